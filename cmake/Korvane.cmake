@@ -1,0 +1,83 @@
+# Helpers shared by every subsystem folder.
+#
+# korvane_module(<folder> DEPS <targets...> UI_DEPS <targets...>)
+#   Builds the data target korvane_<folder> from <folder>/*.cpp (Qt Core, Sql,
+#   Network; no Widgets), the window target korvane_<folder>_ui from
+#   <folder>/ui/*.cpp, and one QtTest executable per <folder>/tests/tst_*.cpp.
+#   A target without sources yet is an interface target, so later folders can
+#   already link it.
+
+set(KORVANE_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+
+function(korvane_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <QtCore/QtCore>
+        <QtSql/QtSql>)
+endfunction()
+
+function(korvane_pch_ui target)
+    target_precompile_headers(${target} PRIVATE
+        <QtCore/QtCore>
+        <QtSql/QtSql>
+        <QtWidgets/QtWidgets>)
+endfunction()
+
+function(korvane_module folder)
+    cmake_parse_arguments(KM "" "" "DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+
+    file(GLOB data_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+    set(data_target korvane_${folder})
+    list(FILTER data_sources EXCLUDE REGEX "/main\\.cpp$")
+    set(has_cpp FALSE)
+    foreach(f ${data_sources})
+        if(f MATCHES "\\.cpp$")
+            set(has_cpp TRUE)
+        endif()
+    endforeach()
+    if(has_cpp)
+        add_library(${data_target} STATIC ${data_sources})
+        target_include_directories(${data_target} PUBLIC ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${data_target} PUBLIC Qt6::Core Qt6::Sql Qt6::Network Qt6::Xml Qt6::Concurrent ${KM_DEPS})
+        target_compile_options(${data_target} PRIVATE ${KORVANE_WARNINGS})
+        korvane_pch(${data_target})
+    else()
+        add_library(${data_target} INTERFACE)
+        target_include_directories(${data_target} INTERFACE ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${data_target} INTERFACE Qt6::Core Qt6::Sql ${KM_DEPS})
+    endif()
+
+    file(GLOB ui_sources CONFIGURE_DEPENDS ${dir}/ui/*.cpp ${dir}/ui/*.h ${dir}/ui/*.qrc)
+    set(ui_target korvane_${folder}_ui)
+    set(has_ui_cpp FALSE)
+    foreach(f ${ui_sources})
+        if(f MATCHES "\\.cpp$")
+            set(has_ui_cpp TRUE)
+        endif()
+    endforeach()
+    if(has_ui_cpp)
+        add_library(${ui_target} STATIC ${ui_sources})
+        target_link_libraries(${ui_target} PUBLIC ${data_target} Qt6::Widgets Qt6::PrintSupport ${KM_UI_DEPS})
+        target_compile_options(${ui_target} PRIVATE ${KORVANE_WARNINGS})
+        korvane_pch_ui(${ui_target})
+    else()
+        add_library(${ui_target} INTERFACE)
+        target_link_libraries(${ui_target} INTERFACE ${data_target} Qt6::Widgets ${KM_UI_DEPS})
+    endif()
+
+    if(KORVANE_TESTS)
+        file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/tst_*.cpp)
+        foreach(test_source ${tests})
+            get_filename_component(test_name ${test_source} NAME_WE)
+            set(exe ${folder}_${test_name})
+            add_executable(${exe} ${test_source})
+            target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
+            target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
+            target_precompile_headers(${exe} REUSE_FROM korvane_testpch)
+            add_test(NAME ${folder}/${test_name} COMMAND ${exe})
+            set_tests_properties(${folder}/${test_name} PROPERTIES
+                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
+                TIMEOUT 600)
+        endforeach()
+    endif()
+endfunction()

@@ -1,0 +1,1 @@
+// Carrier of the precompiled header shared by the tests.
