@@ -1,0 +1,189 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <functional>
+
+// The system data module: the main database connection with its connect,
+// after-connect and lost-connection handling, config.ini access with its
+// typed settings, and (in the files beside this one) the settings store, the
+// clock, rights, numbering and the shared services. Created once by the
+// start-up sequence and reached through the global DMSys.
+class TDMSys : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens the main connection (running the after-connect steps) and reads
+    // the config.ini settings, in the start-up order. Throws
+    // std::runtime_error when the database cannot be opened.
+    explicit TDMSys(QObject* parent = nullptr);
+    ~TDMSys() override;
+
+    // ---- paths ----
+    static QString GetAppPath();
+    static QString GetConfigFileName();
+    static QString GetDataBaseDir();
+    static QString GetDataBaseFileName();
+    static QString GetDataBasePassword();
+    static QString GetBackupDir();
+    // Program folder + "Log.txt" when [Log] IsLog is "1", else empty.
+    static QString GetLogFileName();
+    QString GetLocalImagePath() const;
+
+    // ---- main connection ----
+    static QString MainConnectionName() { return QStringLiteral("ADOConnSQL"); }
+    QSqlDatabase Connection() const;
+    bool IsConnected() const;
+    // Opens the common module's connection, then the main one. Throws.
+    void ConnectDatabase();
+    // Closes the common module's connection, then the main one.
+    void DisconnectDatabase();
+    // Reopens the main connection with a 3-second time-out; false on failure.
+    bool ReconnectDatabase();
+    // The connection string in effect after the last connect.
+    QString ConnectionString() const { return m_connectionString; }
+    quint32 ConnectCount() const { return m_connectCount; }
+    // The lost-connection rule, called with the error of every failed command
+    // on the main connection: an I/O-class error reconnects once; when that
+    // fails the operator is asked whether to quit.
+    void ADOConnSQLExecuteComplete(const QSqlError& error);
+    static bool IsConnectionLostError(const QSqlError& error);
+    // Ends the application (replaceable by tests).
+    std::function<void()> TerminateApplication;
+
+    // ---- config.ini ----
+    // The stored value when the key exists (possibly empty); otherwise writes
+    // "Key=" into the section and answers the default.
+    static QString ReadIniString(const QString& fileName, const QString& section, const QString& key,
+                                 const QString& defaultValue);
+    static void WriteIniString(const QString& fileName, const QString& section, const QString& key,
+                               const QString& value);
+
+    QString GetSystemTitle() const;
+    QString GetSystemEdition() const;
+    QString GetTechnicCompany() const;
+    QString GetSystemEx() const;
+
+    bool GetAutoShowOPNavigation() const { return m_autoShowOPNavigation; }
+    void SetAutoShowOPNavigation(bool on);
+    QDateTime GetLastSystemTime() const;
+    void SetLastSystemTime(const QDateTime& value);
+    int GetLessLastSystemTime() const;
+    void SetLessLastSystemTime(int value);
+    static bool IsLogEnabled();
+
+    int GetCardDeviceType() const;
+    void SetCardDeviceType(int value);
+    int GetComPortIndex() const;
+    void SetComPortIndex(int value);
+    int GetComBaudRate() const;
+    void SetComBaudRate(int value);
+    int GetComDataBits() const;
+    void SetComDataBits(int value);
+    int GetComStopBits() const;
+    void SetComStopBits(int value);
+    int GetCardType() const;
+    void SetCardType(int value);
+    bool GetEnterAfterMag() const;
+    void SetEnterAfterMag(bool on);
+    bool GetCardPwdProtect() const;
+    void SetCardPwdProtect(bool on);
+    QString GetICCardWritePwd() const;
+    void SetICCardWritePwd(const QString& value);
+    QString GetICCardOldPwd() const;
+    void SetICCardOldPwd(const QString& value);
+
+    bool LoadEnrollEnabled();
+    bool GetEnrollEnabled() const { return m_enrollEnabled; }
+    void SetEnrollEnabled(bool on);
+
+    QString GetAutoBackUpPath() const;
+    void SetAutoBackUpPath(const QString& value);
+    int GetAutoBackUpCount() const { return m_autoBackUpCount; }
+    void SetAutoBackUpCount(int value);
+    int GetAutoBackUp() const { return m_autoBackUp; }
+    void SetAutoBackUp(int value);
+
+    int GetWaitRemoteCallResultMaxSec() const { return m_waitRemoteCallResultMaxSec; }
+    void SetWaitRemoteCallResultMaxSec(int value);
+    bool GetCanSelfStopWaitAsynCall() const { return m_canSelfStopWaitAsynCall; }
+    void SetCanSelfStopWaitAsynCall(bool on);
+    QString GetClientExtra() const { return m_clientExtra; }
+    void SetClientExtra(const QString& value);
+    QString GetSoapProxy() const;
+    void SetSoapProxy(const QString& value);
+    QString GetSoapProxyUserName() const;
+    void SetSoapProxyUserName(const QString& value);
+    QString GetSoapProxyPassword() const;
+    void SetSoapProxyPassword(const QString& value);
+    bool GetAllowAccessMainSvr() const;
+    bool GetAllowAccessReduSvr() const;
+    bool GetAllowUseProxy() const;
+
+    int GetCustomerDisplayDevice() const { return m_customerDisplayDevice; }
+    void SetCustomerDisplayDevice(int value);
+    int GetCustomerDisplayCom() const { return m_customerDisplayCom; }
+    void SetCustomerDisplayCom(int value);
+    int GetCustomerDisplayBaud() const { return m_customerDisplayBaud; }
+    void SetCustomerDisplayBaud(int value);
+
+    // Display flags of [System] SystemEx.
+    bool IsLogoVisible() const { return m_logoVisible; }
+    bool IsHelpVisible() const { return m_helpVisible; }
+    bool IsOnLineVisible() const { return m_onLineVisible; }
+    bool IsServerInfoVisible() const { return m_serverInfoVisible; }
+    bool IsMemberWeightLossVisible() const { return m_memberWeightLossVisible; }
+
+    QString GetProgramVersion() const { return m_programVersion; }
+
+    // ---- after-connect steps ----
+    // Runs the database upgrade script (first connect of the run only).
+    void RunUpgradeScript();
+    int UpgradeScriptRuns() const { return m_upgradeScriptRuns; }
+    // Loads the system settings kept in this module (after every connect).
+    void LoadSystemSettings();
+    int SystemSettingsLoads() const { return m_systemSettingsLoads; }
+
+private:
+    void ADOConnSQLBeforeConnect();
+    void ADOConnSQLAfterConnect();
+    void OpenMainConnection(int busyTimeoutMs);
+    void ReadConfigSettings();
+    QString ini(const QString& section, const QString& key, const QString& def = QString()) const;
+    void setIni(const QString& section, const QString& key, const QString& value) const;
+    int iniIntWriteDefault(const QString& section, const QString& key, int def, bool zeroIsEmpty = false) const;
+
+    quint32 m_connectCount = 0;
+    QString m_connectionString;
+    bool m_inLostConnection = false;
+
+    bool m_enrollEnabled = false;
+    QString m_systemTitle;
+    QString m_systemEdition;
+    QString m_technicCompany;
+    QString m_clientExtra;
+    QString m_programVersion;
+    QString m_autoBackUpPath;
+    int m_autoBackUpCount = 30;
+    int m_autoBackUp = 255;
+    int m_waitRemoteCallResultMaxSec = 20;
+    bool m_canSelfStopWaitAsynCall = true;
+    bool m_logoVisible = true;
+    bool m_helpVisible = true;
+    bool m_onLineVisible = true;
+    bool m_serverInfoVisible = true;
+    bool m_memberWeightLossVisible = true;
+    bool m_autoShowOPNavigation = true;
+    int m_lessLastSystemTime = 0;
+    int m_customerDisplayDevice = 0;
+    int m_customerDisplayCom = 1;
+    int m_customerDisplayBaud = 2400;
+
+    int m_upgradeScriptRuns = 0;
+    int m_systemSettingsLoads = 0;
+};
+
+extern TDMSys* DMSys;

@@ -1,0 +1,135 @@
+#include "core/DbSchema.h"
+
+#include "core/DbTime.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw std::runtime_error(text.toStdString());
+}
+
+void exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        fail(QStringLiteral("执行SQL失败: %1\n%2").arg(q.lastError().text(), sql));
+}
+
+} // namespace
+
+QStringList DbSchema::files()
+{
+    QDir dir(QStringLiteral(":/db"));
+    QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    QStringList out;
+    for (const QString& n : names)
+        out << dir.filePath(n);
+    return out;
+}
+
+QStringList DbSchema::splitStatements(const QString& sql)
+{
+    QStringList out;
+    QString current;
+    bool inTrigger = false;
+    static const QRegularExpression triggerStart(QStringLiteral("^\\s*CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression triggerEnd(QStringLiteral("^\\s*END\\s*;\\s*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QStringList lines = QString(sql).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n');
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (current.isEmpty() && (t.isEmpty() || t.startsWith(QLatin1String("--"))))
+            continue;
+        if (current.isEmpty() && triggerStart.match(line).hasMatch())
+            inTrigger = true;
+        current += line + QLatin1Char('\n');
+        const bool ends = inTrigger ? triggerEnd.match(line).hasMatch() : t.endsWith(QLatin1Char(';'));
+        if (ends) {
+            out << current.trimmed();
+            current.clear();
+            inTrigger = false;
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+void DbSchema::apply(QSqlDatabase& db)
+{
+    exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Sys_SchemaVersion ("
+                            "intID INTEGER PRIMARY KEY AUTOINCREMENT, vhrFile TEXT NOT NULL UNIQUE, "
+                            "dtmApplied TEXT NOT NULL)"));
+    for (const QString& path : files()) {
+        const QString name = QFileInfo(path).fileName();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM Sys_SchemaVersion WHERE vhrFile = ?"));
+        q.addBindValue(name);
+        if (!q.exec() || !q.next())
+            fail(q.lastError().text());
+        if (q.value(0).toInt() > 0)
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("无法读取 %1").arg(path));
+        const QStringList statements = splitStatements(QString::fromUtf8(f.readAll()));
+        if (!db.transaction())
+            fail(db.lastError().text());
+        try {
+            for (const QString& s : statements)
+                exec(db, s);
+            QSqlQuery ins(db);
+            ins.prepare(QStringLiteral("INSERT INTO Sys_SchemaVersion (vhrFile, dtmApplied) VALUES (?, ?)"));
+            ins.addBindValue(name);
+            ins.addBindValue(DbTime::toText(QDateTime::currentDateTime()));
+            if (!ins.exec())
+                fail(ins.lastError().text());
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit())
+            fail(db.lastError().text());
+    }
+}
+
+void DbSchema::createDatabase(const QString& filePath)
+{
+    QFileInfo info(filePath);
+    if (info.exists())
+        fail(QStringLiteral("数据库文件已存在: %1").arg(filePath));
+    QDir().mkpath(info.absolutePath());
+    QFile::setPermissions(info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString name = QStringLiteral("korvane_create_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(filePath);
+        if (!db.open())
+            fail(db.lastError().text());
+        try {
+            exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            apply(db);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            QFile::remove(filePath);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+}

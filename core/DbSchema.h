@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The schema of a new database: the ordered SQL files of db/ (carried in the
+// program as resources), each applied once and recorded in Sys_SchemaVersion.
+class DbSchema
+{
+public:
+    // The schema files in the order they apply (resource paths).
+    static QStringList files();
+    // Splits one file's text into statements: a statement ends with ';' at the
+    // end of a line; a CREATE TRIGGER runs up to its "END;". "--" comment lines
+    // are dropped.
+    static QStringList splitStatements(const QString& sql);
+    // Applies every file not yet recorded, each in its own transaction.
+    // Throws std::runtime_error with the failing statement's error.
+    static void apply(QSqlDatabase& db);
+    // Creates a new database file (and its folder, readable by its owner
+    // only) with every schema file applied. Fails when the file exists.
+    static void createDatabase(const QString& filePath);
+};

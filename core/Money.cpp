@@ -1,0 +1,157 @@
+#include "core/Money.h"
+
+#include <cmath>
+
+namespace {
+
+std::int64_t roundHalfAway(long double v)
+{
+    return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+}
+
+} // namespace
+
+Money Money::fromDouble(double v)
+{
+    // Values coming from SQLite REAL columns carry binary noise; rounding to
+    // four decimals gives back the decimal value that was stored.
+    return fromRaw(roundHalfAway(static_cast<long double>(v) * Scale));
+}
+
+bool Money::parse(const QString& text, Money* out)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty())
+        return false;
+    bool negative = false;
+    int i = 0;
+    if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
+        negative = t[0] == QLatin1Char('-');
+        i = 1;
+    }
+    std::int64_t whole = 0;
+    std::int64_t frac = 0;
+    int fracDigits = 0;
+    bool seenDigit = false;
+    bool seenPoint = false;
+    int roundDigit = -1;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('.')) {
+            if (seenPoint)
+                return false;
+            seenPoint = true;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > '9')
+            return false;
+        seenDigit = true;
+        const int d = c.unicode() - '0';
+        if (!seenPoint) {
+            if (whole > (INT64_MAX / Scale - 9) / 10)
+                return false;
+            whole = whole * 10 + d;
+        } else if (fracDigits < 4) {
+            frac = frac * 10 + d;
+            ++fracDigits;
+        } else if (roundDigit < 0) {
+            roundDigit = d;
+        }
+    }
+    if (!seenDigit)
+        return false;
+    while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    std::int64_t raw = whole * Scale + frac + (roundDigit >= 5 ? 1 : 0);
+    if (out)
+        *out = fromRaw(negative ? -raw : raw);
+    return true;
+}
+
+Money Money::fromVariant(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return Money();
+    if (v.userType() == qMetaTypeId<Money>())
+        return v.value<Money>();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return fromInt(v.toLongLong());
+    case QMetaType::QString: {
+        Money m;
+        if (parse(v.toString(), &m))
+            return m;
+        return Money();
+    }
+    default:
+        return fromDouble(v.toDouble());
+    }
+}
+
+QString Money::toString(int decimals) const
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 4)
+        decimals = 4;
+    std::int64_t div = 1;
+    for (int i = decimals; i < 4; ++i)
+        div *= 10;
+    std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
+    std::int64_t q = (a + div / 2) / div; // half away from zero
+    std::int64_t unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    QString s = QString::number(q / unit);
+    if (decimals > 0)
+        s += QLatin1Char('.') + QString::number(q % unit).rightJustified(decimals, QLatin1Char('0'));
+    if (m_raw < 0 && q != 0)
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+Money Money::rounded2() const
+{
+    std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
+    std::int64_t q = (a + 50) / 100 * 100;
+    return fromRaw(m_raw < 0 ? -q : q);
+}
+
+Money Money::truncated2() const
+{
+    std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
+    std::int64_t q = a / 100 * 100;
+    return fromRaw(m_raw < 0 ? -q : q);
+}
+
+int Money::compare2(Money a, Money b)
+{
+    const std::int64_t x = a.rounded2().raw();
+    const std::int64_t y = b.rounded2().raw();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+Money Money::mul(double factor) const
+{
+    return fromRaw(roundHalfAway(static_cast<long double>(m_raw) * factor));
+}
+
+Money Money::mulRatio(std::int64_t num, std::int64_t den) const
+{
+    if (den == 0)
+        return Money();
+    return fromRaw(roundHalfAway(static_cast<long double>(m_raw) * num / den));
+}
+
+Money Money::div(double divisor) const
+{
+    if (divisor == 0)
+        return Money();
+    return fromRaw(roundHalfAway(static_cast<long double>(m_raw) / divisor));
+}

@@ -1,0 +1,24 @@
+#include "ScriptedMessenger.h"
+
+ScriptedMessenger::ScriptedMessenger()
+{
+    SetMessenger(this);
+}
+
+ScriptedMessenger::~ScriptedMessenger()
+{
+    SetMessenger(nullptr);
+}
+
+void ScriptedMessenger::showMessage(const QString& text, Icon)
+{
+    messages << text;
+}
+
+IMessenger::Button ScriptedMessenger::ask(const QString& text, int, Icon)
+{
+    questions << text;
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return m_defaultAnswer;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Messenger.h"
+
+#include <QList>
+#include <QStringList>
+
+// Records every message box and answers questions from a script. Installs
+// itself while it lives.
+class ScriptedMessenger final : public IMessenger
+{
+public:
+    ScriptedMessenger();
+    ~ScriptedMessenger() override;
+
+    void showMessage(const QString& text, Icon icon = Information) override;
+    Button ask(const QString& text, int buttons, Icon icon = Question) override;
+
+    // Answers given to the next questions, in order; when the script is
+    // empty a question gets the default answer.
+    void scriptAnswers(QList<Button> answers) { m_answers = std::move(answers); }
+    void setDefaultAnswer(Button b) { m_defaultAnswer = b; }
+
+    QStringList messages;  // texts of shown messages
+    QStringList questions; // texts of asked questions
+    int count() const { return int(messages.size() + questions.size()); }
+    void clear()
+    {
+        messages.clear();
+        questions.clear();
+    }
+
+private:
+    QList<Button> m_answers;
+    Button m_defaultAnswer = Cancel;
+};

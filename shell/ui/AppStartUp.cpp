@@ -1,0 +1,191 @@
+#include "shell/ui/AppStartUp.h"
+
+#include "core/DBHelper.h"
+#include "core/DMSys.h"
+#include "core/Messenger.h"
+#include "core/Model_BasicData_SystemProfile.h"
+#include "core/dm_Common.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ui/frmAppStartUp.h"
+#include "shell/ui/frmMDIMain.h"
+
+#include <QApplication>
+#include <exception>
+
+TAppStartUp::TAppStartUp(QObject* parent) : QObject(parent)
+{
+    DefaultHooks();
+}
+
+TAppStartUp::~TAppStartUp()
+{
+    Shutdown();
+    delete m_splash;
+}
+
+void TAppStartUp::DefaultHooks()
+{
+    m_hooks.initVisualCard = [] {};
+    m_hooks.openCardMachine = [] {
+        // Reading the configured type may raise the conversion error of a
+        // non-numeric value; that is this block's one message.
+        const int type = DMSys->GetCardDeviceType();
+        if (type == 0)
+            return;
+    };
+    m_hooks.openFingerprint = [] {};
+    m_hooks.openCustomerDisplay = [] {};
+}
+
+void TAppStartUp::RunGuarded(const std::function<void()>& block, const QString& prefix)
+{
+    if (!block)
+        return;
+    try {
+        block();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(prefix + QString::fromUtf8(e.what()), IMessenger::Warning);
+    } catch (...) {
+        Messenger().showMessage(prefix + QStringLiteral("未知错误"), IMessenger::Warning);
+    }
+}
+
+TAppStartUp::Result TAppStartUp::Start()
+{
+    TModuleRegistry::Clear();
+
+    // 1. Splash.
+    m_splash = new TfrmAppStartUp();
+    m_splash->show();
+    m_splash->repaint();
+    QCoreApplication::processEvents();
+
+    // 2. The database must open.
+    if (!TDBHelper::TestConnection()) {
+        Messenger().showMessage(QStringLiteral("数据库连接失败"), IMessenger::Critical);
+        return Result::DatabaseFailed;
+    }
+
+    // 3. Application title.
+    QApplication::setApplicationName(ApplicationTitle());
+
+    // 4. One copy per program folder: a second copy ends silently.
+    m_lock = std::make_unique<QLockFile>(TDBHelper::GetAppPath() + ApplicationTitle() + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        return Result::AlreadyRunning;
+    }
+
+    // 5 to 14. Modules and long-lived windows.
+    CreateModules();
+
+    // 16. Fingerprint reader, only when switched on.
+    if (DMSys->GetEnrollEnabled())
+        RunGuarded(m_hooks.openFingerprint);
+
+    // 17.7 Customer display.
+    RunGuarded(m_hooks.openCustomerDisplay);
+    return Result::Started;
+}
+
+void TAppStartUp::CreateModules()
+{
+    QObject* app = QCoreApplication::instance();
+    auto keep = [this](const QString& name, QObject* m) {
+        TModuleRegistry::Add(name, m);
+        m_owned.append(m);
+    };
+    auto placeholder = [&](const char* name) {
+        QObject* m = TModuleRegistry::AddPlaceholder(QLatin1String(name), app);
+        m_owned.append(m);
+    };
+
+    // 5. The system data module connects and reads its settings.
+    DMSys = new TDMSys(app);
+    keep(QStringLiteral("TDMSys"), DMSys);
+
+    // 6.
+    DM_Model_BasicData_SystemProfile = new TDM_Model_BasicData_SystemProfile(app);
+    keep(QStringLiteral("TDM_Model_BasicData_SystemProfile"), DM_Model_BasicData_SystemProfile);
+    placeholder("TDM_Basic");
+    placeholder("Tdm_RemoteSvr");
+    dm_Common = new Tdm_Common(app);
+    keep(QStringLiteral("Tdm_Common"), dm_Common);
+    for (const char* name : {"Tdm_BackCalc", "Tdm_SvrReduData", "TDMBasicDataPurview", "TDM_Business_Day",
+                             "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
+                             "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind",
+                             "Tdm_ICCardMachine_MifareOne", "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U",
+                             "TDM_Model_SysUser", "TSwipeCard", "TDM_CustomerDisplay", "TDM_Material_TakeStock",
+                             "TDM_VisualCard"})
+        placeholder(name);
+
+    // 7. The common module's second connection targets the same file.
+    dm_Common->SetDataBasePassword(TDMSys::GetDataBasePassword());
+    dm_Common->SetDataBaseFile(TDMSys::GetDataBaseDir() + TDMSys::GetDataBaseFileName());
+
+    // 8.
+    for (const char* name : {"Tdm_DAO", "TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale",
+                             "TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201",
+                             "Tdm_CardDevice", "Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll",
+                             "Tdm_AccountMgr", "TdmSystemWin", "TDM_BaseData"})
+        placeholder(name);
+
+    // 9. Shared wait windows.
+    for (const char* name : {"Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg", "Tfm_DisposeWaitDlg"})
+        placeholder(name);
+
+    // 10. Visual-card printer.
+    RunGuarded(m_hooks.initVisualCard, QStringLiteral("可视卡模块初始化错误,"));
+
+    // 11. Card machine.
+    RunGuarded(m_hooks.openCardMachine);
+
+    // 12.
+    for (const char* name : {"Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate"})
+        placeholder(name);
+    frmMDIMain = new TfrmMDIMain();
+    frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
+    keep(QStringLiteral("TfrmMDIMain"), frmMDIMain);
+    placeholder("TfrmNavigation_Alder");
+    placeholder("Tfm_SMSOperateDlg3");
+
+    // 14.
+    placeholder("Tfm_SelectItemTool");
+    placeholder("Tfm_ConsumeItemInput");
+}
+
+void TAppStartUp::Finish()
+{
+    delete m_splash;
+    m_splash = nullptr;
+    if (frmMDIMain)
+        frmMDIMain->showMaximized();
+}
+
+int TAppStartUp::Run(QApplication& app)
+{
+    const Result r = Start();
+    if (r != Result::Started)
+        return r == Result::AlreadyRunning ? 0 : 1;
+    Finish();
+    const int code = app.exec();
+    Shutdown();
+    return code;
+}
+
+void TAppStartUp::Shutdown()
+{
+    // Free in reverse order of creation.
+    for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
+        delete it->data();
+    m_owned.clear();
+    frmMDIMain = nullptr;
+    DMSys = nullptr;
+    dm_Common = nullptr;
+    DM_Model_BasicData_SystemProfile = nullptr;
+    TModuleRegistry::Clear();
+    if (m_lock)
+        m_lock->unlock();
+    m_lock.reset();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QApplication;
+class TfrmAppStartUp;
+
+// The program's start-up sequence: splash, database test, single-instance
+// guard, every data module and long-lived window in the fixed order, the
+// guarded device blocks, wiring and settings loads, then the event loop.
+class TAppStartUp : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Result { Started, DatabaseFailed, AlreadyRunning };
+
+    // The device blocks. Each runs guarded: an exception shows its message
+    // (one message box) and start-up goes on without that device. Tests
+    // replace them; the defaults drive the configured devices.
+    struct DeviceHooks
+    {
+        std::function<void()> initVisualCard;
+        std::function<void()> openCardMachine;
+        std::function<void()> openFingerprint;
+        std::function<void()> openCustomerDisplay;
+    };
+
+    explicit TAppStartUp(QObject* parent = nullptr);
+    ~TAppStartUp() override;
+
+    DeviceHooks& hooks() { return m_hooks; }
+
+    // Steps 1 to 17: everything before the event loop. On DatabaseFailed the
+    // message was shown; on AlreadyRunning nothing was shown or written.
+    Result Start();
+    // Step 18: closes the splash and shows the main window.
+    void Finish();
+    // The whole sequence including the event loop; the process exit code.
+    int Run(QApplication& app);
+    // Frees every module in reverse order of creation.
+    void Shutdown();
+
+    // The application title, also the name of the single-instance lock.
+    static QString ApplicationTitle() { return QStringLiteral("zudeverez"); }
+
+private:
+    void CreateModules();
+    void RunGuarded(const std::function<void()>& block, const QString& prefix = QString());
+    void DefaultHooks();
+
+    DeviceHooks m_hooks;
+    TfrmAppStartUp* m_splash = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
+    QList<QPointer<QObject>> m_owned; // creation order
+};

@@ -1,0 +1,31 @@
+// Creates a new database in a program folder from the schema files.
+//   korvane-mkdb [program-folder]
+// The folder defaults to KORVANE_HOME. An existing database is left alone.
+#include "core/DBHelper.h"
+#include "core/DbSchema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 1)
+        qputenv("KORVANE_HOME", QDir(args.at(1)).absolutePath().toUtf8());
+    const QString file = TDBHelper::GetDataBaseDir() + TDBHelper::GetDataBaseFileName();
+    if (QFileInfo::exists(file)) {
+        std::printf("%s already exists\n", qPrintable(file));
+        return 0;
+    }
+    try {
+        DbSchema::createDatabase(file);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("created %s\n", qPrintable(file));
+    return 0;
+}
