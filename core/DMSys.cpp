@@ -226,10 +226,6 @@ void TDMSys::RunUpgradeScript()
     ++m_upgradeScriptRuns;
 }
 
-void TDMSys::LoadSystemSettings()
-{
-    ++m_systemSettingsLoads;
-}
 
 // ---------------------------------------------------------------- config.ini
 

@@ -139,6 +139,60 @@ public:
 
     QString GetProgramVersion() const { return m_programVersion; }
 
+    // ---- system settings of the settings table (category "System") ----
+    bool GetHasDefaultSetting() const;
+    void SetHasDefaultSetting(bool on);
+    bool GetDistMember() const;
+    void SetDistMember(bool on);
+    bool GetBeforeCostGainInCost() const;
+    void SetBeforeCostGainInCost(bool on);
+    bool GetUseItemOperateOrgRate() const;
+    void SetUseItemOperateOrgRate(bool on);
+    bool GetAutoCheckUpdate() const;
+    void SetAutoCheckUpdate(bool on);
+    QString GetBossMobilePhone() const;
+    void SetBossMobilePhone(const QString& value);
+    double GetRemindMinBalance() const;
+    void SetRemindMinBalance(double value);
+    int GetRemindMinTime() const;
+    void SetRemindMinTime(int value);
+    int GetRemindNoSaleMinDay() const;
+    void SetRemindNoSaleMinDay(int value);
+    bool LoadIsToDBCOfReadCard();
+    bool GetIsToDBCOfReadCard() const { return m_isToDBCOfReadCard; }
+    void SetIsToDBCOfReadCard(bool on);
+    int LoadMemberSaveMoneyPrintMode();
+    int GetMemberSaveMoneyPrintMode() const { return m_memberSaveMoneyPrintMode; }
+    void SetMemberSaveMoneyPrintMode(int value);
+    int GetDefCardEmpGainType() const { return m_defCardEmpGainType; }
+    void SetDefCardEmpGainType(int value);
+    bool GetCanNewAttendance() const { return m_canNewAttendance; }
+    void SetCanNewAttendance(bool on);
+    int GetBeforeMinuteCount() const { return m_beforeMinuteCount; }
+    void SetBeforeMinuteCount(int value);
+    int GetAfterMinuteCount() const { return m_afterMinuteCount; }
+    void SetAfterMinuteCount(int value);
+    bool LoadDistCostMember();
+    bool GetDistCostMember() const { return m_distCostMember; }
+    void SetDistCostMember(bool on);
+    bool LoadSetting921();
+    bool GetSetting921() const { return m_setting921; }
+    int LoadCardWithdrawalPrintMode();
+    int GetCardWithdrawalPrintMode() const { return m_cardWithdrawalPrintMode; }
+    void SetCardWithdrawalPrintMode(int value);
+    bool GetDistCardType() const { return m_distCardType; }
+    void SetDistCardType(bool on);
+    bool GetUseServiceTime() const { return m_useServiceTime; }
+    void SetUseServiceTime(bool on);
+    bool LoadIsOnlyBackOutTodayBill();
+    bool GetIsOnlyBackOutTodayBill() const { return m_isOnlyBackOutTodayBill; }
+    void SetIsOnlyBackOutTodayBill(bool on);
+    int GetExtraRecordDefaultCate() const { return m_extraRecordDefaultCate; }
+    void SetExtraRecordDefaultCate(int value);
+    // Day of the month on which a wage period starts (setting 103).
+    int GetWageStartDay() const;
+    bool SetWageStartDay(int day);
+
     // ---- after-connect steps ----
     // Runs the database upgrade script (first connect of the run only).
     void RunUpgradeScript();
@@ -181,6 +235,22 @@ private:
     int m_customerDisplayDevice = 0;
     int m_customerDisplayCom = 1;
     int m_customerDisplayBaud = 2400;
+
+    // kept system settings
+    bool m_useServiceTime = false;
+    bool m_isToDBCOfReadCard = false;
+    int m_memberSaveMoneyPrintMode = 0;
+    int m_cardWithdrawalPrintMode = 0;
+    int m_defCardEmpGainType = 1;
+    bool m_canNewAttendance = true;
+    int m_beforeMinuteCount = 15;
+    int m_afterMinuteCount = 30;
+    int m_extraRecordDefaultCate = 0;
+    bool m_distCardType = false;
+    bool m_distCostMember = false;
+    bool m_setting921 = false;
+    bool m_isOnlyBackOutTodayBill = false;
+    bool m_autoCheckUpdateInUpgrader = false;
 
     int m_upgradeScriptRuns = 0;
     int m_systemSettingsLoads = 0;
