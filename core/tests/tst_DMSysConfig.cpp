@@ -1,0 +1,162 @@
+// config.ini access of the system data module.
+#include "core/DMSys.h"
+#include "core/IniFile.h"
+#include "core/testsupport/TestHome.h"
+
+#include <QtTest>
+
+class tst_DMSysConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingKeyIsWrittenBackEmpty();
+    void typedGetters_data();
+    void typedGetters();
+    void nonNumericCardDeviceValueRaises();
+    void settersKeepValues();
+    void autoBackUpPathIsCreated();
+};
+
+void tst_DMSysConfig::missingKeyIsWrittenBackEmpty()
+{
+    TestHome home(TestHome::WithoutDatabase);
+    const QString file = home.configPath();
+    QCOMPARE(TDMSys::ReadIniString(file, "Sec", "Key", "dflt"), QString("dflt"));
+    QVERIFY(home.readConfig().contains("[Sec]\r\nKey=\r\n"));
+    // The next read answers the stored empty value, not the default.
+    QCOMPARE(TDMSys::ReadIniString(file, "Sec", "Key", "dflt"), QString());
+    // Other sections and keys stay as they were.
+    TDMSys::WriteIniString(file, "Other", "A", "1");
+    TDMSys::WriteIniString(file, "Sec", "Key", "v");
+    QCOMPARE(*IniFile(file).value("other", "a"), QString("1"));
+    QCOMPARE(TDMSys::ReadIniString(file, "SEC", "key", "dflt"), QString("v"));
+}
+
+void tst_DMSysConfig::typedGetters_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("getter");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("fileAfter"); // a line the file must hold afterwards
+
+    QTest::newRow("wait 0 reads 20 and is rewritten")
+        << "[Online]\nWaitRemoteCallResultMaxSec=0\n" << "wait" << "20" << "WaitRemoteCallResultMaxSec=20";
+    QTest::newRow("wait empty reads 20") << "[Online]\nWaitRemoteCallResultMaxSec=\n" << "wait" << "20"
+                                         << "WaitRemoteCallResultMaxSec=20";
+    QTest::newRow("wait 7") << "[Online]\nWaitRemoteCallResultMaxSec=7\n" << "wait" << "7"
+                            << "WaitRemoteCallResultMaxSec=7";
+    QTest::newRow("autobackup 2 reads ask") << "[DBBackUp]\nAutoBackUp=2\n" << "autobackup" << "255"
+                                            << "AutoBackUp=2";
+    QTest::newRow("autobackup 0") << "[DBBackUp]\nAutoBackUp=0\n" << "autobackup" << "0" << "AutoBackUp=0";
+    QTest::newRow("autobackup missing asks") << "" << "autobackup" << "255" << "AutoBackUp=";
+    QTest::newRow("backup count junk") << "[DBBackUp]\nAutoBackUpCount=x\n" << "count" << "30"
+                                       << "AutoBackUpCount=x";
+    QTest::newRow("baud abc kept in file") << "[CustomerDisplay]\nBaud=abc\n" << "baud" << "2400" << "Baud=abc";
+    QTest::newRow("baud missing") << "" << "baud" << "2400" << "Baud=";
+    QTest::newRow("baud 9600") << "[CustomerDisplay]\nBaud=9600\n" << "baud" << "9600" << "Baud=9600";
+    QTest::newRow("guide empty is on") << "[System]\nAutoShowOPNavigation=\n" << "guide" << "1"
+                                       << "AutoShowOPNavigation=";
+    QTest::newRow("guide 0 is off") << "[System]\nAutoShowOPNavigation=0\n" << "guide" << "0"
+                                    << "AutoShowOPNavigation=0";
+    QTest::newRow("main server yes is off") << "[Online]\nAllowAccessMainSvr=yes\n" << "mainsvr" << "0"
+                                            << "AllowAccessMainSvr=yes";
+    QTest::newRow("main server missing is on") << "" << "mainsvr" << "1" << "AllowAccessMainSvr=";
+    QTest::newRow("proxy only 1") << "[Online]\nAllowUseProxy=2\n" << "proxy" << "0" << "AllowUseProxy=2";
+    QTest::newRow("card type empty writes 2") << "[CardDevice]\nCardType=\n" << "cardtype" << "2" << "CardType=2";
+    QTest::newRow("baud rate missing writes 19200") << "" << "combaud" << "19200" << "ComBaudRate=19200";
+    QTest::newRow("enter after mag writes 1") << "" << "entermag" << "1" << "EnterAfterMag=1";
+    QTest::newRow("log writes 0") << "" << "log" << "0" << "IsLog=0";
+    QTest::newRow("log on") << "[Log]\nIsLog=1\n" << "log" << "1" << "IsLog=1";
+    QTest::newRow("self stop writes 1") << "" << "selfstop" << "1" << "CanSelfStopWaitAsynCall=1";
+    QTest::newRow("proxy host written empty") << "" << "proxyhost" << "" << "HPRIO_Proxy=";
+    QTest::newRow("last time empty is earliest") << "[System]\nLastSysteTime=\n" << "lasttime"
+                                                 << "1899-12-30 00:00:00" << "LastSysteTime=";
+    QTest::newRow("last time text") << "[System]\nLastSysteTime=2024-03-01 07:15:20\n" << "lasttime"
+                                    << "2024-03-01 07:15:20" << "LastSysteTime=2024-03-01 07:15:20";
+}
+
+void tst_DMSysConfig::typedGetters()
+{
+    QFETCH(QString, config);
+    QFETCH(QString, getter);
+    QFETCH(QString, expected);
+    QFETCH(QString, fileAfter);
+    TestHome home(TestHome::WithDatabase, config);
+    TDMSys sys;
+    QString got;
+    if (getter == "wait")
+        got = QString::number(sys.GetWaitRemoteCallResultMaxSec());
+    else if (getter == "autobackup")
+        got = QString::number(sys.GetAutoBackUp());
+    else if (getter == "count")
+        got = QString::number(sys.GetAutoBackUpCount());
+    else if (getter == "baud")
+        got = QString::number(sys.GetCustomerDisplayBaud());
+    else if (getter == "guide")
+        got = sys.GetAutoShowOPNavigation() ? "1" : "0";
+    else if (getter == "mainsvr")
+        got = sys.GetAllowAccessMainSvr() ? "1" : "0";
+    else if (getter == "proxy")
+        got = sys.GetAllowUseProxy() ? "1" : "0";
+    else if (getter == "cardtype")
+        got = QString::number(sys.GetCardType());
+    else if (getter == "combaud")
+        got = QString::number(sys.GetComBaudRate());
+    else if (getter == "entermag")
+        got = sys.GetEnterAfterMag() ? "1" : "0";
+    else if (getter == "log")
+        got = TDMSys::IsLogEnabled() ? "1" : "0";
+    else if (getter == "selfstop")
+        got = sys.GetCanSelfStopWaitAsynCall() ? "1" : "0";
+    else if (getter == "proxyhost")
+        got = sys.GetSoapProxy();
+    else if (getter == "lasttime")
+        got = sys.GetLastSystemTime().toString("yyyy-MM-dd HH:mm:ss");
+    else
+        QFAIL("unknown getter");
+    QCOMPARE(got, expected);
+    const QStringList lines = home.readConfig().split("\r\n");
+    QVERIFY2(lines.contains(fileAfter), qPrintable(home.readConfig()));
+}
+
+void tst_DMSysConfig::nonNumericCardDeviceValueRaises()
+{
+    TestHome home(TestHome::WithDatabase, "[CardDevice]\nCardDeviceType=abc\n");
+    TDMSys sys;
+    QVERIFY_THROWS_EXCEPTION(std::exception, sys.GetCardDeviceType());
+    QVERIFY(home.readConfig().contains("CardDeviceType=abc"));
+}
+
+void tst_DMSysConfig::settersKeepValues()
+{
+    TestHome home;
+    TDMSys sys;
+    sys.SetAutoBackUp(1);
+    sys.SetAutoBackUpCount(3);
+    sys.SetCustomerDisplayBaud(9600);
+    sys.SetEnrollEnabled(true);
+    QCOMPARE(sys.GetAutoBackUp(), 1);
+    QCOMPARE(sys.GetAutoBackUpCount(), 3);
+    QCOMPARE(sys.GetCustomerDisplayBaud(), 9600);
+    QVERIFY(sys.GetEnrollEnabled());
+    const QString text = home.readConfig();
+    QVERIFY(text.contains("AutoBackUp=1"));
+    QVERIFY(text.contains("AutoBackUpCount=3"));
+    QVERIFY(text.contains("Baud=9600"));
+    QVERIFY(text.contains("EnrollEnabled=1"));
+}
+
+void tst_DMSysConfig::autoBackUpPathIsCreated()
+{
+    TestHome home;
+    TDMSys sys;
+    const QString p = sys.GetAutoBackUpPath();
+    QCOMPARE(p, home.path() + "DataBack/");
+    QVERIFY(QFileInfo(p).isDir());
+    TDMSys::WriteIniString(home.configPath(), "DBBackUp", "AutoBackUpPath", home.path() + "x/y");
+    QCOMPARE(sys.GetAutoBackUpPath(), home.path() + "x/y/");
+    QVERIFY(QFileInfo(home.path() + "x/y").isDir());
+}
+
+QTEST_GUILESS_MAIN(tst_DMSysConfig)
+#include "tst_DMSysConfig.moc"

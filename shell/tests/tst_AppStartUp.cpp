@@ -1,0 +1,162 @@
+// The start-up sequence: order of the modules, the two early exits and the
+// guarded device blocks.
+#include "core/DMSys.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestHome.h"
+#include "shell/ModuleRegistry.h"
+#include "shell/ui/AppStartUp.h"
+#include "shell/ui/frmMDIMain.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QtTest>
+
+class tst_AppStartUp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void modulesAreCreatedInOrder();
+    void brokenDatabaseEndsStartUp_data();
+    void brokenDatabaseEndsStartUp();
+    void failingDevicesGiveOneMessageEach();
+    void unreadableCardDeviceTypeIsOneMessage();
+    void secondCopyEndsSilently();
+};
+
+void tst_AppStartUp::modulesAreCreatedInOrder()
+{
+    TestHome home;
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    const QStringList expected = {
+        "TDMSys", "TDM_Model_BasicData_SystemProfile", "TDM_Basic", "Tdm_RemoteSvr", "Tdm_Common", "Tdm_BackCalc",
+        "Tdm_SvrReduData", "TDMBasicDataPurview", "TDM_Business_Day", "TDM_Material_InOut_Category_Day",
+        "TDM_Model_Member", "TMemberController", "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread",
+        "TDM_Remind", "Tdm_ICCardMachine_MifareOne", "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U",
+        "TDM_Model_SysUser", "TSwipeCard", "TDM_CustomerDisplay", "TDM_Material_TakeStock", "TDM_VisualCard",
+        // after the common module's target is set
+        "Tdm_DAO", "TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale", "TDM_Expense",
+        "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201", "Tdm_CardDevice",
+        "Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll", "Tdm_AccountMgr", "TdmSystemWin", "TDM_BaseData",
+        "Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg", "Tfm_DisposeWaitDlg",
+        // after the visual-card and card-machine blocks
+        "Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate", "TfrmMDIMain",
+        "TfrmNavigation_Alder", "Tfm_SMSOperateDlg3", "Tfm_SelectItemTool", "Tfm_ConsumeItemInput"};
+    QCOMPARE(TModuleRegistry::CreationOrder(), expected);
+    QCOMPARE(msg.count(), 0);
+    QVERIFY(DMSys && DMSys->IsConnected());
+    startUp.Finish();
+    QVERIFY(frmMDIMain && frmMDIMain->isVisible());
+    QCOMPARE(frmMDIMain->windowTitle(), QString("rereredi"));
+    QVERIFY(frmMDIMain->minimumSize().width() >= 1024 && frmMDIMain->minimumSize().height() >= 768);
+    startUp.Shutdown();
+    QVERIFY(DMSys == nullptr);
+}
+
+void tst_AppStartUp::brokenDatabaseEndsStartUp_data()
+{
+    QTest::addColumn<QByteArray>("fileContent"); // empty: no file at all
+    QTest::newRow("missing file") << QByteArray();
+    QTest::newRow("not a database") << QByteArray(4096, 'x');
+}
+
+void tst_AppStartUp::brokenDatabaseEndsStartUp()
+{
+    QFETCH(QByteArray, fileContent);
+    TestHome home(TestHome::WithoutDatabase);
+    if (!fileContent.isEmpty()) {
+        QDir().mkpath(home.path() + "Data");
+        QFile f(home.databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(fileContent);
+    }
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::DatabaseFailed);
+    QCOMPARE(msg.messages, QStringList{"数据库连接失败"});
+    QVERIFY(frmMDIMain == nullptr);
+    QVERIFY(DMSys == nullptr);
+    QCOMPARE(QFile::exists(home.databasePath()), !fileContent.isEmpty());
+}
+
+void tst_AppStartUp::failingDevicesGiveOneMessageEach()
+{
+    TestHome home(TestHome::WithDatabase, "[Enroll]\nEnrollEnabled=1\n[CardDevice]\nCardDeviceType=4\n"
+                                          "[CustomerDisplay]\nDevice=1\n");
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    auto fail = [](const char* text) { return [text] { throw std::runtime_error(text); }; };
+    startUp.hooks().initVisualCard = fail("printer off");
+    startUp.hooks().openCardMachine = fail("reader off");
+    startUp.hooks().openFingerprint = fail("finger off");
+    startUp.hooks().openCustomerDisplay = fail("display off");
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.messages,
+             (QStringList{"可视卡模块初始化错误,printer off", "reader off", "finger off", "display off"}));
+    startUp.Finish();
+    QVERIFY(frmMDIMain && frmMDIMain->isVisible());
+}
+
+void tst_AppStartUp::unreadableCardDeviceTypeIsOneMessage()
+{
+    TestHome home(TestHome::WithDatabase, "[CardDevice]\nCardDeviceType=abc\n");
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.messages.size(), 1);
+    QVERIFY(msg.messages.first().contains("abc"));
+}
+
+namespace {
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+void tst_AppStartUp::secondCopyEndsSilently()
+{
+    const QString exe = QStringLiteral(KORVANE_BINARY_DIR "/shell/korvane");
+    if (!QFile::exists(exe))
+        QSKIP("program not built");
+    TestHome home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORVANE_HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(exe, {});
+    QVERIFY(first.waitForStarted());
+    // The first copy holds the guard once it has gone past the database test.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + "zudeverez.lock"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("CustomerDisplay"), 20000);
+    QTest::qWait(300);
+    const QByteArray configBefore = digest(home.configPath());
+    const QByteArray dbBefore = digest(home.databasePath());
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(digest(home.configPath()), configBefore);
+    QCOMPARE(digest(home.databasePath()), dbBefore);
+    QVERIFY(first.state() == QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+}
+
+QTEST_MAIN(tst_AppStartUp)
+#include "tst_AppStartUp.moc"
