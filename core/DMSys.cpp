@@ -4,6 +4,7 @@
 #include "core/DbTime.h"
 #include "core/IniFile.h"
 #include "core/Messenger.h"
+#include "core/SystemEx.h"
 #include "core/dm_Common.h"
 
 #include <QCoreApplication>
@@ -318,7 +319,14 @@ void TDMSys::ReadConfigSettings()
     // Display flags: on unless SystemEx names this system's title and sets
     // the flag to "0".
     m_logoVisible = m_helpVisible = m_onLineVisible = m_serverInfoVisible = m_memberWeightLossVisible = true;
-    (void)GetSystemEx();
+    const QString systemEx = GetSystemEx();
+    if (TSystemEx::IsTitle(systemEx, m_systemTitle)) {
+        m_logoVisible = TSystemEx::IsLogoVisible(systemEx);
+        m_helpVisible = TSystemEx::IsHelpVisible(systemEx);
+        m_onLineVisible = TSystemEx::IsOnLineVisible(systemEx);
+        m_serverInfoVisible = TSystemEx::IsServerInfoVisible(systemEx);
+        m_memberWeightLossVisible = TSystemEx::IsMemberWeightLossVisible(systemEx);
+    }
 
     m_autoShowOPNavigation = ini(kSystem, QStringLiteral("AutoShowOPNavigation")).trimmed() != QLatin1String("0");
     for (const char* key : {"HPRIO_Proxy", "HPRIO_UserName", "HPRIO_Password"}) {

@@ -1,0 +1,71 @@
+// The display-settings text.
+#include "core/DMSys.h"
+#include "core/SystemEx.h"
+#include "core/testsupport/TestHome.h"
+
+#include <QtTest>
+
+class tst_SystemEx : public QObject
+{
+    Q_OBJECT
+private slots:
+    void values_data();
+    void values();
+    void emptyTextTurnsEverythingOn();
+    void flagsApplyOnlyToThisSystemsTitle();
+};
+
+void tst_SystemEx::values_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("logo");
+    QTest::addColumn<bool>("help");
+    QTest::newRow("trimmed title, last LogoVisible wins")
+        << " Title = 丽人坊 ;LogoVisible=0;LogoVisible=1" << "丽人坊" << true << true;
+    QTest::newRow("three parts are ignored") << "Title=x;HelpVisible=0=1" << "x" << true << true;
+    QTest::newRow("zero turns off") << "Title=x;HelpVisible= 0 ;LogoVisible=0" << "x" << false << false;
+    QTest::newRow("other values stay on") << "LogoVisible=false;HelpVisible=00" << "" << true << true;
+    QTest::newRow("key compares with case") << "logovisible=0" << "" << true << true;
+}
+
+void tst_SystemEx::values()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(bool, logo);
+    QFETCH(bool, help);
+    QCOMPARE(TSystemEx::GetTitle(text), title);
+    QVERIFY(TSystemEx::IsTitle(text, title));
+    QCOMPARE(TSystemEx::IsLogoVisible(text), logo);
+    QCOMPARE(TSystemEx::IsHelpVisible(text), help);
+}
+
+void tst_SystemEx::emptyTextTurnsEverythingOn()
+{
+    QCOMPARE(TSystemEx::GetTitle(QString()), QString());
+    QVERIFY(TSystemEx::IsLogoVisible(QString()));
+    QVERIFY(TSystemEx::IsHelpVisible(QString()));
+    QVERIFY(TSystemEx::IsOnLineVisible(QString()));
+    QVERIFY(TSystemEx::IsServerInfoVisible(QString()));
+    QVERIFY(TSystemEx::IsMemberWeightLossVisible(QString()));
+}
+
+void tst_SystemEx::flagsApplyOnlyToThisSystemsTitle()
+{
+    {
+        TestHome home(TestHome::WithDatabase, "[Title]\nSystemTitle=店\n[System]\nSystemEx=Title=店;HelpVisible=0\n");
+        TDMSys sys;
+        QVERIFY(!sys.IsHelpVisible());
+        QVERIFY(sys.IsLogoVisible());
+    }
+    {
+        TestHome home(TestHome::WithDatabase,
+                      "[Title]\nSystemTitle=店\n[System]\nSystemEx=Title=别家;HelpVisible=0\n");
+        TDMSys sys;
+        QVERIFY(sys.IsHelpVisible());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_SystemEx)
+#include "tst_SystemEx.moc"
