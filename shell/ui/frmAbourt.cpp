@@ -1,0 +1,74 @@
+#include "shell/ui/frmAbourt.h"
+
+#include "core/DMSys.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// major.minor.release.build
+QString exeVersion()
+{
+    QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    while (parts.size() < 4)
+        parts << QStringLiteral("0");
+    return parts.mid(0, 4).join(QLatin1Char('.'));
+}
+
+} // namespace
+
+TfrmAbourt::TfrmAbourt(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmAbourt"));
+    setWindowTitle(QStringLiteral("关于"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    auto* header = new QLabel(QStringLiteral("系统信息"), this);
+    header->setObjectName(QStringLiteral("lblHeader"));
+    header->setAutoFillBackground(true);
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    header->setPalette(pal);
+    QFont f = header->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    header->setFont(f);
+    header->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(header);
+    auto* form = new QFormLayout();
+    form->setContentsMargins(12, 8, 12, 8);
+    m_version = new QLineEdit(this);
+    m_version->setObjectName(QStringLiteral("edtVersion"));
+    m_version->setReadOnly(true);
+    form->addRow(QStringLiteral("版本号："), m_version);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(this);
+    auto* back = buttons->addButton(QStringLiteral("返回"), QDialogButtonBox::RejectRole);
+    back->setObjectName(QStringLiteral("btnBack"));
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setMinimumWidth(320);
+}
+
+QString TfrmAbourt::VersionText() const
+{
+    return m_version->text();
+}
+
+void TfrmAbourt::showEvent(QShowEvent* e)
+{
+    m_version->setText(exeVersion());
+    QDialog::showEvent(e);
+}
+
+void ShowAboutBox(QWidget* parent)
+{
+    TfrmAbourt box(parent);
+    box.exec();
+}
