@@ -31,7 +31,8 @@
  * message at a time; the call is posted, so Dialink never waits for the host.
  * The receiver may call every function of Dialink. When EndVkUsb returns (on
  * any thread but the message thread) every message of that opening has been
- * delivered and no further call reaches the receiver.
+ * delivered and no further call reaches the receiver; until then the window's
+ * context must stay valid (Dialink keeps its own copy of the window itself).
  *
  * Driver: Dialink loads the box's driver libdialusb.so from its own folder, or
  * from the absolute path in the environment variable DIALINK_DRIVER, and checks
@@ -55,7 +56,9 @@
  * Audio: StartPlay copies the host's bytes (the host's buffer is neither
  * changed nor kept). StartRecord hands each recorded chunk to the host's sink
  * on Dialink's record thread until StopRecord; the sink must stay valid until
- * event 21 and must not start or stop Dialink's threads itself.
+ * event 21. Called from inside the sink, the functions that open, close,
+ * start or stop (the initialisations, EndVkUsb, StartPlay, StopPlay,
+ * StartRecord, StopRecord) refuse with 0 instead of waiting for themselves.
  */
 #include <stdint.h>
 

@@ -57,6 +57,9 @@ std::string hex(const Bytes& bytes)
 class THost
 {
 public:
+    // A window closes the box before it goes: messages may still be on their way to it.
+    ~THost() { EndVkUsb(); }
+
     DialinkWindow window() { return {&THost::receive, this}; }
 
     // Runs inside the receiver for every event, on Dialink's message thread.
@@ -319,6 +322,19 @@ TEST_CASE(openEndAndOpenAgain)
     CHECK_EQ(EndVkUsb(), 1);
     CHECK_EQ(dialusb_sim_open_count(), 3);
     CHECK_EQ(dialusb_sim_close_count(), 3);
+}
+
+// Only the telephony opening insists on a window; without one the events go nowhere.
+TEST_CASE(openingWithoutAWindow)
+{
+    CHECK_EQ(InitVkUsb(1, nullptr), 1);
+    REQUIRE(dialusb_sim_wait_empty_reads(1, kWait) == 1);
+    boxSends({{0xFF, 0x01, 0xE3}, {0xFF, 0x0A, 0xD1, 0x00, 0x0B, 0x0C, 0x19, 0x09, 0x1E, 0x13, 0x8F, 0x00}});
+    const unsigned char audio[2] = {1, 2};
+    CHECK_EQ(StartPlay(2, audio), 1);
+    REQUIRE(dialusb_sim_wait_replays(1, kWait) == 1);
+    CHECK_EQ(EndVkUsb(), 1);
+    CHECK_EQ(callerNumber(), std::string("12250930138"));
 }
 
 TEST_CASE(openingWithoutWatchAndReadStatus)
@@ -597,6 +613,9 @@ TEST_CASE(callerNumberIsCopiedWithItsEnd)
     DialinkWindow window = host.window();
     openTelephony(window);
     boxSends({{0xFF, 0x0A, 0xD1, 0x00, 0x0B, 0x0C, 0x19, 0x09, 0x1E, 0x13, 0x8F, 0x00}});
+    // The number stays readable after the box is closed.
+    CHECK_EQ(EndVkUsb(), 1);
+    CHECK_EQ(host.events(), (Events{{14, 11}}));
 
     char buffer[DIALINK_CALLER_NUMBER_SIZE];
     std::memset(buffer, 'x', sizeof buffer);
@@ -644,6 +663,26 @@ TEST_CASE(receiverMayCallTheLibrary)
     CHECK_EQ(events[3].code, 19);
     CHECK_EQ(numberInReceiver, std::string("12250930138"));
     CHECK_EQ(stopResult, 1);
+}
+
+TEST_CASE(receiverMayCloseTheBox)
+{
+    THost host;
+    int endResult = -1;
+    host.onEvent = [&](const TEvent& event) {
+        if (event.code == 8)
+            endResult = EndVkUsb();
+    };
+    DialinkWindow window = host.window();
+    openTelephony(window);
+    const unsigned char onHook[3] = {0xFF, 0x01, 0xE4};
+    const int lengths[1] = {3};
+    dialusb_sim_queue_reads(onHook, lengths, 1);
+    REQUIRE(host.waitForEvents(1));
+    CHECK_EQ(endResult, 1);
+    CHECK_EQ(GetVkUsbDeviceStatus(), 0);
+    CHECK_EQ(dialusb_sim_is_open(), 0);
+    CHECK_EQ(host.events(), (Events{{8, 0}}));
 }
 
 // --- audio ------------------------------------------------------------------------
