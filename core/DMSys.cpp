@@ -222,12 +222,6 @@ void TDMSys::ADOConnSQLExecuteComplete(const QSqlError& error)
     m_inLostConnection = false;
 }
 
-void TDMSys::RunUpgradeScript()
-{
-    ++m_upgradeScriptRuns;
-}
-
-
 // ---------------------------------------------------------------- config.ini
 
 QString TDMSys::ReadIniString(const QString& fileName, const QString& section, const QString& key,

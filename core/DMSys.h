@@ -194,7 +194,10 @@ public:
     bool SetWageStartDay(int day);
 
     // ---- after-connect steps ----
-    // Runs the database upgrade script (first connect of the run only).
+    // Runs the database upgrade script UpgradeDataBase.bas of the program
+    // folder once per run (first connect of the run only); a missing or
+    // unreadable script is skipped. Failing statements are reported to the
+    // debug log and to Log.txt when logging is on (DMSys_Upgrade.cpp).
     void RunUpgradeScript();
     int UpgradeScriptRuns() const { return m_upgradeScriptRuns; }
     // Loads the system settings kept in this module (after every connect).
@@ -253,6 +256,7 @@ private:
     bool m_autoCheckUpdateInUpgrader = false;
 
     int m_upgradeScriptRuns = 0;
+    bool m_upgradeScriptDone = false; // the upgrade script ran in this run
     int m_systemSettingsLoads = 0;
 };
 

@@ -1,0 +1,87 @@
+#include "core/DataSetFields.h"
+
+#include <QSortFilterProxyModel>
+#include <QSqlField>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace DataSetFields {
+
+const QAbstractItemModel* dataSet(const QAbstractItemModel* model)
+{
+    while (auto proxy = qobject_cast<const QSortFilterProxyModel*>(model))
+        model = proxy->sourceModel();
+    return model;
+}
+
+QAbstractItemModel* dataSet(QAbstractItemModel* model)
+{
+    while (auto proxy = qobject_cast<QSortFilterProxyModel*>(model))
+        model = proxy->sourceModel();
+    return model;
+}
+
+QString fieldName(const QAbstractItemModel* model, int column)
+{
+    const QAbstractItemModel* m = dataSet(model);
+    if (!m || column < 0 || column >= m->columnCount())
+        return QString();
+    if (auto query = qobject_cast<const QSqlQueryModel*>(m))
+        return query->record().fieldName(column);
+    const QVariant name = m->headerData(column, Qt::Horizontal, FieldNameRole);
+    if (name.isValid())
+        return name.toString();
+    return m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+int fieldIndex(const QAbstractItemModel* model, const QString& name, Qt::CaseSensitivity cs)
+{
+    const QAbstractItemModel* m = dataSet(model);
+    if (!m)
+        return -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (fieldName(m, c).compare(name, cs) == 0)
+            return c;
+    return -1;
+}
+
+int fieldTypeCode(const QAbstractItemModel* model, int column)
+{
+    const QAbstractItemModel* m = dataSet(model);
+    if (!m || column < 0 || column >= m->columnCount())
+        return 0;
+    const bool memoName = fieldName(m, column).startsWith(QLatin1String("txt"), Qt::CaseInsensitive);
+    if (auto query = qobject_cast<const QSqlQueryModel*>(m)) {
+        switch (query->record().field(column).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return Integer;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return Float;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return DateTime;
+        case QMetaType::Bool:
+            return Boolean;
+        case QMetaType::QByteArray:
+            return Memo;
+        default:
+            return memoName ? Memo : String;
+        }
+    }
+    bool ok = false;
+    const int code = m->headerData(column, Qt::Horizontal, FieldTypeRole).toInt(&ok);
+    if (ok && code >= Integer && code <= WideString)
+        return code;
+    return memoName ? Memo : 0;
+}
+
+bool isMemoField(const QAbstractItemModel* model, int column)
+{
+    return fieldTypeCode(model, column) == Memo;
+}
+
+} // namespace DataSetFields

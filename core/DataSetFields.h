@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QAbstractItemModel;
+
+// Fields of the models behind the grids. A query (QSqlQueryModel and its
+// subclasses) names its columns by its record's field names; a memory table
+// (QStandardItemModel or another plain model) carries the field name and the
+// field type code in its horizontal header data, under FieldNameRole and
+// FieldTypeRole (without a name the header text is the field name). A grid
+// may show its model through QSortFilterProxyModel proxies (its data source);
+// they keep the columns of the model they show.
+namespace DataSetFields {
+
+enum Role
+{
+    FieldNameRole = Qt::UserRole + 0x4b00,
+    // Field type code: 1 integer, 2 string, 3 float, 4 date-time,
+    // 5 boolean, 6 memo, 7 wide string.
+    FieldTypeRole
+};
+
+enum TypeCode
+{
+    Integer = 1,
+    String = 2,
+    Float = 3,
+    DateTime = 4,
+    Boolean = 5,
+    Memo = 6,
+    WideString = 7
+};
+
+// The model under any sort/filter proxies.
+const QAbstractItemModel* dataSet(const QAbstractItemModel* model);
+QAbstractItemModel* dataSet(QAbstractItemModel* model);
+// The field name of a column; empty when the column has none.
+QString fieldName(const QAbstractItemModel* model, int column);
+// The first column whose field name equals the name; -1 when none.
+int fieldIndex(const QAbstractItemModel* model, const QString& name,
+               Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+// The field type code of a column (0 when unknown). Query columns take it
+// from their value type; a text column whose name begins with "txt" (the
+// prefix of long-text columns) is a memo.
+int fieldTypeCode(const QAbstractItemModel* model, int column);
+bool isMemoField(const QAbstractItemModel* model, int column);
+
+} // namespace DataSetFields

@@ -1,0 +1,202 @@
+#include "core/DMSys.h"
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
+#include "core/testsupport/TestHome.h"
+#include "core/ui/GridFunctions.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+
+class tst_GridFunctions : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHome> m_home;
+
+    static void exec(const QString& sql)
+    {
+        QSqlQuery q(DMSys->Connection());
+        QVERIFY2(q.exec(sql), qPrintable(sql));
+    }
+
+    static QStringList column(const QTableView& grid, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            out << grid.model()->index(r, c).data().toString();
+        return out;
+    }
+
+    static QStringList items(const QComboBox& combo, int role = Qt::DisplayRole)
+    {
+        QStringList out;
+        for (int i = 0; i < combo.count(); ++i)
+            out << combo.itemData(i, role).toString();
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        DMSys = new TDMSys;
+        exec(QStringLiteral("create table P (intID INTEGER, vhrName TEXT, txtRemark TEXT)"));
+        exec(QStringLiteral("insert into P values (1, '张三', 'b'), (2, '李四', 'a'), (3, '张三', 'c'), "
+                            "(4, NULL, 'd'), (5, '  ', 'e'), (10, 'Wang', 'f')"));
+    }
+
+    void cleanup()
+    {
+        delete DMSys;
+        m_home.reset();
+    }
+
+    void fillComboFromSql()
+    {
+        QComboBox combo;
+        combo.addItem(QStringLiteral("old"));
+        FillComboFromSql(
+            &combo, QStringLiteral("select intID, vhrName from P where intID <= :last order by intID"),
+            QStringLiteral("vhrName"), QStringLiteral("intID"), false, {{QStringLiteral("last"), 5}});
+        QCOMPARE(items(combo), QStringList({"张三", "李四", "张三(3)"}));
+        QCOMPARE(items(combo, Qt::UserRole), QStringList({"1", "2", "3"}));
+
+        // Appending without a key field: a repeated text gets the number of
+        // items already in the list.
+        FillComboFromSql(&combo,
+                         QStringLiteral("select vhrName from P where intID in (2, 10) order by intID"),
+                         QStringLiteral("vhrName"), QString(), true);
+        QCOMPARE(items(combo), QStringList({"张三", "李四", "张三(3)", "李四(3)", "Wang"}));
+    }
+
+    void fillComboFromSqlError()
+    {
+        QComboBox combo;
+        combo.addItem(QStringLiteral("old"));
+        QVERIFY_THROWS_EXCEPTION(EKorvaneError,
+                                 FillComboFromSql(&combo, QStringLiteral("select x from NoSuchTable"),
+                                                  QStringLiteral("x"), QString(), false));
+        QVERIFY(combo.updatesEnabled());
+        FillComboFromSql(nullptr, QStringLiteral("select 1"), QStringLiteral("x"), QString(), false);
+    }
+
+    void sortQueryGridByTitle()
+    {
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("select intID, vhrName, txtRemark from P order by intID"),
+                       DMSys->Connection());
+        QTableView grid;
+        grid.setModel(&model);
+        SortGridByTitleAdo(&grid, 0);
+        auto* proxy = qobject_cast<QSortFilterProxyModel*>(grid.model());
+        QVERIFY(proxy);
+        QCOMPARE(DataSetFields::dataSet(grid.model()), &model);
+        QCOMPARE(column(grid, 0), QStringList({"1", "2", "3", "4", "5", "10"}));
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        SortGridByTitleAdo(&grid, 0);
+        QCOMPARE(grid.model(), proxy);
+        QCOMPARE(column(grid, 0), QStringList({"10", "5", "4", "3", "2", "1"}));
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        SortGridByTitleAdo(&grid, 0);
+        QCOMPARE(column(grid, 0).first(), QStringLiteral("1"));
+
+        // A memo column does not sort; the wrong kind of data set neither.
+        SortGridByTitleAdo(&grid, 2);
+        QCOMPARE(column(grid, 0).first(), QStringLiteral("1"));
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 0);
+        SortGridByTitleMemData(&grid, 0);
+        QCOMPARE(column(grid, 0).first(), QStringLiteral("1"));
+    }
+
+    void queryWithOneRowDoesNotSort()
+    {
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("select intID from P where intID = 3"), DMSys->Connection());
+        QTableView grid;
+        grid.setModel(&model);
+        SortGridByTitleAdo(&grid, 0);
+        QCOMPARE(grid.model(), &model);
+        QVERIFY(!grid.horizontalHeader()->isSortIndicatorShown());
+    }
+
+    void sortMemoryTableByTitle()
+    {
+        QStandardItemModel table;
+        table.setHorizontalHeaderLabels({QStringLiteral("vhrName"), QStringLiteral("txtNote")});
+        for (const char* name : {"b", "c", "a"})
+            table.appendRow(
+                {new QStandardItem(QString::fromLatin1(name)), new QStandardItem(QStringLiteral("n"))});
+        QTableView grid;
+        grid.setModel(&table);
+        SortGridByTitleMemData(&grid, 0);
+        QCOMPARE(grid.model(), &table);
+        QCOMPARE(column(grid, 0), QStringList({"a", "b", "c"}));
+        SortGridByTitleMemData(&grid, 0);
+        QCOMPARE(column(grid, 0), QStringList({"c", "b", "a"}));
+        SortGridByTitleAdo(&grid, 0);
+        QCOMPARE(column(grid, 0), QStringList({"c", "b", "a"}));
+        SortGridByTitleMemData(&grid, 1);
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 0);
+    }
+
+    void treeNodeRecords()
+    {
+        QTreeWidget tree;
+        auto* node = new QTreeWidgetItem(&tree, {QStringLiteral("护理")});
+        SetTreeNodeRecord(node, TTreeVRec{7, QStringLiteral("007"), QStringLiteral("护理"), 1});
+        QCOMPARE(GetTreeNodeId(node), 7);
+        QCOMPARE(GetTreeNodeCode(node), QStringLiteral("007"));
+        QCOMPARE(GetTreeNodeName(node), QStringLiteral("护理"));
+        QCOMPARE(GetTreeNodeKind(node), 1);
+        auto* bare = new QTreeWidgetItem(&tree, {QStringLiteral("x")});
+        QCOMPARE(GetTreeNodeId(bare), 0);
+        QCOMPARE(GetTreeNodeName(bare), QString());
+        QCOMPARE(GetTreeNodeKind(nullptr), 0);
+        QCOMPARE(GetTreeNodeCode(nullptr), QString());
+    }
+
+    void autoFitGridColumns()
+    {
+        QStandardItemModel table;
+        table.setHorizontalHeaderLabels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        table.appendRow({new QStandardItem(QStringLiteral("1")),
+                         new QStandardItem(QStringLiteral("a rather long text in the middle column")),
+                         new QStandardItem(QStringLiteral("2"))});
+        QTableView grid;
+        grid.setModel(&table);
+        for (int c = 0; c < 3; ++c)
+            grid.setColumnWidth(c, 300);
+        QVERIFY(AutoFitGridColumns(&grid, 0, 1));
+        QCOMPARE(grid.columnWidth(0), 40);
+        QVERIFY(grid.columnWidth(1) > 40 && grid.columnWidth(1) < 300);
+        QCOMPARE(grid.columnWidth(2), 300);
+        QVERIFY(AutoFitGridColumns(&grid, 2, 0)); // 0: up to the last column
+        QCOMPARE(grid.columnWidth(2), 40);
+    }
+
+    void autoFitLeavesEmptyGridsAlone()
+    {
+        QStandardItemModel empty(0, 3);
+        QTableView grid;
+        grid.setModel(&empty);
+        grid.setColumnWidth(0, 300);
+        QVERIFY(AutoFitGridColumns(&grid, 0, 0));
+        QCOMPARE(grid.columnWidth(0), 300);
+        QStandardItemModel oneColumn(2, 1);
+        grid.setModel(&oneColumn);
+        grid.setColumnWidth(0, 300);
+        QVERIFY(AutoFitGridColumns(&grid, 0, 0));
+        QCOMPARE(grid.columnWidth(0), 300);
+    }
+};
+
+QTEST_MAIN(tst_GridFunctions)
+#include "tst_GridFunctions.moc"

@@ -1,0 +1,200 @@
+#include "core/ui/GridFunctions.h"
+
+#include "core/DMSys.h"
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeWidgetItem>
+
+namespace {
+
+enum class DataSetKind
+{
+    Query,
+    MemoryTable
+};
+
+bool isKind(const QAbstractItemModel* model, DataSetKind kind)
+{
+    if (kind == DataSetKind::Query)
+        return qobject_cast<const QSqlQueryModel*>(model) != nullptr;
+    return qobject_cast<const QStandardItemModel*>(model) != nullptr;
+}
+
+void sortGridByTitle(QTableView* grid, int column, DataSetKind kind)
+{
+    if (!grid || !grid->model())
+        return;
+    QAbstractItemModel* shown = grid->model();
+    QAbstractItemModel* data = DataSetFields::dataSet(shown);
+    if (!data || !isKind(data, kind) || column < 0 || column >= data->columnCount())
+        return;
+    if (kind == DataSetKind::Query) {
+        auto* query = static_cast<QSqlQueryModel*>(data);
+        if (query->lastError().isValid())
+            return;
+    }
+    if (data->rowCount() <= 1)
+        return;
+    if (DataSetFields::fieldName(data, column).isEmpty() || DataSetFields::isMemoField(data, column))
+        return;
+
+    QHeaderView* header = grid->horizontalHeader();
+    const bool markedUp = header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                          header->sortIndicatorOrder() == Qt::AscendingOrder;
+    const Qt::SortOrder order = markedUp ? Qt::DescendingOrder : Qt::AscendingOrder;
+
+    // A client-side sort needs every row.
+    while (data->canFetchMore(QModelIndex()))
+        data->fetchMore(QModelIndex());
+
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(shown);
+    if (!proxy && kind == DataSetKind::Query) {
+        // A query cannot reorder its rows: the grid shows it through a sort
+        // proxy from now on.
+        proxy = new QSortFilterProxyModel(grid);
+        proxy->setObjectName(QStringLiteral("TitleSortProxy"));
+        proxy->setSourceModel(data);
+        grid->setModel(proxy);
+    }
+    if (proxy)
+        proxy->sort(column, order);
+    else
+        data->sort(column, order);
+
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
+}
+
+TTreeVRec nodeRecord(const QTreeWidgetItem* node)
+{
+    const QVariant v = node ? node->data(0, Qt::UserRole) : QVariant();
+    return v.metaType() == QMetaType::fromType<TTreeVRec>() ? v.value<TTreeVRec>() : TTreeVRec();
+}
+
+// Updates of the combo box's lists are held back while it is filled, and
+// released again also when the query fails.
+class ComboUpdateLock
+{
+public:
+    explicit ComboUpdateLock(QComboBox* combo) : m_combo(combo), m_enabled(combo->updatesEnabled())
+    {
+        m_combo->setUpdatesEnabled(false);
+    }
+    ~ComboUpdateLock() { m_combo->setUpdatesEnabled(m_enabled); }
+
+private:
+    QComboBox* m_combo;
+    bool m_enabled;
+};
+
+} // namespace
+
+void SortGridByTitleAdo(QTableView* grid, int column)
+{
+    sortGridByTitle(grid, column, DataSetKind::Query);
+}
+
+void SortGridByTitleMemData(QTableView* grid, int column)
+{
+    sortGridByTitle(grid, column, DataSetKind::MemoryTable);
+}
+
+void FillComboFromSql(QComboBox* combo, const QString& sql, const QString& displayField,
+                      const QString& keyField, bool append, const QVariantMap& bindValues)
+{
+    if (!combo)
+        return;
+    QSqlQuery q(QSqlDatabase::database(TDMSys::MainConnectionName(), false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        RaiseError(q.lastError().text());
+    for (auto it = bindValues.cbegin(); it != bindValues.cend(); ++it)
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                    it.value());
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+
+    const QSqlRecord rec = q.record();
+    const int display = rec.indexOf(displayField);
+    const int key = keyField.isEmpty() ? -1 : rec.indexOf(keyField);
+    if (display < 0)
+        RaiseError(QStringLiteral("Field '%1' not found").arg(displayField));
+    if (!keyField.isEmpty() && key < 0)
+        RaiseError(QStringLiteral("Field '%1' not found").arg(keyField));
+
+    ComboUpdateLock lock(combo);
+    if (!append)
+        combo->clear();
+    while (q.next()) {
+        const QVariant shown = q.value(display);
+        if (shown.isNull() || shown.toString().trimmed().isEmpty())
+            continue;
+        QString text = shown.toString();
+        if (combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0)
+            text = QStringLiteral("%1(%2)").arg(text, key >= 0 ? q.value(key).toString()
+                                                               : QString::number(combo->count()));
+        if (key >= 0)
+            combo->addItem(text, q.value(key).toString());
+        else
+            combo->addItem(text);
+    }
+}
+
+void SetTreeNodeRecord(QTreeWidgetItem* node, const TTreeVRec& record)
+{
+    if (node)
+        node->setData(0, Qt::UserRole, QVariant::fromValue(record));
+}
+
+qint32 GetTreeNodeId(const QTreeWidgetItem* node)
+{
+    return nodeRecord(node).Id;
+}
+
+QString GetTreeNodeCode(const QTreeWidgetItem* node)
+{
+    return nodeRecord(node).Code;
+}
+
+QString GetTreeNodeName(const QTreeWidgetItem* node)
+{
+    return nodeRecord(node).Name;
+}
+
+qint32 GetTreeNodeKind(const QTreeWidgetItem* node)
+{
+    return nodeRecord(node).Kind;
+}
+
+bool AutoFitGridColumns(QTableView* grid, int firstIndex, int lastIndex)
+{
+    if (!grid || !grid->model())
+        return true;
+    const QAbstractItemModel* model = grid->model();
+    const int columns = model->columnCount();
+    if (columns <= 1 || model->rowCount() == 0)
+        return true;
+    if (lastIndex == 0 || lastIndex >= columns)
+        lastIndex = columns - 1;
+    firstIndex = qMax(firstIndex, 0);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int visual = firstIndex; visual <= lastIndex; ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column < 0)
+            continue;
+        grid->resizeColumnToContents(column);
+        if (grid->columnWidth(column) < 40)
+            grid->setColumnWidth(column, 40);
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/CommonFunctions.h"
+
+#include <QString>
+#include <QVariantMap>
+
+class QComboBox;
+class QTableView;
+class QTreeWidgetItem;
+
+// Grid, combo box and tree functions the forms share. A grid is a QTableView
+// showing a query (QSqlQueryModel) or a memory table (QStandardItemModel),
+// directly or through a QSortFilterProxyModel; field names and types of its
+// columns follow DataSetFields.
+
+// Title-click sort of a grid over a query (connect the header's
+// sectionClicked to it). Nothing happens unless the grid shows a query with
+// more than one row and the column is bound to a field that is not a memo.
+// The first click on a column sorts ascending, the next descending and so on;
+// the header's sort indicator is the column's marker. The rows are sorted on
+// the client side: all rows are fetched and a sort proxy (which the grid
+// gets when it shows the query directly) orders them.
+void SortGridByTitleAdo(QTableView* grid, int column);
+// The same for a grid over a memory table (QStandardItemModel), which sorts
+// itself (or through the grid's sort proxy).
+void SortGridByTitleMemData(QTableView* grid, int column);
+
+// Fills the combo box from a query on the main connection: the item texts
+// from the display field and, when a key field is given, the key texts as the
+// items' data (Qt::UserRole). Rows whose display text is null or blank are
+// skipped; a text already in the list becomes "text(key)" (or "text(n)" with n
+// the number of items so far when there is no key field). Without the append
+// flag the list is cleared first. Values for ":name" placeholders come from
+// bindValues. An SQL error throws EKorvaneError.
+void FillComboFromSql(QComboBox* combo, const QString& sql, const QString& displayField,
+                      const QString& keyField, bool append, const QVariantMap& bindValues = {});
+
+// The record attached to a tree node (see TTreeVRec) and its fields; 0 or an
+// empty text when the node or its record is missing.
+void SetTreeNodeRecord(QTreeWidgetItem* node, const TTreeVRec& record);
+qint32 GetTreeNodeId(const QTreeWidgetItem* node);
+QString GetTreeNodeCode(const QTreeWidgetItem* node);
+QString GetTreeNodeName(const QTreeWidgetItem* node);
+qint32 GetTreeNodeKind(const QTreeWidgetItem* node);
+
+// Fits the widths of the columns from the first to the last index (in display
+// order; a last index of 0 means the last column) to their content, at least
+// 40 pixels each. Nothing happens when the grid has one column or fewer or no
+// rows. Always true.
+bool AutoFitGridColumns(QTableView* grid, int firstIndex, int lastIndex);
