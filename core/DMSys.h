@@ -1,11 +1,24 @@
 #pragma once
 
+#include "core/Money.h"
+#include "core/PickList.h"
+#include "core/SmsService.h"
+#include "core/WaitingWindow.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
+
+class QAbstractItemModel;
+class QSqlQuery;
+class QSqlQueryModel;
+class QTimer;
 
 // The system data module: the main database connection with its connect,
 // after-connect and lost-connection handling, config.ini access with its
@@ -258,6 +271,146 @@ private:
     int m_upgradeScriptRuns = 0;
     bool m_upgradeScriptDone = false; // the upgrade script ran in this run
     int m_systemSettingsLoads = 0;
+
+    // ==== shared services (DMSys_Services.cpp) ==============================
+public:
+    // -- texts and amounts --
+    // 0 only digits, 1 only A-Z, 2 only a-z, 3 only characters from code 127
+    // up, 4 some other character below 127 (tested first), 255 any other
+    // mixture and the empty text.
+    static int ClassifyText(const QString& text);
+    // The amount in Chinese capital money words, cut to cents toward zero:
+    // "零元" for 0, empty above 9999999999999.99 (and for negative amounts).
+    static QString MoneyToChineseCapital(Money amount);
+    static QString MoneyToChineseCapital(double amount);
+    // Names of the pay modes 1-10 and of the points operation kinds 1-7;
+    // empty for other codes.
+    static QString GetPayModeName(int code);
+    static QString GetCentOperateKindName(int kind);
+    // -1 for the kinds that take points off (2, 6, 7), else 1.
+    static int GetCentOperateKindSign(int kind);
+    static void ListCentOperateKindNames(QStringList& list);
+    static void ListCentOperateKindCodes(QStringList& list);
+    // Drops the odd part of an amount: the fraction below the threshold is
+    // dropped; at or above it the amount goes up to the next unit (up flag)
+    // or stays whole. dropped = amount - rounded, to cents. Threshold 0
+    // changes nothing.
+    static void RoundOffAmount(bool up, Money& rounded, Money amount, Money threshold, Money& dropped);
+    // Compares at two decimals: 1 equal, 2 first greater, 3 first smaller.
+    static int CompareMoney(Money first, Money second);
+    // Pairs of hexadecimal digits to bytes; a last odd digit is ignored.
+    // Throws EKorvaneError for a pair that is not hexadecimal.
+    static QByteArray HexTextToBytes(const QString& text);
+    // "MsgCate=" and the message category.
+    static QString GetMsgCateParam(quint8 category);
+
+    // -- lists and datasets --
+    // Fills a combo box's items from the rows of an SQL query on the main
+    // connection, without clearing it first. A keyed list gets the key
+    // field's value beside each item, and a text already listed becomes
+    // "text(key)" (or "text(n)" with the number of items when no key field is
+    // given). Answers -1 without rows, else the position of the last row whose
+    // default-flag field is true (0 when none). Database errors are thrown.
+    int FillComboFromSql(IPickList& combo, const QString& sql, const QString& textField,
+                         const QString& keyField = QString(), const QString& defaultField = QString());
+    // Fills a grid column's pick list (and key list when a key field is
+    // given) from an SQL query; mode 2 empties both first.
+    void FillGridPickList(const QString& sql, IPickList& column, const QString& pickField,
+                          const QString& keyField, int mode);
+    // Empties the target and appends one row per row of the source query,
+    // copying each target column but the first from the source field of the
+    // same name. A column's field name is its horizontal header's Qt::UserRole
+    // value, or its header text when that is empty.
+    static void CopyQueryToDataSet(QSqlQuery& source, QAbstractItemModel* target);
+    // Copies rows between memory tables by column position, all columns but
+    // the first. count -1: every source row, appended; 0: the source row over
+    // the target row (appended when the target row does not exist); n > 0: up
+    // to n rows from the source row on, appended.
+    static void CopyMemDataRows(const QAbstractItemModel* source, int sourceRow, QAbstractItemModel* target,
+                                int targetRow, int count);
+
+    // -- shop and program --
+    // The shop's name (first UseCompany row), also kept in the module.
+    QString GetShopName();
+    QString ShopName() const { return m_shopName; }
+    QString GetShopAddress();
+    // Reloads the shop name and the shop-information query.
+    void RefreshShopInfo();
+    QSqlQueryModel* ShopInfoQuery();
+    // The program's version major.minor.release.build; empty when the
+    // program carries none. Keeps the release and build numbers.
+    QString GetExeVersion();
+    int GetReleaseNumber() const { return m_releaseNumber; }
+    int GetBuildNumber() const { return m_buildNumber; }
+
+    // -- fingerprints --
+    // True when the switch ([Enroll] EnrollEnabled) is on and the enrolment
+    // module has a driver.
+    bool IsEnrollAvailable() const;
+    // Installed by the start-up: whether the enrolment module has a driver.
+    std::function<bool()> HasEnrollDriver;
+
+    // -- the waiting window (one modeless window at a time) --
+    static QString DefaultWaitingCaption() { return QStringLiteral("正在处理,请稍等... ..."); }
+    QString GetWaitingCaption() const { return m_waitingCaption; }
+    void SetWaitingCaption(const QString& caption) { m_waitingCaption = caption; }
+    QString GetWaitingAnimationFile() const { return m_waitingAnimationFile; }
+    void SetWaitingAnimationFile(const QString& fileName) { m_waitingAnimationFile = fileName; }
+    void ShowWaiting();
+    void ShowWaitingText(const QString& text);
+    void HideWaiting();
+    bool IsWaitingShown() const { return m_waitingWindow != nullptr; }
+    // Installed by the start-up; without it nothing is shown.
+    TWaitingWindowFactory CreateWaitingWindow;
+
+    // -- one SMS --
+    // The SMS service client (not owned) and the editing dialog, both
+    // installed by the start-up.
+    void SetSmsService(ISmsService* service) { m_smsService = service; }
+    ISmsService* GetSmsService() const { return m_smsService; }
+    TSmsContentEditor EditSmsContent;
+    // Sends one text to the numbers, after the editing dialog when
+    // interactive. True when the text was handed to the SMS service; the
+    // result message tells the outcome (shown in a box when interactive).
+    bool SendSms(QStringList& phoneNumbers, const QString& text, const QString& helpLine, bool interactive,
+                 QString& resultMessage);
+
+    // -- shutdown and the online upgrader --
+    // The application is told to terminate after the interval.
+    void ScheduleTerminate(int milliseconds);
+    bool IsUpgraderQuiet() const { return m_upgraderQuiet; }
+    void SetUpgraderQuiet(bool on) { m_upgraderQuiet = on; }
+    // Outcomes of an update check: each shows its message unless the quiet
+    // flag is set, then sets it.
+    void OnUpgraderHostUnreachable();
+    void OnUpgraderNoUpdate();
+    // Called after every connect and when the main window shows.
+    void RunEmptyHook() {}
+    // The updater is never started (no downloaded program is run), so the
+    // program never closes for an upgrade.
+    bool IsUpgradeRestarting() const { return false; }
+
+    // -- the online protection password in config.ini --
+    // Scrambled with the seeded scrambler under the protection key: config.ini
+    // [SMS] OnlineProtectPwdKey when it holds a value, else the default key.
+    static QString ScrambleProtectPassword(const QString& text);
+    static QString UnscrambleProtectPassword(const QString& text);
+    static QString ProtectPasswordKey();
+
+private:
+    void ReleaseWaitingWindow();
+
+    QString m_shopName;
+    QSqlQueryModel* m_shopInfo = nullptr;
+    int m_releaseNumber = 0;
+    int m_buildNumber = 0;
+    QString m_waitingCaption;
+    QString m_waitingAnimationFile;
+    std::unique_ptr<IWaitingWindow> m_waitingWindow;
+    ISmsService* m_smsService = nullptr;
+    QTimer* m_terminateTimer = nullptr;
+    bool m_upgraderQuiet = true;
+    // ==== end of shared services ============================================
 };
 
 extern TDMSys* DMSys;

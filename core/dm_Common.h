@@ -33,6 +33,23 @@ public:
 private:
     QString m_dataBaseFile;
     QString m_dataBasePassword;
+
+    // ==== online protection password (dm_Common_Protect.cpp) ================
+public:
+    // The online protection password held for the SMS and online services.
+    QString GetOnlineProtectPassword() const { return m_onlineProtectPassword; }
+    // Keeps the password and writes it scrambled to config.ini [SMS]
+    // OnlineProtectPwd. Throws EKorvaneError when the password holds a
+    // character that cannot be stored (nothing is changed then).
+    void SaveOnlineProtectPassword(const QString& password);
+    // The password stored in config.ini, unscrambled; empty when the value is
+    // missing, empty or does not unscramble.
+    static QString ReadOnlineProtectPassword();
+
+private:
+    // Read from config.ini when the module is created.
+    QString m_onlineProtectPassword = ReadOnlineProtectPassword();
+    // ==== end of online protection password ==================================
 };
 
 extern Tdm_Common* dm_Common;
