@@ -97,8 +97,11 @@ void tst_fm_DisposeWaitDlg::stopAfterDoneHasNoEffect()
     ScriptedMessenger msg;
     msg.setDefaultAnswer(IMessenger::Yes);
     Tfm_DisposeWaitDlg dlg;
-    Worker w([&] { dlg.ReportResult(true, QString()); });
-    QTimer::singleShot(200, [&] { dlg.findChild<QPushButton*>("btnStop")->click(); });
+    Worker w([&] {
+        sleepMs(100);
+        dlg.ReportResult(true, QString());
+    });
+    QTimer::singleShot(300, [&] { dlg.findChild<QPushButton*>("btnStop")->click(); });
     QCOMPARE(dlg.ShowWait("x", nullptr, 0, 1), 1);
     QVERIFY(msg.questions.isEmpty());
 }
