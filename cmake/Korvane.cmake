@@ -67,13 +67,24 @@ function(korvane_module folder)
 
     if(KORVANE_TESTS)
         file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/tst_*.cpp)
+        # One precompiled header per folder: Qt's test macros
+        # (QT_TESTCASE_BUILDDIR, QT_TESTCASE_SOURCEDIR) name the folder, so a
+        # header made in another folder does not fit.
+        if(tests)
+            set(test_pch korvane_${folder}_testpch)
+            add_library(${test_pch} STATIC ${CMAKE_SOURCE_DIR}/core/testsupport/testpch.cpp)
+            target_link_libraries(${test_pch} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
+            target_compile_options(${test_pch} PRIVATE ${KORVANE_WARNINGS})
+            target_precompile_headers(${test_pch} PRIVATE
+                <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
+        endif()
         foreach(test_source ${tests})
             get_filename_component(test_name ${test_source} NAME_WE)
             set(exe ${folder}_${test_name})
             add_executable(${exe} ${test_source})
             target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
             target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
-            target_precompile_headers(${exe} REUSE_FROM korvane_testpch)
+            target_precompile_headers(${exe} REUSE_FROM ${test_pch})
             add_test(NAME ${folder}/${test_name} COMMAND ${exe})
             set_tests_properties(${folder}/${test_name} PROPERTIES
                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
