@@ -4,7 +4,9 @@
 #include <QLoggingCategory>
 #include <exception>
 
+namespace {
 Q_LOGGING_CATEGORY(lcTask, "korvane.task")
+} // namespace
 
 void TSingleThreadTask::RunMethod(Method method)
 {
