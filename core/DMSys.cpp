@@ -6,6 +6,7 @@
 #include "core/Messenger.h"
 #include "core/SystemEx.h"
 #include "core/dm_Common.h"
+#include "core/vx_StrTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ const QString kUpgradeSite = QStringLiteral("https://update.norv.example/");
 // Text of a scrambled config.ini value.
 QString decodeScrambled(const QString& text)
 {
-    return text;
+    return Tvx_StrTools::DecodeText(text);
 }
 
 // The conversion the settings readers use: decimal integers only.
