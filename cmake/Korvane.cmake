@@ -67,13 +67,23 @@ function(korvane_module folder)
 
     if(KORVANE_TESTS)
         file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/tst_*.cpp)
+        # The folder's first test makes the precompiled header the others
+        # reuse: QtTest defines the test's build folder, so a header made in
+        # another folder does not fit.
+        set(pch_owner "")
         foreach(test_source ${tests})
             get_filename_component(test_name ${test_source} NAME_WE)
             set(exe ${folder}_${test_name})
             add_executable(${exe} ${test_source})
             target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
             target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
-            target_precompile_headers(${exe} REUSE_FROM korvane_testpch)
+            if(pch_owner)
+                target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
+            else()
+                target_precompile_headers(${exe} PRIVATE
+                    <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
+                set(pch_owner ${exe})
+            endif()
             add_test(NAME ${folder}/${test_name} COMMAND ${exe})
             set_tests_properties(${folder}/${test_name} PROPERTIES
                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
