@@ -63,6 +63,7 @@ TDMSys::TDMSys(QObject* parent) : QObject(parent)
 
 TDMSys::~TDMSys()
 {
+    FreeRunClock();
     {
         QSqlDatabase db = QSqlDatabase::database(MainConnectionName(), false);
         if (db.isValid())
@@ -113,6 +114,9 @@ QString TDMSys::GetLogFileName()
 
 QString TDMSys::GetLocalImagePath() const
 {
+    // Kept from start-up on.
+    if (!m_localImagePath.isEmpty())
+        return m_localImagePath;
     const QString v = ini(kSystem, QStringLiteral("LocalImagePath"));
     return v.isEmpty() ? GetAppPath() + QStringLiteral("LocalImages") : v;
 }
@@ -378,6 +382,7 @@ QDateTime TDMSys::GetLastSystemTime() const
 void TDMSys::SetLastSystemTime(const QDateTime& value)
 {
     setIni(kSystem, QStringLiteral("LastSysteTime"), DbTime::toText(value));
+    m_lastSystemTime = DbTime::fromText(DbTime::toText(value));
 }
 
 int TDMSys::GetLessLastSystemTime() const

@@ -6,6 +6,8 @@
 #include "core/WaitingWindow.h"
 
 #include <QByteArray>
+#include "core/RunDateTime.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
@@ -18,6 +20,10 @@
 class QAbstractItemModel;
 class QSqlQuery;
 class QSqlQueryModel;
+#include <atomic>
+#include <functional>
+#include <optional>
+
 class QTimer;
 
 // The system data module: the main database connection with its connect,
@@ -206,6 +212,55 @@ public:
     int GetWageStartDay() const;
     bool SetWageStartDay(int day);
 
+    // ---- program clock, business date and clock guard ----
+    // The program clock: the run clock's time once start-up has created it,
+    // else the local date and time. Every time stamp of the program comes
+    // from here. Safe on any thread; the answer is also kept.
+    QDateTime GetNow() const;
+    // The last value answered by GetNow (invalid before the first call).
+    QDateTime GetLastNow() const;
+    // The run clock (nullptr until start-up creates it).
+    TRunDateTime* GetRunClock() const { return m_runClock.load(); }
+    // Base of the run clock: the server's time when the shop uses server
+    // time (setting 925) and a server time has been received, else the local
+    // date and time.
+    QDateTime GetRunClockBase() const;
+    // The server-time handler: re-bases the run clock on the server's time
+    // when setting 925 is on; otherwise nothing. Safe on any thread.
+    void RebaseRunClock(const QDateTime& serverTime);
+    // The last server time received by the client-access module, nothing
+    // while none has been received. Installed at start-up.
+    std::function<std::optional<QDateTime>()> ServerTimeSource;
+
+    // Business date of GetNow: its date when its time of day (whole seconds)
+    // is at or after the workday begin time, else the day before.
+    QDate GetBusinessDate() const;
+    // The sales module's workday begin time (Sale setting 237). Until the
+    // sales module installs WorkdayBeginTimeSource, the setting is read from
+    // the settings table (main thread only); 00:00:00 when empty or
+    // unreadable.
+    QTime GetWorkdayBeginTime() const;
+    std::function<QTime()> WorkdayBeginTimeSource;
+    // Text of a workday begin time as the settings table holds it.
+    static QTime ParseWorkdayBeginTime(const QString& text);
+
+    // Start-up step: keeps [System] LessLastSysteTime and LastSysteTime,
+    // creates the run clock, loads settings 920, 921 and 926, keeps the local
+    // image folder and starts the last-use-time saver.
+    void LoadStartupSettings();
+    // Saves GetNow as [System] LastSysteTime when it is later than the kept
+    // last-use time; the stored time never moves backwards.
+    void SaveLastSystemTime();
+    // The 30-second last-use-time saver (nullptr before start-up).
+    QTimer* GetSaveLastSystemTimeTimer() const { return m_timerSaveLastSysteTime; }
+    // The clock guard: true when [System] LessLastSysteTime is 1 and GetNow
+    // is earlier than the last-use time.
+    bool IsSystemTimeBeforeLastUse();
+    // The clock guard as the main window runs it: shows
+    // "系统时间不能小于最后使用时间" and answers false when it refuses.
+    bool CheckSystemTimeGuard();
+    static QString SystemTimeGuardMessage() { return QStringLiteral("系统时间不能小于最后使用时间"); }
+
     // ---- after-connect steps ----
     // Runs the database upgrade script UpgradeDataBase.bas of the program
     // folder once per run (first connect of the run only); a missing or
@@ -253,7 +308,7 @@ private:
     int m_customerDisplayBaud = 2400;
 
     // kept system settings
-    bool m_useServiceTime = false;
+    std::atomic<bool> m_useServiceTime{false};
     bool m_isToDBCOfReadCard = false;
     int m_memberSaveMoneyPrintMode = 0;
     int m_cardWithdrawalPrintMode = 0;
@@ -411,6 +466,17 @@ private:
     QTimer* m_terminateTimer = nullptr;
     bool m_upgraderQuiet = true;
     // ==== end of shared services ============================================
+    // program clock and clock guard
+    void FreeRunClock();
+    void EnsureClockGuardLoaded();
+    std::atomic<TRunDateTime*> m_runClock{nullptr};
+    bool m_ownsRunClock = false;
+    mutable std::atomic<qint64> m_lastNowMSecs{0};
+    mutable std::atomic<bool> m_hasLastNow{false};
+    bool m_clockGuardLoaded = false;
+    QDateTime m_lastSystemTime;
+    QTimer* m_timerSaveLastSysteTime = nullptr;
+    QString m_localImagePath;
 };
 
 extern TDMSys* DMSys;

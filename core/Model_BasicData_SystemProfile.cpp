@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -95,8 +96,9 @@ void TDM_Model_BasicData_SystemProfile::SetString(int id, const QString& categor
                              "VALUES (:id, :cat, :key, :value) "
                              "ON CONFLICT(intID) DO UPDATE SET vhrValue = excluded.vhrValue"));
     q.bindValue(QStringLiteral(":id"), id);
-    q.bindValue(QStringLiteral(":cat"), category);
-    q.bindValue(QStringLiteral(":key"), key);
+    // A null text would bind as NULL; the columns hold empty texts instead.
+    q.bindValue(QStringLiteral(":cat"), category.isNull() ? QStringLiteral("") : category);
+    q.bindValue(QStringLiteral(":key"), key.isNull() ? QStringLiteral("") : key);
     q.bindValue(QStringLiteral(":value"), value);
     if (!q.exec())
         RaiseError(q.lastError().text());
@@ -117,5 +119,5 @@ void TDM_Model_BasicData_SystemProfile::SetInteger(int id, const QString& catego
 void TDM_Model_BasicData_SystemProfile::SetFloat(int id, const QString& category, const QString& key,
                                                  double value) const
 {
-    SetString(id, category, key, QString::number(value, 'g', 15));
+    SetString(id, category, key, QString::number(value, 'g', QLocale::FloatingPointShortest));
 }

@@ -2,6 +2,7 @@
 #include "core/DMSys.h"
 #include "core/SystemEx.h"
 #include "core/testsupport/TestHome.h"
+#include "core/vx_StrTools.h"
 
 #include <QtTest>
 
@@ -53,15 +54,20 @@ void tst_SystemEx::emptyTextTurnsEverythingOn()
 
 void tst_SystemEx::flagsApplyOnlyToThisSystemsTitle()
 {
+    // config.ini holds both texts scrambled.
+    auto config = [](const QString& systemEx) {
+        return "[Title]\nSystemTitle=" + Tvx_StrTools::EncodeText("店") + "\n[System]\nSystemEx=" +
+               Tvx_StrTools::EncodeText(systemEx) + "\n";
+    };
     {
-        TestHome home(TestHome::WithDatabase, "[Title]\nSystemTitle=店\n[System]\nSystemEx=Title=店;HelpVisible=0\n");
+        TestHome home(TestHome::WithDatabase, config("Title=店;HelpVisible=0"));
         TDMSys sys;
+        QCOMPARE(sys.GetSystemTitle(), QString("店"));
         QVERIFY(!sys.IsHelpVisible());
         QVERIFY(sys.IsLogoVisible());
     }
     {
-        TestHome home(TestHome::WithDatabase,
-                      "[Title]\nSystemTitle=店\n[System]\nSystemEx=Title=别家;HelpVisible=0\n");
+        TestHome home(TestHome::WithDatabase, config("Title=别家;HelpVisible=0"));
         TDMSys sys;
         QVERIFY(sys.IsHelpVisible());
     }

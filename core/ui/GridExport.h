@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QAbstractItemModel;
+class QAbstractItemView;
+class QWidget;
+class Tdm_Common;
+
+// Export of a grid's rows to a file: text, CSV, HTML, RTF or Excel (.xlsx).
+// The exporters work on any item model (headless); for a table view they
+// take its visible columns in their shown order and its visible rows.
+// Write failures raise EKorvaneError.
+class TGridExport
+{
+public:
+    TGridExport() = delete;
+
+    // Numbered as the save dialog's filters.
+    enum Format
+    {
+        Text = 1,
+        Csv = 2,
+        Html = 3,
+        Rtf = 4,
+        Excel = 5
+    };
+
+    static QString Extension(Format format);
+    // Filters of the save dialog, in Format order.
+    static QStringList DialogFilters();
+    // The file name with "." and the format's extension appended unless it
+    // already ends with them (compared without regard to letter case).
+    static QString WithExtension(const QString& fileName, Format format);
+
+    // Writes the model's header and rows. columns: the model columns in
+    // output order; empty means all.
+    static void ExportModel(QAbstractItemModel* model, Format format, const QString& fileName,
+                            const QList<int>& columns = {});
+    // Writes what the view shows.
+    static void ExportView(QAbstractItemView* view, Format format, const QString& fileName);
+
+    // The common module's grid export: a save dialog (file name "file1",
+    // Excel chosen), the extension added, the rows exported, then
+    // "表格数据导出完成". Nothing without a grid or when the dialog is
+    // cancelled; answers whether a file was written.
+    static bool ExportGridWithDialog(QAbstractItemView* grid);
+
+    // The save dialog: given the proposed name and format, answers false when
+    // cancelled, else the chosen name and format. Replaceable by tests; an
+    // empty function restores the file dialog.
+    using FileChooser = std::function<bool(QWidget* parent, QString& fileName, Format& format)>;
+    static void SetFileChooser(FileChooser chooser);
+
+    // Installs ExportGridWithDialog as the common module's grid export.
+    static void Install(Tdm_Common* common);
+};
