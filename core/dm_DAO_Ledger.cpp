@@ -594,6 +594,8 @@ void Tdm_DAO::AddPayMoneyDetailWhole(int adId, int payAdId, Money money, int tim
 
 int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Money times, Money paidPart)
 {
+    if (money.isNegative() || times.isNegative())
+        RaiseError(kBadArguments);
     QSqlDatabase db = Connection();
     LedgerUnit unit(db);
     NewDetail d;
@@ -615,6 +617,8 @@ int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Mone
 
 int Tdm_DAO::DepositAccountWhole(int accountId, int times, const QString& key, Money paidPart, Money money)
 {
+    if (money.isNegative() || times < 0)
+        RaiseError(kBadArguments);
     QSqlDatabase db = Connection();
     LedgerUnit unit(db);
     NewDetail d;
@@ -648,8 +652,10 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
         *paidPart = Money();
     if (moneyEquivalent)
         *moneyEquivalent = Money();
-    if (dataType != toInt(AccountDetailType::Consumption) &&
-        dataType != toInt(AccountDetailType::ServiceCharge))
+    // Amounts are never negative: the sign of a movement is its direction.
+    if ((dataType != toInt(AccountDetailType::Consumption) &&
+         dataType != toInt(AccountDetailType::ServiceCharge)) ||
+        money.isNegative() || times.isNegative())
         RaiseError(kBadArguments);
     const bool timesUnit = times > Money();
 
@@ -762,6 +768,8 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
 {
     if (paidPart)
         *paidPart = Money();
+    if (money.isNegative() || times < 0)
+        RaiseError(kBadArguments);
     const bool moneyUnit = money > Money();
 
     const Money balance = GetAccountMoneySurplus(accountId);

@@ -176,6 +176,8 @@ private slots:
     void minimumBalance();
     void timesConsumptionCarriesMoneyValue();
     void wholeTimesLedger();
+    void negativeAmountsAreRefused_data();
+    void negativeAmountsAreRefused();
     void cancelConsumptionTwice();
     void cancelConsumptionRefusesOtherMovements();
     void cancelDeposit();
@@ -517,6 +519,40 @@ void tst_dm_DAO_Ledger::wholeTimesLedger()
     QCOMPARE(paidOf(mov), Money());
     QCOMPARE(scalar("select intTimeSurplus from Member_AccountDetail where intID=?", {dep}).toInt(), 4);
     QCOMPARE(scalar("select intTimeSurplus from Member_Account where intID=?", {acc}).toInt(), 7);
+}
+
+void tst_dm_DAO_Ledger::negativeAmountsAreRefused_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::newRow("deposit, money") << 0;
+    QTest::newRow("deposit, times") << 1;
+    QTest::newRow("whole deposit, times") << 2;
+    QTest::newRow("consumption, money") << 3;
+    QTest::newRow("consumption, times") << 4;
+    QTest::newRow("whole consumption, money") << 5;
+    QTest::newRow("consumption of another data type") << 6;
+}
+
+void tst_dm_DAO_Ledger::negativeAmountsAreRefused()
+{
+    // A negative amount booked with the movement's sign would turn a
+    // consumption into a top-up.
+    QFETCH(int, call);
+    const int acc = newAccount(1);
+    dm_DAO->DepositAccount(acc, "D", M("100"), Money(), M("100"));
+    const QString before = snapshot();
+    const Money none = Money::fromInt(-1);
+    const std::function<void()> calls[] = {
+        [&] { dm_DAO->DepositAccount(acc, "D", M("-5"), Money(), Money()); },
+        [&] { dm_DAO->DepositAccount(acc, "D", Money(), M("-1"), Money()); },
+        [&] { dm_DAO->DepositAccountWhole(acc, -3, "D", Money(), Money()); },
+        [&] { dm_DAO->ConsumeAccount(acc, 3, none, none, M("-5"), Money(), "C", false); },
+        [&] { dm_DAO->ConsumeAccount(acc, 3, none, none, Money(), M("-2"), "C", false); },
+        [&] { dm_DAO->ConsumeAccountWhole(acc, -1, none, M("-5"), 0, "C", false); },
+        [&] { dm_DAO->ConsumeAccount(acc, 1, none, none, M("5"), Money(), "C", false); },
+    };
+    QCOMPARE(errorOf(calls[call]), QStringLiteral("调用参数有误"));
+    QCOMPARE(snapshot(), before);
 }
 
 void tst_dm_DAO_Ledger::cancelConsumptionTwice()
