@@ -195,12 +195,13 @@ bool TDMSys::IsConnectionLostError(const QSqlError& error)
 {
     if (error.type() == QSqlError::NoError)
         return false;
-    if (error.type() == QSqlError::ConnectionError)
-        return true;
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
+    // The SQLite driver reports every failed statement (a constraint, a
+    // trigger's abort) as a connection error with the database's code, so
+    // the code decides when there is one.
     if (!ok)
-        return false;
+        return error.type() == QSqlError::ConnectionError;
     const int primary = code & 0xff;
     // SQLITE_IOERR, SQLITE_CANTOPEN, SQLITE_NOTADB: the file is gone or
     // unreadable, the counterpart of a broken link to the database.

@@ -133,6 +133,8 @@ void tst_DMSysConnection::otherErrorsAreLeftAlone()
     // A constraint or syntax error is the caller's, not a lost connection.
     sys.ADOConnSQLExecuteComplete(QSqlError("", "constraint", QSqlError::StatementError, "19"));
     sys.ADOConnSQLExecuteComplete(QSqlError("", "syntax", QSqlError::StatementError, "1"));
+    // The SQLite driver gives a failed statement the connection-error type.
+    sys.ADOConnSQLExecuteComplete(QSqlError("Unable to fetch row", "forced", QSqlError::ConnectionError, "1811"));
     QCOMPARE(msg.count(), 0);
     QCOMPARE(sys.ConnectCount(), 1u);
 }

@@ -383,7 +383,7 @@ void tst_DMSysServices::fillComboFromSql()
     QFETCH(QStringList, keys);
     exec("create table T (intID INTEGER, vhrName TEXT)");
     exec("insert into T values (1, '张三'), (2, '李四'), (3, '张三')");
-    TPickList list(keyed);
+    TMemoryPickList list(keyed);
     for (const QString& s : before)
         list.AddItem(s);
     const int answer =
@@ -397,7 +397,7 @@ void tst_DMSysServices::fillComboAnswersDefaultRow()
 {
     exec("create table T (intID INTEGER, vhrName TEXT, bitDefault INTEGER)");
     exec("insert into T values (1, 'a', 0), (2, 'b', 1), (3, 'c', -1), (4, 'd', 0)");
-    TPickList list;
+    TMemoryPickList list;
     QCOMPARE(
         DMSys->FillComboFromSql(list, "select * from T order by intID", "vhrName", "intID", "bitDefault"), 2);
     list.Clear();
@@ -415,7 +415,7 @@ void tst_DMSysServices::fillComboAnswersDefaultRow()
 
 void tst_DMSysServices::fillComboLetsDatabaseErrorsThrough()
 {
-    TPickList list;
+    TMemoryPickList list;
     QVERIFY_THROWS_EXCEPTION(EKorvaneError,
                              DMSys->FillComboFromSql(list, "select * from NoSuchTable", "vhrName"));
     exec("create table T (intID INTEGER, vhrName TEXT)");
@@ -429,7 +429,7 @@ void tst_DMSysServices::fillGridPickList()
 {
     exec("create table T (intID INTEGER, vhrName TEXT)");
     exec("insert into T values (7, '洗发'), (8, '染发'), (9, '洗发')");
-    TPickList column;
+    TMemoryPickList column;
     column.AddItem("old");
     column.AddKey("0");
     DMSys->FillGridPickList("select * from T order by intID", column, "vhrName", "intID", 2);

@@ -1,0 +1,273 @@
+#include "core/DAOQuery.h"
+
+#include "core/DMSys.h"
+#include "core/DbTime.h"
+#include "core/Errors.h"
+#include "core/Money.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+// ---------------------------------------------------------------- parameters
+
+int TDAOParams::indexOf(const QString& fullName) const
+{
+    for (int i = 0; i < m_params.size(); ++i)
+        if (m_params.at(i).name.compare(fullName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool TDAOParams::setValue(const QString& fullName, const QVariant& value)
+{
+    const int i = indexOf(fullName);
+    if (i < 0)
+        return false;
+    m_params[i].value = value;
+    return true;
+}
+
+QVariant TDAOParams::value(const QString& fullName) const
+{
+    const int i = indexOf(fullName);
+    return i < 0 ? QVariant() : m_params.at(i).value;
+}
+
+QStringList TDAOParams::names() const
+{
+    QStringList out;
+    for (const Param& p : m_params)
+        out.append(p.name);
+    return out;
+}
+
+void TDAOParams::clearValues()
+{
+    for (Param& p : m_params)
+        p.value = QVariant();
+}
+
+int TDAOParams::addName(const QString& fullName)
+{
+    const int i = indexOf(fullName);
+    if (i >= 0)
+        return i;
+    m_params.append(Param{fullName, QVariant()});
+    return int(m_params.size()) - 1;
+}
+
+// ---------------------------------------------------------------- query
+
+namespace {
+
+bool isNameStart(QChar c)
+{
+    return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetter());
+}
+
+bool isNameChar(QChar c)
+{
+    return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetterOrNumber());
+}
+
+} // namespace
+
+TDAOQuery::TDAOQuery(const QSqlDatabase& db) : m_connectionName(db.connectionName()) {}
+
+TDAOQuery::TDAOQuery(const QSqlDatabase& db, const QString& sql) : TDAOQuery(db)
+{
+    setSql(sql);
+}
+
+TDAOQuery::~TDAOQuery() = default;
+
+void TDAOQuery::setSql(const QString& sql)
+{
+    close();
+    m_sql = sql;
+    m_prepared.clear();
+    m_occurrences.clear();
+    m_params = TDAOParams();
+
+    const int n = int(sql.size());
+    m_prepared.reserve(n);
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        // String literals, quoted and bracketed names: copied unchanged.
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') ||
+            c == QLatin1Char('`')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == close) {
+                    // A doubled quote inside a literal is one quote.
+                    if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const int end = j < n ? j + 1 : n;
+            m_prepared += sql.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        // Comments: copied unchanged.
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            m_prepared += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            m_prepared += sql.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        // A "::" cast is not a parameter.
+        if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
+            m_prepared += QStringLiteral("::");
+            i += 2;
+            continue;
+        }
+        if ((c == QLatin1Char('@') || c == QLatin1Char(':')) && i + 1 < n && isNameStart(sql.at(i + 1))) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            const QString name = sql.mid(i, j - i);
+            m_occurrences.append(m_params.addName(name));
+            m_prepared += QLatin1Char('?');
+            i = j;
+            continue;
+        }
+        m_prepared += c;
+        ++i;
+    }
+}
+
+QStringList TDAOQuery::occurrences() const
+{
+    QStringList out;
+    for (int idx : m_occurrences)
+        out.append(m_params.at(idx).name);
+    return out;
+}
+
+TDAOQuery& TDAOQuery::bind(const QString& name, const QVariant& value)
+{
+    if (!m_params.setValue(QLatin1Char(':') + name, value))
+        RaiseError(QStringLiteral("参数'%1'不存在").arg(name));
+    return *this;
+}
+
+QVariant TDAOQuery::storageValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return value.isValid() ? QVariant(value.metaType()) : QVariant();
+    if (value.userType() == qMetaTypeId<Money>())
+        return value.value<Money>().toVariant();
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return DbTime::toText(value.toDateTime());
+    case QMetaType::QDate:
+        return DbTime::toText(value.toDate());
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+void TDAOQuery::raiseSqlError(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (DMSys && db.connectionName() == TDMSys::MainConnectionName())
+        DMSys->ADOConnSQLExecuteComplete(error);
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    RaiseError(text);
+}
+
+void TDAOQuery::run(bool forRows)
+{
+    close();
+    m_rowsAffected = 0;
+    m_lastInsertId = 0;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        RaiseError(QStringLiteral("数据库连接未打开"));
+    m_query = std::make_unique<QSqlQuery>(db);
+    m_query->setForwardOnly(true);
+    if (!m_query->prepare(m_prepared)) {
+        const QSqlError err = m_query->lastError();
+        close();
+        raiseSqlError(db, err);
+    }
+    for (int idx : m_occurrences)
+        m_query->addBindValue(storageValue(m_params.at(idx).value));
+    if (!m_query->exec()) {
+        const QSqlError err = m_query->lastError();
+        close();
+        raiseSqlError(db, err);
+    }
+    m_rowsAffected = m_query->numRowsAffected();
+    m_lastInsertId = m_query->lastInsertId().toLongLong();
+    if (!forRows)
+        m_query->finish();
+}
+
+void TDAOQuery::open()
+{
+    run(true);
+}
+
+bool TDAOQuery::next()
+{
+    return m_query && m_query->next();
+}
+
+QVariant TDAOQuery::value(const QString& column) const
+{
+    if (!m_query)
+        return QVariant();
+    const int i = m_query->record().indexOf(column);
+    if (i < 0)
+        RaiseError(QStringLiteral("字段'%1'不存在").arg(column));
+    return m_query->value(i);
+}
+
+QVariant TDAOQuery::value(int column) const
+{
+    return m_query ? m_query->value(column) : QVariant();
+}
+
+bool TDAOQuery::isNull(const QString& column) const
+{
+    return value(column).isNull();
+}
+
+int TDAOQuery::execute()
+{
+    run(false);
+    return m_rowsAffected;
+}
+
+qint64 TDAOQuery::lastInsertId() const
+{
+    return m_lastInsertId;
+}
+
+void TDAOQuery::close()
+{
+    if (m_query) {
+        m_query->finish();
+        m_query.reset();
+    }
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/DAOQuery.h"
+#include "core/Money.h"
+#include "core/PickList.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class TransactionGuard;
+
+// The data-access object: the SQL-backed operations that many subsystems
+// share. Created once by the start-up sequence and reached through the global
+// dm_DAO. Until BindConnection is called its queries run on the common
+// module's connection; start-up binds it to the main connection, so that its
+// operations and the transactions of the account ledger share one
+// connection. Operations run on the caller's thread, one at a time; they are
+// not re-entrant across threads.
+class Tdm_DAO : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Tdm_DAO(QObject* parent = nullptr);
+    ~Tdm_DAO() override;
+
+    // ---- frame ----
+    // Keeps the connection as the one every query of the module runs on.
+    void BindConnection(const QSqlDatabase& db);
+    // The bound connection (the common module's until one is bound).
+    QSqlDatabase Connection() const;
+    QString ConnectionName() const;
+
+    // Sets the parameter named "@" + name (letter case not counting) to the
+    // value, unchanged and typed. Raises when the text has no such parameter.
+    static void SetAtParameter(TDAOParams& params, const QString& name, const QVariant& value);
+    // Deletes the rows of the table whose key column equals the value. Table
+    // and column must be plain names; the value is bound.
+    void DeleteRecordByKey(const QString& tableName, const QString& keyName, int value);
+
+    // ---- pick lists (appended to the caller's list; the row id attached) ----
+    void FillJobList(TPickList& list);
+    void FillServiceCategoryList(TPickList& list);
+    void FillProductCategoryList(TPickList& list);
+    // parent 0: the service and the product categories.
+    void FillItemCategoryList(TPickList& list, int parent, bool withCode);
+    // dataKind 1 services, 2 products; saleFilter 1 for sale, 2 not for sale,
+    // any other value all; category 0 for none.
+    void FillItemList(TPickList& list, int dataKind, int saleFilter, int category);
+    void FillServiceItemList(TPickList& list);
+    // job 0: all employees.
+    void FillEmployeeList(TPickList& list, int job);
+    void FillItemOperateKindList(TPickList& list);
+
+    // ---- fixed pick lists (the code attached) ----
+    static void FillSalePayModeList(TPickList& list, bool withCountedSettlement);
+    static void FillDepositPayModeList(TPickList& list);
+    static void FillCreditRepayPayModeList(TPickList& list);
+    static void FillCardSaleTypeList(TPickList& list);
+    static void FillCardOperateGainKindList(TPickList& list);
+    static void FillPriceCategoryList(TPickList& list);
+    static void FillExtraFieldKindList(TPickList& list);
+
+    // ---- next codes: highest existing code + 1, zero-filled ----
+    QString NextBaseDataCode(int parent, int width);
+    QString NextCardTypeCode();
+    QString NextFundModeCode();
+    QString NextItemOperateKindCode();
+    QString NextItemOperationCode(int operateKind);
+    QString NextExtraRecordCategoryCode(int kind);
+
+    // ---- member account ledger (dm_DAO_Ledger.cpp) ----
+    // Amounts are money in the fixed-point type; the decimal ledger's times
+    // use the same type. A limit below 0 means no limit; 0 means the balance
+    // alone must cover the amount.
+
+    // Compares at two decimals (ties to even): -1, 0 or 1.
+    static int CompareMoney(double a, double b);
+    static int CompareMoney(Money a, Money b);
+
+    // Whole-times ledger balances (rounded to two decimals).
+    Money GetAccountMoneySurplus(int accountId, Money* paidPart = nullptr);
+    int GetAccountTimesSurplus(int accountId, Money* paidPart = nullptr);
+    // Decimal ledger balances (not rounded) and the account's minimum balance.
+    void GetAccountSurplus(int accountId, Money* money, Money* times, Money* paidPart, Money* minimum);
+    // Stores the balances in Member_Account. mode 1 money, 2 times, other both.
+    void RecalcAccountWhole(int accountId, int mode);
+    void RecalcAccount(int accountId);
+
+    // Books a deposit; returns the new detail id.
+    int DepositAccountWhole(int accountId, int times, const QString& key, Money paidPart, Money money);
+    int DepositAccount(int accountId, const QString& key, Money money, Money times, Money paidPart);
+    // Books a consumption matched first-in against the deposits; returns the
+    // detail id, 0 in check-only mode (nothing is then kept).
+    int ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit, Money money, int times,
+                            const QString& key, bool checkOnly, Money* paidPart = nullptr);
+    // dataType 3 consumption or 5 service charge.
+    int ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money timesLimit, Money money,
+                       Money times, const QString& key, bool checkOnly, Money* paidPart = nullptr,
+                       Money* moneyEquivalent = nullptr);
+    // Settles the account's open matches with its deposits.
+    void SettleOpenMatchesWhole(int accountId);
+    void SettleOpenMatches(int accountId);
+    // Reverses a consumption (or service charge).
+    void CancelConsumptionWhole(int detailId);
+    void CancelConsumption(int detailId);
+    // Reverses an untouched deposit.
+    void CancelDeposit(int detailId);
+    // Appends one match row (money and times only when above 0).
+    void AddPayMoneyDetail(int adId, int payAdId, Money money, Money times, Money paidPart);
+    void AddPayMoneyDetailWhole(int adId, int payAdId, Money money, int times, Money paidPart);
+
+    // Transaction of a caller that books several movements as one unit:
+    // begins only when none is open on the connection, and then the module
+    // owns it; commit and rollback end only a transaction the module owns.
+    void BeginTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    bool OwnsTransaction() const { return m_ownTransaction != nullptr; }
+
+private:
+    class LedgerUnit;
+    struct AccountRow;
+    QString nextCode(const QString& table, const QString& filter, const QVariant& filterValue, int width,
+                     bool raiseOnNonNumber);
+    void fillPickList(TPickList& list, const QString& sql, const QVariant& param, int textMode);
+    bool readAccount(int accountId, AccountRow* row);
+    Money minimumBalance(const AccountRow& row);
+    Money moneyPaidPart(int accountId, Money startFund, bool rounded);
+    Money timesPaidPart(int accountId, Money startFund, bool whole);
+    void settleOpenMatches(int accountId, bool whole);
+    void cancelConsumption(int detailId, bool whole);
+
+    QString m_connectionName;
+    std::unique_ptr<TransactionGuard> m_ownTransaction;
+};
+
+extern Tdm_DAO* dm_DAO;

@@ -1,0 +1,141 @@
+// Parameters of the data-access object's queries: "@name" one value however
+// often it occurs, ":name" by name, values bound typed and never written
+// into the text.
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/Money.h"
+#include "core/testsupport/TestHome.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+class tst_DAOQuery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void repeatedAtParameterTakesOneValue();
+    void valuesAreBoundTyped();
+    void textValuesCannotChangeTheStatement();
+    void errorsCarryTheDatabaseMessage();
+};
+
+void tst_DAOQuery::parse_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("prepared");
+    QTest::addColumn<QStringList>("occurrences");
+    QTest::addColumn<int>("params");
+
+    QTest::newRow("at-sign repeated")
+        << "(@intEmployeeID=0) or (a.intEmployeeID=@intEmployeeID)"
+        << "(?=0) or (a.intEmployeeID=?)" << QStringList{"@intEmployeeID", "@intEmployeeID"} << 1;
+    QTest::newRow("letter case of one name") << "@Id=1 or @ID=2"
+                                             << "?=1 or ?=2" << QStringList{"@Id", "@Id"} << 1;
+    QTest::newRow("colon names apart")
+        << "a=:nPersCategory and b=:nPersCategory2"
+        << "a=? and b=?" << QStringList{":nPersCategory", ":nPersCategory2"} << 2;
+    QTest::newRow("at-sign and colon of one name are two") << "@x+:x"
+                                                           << "?+?" << QStringList{"@x", ":x"} << 2;
+    QTest::newRow("string literal left alone")
+        << "select '@x :y', 'it''s @z' from t where a=@a"
+        << "select '@x :y', 'it''s @z' from t where a=?" << QStringList{"@a"} << 1;
+    QTest::newRow("quoted and bracketed names")
+        << "select \"a@b\", [c:d] from t where e=:e"
+        << "select \"a@b\", [c:d] from t where e=?" << QStringList{":e"} << 1;
+    QTest::newRow("comments") << "-- @x\nselect /* :y */ :z"
+                              << "-- @x\nselect /* :y */ ?" << QStringList{":z"} << 1;
+    QTest::newRow("cast and lone signs") << "select a::text, b @ c, d : e"
+                                         << "select a::text, b @ c, d : e" << QStringList{} << 0;
+}
+
+void tst_DAOQuery::parse()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, prepared);
+    QFETCH(QStringList, occurrences);
+    QFETCH(int, params);
+    TDAOQuery q{QSqlDatabase(), sql};
+    QCOMPARE(q.preparedSql(), prepared);
+    QCOMPARE(q.occurrences(), occurrences);
+    QCOMPARE(q.Params().count(), params);
+}
+
+void tst_DAOQuery::repeatedAtParameterTakesOneValue()
+{
+    TestHome home;
+    TDMSys sys;
+    QSqlQuery(sys.Connection()).exec("create table T (intEmployeeID integer)");
+    QSqlQuery(sys.Connection()).exec("insert into T values (1), (2), (3)");
+    TDAOQuery q(sys.Connection(),
+                "select count(*) from T where (@intEmployeeID=0) or (intEmployeeID=@intEmployeeID)");
+    QVERIFY(q.Params().setValue("@INTEMPLOYEEID", 2));
+    q.open();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.Params().setValue("@intEmployeeID", 0));
+    q.open();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+}
+
+void tst_DAOQuery::valuesAreBoundTyped()
+{
+    TestHome home;
+    TDMSys sys;
+    QSqlQuery(sys.Connection()).exec("create table T (intA integer, decB numeric, dtmC text, vhrD text)");
+    TDAOQuery ins(sys.Connection(), "insert into T values (:a, :b, :c, :d)");
+    ins.bind("a", QVariant());
+    ins.bind("b", QVariant::fromValue(Money::fromRaw(123456)));
+    ins.bind("c", QDateTime(QDate(2024, 2, 29), QTime(7, 8, 9)));
+    ins.bind("d", QDate(2024, 3, 1));
+    QCOMPARE(ins.execute(), 1);
+    QVERIFY(ins.lastInsertId() > 0);
+
+    TDAOQuery q(sys.Connection(), "select intA, decB, dtmC, vhrD from T where intA is null");
+    q.open();
+    QVERIFY(q.next());
+    QVERIFY(q.isNull("intA"));
+    QCOMPARE(Money::fromVariant(q.value("decB")), Money::fromRaw(123456));
+    QCOMPARE(q.value("dtmC").toString(), QString("2024-02-29 07:08:09"));
+    QCOMPARE(q.value("vhrD").toString(), QString("2024-03-01"));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, q.value("noSuchColumn"));
+}
+
+void tst_DAOQuery::textValuesCannotChangeTheStatement()
+{
+    TestHome home;
+    TDMSys sys;
+    QSqlQuery(sys.Connection()).exec("create table T (vhrName text)");
+    const QString typed = "x'); drop table T; --";
+    TDAOQuery ins(sys.Connection(), "insert into T values (:name)");
+    ins.bind("name", typed);
+    ins.execute();
+    TDAOQuery q(sys.Connection(), "select vhrName from T where vhrName=@name");
+    q.Params().setValue("@name", typed);
+    q.open();
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), typed);
+}
+
+void tst_DAOQuery::errorsCarryTheDatabaseMessage()
+{
+    TestHome home;
+    TDMSys sys;
+    TDAOQuery q(sys.Connection(), "select * from NoSuchTable");
+    try {
+        q.open();
+        QFAIL("no error raised");
+    } catch (const EKorvaneError& e) {
+        QVERIFY2(e.message().contains("NoSuchTable"), qPrintable(e.message()));
+    }
+    TDAOQuery p(sys.Connection(), "select :a");
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, p.bind("b", 1));
+    // The connection stays as it was: no reconnect for a statement's error.
+    QCOMPARE(sys.ConnectCount(), 1u);
+}
+
+QTEST_GUILESS_MAIN(tst_DAOQuery)
+#include "tst_DAOQuery.moc"
