@@ -5,6 +5,11 @@
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/dm_Common.h"
+#include "core/dm_DAO.h"
+#include "core/dm_SvrReduData.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/fm_DisposeWaitDlg.h"
+#include "core/ui/frmWaiting.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/frmAppStartUp.h"
 #include "shell/ui/frmMDIMain.h"
@@ -84,6 +89,12 @@ TAppStartUp::Result TAppStartUp::Start()
     if (DMSys->GetEnrollEnabled())
         RunGuarded(m_hooks.openFingerprint);
 
+    // 17.2 Clock guard settings, run clock, last-use-time saver.
+    DMSys->LoadStartupSettings();
+    // 17.6 Until the sales module keeps it, the business day starts at the
+    // stored workday begin time.
+    dm_Common->SetWorkdayStart(QDateTime(DMSys->GetNow().date(), DMSys->GetWorkdayBeginTime()));
+
     // 17.7 Customer display.
     RunGuarded(m_hooks.openCustomerDisplay);
     return Result::Started;
@@ -112,7 +123,10 @@ void TAppStartUp::CreateModules()
     placeholder("Tdm_RemoteSvr");
     dm_Common = new Tdm_Common(app);
     keep(QStringLiteral("Tdm_Common"), dm_Common);
-    for (const char* name : {"Tdm_BackCalc", "Tdm_SvrReduData", "TDMBasicDataPurview", "TDM_Business_Day",
+    placeholder("Tdm_BackCalc");
+    dm_SvrReduData = new Tdm_SvrReduData(app);
+    keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
+    for (const char* name : {"TDMBasicDataPurview", "TDM_Business_Day",
                              "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
                              "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind",
                              "Tdm_ICCardMachine_MifareOne", "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U",
@@ -125,15 +139,19 @@ void TAppStartUp::CreateModules()
     dm_Common->SetDataBaseFile(TDMSys::GetDataBaseDir() + TDMSys::GetDataBaseFileName());
 
     // 8.
-    for (const char* name : {"Tdm_DAO", "TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale",
+    dm_DAO = new Tdm_DAO(app);
+    keep(QStringLiteral("Tdm_DAO"), dm_DAO);
+    for (const char* name : {"TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale",
                              "TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201",
                              "Tdm_CardDevice", "Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll",
                              "Tdm_AccountMgr", "TdmSystemWin", "TDM_BaseData"})
         placeholder(name);
 
-    // 9. Shared wait windows.
-    for (const char* name : {"Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg", "Tfm_DisposeWaitDlg"})
+    // 9. Shared wait windows (not owned by the application).
+    for (const char* name : {"Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg"})
         placeholder(name);
+    fm_DisposeWaitDlg = new Tfm_DisposeWaitDlg();
+    keep(QStringLiteral("Tfm_DisposeWaitDlg"), fm_DisposeWaitDlg);
 
     // 10. Visual-card printer.
     RunGuarded(m_hooks.initVisualCard, QStringLiteral("可视卡模块初始化错误,"));
@@ -153,6 +171,13 @@ void TAppStartUp::CreateModules()
     // 14.
     placeholder("Tfm_SelectItemTool");
     placeholder("Tfm_ConsumeItemInput");
+
+    // 15. Core wiring.
+    dm_Common->SetMemberPhoneConnection(DMSys->Connection());
+    dm_Common->ClockHandler = [] { return DMSys->GetNow(); };
+    dm_DAO->BindConnection(DMSys->Connection());
+    TGridExport::Install(dm_Common);
+    DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
 }
 
 void TAppStartUp::Finish()
@@ -181,6 +206,9 @@ void TAppStartUp::Shutdown()
         delete it->data();
     m_owned.clear();
     frmMDIMain = nullptr;
+    fm_DisposeWaitDlg = nullptr;
+    dm_DAO = nullptr;
+    dm_SvrReduData = nullptr;
     DMSys = nullptr;
     dm_Common = nullptr;
     DM_Model_BasicData_SystemProfile = nullptr;
