@@ -261,6 +261,22 @@ public:
     bool CheckSystemTimeGuard();
     static QString SystemTimeGuardMessage() { return QStringLiteral("系统时间不能小于最后使用时间"); }
 
+    // ---- workstation values of the "Software\Norv" key ----
+    QString GetLastLoginUser() const { return m_lastLoginUser; }
+    void SetLastLoginUser(const QString& name) { m_lastLoginUser = name; }
+    QString GetBgPos() const { return m_bgPos; }
+    void SetBgPos(const QString& v) { m_bgPos = v; }
+    QString GetBgPicFile() const { return m_bgPicFile; }
+    void SetBgPicFile(const QString& v) { m_bgPicFile = v; }
+    int GetBgColor() const { return m_bgColor; }
+    void SetBgColor(int v) { m_bgColor = v; }
+    bool GetBgShow() const { return m_bgShow; }
+    void SetBgShow(bool v) { m_bgShow = v; }
+    // The identity of this shop sent to the client-access service; filled
+    // from [Online] ClientExtra by the main window.
+    QString GetShopIdentity() const { return m_shopIdentity; }
+    void SetShopIdentity(const QString& v) { m_shopIdentity = v; }
+
     // ---- after-connect steps ----
     // Runs the database upgrade script UpgradeDataBase.bas of the program
     // folder once per run (first connect of the run only); a missing or
@@ -322,6 +338,13 @@ private:
     bool m_setting921 = false;
     bool m_isOnlyBackOutTodayBill = false;
     bool m_autoCheckUpdateInUpgrader = false;
+
+    QString m_lastLoginUser;
+    QString m_bgPos;
+    QString m_bgPicFile;
+    int m_bgColor = 0;
+    bool m_bgShow = false;
+    QString m_shopIdentity;
 
     int m_upgradeScriptRuns = 0;
     bool m_upgradeScriptDone = false; // the upgrade script ran in this run
