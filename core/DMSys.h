@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CurrentUser.h"
 #include "core/Money.h"
 #include "core/PickList.h"
 #include "core/SmsService.h"
@@ -500,6 +501,66 @@ private:
     QDateTime m_lastSystemTime;
     QTimer* m_timerSaveLastSysteTime = nullptr;
     QString m_localImagePath;
+
+    // ==== rights, numbering and the current operator (DMSys_Rights.cpp) ====
+public:
+    // The operator logged in (set by the login); empty user id: nobody.
+    const TCurrentUser& CurrentUser() const { return m_currentUser; }
+    void SetCurrentUser(const TCurrentUser& user) { m_currentUser = user; }
+    // The window id the dispatcher is opening, as decimal text.
+    QString GetCurrentWindowId() const { return m_currentWindowId; }
+    void SetCurrentWindowId(const QString& id) { m_currentWindowId = id; }
+
+    // Right codes of a user on a purview (window) id.
+    enum
+    {
+        RightRefused = 0,
+        RightWrite = 1,
+        RightReadOnly = 2
+    };
+    // The ids every user may open without a rights row (429, 430, 901, 902).
+    static bool IsAlwaysAllowedPurview(int purviewId);
+    // 0 refused, 1 read and write, 2 read only. Ids and user ids are decimal
+    // texts; an empty or non-numeric text gives 0.
+    int GetUserRight(const QString& purviewId, const QString& userId) const;
+    int GetCurrentUserRight(int purviewId) const;
+    // Raises "没有操作权限" when the current operator's right is 0.
+    void CheckCurrentUserRight(int purviewId) const;
+    bool IsAdminUser() const;
+    // bitShowCost of the current operator; false on any error or when
+    // nobody is logged in.
+    bool CanCurrentUserSeeCost() const;
+    // Exactly one active user, with a name and without a password.
+    bool IsSingleUserWithoutPassword() const;
+    // The typed password checked against the user's stored hash; false on
+    // any error or when there is no such user.
+    bool CheckUserPassword(const QString& userId, const QString& password) const;
+    // Marks the current operator's row "未登陆" (nothing when nobody is
+    // logged in).
+    void MarkCurrentUserLoggedOut();
+
+    // The next code of the numbering rule (a USERSET row of the settings
+    // table) after the largest code that maxCodeSql answers (first column of
+    // its first row). "-1" when there is no rule or the middle part does not
+    // fit it; an empty text when no code can be made, for example when the
+    // counter has outgrown its segment. Never raises.
+    QString GenerateCode(const QString& maxCodeSql, const QString& ruleName,
+                         const QString& middle = QString(), const QString& prefix = QString()) const;
+    // The date prefix comes from the program clock (GetNow); GenerateCodeAt
+    // takes it from the given time.
+    QString GenerateCodeAt(const QDateTime& now, const QString& maxCodeSql, const QString& ruleName,
+                           const QString& middle = QString(), const QString& prefix = QString()) const;
+    // "0"s put in front of the text up to the width; empty when the text is
+    // longer than the width.
+    static QString PadLeftZeros(const QString& text, int width);
+    // PadLeftZeros of the code's value + 1 (of 1 for an empty text). Raises
+    // the conversion error for a text that is not a number.
+    static QString IncrementCode(const QString& code, int width);
+
+private:
+    TCurrentUser m_currentUser;
+    QString m_currentWindowId;
+    // ==== end of rights, numbering and the current operator ====
 };
 
 extern TDMSys* DMSys;

@@ -1,0 +1,285 @@
+// Rights of the operators and the current operator of the system data module.
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/PasswordHash.h"
+#include "core/testsupport/TestHome.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+void exec(const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(DMSys->Connection());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
+void addUser(int id, const QString& name, const QString& storedPassword = QString(), QVariant stopped = 0,
+             QVariant showCost = 0)
+{
+    exec("INSERT INTO BasicData_SysUser (intID, vhrCode, vhrName, vhrPassword, bitIsStoped, bitShowCost) "
+         "VALUES (?, ?, ?, ?, ?, ?)",
+         {id, QString::number(id), name, storedPassword, stopped, showCost});
+}
+
+// flags: r read, w write, x refuse; "n" leaves all three NULL.
+void addRight(int purview, int user, const QString& flags)
+{
+    if (flags == "n") {
+        exec("INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse) "
+             "VALUES (?, ?, NULL, NULL, NULL)",
+             {purview, user});
+        return;
+    }
+    exec("INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse) "
+         "VALUES (?, ?, ?, ?, ?)",
+         {purview, user, flags.contains('r') ? -1 : 0, flags.contains('w') ? -1 : 0,
+          flags.contains('x') ? -1 : 0});
+}
+
+void logIn(const QString& id)
+{
+    TCurrentUser u;
+    u.UserID = id;
+    DMSys->SetCurrentUser(u);
+}
+
+} // namespace
+
+class tst_DMSysRights : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void userRight_data();
+    void userRight();
+    void checkCurrentUserRight();
+    void adminUser();
+    void canSeeCost();
+    void singleUserWithoutPassword_data();
+    void singleUserWithoutPassword();
+    void checkUserPassword();
+    void markLoggedOut();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void tst_DMSysRights::init()
+{
+    m_home = std::make_unique<TestHome>();
+    DMSys = new TDMSys;
+}
+
+void tst_DMSysRights::cleanup()
+{
+    delete DMSys;
+    m_home.reset();
+}
+
+void tst_DMSysRights::userRight_data()
+{
+    QTest::addColumn<QString>("row");     // flags of user 5's row on 501, "" for none
+    QTest::addColumn<QString>("purview"); // asked purview id text
+    QTest::addColumn<QString>("user");    // asked user id text
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("no row refuses") << ""
+                                    << "501"
+                                    << "5" << 0;
+    QTest::newRow("refused row") << "x"
+                                 << "501"
+                                 << "5" << 0;
+    QTest::newRow("refuse wins over write") << "rwx"
+                                            << "501"
+                                            << "5" << 0;
+    QTest::newRow("write") << "rw"
+                           << "501"
+                           << "5" << 1;
+    QTest::newRow("write without read") << "w"
+                                        << "501"
+                                        << "5" << 1;
+    QTest::newRow("read only") << "r"
+                               << "501"
+                               << "5" << 2;
+    QTest::newRow("neither read nor write is read only") << "-"
+                                                         << "501"
+                                                         << "5" << 2;
+    QTest::newRow("null flags are read only") << "n"
+                                              << "501"
+                                              << "5" << 2;
+    QTest::newRow("another user's row") << "rw"
+                                        << "501"
+                                        << "6" << 0;
+    QTest::newRow("another purview") << "rw"
+                                     << "502"
+                                     << "5" << 0;
+    QTest::newRow("spaces around ids") << "rw"
+                                       << " 501 "
+                                       << " 5" << 1;
+    QTest::newRow("429 without a row") << ""
+                                       << "429"
+                                       << "5" << 1;
+    QTest::newRow("430 without a row") << ""
+                                       << "430"
+                                       << "5" << 1;
+    QTest::newRow("901 without a row") << ""
+                                       << "901"
+                                       << "5" << 1;
+    QTest::newRow("902 without a row") << ""
+                                       << "902"
+                                       << "5" << 1;
+    QTest::newRow("empty user id") << ""
+                                   << "901"
+                                   << "" << 0;
+    QTest::newRow("blank purview id") << "rw"
+                                      << "  "
+                                      << "5" << 0;
+    QTest::newRow("purview text that is no number") << "rw"
+                                                    << "501 or 1=1"
+                                                    << "5" << 0;
+    QTest::newRow("user text that is no number") << "rw"
+                                                 << "501"
+                                                 << "5 or 1=1" << 0;
+}
+
+void tst_DMSysRights::userRight()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, purview);
+    QFETCH(QString, user);
+    QFETCH(int, expected);
+    addUser(5, "cashier");
+    addUser(6, "manager");
+    if (!row.isEmpty())
+        addRight(501, 5, row);
+    QCOMPARE(DMSys->GetUserRight(purview, user), expected);
+}
+
+void tst_DMSysRights::checkCurrentUserRight()
+{
+    addUser(5, "cashier");
+    addRight(501, 5, "r");
+    addRight(601, 5, "x");
+
+    // Nobody logged in: every id is refused, also those granted to everybody.
+    QCOMPARE(DMSys->GetCurrentUserRight(901), 0);
+
+    logIn("5");
+    QCOMPARE(DMSys->GetCurrentUserRight(501), 2);
+    QCOMPARE(DMSys->GetCurrentUserRight(902), 1);
+    DMSys->CheckCurrentUserRight(501); // read only passes
+    DMSys->CheckCurrentUserRight(430);
+    for (int refused : {601, 701}) {
+        try {
+            DMSys->CheckCurrentUserRight(refused);
+            QFAIL("a refused id must raise");
+        } catch (const EKorvaneError& e) {
+            QCOMPARE(e.message(), QString("没有操作权限"));
+        }
+    }
+}
+
+void tst_DMSysRights::adminUser()
+{
+    QVERIFY(!DMSys->IsAdminUser());
+    for (const char* id : {"1", "011", "11 ", "111"}) {
+        logIn(id);
+        QVERIFY2(!DMSys->IsAdminUser(), id);
+    }
+    logIn("11");
+    QVERIFY(DMSys->IsAdminUser());
+}
+
+void tst_DMSysRights::canSeeCost()
+{
+    addUser(5, "cashier", QString(), 0, -1);
+    addUser(6, "manager", QString(), 0, 0);
+    addUser(7, "clerk", QString(), 0, QVariant());
+    QVERIFY(!DMSys->CanCurrentUserSeeCost()); // nobody logged in
+    logIn("5");
+    QVERIFY(DMSys->CanCurrentUserSeeCost());
+    logIn("6");
+    QVERIFY(!DMSys->CanCurrentUserSeeCost());
+    logIn("7");
+    QVERIFY(!DMSys->CanCurrentUserSeeCost());
+    logIn("99");
+    QVERIFY(!DMSys->CanCurrentUserSeeCost());
+}
+
+void tst_DMSysRights::singleUserWithoutPassword_data()
+{
+    // Users as name/password/stopped, separated by ';' ("-" for a NULL stop flag).
+    QTest::addColumn<QString>("users");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("no user") << "" << false;
+    QTest::newRow("one user without password") << "admin//0" << true;
+    QTest::newRow("one user with password") << "admin/secret/0" << false;
+    QTest::newRow("one user without name") << "//0" << false;
+    QTest::newRow("two active users") << "admin//0;cashier//0" << false;
+    QTest::newRow("second user disabled") << "admin//0;cashier//-1" << true;
+    QTest::newRow("only disabled users") << "admin//-1" << false;
+}
+
+void tst_DMSysRights::singleUserWithoutPassword()
+{
+    QFETCH(QString, users);
+    QFETCH(bool, expected);
+    int id = 20;
+    for (const QString& u : users.split(';', Qt::SkipEmptyParts)) {
+        const QStringList f = u.split('/');
+        addUser(id++, f[0], TPasswordHash::Make(f[1]), f[2].toInt());
+    }
+    QCOMPARE(DMSys->IsSingleUserWithoutPassword(), expected);
+}
+
+void tst_DMSysRights::checkUserPassword()
+{
+    const QString stored = TPasswordHash::Make("Abc1");
+    QVERIFY(!stored.contains("Abc1"));
+    QVERIFY(stored != TPasswordHash::Make("Abc1")); // salted
+    addUser(5, "cashier", stored);
+    addUser(6, "nopassword", QString());
+    addUser(7, "plain", "Abc1"); // a stored text that is no hash
+
+    QVERIFY(DMSys->CheckUserPassword("5", "Abc1"));
+    QVERIFY(!DMSys->CheckUserPassword("5", "abc1"));
+    QVERIFY(!DMSys->CheckUserPassword("5", "Abc1 "));
+    QVERIFY(!DMSys->CheckUserPassword("5", ""));
+    QVERIFY(DMSys->CheckUserPassword("6", ""));
+    QVERIFY(!DMSys->CheckUserPassword("6", "x"));
+    QVERIFY(!DMSys->CheckUserPassword("7", "Abc1"));
+    QVERIFY(!DMSys->CheckUserPassword("99", ""));
+    QVERIFY(!DMSys->CheckUserPassword("", ""));
+}
+
+void tst_DMSysRights::markLoggedOut()
+{
+    addUser(5, "cashier");
+    addUser(6, "manager");
+    exec("UPDATE BasicData_SysUser SET vhrUserState = '登陆'");
+    auto state = [](int id) {
+        QSqlQuery q(DMSys->Connection());
+        q.prepare("SELECT vhrUserState FROM BasicData_SysUser WHERE intID = ?");
+        q.addBindValue(id);
+        q.exec();
+        q.next();
+        return q.value(0).toString();
+    };
+    DMSys->MarkCurrentUserLoggedOut(); // nobody: nothing changes
+    QCOMPARE(state(5), QString("登陆"));
+    logIn("5");
+    DMSys->MarkCurrentUserLoggedOut();
+    QCOMPARE(state(5), QString("未登陆"));
+    QCOMPARE(state(6), QString("登陆"));
+}
+
+QTEST_GUILESS_MAIN(tst_DMSysRights)
+#include "tst_DMSysRights.moc"

@@ -1,0 +1,427 @@
+#include "shell/ui/dmSystemWin.h"
+
+#include "core/AccessDB.h"
+#include "core/DBHelper.h"
+#include "core/DMSys.h"
+#include "core/DbBackup.h"
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "shell/DMBasicDataPurview.h"
+#include "shell/WindowIdTable.h"
+#include "shell/ui/frmAbourt.h"
+#include "shell/ui/frmClose.h"
+#include "shell/ui/frmOPNavigation.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QRadioButton>
+#include <QWidget>
+
+TdmSystemWin* dmSystemWin = nullptr;
+
+namespace {
+
+const char* const kTag = "Tag";
+
+void addTemplateItems(QMenu* menu, const QList<TMenuTemplateItem>& items)
+{
+    for (const TMenuTemplateItem& item : items) {
+        QAction* action = nullptr;
+        if (item.IsSeparator()) {
+            action = menu->addSeparator();
+        } else if (!item.Items.isEmpty()) {
+            QMenu* sub = menu->addMenu(item.Caption);
+            addTemplateItems(sub, item.Items);
+            action = sub->menuAction();
+        } else {
+            action = menu->addAction(item.Caption);
+        }
+        TdmSystemWin::SetTag(action, item.Id);
+        if (item.DesignHidden)
+            action->setVisible(false);
+    }
+}
+
+// The click signal of a control: clicked() of buttons and clickable
+// pictures and labels, triggered() of actions.
+QMetaMethod clickSignal(const QObject* object)
+{
+    const QMetaObject* mo = object->metaObject();
+    for (const char* signature : {"clicked()", "clicked(bool)", "triggered()", "triggered(bool)"}) {
+        const int index = mo->indexOfSignal(signature);
+        if (index >= 0)
+            return mo->method(index);
+    }
+    return QMetaMethod();
+}
+
+} // namespace
+
+TdmSystemWin::TdmSystemWin(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmSystemWin"));
+    IsAvailable = [](int id) { return TDMBasicDataPurview::IsAvailable(id); };
+    BuildMainMenu();
+    BindMainMenu();
+    RegisterOwnCommands();
+    // The operation guide binds its entries through this module.
+    TfrmOPNavigation::FormBinder() = [this](QWidget* form) { BindFormControls(form); };
+}
+
+TdmSystemWin::~TdmSystemWin()
+{
+    TfrmOPNavigation::FormBinder() = nullptr;
+    // The main window owns the menu once it installed it.
+    if (mm_Main && !mm_Main->parent())
+        delete mm_Main.data();
+    if (dmSystemWin == this)
+        dmSystemWin = nullptr;
+}
+
+int TdmSystemWin::TagOf(const QObject* object, bool* hasTag)
+{
+    const QVariant v = object ? object->property(kTag) : QVariant();
+    if (hasTag)
+        *hasTag = v.isValid();
+    return v.isValid() ? v.toInt() : 0;
+}
+
+void TdmSystemWin::SetTag(QObject* object, int id)
+{
+    object->setProperty(kTag, id);
+}
+
+void TdmSystemWin::BuildMainMenu()
+{
+    mm_Main = new QMenuBar();
+    mm_Main->setObjectName(QStringLiteral("mm_Main"));
+    for (const TMenuTemplateItem& top : TWindowIdTable::MainMenu()) {
+        QAction* action = nullptr;
+        if (top.Items.isEmpty()) {
+            action = mm_Main->addAction(top.Caption);
+        } else {
+            QMenu* menu = mm_Main->addMenu(top.Caption);
+            addTemplateItems(menu, top.Items);
+            action = menu->menuAction();
+        }
+        SetTag(action, top.Id);
+    }
+}
+
+// ---------------------------------------------------------------- registry
+
+void TdmSystemWin::RegisterOpener(int id, TWindowOpener opener)
+{
+    if (opener)
+        m_openers.insert(id, std::move(opener));
+    else
+        m_openers.remove(id);
+}
+
+void TdmSystemWin::RegisterOpener(const QList<int>& ids, const TWindowOpener& opener)
+{
+    for (int id : ids)
+        RegisterOpener(id, opener);
+}
+
+void TdmSystemWin::UnregisterOpener(int id)
+{
+    m_openers.remove(id);
+}
+
+bool TdmSystemWin::HasOpener(int id) const
+{
+    return m_openers.contains(id);
+}
+
+// ---------------------------------------------------------------- dispatcher
+
+bool TdmSystemWin::OpenWindow(int id, QString& message)
+{
+    message.clear();
+    const int right = DMSys->GetCurrentUserRight(TWindowIdTable::RightIdFor(id));
+    emit MainFormDeactivate();
+    if (right == TDMSys::RightRefused) {
+        message = TWindowIdTable::NoRightText();
+        return false;
+    }
+    DMSys->SetCurrentWindowId(QString::number(id));
+
+    const QString reason = TWindowIdTable::ReasonFor(id);
+    if (!reason.isEmpty()) {
+        message = reason;
+        return false;
+    }
+    // An id without a window (not in the table, or its window not part of
+    // this build) opens nothing.
+    const auto it = m_openers.constFind(id);
+    if (it != m_openers.cend()) {
+        TWindowRequest request{id, right, QString()};
+        const TWindowOpener opener = it.value(); // the opener may change the registry
+        const bool handled = opener(request);
+        message = request.Message;
+        if (!handled)
+            return false;
+    }
+    emit MainFormActivate();
+    return true;
+}
+
+// ---------------------------------------------------------------- binding
+
+void TdmSystemWin::BindMainMenu()
+{
+    if (!mm_Main)
+        return;
+    for (QAction* top : mm_Main->actions())
+        BindMenuItem(top);
+}
+
+void TdmSystemWin::BindMenuItem(QAction* item)
+{
+    if (!item)
+        return;
+    const int id = TagOf(item);
+    QMenu* sub = item->menu();
+    if (!sub || sub->actions().isEmpty()) {
+        // A leaf: separators and unbound items keep what they have.
+        if (id <= 0)
+            return;
+        const bool visible = IsAvailable(id);
+        item->setVisible(visible);
+        if (visible)
+            connect(item, &QAction::triggered, this, &TdmSystemWin::onTagTriggered, Qt::UniqueConnection);
+        return;
+    }
+    // An item with children is shown exactly while its own id is available;
+    // a hidden item's children are not bound.
+    for (QAction* child : sub->actions()) {
+        const bool visible = IsAvailable(id);
+        item->setVisible(visible);
+        if (!visible)
+            return;
+        BindMenuItem(child);
+    }
+}
+
+void TdmSystemWin::BindFormControls(QWidget* form)
+{
+    if (!form)
+        return;
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("onTagTriggered()"));
+    for (QObject* control : form->findChildren<QObject*>()) {
+        bool hasTag = false;
+        const int id = TagOf(control, &hasTag);
+        if (!hasTag || id <= 0)
+            continue;
+        if (IsAvailable(id)) {
+            control->setProperty("visible", true);
+            const QMetaMethod signal = clickSignal(control);
+            if (signal.isValid())
+                connect(control, signal, this, slot, Qt::UniqueConnection);
+        } else {
+            control->setProperty("visible", false);
+        }
+    }
+}
+
+void TdmSystemWin::onTagTriggered()
+{
+    TagControlClick(sender());
+}
+
+void TdmSystemWin::TagControlClick(QObject* sender)
+{
+    bool hasTag = false;
+    const int id = TagOf(sender, &hasTag);
+    if (!hasTag || id == 0)
+        return;
+    QString message;
+    try {
+        OpenWindow(id, message);
+    } catch (const std::exception& e) {
+        // What the window raised ends the command with its message.
+        message = ErrorText(e);
+    } catch (...) {
+        message = QStringLiteral("未知错误");
+    }
+    if (!message.isEmpty())
+        Messenger().showMessage(message);
+}
+
+// ---------------------------------------------------------------- system menu
+
+void TdmSystemWin::RegisterOwnCommands()
+{
+    RegisterOpener(706, [this](TWindowRequest& request) {
+        if (ManualBackup())
+            request.Message = QStringLiteral("数据备份成功!");
+        return true;
+    });
+    RegisterOpener(712, [this](TWindowRequest& request) {
+        // Compaction rewrites the database file: not with a read-only right.
+        if (request.Right != TDMSys::RightWrite) {
+            request.Message = TWindowIdTable::NoRightText();
+            return false;
+        }
+        CompactDatabase();
+        return true;
+    });
+    RegisterOpener(901, [](TWindowRequest&) {
+        ShowAboutBox();
+        return true;
+    });
+}
+
+void TdmSystemWin::ReopenConnections()
+{
+    DMSys->ConnectDatabase();
+}
+
+void TdmSystemWin::ShowWaiting(const QString& caption)
+{
+    DMSys->SetWaitingAnimationFile(TDMSys::GetAppPath() + QStringLiteral("AVI/write.avi"));
+    DMSys->SetWaitingCaption(caption);
+    DMSys->ShowWaiting();
+}
+
+bool TdmSystemWin::AutoBackup()
+{
+    const QString folder = DMSys->GetAutoBackUpPath();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return false;
+    DMSys->DisconnectDatabase();
+    try {
+        AutoBackupDatabase(folder, DMSys->GetAutoBackUpCount(), DMSys->GetNow());
+    } catch (...) {
+        ReopenConnections();
+        throw;
+    }
+    ReopenConnections();
+    return true;
+}
+
+bool TdmSystemWin::ManualBackup()
+{
+    const QString folder = TDMSys::ReadIniString(TDMSys::GetConfigFileName(), QStringLiteral("DBBackUp"),
+                                                 QStringLiteral("BackUpPath"), QString());
+    const QString proposed = DMSys->GetNow().toString(QStringLiteral("yyyyMMdd HHmm"));
+
+    QFileDialog dialog(nullptr, QStringLiteral("数据备份位置"));
+    dialog.setObjectName(QStringLiteral("dlgBackupFile"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("mdbbak"));
+    dialog.setNameFilter(QStringLiteral("数据备份文件 (*.mdbbak)"));
+    if (!folder.isEmpty() && QDir(folder).exists())
+        dialog.setDirectory(folder);
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QString file = dialog.selectedFiles().value(0);
+    if (file.trimmed().isEmpty() || QFileInfo(file).fileName().isEmpty())
+        RaiseError(QStringLiteral("数据备份文件不能为空"));
+
+    DMSys->DisconnectDatabase();
+    try {
+        ShowWaiting(QStringLiteral("正在备份数据，请稍等... ..."));
+        if (BackupDatabaseFile(file) == 0)
+            RaiseError(QStringLiteral("数据备份失败"));
+        TDMSys::WriteIniString(TDMSys::GetConfigFileName(), QStringLiteral("DBBackUp"),
+                               QStringLiteral("BackUpPath"),
+                               QFileInfo(file).absolutePath() + QLatin1Char('/'));
+    } catch (...) {
+        DMSys->HideWaiting();
+        ReopenConnections();
+        throw;
+    }
+    DMSys->HideWaiting();
+    ReopenConnections();
+    return true;
+}
+
+void TdmSystemWin::CompactDatabase()
+{
+    if (Messenger().ask(QStringLiteral("确定要压缩数据吗?"), IMessenger::Ok | IMessenger::Cancel,
+                        IMessenger::Question) != IMessenger::Ok)
+        return;
+    ShowWaiting(QStringLiteral("正在压缩数据，请稍等... ..."));
+    DMSys->DisconnectDatabase();
+    const QString file = TDBHelper::GetDataBaseFilePath();
+    const double before = double(QFileInfo(file).size());
+    bool compacted = false;
+    try {
+        compacted = TAccessDB::CompactDatabase(file, TDMSys::GetDataBasePassword());
+    } catch (...) {
+        DMSys->HideWaiting();
+        ReopenConnections();
+        throw;
+    }
+    // The connections are back before any message box runs its own loop.
+    DMSys->HideWaiting();
+    ReopenConnections();
+    if (!compacted) {
+        Messenger().showMessage(QStringLiteral("数据压缩失败!"), IMessenger::Warning);
+        return;
+    }
+    const double after = double(QFileInfo(file).size());
+    const QLocale numbers(QLocale::Chinese, QLocale::China);
+    Messenger().showMessage(
+        QStringLiteral("数据压缩完成!\n压缩前大小: %1 MB (%2 字节)\n压缩后大小: %3 MB (%4 字节)")
+            .arg(numbers.toString(before / 1024 / 1024, 'f', 2), numbers.toString(before, 'f', 0),
+                 numbers.toString(after / 1024 / 1024, 'f', 2), numbers.toString(after, 'f', 0)));
+}
+
+void TdmSystemWin::CloseQuery(QObject* sender, bool& mayClose)
+{
+    Q_UNUSED(sender);
+    if (DMSys->IsUpgradeRestarting()) {
+        mayClose = true;
+        return;
+    }
+    TfrmClose dialog;
+    dialog.SelectCode(3);
+    for (const char* hidden : {"rbChoice2", "rbChoice4"}) {
+        if (auto* choice = dialog.findChild<QRadioButton*>(QLatin1String(hidden)))
+            choice->hide();
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        mayClose = false;
+        return;
+    }
+    switch (dialog.ChosenCode()) {
+    case 1:
+    case 2:
+        mayClose = true;
+        return;
+    case 3:
+    case 4:
+        try {
+            QString message;
+            if (OpenWindow(706, message) && !message.isEmpty())
+                Messenger().showMessage(message);
+            mayClose = true;
+        } catch (const std::exception& e) {
+            mayClose = false;
+            Messenger().showMessage(ErrorText(e), IMessenger::Critical);
+        }
+        return;
+    default:
+        mayClose = false;
+        return;
+    }
+}
+
+void TdmSystemWin::ShowOperationGuide()
+{
+    bool showAtStart = DMSys->GetAutoShowOPNavigation();
+    TfrmOPNavigation::Execute(showAtStart);
+    DMSys->SetAutoShowOPNavigation(showAtStart);
+}

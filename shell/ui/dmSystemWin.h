@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+// What an opener is handed: the window id, the operator's right on it (1
+// read and write, 2 read only: a window opened read only must not write),
+// and the message the caller shows afterwards (a reason or a completion
+// text).
+struct TWindowRequest
+{
+    int Id = 0;
+    int Right = 0;
+    QString Message;
+};
+
+// Opens the window of an id (modally; returns when it is closed) and answers
+// true, or sets a reason text in the request and answers false.
+using TWindowOpener = std::function<bool(TWindowRequest&)>;
+
+// The window registry and command dispatcher. Every command of the program
+// (main menu, navigation pages, operation guide, work desk) carries a window
+// id in its "Tag" property; OpenWindow checks the operator's right and opens
+// the window registered for the id. The windows register their openers here
+// when the start-up sequence wires the subsystems; an id without an opener
+// opens nothing. Owns the main-menu template, which the main window installs
+// as its menu.
+class TdmSystemWin : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the main-menu template and binds it (needs DMSys).
+    explicit TdmSystemWin(QObject* parent = nullptr);
+    ~TdmSystemWin() override;
+
+    // ---- registry ----
+    void RegisterOpener(int id, TWindowOpener opener);
+    void RegisterOpener(const QList<int>& ids, const TWindowOpener& opener);
+    void UnregisterOpener(int id);
+    bool HasOpener(int id) const;
+
+    // ---- dispatcher ----
+    // True when the id was handled (also an id that opens nothing); false
+    // when it was refused ("没有操作权限") or a reason text was produced.
+    // The message is empty unless the caller must show it. Errors raised by
+    // an opened window pass to the caller.
+    bool OpenWindow(int id, QString& message);
+
+    // ---- menus and tagged controls ----
+    // The main-menu template (top items carry the group ids). The main window
+    // takes it over with setMenuBar.
+    QMenuBar* MainMenu() const { return mm_Main; }
+    void BindMainMenu();
+    void BindMenuItem(QAction* item);
+    void BindFormControls(QWidget* form);
+    // The common click handler: opens the sender's tag and shows the
+    // message, also the message of an error the window raised.
+    void TagControlClick(QObject* sender);
+
+    // Whether an id is offered in this installation; the module availability
+    // rule unless replaced.
+    std::function<bool(int)> IsAvailable;
+
+    // ---- commands of the system menu ----
+    // The automatic backup into [DBBackUp] AutoBackUpPath: false when the
+    // folder does not exist. Closes and reopens both connections.
+    bool AutoBackup();
+    // Asks for a backup file ("数据备份位置") and copies the database there;
+    // false when the operator cancels. Raises "数据备份文件不能为空" and
+    // "数据备份失败". The connections are reopened in every case.
+    bool ManualBackup();
+    // Compacts the database after the question "确定要压缩数据吗?" and shows
+    // the sizes before and after.
+    void CompactDatabase();
+    // The main window's close query: the close dialog with "备份数据、关闭
+    // 管理系统" preselected; mayClose answers whether the program may end.
+    void CloseQuery(QObject* sender, bool& mayClose);
+    // The operation guide with its start-up check box from and back to
+    // [System] AutoShowOPNavigation.
+    void ShowOperationGuide();
+
+    // The "Tag" property of menu items and controls.
+    static int TagOf(const QObject* object, bool* hasTag = nullptr);
+    static void SetTag(QObject* object, int id);
+
+signals:
+    // Before an id is dispatched the main window stops being the active
+    // window (so its pop-ups stay back); it is activated again after a
+    // handled id.
+    void MainFormDeactivate();
+    void MainFormActivate();
+
+private slots:
+    void onTagTriggered();
+
+private:
+    void BuildMainMenu();
+    void RegisterOwnCommands();
+    // Reopens both connections after a backup or compaction.
+    static void ReopenConnections();
+    // The waiting window with the write animation and the caption.
+    static void ShowWaiting(const QString& caption);
+
+    QPointer<QMenuBar> mm_Main;
+    QHash<int, TWindowOpener> m_openers;
+};
+
+extern TdmSystemWin* dmSystemWin;
