@@ -290,8 +290,14 @@ QString flagText(bool on)
 void TDMSys::ReadConfigSettings()
 {
     setIni(kOnline, QStringLiteral("InfoFileURL"), kUpgradeSite + QStringLiteral("korvane/Alder/upgrade.inf"));
-    m_systemTitle = decodeScrambled(ini(kTitle, QStringLiteral("SystemTitle")));
-    m_systemEdition = decodeScrambled(ini(kTitle, QStringLiteral("SystemEdition")));
+    {
+        // An installation may hold its own texts; without them the program's
+        // own title and edition apply.
+        const QString title = ini(kTitle, QStringLiteral("SystemTitle"));
+        m_systemTitle = title.trimmed().isEmpty() ? DefaultSystemTitle() : decodeScrambled(title);
+        const QString edition = ini(kTitle, QStringLiteral("SystemEdition"));
+        m_systemEdition = edition.trimmed().isEmpty() ? DefaultSystemEdition() : decodeScrambled(edition);
+    }
     m_technicCompany = decodeScrambled(ini(kTitle, QStringLiteral("TechnicCompany")));
     m_clientExtra = ini(kOnline, QStringLiteral("ClientExtra"));
     m_programVersion = QCoreApplication::applicationVersion();

@@ -83,6 +83,8 @@ public:
                                const QString& value);
 
     QString GetSystemTitle() const;
+    static QString DefaultSystemTitle() { return QStringLiteral("Korvane美容美发管理系统"); }
+    static QString DefaultSystemEdition() { return QStringLiteral("专业版"); }
     QString GetSystemEdition() const;
     QString GetTechnicCompany() const;
     QString GetSystemEx() const;

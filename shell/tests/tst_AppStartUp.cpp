@@ -48,7 +48,7 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QVERIFY(DMSys && DMSys->IsConnected());
     startUp.Finish();
     QVERIFY(frmMDIMain && frmMDIMain->isVisible());
-    QCOMPARE(frmMDIMain->windowTitle(), QString("rereredi"));
+    QCOMPARE(frmMDIMain->windowTitle(), QString("Korvane美容美发管理系统  专业版"));
     QVERIFY(frmMDIMain->minimumSize().width() >= 1024 && frmMDIMain->minimumSize().height() >= 768);
     startUp.Shutdown();
     QVERIFY(DMSys == nullptr);

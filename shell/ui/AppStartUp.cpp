@@ -10,8 +10,13 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/ui/frmWaiting.h"
+#include "core/Model_SysUser.h"
+#include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
+#include "shell/ui/dmSystemWin.h"
+#include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/frmAppStartUp.h"
+#include "shell/ui/frmHelp.h"
 #include "shell/ui/frmMDIMain.h"
 
 #include <QApplication>
@@ -89,6 +94,9 @@ TAppStartUp::Result TAppStartUp::Start()
     if (DMSys->GetEnrollEnabled())
         RunGuarded(m_hooks.openFingerprint);
 
+    // 17.1 The navigation window's commands.
+    WireNavigation();
+
     // 17.2 Clock guard settings, run clock, last-use-time saver.
     DMSys->LoadStartupSettings();
     // 17.6 Until the sales module keeps it, the business day starts at the
@@ -126,12 +134,16 @@ void TAppStartUp::CreateModules()
     placeholder("Tdm_BackCalc");
     dm_SvrReduData = new Tdm_SvrReduData(app);
     keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
-    for (const char* name : {"TDMBasicDataPurview", "TDM_Business_Day",
+    DMBasicDataPurview = new TDMBasicDataPurview(app);
+    keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
+    for (const char* name : { "TDM_Business_Day",
                              "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
                              "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind",
-                             "Tdm_ICCardMachine_MifareOne", "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U",
-                             "TDM_Model_SysUser", "TSwipeCard", "TDM_CustomerDisplay", "TDM_Material_TakeStock",
-                             "TDM_VisualCard"})
+                             "Tdm_ICCardMachine_MifareOne", "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U"})
+        placeholder(name);
+    DM_Model_SysUser = new TDM_Model_SysUser(app);
+    keep(QStringLiteral("TDM_Model_SysUser"), DM_Model_SysUser);
+    for (const char* name : {"TSwipeCard", "TDM_CustomerDisplay", "TDM_Material_TakeStock", "TDM_VisualCard"})
         placeholder(name);
 
     // 7. The common module's second connection targets the same file.
@@ -144,8 +156,11 @@ void TAppStartUp::CreateModules()
     for (const char* name : {"TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale",
                              "TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201",
                              "Tdm_CardDevice", "Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll",
-                             "Tdm_AccountMgr", "TdmSystemWin", "TDM_BaseData"})
+                             "Tdm_AccountMgr"})
         placeholder(name);
+    dmSystemWin = new TdmSystemWin(app);
+    keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
+    placeholder("TDM_BaseData");
 
     // 9. Shared wait windows (not owned by the application).
     for (const char* name : {"Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg"})
@@ -165,7 +180,10 @@ void TAppStartUp::CreateModules()
     frmMDIMain = new TfrmMDIMain();
     frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
     keep(QStringLiteral("TfrmMDIMain"), frmMDIMain);
-    placeholder("TfrmNavigation_Alder");
+    auto* navigation = new TfrmNavigation_Alder();
+    keep(QStringLiteral("TfrmNavigation_Alder"), navigation);
+    frmMDIMain->SetNavigation(navigation);
+    dmSystemWin->BindFormControls(navigation);
     placeholder("Tfm_SMSOperateDlg3");
 
     // 14.
@@ -178,6 +196,36 @@ void TAppStartUp::CreateModules()
     dm_DAO->BindConnection(DMSys->Connection());
     TGridExport::Install(dm_Common);
     DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
+}
+
+void TAppStartUp::WireNavigation()
+{
+    if (!frmNavigation_Alder)
+        return;
+    auto& a = frmNavigation_Alder->actions();
+    a.openWindow = [](int id) {
+        QString message;
+        try {
+            dmSystemWin->OpenWindow(id, message);
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        if (!message.isEmpty())
+            Messenger().showMessage(message);
+    };
+    a.help = [] { TfrmHelp::ShowHelp(); };
+    a.operationGuide = [] { dmSystemWin->ShowOperationGuide(); };
+    a.safeExit = [] {
+        if (frmMDIMain)
+            frmMDIMain->close();
+    };
+    a.terminate = [] { DMSys->ScheduleTerminate(0); };
+    a.afterRelogin = [] {
+        if (frmMDIMain) {
+            frmMDIMain->LoadIdentityAndTitle();
+            frmMDIMain->InstallMainMenu();
+        }
+    };
 }
 
 void TAppStartUp::Finish()
@@ -207,6 +255,10 @@ void TAppStartUp::Shutdown()
     m_owned.clear();
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
+    dmSystemWin = nullptr;
+    DMBasicDataPurview = nullptr;
+    DM_Model_SysUser = nullptr;
+    frmNavigation_Alder = nullptr;
     dm_DAO = nullptr;
     dm_SvrReduData = nullptr;
     DMSys = nullptr;

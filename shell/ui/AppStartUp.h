@@ -51,6 +51,7 @@ private:
     void CreateModules();
     void RunGuarded(const std::function<void()>& block, const QString& prefix = QString());
     void DefaultHooks();
+    void WireNavigation();
 
     DeviceHooks m_hooks;
     TfrmAppStartUp* m_splash = nullptr;

@@ -405,7 +405,15 @@ void TdmSystemWin::CloseQuery(QObject* sender, bool& mayClose)
     case 4:
         try {
             QString message;
-            if (OpenWindow(706, message) && !message.isEmpty())
+            if (!OpenWindow(706, message)) {
+                // The backup the operator asked for was refused: say so and
+                // stay open rather than close without it.
+                if (!message.isEmpty())
+                    Messenger().showMessage(message);
+                mayClose = false;
+                return;
+            }
+            if (!message.isEmpty())
                 Messenger().showMessage(message);
             mayClose = true;
         } catch (const std::exception& e) {

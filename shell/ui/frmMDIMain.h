@@ -1,20 +1,71 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
+class QLabel;
 class QMdiArea;
+class QTimer;
 
-// The program's main window.
+// The program's main window: the menu, the close sequence with its backups,
+// the clock guard at start, and the navigation window as its maximised
+// child.
 class TfrmMDIMain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TfrmMDIMain(QWidget* parent = nullptr);
+    ~TfrmMDIMain() override;
 
     QMdiArea* mdiArea() const { return m_mdi; }
 
+    void LoadIdentityAndTitle();
+    void InstallMainMenu();
+    void RefreshStatusPanes();
+    void InitNavigation();
+    void CheckServerMessages();
+    // Puts the navigation window in as the maximised child.
+    void SetNavigation(QWidget* navigation);
+
+    // What the main window needs of modules that the shell wires in.
+    struct Hooks
+    {
+        std::function<bool()> loginOnStartup;     // the operator login
+        std::function<int()> serverMessageCount;  // messages of the client-access service
+        std::function<void()> showServerMessages; // the desk's pop-up
+        std::function<void()> bankPosSignIn;      // with Sale setting 254 on
+        std::function<bool()> useBankPos;         // Sale setting 254
+    };
+    Hooks& hooks() { return m_hooks; }
+
+    // The first show's sequence; false when the program is ending.
+    bool FormShow();
+    // The close sequence after the close query allowed it.
+    void FormClose();
+    bool ShowSequenceDone() const { return m_shown; }
+    QTimer* NowTimer() const { return m_tmrNowTime; }
+    QTimer* SystemInfoTimer() const { return m_tmrSystemInfo; }
+    QTimer* ClientBasicInfoTimer() const { return m_tmrClientBasicInfo; }
+    QTimer* OperationGuideTimer() const { return m_tmrOPNavigation; }
+    QString StatusText(int pane) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
 private:
+    void endProgram();
+
+    Hooks m_hooks;
     QMdiArea* m_mdi = nullptr;
+    QList<QLabel*> m_panes;
+    QTimer* m_tmrNowTime = nullptr;
+    QTimer* m_tmrSystemInfo = nullptr;
+    QTimer* m_tmrClientBasicInfo = nullptr;
+    QTimer* m_tmrOPNavigation = nullptr;
+    bool m_shown = false;
+    bool m_showStarted = false;
+    bool m_closing = false;
 };
 
 extern TfrmMDIMain* frmMDIMain;

@@ -1,0 +1,335 @@
+// The main window: show sequence with the login and the clock guard, the
+// close sequence with its backups, the navigation pages, about and help.
+#include "core/DMSys.h"
+#include "core/DbTime.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestHome.h"
+#include "core/vx_StrTools.h"
+#include "shell/ui/AppStartUp.h"
+#include "shell/ui/ClickLabel.h"
+#include "shell/ui/dmSystemWin.h"
+#include "shell/ui/frmAbourt.h"
+#include "shell/ui/frmClose.h"
+#include "shell/ui/frmHelp.h"
+#include "shell/ui/frmMDIMain.h"
+#include "shell/ui/frmNavigation_Alder.h"
+
+#include <QMenuBar>
+#include <QSqlQuery>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+// A started program with an operator already logged in by the login hook.
+struct Program
+{
+    explicit Program(const QString& config = QString(), bool login = true)
+        : home(TestHome::WithDatabase, config)
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + "registry");
+        // The operation guide would open modally 10 ms after the show.
+        TDMSys::WriteIniString(home.configPath(), "System", "AutoShowOPNavigation", "0");
+        startUp.hooks() = {};
+        QVERIFY(startUp.Start() == TAppStartUp::Result::Started);
+        DMSys->TerminateApplication = [this] { ++terminated; };
+        frmMDIMain->hooks().loginOnStartup = [this, login] {
+            ++logins;
+            if (login) {
+                TCurrentUser u;
+                u.UserID = "11";
+                u.UserName = "管理员";
+                DMSys->SetCurrentUser(u);
+            }
+            return login;
+        };
+        startUp.Finish();
+        QTRY_VERIFY(frmMDIMain->ShowSequenceDone() || terminated > 0 || !login ||
+                    frmMDIMain->isMinimized());
+    }
+    TestHome home;
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    int terminated = 0;
+    int logins = 0;
+};
+
+// Runs the action once a modal window of the type is up (polling; gives up
+// after 10 s).
+template <typename T, typename F>
+void whenModal(F action)
+{
+    auto* timer = new QTimer(qApp);
+    auto* tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            delete tries;
+            action(dlg);
+        } else if (++*tries > 200) {
+            timer->stop();
+            timer->deleteLater();
+            delete tries;
+        }
+    });
+    timer->start(50);
+}
+
+// Answers the next modal close dialog with a choice (0: cancel).
+void answerCloseDialog(int code)
+{
+    whenModal<TfrmClose>([code](TfrmClose* dlg) {
+        if (code == 0) {
+            dlg->findChild<QPushButton*>("btnCancel")->click();
+            return;
+        }
+        dlg->findChild<QRadioButton*>(QString("rbChoice%1").arg(code))->setChecked(true);
+        dlg->findChild<QPushButton*>("btnOK")->click();
+    });
+}
+
+int backupFiles(const TestHome& home)
+{
+    return int(QDir(home.path() + "DataBack").entryList({"*.mdbbak"}, QDir::Files).size());
+}
+
+} // namespace
+
+class tst_frmMDIMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startShowsTheMaximisedWindowOnTheFrontDesk();
+    void failedLoginEndsTheProgram();
+    void clockGuard_data();
+    void clockGuard();
+    void cancelledCloseKeepsRunning();
+    void closeWithBackupChoiceBacksUp();
+    void refusedBackupKeepsRunning();
+    void undecidedAutoBackupAsksFirst();
+    void navigationPagesAndAttendanceMode();
+    void unavailableIdsStayHidden();
+    void failedReloginEndsTheProgram();
+    void helpFollowsHelpVisible();
+    void aboutShowsFourPartVersion();
+};
+
+void tst_frmMDIMain::startShowsTheMaximisedWindowOnTheFrontDesk()
+{
+    Program p;
+    QCOMPARE(p.logins, 1);
+    QVERIFY(frmMDIMain->ShowSequenceDone());
+    QVERIFY(frmMDIMain->isMaximized() || frmMDIMain->windowState() & Qt::WindowMaximized);
+    QVERIFY(frmMDIMain->minimumWidth() >= 1024 && frmMDIMain->minimumHeight() >= 768);
+    QCOMPARE(frmMDIMain->windowTitle(), DMSys->GetSystemTitle() + "  " + DMSys->GetSystemEdition());
+    QCOMPARE(frmNavigation_Alder->CurrentPage(), 5);
+    QCOMPARE(frmNavigation_Alder->TitleText(), QString("        前台管理"));
+    QVERIFY(frmMDIMain->menuBar() == dmSystemWin->MainMenu());
+    QVERIFY(frmMDIMain->NowTimer()->isActive());
+    // The shop identity was generated once and kept in config.ini.
+    QVERIFY(!DMSys->GetClientExtra().isEmpty());
+    QCOMPARE(DMSys->GetShopIdentity(), DMSys->GetClientExtra());
+    // The last-use time was saved at show.
+    QVERIFY(p.home.readConfig().contains("LastSysteTime=2"));
+    QCOMPARE(p.terminated, 0);
+}
+
+void tst_frmMDIMain::failedLoginEndsTheProgram()
+{
+    Program p(QString(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(p.terminated, 1, 3000);
+    QVERIFY(!frmMDIMain->ShowSequenceDone());
+    QVERIFY(frmMDIMain->isMinimized());
+}
+
+void tst_frmMDIMain::clockGuard_data()
+{
+    QTest::addColumn<int>("less");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("guard on ends") << 1 << true;
+    QTest::newRow("guard off starts") << 0 << false;
+}
+
+void tst_frmMDIMain::clockGuard()
+{
+    QFETCH(int, less);
+    QFETCH(bool, ends);
+    const QString ahead = DbTime::toText(QDateTime::currentDateTime().addDays(1));
+    Program p(QString("[System]\nLessLastSysteTime=%1\nLastSysteTime=%2\n").arg(less).arg(ahead));
+    if (ends) {
+        QTRY_COMPARE_WITH_TIMEOUT(p.terminated, 1, 3000);
+        QCOMPARE(p.msg.messages, QStringList{"系统时间不能小于最后使用时间"});
+        QVERIFY(frmMDIMain->isMinimized());
+        QVERIFY(!frmMDIMain->ShowSequenceDone());
+    } else {
+        QVERIFY(frmMDIMain->ShowSequenceDone());
+        QTest::qWait(1200);
+        QCOMPARE(p.terminated, 0);
+    }
+}
+
+void tst_frmMDIMain::cancelledCloseKeepsRunning()
+{
+    Program p("[DBBackUp]\nAutoBackUp=0\n");
+    answerCloseDialog(0);
+    QVERIFY(!frmMDIMain->close());
+    QVERIFY(frmMDIMain->isVisible());
+    answerCloseDialog(1);
+    QVERIFY(frmMDIMain->close());
+    QCOMPARE(backupFiles(p.home), 0);
+}
+
+void tst_frmMDIMain::closeWithBackupChoiceBacksUp()
+{
+    Program p("[DBBackUp]\nAutoBackUp=0\n");
+    QSqlQuery grant(DMSys->Connection());
+    QVERIFY(grant.exec("INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitWrite) VALUES (706, 11, 1)"));
+    const QString target = p.home.path() + "manual.mdbbak";
+    answerCloseDialog(3);
+    // The manual backup asks where to write.
+    whenModal<QFileDialog>([target](QFileDialog* dlg) {
+        dlg->selectFile(target);
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    QVERIFY(frmMDIMain->close());
+    // The copy lies where the file dialog pointed (its proposed name or the
+    // one typed in).
+    QCOMPARE(p.msg.messages, QStringList{"数据备份成功!"});
+    QCOMPARE(QDir(p.home.path()).entryList({"*.mdbbak"}, QDir::Files).size(), 1);
+}
+
+void tst_frmMDIMain::refusedBackupKeepsRunning()
+{
+    Program p("[DBBackUp]\nAutoBackUp=0\n");
+    // No right on 706: the backup is refused, and the program does not close
+    // without it.
+    answerCloseDialog(3);
+    QVERIFY(!frmMDIMain->close());
+    QCOMPARE(p.msg.messages, QStringList{"没有操作权限"});
+    answerCloseDialog(1);
+    QVERIFY(frmMDIMain->close());
+}
+
+void tst_frmMDIMain::undecidedAutoBackupAsksFirst()
+{
+    {
+        Program p;
+        p.msg.scriptAnswers({IMessenger::Yes});
+        answerCloseDialog(1);
+        QVERIFY(frmMDIMain->close());
+        QCOMPARE(p.msg.questions.size(), 1);
+        QVERIFY(p.msg.questions.first().startsWith("是否设置数据自动备份？"));
+        QCOMPARE(DMSys->GetAutoBackUp(), 1);
+        QCOMPARE(backupFiles(p.home), 0); // only asked this time
+        QVERIFY(p.home.readConfig().contains("AutoBackUp=1"));
+        // The next close backs up.
+        p.startUp.Shutdown();
+        QVERIFY(p.startUp.Start() == TAppStartUp::Result::Started);
+        DMSys->TerminateApplication = [] {};
+        frmMDIMain->hooks().loginOnStartup = [] {
+            TCurrentUser u;
+            u.UserID = "11";
+            DMSys->SetCurrentUser(u);
+            return true;
+        };
+        p.startUp.Finish();
+        QTRY_VERIFY(frmMDIMain->ShowSequenceDone());
+        answerCloseDialog(1);
+        QVERIFY(frmMDIMain->close());
+        QCOMPARE(backupFiles(p.home), 1);
+    }
+    {
+        Program p;
+        p.msg.scriptAnswers({IMessenger::No});
+        answerCloseDialog(1);
+        QVERIFY(frmMDIMain->close());
+        QCOMPARE(DMSys->GetAutoBackUp(), 0);
+    }
+}
+
+void tst_frmMDIMain::navigationPagesAndAttendanceMode()
+{
+    Program p;
+    auto* nav = frmNavigation_Alder;
+    for (int i = 0; i < 8; ++i) {
+        nav->findChild<QPushButton*>(QString("btnCategory%1").arg(i))->click();
+        QCOMPARE(nav->CurrentPage(), i);
+        QCOMPARE(nav->TitleText(), QString(8, ' ') + TfrmNavigation_Alder::CategoryCaptions().at(i));
+    }
+    // Setting 917 on (the default): 608 shown, 604 and 606 hidden; off: the reverse.
+    auto cellVisible = [nav](int id) {
+        auto* l = nav->findChild<TClickLabel*>(QString("lblF6_%1").arg(id));
+        return l && l->parentWidget()->isVisibleTo(nav);
+    };
+    nav->ShowPage(6);
+    QVERIFY(cellVisible(608));
+    QVERIFY(!cellVisible(604));
+    QVERIFY(!cellVisible(606));
+    DMSys->SetCanNewAttendance(false);
+    nav->ApplyAttendanceMode();
+    QVERIFY(!cellVisible(608));
+    QVERIFY(cellVisible(604));
+    QVERIFY(cellVisible(606));
+}
+
+void tst_frmMDIMain::unavailableIdsStayHidden()
+{
+    Program p;
+    dmSystemWin->IsAvailable = [](int id) { return id != 501; };
+    dmSystemWin->BindFormControls(frmNavigation_Alder);
+    auto* pic = frmNavigation_Alder->findChild<TClickLabel*>("imgF5_501");
+    auto* lbl = frmNavigation_Alder->findChild<TClickLabel*>("lblF5_501");
+    QVERIFY(pic && lbl);
+    QVERIFY(!pic->isVisibleTo(frmNavigation_Alder));
+    QVERIFY(!lbl->isVisibleTo(frmNavigation_Alder));
+    QVERIFY(frmNavigation_Alder->findChild<TClickLabel*>("lblF5_508")->isVisibleTo(frmNavigation_Alder));
+}
+
+void tst_frmMDIMain::failedReloginEndsTheProgram()
+{
+    Program p;
+    frmNavigation_Alder->actions().relogin = [] { return false; };
+    frmNavigation_Alder->findChild<QAction*>("actRelogin")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(p.terminated, 1, 2000);
+}
+
+void tst_frmMDIMain::helpFollowsHelpVisible()
+{
+    QList<QUrl> opened;
+    TfrmHelp::UrlOpener() = [&](const QUrl& u) {
+        opened << u;
+        return true;
+    };
+    {
+        Program p;
+        QVERIFY(TfrmHelp::ShowHelp());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().path(), QString("/korvane/help/"));
+    }
+    opened.clear();
+    {
+        // SystemEx is stored scrambled.
+        Program p("[System]\nSystemEx=" +
+                  Tvx_StrTools::EncodeText(QString("Title=%1;HelpVisible=0").arg(TDMSys::DefaultSystemTitle())) +
+                  "\n");
+        QVERIFY(!DMSys->IsHelpVisible());
+        QVERIFY(!TfrmHelp::ShowHelp());
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!frmNavigation_Alder->findChild<QAction*>("actHelp")->isVisible());
+    }
+}
+
+void tst_frmMDIMain::aboutShowsFourPartVersion()
+{
+    TestHome home;
+    QCoreApplication::setApplicationVersion("1.2.3");
+    TfrmAbourt box;
+    box.show();
+    QCOMPARE(box.VersionText(), QString("1.2.3.0"));
+    QCOMPARE(box.windowTitle(), QString("关于"));
+}
+
+QTEST_MAIN(tst_frmMDIMain)
+#include "tst_frmMDIMain.moc"

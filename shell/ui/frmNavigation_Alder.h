@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolBar;
+class TClickLabel;
+
+// The navigation window, the face of the program: a toolbar, eight category
+// buttons switching pages of pictures and labels that open windows by id,
+// and a status bar.
+class TfrmNavigation_Alder : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmNavigation_Alder(QWidget* parent = nullptr);
+    ~TfrmNavigation_Alder() override;
+
+    // Runs once an operator is logged in: page 5, toolbar visibility, the
+    // attendance mode.
+    void Initialize();
+    void ShowPage(int index);
+    int CurrentPage() const;
+    QString TitleText() const;
+    void ApplyAttendanceMode();
+    void RefreshStatusPanes();
+
+    // Actions the toolbar runs that belong to other windows; the shell wires
+    // them. An unset action does nothing.
+    struct Actions
+    {
+        std::function<void()> lockScreen;
+        std::function<void()> deskSettings;
+        std::function<bool()> relogin; // the login dialog; false ends the program
+        std::function<void()> afterRelogin;
+        std::function<void()> changePassword;
+        std::function<void()> checkUpdate;
+        std::function<void()> help;
+        std::function<void(int)> openWindow; // with a window id
+        std::function<void()> upload;
+        std::function<void()> sms;
+        std::function<void()> operationGuide;
+        std::function<void()> safeExit;
+        std::function<void()> terminate;
+    };
+    Actions& actions() { return m_actions; }
+
+    // The entries of a page set: (window id, label caption).
+    static QList<QPair<int, QString>> FunctionEntries(int page);
+    static QList<QPair<int, QString>> ReportEntries(int page);
+    static QStringList CategoryCaptions();
+
+private:
+    QWidget* buildPage(const QList<QPair<int, QString>>& entries, const QString& prefix, int page);
+    void updateClock();
+
+    Actions m_actions;
+    QToolBar* m_toolBar = nullptr;
+    QList<QPushButton*> m_categories;
+    QLabel* m_title = nullptr;
+    QStackedWidget* m_functionPages = nullptr;
+    QStackedWidget* m_reportPages = nullptr;
+    QWidget* m_logoPanel = nullptr;
+    QLabel* m_shopPane = nullptr;
+    QLabel* m_operatorPane = nullptr;
+    QLabel* m_clockPane = nullptr;
+    TClickLabel* m_exitPane = nullptr;
+    QLabel* m_supportPane = nullptr;
+    QAction* m_actUpload = nullptr;
+    QAction* m_actOnline = nullptr;
+    QAction* m_actHelp = nullptr;
+    QAction* m_actBusiness = nullptr;
+};
+
+extern TfrmNavigation_Alder* frmNavigation_Alder;
