@@ -67,13 +67,24 @@ function(korvane_module folder)
 
     if(KORVANE_TESTS)
         file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/tst_*.cpp)
+        if(tests)
+            # One precompiled header for the folder's tests (Qt's test macros
+            # carry the folder's build directory, so it cannot be shared
+            # across folders).
+            set(pch_target korvane_${folder}_testpch)
+            add_library(${pch_target} STATIC ${CMAKE_SOURCE_DIR}/core/testsupport/testpch.cpp)
+            target_link_libraries(${pch_target} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
+            target_compile_options(${pch_target} PRIVATE ${KORVANE_WARNINGS})
+            target_precompile_headers(${pch_target} PRIVATE
+                <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
+        endif()
         foreach(test_source ${tests})
             get_filename_component(test_name ${test_source} NAME_WE)
             set(exe ${folder}_${test_name})
             add_executable(${exe} ${test_source})
             target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
             target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
-            target_precompile_headers(${exe} REUSE_FROM korvane_testpch)
+            target_precompile_headers(${exe} REUSE_FROM ${pch_target})
             add_test(NAME ${folder}/${test_name} COMMAND ${exe})
             set_tests_properties(${folder}/${test_name} PROPERTIES
                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
