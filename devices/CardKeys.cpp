@@ -84,7 +84,7 @@ QByteArray storedDefault(const QString& key, const QByteArray& builtIn)
 
 } // namespace
 
-QString TCardKeys::ScrambleKeyText()
+QString TCardKeys::ScramblerKey()
 {
     return QStringLiteral("{3F2C9A41-07BE-4D19-9C5E-E0A4B7716F28}");
 }
@@ -125,7 +125,7 @@ QByteArray TCardKeys::SectorKey(const QString& writePwd)
 
 QByteArray TCardKeys::KeyFromStored(const QString& stored, int size)
 {
-    const QString plain = QString::fromLatin1(standInDecodeTextWithKey(stored, ScrambleKeyText().toLatin1()));
+    const QString plain = QString::fromLatin1(standInDecodeTextWithKey(stored, ScramblerKey().toLatin1()));
     QByteArray key;
     for (int k = 0; k < size; ++k) {
         // Each pair is read as the integer "0x" + pair.
@@ -141,7 +141,12 @@ QByteArray TCardKeys::KeyFromStored(const QString& stored, int size)
     return key;
 }
 
+QString TCardKeys::StoredFromText(const QString& keyText)
+{
+    return standInEncodeTextWithKey(keyText.toLatin1(), ScramblerKey().toLatin1());
+}
+
 QString TCardKeys::StoredFromKey(const QByteArray& key)
 {
-    return standInEncodeTextWithKey(key.toHex().toUpper(), ScrambleKeyText().toLatin1());
+    return StoredFromText(QString::fromLatin1(key.toHex().toUpper()));
 }

@@ -7,7 +7,7 @@
 // password of SLE4442 contact cards and the 6-byte key A of Mifare sectors.
 //
 // config.ini [CardDevice] ICCardWritePwd holds the configured key scrambled
-// with the keyed scrambler under ScrambleKeyText(); unscrambled it is a text
+// with the keyed scrambler under ScramblerKey(); unscrambled it is a text
 // of hexadecimal digit pairs, one pair per byte. When it is empty the
 // default is used. The defaults are the settings [CardDevice] ICCardDefaultPwd
 // (3 bytes) and ICCardDefaultKey (6 bytes), stored the same way; when those
@@ -22,7 +22,7 @@ public:
     static constexpr int SectorKeySize = 6;
 
     // The key text of the keyed scrambler that protects the stored keys.
-    static QString ScrambleKeyText();
+    static QString ScramblerKey();
 
     static QByteArray BuiltInContactPassword();
     static QByteArray BuiltInSectorKey();
@@ -40,6 +40,8 @@ public:
     // Unscrambles a stored key text and takes the first size bytes from its
     // hexadecimal pairs. Raises.
     static QByteArray KeyFromStored(const QString& stored, int size);
+    // The stored form of a key text as typed (hexadecimal pairs), scrambled.
+    static QString StoredFromText(const QString& keyText);
     // The stored form of key bytes: upper-case hexadecimal pairs, scrambled.
     static QString StoredFromKey(const QByteArray& key);
 };
