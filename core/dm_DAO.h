@@ -71,6 +71,106 @@ public:
     QString NextItemOperationCode(int operateKind);
     QString NextExtraRecordCategoryCode(int kind);
 
+    // ---- commission lookups and upkeep, card-operation commission, key
+    // correspondence, report periods and wage items (dm_DAO_Commission.cpp,
+    // dm_DAO_CardGain.cpp, dm_DAO_Lookups.cpp) ----
+
+    // A looked-up commission or turnover value: a rate in percent or a fixed
+    // amount, at most one of them set; nothing is 0 and 0.
+    struct TGainValue
+    {
+        double rate = 0;
+        Money amount;
+    };
+    // The three values of an item for one serving employee.
+    struct TItemGain
+    {
+        TGainValue undesignated; // commission when the customer did not ask for the employee
+        TGainValue designated;   // commission when the customer asked for him
+        TGainValue cost;         // the employee's cost share
+    };
+    // Switches of the item commission lookup; the sales module passes the
+    // system settings 905 (all-jobs row), 906 (commission by bill kind) and
+    // 920 (cost by bill kind).
+    struct TItemGainOptions
+    {
+        bool useItemDefaults = true;
+        bool useAllJobsRow = false;
+        bool commissionByBillKind = false;
+        bool costByBillKind = false;
+    };
+
+    // The commissions and the cost of an item for an employee, each found on
+    // its own: the employee's row, his job's row (then the all-jobs row), the
+    // same with card type 0, then the item's own defaults. billKind is 1 for
+    // a bill without card, 2 for a card bill; the turnover takes no part.
+    TItemGain GetEmployeeItemGain(int employeeId, int itemId, int operateId, int operateId2, int billKind,
+                                  int cardTypeId, Money turnover, const TItemGainOptions& options);
+    // The turnover credited to an employee for an item.
+    TGainValue GetEmployeeItemTurnoverRate(int employeeId, int itemId, int operateId, int operateId2,
+                                           int billKind, int cardTypeId, bool designated,
+                                           bool useOperateDefault, bool useAllJobsRow);
+    // Pushes a job's cleared commission (which 1 designated, any other value
+    // undesignated) to the job's employees: their rows left empty go, the
+    // others lose the value. One unit of work.
+    void ClearJobEmployeesItemGain(int jobId, int itemId, int operateId, int operateId2, int billKind,
+                                   int cardTypeId, Money tierBegin, Money tierEnd, int which);
+    // Pushes a job's cleared cost to the job's employees (any tier).
+    void ClearJobEmployeesItemCost(int jobId, int itemId, int operateId, int operateId2, int billKind,
+                                   int cardTypeId);
+    // Deletes a turnover tier from every job and employee row.
+    void DeleteItemGainTier(Money tierBegin, Money tierEnd);
+    // Appends the tiers "begin~end" of the job (0: all jobs), then those of
+    // its employees placed by text order.
+    void ListItemGainTiers(QStringList& list, int jobId);
+    void DeleteJobEmployeesItemTurnover(int jobId, int itemId, int operateId, int operateId2, int billKind,
+                                        int cardTypeId, bool designated);
+    // Deletes an operation kind's steps and its category and item links; the
+    // kind itself stays.
+    void DeleteItemOperateKindDetails(int operateKindId);
+    // Sum of the valid card-operation commissions of an employee; kind 0 all,
+    // 1 card issue, 2 top-up. A null begin counts every time, else
+    // begin <= time < end.
+    Money GetEmployeeCardOperateGainTotal(int employeeId, int kind, const QDateTime& begin,
+                                          const QDateTime& end);
+
+    // Card issue (kind 1) or top-up (kind 2) commission setting of an
+    // employee for a card type: his own when it has either value of the
+    // kind, else his job's; empty values are 0. Raises for another kind.
+    void GetEmployeeCardTypeGain(int cardTypeId, int employeeId, int kind, double* rate, Money* fixedAmount);
+    // Deletes the card type's settings of every employee of the job.
+    void DeleteJobEmployeesCardTypeGain(int jobId, int cardTypeId);
+    // Records one earned card-operation commission (a rate takes precedence
+    // over a fixed amount); returns the new row id.
+    int AddCardOperateGainDetail(int operateRecordId, int kind, Money amount, Money fixedAmount, double rate,
+                                 const QString& cardTypeName, const QString& cardNo, int cardId,
+                                 int employeeId);
+    void DeleteCardOperateGainDetails(int operateRecordId);
+    // Appends a payment line of a top-up bill; returns its id.
+    int AddTopUpPayDetail(int billId, int payMode, Money amount, int extraId, int cardDetailId,
+                          int posOperateId);
+    static void FillBuyerTypeList(TPickList& list);
+    // Active system users as "code:name".
+    void FillSysUserList(TPickList& list);
+
+    // Key correspondence: table ids 46 items, 47 item categories,
+    // 63 employees, 64 jobs.
+    void SaveGlobalKey(int tableId, int globalKey, const QString& guid);
+    int GetGlobalKey(int tableId, int localId);
+    int GetLocalKey(int tableId, int globalKey);
+    void ClearGlobalKeys();
+    // Periods with sales ("yyyy", "yyyy-MM", "yyyy-MM-dd"), appended; the
+    // current period when there is none.
+    void ListSaleYears(QStringList& list);
+    void ListSaleMonths(QStringList& list);
+    void ListEmployeeSaleMonths(QStringList& list);
+    void ListBusinessDays(QStringList& list);
+    // The employee's own amount of the wage item, else his job's, else the
+    // item's default; 0 when the item does not exist.
+    Money GetEmployeeWageItemAmount(int wageItemId, int employeeId);
+    void DeleteJobEmployeesWageItem(int wageItemId, int jobId);
+    void FillExtraRecordCategoryList(TPickList& list, int kind);
+
     // ---- member account ledger (dm_DAO_Ledger.cpp) ----
     // Amounts are money in the fixed-point type; the decimal ledger's times
     // use the same type. A limit below 0 means no limit; 0 means the balance
