@@ -4,11 +4,14 @@
 #include "core/Money.h"
 #include "core/PickList.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class TransactionGuard;
 
@@ -219,6 +222,80 @@ public:
     void CommitTransaction();
     void RollbackTransaction();
     bool OwnsTransaction() const { return m_ownTransaction != nullptr; }
+
+    // ---- account services (dm_DAO_Accounts.cpp) ----
+    // Find the account of the owner, or create it; a new credit or points
+    // account is linked to its member or card row when that row exists.
+    int EnsureMemberCreditAccount(int memberId);
+    int EnsureCardPointsAccount(int cardId);
+    int EnsureCardMoneyAccount(int cardId);
+    // Argument texts: accountid, membercode, membername, accountsurplus,
+    // limitmoney ("-1" without a limit), canused, cause.
+    QString GetMemberCreditInfo(int memberId);
+    // Argument text of the card's balances (ncardid, bismoneycard, ...).
+    QString GetCardAccountSummary(int cardId);
+    // A consumption on the member's credit account within the credit limit.
+    int ChargeMemberCredit(int memberId, const QString& key, Money amount, bool checkOnly,
+                           Money* paidPart = nullptr);
+    void CancelMemberCreditCharge(int detailId);
+    QString NextCreditRepayBillCode();
+    // Records a repayment with its ledger deposit and payment line; a ledger
+    // detail id above 0 is a deposit the caller booked already.
+    void AddCreditRepayment(int memberId, const QString& billCode, const QDateTime& billDate, Money amount,
+                            int payMode, int ledgerDetailId, int posOperateId);
+    int AddCardPoints(int cardId, const QString& operation, Money points);
+    int DeductCardPoints(int cardId, const QString& operation, Money points);
+    void CancelPointsDeposit(int detailId);
+    void CancelPointsDeduction(int detailId);
+    // A consumption on the card's stored value within the card's credit.
+    int PayFromCardMoney(int cardId, const QString& key, Money money, Money times, bool checkOnly,
+                         Money* paidPart = nullptr, Money* moneyEquivalent = nullptr);
+    void CancelCardMoneyPayment(int detailId);
+
+    // ---- withdrawal (dm_DAO_Withdrawal.cpp) ----
+    // Takes value out of a decimal-ledger account; the unit (times or money)
+    // follows the account's balances. In fund mode money is an amount of
+    // paid money to give back. Returns the withdrawal's detail id.
+    int WithdrawAccount(int accountId, const QString& key, bool fundMode, Money times, Money money,
+                        Money* moneyEquivalent = nullptr, Money* paidPart = nullptr);
+
+    // ---- card types, schemes and card accounts (dm_DAO_CardAccounts.cpp) ----
+    // Account lines are argument texts: itemid, money, fundmoney, fundtime,
+    // time, accountmoney, accountid, operatekind, detailid.
+    void FillCardTypeList(TPickList& list, int saleType);
+    bool CardTypeNameExists(int cardTypeId, const QString& name);
+    int GetCardTypeOfCard(int cardId);
+    void FillFundModeList(TPickList& list, int cardType);
+    void GetFundModeSplit(int fundModeId, QStringList& lines, Money* paid, Money* total);
+    void GetCardTypeOpeningSplit(int cardTypeId, QStringList& lines, Money* deposit, Money* total);
+    void DeleteFundModeDetails(int fundModeId);
+    // category 1 stored value, 2 second money, 3 time item; 0 for another.
+    int NewCardAccount(int cardId, int category, int itemId);
+    // Raises "该卡没有卡金账户" when the card has none.
+    int GetCardMoneyAccountID(int cardId);
+    void DepositToCardAccounts(int cardId, const QString& key, const QStringList& lines);
+    int DepositToCardMoney(int cardId, const QString& key, Money money, Money paidPart);
+    int WithdrawFromCardMoney(int cardId, const QString& key, Money money);
+    void ExchangeCardTimesAndMoney(int cardId, const QString& key, QStringList& lines);
+    void ApplyAccountOperations(const QString& key, bool checkOnly, QStringList& lines);
+    void CancelAccountOperations(const QStringList& lines);
+    // No value when the card has no time-item account.
+    std::optional<QStringList> ListCardTimeItemAccounts(int cardId);
+    void ChangeCardTimeItem(int cardId, int oldItemId, int newItemId);
+    void DeleteUsedUpTimeItemAccounts(int cardId);
+    Money GetCardPointsSurplus(int cardId);
+    bool CanReturnCard(int cardId);
+
+    // ---- payment links, card operation records, prices (dm_DAO_Prices.cpp) ----
+    void DeletePayTimeDetails(int payDetailId);
+    QStringList ListPayTimeDetails(int payDetailId);
+    void SetTopUpPayMode(int billId, int payMode, int cardDetailId);
+    int AddCardOperateRecord(int cardId, int type, Money money, const QString& cardNo,
+                             const QString& cardType);
+    Money GetItemSalePrice(int itemId);
+    // Member and card-type price are -1 when not set.
+    void GetItemPrices(int priceCategory, int itemId, int cardType, Money* basePrice, Money* memberPrice,
+                       Money* cardTypePrice);
 
 private:
     class LedgerUnit;

@@ -18,6 +18,7 @@
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
+#include "core/dm_DAO_Unit.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -309,70 +310,7 @@ std::int64_t centsHalfEven(std::int64_t raw)
     return q;
 }
 
-std::atomic<int> g_savepointCounter{0};
-
 } // namespace
-
-// ---------------------------------------------------------------- the unit
-
-class Tdm_DAO::LedgerUnit
-{
-public:
-    explicit LedgerUnit(const QSqlDatabase& db) : m_db(db)
-    {
-        if (TransactionGuard::isOpen(db.connectionName())) {
-            m_savepoint = QStringLiteral("korvane_ledger_%1").arg(++g_savepointCounter);
-            run(QStringLiteral("savepoint ") + m_savepoint);
-        } else {
-            m_guard = std::make_unique<TransactionGuard>(db);
-        }
-    }
-    ~LedgerUnit()
-    {
-        if (!m_done)
-            takeBack();
-    }
-    LedgerUnit(const LedgerUnit&) = delete;
-    LedgerUnit& operator=(const LedgerUnit&) = delete;
-
-    void commit()
-    {
-        if (m_guard)
-            m_guard->commit();
-        else
-            run(QStringLiteral("release ") + m_savepoint);
-        m_done = true;
-    }
-    // Check-only: nothing of the unit is kept.
-    void discard()
-    {
-        m_done = true;
-        takeBack();
-    }
-
-private:
-    void run(const QString& sql)
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(sql))
-            TDAOQuery::raiseSqlError(m_db, q.lastError());
-    }
-    void takeBack()
-    {
-        if (m_guard) {
-            m_guard->rollback();
-            return;
-        }
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("rollback to ") + m_savepoint);
-        q.exec(QStringLiteral("release ") + m_savepoint);
-    }
-
-    QSqlDatabase m_db;
-    std::unique_ptr<TransactionGuard> m_guard;
-    QString m_savepoint;
-    bool m_done = false;
-};
 
 struct Tdm_DAO::AccountRow
 {
