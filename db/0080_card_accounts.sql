@@ -12,7 +12,7 @@ ALTER TABLE Member_CardInfo ADD COLUMN intMemberID INTEGER;
 ALTER TABLE Member_CardInfo ADD COLUMN intSaleType INTEGER;
 ALTER TABLE Member_CardInfo ADD COLUMN decCredit NUMERIC;
 ALTER TABLE Member_CardInfo ADD COLUMN intCentAccountID INTEGER;
-CREATE INDEX IX_Member_CardInfo_Member ON Member_CardInfo (intMemberID);
+CREATE INDEX IF NOT EXISTS IX_Member_CardInfo_Member ON Member_CardInfo (intMemberID);
 
 ALTER TABLE CardType_FundMode ADD COLUMN decTotalMoney NUMERIC;
 ALTER TABLE CardType_FundMode ADD COLUMN decFundMoney NUMERIC;
@@ -28,7 +28,7 @@ CREATE TABLE CardType_FundModeDetails (
     decMoney NUMERIC,
     decTime NUMERIC
 );
-CREATE INDEX IX_CardType_FundModeDetails_FundMode ON CardType_FundModeDetails (intFundModeID);
+CREATE INDEX IF NOT EXISTS IX_CardType_FundModeDetails_FundMode ON CardType_FundModeDetails (intFundModeID);
 
 -- Package items of a card type: price and times of the package, times given
 -- when a card is opened.
@@ -40,7 +40,7 @@ CREATE TABLE CardType_ConsumeItemSet (
     decTime NUMERIC,
     decDefaultTime NUMERIC
 );
-CREATE INDEX IX_CardType_ConsumeItemSet_CardType ON CardType_ConsumeItemSet (intCardTypeID);
+CREATE INDEX IF NOT EXISTS IX_CardType_ConsumeItemSet_CardType ON CardType_ConsumeItemSet (intCardTypeID);
 
 -- The accounts of a package card: category 1 stored value (item -1), 2 a
 -- second money category (item -2), 3 a time item (the item).
@@ -51,7 +51,7 @@ CREATE TABLE Card_AccountSet (
     intAccountID INTEGER,
     intItemID INTEGER
 );
-CREATE INDEX IX_Card_AccountSet_Card ON Card_AccountSet (intCardID, intAccountCate);
+CREATE INDEX IF NOT EXISTS IX_Card_AccountSet_Card ON Card_AccountSet (intCardID, intAccountCate);
 
 -- Repayments of member credit.
 CREATE TABLE Member_CreditAccountBackMoneyRecords (
@@ -63,7 +63,7 @@ CREATE TABLE Member_CreditAccountBackMoneyRecords (
 
 -- Payment lines of bills: type 1 sale bill, 2 top-up bill, 3 member-credit
 -- repayment.
-CREATE TABLE Sale_BillPayDetails (
+CREATE TABLE IF NOT EXISTS Sale_BillPayDetails (
     intID INTEGER PRIMARY KEY AUTOINCREMENT,
     intType INTEGER,
     intBillID INTEGER,
@@ -79,7 +79,7 @@ CREATE TABLE Sale_BillPayDetails (
     decAddCent NUMERIC,
     decMoneyCardSurplus NUMERIC
 );
-CREATE INDEX IX_Sale_BillPayDetails_Bill ON Sale_BillPayDetails (intBillID, intType);
+CREATE INDEX IF NOT EXISTS IX_Sale_BillPayDetails_Bill ON Sale_BillPayDetails (intBillID, intType);
 
 -- Time-item account movements behind a payment line.
 CREATE TABLE Sale_PayItemTimeDetails (
@@ -87,10 +87,10 @@ CREATE TABLE Sale_PayItemTimeDetails (
     intPayDetailID INTEGER,
     intAccountDetailID INTEGER
 );
-CREATE INDEX IX_Sale_PayItemTimeDetails_PayDetail ON Sale_PayItemTimeDetails (intPayDetailID);
+CREATE INDEX IF NOT EXISTS IX_Sale_PayItemTimeDetails_PayDetail ON Sale_PayItemTimeDetails (intPayDetailID);
 
 -- Operations on member cards.
-CREATE TABLE Card_OperateRecords (
+CREATE TABLE IF NOT EXISTS Card_OperateRecords (
     intID INTEGER PRIMARY KEY AUTOINCREMENT,
     intType INTEGER,
     intCardID INTEGER,
@@ -100,7 +100,7 @@ CREATE TABLE Card_OperateRecords (
     dtmTime TEXT,
     dtmBillDate TEXT
 );
-CREATE INDEX IX_Card_OperateRecords_Card ON Card_OperateRecords (intCardID);
+CREATE INDEX IF NOT EXISTS IX_Card_OperateRecords_Card ON Card_OperateRecords (intCardID);
 
 -- Item prices per price category: type 1 base, 2 member, 3 card type.
 CREATE TABLE Item_PriceSet (
@@ -111,4 +111,4 @@ CREATE TABLE Item_PriceSet (
     intCardTypeID INTEGER,
     decPrice NUMERIC
 );
-CREATE INDEX IX_Item_PriceSet_Item ON Item_PriceSet (intItemID, intPriceCate, intPriceType);
+CREATE INDEX IF NOT EXISTS IX_Item_PriceSet_Item ON Item_PriceSet (intItemID, intPriceCate, intPriceType);

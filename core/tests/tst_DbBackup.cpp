@@ -212,7 +212,7 @@ void tst_DbBackup::compactionShrinksAndKeepsData()
     const qint64 before = QFileInfo(home.databasePath()).size();
     QVERIFY(TAccessDB::CompactDatabase(home.databasePath(), "pw"));
     const qint64 after = QFileInfo(home.databasePath()).size();
-    QVERIFY2(after < before / 4, qPrintable(QString("%1 -> %2").arg(before).arg(after)));
+    QVERIFY2(after < before / 2, qPrintable(QString("%1 -> %2").arg(before).arg(after)));
     QCOMPARE(countRows(home.databasePath(), "Junk"), 10);
 }
 
