@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "devices/dm_CardDevice.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/frmMDIMain.h"
@@ -20,8 +21,35 @@ private slots:
     void brokenDatabaseEndsStartUp();
     void failingDevicesGiveOneMessageEach();
     void unreadableCardDeviceTypeIsOneMessage();
+    void configuredCardMachineIsOpened_data();
+    void configuredCardMachineIsOpened();
     void secondCopyEndsSilently();
 };
+
+void tst_AppStartUp::configuredCardMachineIsOpened_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("attached");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("none") << 0 << false << QStringList();
+    QTest::newRow("MifareOne") << 4 << true << QStringList();
+    QTest::newRow("RCP1009") << 5 << true << QStringList();
+    QTest::newRow("YP300U") << 6 << true << QStringList();
+    QTest::newRow("no driver for the serial machine") << 1 << false << QStringList{"IC卡设备初始化失败"};
+}
+
+void tst_AppStartUp::configuredCardMachineIsOpened()
+{
+    QFETCH(int, type);
+    QFETCH(bool, attached);
+    QFETCH(QStringList, messages);
+    TestHome home(TestHome::WithDatabase, QString("[CardDevice]\nCardDeviceType=%1\n").arg(type));
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.messages, messages);
+    QCOMPARE(dm_CardDevice->Attached(), attached);
+}
 
 void tst_AppStartUp::modulesAreCreatedInOrder()
 {

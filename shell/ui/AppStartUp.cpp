@@ -11,6 +11,14 @@
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/ui/frmWaiting.h"
 #include "core/Model_SysUser.h"
+#include "core/Errors.h"
+#include "devices/CardKeys.h"
+#include "devices/dm_CardDevice.h"
+#include "devices/dm_ICCardMachine_MifareOne.h"
+#include "devices/dm_ICCardMachine_RCP1009.h"
+#include "devices/dm_ICCardMachine_YP300U.h"
+#include "devices/ui/fm_CardPwdInputCancel.h"
+#include "platform/SystemBeep.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/dmSystemWin.h"
@@ -42,6 +50,26 @@ void TAppStartUp::DefaultHooks()
         const int type = DMSys->GetCardDeviceType();
         if (type == 0)
             return;
+        const QString writePwd = DMSys->GetICCardWritePwd();
+        TCardKeys::ContactPassword(writePwd); // checked for every machine type
+        if (type >= 4 && type <= 6) {
+            const QByteArray key = TCardKeys::SectorKey(writePwd);
+            const int port = DMSys->GetComPortIndex();
+            const int baud = DMSys->GetComBaudRate();
+            if (type == 4)
+                dm_ICCardMachine_MifareOne->Open(key, 1, 15, port, baud, 8, 1);
+            else if (type == 6)
+                dm_ICCardMachine_YP300U->Open(key, 1, 15, port, baud, 8, 1);
+            else
+                dm_ICCardMachine_RCP1009->Open(0, key, 1, 15, port, baud, 8, 1);
+        } else if (type >= 1 && type <= 3) {
+            // The serial and contact IC machines and the magnetic-card
+            // keyboard have no driver in this program yet.
+            RaiseError(QStringLiteral("IC卡设备初始化失败"));
+        } else {
+            return;
+        }
+        dm_CardDevice->Attach(type, DMSys->GetCardPwdProtect(), QString());
     };
     m_hooks.openFingerprint = [] {};
     m_hooks.openCustomerDisplay = [] {};
@@ -138,9 +166,14 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
     for (const char* name : { "TDM_Business_Day",
                              "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
-                             "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind",
-                             "Tdm_ICCardMachine_MifareOne", "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U"})
+                             "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
         placeholder(name);
+    dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
+    keep(QStringLiteral("Tdm_ICCardMachine_MifareOne"), dm_ICCardMachine_MifareOne);
+    dm_ICCardMachine_RCP1009 = new Tdm_ICCardMachine_RCP1009(app);
+    keep(QStringLiteral("Tdm_ICCardMachine_RCP1009"), dm_ICCardMachine_RCP1009);
+    dm_ICCardMachine_YP300U = new Tdm_ICCardMachine_YP300U(app);
+    keep(QStringLiteral("Tdm_ICCardMachine_YP300U"), dm_ICCardMachine_YP300U);
     DM_Model_SysUser = new TDM_Model_SysUser(app);
     keep(QStringLiteral("TDM_Model_SysUser"), DM_Model_SysUser);
     for (const char* name : {"TSwipeCard", "TDM_CustomerDisplay", "TDM_Material_TakeStock", "TDM_VisualCard"})
@@ -155,8 +188,11 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
     for (const char* name : {"TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale",
                              "TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201",
-                             "Tdm_CardDevice", "Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll",
-                             "Tdm_AccountMgr"})
+                             })
+        placeholder(name);
+    dm_CardDevice = new Tdm_CardDevice(app);
+    keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
+    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll", "Tdm_AccountMgr"})
         placeholder(name);
     dmSystemWin = new TdmSystemWin(app);
     keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
@@ -167,6 +203,10 @@ void TAppStartUp::CreateModules()
         placeholder(name);
     fm_DisposeWaitDlg = new Tfm_DisposeWaitDlg();
     keep(QStringLiteral("Tfm_DisposeWaitDlg"), fm_DisposeWaitDlg);
+
+    // The PIN dialog of the card machines and the workstation's beep.
+    Tfm_CardPwdInputCancel::RegisterAsPinDialog();
+    SetSystemBeepHandler([] { QApplication::beep(); });
 
     // 10. Visual-card printer.
     RunGuarded(m_hooks.initVisualCard, QStringLiteral("可视卡模块初始化错误,"));
@@ -256,6 +296,10 @@ void TAppStartUp::Shutdown()
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
     dmSystemWin = nullptr;
+    dm_CardDevice = nullptr;
+    dm_ICCardMachine_MifareOne = nullptr;
+    dm_ICCardMachine_RCP1009 = nullptr;
+    dm_ICCardMachine_YP300U = nullptr;
     DMBasicDataPurview = nullptr;
     DM_Model_SysUser = nullptr;
     frmNavigation_Alder = nullptr;
