@@ -21,6 +21,7 @@
 #include "platform/SystemBeep.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
+#include "shell/OnlineUpgrader.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/frmAppStartUp.h"
@@ -28,6 +29,7 @@
 #include "shell/ui/frmMDIMain.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <exception>
 
 TAppStartUp::TAppStartUp(QObject* parent) : QObject(parent)
@@ -260,6 +262,12 @@ void TAppStartUp::WireNavigation()
             frmMDIMain->close();
     };
     a.terminate = [] { DMSys->ScheduleTerminate(0); };
+    a.checkUpdate = [] {
+        // A check asked for by the operator reports its outcome.
+        DMSys->SetUpgraderQuiet(false);
+        TOnlineUpgrader upgrader;
+        upgrader.CheckForUpdate();
+    };
     a.afterRelogin = [] {
         if (frmMDIMain) {
             frmMDIMain->LoadIdentityAndTitle();
@@ -274,6 +282,13 @@ void TAppStartUp::Finish()
     m_splash = nullptr;
     if (frmMDIMain)
         frmMDIMain->showMaximized();
+    // The automatic update check (setting 909) stays quiet unless a newer
+    // version exists.
+    if (DMSys && DMSys->GetAutoCheckUpdate())
+        QTimer::singleShot(3000, DMSys, [] {
+            TOnlineUpgrader upgrader;
+            upgrader.CheckForUpdate();
+        });
 }
 
 int TAppStartUp::Run(QApplication& app)
