@@ -563,6 +563,54 @@ private:
     TCurrentUser m_currentUser;
     QString m_currentWindowId;
     // ==== end of rights, numbering and the current operator ====
+
+    // ==== operator login (DMSys_Login.cpp) ==================================
+public:
+    // The client-access module's one-time fetch of the server information
+    // (server time and messages): completed successfully in this run, or the
+    // message of its failure. Both are unset while the fetch is running.
+    struct TServerInfoFetchState
+    {
+        bool Completed = false;
+        QString FailureMessage;
+        bool IsRunning() const { return !Completed && FailureMessage.isEmpty(); }
+    };
+    // Installed by the start-up from the client-access module.
+    std::function<TServerInfoFetchState()> ServerInfoFetchSource;
+    // The fetch state. Without a client-access module no server time can
+    // ever arrive, so the fetch counts as failed.
+    TServerInfoFetchState GetServerInfoFetchState() const;
+    static QString NoClientAccessMessage() { return QStringLiteral("没有客户端访问模块"); }
+
+    enum TLoginCheck
+    {
+        LoginUserMissing,   // no active user with that id
+        LoginPasswordWrong, // the typed text is not the user's password
+        LoginPasswordRight
+    };
+    // The typed password against the stored hash of an active user: exact,
+    // letter case and blanks count. Database errors raise EKorvaneError.
+    TLoginCheck CheckLoginPassword(int userId, const QString& password) const;
+    // The success steps of a login: the current-user record is filled from
+    // the row of the active user, the row's state becomes "登陆", and the
+    // user's name is kept and written to LastLoginUser of the "Software\Norv"
+    // key. False (nothing changed) when no active user has that id; database
+    // errors raise EKorvaneError.
+    bool LogInUser(int userId);
+    static QString LoggedInStateText() { return QStringLiteral("登陆"); }
+    // The id of the active user with exactly that name; 0 when none.
+    int FindActiveUserByName(const QString& name) const;
+    // The user's password question (empty when none or no such user).
+    QString GetUserQuestion(int userId) const;
+    // True when the question is the user's stored question (not empty) and
+    // the answer matches the stored answer hash; both exact, untrimmed.
+    bool CheckPasswordAnswer(int userId, const QString& question, const QString& answer) const;
+    // Stores a new password (as its hash) for the user who answered the
+    // password question right; false and nothing changed when the answer is
+    // not right.
+    bool ResetPasswordByAnswer(int userId, const QString& question, const QString& answer,
+                               const QString& newPassword);
+    // ==== end of operator login =============================================
 };
 
 extern TDMSys* DMSys;

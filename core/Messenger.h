@@ -16,6 +16,12 @@ public:
     virtual void showMessage(const QString& text, Icon icon = Information) = 0;
     // buttons: an or-ed set of Button; answers the button pressed.
     virtual Button ask(const QString& text, int buttons, Icon icon = Question) = 0;
+    // A question in a box with a title of its own instead of "提示".
+    virtual Button askTitled(const QString& title, const QString& text, int buttons, Icon icon = Question)
+    {
+        (void)title;
+        return ask(text, buttons, icon);
+    }
 };
 
 IMessenger& Messenger();

@@ -75,6 +75,10 @@ void tst_DMSysRights::init()
 {
     m_home = std::make_unique<TestHome>();
     DMSys = new TDMSys;
+    // These cases make their own users: start without the built-in ones of a
+    // new database.
+    exec("DELETE FROM BasicData_UserPurview");
+    exec("DELETE FROM BasicData_SysUser");
 }
 
 void tst_DMSysRights::cleanup()

@@ -61,6 +61,10 @@ void tst_Model_SysUser::init()
     m_home = std::make_unique<TestHome>();
     DMSys = new TDMSys;
     m_model = std::make_unique<TDM_Model_SysUser>();
+    // These cases make their own users: start without the built-in ones of a
+    // new database.
+    exec("DELETE FROM BasicData_UserPurview");
+    exec("DELETE FROM BasicData_SysUser");
 }
 
 void tst_Model_SysUser::cleanup()

@@ -15,9 +15,15 @@ void ScriptedMessenger::showMessage(const QString& text, Icon)
     messages << text;
 }
 
-IMessenger::Button ScriptedMessenger::ask(const QString& text, int, Icon)
+IMessenger::Button ScriptedMessenger::ask(const QString& text, int buttons, Icon icon)
+{
+    return askTitled(QStringLiteral("提示"), text, buttons, icon);
+}
+
+IMessenger::Button ScriptedMessenger::askTitled(const QString& title, const QString& text, int, Icon)
 {
     questions << text;
+    questionTitles << title;
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     return m_defaultAnswer;

@@ -15,19 +15,22 @@ public:
 
     void showMessage(const QString& text, Icon icon = Information) override;
     Button ask(const QString& text, int buttons, Icon icon = Question) override;
+    Button askTitled(const QString& title, const QString& text, int buttons, Icon icon = Question) override;
 
     // Answers given to the next questions, in order; when the script is
     // empty a question gets the default answer.
     void scriptAnswers(QList<Button> answers) { m_answers = std::move(answers); }
     void setDefaultAnswer(Button b) { m_defaultAnswer = b; }
 
-    QStringList messages;  // texts of shown messages
-    QStringList questions; // texts of asked questions
+    QStringList messages;       // texts of shown messages
+    QStringList questions;      // texts of asked questions
+    QStringList questionTitles; // their box titles, in the same order
     int count() const { return int(messages.size() + questions.size()); }
     void clear()
     {
         messages.clear();
         questions.clear();
+        questionTitles.clear();
     }
 
 private:

@@ -30,6 +30,12 @@ void MessageBoxMessenger::showMessage(const QString& text, Icon icon)
 
 IMessenger::Button MessageBoxMessenger::ask(const QString& text, int buttons, Icon icon)
 {
+    return askTitled(QStringLiteral("提示"), text, buttons, icon);
+}
+
+IMessenger::Button MessageBoxMessenger::askTitled(const QString& title, const QString& text, int buttons,
+                                                  Icon icon)
+{
     QMessageBox::StandardButtons sb;
     if (buttons & Ok)
         sb |= QMessageBox::Ok;
@@ -39,7 +45,7 @@ IMessenger::Button MessageBoxMessenger::ask(const QString& text, int buttons, Ic
         sb |= QMessageBox::Yes;
     if (buttons & No)
         sb |= QMessageBox::No;
-    QMessageBox box(toIcon(icon), QStringLiteral("提示"), text, sb, QApplication::activeWindow());
+    QMessageBox box(toIcon(icon), title, text, sb, QApplication::activeWindow());
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Ok;
