@@ -205,6 +205,8 @@ void tst_frmMDIMain::refusedBackupKeepsRunning()
     Program p("[DBBackUp]\nAutoBackUp=0\n");
     // No right on 706: the backup is refused, and the program does not close
     // without it.
+    QSqlQuery q(DMSys->Connection());
+    QVERIFY(q.exec("DELETE FROM BasicData_UserPurview WHERE intUserID = 11 AND intPurviewID = 706"));
     answerCloseDialog(3);
     QVERIFY(!frmMDIMain->close());
     QCOMPARE(p.msg.messages, QStringList{"没有操作权限"});

@@ -27,6 +27,7 @@
 #include "shell/ui/frmAppStartUp.h"
 #include "shell/ui/frmHelp.h"
 #include "shell/ui/frmMDIMain.h"
+#include "shell/ui/loginfrm.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -220,6 +221,7 @@ void TAppStartUp::CreateModules()
     for (const char* name : {"Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate"})
         placeholder(name);
     frmMDIMain = new TfrmMDIMain();
+    frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
     frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
     keep(QStringLiteral("TfrmMDIMain"), frmMDIMain);
     auto* navigation = new TfrmNavigation_Alder();
@@ -268,6 +270,7 @@ void TAppStartUp::WireNavigation()
         TOnlineUpgrader upgrader;
         upgrader.CheckForUpdate();
     };
+    a.relogin = [] { return ShowLoginDialog(); };
     a.afterRelogin = [] {
         if (frmMDIMain) {
             frmMDIMain->LoadIdentityAndTitle();
