@@ -384,6 +384,10 @@ public:
     static QByteArray HexTextToBytes(const QString& text);
     // "MsgCate=" and the message category.
     static QString GetMsgCateParam(quint8 category);
+    // The lunar month that repeats (the leap month) on some day of the
+    // Gregorian year, 0 when no day of the year lies in a leap month or the
+    // year is outside the lunar table (1990 to 2050).
+    static int GetLunarLeapMonth(int year);
 
     // -- lists and datasets --
     // Fills a combo box's items from the rows of an SQL query on the main

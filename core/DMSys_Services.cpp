@@ -8,6 +8,7 @@
 #include "core/IniFile.h"
 #include "core/Messenger.h"
 #include "core/SeededScrambler.h"
+#include "core/vx_DateTimeTools.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -211,6 +212,26 @@ QByteArray TDMSys::HexTextToBytes(const QString& text)
 QString TDMSys::GetMsgCateParam(quint8 category)
 {
     return QStringLiteral("MsgCate=") + QString::number(category);
+}
+
+int TDMSys::GetLunarLeapMonth(int year)
+{
+    // Every day is looked at, not only the first of each month: a leap month
+    // can begin after the first of December and end in January (the eleventh
+    // month repeats from 22 December 2033), and no first of a month of its
+    // Gregorian year lies in it. A Gregorian year touches at most one leap
+    // month. Days are taken as UTC midnights, which every day has.
+    for (QDate day(year, 1, 1); day.isValid() && day.year() == year; day = day.addDays(1)) {
+        quint16 lunarYear = 0;
+        quint16 lunarMonth = 0;
+        quint16 lunarDay = 0;
+        bool leap = false;
+        Tvx_DateTimeTools::SolarToLunar(QDateTime(day, QTime(0, 0), Qt::UTC), lunarYear, lunarMonth, lunarDay,
+                                        leap);
+        if (leap)
+            return lunarMonth;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------- lists and datasets

@@ -6,6 +6,7 @@
 // unit-of-work rule.
 #include "core/dm_DAO.h"
 
+#include "core/CommonFunctions.h"
 #include "core/DMSys.h"
 
 #include "core/Errors.h"
@@ -13,8 +14,6 @@
 #include "core/dm_DAO_Lines.h"
 #include "core/dm_DAO_Unit.h"
 #include "core/vx_StrTools.h"
-
-#include <QUuid>
 
 using namespace DAOLines;
 
@@ -282,7 +281,7 @@ void Tdm_DAO::AddCreditRepayment(int memberId, const QString& billCode, const QD
                                      " (vhrBillCode, dtmBillDate, uGUID) values (:code, :date, :guid)"));
     rec.bind(QStringLiteral("code"), billCode);
     rec.bind(QStringLiteral("date"), billDate);
-    rec.bind(QStringLiteral("guid"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+    rec.bind(QStringLiteral("guid"), NewGuidString());
     rec.execute();
     const int recordId = int(rec.lastInsertId());
 

@@ -3,10 +3,11 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Gb2312.h"
+#include "core/vx_DateTimeTools.h"
+#include "core/vx_StrTools.h"
 #include "core/vx_StreamTools.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -38,48 +39,13 @@ QString decodeLine(const QByteArray& bytes)
     return text;
 }
 
-// The value of a name in a plain parameter text "name=value; name=value":
-// names compared without regard to ASCII letter case, a name beginning at
-// the start of the text or after a ';' and any spaces; the value runs to the
-// next ';' and is trimmed. Empty when the name is absent.
-QString paramValue(const QString& text, const QString& name)
+// The date-time without its milliseconds. Statement dates are compared and
+// recorded in whole seconds, the form the recorded date is stored in, so a
+// date written with a fraction of a second does not run again at every start.
+QDateTime wholeSeconds(const QDateTime& dateTime)
 {
-    qsizetype pos = 0;
-    while (pos <= text.size()) {
-        if (text.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
-            pos + name.size() < text.size() && text.at(pos + name.size()) == QLatin1Char('=')) {
-            const qsizetype start = pos + name.size() + 1;
-            qsizetype stop = text.indexOf(QLatin1Char(';'), start);
-            if (stop < 0)
-                stop = text.size();
-            return trimControls(text.mid(start, stop - start));
-        }
-        const qsizetype semi = text.indexOf(QLatin1Char(';'), pos);
-        if (semi < 0)
-            break;
-        pos = semi + 1;
-        while (pos < text.size() && text.at(pos) == QLatin1Char(' '))
-            ++pos;
-    }
-    return QString();
-}
-
-// "yyyy-MM-dd", optionally followed by " HH:mm:ss", whatever the regional
-// settings. Throws for any other text.
-QDateTime parseStdDateTime(const QString& text)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (m.hasMatch()) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime t = m.capturedLength(4) > 0
-                            ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
-                            : QTime(0, 0);
-        if (d.isValid() && t.isValid())
-            return QDateTime(d, t);
-    }
-    RaiseError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    const QTime t = dateTime.time();
+    return QDateTime(dateTime.date(), QTime(t.hour(), t.minute(), t.second()));
 }
 
 int parseDecimal(const QString& text)
@@ -154,7 +120,7 @@ void Tvx_DataBaseUpgradeTools::Execute(QSqlDatabase db, QIODevice& stream, int d
             recordExists = true;
             const QString value = q.value(0).toString();
             if (!value.isEmpty())
-                lastUpgrade = parseStdDateTime(value);
+                lastUpgrade = Tvx_DateTimeTools::ParseStdDateTime(value);
         }
     } catch (const std::exception& e) {
         lastUpgrade = NoUpgradeDate();
@@ -168,10 +134,10 @@ void Tvx_DataBaseUpgradeTools::Execute(QSqlDatabase db, QIODevice& stream, int d
         int mask = 0;
         if (!header.isEmpty()) {
             try {
-                const QString date = paramValue(header, QStringLiteral("UpgradeDate"));
+                const QString date = Tvx_StrTools::GetParamValue(header, QStringLiteral("UpgradeDate"));
                 if (!date.isEmpty())
-                    statementDate = parseStdDateTime(date);
-                const QString types = paramValue(header, QStringLiteral("DataBaseTypes"));
+                    statementDate = wholeSeconds(Tvx_DateTimeTools::ParseStdDateTime(date));
+                const QString types = Tvx_StrTools::GetParamValue(header, QStringLiteral("DataBaseTypes"));
                 if (!types.isEmpty())
                     mask = parseDecimal(types);
             } catch (const std::exception& e) {

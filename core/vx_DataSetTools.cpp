@@ -4,6 +4,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Gb2312.h"
+#include "core/vx_StrTools.h"
 
 #include <QAbstractItemModel>
 #include <QSqlField>
@@ -12,56 +13,64 @@
 
 namespace {
 
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
-// URL decoding of an argument text part: "%XX" gives the byte XX ("%" with
-// no two hexadecimal digits after it gives 0), '+' a space, other characters
-// stand for themselves. The bytes are read as UTF-8, or as GB2312 when they
-// are not valid UTF-8.
-QString urlDecode(const QString& text)
+// The bytes of a URL-coded text as Tvx_StrTools::UrlDecode takes them before
+// it reads them as GB2312: "%" and the next two characters give the low byte
+// of their hexadecimal value (0 when they are not hexadecimal or missing),
+// '+' a space, other characters their GB2312 bytes.
+QByteArray urlDecodedBytes(const QString& text)
 {
     QByteArray bytes;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('%')) {
-            const int hi = i + 1 < text.size() ? hexDigit(text.at(i + 1)) : -1;
-            const int lo = i + 2 < text.size() ? hexDigit(text.at(i + 2)) : -1;
-            bytes.append(hi >= 0 && lo >= 0 ? char(hi * 16 + lo) : '\0');
-            i += 2;
+            const QString two = text.mid(i + 1, 2);
+            bytes += char(two.size() == 2 ? quint8(Tvx_StrTools::HexToInt64(two) & 0xFF) : 0);
+            i += two.size();
         } else if (c == QLatin1Char('+')) {
-            bytes.append(' ');
+            bytes += ' ';
         } else {
-            bytes.append(QString(c).toUtf8());
+            bytes += Gb2312::encode(QString(c));
         }
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(bytes);
-    return utf8.hasError() ? Gb2312::decode(bytes) : decoded;
+    return bytes;
 }
 
-// The value of a name in an argument text; the last matching pair wins.
+// True when the bytes are a valid text for the decoder.
+bool decodes(QStringDecoder&& decoder, const QByteArray& bytes)
+{
+    const QString text = decoder.decode(bytes); // decoding happens here
+    return !decoder.hasError();
+}
+
+// The value of a name in an argument text. Argument texts carry GB2312 bytes:
+// Tvx_StrTools::SetEncodedParamValue writes them so and
+// Tvx_StrTools::GetEncodedParamValue reads them back, so a value is read the
+// way it was written even when its bytes also happen to be valid UTF-8 (the
+// name 郑 is D6 A3). Only a value whose bytes are not GB2312 at all, as
+// written by a writer that coded UTF-8, is read as UTF-8.
 QString encodedParamValue(const QString& params, const QString& name)
 {
-    QString result;
-    const QString wanted = name.toLower();
-    for (const QString& piece : params.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const qsizetype eq = piece.indexOf(QLatin1Char('='));
-        if (eq < 0 || eq == piece.size() - 1)
+    // The pair the reader takes is the last one of the name with a value.
+    QString value;
+    QString coded;
+    QString rest = params;
+    while (!rest.isEmpty()) {
+        const QString piece = Tvx_StrTools::SplitAtChar(rest, ';', true);
+        const QString pieceValue = Tvx_StrTools::GetEncodedParamValue(piece, name);
+        if (pieceValue.isEmpty())
             continue;
-        if (urlDecode(piece.left(eq)).toLower() == wanted)
-            result = urlDecode(piece.mid(eq + 1));
+        value = pieceValue;
+        coded = piece.mid(piece.indexOf(QLatin1Char('=')) + 1);
     }
-    return result;
+    if (value.isEmpty())
+        return value;
+
+    const QByteArray bytes = urlDecodedBytes(coded);
+    if (decodes(QStringDecoder("GB2312"), bytes))
+        return value;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? value : text;
 }
 
 [[noreturn]] void conversionError(const QString& text, const char* what)

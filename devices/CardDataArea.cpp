@@ -1,6 +1,6 @@
 #include "devices/CardDataArea.h"
 
-#include <QUuid>
+#include "core/vx_StrTools.h"
 
 namespace {
 
@@ -9,21 +9,6 @@ void putText(QByteArray& area, int offset, int length, const QString& text)
     const QByteArray bytes = text.toLatin1().left(length);
     for (int i = 0; i < bytes.size(); ++i)
         area[offset + i] = bytes[i];
-}
-
-// ---------------------------------------------------------------------------
-// STAND-IN for Tvx_StrTools::NewGuidHex, which is not on the main line yet:
-// the same 16 digits of a new GUID in its registry form. Switch to
-// Tvx_StrTools::NewGuidHex when it lands.
-// ---------------------------------------------------------------------------
-QString standInNewGuidHex()
-{
-    const QString g = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    static constexpr int positions[16] = {2, 5, 6, 9, 11, 14, 16, 19, 21, 24, 26, 29, 30, 33, 34, 37};
-    QString out;
-    for (int p : positions)
-        out.append(g.at(p - 1));
-    return out;
 }
 
 } // namespace
@@ -75,5 +60,5 @@ quint8 TCardDataArea::Marker(const QByteArray& area)
 
 QString TCardDataArea::NewCardSign()
 {
-    return standInNewGuidHex();
+    return Tvx_StrTools::NewGuidHex();
 }

@@ -2,19 +2,11 @@
 
 #include "core/DBHelper.h"
 #include "core/Errors.h"
+#include "core/vx_Tools.h"
 
 #include <QThread>
 
 Tdm_ICCardMachine_YP300U* dm_ICCardMachine_YP300U = nullptr;
-
-namespace {
-
-int divCeil(int a, int b)
-{
-    return (a + b - 1) / b;
-}
-
-} // namespace
 
 Tdm_ICCardMachine_YP300U::Tdm_ICCardMachine_YP300U(QObject* parent, std::shared_ptr<IMwrfLibrary> library)
     : Tdm_ICCardMachine_Mifare(parent),
@@ -57,7 +49,7 @@ void Tdm_ICCardMachine_YP300U::WaitCardStable(int milliseconds)
 
 void Tdm_ICCardMachine_YP300U::SetDataSize(int bytes)
 {
-    SetSectorCount(2 * divCeil(bytes, 48));
+    SetSectorCount(2 * Tvx_Tools::DivCeil(bytes, 48));
 }
 
 void Tdm_ICCardMachine_YP300U::OpenReader()

@@ -1,6 +1,7 @@
 // The shared services of the system data module.
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/LunarCalendar.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 
@@ -105,6 +106,9 @@ private slots:
     void compareMoney();
     void hexTextToBytes_data();
     void hexTextToBytes();
+    void lunarLeapMonth_data();
+    void lunarLeapMonth();
+    void lunarLeapMonthOfEveryTableYear();
 
     void fillComboFromSql_data();
     void fillComboFromSql();
@@ -350,6 +354,43 @@ void tst_DMSysServices::hexTextToBytes()
         return;
     }
     QCOMPARE(TDMSys::HexTextToBytes(text), bytes);
+}
+
+void tst_DMSysServices::lunarLeapMonth_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::newRow("2017: the sixth month repeats") << 2017 << 6;
+    QTest::newRow("2006: the seventh month repeats") << 2006 << 7;
+    QTest::newRow("2023: the second month repeats") << 2023 << 2;
+    QTest::newRow("2014: the ninth month repeats") << 2014 << 9;
+    QTest::newRow("2018: no leap month") << 2018 << 0;
+    QTest::newRow("1990: first year of the table") << 1990 << 5;
+    QTest::newRow("2050: last year of the table") << 2050 << 3;
+    // The eleventh month of 2033 repeats from 22 December 2033 to 19 January
+    // 2034: no first of a month of 2033 lies in it, yet both years have days
+    // in it.
+    QTest::newRow("2033: leap month begins in late December") << 2033 << 11;
+    QTest::newRow("2034: January lies in the leap month") << 2034 << 11;
+    QTest::newRow("1989: before the table") << 1989 << 0;
+    QTest::newRow("2051: after the table") << 2051 << 0;
+}
+
+void tst_DMSysServices::lunarLeapMonth()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QCOMPARE(TDMSys::GetLunarLeapMonth(year), month);
+}
+
+void tst_DMSysServices::lunarLeapMonthOfEveryTableYear()
+{
+    // Every leap month of the lunar table begins in the Gregorian year of its
+    // lunar year, so that year reports it.
+    for (int year = LunarCalendar::FirstYear; year <= LunarCalendar::LastYear; ++year) {
+        if (LunarCalendar::leapMonth(year) > 0)
+            QCOMPARE(TDMSys::GetLunarLeapMonth(year), LunarCalendar::leapMonth(year));
+    }
 }
 
 // ---------------------------------------------------------------- lists and datasets

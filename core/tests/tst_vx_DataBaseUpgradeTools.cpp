@@ -151,6 +151,7 @@ private slots:
         QTest::newRow("file order, not date order")
             << "{UpgradeDate=2011-01-01}\n" + insert + "go\n{UpgradeDate=2010-06-01}\n" + insert + "go\n"
             << 1 << 2;
+        QTest::newRow("space after the brace") << "{ UpgradeDate=2010-01-01}\n" + insert + "go\n" << 1 << 1;
         QTest::newRow("CR line ends") << "{UpgradeDate=2010-01-01}\r" + insert.trimmed() +
                                              "\rgo\r{UpgradeDate=2010-01-02}\r" + insert.trimmed() + "\r"
                                       << 1 << 2;
@@ -206,6 +207,18 @@ private slots:
         QVERIFY2(m_errors.first().contains(QStringLiteral("Missing")), qPrintable(m_errors.first()));
         // The failing statement counts as run.
         QCOMPARE(storedDate(), QStringLiteral("2010-05-01 00:00:00"));
+    }
+
+    void dateWithFractionOfASecondRunsOnce()
+    {
+        setStoredDate(QStringLiteral("2009-12-31"));
+        const QByteArray script = "{UpgradeDate=2010-01-01 08:00:00.5}\ninsert into T (a) values (1)\ngo\n";
+        run(script);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+        QCOMPARE(count(QStringLiteral("T")), 1);
+        QCOMPARE(storedDate(), QStringLiteral("2010-01-01 08:00:00"));
+        run(script);
+        QCOMPARE(count(QStringLiteral("T")), 1);
     }
 
     void badHeaderLeavesItsStatementOut()

@@ -1,6 +1,7 @@
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
 #include "core/vx_DataSetTools.h"
+#include "core/vx_StrTools.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -44,6 +45,29 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("vhrItemName")).toString(), QStringLiteral("张 三"));
         Tvx_DataSetTools::FillFieldsFromParams(QStringLiteral("vhritemname=%D5%C5%C8%FD"), r);
         QCOMPARE(r.value(QStringLiteral("vhrItemName")).toString(), QStringLiteral("张三"));
+    }
+
+    // A value written by the argument-text writer reads back unchanged, also
+    // when its GB2312 bytes happen to be valid UTF-8 as well.
+    void fillFieldsReadsWhatTheWriterWrote_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("GB2312 bytes that are also UTF-8") << QStringLiteral("郑");
+        QTest::newRow("two such characters") << QStringLiteral("谢谢");
+        QTest::newRow("GB2312 bytes only") << QStringLiteral("张三");
+        QTest::newRow("separators and spaces") << QStringLiteral("a=b; c%d+e");
+    }
+
+    void fillFieldsReadsWhatTheWriterWrote()
+    {
+        QFETCH(QString, value);
+        QString params;
+        Tvx_StrTools::SetEncodedParamValue(params, QStringLiteral("intItemID"), QStringLiteral("3"));
+        Tvx_StrTools::SetEncodedParamValue(params, QStringLiteral("vhrItemName"), value);
+        QSqlRecord r = makeRecord();
+        Tvx_DataSetTools::FillFieldsFromParams(params, r);
+        QCOMPARE(r.value(QStringLiteral("vhrItemName")).toString(), value);
+        QCOMPARE(r.value(QStringLiteral("intItemID")).toInt(), 3);
     }
 
     void fillFieldsConversionError()

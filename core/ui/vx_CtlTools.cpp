@@ -1,7 +1,7 @@
 #include "core/ui/vx_CtlTools.h"
 
 #include "core/DataSetFields.h"
-#include "core/Errors.h"
+#include "core/vx_StrTools.h"
 
 #include <QHeaderView>
 #include <QListWidget>
@@ -11,26 +11,15 @@
 
 namespace {
 
-const QString kBadIdList = QStringLiteral("枚举字串有误 !");
-
-// The ids of an id list ",1,2,3,"; an empty list has none.
+// The ids of an id list ",1,2,3,"; an empty list has none. A malformed list
+// raises before any item changes.
 QSet<int> idsOfList(const QString& list)
 {
     QSet<int> ids;
     QString rest = list;
-    while (!rest.isEmpty()) {
-        if (rest.front() != QLatin1Char(','))
-            RaiseError(kBadIdList);
-        const qsizetype next = rest.indexOf(QLatin1Char(','), 1);
-        if (next < 0)
-            RaiseError(kBadIdList);
-        bool ok = false;
-        const int id = rest.mid(1, next - 1).toInt(&ok);
-        if (!ok)
-            RaiseError(kBadIdList);
+    int id = 0;
+    while (Tvx_StrTools::TakeIdFromList(rest, id))
         ids.insert(id);
-        rest = next == rest.size() - 1 ? QString() : rest.mid(next);
-    }
     return ids;
 }
 
@@ -68,9 +57,7 @@ QString Tvx_CtlTools::IdsOfCheckedItems(const QListWidget* box)
         const QListWidgetItem* item = box->item(i);
         if (item->checkState() != Qt::Checked)
             continue;
-        if (list.isEmpty())
-            list = QStringLiteral(",");
-        list += QString::number(item->data(Qt::UserRole).toInt()) + QLatin1Char(',');
+        Tvx_StrTools::AppendIdToList(list, item->data(Qt::UserRole).toInt());
     }
     return list;
 }

@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/testsupport/TestHome.h"
+#include "core/vx_StrTools.h"
 #include "devices/CardKeys.h"
 
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void keysFromConfiguration_data();
     void keysFromConfiguration();
     void storedFormHidesTheKey();
+    void storedFormIsTheKeyedScramblerUnderTheCardKeyText();
 };
 
 void tst_CardKeys::keysFromConfiguration_data()
@@ -119,6 +121,21 @@ void tst_CardKeys::storedFormHidesTheKey()
     QVERIFY(!stored.contains(QLatin1String("0A1B2C")));
     QVERIFY(!stored.contains(QLatin1String("3D4E5F")));
     QCOMPARE(TCardKeys::KeyFromStored(stored, 6), key);
+}
+
+void tst_CardKeys::storedFormIsTheKeyedScramblerUnderTheCardKeyText()
+{
+    // Start-up and the settings window read and write [CardDevice]
+    // ICCardWritePwd with the string tools' keyed scrambler under this key
+    // text; the card keys must read and write the same form.
+    const QString keyText = QStringLiteral("{3F2C9A41-07BE-4D19-9C5E-E0A4B7716F28}");
+    const QString typed = QStringLiteral("0A1B2C3D4E5F");
+    QCOMPARE(TCardKeys::KeyFromStored(Tvx_StrTools::EncodeTextWithKey(typed, keyText), 6),
+             QByteArray::fromHex("0A1B2C3D4E5F"));
+    QCOMPARE(Tvx_StrTools::DecodeTextWithKey(TCardKeys::StoredFromText(typed), keyText), typed);
+    QCOMPARE(
+        Tvx_StrTools::DecodeTextWithKey(TCardKeys::StoredFromKey(QByteArray::fromHex("3DA748")), keyText),
+        QStringLiteral("3DA748"));
 }
 
 QTEST_GUILESS_MAIN(tst_CardKeys)
