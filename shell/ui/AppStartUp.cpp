@@ -30,6 +30,7 @@
 #include "shell/ui/loginfrm.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <exception>
 
@@ -283,8 +284,13 @@ void TAppStartUp::Finish()
 {
     delete m_splash;
     m_splash = nullptr;
-    if (frmMDIMain)
+    if (frmMDIMain) {
+        // Without a window manager a maximised window keeps its normal size:
+        // start it on the whole screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            frmMDIMain->setGeometry(screen->availableGeometry());
         frmMDIMain->showMaximized();
+    }
     // The automatic update check (setting 909) stays quiet unless a newer
     // version exists.
     if (DMSys && DMSys->GetAutoCheckUpdate())

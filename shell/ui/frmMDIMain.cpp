@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -58,7 +59,7 @@ TfrmMDIMain::TfrmMDIMain(QWidget* parent) : QMainWindow(parent)
     m_tmrOPNavigation = makeTimer("tmr_OPNavigation", 10, true);
     connect(m_tmrNowTime, &QTimer::timeout, this, [this] {
         if (DMSys)
-            m_panes[2]->setText(DMSys->GetNow().toString(QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
+            m_panes[2]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(DMSys->GetNow(), QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
     });
     connect(m_tmrSystemInfo, &QTimer::timeout, this, &TfrmMDIMain::CheckServerMessages);
     connect(m_tmrClientBasicInfo, &QTimer::timeout, this, [this] {

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -273,14 +274,14 @@ QWidget* TfrmNavigation_Alder::buildPage(const QList<QPair<int, QString>>& entri
     auto* w = new QWidget(scroll);
     auto* grid = new QGridLayout(w);
     grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    grid->setHorizontalSpacing(18);
+    grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     const int columns = 7;
     const int size = prefix == QLatin1String("F") ? 48 : 36;
     int n = 0;
     for (const auto& [id, caption] : entries) {
         auto* cell = new QWidget(w);
-        cell->setFixedWidth(104);
+        cell->setFixedWidth(100);
         auto* cl = new QVBoxLayout(cell);
         cl->setContentsMargins(0, 0, 0, 0);
         cl->setSpacing(2);
@@ -365,5 +366,5 @@ void TfrmNavigation_Alder::RefreshStatusPanes()
 void TfrmNavigation_Alder::updateClock()
 {
     if (DMSys && DMSys->CurrentUser().IsLoggedIn())
-        m_clockPane->setText(DMSys->GetNow().toString(QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
+        m_clockPane->setText(QLocale(QLocale::Chinese, QLocale::China).toString(DMSys->GetNow(), QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
 }
