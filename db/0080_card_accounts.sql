@@ -61,24 +61,7 @@ CREATE TABLE Member_CreditAccountBackMoneyRecords (
     uGUID TEXT
 );
 
--- Payment lines of bills: type 1 sale bill, 2 top-up bill, 3 member-credit
--- repayment.
-CREATE TABLE IF NOT EXISTS Sale_BillPayDetails (
-    intID INTEGER PRIMARY KEY AUTOINCREMENT,
-    intType INTEGER,
-    intBillID INTEGER,
-    intPayMode INTEGER,
-    decPayMoney NUMERIC,
-    intExtraID INTEGER,
-    intCardID INTEGER,
-    intPosOperateID INTEGER,
-    intCardDetailID INTEGER,
-    dtmPayTime TEXT,
-    vhrGUID TEXT,
-    decCentDesc NUMERIC,
-    decAddCent NUMERIC,
-    decMoneyCardSurplus NUMERIC
-);
+-- Sale_BillPayDetails is created with the commission tables.
 CREATE INDEX IF NOT EXISTS IX_Sale_BillPayDetails_Bill ON Sale_BillPayDetails (intBillID, intType);
 
 -- Time-item account movements behind a payment line.
@@ -89,17 +72,7 @@ CREATE TABLE Sale_PayItemTimeDetails (
 );
 CREATE INDEX IF NOT EXISTS IX_Sale_PayItemTimeDetails_PayDetail ON Sale_PayItemTimeDetails (intPayDetailID);
 
--- Operations on member cards.
-CREATE TABLE IF NOT EXISTS Card_OperateRecords (
-    intID INTEGER PRIMARY KEY AUTOINCREMENT,
-    intType INTEGER,
-    intCardID INTEGER,
-    vhrCardNo TEXT,
-    vhrCardType TEXT,
-    decMoney NUMERIC,
-    dtmTime TEXT,
-    dtmBillDate TEXT
-);
+-- Card_OperateRecords is created with the commission tables.
 CREATE INDEX IF NOT EXISTS IX_Card_OperateRecords_Card ON Card_OperateRecords (intCardID);
 
 -- Item prices per price category: type 1 base, 2 member, 3 card type.
