@@ -12,7 +12,8 @@ bool TAccessDB::CompactDatabase(const QString& fileName, const QString& password
     Q_UNUSED(password); // SQLite files carry no password
     if (!QFileInfo(fileName).isFile())
         return false;
-    const QString name = QStringLiteral("korvane_compact_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("korvane_compact_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;
     try {
         QSqlDatabase db =

@@ -46,7 +46,8 @@ QString TDBHelper::GetDataBasePassword()
 {
     // Read without writing anything back: the start-up test runs before the
     // single-instance guard and must leave config.ini as it is.
-    const auto v = IniFile(GetConfigFileName()).value(QStringLiteral("System"), QStringLiteral("DataBasePassword"));
+    const auto v =
+        IniFile(GetConfigFileName()).value(QStringLiteral("System"), QStringLiteral("DataBasePassword"));
     if (v && !v->isEmpty())
         return *v;
     return QString::fromLatin1(DefaultDataBasePassword());

@@ -51,9 +51,7 @@ int toIntOrThrow(const QString& text)
 TDMSys::TDMSys(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DMSys"));
-    TerminateApplication = [] {
-        QCoreApplication::exit(0);
-    };
+    TerminateApplication = [] { QCoreApplication::exit(0); };
     // Creation order of the settings: the fingerprint switch, the connection,
     // then the rest of config.ini.
     LoadEnrollEnabled();
@@ -289,7 +287,8 @@ QString flagText(bool on)
 
 void TDMSys::ReadConfigSettings()
 {
-    setIni(kOnline, QStringLiteral("InfoFileURL"), kUpgradeSite + QStringLiteral("korvane/Alder/upgrade.inf"));
+    setIni(kOnline, QStringLiteral("InfoFileURL"),
+           kUpgradeSite + QStringLiteral("korvane/Alder/upgrade.inf"));
     {
         // An installation may hold its own texts; without them the program's
         // own title and edition apply.
@@ -312,7 +311,8 @@ void TDMSys::ReadConfigSettings()
         const QString v = ini(kBackUp, QStringLiteral("AutoBackUp")).trimmed();
         m_autoBackUp = v == QLatin1String("0") ? 0 : (v == QLatin1String("1") ? 1 : 255);
     }
-    m_waitRemoteCallResultMaxSec = iniIntWriteDefault(kOnline, QStringLiteral("WaitRemoteCallResultMaxSec"), 20, true);
+    m_waitRemoteCallResultMaxSec =
+        iniIntWriteDefault(kOnline, QStringLiteral("WaitRemoteCallResultMaxSec"), 20, true);
     m_canSelfStopWaitAsynCall = [this] {
         const QString v = ini(kOnline, QStringLiteral("CanSelfStopWaitAsynCall"));
         if (v.trimmed().isEmpty()) {
@@ -334,7 +334,8 @@ void TDMSys::ReadConfigSettings()
         m_memberWeightLossVisible = TSystemEx::IsMemberWeightLossVisible(systemEx);
     }
 
-    m_autoShowOPNavigation = ini(kSystem, QStringLiteral("AutoShowOPNavigation")).trimmed() != QLatin1String("0");
+    m_autoShowOPNavigation =
+        ini(kSystem, QStringLiteral("AutoShowOPNavigation")).trimmed() != QLatin1String("0");
     for (const char* key : {"HPRIO_Proxy", "HPRIO_UserName", "HPRIO_Password"}) {
         const QString k = QLatin1String(key);
         if (ini(kOnline, k).isEmpty())

@@ -6,8 +6,8 @@
 #include "core/SmsService.h"
 #include "core/WaitingWindow.h"
 
-#include <QByteArray>
 #include "core/RunDateTime.h"
+#include <QByteArray>
 
 #include <QDateTime>
 #include <QObject>
@@ -298,7 +298,8 @@ private:
     void ReadConfigSettings();
     QString ini(const QString& section, const QString& key, const QString& def = QString()) const;
     void setIni(const QString& section, const QString& key, const QString& value) const;
-    int iniIntWriteDefault(const QString& section, const QString& key, int def, bool zeroIsEmpty = false) const;
+    int iniIntWriteDefault(const QString& section, const QString& key, int def,
+                           bool zeroIsEmpty = false) const;
 
     quint32 m_connectCount = 0;
     QString m_connectionString;

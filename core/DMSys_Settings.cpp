@@ -40,12 +40,14 @@ DirectRow readDirect(const QSqlDatabase& db, int id)
     return r;
 }
 
-void writeDirect(const QSqlDatabase& db, int id, const QString& category, const QString& key, const QString& value)
+void writeDirect(const QSqlDatabase& db, int id, const QString& category, const QString& key,
+                 const QString& value)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue, bitReadOnly, "
-                             "bitIsSystem) VALUES (:id, :cat, :key, :value, 0, 0) "
-                             "ON CONFLICT(intID) DO UPDATE SET vhrValue = excluded.vhrValue"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue, bitReadOnly, "
+        "bitIsSystem) VALUES (:id, :cat, :key, :value, 0, 0) "
+        "ON CONFLICT(intID) DO UPDATE SET vhrValue = excluded.vhrValue"));
     q.bindValue(QStringLiteral(":id"), id);
     q.bindValue(QStringLiteral(":cat"), category);
     q.bindValue(QStringLiteral(":key"), key);
@@ -329,8 +331,8 @@ int TDMSys::GetWageStartDay() const
 bool TDMSys::SetWageStartDay(int day)
 {
     try {
-        writeDirect(Connection(), 103, QStringLiteral("Employee"), QStringLiteral("每月中的?号作为工资结算的开始日期"),
-                    QString::number(day == 0 ? 1 : day));
+        writeDirect(Connection(), 103, QStringLiteral("Employee"),
+                    QStringLiteral("每月中的?号作为工资结算的开始日期"), QString::number(day == 0 ? 1 : day));
         return true;
     } catch (...) {
         return false;

@@ -19,10 +19,12 @@ namespace {
 bool writeCheckedCopy(const QString& source, const QString& target)
 {
     QFile::remove(target);
-    const QString name = QStringLiteral("korvane_backup_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("korvane_backup_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;
     try {
-        QSqlDatabase db = TDBHelper::OpenConnection(QStringLiteral("Data Source=") + source, name, 5000, true);
+        QSqlDatabase db =
+            TDBHelper::OpenConnection(QStringLiteral("Data Source=") + source, name, 5000, true);
         {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("VACUUM INTO ?"));
@@ -37,7 +39,8 @@ bool writeCheckedCopy(const QString& source, const QString& target)
     if (ok) {
         const QString checkName = name + QStringLiteral("_check");
         try {
-            QSqlDatabase db = TDBHelper::OpenConnection(QStringLiteral("Data Source=") + target, checkName, 5000, true);
+            QSqlDatabase db =
+                TDBHelper::OpenConnection(QStringLiteral("Data Source=") + target, checkName, 5000, true);
             {
                 QSqlQuery q(db);
                 ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() &&
@@ -106,8 +109,8 @@ bool AutoBackupDatabase(const QString& folder, int keepCount, const QDateTime& b
     QDomElement root = doc.documentElement();
     if (root.isNull() || root.tagName() != QLatin1String("Log")) {
         doc.clear();
-        doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                        QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+        doc.appendChild(doc.createProcessingInstruction(
+            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
         root = doc.createElement(QStringLiteral("Log"));
         doc.appendChild(root);
     }

@@ -43,8 +43,9 @@ QStringList DbSchema::splitStatements(const QString& sql)
     QStringList out;
     QString current;
     bool inTrigger = false;
-    static const QRegularExpression triggerStart(QStringLiteral("^\\s*CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression triggerStart(
+        QStringLiteral("^\\s*CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression triggerEnd(QStringLiteral("^\\s*END\\s*;\\s*$"),
                                                QRegularExpression::CaseInsensitiveOption);
     const QStringList lines = QString(sql).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n');
@@ -112,7 +113,8 @@ void DbSchema::createDatabase(const QString& filePath)
         fail(QStringLiteral("数据库文件已存在: %1").arg(filePath));
     QDir().mkpath(info.absolutePath());
     QFile::setPermissions(info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString name = QStringLiteral("korvane_create_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("korvane_create_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(filePath);

@@ -17,7 +17,10 @@ public:
 
     // The stored value (possibly empty), or nothing when the key is absent.
     std::optional<QString> value(const QString& section, const QString& key) const;
-    bool contains(const QString& section, const QString& key) const { return value(section, key).has_value(); }
+    bool contains(const QString& section, const QString& key) const
+    {
+        return value(section, key).has_value();
+    }
     // Writes one value, creating the file, the section or the key as needed.
     // Throws std::runtime_error when the file cannot be written.
     void setValue(const QString& section, const QString& key, const QString& value);

@@ -9,8 +9,20 @@
 class IMessenger
 {
 public:
-    enum Icon { Information, Warning, Critical, Question };
-    enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
+    enum Icon
+    {
+        Information,
+        Warning,
+        Critical,
+        Question
+    };
+    enum Button
+    {
+        Ok = 0x1,
+        Cancel = 0x2,
+        Yes = 0x4,
+        No = 0x8
+    };
 
     virtual ~IMessenger() = default;
     virtual void showMessage(const QString& text, Icon icon = Information) = 0;

@@ -22,8 +22,8 @@ TDM_Model_BasicData_SystemProfile::~TDM_Model_BasicData_SystemProfile()
 
 QSqlDatabase TDM_Model_BasicData_SystemProfile::Connection() const
 {
-    return QSqlDatabase::database(m_connectionName.isEmpty() ? TDMSys::MainConnectionName() : m_connectionName,
-                                  false);
+    return QSqlDatabase::database(
+        m_connectionName.isEmpty() ? TDMSys::MainConnectionName() : m_connectionName, false);
 }
 
 namespace {

@@ -33,8 +33,8 @@ public:
     // "12.30" with the given number of decimals (rounded half away from zero).
     QString toString(int decimals = 2) const;
 
-    Money rounded2() const;                 // half away from zero to cents
-    Money truncated2() const;               // toward zero to cents
+    Money rounded2() const;   // half away from zero to cents
+    Money truncated2() const; // toward zero to cents
     constexpr bool isZero() const { return m_raw == 0; }
     constexpr bool isNegative() const { return m_raw < 0; }
     Money abs() const { return fromRaw(m_raw < 0 ? -m_raw : m_raw); }

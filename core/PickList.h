@@ -55,7 +55,6 @@ private:
     QStringList m_keys;
 };
 
-
 // A pick list for selection controls: display texts, each with the id of the
 // row (or the code) it stands for. Filling appends; nothing clears a list but
 // clear().

@@ -46,10 +46,11 @@ Tdm_Common::~Tdm_Common()
 
 QString Tdm_Common::BuildConnectionString() const
 {
-    QString cs = QStringList{QStringLiteral("Provider=QSQLITE"), QStringLiteral("Password=\"\""),
-                             QStringLiteral("Data Source=KorvaneDB.mdb"), QStringLiteral("Persist Security Info=True"),
-                             QStringLiteral("Database Password=") + TDBHelper::GetDataBasePassword()}
-                     .join(QLatin1Char(';'));
+    QString cs =
+        QStringList{QStringLiteral("Provider=QSQLITE"), QStringLiteral("Password=\"\""),
+                    QStringLiteral("Data Source=KorvaneDB.mdb"), QStringLiteral("Persist Security Info=True"),
+                    QStringLiteral("Database Password=") + TDBHelper::GetDataBasePassword()}
+            .join(QLatin1Char(';'));
     Tvx_ADOTools::SetConnectionParam(cs, QStringLiteral("Data Source"), m_dataBaseFile);
     Tvx_ADOTools::SetConnectionParam(cs, QStringLiteral("Database Password"), m_dataBasePassword);
     return cs;
@@ -78,7 +79,8 @@ void Tdm_Common::CloseConnection()
 
 bool Tdm_Common::IsConnected() const
 {
-    return QSqlDatabase::contains(ConnectionName()) && QSqlDatabase::database(ConnectionName(), false).isOpen();
+    return QSqlDatabase::contains(ConnectionName()) &&
+           QSqlDatabase::database(ConnectionName(), false).isOpen();
 }
 
 // ---------------------------------------------------------------- clock and business date

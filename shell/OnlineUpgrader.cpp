@@ -10,9 +10,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-TOnlineUpgrader::TOnlineUpgrader(QObject* parent) : QObject(parent), m_net(new QNetworkAccessManager(this))
-{
-}
+TOnlineUpgrader::TOnlineUpgrader(QObject* parent) : QObject(parent), m_net(new QNetworkAccessManager(this)) {}
 
 QString TOnlineUpgrader::VersionOf(const QByteArray& infoFile)
 {
@@ -47,7 +45,8 @@ TOnlineUpgrader::Result TOnlineUpgrader::CheckForUpdate(int timeoutMs)
     const QString address = TDMSys::ReadIniString(TDMSys::GetConfigFileName(), QStringLiteral("Online"),
                                                   QStringLiteral("InfoFileURL"), QString());
     const QUrl url(address.trimmed());
-    const bool allowed = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    const bool allowed =
+        url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
     QByteArray body;
     bool reached = false;
     if (allowed) {

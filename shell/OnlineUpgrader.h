@@ -16,7 +16,13 @@ class TOnlineUpgrader : public QObject
 {
     Q_OBJECT
 public:
-    enum class Result { HostUnreachable, NoUpdate, NewVersion, BadFile };
+    enum class Result
+    {
+        HostUnreachable,
+        NoUpdate,
+        NewVersion,
+        BadFile
+    };
 
     explicit TOnlineUpgrader(QObject* parent = nullptr);
 

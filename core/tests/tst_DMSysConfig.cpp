@@ -39,40 +39,102 @@ void tst_DMSysConfig::typedGetters_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("fileAfter"); // a line the file must hold afterwards
 
-    QTest::newRow("wait 0 reads 20 and is rewritten")
-        << "[Online]\nWaitRemoteCallResultMaxSec=0\n" << "wait" << "20" << "WaitRemoteCallResultMaxSec=20";
-    QTest::newRow("wait empty reads 20") << "[Online]\nWaitRemoteCallResultMaxSec=\n" << "wait" << "20"
+    QTest::newRow("wait 0 reads 20 and is rewritten") << "[Online]\nWaitRemoteCallResultMaxSec=0\n"
+                                                      << "wait"
+                                                      << "20"
+                                                      << "WaitRemoteCallResultMaxSec=20";
+    QTest::newRow("wait empty reads 20") << "[Online]\nWaitRemoteCallResultMaxSec=\n"
+                                         << "wait"
+                                         << "20"
                                          << "WaitRemoteCallResultMaxSec=20";
-    QTest::newRow("wait 7") << "[Online]\nWaitRemoteCallResultMaxSec=7\n" << "wait" << "7"
+    QTest::newRow("wait 7") << "[Online]\nWaitRemoteCallResultMaxSec=7\n"
+                            << "wait"
+                            << "7"
                             << "WaitRemoteCallResultMaxSec=7";
-    QTest::newRow("autobackup 2 reads ask") << "[DBBackUp]\nAutoBackUp=2\n" << "autobackup" << "255"
+    QTest::newRow("autobackup 2 reads ask") << "[DBBackUp]\nAutoBackUp=2\n"
+                                            << "autobackup"
+                                            << "255"
                                             << "AutoBackUp=2";
-    QTest::newRow("autobackup 0") << "[DBBackUp]\nAutoBackUp=0\n" << "autobackup" << "0" << "AutoBackUp=0";
-    QTest::newRow("autobackup missing asks") << "" << "autobackup" << "255" << "AutoBackUp=";
-    QTest::newRow("backup count junk") << "[DBBackUp]\nAutoBackUpCount=x\n" << "count" << "30"
+    QTest::newRow("autobackup 0") << "[DBBackUp]\nAutoBackUp=0\n"
+                                  << "autobackup"
+                                  << "0"
+                                  << "AutoBackUp=0";
+    QTest::newRow("autobackup missing asks") << ""
+                                             << "autobackup"
+                                             << "255"
+                                             << "AutoBackUp=";
+    QTest::newRow("backup count junk") << "[DBBackUp]\nAutoBackUpCount=x\n"
+                                       << "count"
+                                       << "30"
                                        << "AutoBackUpCount=x";
-    QTest::newRow("baud abc kept in file") << "[CustomerDisplay]\nBaud=abc\n" << "baud" << "2400" << "Baud=abc";
-    QTest::newRow("baud missing") << "" << "baud" << "2400" << "Baud=";
-    QTest::newRow("baud 9600") << "[CustomerDisplay]\nBaud=9600\n" << "baud" << "9600" << "Baud=9600";
-    QTest::newRow("guide empty is on") << "[System]\nAutoShowOPNavigation=\n" << "guide" << "1"
+    QTest::newRow("baud abc kept in file") << "[CustomerDisplay]\nBaud=abc\n"
+                                           << "baud"
+                                           << "2400"
+                                           << "Baud=abc";
+    QTest::newRow("baud missing") << ""
+                                  << "baud"
+                                  << "2400"
+                                  << "Baud=";
+    QTest::newRow("baud 9600") << "[CustomerDisplay]\nBaud=9600\n"
+                               << "baud"
+                               << "9600"
+                               << "Baud=9600";
+    QTest::newRow("guide empty is on") << "[System]\nAutoShowOPNavigation=\n"
+                                       << "guide"
+                                       << "1"
                                        << "AutoShowOPNavigation=";
-    QTest::newRow("guide 0 is off") << "[System]\nAutoShowOPNavigation=0\n" << "guide" << "0"
+    QTest::newRow("guide 0 is off") << "[System]\nAutoShowOPNavigation=0\n"
+                                    << "guide"
+                                    << "0"
                                     << "AutoShowOPNavigation=0";
-    QTest::newRow("main server yes is off") << "[Online]\nAllowAccessMainSvr=yes\n" << "mainsvr" << "0"
+    QTest::newRow("main server yes is off") << "[Online]\nAllowAccessMainSvr=yes\n"
+                                            << "mainsvr"
+                                            << "0"
                                             << "AllowAccessMainSvr=yes";
-    QTest::newRow("main server missing is on") << "" << "mainsvr" << "1" << "AllowAccessMainSvr=";
-    QTest::newRow("proxy only 1") << "[Online]\nAllowUseProxy=2\n" << "proxy" << "0" << "AllowUseProxy=2";
-    QTest::newRow("card type empty writes 2") << "[CardDevice]\nCardType=\n" << "cardtype" << "2" << "CardType=2";
-    QTest::newRow("baud rate missing writes 19200") << "" << "combaud" << "19200" << "ComBaudRate=19200";
-    QTest::newRow("enter after mag writes 1") << "" << "entermag" << "1" << "EnterAfterMag=1";
-    QTest::newRow("log writes 0") << "" << "log" << "0" << "IsLog=0";
-    QTest::newRow("log on") << "[Log]\nIsLog=1\n" << "log" << "1" << "IsLog=1";
-    QTest::newRow("self stop writes 1") << "" << "selfstop" << "1" << "CanSelfStopWaitAsynCall=1";
-    QTest::newRow("proxy host written empty") << "" << "proxyhost" << "" << "HPRIO_Proxy=";
-    QTest::newRow("last time empty is earliest") << "[System]\nLastSysteTime=\n" << "lasttime"
-                                                 << "1899-12-30 00:00:00" << "LastSysteTime=";
-    QTest::newRow("last time text") << "[System]\nLastSysteTime=2024-03-01 07:15:20\n" << "lasttime"
-                                    << "2024-03-01 07:15:20" << "LastSysteTime=2024-03-01 07:15:20";
+    QTest::newRow("main server missing is on") << ""
+                                               << "mainsvr"
+                                               << "1"
+                                               << "AllowAccessMainSvr=";
+    QTest::newRow("proxy only 1") << "[Online]\nAllowUseProxy=2\n"
+                                  << "proxy"
+                                  << "0"
+                                  << "AllowUseProxy=2";
+    QTest::newRow("card type empty writes 2") << "[CardDevice]\nCardType=\n"
+                                              << "cardtype"
+                                              << "2"
+                                              << "CardType=2";
+    QTest::newRow("baud rate missing writes 19200") << ""
+                                                    << "combaud"
+                                                    << "19200"
+                                                    << "ComBaudRate=19200";
+    QTest::newRow("enter after mag writes 1") << ""
+                                              << "entermag"
+                                              << "1"
+                                              << "EnterAfterMag=1";
+    QTest::newRow("log writes 0") << ""
+                                  << "log"
+                                  << "0"
+                                  << "IsLog=0";
+    QTest::newRow("log on") << "[Log]\nIsLog=1\n"
+                            << "log"
+                            << "1"
+                            << "IsLog=1";
+    QTest::newRow("self stop writes 1") << ""
+                                        << "selfstop"
+                                        << "1"
+                                        << "CanSelfStopWaitAsynCall=1";
+    QTest::newRow("proxy host written empty") << ""
+                                              << "proxyhost"
+                                              << ""
+                                              << "HPRIO_Proxy=";
+    QTest::newRow("last time empty is earliest") << "[System]\nLastSysteTime=\n"
+                                                 << "lasttime"
+                                                 << "1899-12-30 00:00:00"
+                                                 << "LastSysteTime=";
+    QTest::newRow("last time text") << "[System]\nLastSysteTime=2024-03-01 07:15:20\n"
+                                    << "lasttime"
+                                    << "2024-03-01 07:15:20"
+                                    << "LastSysteTime=2024-03-01 07:15:20";
 }
 
 void tst_DMSysConfig::typedGetters()

@@ -2,9 +2,9 @@
 // connection-string helper.
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
-#include "core/vx_ADOTools.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/vx_ADOTools.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -30,12 +30,30 @@ void tst_DMSysConnection::setConnectionParam_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("replace") << "A=1;B=2" << "B" << "3" << "A=1;B=3";
-    QTest::newRow("append with space") << "A=1;B=2" << "C" << "3" << "A=1;B=2; C=3";
-    QTest::newRow("leading space never matches") << "A=1;B=2" << " B" << "3" << "A=1;B=2;  B=3";
-    QTest::newRow("case counts") << "A=1;B=2" << "b" << "3" << "A=1;B=2; b=3";
-    QTest::newRow("empty string") << "" << "A" << "1" << "A=1";
-    QTest::newRow("value with equals") << "Data Source=x;P=a=b" << "P" << "c" << "Data Source=x;P=c";
+    QTest::newRow("replace") << "A=1;B=2"
+                             << "B"
+                             << "3"
+                             << "A=1;B=3";
+    QTest::newRow("append with space") << "A=1;B=2"
+                                       << "C"
+                                       << "3"
+                                       << "A=1;B=2; C=3";
+    QTest::newRow("leading space never matches") << "A=1;B=2"
+                                                 << " B"
+                                                 << "3"
+                                                 << "A=1;B=2;  B=3";
+    QTest::newRow("case counts") << "A=1;B=2"
+                                 << "b"
+                                 << "3"
+                                 << "A=1;B=2; b=3";
+    QTest::newRow("empty string") << ""
+                                  << "A"
+                                  << "1"
+                                  << "A=1";
+    QTest::newRow("value with equals") << "Data Source=x;P=a=b"
+                                       << "P"
+                                       << "c"
+                                       << "Data Source=x;P=c";
 }
 
 void tst_DMSysConnection::setConnectionParam()
@@ -85,7 +103,8 @@ void tst_DMSysConnection::reconnectAfterIoErrorIsSilent()
     TDMSys sys;
     bool terminated = false;
     sys.TerminateApplication = [&] { terminated = true; };
-    sys.ADOConnSQLExecuteComplete(QSqlError("disk I/O error", "disk I/O error", QSqlError::StatementError, "10"));
+    sys.ADOConnSQLExecuteComplete(
+        QSqlError("disk I/O error", "disk I/O error", QSqlError::StatementError, "10"));
     QCOMPARE(msg.count(), 0);
     QVERIFY(!terminated);
     QVERIFY(sys.IsConnected());
@@ -103,7 +122,8 @@ void tst_DMSysConnection::lostFileAsksAndCancelKeepsRunning()
     bool terminated = false;
     sys.TerminateApplication = [&] { terminated = true; };
     QVERIFY(QFile::rename(home.databasePath(), home.databasePath() + ".away"));
-    sys.ADOConnSQLExecuteComplete(QSqlError("unable to open", "unable to open", QSqlError::StatementError, "14"));
+    sys.ADOConnSQLExecuteComplete(
+        QSqlError("unable to open", "unable to open", QSqlError::StatementError, "14"));
     QCOMPARE(msg.questions, QStringList{"数据库连接已经断开,需要退出系统吗?"});
     QVERIFY(!terminated);
     QVERIFY(!sys.IsConnected());
@@ -134,7 +154,8 @@ void tst_DMSysConnection::otherErrorsAreLeftAlone()
     sys.ADOConnSQLExecuteComplete(QSqlError("", "constraint", QSqlError::StatementError, "19"));
     sys.ADOConnSQLExecuteComplete(QSqlError("", "syntax", QSqlError::StatementError, "1"));
     // The SQLite driver gives a failed statement the connection-error type.
-    sys.ADOConnSQLExecuteComplete(QSqlError("Unable to fetch row", "forced", QSqlError::ConnectionError, "1811"));
+    sys.ADOConnSQLExecuteComplete(
+        QSqlError("Unable to fetch row", "forced", QSqlError::ConnectionError, "1811"));
     QCOMPARE(msg.count(), 0);
     QCOMPARE(sys.ConnectCount(), 1u);
 }

@@ -22,12 +22,16 @@ void tst_SystemEx::values_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("logo");
     QTest::addColumn<bool>("help");
-    QTest::newRow("trimmed title, last LogoVisible wins")
-        << " Title = 丽人坊 ;LogoVisible=0;LogoVisible=1" << "丽人坊" << true << true;
-    QTest::newRow("three parts are ignored") << "Title=x;HelpVisible=0=1" << "x" << true << true;
-    QTest::newRow("zero turns off") << "Title=x;HelpVisible= 0 ;LogoVisible=0" << "x" << false << false;
-    QTest::newRow("other values stay on") << "LogoVisible=false;HelpVisible=00" << "" << true << true;
-    QTest::newRow("key compares with case") << "logovisible=0" << "" << true << true;
+    QTest::newRow("trimmed title, last LogoVisible wins") << " Title = 丽人坊 ;LogoVisible=0;LogoVisible=1"
+                                                          << "丽人坊" << true << true;
+    QTest::newRow("three parts are ignored") << "Title=x;HelpVisible=0=1"
+                                             << "x" << true << true;
+    QTest::newRow("zero turns off") << "Title=x;HelpVisible= 0 ;LogoVisible=0"
+                                    << "x" << false << false;
+    QTest::newRow("other values stay on") << "LogoVisible=false;HelpVisible=00"
+                                          << "" << true << true;
+    QTest::newRow("key compares with case") << "logovisible=0"
+                                            << "" << true << true;
 }
 
 void tst_SystemEx::values()
@@ -56,8 +60,8 @@ void tst_SystemEx::flagsApplyOnlyToThisSystemsTitle()
 {
     // config.ini holds both texts scrambled.
     auto config = [](const QString& systemEx) {
-        return "[Title]\nSystemTitle=" + Tvx_StrTools::EncodeText("店") + "\n[System]\nSystemEx=" +
-               Tvx_StrTools::EncodeText(systemEx) + "\n";
+        return "[Title]\nSystemTitle=" + Tvx_StrTools::EncodeText("店") +
+               "\n[System]\nSystemEx=" + Tvx_StrTools::EncodeText(systemEx) + "\n";
     };
     {
         TestHome home(TestHome::WithDatabase, config("Title=店;HelpVisible=0"));

@@ -14,10 +14,7 @@ namespace {
 struct Worker
 {
     std::thread t;
-    template <typename F>
-    explicit Worker(F f) : t(std::move(f))
-    {
-    }
+    template <typename F> explicit Worker(F f) : t(std::move(f)) {}
     ~Worker()
     {
         if (t.joinable())

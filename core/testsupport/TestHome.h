@@ -10,14 +10,18 @@
 class TestHome
 {
 public:
-    enum Database { WithDatabase, WithoutDatabase };
+    enum Database
+    {
+        WithDatabase,
+        WithoutDatabase
+    };
 
     explicit TestHome(Database db = WithDatabase, const QString& configText = QString());
     ~TestHome();
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
 
-    QString path() const;                 // with a trailing '/'
+    QString path() const; // with a trailing '/'
     QString filePath(const QString& relative) const { return path() + relative; }
     QString configPath() const { return filePath(QStringLiteral("config.ini")); }
     QString databasePath() const { return filePath(QStringLiteral("Data/KorvaneDB.mdb")); }

@@ -102,7 +102,8 @@ void Tfm_DisposeWaitDlg::PrepareWait()
     m_prepared = true;
 }
 
-int Tfm_DisposeWaitDlg::ShowWait(const QString& content, QString* error, int frameDelaySec, int minimumDisplaySec)
+int Tfm_DisposeWaitDlg::ShowWait(const QString& content, QString* error, int frameDelaySec,
+                                 int minimumDisplaySec)
 {
     bool reportedEarly = false;
     {

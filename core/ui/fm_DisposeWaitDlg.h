@@ -18,7 +18,13 @@ class Tfm_DisposeWaitDlg : public QDialog
 {
     Q_OBJECT
 public:
-    enum Result { Running = 0, Done = 1, Failed = 2, Stopped = 3 };
+    enum Result
+    {
+        Running = 0,
+        Done = 1,
+        Failed = 2,
+        Stopped = 3
+    };
 
     explicit Tfm_DisposeWaitDlg(QWidget* parent = nullptr);
     ~Tfm_DisposeWaitDlg() override;

@@ -58,16 +58,18 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     TAppStartUp startUp;
     QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
     const QStringList expected = {
-        "TDMSys", "TDM_Model_BasicData_SystemProfile", "TDM_Basic", "Tdm_RemoteSvr", "Tdm_Common", "Tdm_BackCalc",
-        "Tdm_SvrReduData", "TDMBasicDataPurview", "TDM_Business_Day", "TDM_Material_InOut_Category_Day",
-        "TDM_Model_Member", "TMemberController", "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread",
-        "TDM_Remind", "Tdm_ICCardMachine_MifareOne", "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U",
-        "TDM_Model_SysUser", "TSwipeCard", "TDM_CustomerDisplay", "TDM_Material_TakeStock", "TDM_VisualCard",
+        "TDMSys", "TDM_Model_BasicData_SystemProfile", "TDM_Basic", "Tdm_RemoteSvr", "Tdm_Common",
+        "Tdm_BackCalc", "Tdm_SvrReduData", "TDMBasicDataPurview", "TDM_Business_Day",
+        "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController", "TDM_AccountMonth",
+        "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind", "Tdm_ICCardMachine_MifareOne",
+        "Tdm_ICCardMachine_RCP1009", "Tdm_ICCardMachine_YP300U", "TDM_Model_SysUser", "TSwipeCard",
+        "TDM_CustomerDisplay", "TDM_Material_TakeStock", "TDM_VisualCard",
         // after the common module's target is set
-        "Tdm_DAO", "TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale", "TDM_Expense",
-        "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201", "Tdm_CardDevice",
-        "Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll", "Tdm_AccountMgr", "TdmSystemWin", "TDM_BaseData",
-        "Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg", "Tfm_DisposeWaitDlg",
+        "Tdm_DAO", "TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale",
+        "TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201",
+        "Tdm_CardDevice", "Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll", "Tdm_AccountMgr",
+        "TdmSystemWin", "TDM_BaseData", "Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg",
+        "Tfm_DisposeWaitDlg",
         // after the visual-card and card-machine blocks
         "Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate", "TfrmMDIMain",
         "TfrmNavigation_Alder", "Tfm_SMSOperateDlg3", "Tfm_SelectItemTool", "Tfm_ConsumeItemInput"};

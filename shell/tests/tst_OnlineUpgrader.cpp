@@ -71,7 +71,8 @@ void tst_OnlineUpgrader::reportsOnly_data()
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");
-    QTest::newRow("newer") << QByteArray("Version=9.0.0.0\n") << true << int(TOnlineUpgrader::Result::NewVersion)
+    QTest::newRow("newer") << QByteArray("Version=9.0.0.0\n") << true
+                           << int(TOnlineUpgrader::Result::NewVersion)
                            << TOnlineUpgrader::NewVersionMessage("9.0.0.0");
     QTest::newRow("same") << QByteArray("Version=1.0.0.0\n") << true << int(TOnlineUpgrader::Result::NoUpdate)
                           << "管理系统是最新的版本！";

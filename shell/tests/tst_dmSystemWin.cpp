@@ -592,7 +592,8 @@ void tst_dmSystemWin::closeQuery_data()
     QTest::newRow("close at once") << "1" << true << false << true << QStringList();
     QTest::newRow("back up, then close") << "3" << true << true << true << QStringList{"数据备份成功!"};
     QTest::newRow("backup cancelled still closes") << "3" << true << false << true << QStringList();
-    QTest::newRow("backup refused stays open") << "3" << false << false << false << QStringList{"没有操作权限"};
+    QTest::newRow("backup refused stays open")
+        << "3" << false << false << false << QStringList{"没有操作权限"};
 }
 
 void tst_dmSystemWin::closeQuery()

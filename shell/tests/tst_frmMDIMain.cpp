@@ -15,9 +15,9 @@
 #include "shell/ui/frmNavigation_Alder.h"
 
 #include <QMenuBar>
-#include <QSqlQuery>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -45,8 +45,7 @@ struct Program
             return login;
         };
         startUp.Finish();
-        QTRY_VERIFY(frmMDIMain->ShowSequenceDone() || terminated > 0 || !login ||
-                    frmMDIMain->isMinimized());
+        QTRY_VERIFY(frmMDIMain->ShowSequenceDone() || terminated > 0 || !login || frmMDIMain->isMinimized());
     }
     TestHome home;
     ScriptedMessenger msg;
@@ -57,8 +56,7 @@ struct Program
 
 // Runs the action once a modal window of the type is up (polling; gives up
 // after 10 s).
-template <typename T, typename F>
-void whenModal(F action)
+template <typename T, typename F> void whenModal(F action)
 {
     auto* timer = new QTimer(qApp);
     auto* tries = new int(0);
@@ -185,7 +183,8 @@ void tst_frmMDIMain::closeWithBackupChoiceBacksUp()
 {
     Program p("[DBBackUp]\nAutoBackUp=0\n");
     QSqlQuery grant(DMSys->Connection());
-    QVERIFY(grant.exec("INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitWrite) VALUES (706, 11, 1)"));
+    QVERIFY(grant.exec(
+        "INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitWrite) VALUES (706, 11, 1)"));
     const QString target = p.home.path() + "manual.mdbbak";
     answerCloseDialog(3);
     // The manual backup asks where to write.
@@ -313,9 +312,10 @@ void tst_frmMDIMain::helpFollowsHelpVisible()
     opened.clear();
     {
         // SystemEx is stored scrambled.
-        Program p("[System]\nSystemEx=" +
-                  Tvx_StrTools::EncodeText(QString("Title=%1;HelpVisible=0").arg(TDMSys::DefaultSystemTitle())) +
-                  "\n");
+        Program p(
+            "[System]\nSystemEx=" +
+            Tvx_StrTools::EncodeText(QString("Title=%1;HelpVisible=0").arg(TDMSys::DefaultSystemTitle())) +
+            "\n");
         QVERIFY(!DMSys->IsHelpVisible());
         QVERIFY(!TfrmHelp::ShowHelp());
         QVERIFY(opened.isEmpty());

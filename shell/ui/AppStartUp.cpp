@@ -2,16 +2,16 @@
 
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
+#include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
+#include "core/Model_SysUser.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "core/dm_SvrReduData.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/ui/frmWaiting.h"
-#include "core/Model_SysUser.h"
-#include "core/Errors.h"
 #include "devices/CardKeys.h"
 #include "devices/dm_CardDevice.h"
 #include "devices/dm_ICCardMachine_MifareOne.h"
@@ -23,10 +23,10 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/OnlineUpgrader.h"
 #include "shell/ui/dmSystemWin.h"
-#include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/frmAppStartUp.h"
 #include "shell/ui/frmHelp.h"
 #include "shell/ui/frmMDIMain.h"
+#include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/loginfrm.h"
 
 #include <QApplication>
@@ -112,7 +112,8 @@ TAppStartUp::Result TAppStartUp::Start()
     QApplication::setApplicationName(ApplicationTitle());
 
     // 4. One copy per program folder: a second copy ends silently.
-    m_lock = std::make_unique<QLockFile>(TDBHelper::GetAppPath() + ApplicationTitle() + QStringLiteral(".lock"));
+    m_lock =
+        std::make_unique<QLockFile>(TDBHelper::GetAppPath() + ApplicationTitle() + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
@@ -168,9 +169,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
     DMBasicDataPurview = new TDMBasicDataPurview(app);
     keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
-    for (const char* name : { "TDM_Business_Day",
-                             "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
-                             "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
+    for (const char* name :
+         {"TDM_Business_Day", "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
+          "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
         placeholder(name);
     dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
     keep(QStringLiteral("Tdm_ICCardMachine_MifareOne"), dm_ICCardMachine_MifareOne);
@@ -190,9 +191,17 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    for (const char* name : {"TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material", "TDM_Sale",
-                             "TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201",
-                             })
+    for (const char* name : {
+             "TDM_ClientAccess",
+             "TDMBillPrint",
+             "TDM_Member",
+             "TDM_Material",
+             "TDM_Sale",
+             "TDM_Expense",
+             "TDM_Employee",
+             "Tdm_ICCardMachine_HY14s",
+             "Tdm_ICCardMachine_HCE201",
+         })
         placeholder(name);
     dm_CardDevice = new Tdm_CardDevice(app);
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);

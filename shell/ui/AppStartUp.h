@@ -16,7 +16,12 @@ class TAppStartUp : public QObject
 {
     Q_OBJECT
 public:
-    enum class Result { Started, DatabaseFailed, AlreadyRunning };
+    enum class Result
+    {
+        Started,
+        DatabaseFailed,
+        AlreadyRunning
+    };
 
     // The device blocks. Each runs guarded: an exception shows its message
     // (one message box) and start-up goes on without that device. Tests

@@ -24,7 +24,8 @@ QMessageBox::Icon toIcon(IMessenger::Icon icon)
 
 void MessageBoxMessenger::showMessage(const QString& text, Icon icon)
 {
-    QMessageBox box(toIcon(icon), QStringLiteral("提示"), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(toIcon(icon), QStringLiteral("提示"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 

@@ -59,7 +59,9 @@ TfrmMDIMain::TfrmMDIMain(QWidget* parent) : QMainWindow(parent)
     m_tmrOPNavigation = makeTimer("tmr_OPNavigation", 10, true);
     connect(m_tmrNowTime, &QTimer::timeout, this, [this] {
         if (DMSys)
-            m_panes[2]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(DMSys->GetNow(), QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
+            m_panes[2]->setText(
+                QLocale(QLocale::Chinese, QLocale::China)
+                    .toString(DMSys->GetNow(), QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
     });
     connect(m_tmrSystemInfo, &QTimer::timeout, this, &TfrmMDIMain::CheckServerMessages);
     connect(m_tmrClientBasicInfo, &QTimer::timeout, this, [this] {
@@ -112,7 +114,8 @@ void TfrmMDIMain::LoadIdentityAndTitle()
         DMSys->SetBgPicFile(key->value(QStringLiteral("BgPicFile")).toString());
     if (key->contains(QStringLiteral("BgColor")))
         DMSys->SetBgColor(key->value(QStringLiteral("BgColor")).toInt());
-    DMSys->SetBgShow(key->contains(QStringLiteral("BgShow")) && key->value(QStringLiteral("BgShow")).toBool());
+    DMSys->SetBgShow(key->contains(QStringLiteral("BgShow")) &&
+                     key->value(QStringLiteral("BgShow")).toBool());
 
     DMSys->SetUpgraderQuiet(true);
     statusBar()->hide();
@@ -146,7 +149,8 @@ void TfrmMDIMain::SetNavigation(QWidget* navigation)
 void TfrmMDIMain::CheckServerMessages()
 {
     try {
-        if (DMSys && DMSys->IsServerInfoVisible() && m_hooks.serverMessageCount && m_hooks.serverMessageCount() > 0)
+        if (DMSys && DMSys->IsServerInfoVisible() && m_hooks.serverMessageCount &&
+            m_hooks.serverMessageCount() > 0)
             m_tmrClientBasicInfo->start();
     } catch (...) {
     }
@@ -230,9 +234,10 @@ void TfrmMDIMain::FormClose()
                 dmSystemWin->AutoBackup();
             break;
         default: {
-            const auto answer = Messenger().ask(
-                QStringLiteral("是否设置数据自动备份？\n\r数据自动备份:可能会覆盖以前自动备份的数据,可以在系统运行参数中设置."),
-                IMessenger::Yes | IMessenger::No, IMessenger::Information);
+            const auto answer =
+                Messenger().ask(QStringLiteral("是否设置数据自动备份？\n\r数据自动备份:"
+                                               "可能会覆盖以前自动备份的数据,可以在系统运行参数中设置."),
+                                IMessenger::Yes | IMessenger::No, IMessenger::Information);
             DMSys->SetAutoBackUp(answer == IMessenger::Yes ? 1 : 0);
             break;
         }

@@ -21,25 +21,65 @@ namespace {
 
 using Entries = QList<QPair<int, QString>>;
 
-const char* kCategories[] = {"基础数据", "员工管理", "会员管理", "积分管理", "进销存管理", "前台管理", "财务管理", "系统管理"};
+const char* kCategories[] = {"基础数据",   "员工管理", "会员管理", "积分管理",
+                             "进销存管理", "前台管理", "财务管理", "系统管理"};
 
 const QList<Entries>& functionTable()
 {
     static const QList<Entries> t = {
-        {{101, "单位信息"}, {102, "部门信息"}, {103, "职务信息"}, {105, "服务项目分类"}, {104, "服务项目信息"},
-         {106, "项目操作种类设置"}, {107, "项目价格设置"}},
-        {{201, "员工信息"}, {203, "员工提成设置"}, {206, "业绩提成设置"}, {207, "会员卡提成设置"}, {204, "工资项目设置"},
-         {211, "员工工资项目设置"}, {205, "工资管理"}},
-        {{308, "会员卡类型"}, {301, "顾客信息"}, {315, "IC卡制卡"}, {313, "卡类型折扣"}, {302, "会员办卡"}, {309, "密码修改"},
-         {314, "重新设置密码"}, {306, "会员存款"}, {307, "会员取款"}, {303, "会员换卡"}, {311, "会员卡激活"},
-         {304, "会员卡挂失"}, {305, "会员退卡"}, {322, "可视卡制卡"}},
+        {{101, "单位信息"},
+         {102, "部门信息"},
+         {103, "职务信息"},
+         {105, "服务项目分类"},
+         {104, "服务项目信息"},
+         {106, "项目操作种类设置"},
+         {107, "项目价格设置"}},
+        {{201, "员工信息"},
+         {203, "员工提成设置"},
+         {206, "业绩提成设置"},
+         {207, "会员卡提成设置"},
+         {204, "工资项目设置"},
+         {211, "员工工资项目设置"},
+         {205, "工资管理"}},
+        {{308, "会员卡类型"},
+         {301, "顾客信息"},
+         {315, "IC卡制卡"},
+         {313, "卡类型折扣"},
+         {302, "会员办卡"},
+         {309, "密码修改"},
+         {314, "重新设置密码"},
+         {306, "会员存款"},
+         {307, "会员取款"},
+         {303, "会员换卡"},
+         {311, "会员卡激活"},
+         {304, "会员卡挂失"},
+         {305, "会员退卡"},
+         {322, "可视卡制卡"}},
         {{801, "礼品管理"}, {802, "积分兑换"}, {803, "积分修改"}},
-        {{401, "供应商管理"}, {423, "产品项目分类"}, {402, "产品项目信息"}, {406, "销售出库"}, {425, "领用出库"},
-         {403, "采购入库"}, {405, "顾客退货"}, {408, "退货供应商"}, {432, "调拨产品申请"}, {430, "调拨产品确认"},
+        {{401, "供应商管理"},
+         {423, "产品项目分类"},
+         {402, "产品项目信息"},
+         {406, "销售出库"},
+         {425, "领用出库"},
+         {403, "采购入库"},
+         {405, "顾客退货"},
+         {408, "退货供应商"},
+         {432, "调拨产品申请"},
+         {430, "调拨产品确认"},
          {433, "库存盘点"}},
         {{501, "前台收银"}, {508, "前台收银(新)"}, {609, "收银账单审核"}},
-        {{601, "店内收支"}, {602, "班次设置"}, {606, "考勤评定设置"}, {608, "排班设置"}, {603, "考勤登记"}, {604, "考勤复核"}},
-        {{701, "用户管理"}, {705, "系统运行参数"}, {706, "数据备份"}, {707, "数据还原"}, {708, "系统初始化"}, {712, "数据压缩"},
+        {{601, "店内收支"},
+         {602, "班次设置"},
+         {606, "考勤评定设置"},
+         {608, "排班设置"},
+         {603, "考勤登记"},
+         {604, "考勤复核"}},
+        {{701, "用户管理"},
+         {705, "系统运行参数"},
+         {706, "数据备份"},
+         {707, "数据还原"},
+         {708, "系统初始化"},
+         {712, "数据压缩"},
          {713, "数据截断"}},
     };
     return t;
@@ -50,16 +90,39 @@ const QList<Entries>& reportTable()
     static const QList<Entries> t = {
         {},
         {{208, "会员卡提成明细表"}, {209, "员工业绩(区分项目类别)提成计算明细表"}, {210, "员工业绩汇总表"}},
-        {{312, "会员综合报表"}, {317, "会员卡操作记录"}, {316, "会员挂帐操作汇总"}, {319, "卡类型统计表"},
+        {{312, "会员综合报表"},
+         {317, "会员卡操作记录"},
+         {316, "会员挂帐操作汇总"},
+         {319, "卡类型统计表"},
          {318, "营业日会员卡存、取款明细"}},
         {{804, "积分兑换礼品明细表"}, {805, "积分兑换礼品统计表"}},
-        {{409, "库存查询"}, {410, "库存报警"}, {415, "顾客退货明细表"}, {416, "顾客退货统计表"}, {411, "采购入库明细表"},
-         {412, "采购入库统计表"}, {421, "退供应商明细表"}, {422, "退供应商统计表"}, {417, "销售出库明细表"},
-         {418, "销售出库统计表"}, {424, "库存统计表"}, {428, "产品汇总"}, {426, "领用出库明细表"}, {427, "领用出库统计表"},
-         {413, "盘盈入库明细表"}, {414, "盘盈入库统计表"}, {419, "盘亏出库明细表"}, {420, "盘亏出库统计表"}},
-        {{509, "员工每月业绩对比表"}, {511, "员工每天业绩对比表"}, {510, "项目每月营业额对比表"}, {512, "每天营业对比表"},
-         {210, "员工业绩汇总表"}, {513, "员工每天业绩提成汇总表"}, {514, "员工每月业绩提成汇总表"},
-         {507, "前台收银综合报表"}, {517, "员工项目业绩汇总表"}},
+        {{409, "库存查询"},
+         {410, "库存报警"},
+         {415, "顾客退货明细表"},
+         {416, "顾客退货统计表"},
+         {411, "采购入库明细表"},
+         {412, "采购入库统计表"},
+         {421, "退供应商明细表"},
+         {422, "退供应商统计表"},
+         {417, "销售出库明细表"},
+         {418, "销售出库统计表"},
+         {424, "库存统计表"},
+         {428, "产品汇总"},
+         {426, "领用出库明细表"},
+         {427, "领用出库统计表"},
+         {413, "盘盈入库明细表"},
+         {414, "盘盈入库统计表"},
+         {419, "盘亏出库明细表"},
+         {420, "盘亏出库统计表"}},
+        {{509, "员工每月业绩对比表"},
+         {511, "员工每天业绩对比表"},
+         {510, "项目每月营业额对比表"},
+         {512, "每天营业对比表"},
+         {210, "员工业绩汇总表"},
+         {513, "员工每天业绩提成汇总表"},
+         {514, "员工每月业绩提成汇总表"},
+         {507, "前台收银综合报表"},
+         {517, "员工项目业绩汇总表"}},
         {{605, "考勤报表"}, {607, "店内收支报表"}},
         {},
     };
@@ -165,7 +228,8 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
         b->setMinimumHeight(40);
         b->setStyleSheet(QStringLiteral(
             "QPushButton { color: white; background: #3d6286; border: 1px solid #24405c; border-radius: 4px;"
-            " font-size: 15px; } QPushButton:checked { background: #f0a030; color: #1d2b38; font-weight: bold; }"));
+            " font-size: 15px; } QPushButton:checked { background: #f0a030; color: #1d2b38; font-weight: "
+            "bold; }"));
         connect(b, &QPushButton::clicked, this, [this, i] { ShowPage(i); });
         m_categories << b;
         leftLayout->addWidget(b);
@@ -175,12 +239,14 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
     m_logoPanel->setObjectName(QStringLiteral("pnlLogo"));
     auto* logoLayout = new QVBoxLayout(m_logoPanel);
     logoLayout->setContentsMargins(0, 0, 0, 0);
-    auto* site = new QLabel(QStringLiteral("<a style='color:#cfe3f7' href='https://www.norv.example/'>访问公司网站</a>"),
-                            m_logoPanel);
+    auto* site = new QLabel(
+        QStringLiteral("<a style='color:#cfe3f7' href='https://www.norv.example/'>访问公司网站</a>"),
+        m_logoPanel);
     site->setObjectName(QStringLiteral("lblWebSite"));
     site->setOpenExternalLinks(true);
     auto* chat = new QLabel(
-        QStringLiteral("<a style='color:#cfe3f7' href='https://www.norv.example/service/'>在线客服</a>"), m_logoPanel);
+        QStringLiteral("<a style='color:#cfe3f7' href='https://www.norv.example/service/'>在线客服</a>"),
+        m_logoPanel);
     chat->setObjectName(QStringLiteral("lblOnlineService"));
     chat->setOpenExternalLinks(true);
     logoLayout->addWidget(site);
@@ -265,7 +331,8 @@ TfrmNavigation_Alder::~TfrmNavigation_Alder()
         frmNavigation_Alder = nullptr;
 }
 
-QWidget* TfrmNavigation_Alder::buildPage(const QList<QPair<int, QString>>& entries, const QString& prefix, int page)
+QWidget* TfrmNavigation_Alder::buildPage(const QList<QPair<int, QString>>& entries, const QString& prefix,
+                                         int page)
 {
     auto* scroll = new QScrollArea();
     scroll->setObjectName(QStringLiteral("ts%1%2").arg(prefix).arg(page));
@@ -366,5 +433,6 @@ void TfrmNavigation_Alder::RefreshStatusPanes()
 void TfrmNavigation_Alder::updateClock()
 {
     if (DMSys && DMSys->CurrentUser().IsLoggedIn())
-        m_clockPane->setText(QLocale(QLocale::Chinese, QLocale::China).toString(DMSys->GetNow(), QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
+        m_clockPane->setText(QLocale(QLocale::Chinese, QLocale::China)
+                                 .toString(DMSys->GetNow(), QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
 }

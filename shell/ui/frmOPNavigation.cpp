@@ -18,14 +18,22 @@ struct GuideButton
     const char* caption;
 };
 
-const GuideButton kGuide[] = {{101, "单位信息"},  {103, "职务信息"}, {105, "服务项目分类"}, {104, "服务项目信息"},
-                              {201, "员工信息"},  {203, "员工提成设置"}, {308, "会员卡类型"}, {301, "顾客信息"},
-                              {302, "会员办卡"},  {306, "会员存款"}, {501, "前台收银"}, {507, "前台收银综合报表"},
+const GuideButton kGuide[] = {{101, "单位信息"},        {103, "职务信息"}, {105, "服务项目分类"},
+                              {104, "服务项目信息"},    {201, "员工信息"}, {203, "员工提成设置"},
+                              {308, "会员卡类型"},      {301, "顾客信息"}, {302, "会员办卡"},
+                              {306, "会员存款"},        {501, "前台收银"}, {507, "前台收银综合报表"},
                               {507, "前台收银综合报表"}};
 
-const char* kDeskFlow[] = {"打开前台收银", " 点开单\r\n（F2键）", "选择服务项目\r\n  （F4键）",
-                           "拼音简码选择服务项目\r\n或输入服务项目", "选择服务员工\r\n  （F9键）", "  结算\r\n（F6键）",
-                           "输入实收金额", "  保存\r\n（F6键）", "钱箱", "退出"};
+const char* kDeskFlow[] = {"打开前台收银",
+                           " 点开单\r\n（F2键）",
+                           "选择服务项目\r\n  （F4键）",
+                           "拼音简码选择服务项目\r\n或输入服务项目",
+                           "选择服务员工\r\n  （F9键）",
+                           "  结算\r\n（F6键）",
+                           "输入实收金额",
+                           "  保存\r\n（F6键）",
+                           "钱箱",
+                           "退出"};
 
 QLabel* arrow(QWidget* parent)
 {
@@ -80,7 +88,8 @@ TfrmOPNavigation::TfrmOPNavigation(QWidget* parent) : QDialog(parent)
         flow->addWidget(arrow(this), row, col++);
         auto* b = new QPushButton(QString::fromUtf8(g.caption), this);
         b->setObjectName(QStringLiteral("btnGuide%1_%2").arg(g.id).arg(n++));
-        b->setStyleSheet(QStringLiteral("color:#c0262d; border:1px solid #d9a0a3; padding:4px 8px; background:#fff6f6;"));
+        b->setStyleSheet(
+            QStringLiteral("color:#c0262d; border:1px solid #d9a0a3; padding:4px 8px; background:#fff6f6;"));
         b->setProperty("Tag", g.id);
         b->setAutoDefault(false);
         flow->addWidget(b, row, col++);
