@@ -1,5 +1,7 @@
 #include "core/dm_DAO.h"
 
+#include "core/DMSys.h"
+
 #include "core/vx_StrTools.h"
 
 #include "core/Errors.h"
@@ -370,4 +372,11 @@ void Tdm_DAO::RollbackTransaction()
     } catch (...) {
         // An error of the rollback itself is not passed on.
     }
+}
+
+QString Tdm_DAO::OperatorMark()
+{
+    if (DMSys && DMSys->CurrentUser().IsLoggedIn())
+        return DMSys->CurrentUser().UserID;
+    return QStringLiteral("-");
 }

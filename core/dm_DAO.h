@@ -39,6 +39,9 @@ public:
     // Sets the parameter named "@" + name (letter case not counting) to the
     // value, unchanged and typed. Raises when the text has no such parameter.
     static void SetAtParameter(TDAOParams& params, const QString& name, const QVariant& value);
+    // The operator a ledger movement is recorded for: the logged-in user's
+    // id, "-" while nobody is logged in.
+    static QString OperatorMark();
     // Deletes the rows of the table whose key column equals the value. Table
     // and column must be plain names; the value is bound.
     void DeleteRecordByKey(const QString& tableName, const QString& keyName, int value);

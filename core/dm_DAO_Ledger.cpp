@@ -36,7 +36,6 @@ QDateTime ledgerNow()
     return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
 }
 
-const QString kOpMan = QStringLiteral("-");
 const QString kInsufficientMoney = QStringLiteral("账户余额不足或透支额度不足或消费后余额小于账户最低限额");
 const QString kInsufficientTimes = QStringLiteral("账户次数不足或透支额度不足");
 const QString kInsufficientWhole = QStringLiteral("账户余额不足或透支额度不足");
@@ -120,7 +119,7 @@ int insertDetail(const QSqlDatabase& db, const NewDetail& d)
     q.bind(QStringLiteral("intTimeSurplus"), d.timeSurplus);
     q.bind(QStringLiteral("decTimeSurplus"), d.decTimeSurplus);
     q.bind(QStringLiteral("dtmOPDateTime"), ledgerNow());
-    q.bind(QStringLiteral("vhrOPMan"), kOpMan);
+    q.bind(QStringLiteral("vhrOPMan"), Tdm_DAO::OperatorMark());
     q.bind(QStringLiteral("intRefID"), d.refId);
     q.execute();
     return int(q.lastInsertId());

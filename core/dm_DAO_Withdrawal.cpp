@@ -26,7 +26,6 @@ namespace {
 const QString kInsufficient = QStringLiteral("账户余额不足或取款后余额低于账户最低限额");
 const QString kBadArguments = QStringLiteral("调用参数有误");
 const QString kOpType = QStringLiteral("账户取款");
-const QString kOpMan = QStringLiteral("-");
 
 QDateTime now()
 {
@@ -175,7 +174,7 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
         ins.bind(QStringLiteral("decFundMoney"), Money().toVariant());
     }
     ins.bind(QStringLiteral("dtmOPDateTime"), now());
-    ins.bind(QStringLiteral("vhrOPMan"), kOpMan);
+    ins.bind(QStringLiteral("vhrOPMan"), Tdm_DAO::OperatorMark());
     ins.execute();
     const int id = int(ins.lastInsertId());
 

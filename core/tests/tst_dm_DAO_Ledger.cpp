@@ -190,6 +190,7 @@ private slots:
     void compareMoney_data();
     void compareMoney();
     void balancesOfMissingAccountAreZero();
+    void movementsRecordTheOperator();
 
 private:
     TestHome* m_home = nullptr;
@@ -800,6 +801,27 @@ void tst_dm_DAO_Ledger::balancesOfMissingAccountAreZero()
     dm_DAO->RecalcAccount(77);
     dm_DAO->RecalcAccountWhole(77, 3);
     QCOMPARE(scalar("select count(*) from Member_Account").toInt(), 0);
+}
+
+void tst_dm_DAO_Ledger::movementsRecordTheOperator()
+{
+    const int acc = newAccount(1);
+    const int before = dm_DAO->DepositAccount(acc, "T001", M("100"), Money(), M("100"));
+    TCurrentUser user;
+    user.UserID = "12";
+    user.UserName = "收银员";
+    DMSys->SetCurrentUser(user);
+    const int after =
+        dm_DAO->ConsumeAccount(acc, 3, Money(), Money(), M("30"), Money(), "S001", false, nullptr);
+    QSqlQuery q(DMSys->Connection());
+    QVERIFY(q.exec(
+        QString("SELECT intID, vhrOPMan FROM Member_AccountDetail WHERE intID IN (%1, %2) ORDER BY intID")
+            .arg(before)
+            .arg(after)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QString("-"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QString("12"));
 }
 
 QTEST_GUILESS_MAIN(tst_dm_DAO_Ledger)
