@@ -27,6 +27,7 @@ QStringList readLines(const QString& fileName)
 
 void writeLines(const QString& fileName, const QStringList& lines)
 {
+    const bool isNew = !QFile::exists(fileName);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error(("无法写入文件 " + fileName + ": " + f.errorString()).toStdString());
@@ -38,6 +39,10 @@ void writeLines(const QString& fileName, const QStringList& lines)
     f.write(data);
     if (!f.commit())
         throw std::runtime_error(("无法写入文件 " + fileName + ": " + f.errorString()).toStdString());
+    // The file may hold the proxy password: a new file is readable by its
+    // owner only (an existing file keeps the permissions it was given).
+    if (isNew)
+        QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool isSectionHeader(const QString& line, QString* name)

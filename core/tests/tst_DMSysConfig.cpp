@@ -30,6 +30,10 @@ void tst_DMSysConfig::missingKeyIsWrittenBackEmpty()
     TDMSys::WriteIniString(file, "Sec", "Key", "v");
     QCOMPARE(*IniFile(file).value("other", "a"), QString("1"));
     QCOMPARE(TDMSys::ReadIniString(file, "SEC", "key", "dflt"), QString("v"));
+    // A config.ini the program creates is readable by its owner only.
+    const QString fresh = home.filePath("fresh.ini");
+    TDMSys::WriteIniString(fresh, "Online", "HPRIO_Password", "x");
+    QCOMPARE(QFile::permissions(fresh) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 void tst_DMSysConfig::typedGetters_data()
