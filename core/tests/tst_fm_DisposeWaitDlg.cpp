@@ -38,6 +38,7 @@ private slots:
     void failureReturnsAtOnce();
     void stopAfterDoneHasNoEffect();
     void operatorStops();
+    void escapeDoesNotStop();
     void progressShowsPercent_data();
     void progressShowsPercent();
     void preparedDialogKeepsAnEarlyReport();
@@ -112,6 +113,23 @@ void tst_fm_DisposeWaitDlg::operatorStops()
     QTimer::singleShot(300, [&] { dlg.findChild<QPushButton*>("btnStop")->click(); });
     QCOMPARE(dlg.ShowWait("x", nullptr, 0, 0), 3);
     QCOMPARE(msg.questions, (QStringList{"确认终止本次处理吗 ?", "确认终止本次处理吗 ?"}));
+}
+
+void tst_fm_DisposeWaitDlg::escapeDoesNotStop()
+{
+    // Only the button, after its confirmation, stops the wait: Esc neither
+    // stops it nor cuts the minimum display short.
+    ScriptedMessenger msg;
+    Tfm_DisposeWaitDlg dlg;
+    Worker w([&] {
+        sleepMs(600);
+        dlg.ReportResult(true, QString());
+    });
+    QTimer::singleShot(200, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    QTimer::singleShot(800, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    QCOMPARE(dlg.ShowWait("x", nullptr, 0, 1), 1);
+    QVERIFY2(dlg.Ticks() >= 3, qPrintable(QString::number(dlg.Ticks())));
+    QVERIFY(msg.questions.isEmpty());
 }
 
 void tst_fm_DisposeWaitDlg::progressShowsPercent_data()

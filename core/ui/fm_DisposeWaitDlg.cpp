@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
@@ -154,6 +155,17 @@ int Tfm_DisposeWaitDlg::ShowWait(const QString& content, QString* error, int fra
     // A modal loop that ended by other means (the window system) counts as a
     // stop: the worker may still be running.
     return m_result == Running ? int(Stopped) : m_result;
+}
+
+void Tfm_DisposeWaitDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Esc must not end the wait: only the worker's report, the minimum display
+    // time or the operator's confirmed stop do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Tfm_DisposeWaitDlg::onCloseRequested()

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QMutex>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -44,6 +45,9 @@ public:
     QString ProgressText() const;
     // Stops waiting as the operator's button does (after the confirmation).
     void StopWaiting();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void onWaitTick();
