@@ -35,6 +35,7 @@ void tst_AppStartUp::configuredCardMachineIsOpened_data()
     QTest::newRow("MifareOne") << 4 << true << QStringList();
     QTest::newRow("RCP1009") << 5 << true << QStringList();
     QTest::newRow("YP300U") << 6 << true << QStringList();
+    QTest::newRow("unknown type: no machine, still attached") << 7 << true << QStringList();
     QTest::newRow("no driver for the serial machine") << 1 << false << QStringList{"IC卡设备初始化失败"};
 }
 

@@ -70,9 +70,8 @@ void TAppStartUp::DefaultHooks()
             // The serial and contact IC machines and the magnetic-card
             // keyboard have no driver in this program yet.
             RaiseError(QStringLiteral("IC卡设备初始化失败"));
-        } else {
-            return;
         }
+        // Any other type opens no machine but the facade is still attached.
         dm_CardDevice->Attach(type, DMSys->GetCardPwdProtect(), QString());
     };
     m_hooks.openFingerprint = [] {};
