@@ -141,6 +141,7 @@ void tst_fm_DisposeWaitDlg::progressShowsPercent_data()
     QTest::newRow("middle") << 10 << 30 << 20 << "50 %";
     QTest::newRow("integer division") << 0 << 3 << 1 << "33 %";
     QTest::newRow("zero range") << 5 << 5 << 5 << "100 %";
+    QTest::newRow("large counts") << 0 << 40000000 << 30000000 << "75 %";
 }
 
 void tst_fm_DisposeWaitDlg::progressShowsPercent()

@@ -200,7 +200,8 @@ void Tfm_DisposeWaitDlg::ReportProgress(int first, int last, int current)
 {
     {
         QMutexLocker lock(&m_mutex);
-        m_percent100 = last == first ? 100 : (current - first) * 100 / (last - first);
+        // In 64 bits: large record counts times 100 overflow an int.
+        m_percent100 = last == first ? 100 : int((qint64(current) - first) * 100 / (qint64(last) - first));
     }
     QMetaObject::invokeMethod(
         m_progressTimer,
