@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <atomic>
 #include <QDialog>
 #include <QMutex>
 
@@ -71,9 +72,9 @@ private:
     int m_result = Running;
     QString m_error;
     int m_percent100 = 0;
-    int m_ticks = 0;
+    std::atomic<int> m_ticks{0}; // read by the worker's report too
     int m_frameDelay = 0;
-    int m_minimumDisplay = 0;
+    std::atomic<int> m_minimumDisplay{0};
     bool m_frameHidden = false;
     QAtomicInt m_showing;
     bool m_prepared = false; // guarded by m_mutex
