@@ -156,9 +156,12 @@ void TDMSys::ADOConnSQLAfterConnect()
 
 void TDMSys::ConnectDatabase()
 {
-    if (dm_Common)
+    // A connection that is open stays as it is: opening it again would close
+    // every query open on it and run the connect steps once more.
+    if (dm_Common && !dm_Common->IsConnected())
         dm_Common->OpenConnection();
-    OpenMainConnection(5000);
+    if (!IsConnected())
+        OpenMainConnection(5000);
 }
 
 void TDMSys::DisconnectDatabase()

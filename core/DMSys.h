@@ -57,7 +57,8 @@ public:
     static QString MainConnectionName() { return QStringLiteral("ADOConnSQL"); }
     QSqlDatabase Connection() const;
     bool IsConnected() const;
-    // Opens the common module's connection, then the main one. Throws.
+    // Opens the common module's connection, then the main one; one that is
+    // open already is left as it is. Throws.
     void ConnectDatabase();
     // Closes the common module's connection, then the main one.
     void DisconnectDatabase();

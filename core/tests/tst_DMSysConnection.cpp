@@ -16,6 +16,8 @@ private slots:
     void setConnectionParam_data();
     void setConnectionParam();
     void connectStepsRunInOrder();
+    void connectDatabaseOpensOnlyClosedConnections_data();
+    void connectDatabaseOpensOnlyClosedConnections();
     void missingDatabaseRaises();
     void reconnectAfterIoErrorIsSilent();
     void lostFileAsksAndCancelKeepsRunning();
@@ -86,6 +88,47 @@ void tst_DMSysConnection::connectStepsRunInOrder()
     QVERIFY(sys.ReconnectDatabase());
     QCOMPARE(sys.UpgradeScriptRuns(), 1);
     QCOMPARE(sys.SystemSettingsLoads(), 3);
+}
+
+void tst_DMSysConnection::connectDatabaseOpensOnlyClosedConnections_data()
+{
+    QTest::addColumn<bool>("disconnectFirst");
+    QTest::addColumn<quint32>("connects");
+    QTest::addColumn<bool>("queriesStayOpen");
+    QTest::newRow("after disconnect") << true << 2u << false;
+    QTest::newRow("while connected") << false << 1u << true;
+}
+
+void tst_DMSysConnection::connectDatabaseOpensOnlyClosedConnections()
+{
+    QFETCH(bool, disconnectFirst);
+    QFETCH(quint32, connects);
+    QFETCH(bool, queriesStayOpen);
+    TestHome home;
+    TDMSys sys;
+    Tdm_Common common;
+    dm_Common = &common;
+    common.SetDataBasePassword(TDMSys::GetDataBasePassword());
+    common.SetDataBaseFile(TDMSys::GetDataBaseDir() + TDMSys::GetDataBaseFileName());
+    QSqlQuery mainQuery(sys.Connection());
+    QVERIFY(mainQuery.exec("SELECT intID FROM BasicData_SystemProfile"));
+    QVERIFY(mainQuery.next());
+    QSqlQuery commonQuery(common.Connection());
+    QVERIFY(commonQuery.exec("SELECT intID FROM BasicData_SystemProfile"));
+    QVERIFY(commonQuery.next());
+    if (disconnectFirst)
+        sys.DisconnectDatabase();
+    sys.ConnectDatabase();
+    QVERIFY(sys.IsConnected());
+    QVERIFY(common.IsConnected());
+    QCOMPARE(sys.ConnectCount(), connects);
+    QCOMPARE(sys.SystemSettingsLoads(), int(connects));
+    // Opening an open connection again would close the queries open on it.
+    QCOMPARE(mainQuery.next(), queriesStayOpen);
+    QCOMPARE(commonQuery.next(), queriesStayOpen);
+    mainQuery = QSqlQuery();
+    commonQuery = QSqlQuery();
+    dm_Common = nullptr;
 }
 
 void tst_DMSysConnection::missingDatabaseRaises()
