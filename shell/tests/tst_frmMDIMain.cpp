@@ -111,6 +111,7 @@ private slots:
     void unavailableIdsStayHidden();
     void failedReloginEndsTheProgram();
     void helpFollowsHelpVisible();
+    void aboutShowsFourPartVersion_data();
     void aboutShowsFourPartVersion();
 };
 
@@ -323,13 +324,31 @@ void tst_frmMDIMain::helpFollowsHelpVisible()
     }
 }
 
+void tst_frmMDIMain::aboutShowsFourPartVersion_data()
+{
+    QTest::addColumn<QString>("appVersion");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("missing parts are zero") << "1.2.3"
+                                            << "1.2.3.0";
+    QTest::newRow("numbers without leading zeros") << "01.02.3.4"
+                                                   << "1.2.3.4";
+    QTest::newRow("not a version") << "1.2.3.4.5"
+                                   << "";
+}
+
 void tst_frmMDIMain::aboutShowsFourPartVersion()
 {
-    TestHome home;
-    QCoreApplication::setApplicationVersion("1.2.3");
+    QFETCH(QString, appVersion);
+    QFETCH(QString, shown);
+    TestHome home(TestHome::WithDatabase);
+    auto sys = std::make_unique<TDMSys>();
+    DMSys = sys.get();
+    const auto restore = qScopeGuard(
+        [saved = QCoreApplication::applicationVersion()] { QCoreApplication::setApplicationVersion(saved); });
+    QCoreApplication::setApplicationVersion(appVersion);
     TfrmAbourt box;
     box.show();
-    QCOMPARE(box.VersionText(), QString("1.2.3.0"));
+    QCOMPARE(box.VersionText(), shown);
     QCOMPARE(box.windowTitle(), QString("关于"));
 }
 
