@@ -14,6 +14,7 @@
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -141,6 +142,9 @@ void tst_frmMDIMain::failedLoginEndsTheProgram()
     QTRY_COMPARE_WITH_TIMEOUT(p.terminated, 1, 3000);
     QVERIFY(!frmMDIMain->ShowSequenceDone());
     QVERIFY(frmMDIMain->isMinimized());
+    // With nobody logged in the clock pane shows the machine's clock.
+    const QString year = QString::number(QDate::currentDate().year()) + "年";
+    QVERIFY(frmNavigation_Alder->findChild<QLabel*>("paneClock")->text().startsWith(year));
 }
 
 void tst_frmMDIMain::clockGuard_data()
