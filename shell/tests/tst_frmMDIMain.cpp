@@ -114,6 +114,7 @@ private slots:
     void helpFollowsHelpVisible();
     void aboutShowsFourPartVersion_data();
     void aboutShowsFourPartVersion();
+    void closeDialogIsFixedAndStartsWithoutCode();
 };
 
 void tst_frmMDIMain::startShowsTheMaximisedWindowOnTheFrontDesk()
@@ -354,6 +355,26 @@ void tst_frmMDIMain::aboutShowsFourPartVersion()
     box.show();
     QCOMPARE(box.VersionText(), shown);
     QCOMPARE(box.windowTitle(), QString("关于"));
+    QCOMPARE(box.minimumSize(), box.maximumSize());
+}
+
+void tst_frmMDIMain::closeDialogIsFixedAndStartsWithoutCode()
+{
+    TfrmClose dlg;
+    QCOMPARE(dlg.windowTitle(), QString("关闭系统"));
+    QStringList captions;
+    for (int code = 1; code <= 4; ++code)
+        captions << dlg.findChild<QRadioButton*>(QString("rbChoice%1").arg(code))->text();
+    QCOMPARE(captions, (QStringList{"直接关闭管理系统", "上传数据、关闭管理系统", "备份数据、关闭管理系统",
+                                    "上传数据、备份数据、关闭管理系统"}));
+    QVERIFY(dlg.findChild<QRadioButton*>("rbChoice4")->isChecked());
+    dlg.show();
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QCOMPARE(dlg.ChosenCode(), 0);
+    dlg.SelectCode(0);
+    dlg.findChild<QPushButton*>("btnOK")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.ChosenCode(), 0);
 }
 
 QTEST_MAIN(tst_frmMDIMain)

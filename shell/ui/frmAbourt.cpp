@@ -39,7 +39,8 @@ TfrmAbourt::TfrmAbourt(QWidget* parent) : QDialog(parent)
     back->setObjectName(QStringLiteral("btnBack"));
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setMinimumWidth(320);
+    // A dialog border: not resizable.
+    setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 
 QString TfrmAbourt::VersionText() const
