@@ -14,6 +14,7 @@
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,7 +112,9 @@ private slots:
     void unavailableIdsStayHidden();
     void failedReloginEndsTheProgram();
     void helpFollowsHelpVisible();
+    void aboutShowsFourPartVersion_data();
     void aboutShowsFourPartVersion();
+    void closeDialogIsFixedAndStartsWithoutCode();
 };
 
 void tst_frmMDIMain::startShowsTheMaximisedWindowOnTheFrontDesk()
@@ -140,6 +143,9 @@ void tst_frmMDIMain::failedLoginEndsTheProgram()
     QTRY_COMPARE_WITH_TIMEOUT(p.terminated, 1, 3000);
     QVERIFY(!frmMDIMain->ShowSequenceDone());
     QVERIFY(frmMDIMain->isMinimized());
+    // With nobody logged in the clock pane shows the machine's clock.
+    const QString year = QString::number(QDate::currentDate().year()) + "年";
+    QVERIFY(frmNavigation_Alder->findChild<QLabel*>("paneClock")->text().startsWith(year));
 }
 
 void tst_frmMDIMain::clockGuard_data()
@@ -323,14 +329,52 @@ void tst_frmMDIMain::helpFollowsHelpVisible()
     }
 }
 
+void tst_frmMDIMain::aboutShowsFourPartVersion_data()
+{
+    QTest::addColumn<QString>("appVersion");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("missing parts are zero") << "1.2.3"
+                                            << "1.2.3.0";
+    QTest::newRow("numbers without leading zeros") << "01.02.3.4"
+                                                   << "1.2.3.4";
+    QTest::newRow("not a version") << "1.2.3.4.5"
+                                   << "";
+}
+
 void tst_frmMDIMain::aboutShowsFourPartVersion()
 {
-    TestHome home;
-    QCoreApplication::setApplicationVersion("1.2.3");
+    QFETCH(QString, appVersion);
+    QFETCH(QString, shown);
+    TestHome home(TestHome::WithDatabase);
+    auto sys = std::make_unique<TDMSys>();
+    DMSys = sys.get();
+    const auto restore = qScopeGuard(
+        [saved = QCoreApplication::applicationVersion()] { QCoreApplication::setApplicationVersion(saved); });
+    QCoreApplication::setApplicationVersion(appVersion);
     TfrmAbourt box;
     box.show();
-    QCOMPARE(box.VersionText(), QString("1.2.3.0"));
+    QCOMPARE(box.VersionText(), shown);
     QCOMPARE(box.windowTitle(), QString("关于"));
+    QCOMPARE(box.minimumSize(), box.maximumSize());
+}
+
+void tst_frmMDIMain::closeDialogIsFixedAndStartsWithoutCode()
+{
+    TfrmClose dlg;
+    QCOMPARE(dlg.windowTitle(), QString("关闭系统"));
+    QStringList captions;
+    for (int code = 1; code <= 4; ++code)
+        captions << dlg.findChild<QRadioButton*>(QString("rbChoice%1").arg(code))->text();
+    QCOMPARE(captions, (QStringList{"直接关闭管理系统", "上传数据、关闭管理系统", "备份数据、关闭管理系统",
+                                    "上传数据、备份数据、关闭管理系统"}));
+    QVERIFY(dlg.findChild<QRadioButton*>("rbChoice4")->isChecked());
+    dlg.show();
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QCOMPARE(dlg.ChosenCode(), 0);
+    dlg.SelectCode(0);
+    dlg.findChild<QPushButton*>("btnOK")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.ChosenCode(), 0);
 }
 
 QTEST_MAIN(tst_frmMDIMain)

@@ -2,26 +2,12 @@
 
 #include "core/DMSys.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// major.minor.release.build
-QString exeVersion()
-{
-    QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    while (parts.size() < 4)
-        parts << QStringLiteral("0");
-    return parts.mid(0, 4).join(QLatin1Char('.'));
-}
-
-} // namespace
 
 TfrmAbourt::TfrmAbourt(QWidget* parent) : QDialog(parent)
 {
@@ -53,7 +39,8 @@ TfrmAbourt::TfrmAbourt(QWidget* parent) : QDialog(parent)
     back->setObjectName(QStringLiteral("btnBack"));
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
-    setMinimumWidth(320);
+    // A dialog border: not resizable.
+    setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 
 QString TfrmAbourt::VersionText() const
@@ -63,7 +50,7 @@ QString TfrmAbourt::VersionText() const
 
 void TfrmAbourt::showEvent(QShowEvent* e)
 {
-    m_version->setText(exeVersion());
+    m_version->setText(DMSys ? DMSys->GetExeVersion() : QString());
     QDialog::showEvent(e);
 }
 

@@ -38,6 +38,8 @@ TfrmClose::TfrmClose(QWidget* parent) : QDialog(parent)
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A dialog border: not resizable.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TfrmClose::SelectCode(int code)

@@ -432,7 +432,10 @@ void TfrmNavigation_Alder::RefreshStatusPanes()
 
 void TfrmNavigation_Alder::updateClock()
 {
-    if (DMSys && DMSys->CurrentUser().IsLoggedIn())
-        m_clockPane->setText(QLocale(QLocale::Chinese, QLocale::China)
-                                 .toString(DMSys->GetNow(), QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
+    // The program clock once an operator is logged in; the machine's clock
+    // before that.
+    const QDateTime now =
+        DMSys && DMSys->CurrentUser().IsLoggedIn() ? DMSys->GetNow() : QDateTime::currentDateTime();
+    m_clockPane->setText(QLocale(QLocale::Chinese, QLocale::China)
+                             .toString(now, QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
 }
