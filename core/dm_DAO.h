@@ -302,6 +302,10 @@ public:
 
 private:
     class LedgerUnit;
+    // The account of a type that belongs to an owner (a member or a card),
+    // found by type and owner id, or created and linked to its owner as one
+    // unit.
+    int EnsureLinkedAccount(int type, int ownerId, const QString& label, const QString& linkSql);
     struct AccountRow;
     QString nextCode(const QString& table, const QString& filter, const QVariant& filterValue, int width,
                      bool raiseOnNonNumber);

@@ -58,57 +58,44 @@ bool codeNumber(const QString& code, qint64* out)
 
 // ---------------------------------------------------------------- accounts
 
-int Tdm_DAO::EnsureMemberCreditAccount(int memberId)
+int Tdm_DAO::EnsureLinkedAccount(int type, int ownerId, const QString& label, const QString& linkSql)
 {
     QSqlDatabase db = Connection();
     TDAOQuery q(db, QStringLiteral("select intID from Member_Account where intType=:intType"
                                    " and intMemberID=:intMemberID order by intID"));
-    q.bind(QStringLiteral("intType"), toInt(MemberAccountType::MemberCredit));
-    q.bind(QStringLiteral("intMemberID"), memberId);
+    q.bind(QStringLiteral("intType"), type);
+    q.bind(QStringLiteral("intMemberID"), ownerId);
     if (const int id = firstId(q); id > 0)
         return id;
 
     LedgerUnit unit(db);
     TDAOQuery ins(db, QStringLiteral("insert into Member_Account (intType, intMemberID, vhrMemberCardNO)"
                                      " values (:intType, :intMemberID, :vhrMemberCardNO)"));
-    ins.bind(QStringLiteral("intType"), toInt(MemberAccountType::MemberCredit));
-    ins.bind(QStringLiteral("intMemberID"), memberId);
-    ins.bind(QStringLiteral("vhrMemberCardNO"), kCreditLabel);
+    ins.bind(QStringLiteral("intType"), type);
+    ins.bind(QStringLiteral("intMemberID"), ownerId);
+    ins.bind(QStringLiteral("vhrMemberCardNO"), label);
     ins.execute();
     const int id = int(ins.lastInsertId());
-    TDAOQuery link(db,
-                   QStringLiteral("update Member_Info set intMemberCreditAccountID=:a where intID=:intID"));
+    TDAOQuery link(db, linkSql);
     link.bind(QStringLiteral("a"), id);
-    link.bind(QStringLiteral("intID"), memberId);
+    link.bind(QStringLiteral("intID"), ownerId);
     link.execute();
     unit.commit();
     return id;
 }
 
+int Tdm_DAO::EnsureMemberCreditAccount(int memberId)
+{
+    return EnsureLinkedAccount(
+        toInt(MemberAccountType::MemberCredit), memberId, kCreditLabel,
+        QStringLiteral("update Member_Info set intMemberCreditAccountID=:a where intID=:intID"));
+}
+
 int Tdm_DAO::EnsureCardPointsAccount(int cardId)
 {
-    QSqlDatabase db = Connection();
-    TDAOQuery q(db, QStringLiteral("select intID from Member_Account where intType=:intType"
-                                   " and intMemberID=:intMemberID order by intID"));
-    q.bind(QStringLiteral("intType"), toInt(MemberAccountType::Points));
-    q.bind(QStringLiteral("intMemberID"), cardId);
-    if (const int id = firstId(q); id > 0)
-        return id;
-
-    LedgerUnit unit(db);
-    TDAOQuery ins(db, QStringLiteral("insert into Member_Account (intType, intMemberID, vhrMemberCardNO)"
-                                     " values (:intType, :intMemberID, :vhrMemberCardNO)"));
-    ins.bind(QStringLiteral("intType"), toInt(MemberAccountType::Points));
-    ins.bind(QStringLiteral("intMemberID"), cardId);
-    ins.bind(QStringLiteral("vhrMemberCardNO"), kPointsLabel);
-    ins.execute();
-    const int id = int(ins.lastInsertId());
-    TDAOQuery link(db, QStringLiteral("update Member_CardInfo set intCentAccountID=:a where intID=:intID"));
-    link.bind(QStringLiteral("a"), id);
-    link.bind(QStringLiteral("intID"), cardId);
-    link.execute();
-    unit.commit();
-    return id;
+    return EnsureLinkedAccount(
+        toInt(MemberAccountType::Points), cardId, kPointsLabel,
+        QStringLiteral("update Member_CardInfo set intCentAccountID=:a where intID=:intID"));
 }
 
 int Tdm_DAO::EnsureCardMoneyAccount(int cardId)
