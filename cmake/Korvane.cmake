@@ -3,7 +3,8 @@
 # korvane_module(<folder> DEPS <targets...> UI_DEPS <targets...>)
 #   Builds the data target korvane_<folder> from <folder>/*.cpp (Qt Core, Sql,
 #   Network; no Widgets), the window target korvane_<folder>_ui from
-#   <folder>/ui/*.cpp, and one QtTest executable per <folder>/tests/tst_*.cpp.
+#   <folder>/ui/*.cpp, and one test executable <folder>_tests holding every
+#   <folder>/tests/tst_*.cpp (each registers with KORVANE_TEST_MAIN).
 #   A target without sources yet is an interface target, so later folders can
 #   already link it.
 
@@ -66,29 +67,28 @@ function(korvane_module folder)
     endif()
 
     if(KORVANE_TESTS)
+        # The folder's tests are linked into one executable, <folder>_tests;
+        # ctest runs it once per test class (the class is named after its file).
         file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/tst_*.cpp)
         if(tests)
-            # One precompiled header for the folder's tests (Qt's test macros
-            # carry the folder's build directory, so it cannot be shared
-            # across folders).
-            set(pch_target korvane_${folder}_testpch)
-            add_library(${pch_target} STATIC ${CMAKE_SOURCE_DIR}/core/testsupport/testpch.cpp)
-            target_link_libraries(${pch_target} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
-            target_compile_options(${pch_target} PRIVATE ${KORVANE_WARNINGS})
-            target_precompile_headers(${pch_target} PRIVATE
-                <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
-        endif()
-        foreach(test_source ${tests})
-            get_filename_component(test_name ${test_source} NAME_WE)
-            set(exe ${folder}_${test_name})
-            add_executable(${exe} ${test_source})
+            set(exe ${folder}_tests)
+            add_executable(${exe} ${tests} ${CMAKE_SOURCE_DIR}/core/testsupport/TestMain.cpp)
             target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
             target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
-            target_precompile_headers(${exe} REUSE_FROM ${pch_target})
-            add_test(NAME ${folder}/${test_name} COMMAND ${exe})
-            set_tests_properties(${folder}/${test_name} PROPERTIES
-                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
-                TIMEOUT 600)
-        endforeach()
+            # Tests find their data through these, never through the working
+            # directory. Only the tests see them, so the libraries compile the
+            # same in every checkout.
+            target_compile_definitions(${exe} PRIVATE
+                KORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+            target_precompile_headers(${exe} PRIVATE
+                <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
+            foreach(test_source ${tests})
+                get_filename_component(test_name ${test_source} NAME_WE)
+                add_test(NAME ${folder}/${test_name} COMMAND ${exe} ${test_name})
+                set_tests_properties(${folder}/${test_name} PROPERTIES
+                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
+                    TIMEOUT 600)
+            endforeach()
+        endif()
     endif()
 endfunction()

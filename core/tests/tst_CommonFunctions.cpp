@@ -5,6 +5,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QtTest>
 
@@ -191,5 +192,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_CommonFunctions)
+KORVANE_TEST_MAIN(tst_CommonFunctions)
 #include "tst_CommonFunctions.moc"

@@ -7,6 +7,7 @@
 #include "core/Money.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -137,5 +138,5 @@ void tst_DAOQuery::errorsCarryTheDatabaseMessage()
     QCOMPARE(sys.ConnectCount(), 1u);
 }
 
-QTEST_GUILESS_MAIN(tst_DAOQuery)
+KORVANE_TEST_MAIN(tst_DAOQuery)
 #include "tst_DAOQuery.moc"

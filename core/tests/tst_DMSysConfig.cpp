@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 class tst_DMSysConfig : public QObject
@@ -224,5 +225,5 @@ void tst_DMSysConfig::autoBackUpPathIsCreated()
     QVERIFY(QFileInfo(home.path() + "x/y").isDir());
 }
 
-QTEST_GUILESS_MAIN(tst_DMSysConfig)
+KORVANE_TEST_MAIN(tst_DMSysConfig)
 #include "tst_DMSysConfig.moc"

@@ -6,6 +6,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/vx_ADOTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -228,5 +229,5 @@ void tst_DMSysConnection::commonConnectionTargetsSameFile()
     QVERIFY(common.IsConnected());
 }
 
-QTEST_GUILESS_MAIN(tst_DMSysConnection)
+KORVANE_TEST_MAIN(tst_DMSysConnection)
 #include "tst_DMSysConnection.moc"

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -302,5 +303,5 @@ void tst_DMSysGenerateCode::incrementRaisesForText()
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, TDMSys::IncrementCode("12a", 4));
 }
 
-QTEST_GUILESS_MAIN(tst_DMSysGenerateCode)
+KORVANE_TEST_MAIN(tst_DMSysGenerateCode)
 #include "tst_DMSysGenerateCode.moc"

@@ -8,6 +8,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -257,5 +258,5 @@ void tst_DMSysLogin::serverInfoFetchState()
     QVERIFY(!state.IsRunning());
 }
 
-QTEST_GUILESS_MAIN(tst_DMSysLogin)
+KORVANE_TEST_MAIN(tst_DMSysLogin)
 #include "tst_DMSysLogin.moc"

@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -285,5 +286,5 @@ void tst_DMSysRights::markLoggedOut()
     QCOMPARE(state(6), QString("登陆"));
 }
 
-QTEST_GUILESS_MAIN(tst_DMSysRights)
+KORVANE_TEST_MAIN(tst_DMSysRights)
 #include "tst_DMSysRights.moc"

@@ -5,6 +5,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -871,5 +872,5 @@ void tst_DMSysServices::upgraderMessagesOncePerCheck()
     QVERIFY(!DMSys->IsUpgradeRestarting());
 }
 
-QTEST_GUILESS_MAIN(tst_DMSysServices)
+KORVANE_TEST_MAIN(tst_DMSysServices)
 #include "tst_DMSysServices.moc"

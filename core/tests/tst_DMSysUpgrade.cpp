@@ -2,6 +2,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QFile>
 #include <QSqlQuery>
 #include <QtTest>
@@ -145,5 +146,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_DMSysUpgrade)
+KORVANE_TEST_MAIN(tst_DMSysUpgrade)
 #include "tst_DMSysUpgrade.moc"

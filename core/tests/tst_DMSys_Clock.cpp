@@ -6,6 +6,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
@@ -372,5 +373,5 @@ private:
     std::unique_ptr<TestHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(tst_DMSys_Clock)
+KORVANE_TEST_MAIN(tst_DMSys_Clock)
 #include "tst_DMSys_Clock.moc"

@@ -3,6 +3,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -308,5 +309,5 @@ private:
     std::unique_ptr<TestHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(tst_DMSys_Settings)
+KORVANE_TEST_MAIN(tst_DMSys_Settings)
 #include "tst_DMSys_Settings.moc"

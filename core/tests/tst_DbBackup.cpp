@@ -4,6 +4,7 @@
 #include "core/DbBackup.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QDomDocument>
 #include <QSqlQuery>
 #include <QUuid>
@@ -226,5 +227,5 @@ void tst_DbBackup::failedCompactionLeavesFileIntact()
     QVERIFY(!TAccessDB::CompactDatabase(home.filePath("nothing.mdb"), "pw"));
 }
 
-QTEST_GUILESS_MAIN(tst_DbBackup)
+KORVANE_TEST_MAIN(tst_DbBackup)
 #include "tst_DbBackup.moc"

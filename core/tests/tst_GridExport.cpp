@@ -3,6 +3,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/ui/GridExport.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
@@ -504,5 +505,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_GridExport)
+KORVANE_TEST_MAIN(tst_GridExport)
 #include "tst_GridExport.moc"

@@ -4,6 +4,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/ui/GridFunctions.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
@@ -198,5 +199,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_GridFunctions)
+KORVANE_TEST_MAIN(tst_GridFunctions)
 #include "tst_GridFunctions.moc"

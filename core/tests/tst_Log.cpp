@@ -2,6 +2,7 @@
 #include "core/Log.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QFile>
 #include <QThread>
 #include <QtTest>
@@ -107,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Log)
+KORVANE_TEST_MAIN(tst_Log)
 #include "tst_Log.moc"

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "core/testsupport/TestRegistry.h"
 #include <memory>
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
@@ -191,5 +192,5 @@ void tst_LunarCalendar::everyDayAgreesWithIcu()
     QCOMPARE(icu.at(last.addDays(1)).year, 2051);
 }
 
-QTEST_GUILESS_MAIN(tst_LunarCalendar)
+KORVANE_TEST_MAIN(tst_LunarCalendar)
 #include "tst_LunarCalendar.moc"

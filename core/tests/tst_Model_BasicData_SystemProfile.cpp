@@ -3,6 +3,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -170,5 +171,5 @@ private:
     std::unique_ptr<TestHome> m_home;
 };
 
-QTEST_GUILESS_MAIN(tst_Model_BasicData_SystemProfile)
+KORVANE_TEST_MAIN(tst_Model_BasicData_SystemProfile)
 #include "tst_Model_BasicData_SystemProfile.moc"

@@ -3,6 +3,7 @@
 #include "core/Model_SysUser.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -131,5 +132,5 @@ void tst_Model_SysUser::holders()
     QCOMPARE(got, expected);
 }
 
-QTEST_GUILESS_MAIN(tst_Model_SysUser)
+KORVANE_TEST_MAIN(tst_Model_SysUser)
 #include "tst_Model_SysUser.moc"

@@ -1,5 +1,6 @@
 #include "core/RunDateTime.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 #include <atomic>
 
@@ -99,5 +100,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_RunDateTime)
+KORVANE_TEST_MAIN(tst_RunDateTime)
 #include "tst_RunDateTime.moc"

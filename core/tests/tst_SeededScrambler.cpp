@@ -4,6 +4,7 @@
 #include "core/SeededScrambler.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -192,5 +193,5 @@ void tst_SeededScrambler::protectPasswordKey()
              QStringLiteral("pw-2"));
 }
 
-QTEST_GUILESS_MAIN(tst_SeededScrambler)
+KORVANE_TEST_MAIN(tst_SeededScrambler)
 #include "tst_SeededScrambler.moc"

@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "core/SingleThreadTask.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QEventLoop>
 #include <QSemaphore>
 #include <QTest>
@@ -124,5 +125,5 @@ void tst_SingleThreadTask::startedFromAnotherThreadIsFreedToo()
     QTRY_VERIFY(task.isNull());
 }
 
-QTEST_GUILESS_MAIN(tst_SingleThreadTask)
+KORVANE_TEST_MAIN(tst_SingleThreadTask)
 #include "tst_SingleThreadTask.moc"

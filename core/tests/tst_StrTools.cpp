@@ -1,5 +1,6 @@
 #include "core/StrTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
 class tst_StrTools : public QObject
@@ -126,5 +127,5 @@ void tst_StrTools::awkwardValuesRoundTrip()
     QCOMPARE(TStrTools::GetNameValue(list, QStringLiteral("CardNO")), QStringLiteral("0001"));
 }
 
-QTEST_GUILESS_MAIN(tst_StrTools)
+KORVANE_TEST_MAIN(tst_StrTools)
 #include "tst_StrTools.moc"

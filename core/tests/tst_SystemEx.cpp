@@ -4,6 +4,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/vx_StrTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 class tst_SystemEx : public QObject
@@ -77,5 +78,5 @@ void tst_SystemEx::flagsApplyOnlyToThisSystemsTitle()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_SystemEx)
+KORVANE_TEST_MAIN(tst_SystemEx)
 #include "tst_SystemEx.moc"

@@ -3,6 +3,7 @@
 #include "core/dm_Common.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -243,5 +244,5 @@ private:
     std::unique_ptr<TestHome> m_home;
 };
 
-QTEST_MAIN(tst_dm_Common)
+KORVANE_TEST_MAIN(tst_dm_Common)
 #include "tst_dm_Common.moc"

@@ -6,6 +6,7 @@
 #include "core/dm_Common.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 class tst_dm_CommonProtect : public QObject
@@ -100,5 +101,5 @@ void tst_dm_CommonProtect::unstorablePasswordChangesNothing()
     QCOMPARE(storedValue(home), before);
 }
 
-QTEST_GUILESS_MAIN(tst_dm_CommonProtect)
+KORVANE_TEST_MAIN(tst_dm_CommonProtect)
 #include "tst_dm_CommonProtect.moc"

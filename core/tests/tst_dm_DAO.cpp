@@ -7,6 +7,7 @@
 #include "core/dm_DAO.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -374,5 +375,5 @@ void tst_dm_DAO::nextCodeRefusals()
     QCOMPARE(dm_DAO->NextBaseDataCode(2, 5), QString("10000"));
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO)
+KORVANE_TEST_MAIN(tst_dm_DAO)
 #include "tst_dm_DAO.moc"

@@ -8,6 +8,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/vx_StrTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 using namespace AccountTest;
@@ -441,5 +442,5 @@ void tst_dm_DAO_Accounts::packageCardSummary()
     QCOMPARE(dm_DAO->GetCardAccountSummary(card + 100), QString());
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO_Accounts)
+KORVANE_TEST_MAIN(tst_dm_DAO_Accounts)
 #include "tst_dm_DAO_Accounts.moc"

@@ -9,6 +9,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/vx_StrTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 using namespace AccountTest;
@@ -753,5 +754,5 @@ void tst_dm_DAO_CardAccounts::itemPrices()
     QCOMPARE(cardType, M("-1"));
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO_CardAccounts)
+KORVANE_TEST_MAIN(tst_dm_DAO_CardAccounts)
 #include "tst_dm_DAO_CardAccounts.moc"

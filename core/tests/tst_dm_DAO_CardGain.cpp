@@ -7,6 +7,7 @@
 #include "core/dm_DAO.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -275,5 +276,5 @@ void tst_dm_DAO_CardGain::buyerTypeAndSysUserLists()
     QCOMPARE(users.ids(), (QList<int>{0, 512, 511}));
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO_CardGain)
+KORVANE_TEST_MAIN(tst_dm_DAO_CardGain)
 #include "tst_dm_DAO_CardGain.moc"

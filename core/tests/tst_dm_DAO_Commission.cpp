@@ -8,6 +8,7 @@
 #include "core/dm_DAO.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -458,5 +459,5 @@ void tst_dm_DAO_Commission::cardOperateGainTotal()
     QCOMPARE(dm_DAO->GetEmployeeCardOperateGainTotal(10, kind, begin, end).toString(4), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO_Commission)
+KORVANE_TEST_MAIN(tst_dm_DAO_Commission)
 #include "tst_dm_DAO_Commission.moc"

@@ -7,6 +7,7 @@
 #include "core/dm_DAO.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -824,5 +825,5 @@ void tst_dm_DAO_Ledger::movementsRecordTheOperator()
     QCOMPARE(q.value(1).toString(), QString("12"));
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO_Ledger)
+KORVANE_TEST_MAIN(tst_dm_DAO_Ledger)
 #include "tst_dm_DAO_Ledger.moc"

@@ -6,6 +6,7 @@
 #include "core/dm_DAO.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -267,5 +268,5 @@ void tst_dm_DAO_Lookups::extraRecordCategoryList()
     QCOMPARE(list.ids(), (QList<int>{6, 5}));
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO_Lookups)
+KORVANE_TEST_MAIN(tst_dm_DAO_Lookups)
 #include "tst_dm_DAO_Lookups.moc"

@@ -7,6 +7,7 @@
 #include "core/tests/AccountTestTools.h"
 #include "core/testsupport/TestHome.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 using namespace AccountTest;
@@ -317,5 +318,5 @@ void tst_dm_DAO_Withdrawal::failureTakesBackEverything()
     QVERIFY(!TransactionGuard::isOpen(DMSys->Connection().connectionName()));
 }
 
-QTEST_GUILESS_MAIN(tst_dm_DAO_Withdrawal)
+KORVANE_TEST_MAIN(tst_dm_DAO_Withdrawal)
 #include "tst_dm_DAO_Withdrawal.moc"

@@ -2,6 +2,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -192,5 +193,5 @@ void tst_fm_DisposeWaitDlg::reportWhileNotShowingIsIgnored()
     QCOMPARE(dlg.ShowWait("x", nullptr, 0, 0), 1);
 }
 
-QTEST_MAIN(tst_fm_DisposeWaitDlg)
+KORVANE_TEST_MAIN(tst_fm_DisposeWaitDlg)
 #include "tst_fm_DisposeWaitDlg.moc"

@@ -5,6 +5,7 @@
 #include "core/ui/ComboBoxPickList.h"
 #include "core/ui/frmWaiting.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -136,5 +137,5 @@ void tst_frmWaiting::comboBoxFilledFromSql()
     QCOMPARE(keyed.count(), 0);
 }
 
-QTEST_MAIN(tst_frmWaiting)
+KORVANE_TEST_MAIN(tst_frmWaiting)
 #include "tst_frmWaiting.moc"

@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "core/ui/vx_CtlTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QHeaderView>
 #include <QListWidget>
 #include <QStandardItemModel>
@@ -108,5 +109,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_vx_CtlTools)
+KORVANE_TEST_MAIN(tst_vx_CtlTools)
 #include "tst_vx_CtlTools.moc"

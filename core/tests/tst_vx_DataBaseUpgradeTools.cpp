@@ -2,6 +2,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/vx_DataBaseUpgradeTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QBuffer>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -314,5 +315,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_vx_DataBaseUpgradeTools)
+KORVANE_TEST_MAIN(tst_vx_DataBaseUpgradeTools)
 #include "tst_vx_DataBaseUpgradeTools.moc"

@@ -3,6 +3,7 @@
 #include "core/vx_DataSetTools.h"
 #include "core/vx_StrTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -145,5 +146,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_vx_DataSetTools)
+KORVANE_TEST_MAIN(tst_vx_DataSetTools)
 #include "tst_vx_DataSetTools.moc"

@@ -1,5 +1,6 @@
 #include "core/vx_DataTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 class tst_vx_DataTools : public QObject
@@ -31,5 +32,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_vx_DataTools)
+KORVANE_TEST_MAIN(tst_vx_DataTools)
 #include "tst_vx_DataTools.moc"

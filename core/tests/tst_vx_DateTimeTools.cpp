@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "core/vx_DateTimeTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTest>
@@ -258,5 +259,5 @@ void tst_vx_DateTimeTools::unpackedLunarDate()
     QVERIFY(!leap);
 }
 
-QTEST_GUILESS_MAIN(tst_vx_DateTimeTools)
+KORVANE_TEST_MAIN(tst_vx_DateTimeTools)
 #include "tst_vx_DateTimeTools.moc"

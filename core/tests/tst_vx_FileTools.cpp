@@ -1,5 +1,6 @@
 #include "core/vx_FileTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,5 +93,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_vx_FileTools)
+KORVANE_TEST_MAIN(tst_vx_FileTools)
 #include "tst_vx_FileTools.moc"

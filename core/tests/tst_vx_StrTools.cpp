@@ -2,6 +2,7 @@
 #include "core/Gb2312.h"
 #include "core/vx_StrTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSet>
 #include <QTest>
 
@@ -587,5 +588,5 @@ void tst_vx_StrTools::shortGuidText()
     QCOMPARE(seen.size(), 500);
 }
 
-QTEST_GUILESS_MAIN(tst_vx_StrTools)
+KORVANE_TEST_MAIN(tst_vx_StrTools)
 #include "tst_vx_StrTools.moc"

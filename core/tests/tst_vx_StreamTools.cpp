@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "core/vx_StreamTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QBuffer>
 #include <QtTest>
 
@@ -43,5 +44,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_vx_StreamTools)
+KORVANE_TEST_MAIN(tst_vx_StreamTools)
 #include "tst_vx_StreamTools.moc"

@@ -1,5 +1,6 @@
 #include "core/vx_Tools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 class tst_vx_Tools : public QObject
@@ -31,5 +32,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_vx_Tools)
+KORVANE_TEST_MAIN(tst_vx_Tools)
 #include "tst_vx_Tools.moc"

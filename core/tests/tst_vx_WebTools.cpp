@@ -2,6 +2,7 @@
 #include "core/Gb2312.h"
 #include "core/vx_WebTools.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -126,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_vx_WebTools)
+KORVANE_TEST_MAIN(tst_vx_WebTools)
 #include "tst_vx_WebTools.moc"

@@ -4,6 +4,7 @@
 #include "core/vx_StrTools.h"
 #include "devices/CardKeys.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
 namespace {
@@ -138,5 +139,5 @@ void tst_CardKeys::storedFormIsTheKeyedScramblerUnderTheCardKeyText()
         QStringLiteral("3DA748"));
 }
 
-QTEST_GUILESS_MAIN(tst_CardKeys)
+KORVANE_TEST_MAIN(tst_CardKeys)
 #include "tst_CardKeys.moc"

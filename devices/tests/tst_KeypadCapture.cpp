@@ -4,6 +4,7 @@
 #include "devices/dm_CardDevice.h"
 #include "devices/ui/fm_CardPwdInputCancel.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -304,5 +305,5 @@ void tst_KeypadCapture::fingerprintOnlyWithDriverAndMember()
     QVERIFY(!pictureShown);
 }
 
-QTEST_MAIN(tst_KeypadCapture)
+KORVANE_TEST_MAIN(tst_KeypadCapture)
 #include "tst_KeypadCapture.moc"

@@ -1,5 +1,6 @@
 #include "devices/KeypadKeyTranslator.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
 class tst_KeypadKeyTranslator : public QObject
@@ -88,5 +89,5 @@ void tst_KeypadKeyTranslator::translate()
     QCOMPARE(c.isNull() ? QString() : QString(c), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_KeypadKeyTranslator)
+KORVANE_TEST_MAIN(tst_KeypadKeyTranslator)
 #include "tst_KeypadKeyTranslator.moc"

@@ -6,6 +6,7 @@
 #include "devices/CardEventOwnerGuard.h"
 #include "devices/dm_CardDevice.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -456,5 +457,5 @@ void tst_dm_CardDevice::cardImageFileOfTheProgramFolder()
     dm_ICCardMachine_MifareOne = nullptr;
 }
 
-QTEST_MAIN(tst_dm_CardDevice)
+KORVANE_TEST_MAIN(tst_dm_CardDevice)
 #include "tst_dm_CardDevice.moc"

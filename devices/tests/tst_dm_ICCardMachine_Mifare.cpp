@@ -3,6 +3,7 @@
 
 #include "platform/SystemBeep.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
 namespace {
@@ -419,5 +420,5 @@ void tst_dm_ICCardMachine_Mifare::yp300uSectorRangeAndStableCard()
     QCOMPARE(errorOf([&] { yp->WaitCardStable(300); }), QStringLiteral("卡状态不稳定不能进行后续操作"));
 }
 
-QTEST_GUILESS_MAIN(tst_dm_ICCardMachine_Mifare)
+KORVANE_TEST_MAIN(tst_dm_ICCardMachine_Mifare)
 #include "tst_dm_ICCardMachine_Mifare.moc"

@@ -1,5 +1,6 @@
 #include "devices/ui/fm_CardPwdInputCancel.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -71,5 +72,5 @@ void tst_fm_CardPwdInputCancel::onlyCancelOrCompletionClose()
     QVERIFY(!dlg.isVisible());
 }
 
-QTEST_MAIN(tst_fm_CardPwdInputCancel)
+KORVANE_TEST_MAIN(tst_fm_CardPwdInputCancel)
 #include "tst_fm_CardPwdInputCancel.moc"

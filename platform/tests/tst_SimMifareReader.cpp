@@ -4,6 +4,7 @@
 #include "platform/SimRcpRfidLibrary.h"
 #include "platform/SimWsrLibrary.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QFile>
 #include <QTest>
 
@@ -235,5 +236,5 @@ void tst_SimMifareReader::ejectHoldsFileCardOut()
     QVERIFY(reader.HasCard());
 }
 
-QTEST_GUILESS_MAIN(tst_SimMifareReader)
+KORVANE_TEST_MAIN(tst_SimMifareReader)
 #include "tst_SimMifareReader.moc"

@@ -8,6 +8,7 @@
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/frmMDIMain.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QtTest>
@@ -168,7 +169,16 @@ void tst_AppStartUp::secondCopyEndsSilently()
     // The first copy holds the guard once it has gone past the database test.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + "zudeverez.lock"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("CustomerDisplay"), 20000);
-    QTest::qWait(300);
+    // Wait until the first copy has written all it writes at start-up (on a
+    // loaded machine that takes a while).
+    QByteArray settled = digest(home.configPath());
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(500);
+        const QByteArray now = digest(home.configPath());
+        if (now == settled && i >= 2)
+            break;
+        settled = now;
+    }
     const QByteArray configBefore = digest(home.configPath());
     const QByteArray dbBefore = digest(home.databasePath());
 
@@ -189,5 +199,5 @@ void tst_AppStartUp::secondCopyEndsSilently()
     }
 }
 
-QTEST_MAIN(tst_AppStartUp)
+KORVANE_TEST_MAIN(tst_AppStartUp)
 #include "tst_AppStartUp.moc"

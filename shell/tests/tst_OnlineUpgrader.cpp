@@ -4,6 +4,7 @@
 #include "core/testsupport/TestHome.h"
 #include "shell/OnlineUpgrader.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -106,5 +107,5 @@ void tst_OnlineUpgrader::reportsOnly()
     DMSys = nullptr;
 }
 
-QTEST_MAIN(tst_OnlineUpgrader)
+KORVANE_TEST_MAIN(tst_OnlineUpgrader)
 #include "tst_OnlineUpgrader.moc"

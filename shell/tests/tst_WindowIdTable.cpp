@@ -5,6 +5,7 @@
 #include "shell/DMBasicDataPurview.h"
 #include "shell/WindowIdTable.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -120,5 +121,5 @@ void tst_WindowIdTable::stockReportLists()
     QVERIFY(!TWindowIdTable::StockReportList(409));
 }
 
-QTEST_GUILESS_MAIN(tst_WindowIdTable)
+KORVANE_TEST_MAIN(tst_WindowIdTable)
 #include "tst_WindowIdTable.moc"

@@ -10,6 +10,7 @@
 #include "shell/ui/frmClose.h"
 #include "shell/ui/frmOPNavigation.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -663,5 +664,5 @@ void tst_dmSystemWin::operationGuide()
     QVERIFY(m_home->readConfig().contains("AutoShowOPNavigation=0"));
 }
 
-QTEST_MAIN(tst_dmSystemWin)
+KORVANE_TEST_MAIN(tst_dmSystemWin)
 #include "tst_dmSystemWin.moc"

@@ -14,6 +14,7 @@
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -377,5 +378,5 @@ void tst_frmMDIMain::closeDialogIsFixedAndStartsWithoutCode()
     QCOMPARE(dlg.ChosenCode(), 0);
 }
 
-QTEST_MAIN(tst_frmMDIMain)
+KORVANE_TEST_MAIN(tst_frmMDIMain)
 #include "tst_frmMDIMain.moc"

@@ -8,6 +8,7 @@
 #include "shell/ui/frmPswPrompt.h"
 #include "shell/ui/loginfrm.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -230,5 +231,5 @@ void tst_frmPswPrompt::mismatchedNewPassword()
     QCOMPARE(storedText("vhrPassword", 12), oldHash);
 }
 
-QTEST_MAIN(tst_frmPswPrompt)
+KORVANE_TEST_MAIN(tst_frmPswPrompt)
 #include "tst_frmPswPrompt.moc"

@@ -11,6 +11,7 @@
 #include "shell/ui/frmPswPrompt.h"
 #include "shell/ui/loginfrm.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -564,5 +565,5 @@ void tst_loginfrm::passwordQuestion()
     QCOMPARE(frm.AttemptCount(), 0);
 }
 
-QTEST_MAIN(tst_loginfrm)
+KORVANE_TEST_MAIN(tst_loginfrm)
 #include "tst_loginfrm.moc"

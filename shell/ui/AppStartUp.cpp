@@ -1,5 +1,7 @@
 #include "shell/ui/AppStartUp.h"
 
+#include "cards/ui/CardsWindows.h"
+#include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
@@ -17,8 +19,13 @@
 #include "devices/dm_ICCardMachine_MifareOne.h"
 #include "devices/dm_ICCardMachine_RCP1009.h"
 #include "devices/dm_ICCardMachine_YP300U.h"
+#include "devices/ui/DevicesWindows.h"
 #include "devices/ui/fm_CardPwdInputCancel.h"
+#include "members/ui/MembersWindows.h"
+#include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
+#include "reports/ui/ReportsWindows.h"
+#include "sales/ui/SalesWindows.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/OnlineUpgrader.h"
@@ -28,6 +35,8 @@
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/loginfrm.h"
+#include "staff/ui/StaffWindows.h"
+#include "stock/ui/StockWindows.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -93,6 +102,7 @@ void TAppStartUp::RunGuarded(const std::function<void()>& block, const QString& 
 
 TAppStartUp::Result TAppStartUp::Start()
 {
+    WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
 
     // 1. Splash.
@@ -249,6 +259,21 @@ void TAppStartUp::CreateModules()
     dm_DAO->BindConnection(DMSys->Connection());
     TGridExport::Install(dm_Common);
     DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
+
+    // The subsystems' windows, opened by id through the dispatcher.
+    const TOpenerSink sink = [](int id, TWindowOpener opener) {
+        dmSystemWin->RegisterOpener(id, std::move(opener));
+    };
+    RegisterDevicesWindows(sink);
+    RegisterMembersWindows(sink);
+    RegisterCardsWindows(sink);
+    RegisterSalesWindows(sink);
+    RegisterStaffWindows(sink);
+    RegisterCommissionWindows(sink);
+    RegisterStockWindows(sink);
+    RegisterReportsWindows(sink);
+    RegisterOnlineWindows(sink);
+    WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 }
 
 void TAppStartUp::WireNavigation()
@@ -340,6 +365,7 @@ void TAppStartUp::Shutdown()
     DMSys = nullptr;
     dm_Common = nullptr;
     DM_Model_BasicData_SystemProfile = nullptr;
+    WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
     if (m_lock)
         m_lock->unlock();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WindowOpener.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -9,21 +11,6 @@
 class QAction;
 class QMenuBar;
 class QWidget;
-
-// What an opener is handed: the window id, the operator's right on it (1
-// read and write, 2 read only: a window opened read only must not write),
-// and the message the caller shows afterwards (a reason or a completion
-// text).
-struct TWindowRequest
-{
-    int Id = 0;
-    int Right = 0;
-    QString Message;
-};
-
-// Opens the window of an id (modally; returns when it is closed) and answers
-// true, or sets a reason text in the request and answers false.
-using TWindowOpener = std::function<bool(TWindowRequest&)>;
 
 // The window registry and command dispatcher. Every command of the program
 // (main menu, navigation pages, operation guide, work desk) carries a window

@@ -1,0 +1,6 @@
+#include "CardsWindows.h"
+
+void RegisterCardsWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

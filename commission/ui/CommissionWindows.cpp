@@ -1,0 +1,6 @@
+#include "CommissionWindows.h"
+
+void RegisterCommissionWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

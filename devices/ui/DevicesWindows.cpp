@@ -1,0 +1,6 @@
+#include "DevicesWindows.h"
+
+void RegisterDevicesWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

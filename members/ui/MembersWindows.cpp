@@ -1,0 +1,6 @@
+#include "MembersWindows.h"
+
+void RegisterMembersWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

@@ -1,0 +1,6 @@
+#include "OnlineWindows.h"
+
+void RegisterOnlineWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

@@ -1,0 +1,6 @@
+#include "ReportsWindows.h"
+
+void RegisterReportsWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

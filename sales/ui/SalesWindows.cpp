@@ -1,0 +1,6 @@
+#include "SalesWindows.h"
+
+void RegisterSalesWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

@@ -1,0 +1,6 @@
+#include "StaffWindows.h"
+
+void RegisterStaffWindows(const TOpenerSink& add)
+{
+    (void)add;
+}

@@ -1,0 +1,6 @@
+#include "StockWindows.h"
+
+void RegisterStockWindows(const TOpenerSink& add)
+{
+    (void)add;
+}
