@@ -1,5 +1,6 @@
 #include "shell/ui/AppStartUp.h"
 
+#include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
@@ -214,8 +215,10 @@ void TAppStartUp::CreateModules()
         placeholder(name);
     dm_CardDevice = new Tdm_CardDevice(app);
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
-    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll", "Tdm_AccountMgr"})
+    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll"})
         placeholder(name);
+    dm_AccountMgr = new Tdm_AccountMgr(app);
+    keep(QStringLiteral("Tdm_AccountMgr"), dm_AccountMgr);
     dmSystemWin = new TdmSystemWin(app);
     keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
     placeholder("TDM_BaseData");
@@ -353,6 +356,7 @@ void TAppStartUp::Shutdown()
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
     dmSystemWin = nullptr;
+    dm_AccountMgr = nullptr;
     dm_CardDevice = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;
