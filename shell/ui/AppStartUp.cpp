@@ -22,6 +22,9 @@
 #include "devices/dm_ICCardMachine_YP300U.h"
 #include "devices/ui/DevicesWindows.h"
 #include "devices/ui/fm_CardPwdInputCancel.h"
+#include "members/DM_Member.h"
+#include "members/DM_Model_Member.h"
+#include "members/MemberController.h"
 #include "members/ui/MembersWindows.h"
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
@@ -142,7 +145,9 @@ TAppStartUp::Result TAppStartUp::Start()
 
     // 17.2 Clock guard settings, run clock, last-use-time saver.
     DMSys->LoadStartupSettings();
-    // 17.6 Until the sales module keeps it, the business day starts at the
+    // 17.6 Settings of the data modules.
+    DM_Member->LoadSettings();
+    // Until the sales module keeps it, the business day starts at the
     // stored workday begin time.
     dm_Common->SetWorkdayStart(QDateTime(DMSys->GetNow().date(), DMSys->GetWorkdayBeginTime()));
 
@@ -179,9 +184,14 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
     DMBasicDataPurview = new TDMBasicDataPurview(app);
     keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
+    for (const char* name : {"TDM_Business_Day", "TDM_Material_InOut_Category_Day"})
+        placeholder(name);
+    DM_Model_Member = new TDM_Model_Member(app);
+    keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
+    MemberController = new TMemberController(app);
+    keep(QStringLiteral("TMemberController"), MemberController);
     for (const char* name :
-         {"TDM_Business_Day", "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
-          "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
+         {"TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
         placeholder(name);
     dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
     keep(QStringLiteral("Tdm_ICCardMachine_MifareOne"), dm_ICCardMachine_MifareOne);
@@ -201,10 +211,11 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
+    for (const char* name : {"TDM_ClientAccess", "TDMBillPrint"})
+        placeholder(name);
+    DM_Member = new TDM_Member(app);
+    keep(QStringLiteral("TDM_Member"), DM_Member);
     for (const char* name : {
-             "TDM_ClientAccess",
-             "TDMBillPrint",
-             "TDM_Member",
              "TDM_Material",
              "TDM_Sale",
              "TDM_Expense",
@@ -357,6 +368,9 @@ void TAppStartUp::Shutdown()
     fm_DisposeWaitDlg = nullptr;
     dmSystemWin = nullptr;
     dm_AccountMgr = nullptr;
+    DM_Member = nullptr;
+    MemberController = nullptr;
+    DM_Model_Member = nullptr;
     dm_CardDevice = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;
