@@ -168,7 +168,8 @@ void tst_AppStartUp::secondCopyEndsSilently()
     QVERIFY(first.waitForStarted());
     // The first copy holds the guard once it has gone past the database test.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + "zudeverez.lock"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("CustomerDisplay"), 20000);
+    // The clock settings are the last start-up step that writes config.ini.
+    QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("LocalImagePath"), 20000);
     // Wait until the first copy has written all it writes at start-up (on a
     // loaded machine that takes a while).
     QByteArray settled = digest(home.configPath());
