@@ -4,8 +4,12 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "devices/dm_CardDevice.h"
+#include "online/DM_Basic.h"
+#include "online/dm_CSSMS.h"
+#include "online/dm_OnlineBuy.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
+#include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmMDIMain.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -78,6 +82,13 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QCOMPARE(TModuleRegistry::CreationOrder(), expected);
     QCOMPARE(msg.count(), 0);
     QVERIFY(DMSys && DMSys->IsConnected());
+    // Text messages leave through the SMS client, edited in its dialog and
+    // waited for in the shared wait dialog; window 709 opens.
+    QVERIFY(dm_CSSMS && DMSys->GetSmsService() == dm_CSSMS);
+    QVERIFY(bool(DMSys->EditSmsContent));
+    QVERIFY(dm_CSSMS->WaitDialog.IsInstalled());
+    QVERIFY(dm_OnlineBuy && DM_Basic);
+    QVERIFY(dmSystemWin->HasOpener(709));
     startUp.Finish();
     QVERIFY(frmMDIMain && frmMDIMain->isVisible());
     QCOMPARE(frmMDIMain->windowTitle(), QString("Korvane美容美发管理系统  专业版"));
