@@ -82,16 +82,15 @@ public:
     }
 };
 
-QNetworkProxy proxyOf(const TSoapEndpoint& e)
+QNetworkProxy proxyOf(const TSoapProxy& e)
 {
-    const QString address = e.ProxyAddress.trimmed();
-    if (!e.UseProxy || address.isEmpty())
+    const QString address = e.Address.trimmed();
+    if (!e.Use || address.isEmpty())
         return QNetworkProxy(QNetworkProxy::NoProxy);
     const QUrl url(address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address);
     if (!url.isValid() || url.host().isEmpty())
         throw ESoapCallError(QStringLiteral("代理服务器地址无效：") + address);
-    return QNetworkProxy(QNetworkProxy::HttpProxy, url.host(), quint16(url.port(80)), e.ProxyUserName,
-                         e.ProxyPassword);
+    return QNetworkProxy(QNetworkProxy::HttpProxy, url.host(), quint16(url.port(80)), e.UserName, e.Password);
 }
 
 QDomElement firstChildElementNS(const QDomNode& parent, const QString& ns, const QString& localName)
@@ -167,7 +166,7 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
 
     QNetworkAccessManager http;
     http.setCookieJar(new TSharedCookieJar);
-    http.setProxy(proxyOf(m_endpoint));
+    http.setProxy(proxyOf(m_endpoint.Proxy));
     // A redirected call would go elsewhere than configured: it fails instead.
     http.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 

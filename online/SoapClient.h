@@ -14,17 +14,22 @@
 // one store for the whole process. TLS certificate checks stay on for https
 // addresses. Nothing of a request or a reply is written to a log.
 
+// The HTTP proxy of the calls, used when the flag is on and the address
+// (host[:port], also with "http://" in front) is not blank.
+struct TSoapProxy
+{
+    bool Use = false;
+    QString Address;
+    QString UserName;
+    QString Password;
+};
+
 // Where and how a service is called.
 struct TSoapEndpoint
 {
     QString Url;       // the service's address (.asmx)
     QString Namespace; // the services' XML namespace
-    // The HTTP proxy, used when the flag is on and the address (host[:port],
-    // also with "http://" in front) is not blank.
-    bool UseProxy = false;
-    QString ProxyAddress;
-    QString ProxyUserName;
-    QString ProxyPassword;
+    TSoapProxy Proxy;
     // The request must be sent within SendTimeoutMs (0: no limit); a reply
     // that stays silent for ReceiveTimeoutMs fails the call (0: no limit).
     int SendTimeoutMs = 0;

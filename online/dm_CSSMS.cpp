@@ -112,24 +112,12 @@ QString Tdm_CSSMS::LoginKey()
     return key.isEmpty() ? DefaultLoginKey() : key;
 }
 
-void Tdm_CSSMS::SetProxy(const QString& address, const QString& userName, const QString& password,
-                         bool useProxy)
-{
-    m_proxyAddress = address;
-    m_proxyUserName = userName;
-    m_proxyPassword = password;
-    m_useProxy = useProxy;
-}
-
 Tdm_CSSMS::Session Tdm_CSSMS::NewSession() const
 {
     Session s;
     s.Endpoint = TOnlineServices::Endpoint(
         TOnlineServices::OnlineServiceUrl(TWebService_SMSOperateSoap::ServiceFile()));
-    s.Endpoint.UseProxy = m_useProxy;
-    s.Endpoint.ProxyAddress = m_proxyAddress;
-    s.Endpoint.ProxyUserName = m_proxyUserName;
-    s.Endpoint.ProxyPassword = m_proxyPassword;
+    s.Endpoint.Proxy = m_proxy;
     s.Serial = QString::number(TOnlineServices::ShopIdentityCategory) + QLatin1Char(';') +
                TOnlineServices::ShopIdentity();
     s.Password = dm_Common ? dm_Common->GetOnlineProtectPassword() : QString();

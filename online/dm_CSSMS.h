@@ -64,9 +64,8 @@ public:
     bool IsBatchMode() const { return m_batchMode; }
 
     // ---- proxy (copied at start-up from config.ini [Online]) ----
-    void SetProxy(const QString& address, const QString& userName, const QString& password, bool useProxy);
-    QString GetProxyAddress() const { return m_proxyAddress; }
-    bool GetUseProxy() const { return m_useProxy; }
+    void SetProxy(const TSoapProxy& proxy) { m_proxy = proxy; }
+    const TSoapProxy& Proxy() const { return m_proxy; }
 
     // ---- callbacks, raised on the thread of the module ----
     std::function<void(Tdm_CSSMS*)> OnAccountStatusChanged;
@@ -116,10 +115,7 @@ private:
     std::atomic<int> m_maxWords{0};
     std::atomic<int> m_accountState{0};
     std::atomic<bool> m_loggedIn{false};
-    QString m_proxyAddress;
-    QString m_proxyUserName;
-    QString m_proxyPassword;
-    bool m_useProxy = false;
+    TSoapProxy m_proxy;
     std::atomic<bool> m_batchMode{false};
     QStandardItemModel* m_dayChanges = nullptr;
     QPointer<TSingleThreadTask> m_worker;

@@ -49,23 +49,11 @@ Tdm_OnlineBuy::~Tdm_OnlineBuy()
         dm_OnlineBuy = nullptr;
 }
 
-void Tdm_OnlineBuy::SetProxy(const QString& address, const QString& userName, const QString& password,
-                             bool useProxy)
-{
-    m_proxyAddress = address;
-    m_proxyUserName = userName;
-    m_proxyPassword = password;
-    m_useProxy = useProxy;
-}
-
 TWebService_ClientAccessSoap Tdm_OnlineBuy::Service() const
 {
     TSoapEndpoint e = TOnlineServices::Endpoint(
         TOnlineServices::OnlineServiceUrl(TWebService_ClientAccessSoap::ServiceFile()));
-    e.UseProxy = m_useProxy;
-    e.ProxyAddress = m_proxyAddress;
-    e.ProxyUserName = m_proxyUserName;
-    e.ProxyPassword = m_proxyPassword;
+    e.Proxy = m_proxy;
     return TWebService_ClientAccessSoap(e);
 }
 

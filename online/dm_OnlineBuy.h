@@ -24,7 +24,8 @@ public:
 
     // Copied at start-up from config.ini [Online], used as the SMS client
     // uses them.
-    void SetProxy(const QString& address, const QString& userName, const QString& password, bool useProxy);
+    void SetProxy(const TSoapProxy& proxy) { m_proxy = proxy; }
+    const TSoapProxy& Proxy() const { return m_proxy; }
 
     // Set only while the protection password dialog is open.
     std::function<void()> OnProtectInfoChanged;
@@ -50,10 +51,7 @@ private:
 
     QString m_bindMobilePhone;
     QString m_bindEmail;
-    QString m_proxyAddress;
-    QString m_proxyUserName;
-    QString m_proxyPassword;
-    bool m_useProxy = false;
+    TSoapProxy m_proxy;
 };
 
 extern Tdm_OnlineBuy* dm_OnlineBuy;

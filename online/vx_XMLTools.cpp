@@ -79,45 +79,34 @@ Kind columnKind(const QAbstractItemModel* model, int column)
     const QString name = DataSetFields::fieldName(model, column);
     bool declared = false;
     const int code = model->headerData(column, Qt::Horizontal, DataSetFields::FieldTypeRole).toInt(&declared);
-    if (declared && code >= DataSetFields::Integer && code <= DataSetFields::WideString) {
-        switch (code) {
-        case DataSetFields::Integer:
-            return Kind::Integer;
-        case DataSetFields::Float:
-            return hasPrefix(name, "dec") ? Kind::Currency : Kind::Float;
-        case DataSetFields::DateTime:
-            return Kind::DateTime;
-        case DataSetFields::Boolean:
-            return Kind::Boolean;
-        case DataSetFields::Memo:
-            return Kind::Memo;
-        case DataSetFields::WideString:
-            return Kind::WideString;
-        default:
-            return isGuidName(name) ? Kind::Guid : Kind::String;
-        }
+    declared = declared && code >= DataSetFields::Integer && code <= DataSetFields::WideString;
+    if (!declared) {
+        if (name.compare(QLatin1String("intID"), Qt::CaseInsensitive) == 0)
+            return Kind::AutoInc;
+        if (isGuidName(name))
+            return Kind::Guid;
+        if (hasPrefix(name, "dec"))
+            return Kind::Bcd;
+        if (const auto* query = qobject_cast<const QSqlQueryModel*>(DataSetFields::dataSet(model));
+            query && query->record().field(column).metaType().id() == QMetaType::QByteArray &&
+            !hasPrefix(name, "txt"))
+            return Kind::Blob;
     }
-    if (name.compare(QLatin1String("intID"), Qt::CaseInsensitive) == 0)
-        return Kind::AutoInc;
-    if (isGuidName(name))
-        return Kind::Guid;
-    if (hasPrefix(name, "dec"))
-        return Kind::Bcd;
-    if (const auto* query = qobject_cast<const QSqlQueryModel*>(DataSetFields::dataSet(model));
-        query && query->record().field(column).metaType().id() == QMetaType::QByteArray &&
-        !hasPrefix(name, "txt"))
-        return Kind::Blob;
     switch (DataSetFields::schemaTypeCode(model, column)) {
     case DataSetFields::Integer:
         return Kind::Integer;
     case DataSetFields::Float:
-        return Kind::Float;
+        return declared && hasPrefix(name, "dec") ? Kind::Currency : Kind::Float;
     case DataSetFields::DateTime:
         return Kind::DateTime;
     case DataSetFields::Boolean:
         return Kind::Boolean;
     case DataSetFields::Memo:
         return Kind::Memo;
+    case DataSetFields::String:
+        if (declared)
+            return isGuidName(name) ? Kind::Guid : Kind::String;
+        return Kind::WideString;
     default:
         return Kind::WideString;
     }

@@ -2,6 +2,7 @@
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/WhenModal.h"
 #include "online/WebServices.h"
 #include "online/ui/FrmSMSSendContent.h"
 #include "online/ui/OnlineWindows.h"
@@ -16,21 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-// Runs the action on the next modal window of the type.
-template <typename T> void whenModal(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
 
 void shot(QWidget* w, const QString& name)
 {
@@ -62,7 +48,7 @@ void tst_OnlineWindows::sendContentDialogHandsBackTheEdits()
     QStringList numbers = {"13900000001", "13900000002"};
     QString content = QStringLiteral("您好");
     bool seen = false;
-    whenModal<TFrmSMSSendContent>([&](TFrmSMSSendContent* d) {
+    auto dialog = whenModal<TFrmSMSSendContent>([&](TFrmSMSSendContent* d) {
         seen = true;
         QCOMPARE(d->windowTitle(), QStringLiteral("发送短信"));
         QCOMPARE(d->HelpLabel()->text(), QStringLiteral("结算后发送短信"));
@@ -111,7 +97,7 @@ void tst_OnlineWindows::managementPageOpensInTheBrowser()
     QCOMPARE(openers.keys(), QList<int>{709});
 
     bool seen = false;
-    whenModal<TfrmManageOnline>([&](TfrmManageOnline* w) {
+    auto window = whenModal<TfrmManageOnline>([&](TfrmManageOnline* w) {
         seen = true;
         QCOMPARE(w->windowTitle(), QStringLiteral("管理在线"));
         QCOMPARE(opened, QList<QUrl>{page});

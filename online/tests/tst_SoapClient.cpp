@@ -255,15 +255,15 @@ void tst_SoapClient::proxyIsUsedOnlyWhenSwitchedOn()
     FakeSoapServer proxy;
     proxy.requireProxyCredentials(QStringLiteral("shop"), QStringLiteral("p@ss"));
     TSoapEndpoint e = endpointOf(service);
-    e.ProxyAddress = QStringLiteral(" ") + proxy.hostPort() + QStringLiteral(" ");
-    e.ProxyUserName = QStringLiteral("shop");
-    e.ProxyPassword = QStringLiteral("p@ss");
+    e.Proxy.Address = QStringLiteral(" ") + proxy.hostPort() + QStringLiteral(" ");
+    e.Proxy.UserName = QStringLiteral("shop");
+    e.Proxy.Password = QStringLiteral("p@ss");
 
     TSoapClient(e).Call("GetTOKEN", {});
     QCOMPARE(service.requests.size(), 1);
     QCOMPARE(proxy.requests.size(), 0);
 
-    e.UseProxy = true;
+    e.Proxy.Use = true;
     TSoapClient(e).Call("GetTOKEN", {});
     QCOMPARE(service.requests.size(), 1);
     QVERIFY(!proxy.requests.isEmpty());
@@ -275,7 +275,7 @@ void tst_SoapClient::proxyIsUsedOnlyWhenSwitchedOn()
     QCOMPARE(last.Operation, QStringLiteral("GetTOKEN"));
 
     // A blank address means no proxy, also with the switch on.
-    e.ProxyAddress = QStringLiteral("   ");
+    e.Proxy.Address = QStringLiteral("   ");
     TSoapClient(e).Call("GetTOKEN", {});
     QCOMPARE(service.requests.size(), 2);
 }

@@ -567,12 +567,14 @@ void tst_dm_CSSMS::proxyIsUsedOnlyWhenAllowed()
 {
     FakeSmsService viaProxy; // answers like the service, as a proxy would pass on
     viaProxy.server.setHandler([this](const Request& r) { return m_sms->handle(r); });
-    m_module->SetProxy(viaProxy.server.hostPort(), QStringLiteral("u"), QStringLiteral("p"), false);
+    TSoapProxy proxy{false, viaProxy.server.hostPort(), QStringLiteral("u"), QStringLiteral("p")};
+    m_module->SetProxy(proxy);
     m_module->Login();
     QCOMPARE(viaProxy.server.requests.size(), 0);
     QCOMPARE(m_sms->server.requests.size(), 2);
 
-    m_module->SetProxy(viaProxy.server.hostPort(), QStringLiteral("u"), QStringLiteral("p"), true);
+    proxy.Use = true;
+    m_module->SetProxy(proxy);
     m_module->Login();
     QCOMPARE(m_sms->server.requests.size(), 2);
     QCOMPARE(viaProxy.server.operations(), QStringList({"GetOperateToken", "OperateLogin"}));

@@ -22,6 +22,7 @@ class tst_AppStartUp : public QObject
     Q_OBJECT
 private slots:
     void modulesAreCreatedInOrder();
+    void onlineClientsTakeTheConfiguredProxy();
     void brokenDatabaseEndsStartUp_data();
     void brokenDatabaseEndsStartUp();
     void failingDevicesGiveOneMessageEach();
@@ -95,6 +96,21 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QVERIFY(frmMDIMain->minimumSize().width() >= 1024 && frmMDIMain->minimumSize().height() >= 768);
     startUp.Shutdown();
     QVERIFY(DMSys == nullptr);
+}
+
+void tst_AppStartUp::onlineClientsTakeTheConfiguredProxy()
+{
+    TestHome home(TestHome::WithDatabase, "[Online]\nAllowUseProxy=1\nHPRIO_Proxy=10.0.0.5:3128\n"
+                                          "HPRIO_UserName=shop\nHPRIO_Password=pw\n");
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    for (const TSoapProxy& p : {dm_CSSMS->Proxy(), dm_OnlineBuy->Proxy()}) {
+        QVERIFY(p.Use);
+        QCOMPARE(p.Address, QStringLiteral("10.0.0.5:3128"));
+        QCOMPARE(p.UserName, QStringLiteral("shop"));
+        QCOMPARE(p.Password, QStringLiteral("pw"));
+    }
 }
 
 void tst_AppStartUp::brokenDatabaseEndsStartUp_data()

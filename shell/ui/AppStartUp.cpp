@@ -249,10 +249,10 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_OnlineBuy"), dm_OnlineBuy);
     placeholder("Tdm_ImageOperate");
     // The SMS and client-access services go through the configured proxy.
-    dm_CSSMS->SetProxy(DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(), DMSys->GetSoapProxyPassword(),
-                       DMSys->GetAllowUseProxy());
-    dm_OnlineBuy->SetProxy(DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
-                           DMSys->GetSoapProxyPassword(), DMSys->GetAllowUseProxy());
+    const TSoapProxy proxy{DMSys->GetAllowUseProxy(), DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
+                           DMSys->GetSoapProxyPassword()};
+    dm_CSSMS->SetProxy(proxy);
+    dm_OnlineBuy->SetProxy(proxy);
     frmMDIMain = new TfrmMDIMain();
     frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
     frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
