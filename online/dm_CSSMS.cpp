@@ -96,8 +96,9 @@ Tdm_CSSMS::~Tdm_CSSMS()
         if (m_currentJob)
             m_currentJob->Stop = true;
     }
-    if (m_worker)
-        m_worker->wait();
+    for (const QPointer<TSingleThreadTask>& worker : std::as_const(m_workers))
+        if (worker)
+            worker->wait();
     if (DMSys && DMSys->GetSmsService() == this)
         DMSys->SetSmsService(nullptr);
     if (dm_CSSMS == this)
@@ -360,7 +361,8 @@ void Tdm_CSSMS::SendSMSToList(const QString& context, QStringList& numbers, cons
         if (hooks.Prepare)
             hooks.Prepare();
         m_batchMode = true;
-        m_worker = TSingleThreadTask::RunMethodWithThread([this, job, hooks](TSingleThreadTask*) {
+        m_workers.removeIf([](const QPointer<TSingleThreadTask>& w) { return w.isNull(); });
+        m_workers << TSingleThreadTask::RunMethodWithThread([this, job, hooks](TSingleThreadTask*) {
             bool done = false;
             QString error;
             try {

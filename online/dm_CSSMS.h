@@ -3,6 +3,7 @@
 #include "core/SmsService.h"
 #include "online/SoapClient.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -118,7 +119,8 @@ private:
     TSoapProxy m_proxy;
     std::atomic<bool> m_batchMode{false};
     QStandardItemModel* m_dayChanges = nullptr;
-    QPointer<TSingleThreadTask> m_worker;
+    // Workers of batch sends; one broken off may still be finishing its batch.
+    QList<QPointer<TSingleThreadTask>> m_workers;
     std::mutex m_jobLock; // the job whose worker may report to the wait dialog
     std::shared_ptr<SendJob> m_currentJob;
 };

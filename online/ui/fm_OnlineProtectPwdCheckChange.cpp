@@ -33,6 +33,8 @@ QLineEdit* box(QWidget* parent, const char* name, bool masked)
 // inputs stay.
 bool run(const std::function<void()>& call)
 {
+    if (!dm_OnlineBuy || !dm_Common)
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         call();
