@@ -307,6 +307,61 @@ private:
     bool m_tierCacheLoaded = false;
 
 public:
+    // ---- attendance by shifts (dm_DAO_Attendance.cpp) ----
+    // Shifts start and end at "HH:mm" texts; a shift whose end is not later
+    // than its start runs past midnight and belongs to the day it starts
+    // (its attendance date). The minutes before the start and after the end
+    // (the system's punching window settings) are passed in by the caller.
+
+    // Where a punch lies against a shift.
+    enum TPunchKind
+    {
+        PunchOutside = 0,     // outside the punching window
+        PunchInShift = 1,     // between the start and the end
+        PunchBeforeStart = 2, // in the window before the start
+        PunchAfterEnd = 3     // in the window after the end
+    };
+
+    // The code of a new shift: the highest code + 1 in two digits, "01"
+    // without shifts. Refuses when the two digits are used up.
+    QString NextShiftCode();
+    // The first shift marked default; 0 when none.
+    int GetDefaultShiftID();
+    // Appends every shift as "code:name" with its id, by code.
+    void FillShiftList(TPickList& list);
+    // Appends the six attendance results with their codes.
+    static void FillAttendanceResultList(TPickList& list);
+    // Months "yyyy-MM" of the shift calendar (and of the day roster) from
+    // the current month to the last one, month by month; appended.
+    void ListWorkCalendarMonths(QStringList& list);
+    void ListRosterMonths(QStringList& list);
+    // Months with punches or verdicts, newest first, with the current month
+    // in its place; appended.
+    void ListAttendanceMonths(QStringList& list);
+    // The shifts the employee works on the date: his day roster, else his
+    // default shifts (or the default shift) as the shift calendar and the
+    // weekly rest days leave them. No value when he works none.
+    std::optional<QList<int>> GetEmployeeShiftsOfDay(int employeeId, const QDate& date);
+    // The shifts whose punching window holds the time: the shifts of its
+    // day, and those of the day before whose window reaches past midnight
+    // into it. No value when there is none.
+    std::optional<QList<int>> GetEmployeeShiftsAt(int employeeId, int minutesBefore, int minutesAfter,
+                                                  const QDateTime& time);
+    // Places a punch against a shift: the attendance date it belongs to
+    // (the punch's day, the day before or the day after) and the kind.
+    static QDate ClassifyPunchTime(const QString& startTime, const QString& endTime, int minutesBefore,
+                                   int minutesAfter, const QDateTime& punch, int* kind);
+    // Records a clock-in or clock-out of the employee for the shift and
+    // returns its attendance date; the message tells the result ("正常上班",
+    // "迟到 …", "正常下班", "早退 …") and abnormal is false only for the
+    // normal ones. A punch outside the shift's window raises
+    // "未在考勤时间段内" and records nothing.
+    QDate PunchAttendance(int employeeId, int shiftId, int minutesBefore, int minutesAfter,
+                          const QDateTime& punch, bool* recorded, bool* abnormal, QString* message);
+    // Sums of the deductions of the employee's day verdicts with
+    // start <= date < end: of one shift, and of all shifts.
+    Money GetEmployeeShiftDeduction(int employeeId, int shiftId, const QDate& start, const QDate& end);
+    Money GetEmployeeAttendanceDeduction(int employeeId, const QDate& start, const QDate& end);
     // ---- member account ledger (dm_DAO_Ledger.cpp) ----
     // Amounts are money in the fixed-point type; the decimal ledger's times
     // use the same type. A limit below 0 means no limit; 0 means the balance
