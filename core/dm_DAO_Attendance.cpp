@@ -9,8 +9,8 @@
 #include "core/dm_DAO.h"
 
 #include "core/DbTime.h"
-#include "core/RunDateTime.h"
 #include "core/Errors.h"
+#include "core/RunDateTime.h"
 #include "core/SharedCodes.h"
 #include "core/dm_Common.h"
 #include "core/vx_DateTimeTools.h"
@@ -484,13 +484,21 @@ QDate Tdm_DAO::PunchAttendance(int employeeId, int shiftId, int minutesBefore, i
 
 // ---------------------------------------------------------------- deductions
 
-Money Tdm_DAO::GetEmployeeShiftDeduction(int employeeId, int shiftId, const QDate& start, const QDate& end)
+namespace {
+
+// The sum of the employee's verdict deductions with start <= date < end,
+// of one shift or, without one, of every shift.
+Money deductionSum(const QSqlDatabase& db, int employeeId, std::optional<int> shiftId, const QDate& start,
+                   const QDate& end)
 {
-    TDAOQuery q(Connection(), QStringLiteral("select sum(decDecMoney) from Attendance_EmployeeClassNature"
-                                             " where intEmployeeID=:employee and intClassCategoryID=:shift"
-                                             " and dtmDate>=:start and dtmDate<:end"));
+    QString sql = QStringLiteral("select sum(decDecMoney) from Attendance_EmployeeClassNature"
+                                 " where intEmployeeID=:employee and dtmDate>=:start and dtmDate<:end");
+    if (shiftId)
+        sql += QStringLiteral(" and intClassCategoryID=:shift");
+    TDAOQuery q(db, sql);
     q.bind(QStringLiteral("employee"), employeeId);
-    q.bind(QStringLiteral("shift"), shiftId);
+    if (shiftId)
+        q.bind(QStringLiteral("shift"), *shiftId);
     q.bind(QStringLiteral("start"), dayBound(start));
     q.bind(QStringLiteral("end"), dayBound(end));
     q.open();
@@ -499,16 +507,14 @@ Money Tdm_DAO::GetEmployeeShiftDeduction(int employeeId, int shiftId, const QDat
     return sum;
 }
 
+} // namespace
+
+Money Tdm_DAO::GetEmployeeShiftDeduction(int employeeId, int shiftId, const QDate& start, const QDate& end)
+{
+    return deductionSum(Connection(), employeeId, shiftId, start, end);
+}
+
 Money Tdm_DAO::GetEmployeeAttendanceDeduction(int employeeId, const QDate& start, const QDate& end)
 {
-    TDAOQuery q(Connection(),
-                QStringLiteral("select sum(decDecMoney) from Attendance_EmployeeClassNature"
-                               " where intEmployeeID=:employee and dtmDate>=:start and dtmDate<:end"));
-    q.bind(QStringLiteral("employee"), employeeId);
-    q.bind(QStringLiteral("start"), dayBound(start));
-    q.bind(QStringLiteral("end"), dayBound(end));
-    q.open();
-    const Money sum = q.next() ? Money::fromVariant(q.value(0)) : Money();
-    q.close();
-    return sum;
+    return deductionSum(Connection(), employeeId, std::nullopt, start, end);
 }
