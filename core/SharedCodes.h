@@ -129,6 +129,18 @@ enum class AccountDetailType : int
     ServiceCharge = 5
 };
 
+// Attendance_EmployeeRecords.intResult and the verdicts of the monthly
+// attendance sheet; punching writes only 1 to 3.
+enum class AttendanceResult : int
+{
+    Normal = 1,
+    Late = 2,
+    EarlyLeave = 3,
+    Absent = 4,
+    PersonalLeave = 5,
+    SickLeave = 6
+};
+
 constexpr int toInt(GainType v)
 {
     return int(v);
@@ -182,6 +194,10 @@ constexpr int toInt(MemberAccountType v)
     return int(v);
 }
 constexpr int toInt(AccountDetailType v)
+{
+    return int(v);
+}
+constexpr int toInt(AttendanceResult v)
 {
     return int(v);
 }

@@ -5,6 +5,8 @@
 #include "core/PickList.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -177,6 +179,189 @@ public:
     void DeleteJobEmployeesWageItem(int wageItemId, int jobId);
     void FillExtraRecordCategoryList(TPickList& list, int kind);
 
+    // ---- turnover tiers and the tier commission of a period
+    // (dm_DAO_Tiers.cpp, dm_DAO_TierPeriod.cpp) ----
+
+    // One tier of the tier cache: the values v with begin <= v < end, under
+    // the job whose tiers it is (0 the general tiers).
+    struct TTurnoverTier
+    {
+        int jobId = 0;
+        double begin = 0;
+        double end = 0;
+    };
+    // The parameters of the tier that holds a value: the undesignated and
+    // the designated commission (each a rate in percent or a fixed amount)
+    // and the cost rate in percent; 0 where none is found.
+    struct TTierGain
+    {
+        double rate = 0;
+        Money amount;
+        double rateA = 0;
+        Money amountA;
+        double costRate = 0;
+    };
+    // Count and sums of the per-entry calculation rows.
+    struct TTurnoverGainSum
+    {
+        int guestCount = 0;
+        Money turnover;
+        Money moneyGain; // from the money-amount tiers
+        Money countGain; // from the customer-count tiers
+    };
+
+    // Appends the distinct valid tiers of the job (0: the general tiers of
+    // every job and employee) as "begin,end" in whole numbers, ascending by
+    // begin. The employees' tiers come first, then the job's that they lack.
+    void ListTurnoverTiers(QStringList& list, int jobId);
+    // Deletes a tier: for job 0 every general row of it, for a job the job's
+    // and its employees' rows of it that have an item kind or a statistics
+    // category. One unit of work.
+    void DeleteJobTurnoverTier(int jobId, Money tierBegin, Money tierEnd);
+    // Pushes a job's cleared value (which: 1 cost rate, 2 undesignated,
+    // 3 designated) to its employees' rows of the item kind (0 any),
+    // statistics category (0 any), bill kind and tier: rows that keep
+    // another value lose this one, rows that keep none go. One unit of work.
+    void ClearJobEmployeesTurnoverGain(int jobId, int itemKind, int turnoverCate, int billKind,
+                                       Money tierBegin, Money tierEnd, int which);
+    // The same for the rows of one turnover mode.
+    void ClearJobEmployeesTurnoverModeGain(int jobId, int itemKind, int turnoverCate, int billKind,
+                                           Money tierBegin, Money tierEnd, int which, int turnoverMode);
+    // Reads the employees' jobs and the tiers of the general rows and of
+    // every job into the tier cache. The calculations below load it when it
+    // was never loaded; changes made later count from the next load.
+    void LoadTurnoverTierCache();
+    const QList<TTurnoverTier>& TurnoverTierCache() const { return m_tierCache; }
+
+    // The parameters of the tier holding the value, from the employee's row
+    // of the item kind or statistics category, his job's, his general row,
+    // then his job's general row; each commission on its own, the cost
+    // rate only from the first two. With strict modes a row without a
+    // turnover mode serves no mode.
+    TTierGain LookupTurnoverTierGain(int employeeId, bool strictModes, int itemKind, int turnoverCate,
+                                     int billKind, int turnoverMode, double value);
+    // The commission on a money turnover: tier by tier (each tier's part of
+    // the turnover, the last tier open upwards) or on the whole turnover by
+    // the tier that holds it. With an item kind or a statistics category the
+    // tiers of the employee's job, else the general tiers.
+    Money CalcTierGain(int employeeId, bool strictModes, int itemKind, int turnoverCate, int billKind,
+                       Money turnover, bool designated, bool tierByTier);
+
+    // Sales of settled bills counted in the statistics, not backed out,
+    // filled in [start, end): the sum of the lines' totals of the employee
+    // (0 all) for the item kind and statistics category (0 all), bill kind
+    // (0 all, 1 without card, 2 card bills) and specify mode (0 all,
+    // 1 undesignated, 2 designated); a line counts once per employee. Out:
+    // the credited turnover and the number of bills.
+    Money GetEmployeeItemKindTurnover(int employeeId, int itemKind, int turnoverCate, const QDateTime& start,
+                                      const QDateTime& end, int billKind, int specifyMode, Money* turnover,
+                                      int* customerCount);
+    // The same over all lines (no employee); out: the number of bills.
+    Money GetItemKindTurnover(int itemKind, int billKind, const QDateTime& start, const QDateTime& end,
+                              int* billCount);
+    // The tier commission on the employee's credited turnover of one item
+    // kind or statistics category. A specify mode other than 0 to 2 gives 0.
+    void CalcItemKindTierGain(int employeeId, bool strictModes, int billKind, const QDateTime& start,
+                              const QDateTime& end, bool tierByTier, int specifyMode, int turnoverCate,
+                              int itemKind, Money* commission, Money* turnover);
+    // The same with the number of bills; no turnover gives no commission.
+    // The fourth value is always 0.
+    void CalcItemKindTierGainWithCount(int employeeId, bool strictModes, int billKind, const QDateTime& start,
+                                       const QDateTime& end, bool tierByTier, int specifyMode,
+                                       int turnoverCate, int itemKind, Money* commission, Money* turnover,
+                                       int* customerCount, Money* fourth = nullptr);
+    // Sums over the statistics categories (when there are any), else over
+    // the item categories the employee sold in the range.
+    void CalcEmployeeKindsTierGain(int employeeId, bool strictModes, int billKind, const QDateTime& start,
+                                   const QDateTime& end, bool tierByTier, int specifyMode, Money* commission,
+                                   Money* turnover);
+    // Calculation mode 1, from the sales totals. The filters are 0 for both
+    // values or the one value (bill kind 1 or 2, specify mode 1 or 2).
+    void CalcTurnoverGainFromTotals(int employeeId, bool strictModes, bool tierByTier, int billKindFilter,
+                                    int specifyFilter, bool billKindsApart, bool designatedApart,
+                                    bool perCategory, const QDateTime& start, const QDateTime& end,
+                                    Money* commission, Money* turnover);
+    // Calculation modes 2 to 4, per sale entry: fills the calculation table
+    // of this connection with the employee's entries of the range and the
+    // commission of each from the tiers of its group (2 all entries,
+    // 3 services and products apart, 4 per category), at the group's
+    // running (running on) or whole turnover and bill count.
+    void BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const QDateTime& start,
+                                      const QDateTime& end, bool running, bool strictModes,
+                                      bool billKindsApart, bool designatedApart);
+    // Sums the calculation table's rows of the specify mode, bill kind, item
+    // kind and statistics category (0 all for each).
+    TTurnoverGainSum SumTurnoverGainCalcDetails(int specifyMode, int billKind, int itemKind,
+                                                int turnoverCate);
+    // The tier commission of an employee over [start, end) by calculation
+    // mode 1 to 4 (mode 1 gives no count and no count-tier commission).
+    TTurnoverGainSum CalcEmployeeTurnoverGain(int calcMode, int employeeId, const QDateTime& start,
+                                              const QDateTime& end, bool tierByTier, int billKind,
+                                              int specifyMode, int turnoverCate, int itemKind,
+                                              bool strictModes, bool billKindsApart, bool designatedApart,
+                                              bool perCategory);
+
+private:
+    QList<TTurnoverTier> m_tierCache;
+    QHash<int, int> m_tierEmployeeJobs; // employee -> job, as loaded with the cache
+    bool m_tierCacheLoaded = false;
+
+public:
+    // ---- attendance by shifts (dm_DAO_Attendance.cpp) ----
+    // Shifts start and end at "HH:mm" texts; a shift whose end is not later
+    // than its start runs past midnight and belongs to the day it starts
+    // (its attendance date). The minutes before the start and after the end
+    // (the system's punching window settings) are passed in by the caller.
+
+    // Where a punch lies against a shift.
+    enum TPunchKind
+    {
+        PunchOutside = 0,     // outside the punching window
+        PunchInShift = 1,     // between the start and the end
+        PunchBeforeStart = 2, // in the window before the start
+        PunchAfterEnd = 3     // in the window after the end
+    };
+
+    // The code of a new shift: the highest code + 1 in two digits, "01"
+    // without shifts. Refuses when the two digits are used up.
+    QString NextShiftCode();
+    // The first shift marked default; 0 when none.
+    int GetDefaultShiftID();
+    // Appends every shift as "code:name" with its id, by code.
+    void FillShiftList(TPickList& list);
+    // Appends the six attendance results with their codes.
+    static void FillAttendanceResultList(TPickList& list);
+    // Months "yyyy-MM" of the shift calendar (and of the day roster) from
+    // the current month to the last one, month by month; appended.
+    void ListWorkCalendarMonths(QStringList& list);
+    void ListRosterMonths(QStringList& list);
+    // Months with punches or verdicts, newest first, with the current month
+    // in its place; appended.
+    void ListAttendanceMonths(QStringList& list);
+    // The shifts the employee works on the date: his day roster, else his
+    // default shifts (or the default shift) as the shift calendar and the
+    // weekly rest days leave them. No value when he works none.
+    std::optional<QList<int>> GetEmployeeShiftsOfDay(int employeeId, const QDate& date);
+    // The shifts whose punching window holds the time: the shifts of its
+    // day, and those of the day before whose window reaches past midnight
+    // into it. No value when there is none.
+    std::optional<QList<int>> GetEmployeeShiftsAt(int employeeId, int minutesBefore, int minutesAfter,
+                                                  const QDateTime& time);
+    // Places a punch against a shift: the attendance date it belongs to
+    // (the punch's day, the day before or the day after) and the kind.
+    static QDate ClassifyPunchTime(const QString& startTime, const QString& endTime, int minutesBefore,
+                                   int minutesAfter, const QDateTime& punch, int* kind);
+    // Records a clock-in or clock-out of the employee for the shift and
+    // returns its attendance date; the message tells the result ("正常上班",
+    // "迟到 …", "正常下班", "早退 …") and abnormal is false only for the
+    // normal ones. A punch outside the shift's window raises
+    // "未在考勤时间段内" and records nothing.
+    QDate PunchAttendance(int employeeId, int shiftId, int minutesBefore, int minutesAfter,
+                          const QDateTime& punch, bool* recorded, bool* abnormal, QString* message);
+    // Sums of the deductions of the employee's day verdicts with
+    // start <= date < end: of one shift, and of all shifts.
+    Money GetEmployeeShiftDeduction(int employeeId, int shiftId, const QDate& start, const QDate& end);
+    Money GetEmployeeAttendanceDeduction(int employeeId, const QDate& start, const QDate& end);
     // ---- member account ledger (dm_DAO_Ledger.cpp) ----
     // Amounts are money in the fixed-point type; the decimal ledger's times
     // use the same type. A limit below 0 means no limit; 0 means the balance
