@@ -4,6 +4,7 @@
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
+#include "core/DM_BaseData.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
@@ -141,8 +142,10 @@ TAppStartUp::Result TAppStartUp::Start()
 
     // 17.2 Clock guard settings, run clock, last-use-time saver.
     DMSys->LoadStartupSettings();
-    // 17.6 Until the sales module keeps it, the business day starts at the
-    // stored workday begin time.
+    // 17.6 Settings loads of the modules built so far. Until the sales
+    // module keeps it, the business day starts at the stored workday begin
+    // time.
+    DM_BaseData->LoadSettings();
     dm_Common->SetWorkdayStart(QDateTime(DMSys->GetNow().date(), DMSys->GetWorkdayBeginTime()));
 
     // 17.7 Customer display.
@@ -200,17 +203,11 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    for (const char* name : {
-             "TDM_ClientAccess",
-             "TDMBillPrint",
-             "TDM_Member",
-             "TDM_Material",
-             "TDM_Sale",
-             "TDM_Expense",
-             "TDM_Employee",
-             "Tdm_ICCardMachine_HY14s",
-             "Tdm_ICCardMachine_HCE201",
-         })
+    for (const char* name : {"TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material"})
+        placeholder(name);
+    placeholder("TDM_Sale");
+    for (const char* name :
+         {"TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201"})
         placeholder(name);
     dm_CardDevice = new Tdm_CardDevice(app);
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
@@ -218,7 +215,8 @@ void TAppStartUp::CreateModules()
         placeholder(name);
     dmSystemWin = new TdmSystemWin(app);
     keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
-    placeholder("TDM_BaseData");
+    DM_BaseData = new TDM_BaseData(app);
+    keep(QStringLiteral("TDM_BaseData"), DM_BaseData);
 
     // 9. Shared wait windows (not owned by the application).
     for (const char* name : {"Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg"})
@@ -353,6 +351,7 @@ void TAppStartUp::Shutdown()
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
     dmSystemWin = nullptr;
+    DM_BaseData = nullptr;
     dm_CardDevice = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;
