@@ -29,10 +29,3 @@ CREATE TABLE IF NOT EXISTS Material_Company (
     vhrName TEXT
 );
 
--- The roots of the service and product categories in the code dictionary.
-INSERT OR IGNORE INTO BaseData (intID, intParentID, intType, vhrCode, vhrName, intShowNO, bitIsStoped)
-    SELECT 3, 0, 1, '003', '服务项目分类', 3, 0
-    WHERE NOT EXISTS (SELECT 1 FROM BaseData WHERE intParentID = 0 AND vhrName = '服务项目分类');
-INSERT OR IGNORE INTO BaseData (intID, intParentID, intType, vhrCode, vhrName, intShowNO, bitIsStoped)
-    SELECT 4, 0, 1, '004', '产品项目分类', 4, 0
-    WHERE NOT EXISTS (SELECT 1 FROM BaseData WHERE intParentID = 0 AND vhrName = '产品项目分类');

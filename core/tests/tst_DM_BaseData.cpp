@@ -295,6 +295,8 @@ void tst_DM_BaseData::nextCodeWithoutRule()
 void tst_DM_BaseData::categoryLists()
 {
     // Service categories under root 3, product categories under root 4.
+    exec("insert into BaseData (intID, intParentID, intType, vhrCode, vhrName) values"
+         " (3, 0, 1, '003', '服务项目分类'), (4, 0, 1, '004', '产品项目分类')");
     exec("insert into BaseData (intID, intParentID, vhrCode, vhrName, intShowNO, bitIsStoped) values"
          " (30, 3, '00302', '染发', 1, 0), (31, 3, '00301', '烫发', 1, 0), (32, 3, '00303', '剪发', 0, 0),"
          " (33, 3, '00304', '停用', 0, -1), (40, 4, '00401', '洗护', 0, 0)");
