@@ -26,6 +26,7 @@
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
+#include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
@@ -142,11 +143,10 @@ TAppStartUp::Result TAppStartUp::Start()
 
     // 17.2 Clock guard settings, run clock, last-use-time saver.
     DMSys->LoadStartupSettings();
-    // 17.6 Settings loads of the modules built so far. Until the sales
-    // module keeps it, the business day starts at the stored workday begin
-    // time.
+    // 17.6 Settings loads of the modules built so far; the sales module also
+    // hands its workday begin time to the system and common modules.
     DM_BaseData->LoadSettings();
-    dm_Common->SetWorkdayStart(QDateTime(DMSys->GetNow().date(), DMSys->GetWorkdayBeginTime()));
+    DM_Sale->LoadSettings();
 
     // 17.7 Customer display.
     RunGuarded(m_hooks.openCustomerDisplay);
@@ -205,7 +205,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
     for (const char* name : {"TDM_ClientAccess", "TDMBillPrint", "TDM_Member", "TDM_Material"})
         placeholder(name);
-    placeholder("TDM_Sale");
+    DM_Sale = new TDM_Sale(app);
+    keep(QStringLiteral("TDM_Sale"), DM_Sale);
     for (const char* name :
          {"TDM_Expense", "TDM_Employee", "Tdm_ICCardMachine_HY14s", "Tdm_ICCardMachine_HCE201"})
         placeholder(name);
@@ -352,6 +353,7 @@ void TAppStartUp::Shutdown()
     fm_DisposeWaitDlg = nullptr;
     dmSystemWin = nullptr;
     DM_BaseData = nullptr;
+    DM_Sale = nullptr;
     dm_CardDevice = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;
