@@ -4,7 +4,7 @@
 #include "core/BatchDataSet.h"
 #include "core/DBTableEx.h"
 #include "core/Errors.h"
-#include "core/PasswordHash.h"
+#include "members/DM_Member.h"
 
 namespace {
 
@@ -156,15 +156,10 @@ double TDM_Sale::GetEntriesTotal() const
 
 bool TDM_Sale::CheckCardPassword(const QString& cardId, const QString& password) const
 {
+    // The member module keeps the one rule for a card's password.
     bool ok = false;
     const int id = cardId.trimmed().toInt(&ok);
-    if (!ok)
-        return false;
-    TDAOQuery q(connection(), QStringLiteral("select vhrPassWord from Member_CardInfo where intID = :id"
-                                             " and (intStatus is null or intStatus = 0)"));
-    q.bind(QStringLiteral("id"), id);
-    q.open();
-    return q.next() && TPasswordHash::Verify(q.value(0).toString(), password);
+    return ok && DM_Member && DM_Member->VerifyCardPassword(id, password);
 }
 
 int TDM_Sale::GetFirstBillID() const

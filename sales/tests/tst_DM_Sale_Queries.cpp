@@ -1,6 +1,6 @@
 // Read-only questions of the sale bill window.
 #include "core/BatchDataSet.h"
-#include "core/PasswordHash.h"
+#include "members/DM_Member.h"
 #include "sales/tests/SaleFixture.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -171,17 +171,12 @@ void tst_DM_Sale_Queries::cardPassword()
     QFETCH(QString, cardId);
     QFETCH(QString, password);
     QFETCH(bool, ok);
-    // The card columns the password check reads, where the card subsystem
-    // has not added them yet.
-    const QStringList columns = SaleFixture::rows("select name from pragma_table_info('Member_CardInfo')");
-    if (!columns.contains("vhrPassWord"))
-        exec("alter table Member_CardInfo add column vhrPassWord TEXT");
-    if (!columns.contains("intStatus"))
-        exec("alter table Member_CardInfo add column intStatus INTEGER");
-    exec("insert into Member_CardInfo (intID, vhrPassWord, intStatus) values (5, ?, 0), (6, ?, 2), (7, ?, "
-         "null),"
-         " (8, '', 0)",
-         {TPasswordHash::Make("8888"), TPasswordHash::Make("8888"), TPasswordHash::Make("1234")});
+    TDM_Member member;
+    DM_Member = &member;
+    exec("insert into Member_CardInfo (intID, vhrPassWord, intStatus) values (5, ?, 0), (6, ?, 1), (7, ?, "
+         "null), (8, '', 0)",
+         {TDM_Member::CardSecretStoredForm("8888"), TDM_Member::CardSecretStoredForm("8888"),
+          TDM_Member::CardSecretStoredForm("1234")});
     QCOMPARE(DM_Sale->CheckCardPassword(cardId, password), ok);
 }
 
