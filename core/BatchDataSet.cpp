@@ -118,10 +118,7 @@ void TBatchDataSet::Refresh()
             rows.append(readRow(q.record()));
     }
     beginResetModel();
-    m_rows = rows;
-    m_deletedKeys.clear();
-    if (m_current >= m_rows.size())
-        m_current = int(m_rows.size()) - 1;
+    replaceRows(std::move(rows));
     endResetModel();
 }
 
@@ -338,11 +335,17 @@ void TBatchDataSet::AcceptChanges(const QList<qint64>& keys)
         r.changed.fill(false);
         rows.append(r);
     }
-    m_rows = rows;
+    replaceRows(std::move(rows));
+    endResetModel();
+}
+
+// The rows as stored now; nothing left to delete.
+void TBatchDataSet::replaceRows(QList<Row> rows)
+{
+    m_rows = std::move(rows);
     m_deletedKeys.clear();
     if (m_current >= m_rows.size())
         m_current = int(m_rows.size()) - 1;
-    endResetModel();
 }
 
 // ---------------------------------------------------------------- table model

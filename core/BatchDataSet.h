@@ -52,7 +52,10 @@ public:
     // HH:MM:SS"). A value equal to the current one changes nothing. Raises
     // for an unknown field or row.
     void SetValue(int row, const QString& field, const QVariant& value);
-    void SetValue(int row, const QString& field, Money value) { SetValue(row, field, QVariant::fromValue(value)); }
+    void SetValue(int row, const QString& field, Money value)
+    {
+        SetValue(row, field, QVariant::fromValue(value));
+    }
     // Appends a row: OnNewRecord fills its defaults, then AfterInsert.
     int Append();
     void Delete(int row);
@@ -113,6 +116,7 @@ private:
     Row readRow(const QSqlRecord& record) const;
     qint64 keyOf(const Row& row) const;
     QVariant storedForm(const QString& field, const QVariant& value) const;
+    void replaceRows(QList<Row> rows);
 
     QString m_table;
     QString m_connectionName;
