@@ -141,6 +141,14 @@ void TDAOQuery::setSql(const QString& sql)
             int j = i + 1;
             while (j < n && isNameChar(sql.at(j)))
                 ++j;
+            // A repeated at-sign name converted by Tvx_SQLTools carries a
+            // "$" and a number (":_intID$1").
+            if (c == QLatin1Char(':') && j + 1 < n && sql.at(j) == QLatin1Char('$') &&
+                sql.at(j + 1).isDigit()) {
+                j += 2;
+                while (j < n && sql.at(j).isDigit())
+                    ++j;
+            }
             const QString name = sql.mid(i, j - i);
             m_occurrences.append(m_params.addName(name));
             m_prepared += QLatin1Char('?');

@@ -10,8 +10,9 @@
 
 // The parameters of one SQL text of the data-access object. A name that
 // begins with "@" is one parameter however often it occurs; a name that
-// begins with ":" is set by its name without the colon. Values are kept
-// typed and bound, never written into the text.
+// begins with ":" is set by its name without the colon (a ":" name may end
+// in "$" and a number, as Tvx_SQLTools::ConvertAtParams writes repeated
+// names). Values are kept typed and bound, never written into the text.
 class TDAOParams
 {
 public:

@@ -9,6 +9,12 @@
 
 TDM_Model_BasicData_SystemProfile* DM_Model_BasicData_SystemProfile = nullptr;
 
+TDM_Model_BasicData_SystemProfile& SettingsStore()
+{
+    static TDM_Model_BasicData_SystemProfile local;
+    return DM_Model_BasicData_SystemProfile ? *DM_Model_BasicData_SystemProfile : local;
+}
+
 TDM_Model_BasicData_SystemProfile::TDM_Model_BasicData_SystemProfile(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM_Model_BasicData_SystemProfile"));

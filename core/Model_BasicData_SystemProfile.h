@@ -41,3 +41,7 @@ private:
 };
 
 extern TDM_Model_BasicData_SystemProfile* DM_Model_BasicData_SystemProfile;
+
+// The global store, or (the store holds no state) a local one on the main
+// connection while the start-up sequence has not created the global yet.
+TDM_Model_BasicData_SystemProfile& SettingsStore();

@@ -5,6 +5,7 @@
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
+#include "core/DM_BaseData.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
@@ -33,6 +34,7 @@
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
+#include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
@@ -149,11 +151,11 @@ TAppStartUp::Result TAppStartUp::Start()
 
     // 17.2 Clock guard settings, run clock, last-use-time saver.
     DMSys->LoadStartupSettings();
-    // 17.6 Settings of the data modules.
+    // 17.6 Settings of the data modules; the sales module also hands its
+    // workday begin time to the system and common modules.
+    DM_BaseData->LoadSettings();
     DM_Member->LoadSettings();
-    // Until the sales module keeps it, the business day starts at the
-    // stored workday begin time.
-    dm_Common->SetWorkdayStart(QDateTime(DMSys->GetNow().date(), DMSys->GetWorkdayBeginTime()));
+    DM_Sale->LoadSettings();
 
     // 17.7 Customer display.
     RunGuarded(m_hooks.openCustomerDisplay);
@@ -220,9 +222,10 @@ void TAppStartUp::CreateModules()
         placeholder(name);
     DM_Member = new TDM_Member(app);
     keep(QStringLiteral("TDM_Member"), DM_Member);
+    placeholder("TDM_Material");
+    DM_Sale = new TDM_Sale(app);
+    keep(QStringLiteral("TDM_Sale"), DM_Sale);
     for (const char* name : {
-             "TDM_Material",
-             "TDM_Sale",
              "TDM_Expense",
              "TDM_Employee",
              "Tdm_ICCardMachine_HY14s",
@@ -237,7 +240,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_AccountMgr"), dm_AccountMgr);
     dmSystemWin = new TdmSystemWin(app);
     keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
-    placeholder("TDM_BaseData");
+    DM_BaseData = new TDM_BaseData(app);
+    keep(QStringLiteral("TDM_BaseData"), DM_BaseData);
 
     // 9. Shared wait windows (not owned by the application).
     for (const char* name : {"Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg"})
@@ -398,7 +402,9 @@ void TAppStartUp::Shutdown()
     dm_OnlineBuy = nullptr;
     DM_Basic = nullptr;
     dmSystemWin = nullptr;
+    DM_BaseData = nullptr;
     dm_AccountMgr = nullptr;
+    DM_Sale = nullptr;
     DM_Member = nullptr;
     MemberController = nullptr;
     DM_Model_Member = nullptr;

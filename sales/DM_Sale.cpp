@@ -1,0 +1,669 @@
+// The sale bill: its datasets and the operations that write it.
+#include "sales/DM_Sale.h"
+
+#include "core/BatchDataSet.h"
+#include "core/CommonFunctions.h"
+#include "core/DBTableEx.h"
+#include "core/DMSys.h"
+#include "core/DbTime.h"
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "core/TransactionGuard.h"
+#include "sales/ISaleBillWindow.h"
+
+#include <QRegularExpression>
+
+TDM_Sale* DM_Sale = nullptr;
+
+namespace {
+
+constexpr int kServiceItem = 1;
+constexpr int kProductItem = 2;
+constexpr int kSalesGroup = 1;
+constexpr int kRecalcDelayMs = 1000;
+
+QString operatorName()
+{
+    return DMSys ? DMSys->CurrentUser().UserName : QString();
+}
+
+int operatorId()
+{
+    return DMSys ? DMSys->CurrentUser().UserID.trimmed().toInt() : 0;
+}
+
+QDateTime now()
+{
+    return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
+}
+
+} // namespace
+
+// One unit of work of the module: a transaction on the main connection
+// (joining the caller's when one is open). Requests to other modules queued
+// inside the unit run after its commit when the unit owns the transaction,
+// stay pending for the caller when it does not, and are dropped when the
+// unit ends without a commit.
+class TSaleUnit
+{
+public:
+    explicit TSaleUnit(TDM_Sale& sale)
+        : m_sale(sale), m_guard(sale.connection()), m_mark(int(sale.m_pending.size()))
+    {}
+    ~TSaleUnit()
+    {
+        if (!m_committed)
+            m_sale.m_pending.erase(m_sale.m_pending.begin() +
+                                       std::min<qsizetype>(m_mark, m_sale.m_pending.size()),
+                                   m_sale.m_pending.end());
+    }
+    TSaleUnit(const TSaleUnit&) = delete;
+    TSaleUnit& operator=(const TSaleUnit&) = delete;
+
+    void commit()
+    {
+        m_guard.commit();
+        m_committed = true;
+        if (m_guard.ownsTransaction())
+            m_sale.RunPendingRequests();
+    }
+
+private:
+    TDM_Sale& m_sale;
+    TransactionGuard m_guard;
+    int m_mark;
+    bool m_committed = false;
+};
+
+TDM_Sale::TDM_Sale(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DM_Sale"));
+    m_bill = new TBatchDataSet(QStringLiteral("Sale_Bill"), this);
+    m_serviceEntries = new TBatchDataSet(QStringLiteral("Sale_BillEntry"), this);
+    m_productEntries = new TBatchDataSet(QStringLiteral("Sale_BillEntry"), this);
+    m_entryEmployees = new TBatchDataSet(QStringLiteral("Sale_EntryEmployee"), this);
+    wireDataSets();
+}
+
+TDM_Sale::~TDM_Sale()
+{
+    if (DMSys && DM_Sale == this)
+        DMSys->WorkdayBeginTimeSource = nullptr;
+    if (DM_Sale == this)
+        DM_Sale = nullptr;
+}
+
+QSqlDatabase TDM_Sale::connection() const
+{
+    return QSqlDatabase::database(TDMSys::MainConnectionName(), false);
+}
+
+bool TDM_Sale::newMode() const
+{
+    return m_window ? m_window->IsNewMode() : m_newMode;
+}
+
+int TDM_Sale::editState() const
+{
+    return m_window ? m_window->GetEditState() : ISaleBillWindow::Browse;
+}
+
+void TDM_Sale::setEditState(int state)
+{
+    if (m_window)
+        m_window->SetEditState(state);
+}
+
+void TDM_Sale::wireDataSets()
+{
+    // A new bill row is not settled, live and counted in statistics.
+    m_bill->OnNewRecord = [this](int row) {
+        for (const auto& [field, value] :
+             {std::pair{"intIsAccount", 0}, std::pair{"intBackOut", 0}, std::pair{"intInStati", 1}})
+            if (m_bill->Value(row, QLatin1String(field)).isNull())
+                m_bill->SetValue(row, QLatin1String(field), value);
+    };
+    connect(m_bill, &TBatchDataSet::AfterInsert, this, [this] { setEditState(ISaleBillWindow::New); });
+    connect(m_bill, &TBatchDataSet::AfterEdit, this, [this] { setEditState(ISaleBillWindow::Edited); });
+    connect(m_bill, &TBatchDataSet::BeforeClose, this, [this] {
+        if (m_window)
+            m_window->SetEditable(false);
+    });
+    connect(m_bill, &TBatchDataSet::AfterClose, this, [this] { setEditState(ISaleBillWindow::Browse); });
+
+    // A change of an entry of a browsed or saved bill makes it edited.
+    const auto entryChanged = [this] {
+        const int state = editState();
+        if (state == ISaleBillWindow::Browse || state == ISaleBillWindow::Saved)
+            setEditState(ISaleBillWindow::Edited);
+    };
+    for (TBatchDataSet* entries : {m_serviceEntries, m_productEntries}) {
+        connect(entries, &TBatchDataSet::AfterInsert, this, entryChanged);
+        connect(entries, &TBatchDataSet::AfterEdit, this, entryChanged);
+        connect(entries, &TBatchDataSet::AfterDelete, this, entryChanged);
+    }
+
+    m_entryEmployees->OnNewRecord = [this](int row) {
+        m_entryEmployees->SetValue(row, QStringLiteral("bitIsAssigner"), false);
+    };
+    connect(m_entryEmployees, &TBatchDataSet::AfterInsert, this, [this] { m_entryEmployeesEditState = 1; });
+    connect(m_entryEmployees, &TBatchDataSet::AfterEdit, this, [this] { m_entryEmployeesEditState = 2; });
+    connect(m_entryEmployees, &TBatchDataSet::AfterDelete, this, [this] { m_entryEmployeesEditState = 2; });
+}
+
+// ---------------------------------------------------------------- windows
+
+void TDM_Sale::ShowSaleBill()
+{
+    if (OpenSaleBillWindow)
+        OpenSaleBillWindow();
+}
+
+void TDM_Sale::ShowBusinessStatus()
+{
+    if (OpenBusinessStatusWindow)
+        OpenBusinessStatusWindow();
+}
+
+// ---------------------------------------------------------------- pending requests
+
+void TDM_Sale::queueRequest(std::function<void()> request)
+{
+    if (request)
+        m_pending.append(std::move(request));
+}
+
+void TDM_Sale::RunPendingRequests()
+{
+    const QList<std::function<void()>> requests = std::exchange(m_pending, {});
+    for (const auto& request : requests) {
+        try {
+            request();
+        } catch (const std::exception& e) {
+            // The change is committed; a request that fails is only reported.
+            qWarning("sale request failed: %s", e.what());
+        }
+    }
+}
+
+void TDM_Sale::DropPendingRequests()
+{
+    m_pending.clear();
+}
+
+void TDM_Sale::RequestBusinessDayRefresh(int billId, const QDate& date)
+{
+    Q_UNUSED(billId);
+    if (StartBusinessDayRefresh)
+        StartBusinessDayRefresh(kSalesGroup, date);
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TDM_Sale::OpenBill(int billId)
+{
+    try {
+        m_bill->Open(connection(), QStringLiteral("select * from Sale_Bill where intID = :id"),
+                     {{"id", billId}});
+        return true;
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+        return false;
+    }
+}
+
+bool TDM_Sale::NewBill()
+{
+    try {
+        m_bill->Open(connection(), QStringLiteral("select * from Sale_Bill where 1<>1"));
+        const int row = m_bill->Append();
+        m_bill->SetValue(row, QStringLiteral("uGUID"), NewGuidString());
+        if (!newMode()) {
+            if (!OpenBillEntries(0))
+                return false;
+            m_serviceEntries->Append();
+            m_productEntries->Append();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+        return false;
+    }
+}
+
+bool TDM_Sale::OpenBillEntries(int billId)
+{
+    if (newMode())
+        return true;
+    try {
+        const QString sql = QStringLiteral("select * from Sale_BillEntry where intItemType = :kind"
+                                           " and intBillID > 0 and intBillID = :id order by intID");
+        m_serviceEntries->Open(connection(), sql, {{"kind", kServiceItem}, {"id", billId}});
+        m_productEntries->Open(connection(), sql, {{"kind", kProductItem}, {"id", billId}});
+        return true;
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+        return false;
+    }
+}
+
+bool TDM_Sale::OpenEntryEmployees(int entryId)
+{
+    try {
+        m_entryEmployees->Open(connection(),
+                               QStringLiteral("select * from Sale_EntryEmployee where intSaleEntryID = :id"
+                                              " order by intID"),
+                               {{"id", entryId}});
+        return true;
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TDM_Sale::SaveBill(bool fromCommand)
+{
+    Q_UNUSED(fromCommand);
+    try {
+        if (!m_bill->IsOpen() || m_bill->IsEmpty())
+            RaiseError(QStringLiteral("没有打开的单据"));
+        const bool classic = !newMode();
+        const int row = 0;
+        m_bill->SetValue(row, QStringLiteral("intCardID"), m_window ? m_window->GetCardID() : 0);
+        m_bill->SetValue(row, QStringLiteral("intCardTypeID"), m_window ? m_window->GetCardTypeID() : 0);
+        if (m_bill->Value(row, QStringLiteral("intFillManID")).toInt() <= 0) {
+            m_bill->SetValue(row, QStringLiteral("intFillManID"), operatorId());
+            m_bill->SetValue(row, QStringLiteral("vhrFillMan"), operatorName());
+            m_bill->SetValue(row, QStringLiteral("dtmCreateTime"), now());
+        }
+        const double rote = m_bill->Value(row, QStringLiteral("decGainMoneyRote")).toDouble();
+        if (rote == 0 || rote > 1)
+            m_bill->SetValue(row, QStringLiteral("decGainMoneyRote"), 1);
+        if (!classic && m_window) {
+            m_bill->SetValue(row, QStringLiteral("decSaleTotal"), m_window->GetItemSaleTotal());
+            m_bill->SetValue(row, QStringLiteral("decDiscountTotal"), m_window->GetItemDiscountTotal());
+        }
+
+        TSaleUnit unit(*this);
+        const QList<qint64> billKeys = m_bill->WriteChanges();
+        const int billId = int(billKeys.value(row));
+        if (billId <= 0)
+            RaiseError(QStringLiteral("保存失败.单据ID为零！"));
+        QList<qint64> serviceKeys;
+        QList<qint64> productKeys;
+        if (classic) {
+            if (m_serviceEntries->IsOpen())
+                serviceKeys =
+                    m_serviceEntries->WriteChanges({{"intBillID", billId}, {"intItemType", kServiceItem}});
+            if (m_productEntries->IsOpen())
+                productKeys =
+                    m_productEntries->WriteChanges({{"intBillID", billId}, {"intItemType", kProductItem}});
+
+            // Every line's employees follow its typed codes; the line then
+            // shows their names.
+            struct Line
+            {
+                int id;
+                int billId;
+                QString employees;
+            };
+            QList<Line> lines;
+            {
+                TDAOQuery q(connection(),
+                            QStringLiteral("select intID, intBillID, vhrEmployeeName from"
+                                           " Sale_BillEntry where intBillID = :id order by intID"));
+                q.bind(QStringLiteral("id"), billId);
+                q.open();
+                while (q.next())
+                    lines.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
+            }
+            for (const Line& line : lines) {
+                SyncEntryEmployees(line.billId, line.id, line.employees);
+                const QString names = CalcEntryCommission(line.id);
+                if (names != line.employees) {
+                    TDAOQuery u(connection(),
+                                QStringLiteral(
+                                    "update Sale_BillEntry set vhrEmployeeName = :names where intID = :id"));
+                    u.bind(QStringLiteral("names"), names).bind(QStringLiteral("id"), line.id);
+                    u.execute();
+                }
+            }
+        }
+        unit.commit();
+
+        m_bill->AcceptChanges(billKeys);
+        m_bill->Refresh();
+        if (classic) {
+            if (m_serviceEntries->IsOpen()) {
+                m_serviceEntries->AcceptChanges(serviceKeys);
+                m_serviceEntries->Refresh();
+            }
+            if (m_productEntries->IsOpen()) {
+                m_productEntries->AcceptChanges(productKeys);
+                m_productEntries->Refresh();
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Information);
+        return false;
+    }
+}
+
+void TDM_Sale::SyncEntryEmployees(int billId, int entryId, const QString& codes)
+{
+    if (billId <= 0 || entryId <= 0)
+        return;
+    if (codes.isEmpty()) {
+        bool emptied = false;
+        clearEntryEmployees(entryId, emptied);
+        return;
+    }
+    QList<int> kept;
+    static const QRegularExpression separators(QStringLiteral("[.;]"));
+    for (const QString& code : codes.split(separators)) {
+        // The code typed into the line is bound, never written into the
+        // statement.
+        TDAOQuery q(
+            connection(),
+            QStringLiteral("select a.intID, a.vhrName, a.bitIsDel,"
+                           " (select b.intID from Sale_EntryEmployee b where a.intID = b.intEmployeeID"
+                           " and b.intSaleEntryID = :entry order by b.intID limit 1) as intSaleEmpID"
+                           " from Employee a where a.vhrCode = :code order by a.intID"));
+        q.bind(QStringLiteral("entry"), entryId).bind(QStringLiteral("code"), code);
+        q.open();
+        struct Found
+        {
+            int employeeId;
+            QString name;
+            bool deleted;
+            int rowId;
+        };
+        QList<Found> found;
+        while (q.next())
+            found.append(
+                {q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt() != 0, q.value(3).toInt()});
+        q.close();
+        for (const Found& f : found) {
+            if (f.rowId > 0)
+                kept.append(f.rowId);
+            else if (!f.deleted)
+                kept.append(
+                    InsertEntryEmployee(billId, entryId, f.employeeId, code, f.name, 0, 0, Money(), false));
+        }
+    }
+    if (kept.isEmpty())
+        return;
+    QList<int> stale;
+    {
+        TDAOQuery q(connection(),
+                    QStringLiteral("select intID from Sale_EntryEmployee where intSaleEntryID = :entry"));
+        q.bind(QStringLiteral("entry"), entryId);
+        q.open();
+        while (q.next())
+            if (!kept.contains(q.value(0).toInt()))
+                stale.append(q.value(0).toInt());
+    }
+    for (int id : std::as_const(stale))
+        DeleteEntryEmployeeRow(id);
+}
+
+int TDM_Sale::InsertEntryEmployee(int billId, int entryId, int employeeId, const QString& code,
+                                  const QString& name, int gainType, double gainValue, Money gainMoney,
+                                  bool designated)
+{
+    TDAOQuery q(connection(),
+                QStringLiteral("insert into Sale_EntryEmployee (intSaleBillID, intSaleEntryID, intEmployeeID,"
+                               " vhrEmployeeCode, vhrEmployeeName, intGainType, decGainValue, decGainMoney,"
+                               " bitIsAssigner) values (:bill, :entry, :employee, :code, :name, :gainType,"
+                               " :gainValue, :gainMoney, :designated)"));
+    q.bind(QStringLiteral("bill"), billId)
+        .bind(QStringLiteral("entry"), entryId)
+        .bind(QStringLiteral("employee"), employeeId)
+        .bind(QStringLiteral("code"), code)
+        .bind(QStringLiteral("name"), name)
+        .bind(QStringLiteral("gainType"), gainType)
+        .bind(QStringLiteral("gainValue"), gainValue)
+        .bind(QStringLiteral("gainMoney"), QVariant::fromValue(gainMoney))
+        .bind(QStringLiteral("designated"), designated);
+    q.execute();
+    return int(q.lastInsertId());
+}
+
+int TDM_Sale::DeleteEntryEmployeeRow(int rowId)
+{
+    TDAOQuery q(connection(), QStringLiteral("delete from Sale_EntryEmployee where intID = :id"));
+    q.bind(QStringLiteral("id"), rowId);
+    return q.execute();
+}
+
+QString TDM_Sale::CalcEntryCommission(int entryId)
+{
+    QStringList names;
+    TDAOQuery q(connection(), QStringLiteral("select vhrEmployeeName from Sale_EntryEmployee"
+                                             " where intSaleEntryID = :id order by intID"));
+    q.bind(QStringLiteral("id"), entryId);
+    q.open();
+    while (q.next()) {
+        const QString name = q.value(0).toString().trimmed();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names.join(QLatin1Char(';'));
+}
+
+void TDM_Sale::clearEntryEmployees(int entryId, bool& emptied)
+{
+    TDAOQuery del(connection(), QStringLiteral("delete from Sale_EntryEmployee where intSaleEntryID = :id"));
+    del.bind(QStringLiteral("id"), entryId);
+    del.execute();
+    TDAOQuery upd(connection(),
+                  QStringLiteral("update Sale_BillEntry set vhrEmployeeName = '' where intID = :id"));
+    upd.bind(QStringLiteral("id"), entryId);
+    emptied = upd.execute() > 0;
+}
+
+bool TDM_Sale::ClearEntryEmployees(int entryId)
+{
+    if (entryId <= 0)
+        return false;
+    try {
+        TSaleUnit unit(*this);
+        bool emptied = false;
+        clearEntryEmployees(entryId, emptied);
+        unit.commit();
+        return emptied;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TDM_Sale::SaveEntryEmployees(int kind)
+{
+    try {
+        if (m_entryEmployees->IsOpen()) {
+            TSaleUnit unit(*this);
+            const QList<qint64> keys = m_entryEmployees->WriteChanges();
+            unit.commit();
+            m_entryEmployees->AcceptChanges(keys);
+        }
+        QStringList names;
+        for (int r = 0; r < m_entryEmployees->RowCount(); ++r)
+            names.append(m_entryEmployees->Value(r, QStringLiteral("vhrEmployeeName")).toString().trimmed());
+        const QString text = names.join(QLatin1Char(';'));
+        TBatchDataSet* entries = kind == 0 ? m_serviceEntries : m_productEntries;
+        if (!text.isEmpty() && entries->IsOpen() && entries->CurrentRow() >= 0)
+            entries->SetValue(entries->CurrentRow(), QStringLiteral("vhrEmployeeName"), text);
+        return true;
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Information);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- delete
+
+void TDM_Sale::ClearUnionChildren(int parentBillId)
+{
+    TDAOQuery q(connection(),
+                QStringLiteral("update Sale_Bill set intParentBillID = null where intParentBillID = :id"));
+    q.bind(QStringLiteral("id"), parentBillId);
+    q.execute();
+}
+
+bool TDM_Sale::DeleteBill()
+{
+    if (!m_bill->IsOpen() || m_bill->IsEmpty())
+        return false;
+    try {
+        const int billId = m_bill->Value(0, TBatchDataSet::KeyField()).toInt();
+        if (billId > 0) {
+            TSaleUnit unit(*this);
+            ClearUnionChildren(billId);
+            // The employees of the bill's lines go with them, also rows
+            // that do not carry the bill id.
+            TDAOQuery emp(connection(),
+                          QStringLiteral("delete from Sale_EntryEmployee where intSaleBillID = :id"
+                                         " or intSaleEntryID in (select intID from Sale_BillEntry"
+                                         " where intBillID = :id)"));
+            emp.bind(QStringLiteral("id"), billId);
+            emp.execute();
+            for (const char* sql : {"delete from Sale_BillEntry where intBillID = :id",
+                                    "delete from Sale_Bill where intID = :id"}) {
+                TDAOQuery q(connection(), QLatin1String(sql));
+                q.bind(QStringLiteral("id"), billId);
+                q.execute();
+            }
+            unit.commit();
+        }
+        m_bill->Delete(0);
+        m_bill->AcceptChanges({});
+        if (!newMode())
+            OpenBillEntries(0);
+        return true;
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Information);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- settle
+
+bool TDM_Sale::MarkBillSettled(int billId)
+{
+    try {
+        TDAOQuery q(
+            connection(),
+            QStringLiteral("update Sale_Bill set intIsAccount = 1, intAccountManID = @intAccountManID,"
+                           " vhrAccountMan = @vhrAccountMan, dtmAccountTime = @dtmAccountTime"
+                           " where intID = @intID"));
+        q.Params().setValue(QStringLiteral("@intID"), billId);
+        q.Params().setValue(QStringLiteral("@intAccountManID"), operatorId());
+        q.Params().setValue(QStringLiteral("@vhrAccountMan"), operatorName());
+        q.Params().setValue(QStringLiteral("@dtmAccountTime"), now());
+        q.execute();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QList<QPair<int, QDate>> TDM_Sale::unionChildren(int parentBillId) const
+{
+    QList<QPair<int, QDate>> children;
+    TDAOQuery q(connection(), QStringLiteral("select intID, dtmFillDate from Sale_Bill"
+                                             " where intParentBillID = :id order by intID"));
+    q.bind(QStringLiteral("id"), parentBillId);
+    q.open();
+    while (q.next())
+        children.append({q.value(0).toInt(), DbTime::fromText(q.value(1).toString()).date()});
+    return children;
+}
+
+bool TDM_Sale::SettleUnionChildren(int parentBillId)
+{
+    try {
+        const QList<QPair<int, QDate>> children = unionChildren(parentBillId);
+        if (children.isEmpty())
+            return true;
+        TSaleUnit unit(*this);
+        for (const auto& [id, fillDate] : children) {
+            if (!MarkBillSettled(id))
+                return false;
+            queueRequest([this, id, fillDate] { RequestBusinessDayRefresh(id, fillDate); });
+        }
+        unit.commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- back out
+
+bool TDM_Sale::backOut(int billId, bool upload)
+{
+    QString code;
+    QDate fillDate;
+    {
+        TDAOQuery q(connection(),
+                    QStringLiteral("select vhrBillCode, dtmFillDate from Sale_Bill where intID = :id"));
+        q.bind(QStringLiteral("id"), billId);
+        q.open();
+        if (!q.next())
+            return false;
+        code = q.value(0).toString();
+        fillDate = DbTime::fromText(q.value(1).toString()).date();
+    }
+    if (BackOutStockBillsOfSale && !BackOutStockBillsOfSale(code)) {
+        Messenger().showMessage(QStringLiteral("产品作废失败！"));
+        return false;
+    }
+    if (PrepareBillRecalc)
+        PrepareBillRecalc();
+    TDAOQuery q(
+        connection(),
+        QStringLiteral("update Sale_Bill set intBackOut = 1, vhrBackOutMan = :man where intID = :id"));
+    q.bind(QStringLiteral("man"), operatorName()).bind(QStringLiteral("id"), billId);
+    q.execute();
+    queueRequest([this, billId, fillDate] { RequestBusinessDayRefresh(billId, fillDate); });
+    queueRequest([this, billId] {
+        if (RecalcBillTurnover)
+            RecalcBillTurnover(billId, kRecalcDelayMs);
+    });
+    queueRequest([this, billId, upload] {
+        if (UploadBackOutBill)
+            UploadBackOutBill(billId, upload);
+    });
+    return true;
+}
+
+bool TDM_Sale::BackOutBill(int billId, bool upload)
+{
+    try {
+        TSaleUnit unit(*this);
+        if (!backOut(billId, upload))
+            return false;
+        unit.commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TDM_Sale::BackOutUnionChildren(int parentBillId)
+{
+    try {
+        const QList<QPair<int, QDate>> children = unionChildren(parentBillId);
+        TSaleUnit unit(*this);
+        for (const auto& child : children)
+            if (!backOut(child.first, true))
+                return false;
+        unit.commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

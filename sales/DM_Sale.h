@@ -1,0 +1,345 @@
+#pragma once
+
+#include "core/DAOQuery.h"
+#include "core/Money.h"
+#include "sales/SaleSettings.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class ISaleBillWindow;
+class TBatchDataSet;
+class TDBTableEx;
+
+// The data module of the front-desk sale bill (前台收银). It owns the
+// datasets the sale bill window shows and edits (the bill, its service and
+// product entries, the serving employees of an entry) and the operations
+// that write a bill: new, save, delete, mark settled, settle the bills
+// merged into it, back out. It keeps the Sale settings 201-254, hands out
+// bill and extra codes, and answers the window's small read-only questions.
+// Work that changes several tables runs as one unit of work; what other
+// modules are asked to do after a change (the business-day figures, the
+// back calculation of item turnover, the upload hook) is asked only once
+// that unit has committed. Created once by the start-up sequence and reached
+// through the global DM_Sale.
+class TDM_Sale : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDM_Sale(QObject* parent = nullptr);
+    ~TDM_Sale() override;
+
+    // ---- hooks into later modules, installed by the start-up ----
+    // Backs out the stock bills made for a sale (by its bill code); false
+    // when one cannot be backed out. Without it a sale has no stock bills.
+    std::function<bool(const QString& billCode)> BackOutStockBillsOfSale;
+    // Called before a bill is backed out.
+    std::function<void()> PrepareBillRecalc;
+    // Rebuilds the employees' daily item turnover that a bill touches, after
+    // the delay.
+    std::function<void(int billId, int delayMs)> RecalcBillTurnover;
+    // Recomputes the figures of a group (1 sales) for the business day of
+    // the date, in the background.
+    std::function<void(int group, const QDate& date)> StartBusinessDayRefresh;
+    // Upload hooks.
+    std::function<int()> PrepareUpload;
+    std::function<void(int billId, bool upload)> UploadBackOutBill;
+    // The windows: the sale bill and the business status.
+    std::function<void()> OpenSaleBillWindow;
+    std::function<void()> OpenBusinessStatusWindow;
+
+    // ---- entry mode and the bill window ----
+    // Set by whoever opens the bill window: false classic (window 501),
+    // true new (508).
+    bool GetNewMode() const { return m_newMode; }
+    void SetNewMode(bool on) { m_newMode = on; }
+    // The open bill window (not owned); nullptr when none.
+    void SetSaleBillWindow(ISaleBillWindow* window) { m_window = window; }
+    ISaleBillWindow* GetSaleBillWindow() const { return m_window; }
+    // Opens the bill window modally in the current entry mode.
+    void ShowSaleBill();
+    void ShowBusinessStatus();
+
+    // ---- datasets ----
+    TBatchDataSet* Bill() const { return m_bill; }
+    TBatchDataSet* ServiceEntries() const { return m_serviceEntries; }
+    TBatchDataSet* ProductEntries() const { return m_productEntries; }
+    TBatchDataSet* EntryEmployees() const { return m_entryEmployees; }
+    // Edit state of the entry employees dialog: 1 after a row was appended,
+    // 2 after one was edited or deleted.
+    int GetEntryEmployeesEditState() const { return m_entryEmployeesEditState; }
+    void SetEntryEmployeesEditState(int state) { m_entryEmployeesEditState = state; }
+
+    // ---- bill life ----
+    // Opens the bill dataset on a stored bill.
+    bool OpenBill(int billId);
+    // Appends a new bill row (not settled, live, counted in statistics, a
+    // fresh GUID) and, in the classic mode, one empty service and one empty
+    // product entry.
+    bool NewBill();
+    // Classic mode: opens the service and product entries of the bill
+    // (true in the new mode without doing anything).
+    bool OpenBillEntries(int billId);
+    bool OpenEntryEmployees(int entryId);
+    // Saves the open bill: header, entries and their serving employees in
+    // one unit of work. A failure shows its message and writes nothing.
+    // The flag does not change what is done.
+    bool SaveBill(bool fromCommand = true);
+    // Deletes the open bill with its entries and their employees; bills
+    // merged into it become unmerged.
+    bool DeleteBill();
+    // Marks the bill settled by the logged-in operator now; false on error.
+    bool MarkBillSettled(int billId);
+    // Marks the bills merged into the parent settled, within the caller's
+    // unit of work when one is open; false (and nothing marked) when one
+    // cannot be marked.
+    bool SettleUnionChildren(int parentBillId);
+    // Backs the bill out: its stock bills first ("产品作废失败！" when they
+    // cannot be), then the void mark. False when the bill is missing or a
+    // step fails; nothing is then written.
+    bool BackOutBill(int billId, bool upload);
+    // Backs out every bill merged into the parent, all or none; false when
+    // one fails.
+    bool BackOutUnionChildren(int parentBillId);
+    void ClearUnionChildren(int parentBillId);
+    // Removes the entry's serving employees and empties its employee text;
+    // true when the entry's text was emptied, false for a missing entry or a
+    // failed delete.
+    bool ClearEntryEmployees(int entryId);
+    // Writes the entry employees dialog and puts the employees' names into
+    // the current service (kind 0) or product (kind 1) entry.
+    bool SaveEntryEmployees(int kind);
+    // Makes the serving employees of a line follow the employee codes typed
+    // into it ("." or ";" between codes).
+    void SyncEntryEmployees(int billId, int entryId, const QString& codes);
+    int InsertEntryEmployee(int billId, int entryId, int employeeId, const QString& code, const QString& name,
+                            int gainType, double gainValue, Money gainMoney, bool designated);
+    int DeleteEntryEmployeeRow(int rowId);
+    // The names of the line's serving employees joined by ";", after their
+    // commission was worked out.
+    QString CalcEntryCommission(int entryId);
+    // Asks for the sale figures of the business day of the date.
+    void RequestBusinessDayRefresh(int billId, const QDate& date);
+
+    // ---- requests that follow a committed unit of work ----
+    // An operation run inside a caller's unit of work leaves its requests to
+    // other modules pending; the caller runs them after its commit, or drops
+    // them after a rollback.
+    void RunPendingRequests();
+    void DropPendingRequests();
+    int PendingRequestCount() const { return int(m_pending.size()); }
+
+    // ---- questions (read only) ----
+    int GetBillSettleInfo(int billId) const;
+    bool IsBillBackedOut(int billId) const;
+    int GetBillTrialer(int billId) const;
+    // The bill the bill is merged into (0 when none) and its code.
+    int GetParentBill(int billId, QString& parentCode) const;
+    struct TBillPayInfo
+    {
+        Money cardPaid;        // 会员储值卡
+        Money balance;         // 余额
+        int timesPaid = 0;     // 次卡
+        int timesLeft = 0;     // 剩余次数
+        Money countedReceived; // 计次结算实收额
+        double points = 0;     // 积分
+    };
+    TBillPayInfo GetBillPayInfo(int billId) const;
+    int GetBillCardID(int billId) const;
+    // Kind 1: the bill's time-item payments with times left; kind 2: the
+    // time accounts of the bill's card. Each as name + " 剩余次数:" + times.
+    void ListCardTimeSurplus(int billId, int kind, QStringList& list) const;
+    // Lines of the bill (and of the bills merged into it): false and 0 when
+    // there are none.
+    bool GetBillDiscountSummary(bool withChildren, int billId, Money& discountTotal) const;
+    // Classic mode: the quantities of the open service and product entries.
+    double GetEntriesTotal() const;
+    // The typed password against the stored password of the usable card.
+    bool CheckCardPassword(const QString& cardId, const QString& password) const;
+    int GetFirstBillID() const;
+    int GetPriorBillID(int billId) const;
+    int GetNextBillID(int billId) const;
+    int GetLastBillID() const;
+
+    // ---- settings (Sale 201-254) ----
+    void LoadSettings();
+#define KORVANE_SALE_FLAG_ACCESSORS(id, key, def)                                                            \
+    bool Get##key() const                                                                                    \
+    {                                                                                                        \
+        return m_##key;                                                                                      \
+    }                                                                                                        \
+    void Set##key(bool on);
+#define KORVANE_SALE_INT_ACCESSORS(id, key, def)                                                             \
+    int Get##key() const                                                                                     \
+    {                                                                                                        \
+        return m_##key;                                                                                      \
+    }                                                                                                        \
+    void Set##key(int value);
+#define KORVANE_SALE_REAL_ACCESSORS(id, key, def)                                                            \
+    double Get##key() const                                                                                  \
+    {                                                                                                        \
+        return m_##key;                                                                                      \
+    }                                                                                                        \
+    void Set##key(double value);
+    KORVANE_SALE_FLAG_SETTINGS(KORVANE_SALE_FLAG_ACCESSORS)
+    KORVANE_SALE_INT_SETTINGS(KORVANE_SALE_INT_ACCESSORS)
+    KORVANE_SALE_REAL_SETTINGS(KORVANE_SALE_REAL_ACCESSORS)
+#undef KORVANE_SALE_FLAG_ACCESSORS
+#undef KORVANE_SALE_INT_ACCESSORS
+#undef KORVANE_SALE_REAL_ACCESSORS
+
+    // 202, read each time: "1" gives new bills an extra code.
+    QString GetIsAutoCalcAddCode() const;
+    void SetIsAutoCalcAddCode(const QString& value);
+    // 203 and 204: a rate outside (0, 1] is stored and read as 1.
+    double GetWomanDiscount() const
+    {
+        return m_womanDiscount;
+    }
+    void SetWomanDiscount(double value);
+    double GetManDiscount() const
+    {
+        return m_manDiscount;
+    }
+    void SetManDiscount(double value);
+    // 205, read each time.
+    int GetSaleBillFirstFocus() const;
+    void SetSaleBillFirstFocus(int value);
+    // 207: the after-settle SMS text for buyers who are not members.
+    QString GetAfterAccountSMS_SendContent() const
+    {
+        return m_afterAccountSmsContent;
+    }
+    void SetAfterAccountSMS_SendContent(const QString& value);
+    // 209: money side of the points rate where 248 was never stored.
+    double GetSetting209() const;
+    // 237: the time of day a business day begins.
+    QTime GetWorkdayBeginTime() const;
+    void SetWorkdayBeginTime(const QTime& time);
+    // 247 and 248: points and money side of the points rate; a value not
+    // above 0 is stored as 1; 248 read as 0 takes 209.
+    double GetCentExchangeIntegral() const
+    {
+        return m_centExchangeIntegral;
+    }
+    void SetCentExchangeIntegral(double value);
+    double GetCentExchangeMoney() const
+    {
+        return m_centExchangeMoney;
+    }
+    void SetCentExchangeMoney(double value);
+
+    // The after-settle SMS template for members (vhrValue1 of row 207); an
+    // older stored text reads as the default deduction template.
+    QString GetAfterAccountSMSTemplate() const;
+    void SetAfterAccountSMSTemplate(const QString& text);
+    static QString DefaultAfterAccountSMSTemplate();
+
+    // The nine options of the consume-item input window.
+    struct TConsumeItemInputOptions
+    {
+        bool autoAppendItem = false;            // 231
+        bool amountAtTimeChange = true;         // 232
+        bool gainEmployeeAtTimeSet = true;      // 233
+        int inputMode = 1;                      // 234
+        bool newItemSameLastItem = false;       // 236
+        bool priceAtTimeChange = false;         // 241
+        bool discountAtTimeChange = false;      // 242
+        bool afterDiscountAtTimeChange = false; // 243
+        bool noteAtTimeChange = false;          // 244
+    };
+    TConsumeItemInputOptions GetConsumeItemInputOptions() const;
+    void SaveConsumeItemInputOptions(const TConsumeItemInputOptions& options);
+
+    // ---- bill and extra codes ----
+    // The query of the highest bill code so far (the recorded start code
+    // after all bills were cleared).
+    QString GetMaxBillCodeSql() const;
+    // The next bill code by the rule "前台收银单据号"; "000001" when the rule
+    // gives nothing.
+    QString NewBillCode() const;
+    // The extra code of the newest coded bill, else of the bills of today,
+    // else (a new day) of the last day with bills, else the largest; empty
+    // when none. Errors end the search with what was found.
+    void GetLastAddCode(bool& newDay, QString& code) const;
+    // Empty unless setting 202 is "1": the last extra code + 1, else the
+    // date of today followed by "0001" with a message naming it and the bill
+    // date. Empty on any error.
+    void GetNextAddCode(QString& code, const QDate& billDate) const;
+    // True when the code is empty, setting 221 is off, or no other live bill
+    // carries it.
+    bool IsAddCodeFree(int billId, const QString& code) const;
+    void SetBillCodeStart(const QString& beginBillCode, const QString& beginAddCode,
+                          const QDateTime& beginTime);
+    void GetBillCodeStart(QString& beginAddCode, QDateTime& beginTime, QString& beginBillCode) const;
+    // With setting 213 on, a date before the last bill's date is refused
+    // with the message.
+    bool CheckBillDate(QString& message, const QDateTime& date) const;
+    QDateTime GetLastBillDate() const;
+    // The business day of the date: from its workday begin time to one
+    // second before the next day's.
+    void GetWorkdayRange(QDateTime& start, QDateTime& end, const QDate& date) const;
+    // The business status query over the settled live bills whose fill date
+    // lies in the days from date1 to date2. Its text goes into the list (when
+    // given) and into sql; params (when given) get @date1 and @date2.
+    void PrepareSaleStatusQuery(QStringList* lines, TDAOParams* params, const QDateTime& date1,
+                                const QDateTime& date2, QString& sql) const;
+
+    // The columns of the window's bill find list: field, caption, format.
+    struct TFindColumn
+    {
+        QString field;
+        QString caption;
+        QString format;
+    };
+    static QList<TFindColumn> SaleBillFindColumns();
+    static QString SaleBillFindSql();
+
+private:
+    friend class TSaleUnit;
+    QSqlDatabase connection() const;
+    bool newMode() const;
+    int editState() const;
+    void setEditState(int state);
+    void wireDataSets();
+    void queueRequest(std::function<void()> request);
+    void clearEntryEmployees(int entryId, bool& emptied);
+    bool backOut(int billId, bool upload);
+    // The bills merged into the parent, with their fill dates.
+    QList<QPair<int, QDate>> unionChildren(int parentBillId) const;
+    void installWorkdayBeginTime();
+
+    ISaleBillWindow* m_window = nullptr;
+    bool m_newMode = false;
+    TBatchDataSet* m_bill = nullptr;
+    TBatchDataSet* m_serviceEntries = nullptr;
+    TBatchDataSet* m_productEntries = nullptr;
+    TBatchDataSet* m_entryEmployees = nullptr;
+    int m_entryEmployeesEditState = 0;
+    std::unique_ptr<TDBTableEx> m_navigator;
+    QList<std::function<void()>> m_pending;
+
+#define KORVANE_SALE_SETTING_MEMBER(id, key, def) decltype(def) m_##key = def;
+    KORVANE_SALE_FLAG_SETTINGS(KORVANE_SALE_SETTING_MEMBER)
+    KORVANE_SALE_INT_SETTINGS(KORVANE_SALE_SETTING_MEMBER)
+    KORVANE_SALE_REAL_SETTINGS(KORVANE_SALE_SETTING_MEMBER)
+#undef KORVANE_SALE_SETTING_MEMBER
+    double m_womanDiscount = 1;
+    double m_manDiscount = 1;
+    QString m_afterAccountSmsContent;
+    QString m_afterAccountSmsTemplate;
+    double m_centExchangeIntegral = 1;
+    double m_centExchangeMoney = 1;
+    std::atomic<int> m_workdayBeginMs{0};
+};
+
+extern TDM_Sale* DM_Sale;
