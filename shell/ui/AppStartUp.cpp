@@ -30,6 +30,7 @@
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
 #include "sales/ui/SalesWindows.h"
+#include "sales/ui/fm_SelectItemTool.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/OnlineUpgrader.h"
@@ -264,7 +265,8 @@ void TAppStartUp::CreateModules()
     placeholder("Tfm_SMSOperateDlg3");
 
     // 14.
-    placeholder("Tfm_SelectItemTool");
+    fm_SelectItemTool = new Tfm_SelectItemTool();
+    keep(QStringLiteral("Tfm_SelectItemTool"), fm_SelectItemTool);
     placeholder("Tfm_ConsumeItemInput");
 
     // 15. Core wiring.
@@ -366,6 +368,7 @@ void TAppStartUp::Shutdown()
     m_owned.clear();
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
+    fm_SelectItemTool = nullptr;
     dmSystemWin = nullptr;
     dm_AccountMgr = nullptr;
     DM_Member = nullptr;
