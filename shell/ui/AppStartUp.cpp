@@ -26,6 +26,10 @@
 #include "members/DM_Model_Member.h"
 #include "members/MemberController.h"
 #include "members/ui/MembersWindows.h"
+#include "online/DM_Basic.h"
+#include "online/dm_CSSMS.h"
+#include "online/dm_OnlineBuy.h"
+#include "online/ui/FrmSMSSendContent.h"
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
@@ -176,7 +180,8 @@ void TAppStartUp::CreateModules()
     // 6.
     DM_Model_BasicData_SystemProfile = new TDM_Model_BasicData_SystemProfile(app);
     keep(QStringLiteral("TDM_Model_BasicData_SystemProfile"), DM_Model_BasicData_SystemProfile);
-    placeholder("TDM_Basic");
+    DM_Basic = new TDM_Basic(app);
+    keep(QStringLiteral("TDM_Basic"), DM_Basic);
     placeholder("Tdm_RemoteSvr");
     dm_Common = new Tdm_Common(app);
     keep(QStringLiteral("Tdm_Common"), dm_Common);
@@ -252,8 +257,17 @@ void TAppStartUp::CreateModules()
     RunGuarded(m_hooks.openCardMachine);
 
     // 12.
-    for (const char* name : {"Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate"})
-        placeholder(name);
+    placeholder("Tdm_BankPosMachine");
+    dm_CSSMS = new Tdm_CSSMS(app);
+    keep(QStringLiteral("Tdm_CSSMS"), dm_CSSMS);
+    dm_OnlineBuy = new Tdm_OnlineBuy(app);
+    keep(QStringLiteral("Tdm_OnlineBuy"), dm_OnlineBuy);
+    placeholder("Tdm_ImageOperate");
+    // The SMS and client-access services go through the configured proxy.
+    const TSoapProxy proxy{DMSys->GetAllowUseProxy(), DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
+                           DMSys->GetSoapProxyPassword()};
+    dm_CSSMS->SetProxy(proxy);
+    dm_OnlineBuy->SetProxy(proxy);
     frmMDIMain = new TfrmMDIMain();
     frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
     frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -275,6 +289,20 @@ void TAppStartUp::CreateModules()
     dm_DAO->BindConnection(DMSys->Connection());
     TGridExport::Install(dm_Common);
     DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
+    // Every text message leaves through the SMS client; sends to many
+    // numbers wait in the shared wait dialog.
+    DMSys->SetSmsService(dm_CSSMS);
+    DMSys->EditSmsContent = &TFrmSMSSendContent::Execute;
+    dm_CSSMS->WaitDialog.Prepare = [] { fm_DisposeWaitDlg->PrepareWait(); };
+    dm_CSSMS->WaitDialog.ShowWait = [](const QString& content, QString& error, int delay, int minimum) {
+        return fm_DisposeWaitDlg->ShowWait(content, &error, delay, minimum);
+    };
+    dm_CSSMS->WaitDialog.ReportResult = [](bool done, const QString& error) {
+        fm_DisposeWaitDlg->ReportResult(done, error);
+    };
+    dm_CSSMS->WaitDialog.ReportProgress = [](int first, int last, int current) {
+        fm_DisposeWaitDlg->ReportProgress(first, last, current);
+    };
 
     // The subsystems' windows, opened by id through the dispatcher.
     const TOpenerSink sink = [](int id, TWindowOpener opener) {
@@ -369,6 +397,9 @@ void TAppStartUp::Shutdown()
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
     fm_SelectItemTool = nullptr;
+    dm_CSSMS = nullptr;
+    dm_OnlineBuy = nullptr;
+    DM_Basic = nullptr;
     dmSystemWin = nullptr;
     dm_AccountMgr = nullptr;
     DM_Member = nullptr;
