@@ -487,8 +487,10 @@ bool Tfrm_SvrItemInput::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (plain && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z &&
-            m_grid->state() != QAbstractItemView::EditingState) {
+        // Letters typed into an open cell editor stay with the editor.
+        QWidget* focus = QApplication::focusWidget();
+        const bool editing = focus && focus != m_grid && isInside(focus, m_grid);
+        if (plain && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z && !editing) {
             if (!m_model->EntriesReadOnly())
                 PickItemByLetter(QChar(key->key()));
             return true;
