@@ -211,7 +211,8 @@ void TBillMultiPayModel::SetPayMode(int i, int mode)
     if (m_ready) {
         const int moneyCard = m_totals.intCurrMoneyCardID;
         const int package = m_totals.intCurrAvailableCardID;
-        if ((mode == kStoredValue || mode == kPoints) && moneyCard && !cardUsedByOtherLine(l.intID, mode, moneyCard))
+        if ((mode == kStoredValue || mode == kPoints) && moneyCard &&
+            !cardUsedByOtherLine(l.intID, mode, moneyCard))
             loadMoneyCard(i, moneyCard, false);
         else if ((mode == kStoredValue || mode == kPoints || mode == kCounted) && package &&
                  !cardUsedByOtherLine(l.intID, mode, package))
@@ -253,7 +254,8 @@ void TBillMultiPayModel::loadMoneyCard(int i, int cardId, bool package)
     if (OnGetCardSummary) {
         const QString text = OnGetCardSummary(cardId);
         if (text.trimmed().isEmpty())
-            RaiseError(package ? QStringLiteral("未取到指定通卡信息") : QStringLiteral("未取到指定储值卡信息"));
+            RaiseError(package ? QStringLiteral("未取到指定通卡信息")
+                               : QStringLiteral("未取到指定储值卡信息"));
         const TArgRecord s(text);
         l.vhrMemberName = s.Value(QStringLiteral("sMemberName"));
         l.vhrCardCode = s.Value(QStringLiteral("sCardNo"));

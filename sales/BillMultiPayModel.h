@@ -140,10 +140,12 @@ public:
     std::function<int(bool checkOnly, int cardId, Money* realMoney, Money payMoney)> OnPayStoredValue;
     std::function<int(bool checkOnly, int cardId, Money* realMoney, int times)> OnPayTimeCard;
     std::function<int(bool checkOnly, int cardId, Money points)> OnPayPoints;
-    std::function<int(bool checkOnly, int cardId, QStringList& lines, const QString& billCode)> OnPayTimeItems;
+    std::function<int(bool checkOnly, int cardId, QStringList& lines, const QString& billCode)>
+        OnPayTimeItems;
     std::function<void(int memberId, QString& text)> OnGetMemberCreditInfo;
     std::function<int(bool checkOnly, int memberId, Money* realMoney, Money payMoney)> OnPayMemberCredit;
-    std::function<int(bool checkOnly, int payMode, Money* points, Money realMoney, Money payMoney, int cardId)>
+    std::function<int(bool checkOnly, int payMode, Money* points, Money realMoney, Money payMoney,
+                      int cardId)>
         OnAwardPoints;
     std::function<void(int payMode, int detailId, int times, Money money)> OnCancelPayment;
     std::function<void(int detailId, Money points)> OnCancelAwardedPoints;

@@ -19,14 +19,16 @@ void TSelectItemModel::Reopen()
     beginResetModel();
     m_items.clear();
     m_shown.clear();
-    const QSqlDatabase db = m_hasConnection ? QSqlDatabase::database(m_connectionName, false) : DMSys->Connection();
+    const QSqlDatabase db =
+        m_hasConnection ? QSqlDatabase::database(m_connectionName, false) : DMSys->Connection();
     // An item is for sale unless intNotSell holds a value other than 0.
-    TDAOQuery q(db, QStringLiteral("select p.intID, upper(p.vhrShortCode) as vhrShortCode, p.vhrCode, p.vhrName,"
-                                   " p.decOutPrice, p.intDataType, u.vhrName as vhrUnit"
-                                   " from ProductItem p left join BaseData u on u.intID = p.intUnit"
-                                   " where (p.bitIsStop is null or p.bitIsStop = 0)"
-                                   " and (p.intNotSell is null or p.intNotSell = 0)"
-                                   " order by upper(p.vhrShortCode), p.vhrCode"));
+    TDAOQuery q(db,
+                QStringLiteral("select p.intID, upper(p.vhrShortCode) as vhrShortCode, p.vhrCode, p.vhrName,"
+                               " p.decOutPrice, p.intDataType, u.vhrName as vhrUnit"
+                               " from ProductItem p left join BaseData u on u.intID = p.intUnit"
+                               " where (p.bitIsStop is null or p.bitIsStop = 0)"
+                               " and (p.intNotSell is null or p.intNotSell = 0)"
+                               " order by upper(p.vhrShortCode), p.vhrCode"));
     q.open();
     while (q.next()) {
         TItem it;
@@ -45,7 +47,8 @@ void TSelectItemModel::Reopen()
 
 bool TSelectItemModel::IsSearchChar(QChar c)
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
 }
 

@@ -207,7 +207,8 @@ void TSvrItemEntryModel::LoadBill(int billId, const QStringList& slotNames)
 void TSvrItemEntryModel::loadEmployees()
 {
     m_employees.clear();
-    TDAOQuery q(Connection(), QStringLiteral("select intID, vhrCode, vhrName from Employee where bitIsDel=0"));
+    TDAOQuery q(Connection(),
+                QStringLiteral("select intID, vhrCode, vhrName from Employee where bitIsDel=0"));
     q.open();
     while (q.next())
         m_employees.insert(q.value(0).toInt(), {q.value(1).toString(), q.value(2).toString()});
@@ -248,8 +249,9 @@ void TSvrItemEntryModel::loadBillFilter()
     m_billFilterId = 0;
     if (m_billId <= 0)
         return;
-    TDAOQuery q(Connection(), QStringLiteral("select intID, vhrBillCode, vhrAddCode, dtmCreateTime from Sale_Bill"
-                                             " where intParentBillID = :parent order by intID"));
+    TDAOQuery q(Connection(),
+                QStringLiteral("select intID, vhrBillCode, vhrAddCode, dtmCreateTime from Sale_Bill"
+                               " where intParentBillID = :parent order by intID"));
     q.bind(QStringLiteral("parent"), m_billId);
     q.open();
     bool first = true;
@@ -260,7 +262,8 @@ void TSvrItemEntryModel::loadBillFilter()
         }
         const QString code = q.value(1).toString();
         const QString addCode = q.value(2).toString().trimmed();
-        m_billFilter.append(addCode.isEmpty() ? code : code + QLatin1Char('\\') + addCode, q.value(0).toInt());
+        m_billFilter.append(addCode.isEmpty() ? code : code + QLatin1Char('\\') + addCode,
+                            q.value(0).toInt());
     }
 }
 
@@ -347,11 +350,11 @@ void TSvrItemEntryModel::loadEmployeeRows()
 
 namespace {
 
-const char* const kEntryColumns[] = {
-    "intBillID",   "intItemType",      "intItemID",       "vhrItemCode", "vhrItemName",
-    "vhrItemType", "vhrSpec",          "vhrModel",        "intUnit",     "vhrUnitName",
-    "decAmount",   "decPrice",         "decTotal",        "decDiscount", "decDiscountTotal",
-    "vhrEmployeeName", "intTempID",    "decPayMoney",     "decPayFundMoney", "vhrNote"};
+const char* const kEntryColumns[] = {"intBillID",   "intItemType", "intItemID",        "vhrItemCode",
+                                     "vhrItemName", "vhrItemType", "vhrSpec",          "vhrModel",
+                                     "intUnit",     "vhrUnitName", "decAmount",        "decPrice",
+                                     "decTotal",    "decDiscount", "decDiscountTotal", "vhrEmployeeName",
+                                     "intTempID",   "decPayMoney", "decPayFundMoney",  "vhrNote"};
 
 QVariantList entryValues(const TSaleEntry& e)
 {
@@ -378,10 +381,10 @@ QVariantList entryValues(const TSaleEntry& e)
 }
 
 const char* const kEmployeeColumns[] = {
-    "intSaleBillID", "intSaleEntryID",     "intEmployeeID",    "vhrEmployeeCode",  "vhrEmployeeName",
-    "bitIsAssigner", "intGainType",        "decGainValue",     "decGainMoney",     "intItemOperate",
-    "intItemOperate2", "vhrItemOperateName", "decRate",        "bitBeforeCostGain", "decCostRate",
-    "decCostValue",  "decTurnoverRate",    "decTurnoverValue", "decTurnoverMoney", "decItemGainRate",
+    "intSaleBillID",   "intSaleEntryID",     "intEmployeeID",    "vhrEmployeeCode",   "vhrEmployeeName",
+    "bitIsAssigner",   "intGainType",        "decGainValue",     "decGainMoney",      "intItemOperate",
+    "intItemOperate2", "vhrItemOperateName", "decRate",          "bitBeforeCostGain", "decCostRate",
+    "decCostValue",    "decTurnoverRate",    "decTurnoverValue", "decTurnoverMoney",  "decItemGainRate",
     "intTempID"};
 
 QVariantList employeeValues(const TEntryEmployee& r)
@@ -409,8 +412,7 @@ QVariantList employeeValues(const TEntryEmployee& r)
             r.intTempID};
 }
 
-template <std::size_t N>
-QStringList columnList(const char* const (&columns)[N])
+template <std::size_t N> QStringList columnList(const char* const (&columns)[N])
 {
     QStringList list;
     for (const char* c : columns)
@@ -419,8 +421,8 @@ QStringList columnList(const char* const (&columns)[N])
 }
 
 // Inserts (id 0) or updates one row of the table; returns its key.
-int writeRow(const QSqlDatabase& db, const QString& table, const QStringList& columns, const QVariantList& values,
-             int id)
+int writeRow(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+             const QVariantList& values, int id)
 {
     QString sql;
     if (id == 0) {
@@ -433,7 +435,8 @@ int writeRow(const QSqlDatabase& db, const QString& table, const QStringList& co
         QStringList sets;
         for (const QString& c : columns)
             sets << c + QLatin1String(" = :") + c;
-        sql = QStringLiteral("update %1 set %2 where intID = :intID").arg(table, sets.join(QLatin1String(", ")));
+        sql = QStringLiteral("update %1 set %2 where intID = :intID")
+                  .arg(table, sets.join(QLatin1String(", ")));
     }
     TDAOQuery q(db, sql);
     for (int i = 0; i < columns.size(); ++i)
@@ -488,8 +491,9 @@ void TSvrItemEntryModel::SaveEntries(int billId)
         for (TEntryEmployee& r : employees) {
             if (r.intSaleEntryID != key)
                 continue;
-            const QString name = m_employees.contains(r.intEmployeeID) ? m_employees.value(r.intEmployeeID).name
-                                                                       : r.vhrEmployeeName;
+            const QString name = m_employees.contains(r.intEmployeeID)
+                                     ? m_employees.value(r.intEmployeeID).name
+                                     : r.vhrEmployeeName;
             if (!names.contains(name))
                 names << name;
             r.intSaleBillID = e.intBillID > 0 ? e.intBillID : billId;
@@ -730,7 +734,8 @@ void TSvrItemEntryModel::Post()
     if (m_loaded)
         m_modified = true;
     const TSaleEntry& posted = m_entries.at(index);
-    const bool shown = posted.intItemType == m_itemType && (m_billFilterId == 0 || posted.intBillID == m_billFilterId);
+    const bool shown =
+        posted.intItemType == m_itemType && (m_billFilterId == 0 || posted.intBillID == m_billFilterId);
     if (!shown && !m_repricing)
         rebuildView();
     else
@@ -1290,7 +1295,8 @@ void TSvrItemEntryModel::rebuildView()
     m_view.clear();
     for (int i = 0; i < m_entries.size(); ++i) {
         const TSaleEntry& e = m_entries.at(i);
-        const bool shown = e.intItemType == m_itemType && (m_billFilterId == 0 || e.intBillID == m_billFilterId);
+        const bool shown =
+            e.intItemType == m_itemType && (m_billFilterId == 0 || e.intBillID == m_billFilterId);
         if (shown || i == m_editIndex)
             m_view << i;
     }

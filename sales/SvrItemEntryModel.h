@@ -309,7 +309,7 @@ private:
     QList<int> m_deletedEmployeeIds;
     QList<TEntryCorrRow> m_corr;
     QList<RDefaultOperateRecord> m_defaultSlots;
-    QList<int> m_view; // entry indexes shown, in entry order
+    QList<int> m_view;         // entry indexes shown, in entry order
     int m_currentKey = 0;      // key of the current entry; 0: none
     int m_currentRowHint = -1; // its last row, for when it goes
 

@@ -19,15 +19,17 @@ inline int item(const QString& code, const QString& name, int dataType, double p
                 const QString& shortCode = QString(), int stopped = 0, const QVariant& notSell = 0,
                 int unit = 0, int category = 0)
 {
-    return insert("insert into ProductItem (vhrCode, vhrName, intDataType, decOutPrice, vhrShortCode, bitIsStop,"
-                  " intNotSell, intUnit, intProItemType) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {code, name, dataType, price, shortCode, stopped, notSell, unit ? QVariant(unit) : QVariant(),
-                   category ? QVariant(category) : QVariant()});
+    return insert(
+        "insert into ProductItem (vhrCode, vhrName, intDataType, decOutPrice, vhrShortCode, bitIsStop,"
+        " intNotSell, intUnit, intProItemType) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {code, name, dataType, price, shortCode, stopped, notSell, unit ? QVariant(unit) : QVariant(),
+         category ? QVariant(category) : QVariant()});
 }
 
 inline int employee(const QString& code, const QString& name, int deleted = 0)
 {
-    return insert("insert into Employee (vhrCode, vhrName, bitIsDel) values (?, ?, ?)", {code, name, deleted});
+    return insert("insert into Employee (vhrCode, vhrName, bitIsDel) values (?, ?, ?)",
+                  {code, name, deleted});
 }
 
 inline int bill(const QString& code, int parent = 0, const QString& addCode = QString())
@@ -40,10 +42,12 @@ inline int bill(const QString& code, int parent = 0, const QString& addCode = QS
 inline int entry(int billId, int itemId, int itemType, double amount, double price, double discount,
                  int tempId = -1)
 {
-    return insert("insert into Sale_BillEntry (intBillID, intItemID, intItemType, decAmount, decPrice, decTotal,"
-                  " decDiscount, decDiscountTotal, intTempID) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {billId, itemId, itemType, amount, price, price * amount, discount, price * amount * discount,
-                   tempId});
+    return insert(
+        "insert into Sale_BillEntry (intBillID, intItemID, intItemType, decAmount, decPrice, decTotal,"
+        " decDiscount, decDiscountTotal, intTempID, vhrItemName)"
+        " values (?, ?, ?, ?, ?, ?, ?, ?, ?, (select vhrName from ProductItem where intID = ?))",
+        {billId, itemId, itemType, amount, price, price * amount, discount, price * amount * discount, tempId,
+         itemId});
 }
 
 } // namespace SaleTest

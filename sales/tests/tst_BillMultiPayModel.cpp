@@ -31,8 +31,7 @@ enum Mode
     Credit = 10
 };
 
-QString cardSummary(const char* balance, const char* credit = "0", const char* points = "0",
-                    int times = 0)
+QString cardSummary(const char* balance, const char* credit = "0", const char* points = "0", int times = 0)
 {
     TArgRecord s;
     s.SetValue(QStringLiteral("sMemberName"), QStringLiteral("张三"));
@@ -53,7 +52,8 @@ void startBill(TBillMultiPayModel& m, const char* money, const QString& summary 
         m.OnGetCardSummary = [summary](int) { return summary; };
 }
 
-QString creditInfo(const char* surplus, const char* limit, bool canUse = true, const QString& cause = QString())
+QString creditInfo(const char* surplus, const char* limit, bool canUse = true,
+                   const QString& cause = QString())
 {
     TArgRecord r;
     r.SetValue(QStringLiteral("AccountSurplus"), QLatin1String(surplus));
@@ -162,8 +162,9 @@ void tst_BillMultiPayModel::storedValueOfARealCard()
     owner.SetCard(card);
     TBillMultiPayModel m;
     m.OnGetCardSummary = [&](int id) { return owner.GetPaymentCardSummary(id); };
+    QList<bool> checkOnlyFlags;
     m.OnAwardPoints = [&](bool checkOnly, int mode, Money* points, Money real, Money pay, int id) {
-        QVERIFY(checkOnly);
+        checkOnlyFlags << checkOnly;
         return owner.AwardPaymentPoints(checkOnly, mode, points, real, pay, id);
     };
     m.Reset(M("100"), 1, M("100"));
@@ -182,6 +183,8 @@ void tst_BillMultiPayModel::storedValueOfARealCard()
     QCOMPARE(l.decAddCent, M("8"));
     QCOMPARE(m.Totals().decAddCent, M("8"));
     QCOMPARE(countOf("Member_AccountDetail"), pointsRows);
+    QVERIFY(!checkOnlyFlags.isEmpty());
+    QVERIFY(!checkOnlyFlags.contains(false));
 
     QCOMPARE(errorOf([&] { m.SetCashMoney(0, M("90")); }), QStringLiteral("卡内余额不足或信用额的不足"));
     QCOMPARE(*l.decCashMoney, M("80"));
@@ -207,10 +210,14 @@ void tst_BillMultiPayModel::storedValueAvailable_data()
     QTest::addColumn<QString>("automatic");
     QTest::addColumn<QString>("refused"); // an amount just above what is available
 
-    QTest::newRow("balance and credit") << "30" << false << "80" << "80.01";
-    QTest::newRow("negative balance: the credit alone") << "-20" << false << "50" << "50.01";
-    QTest::newRow("package: balance plus credit") << "-20" << true << "30" << "30.01";
-    QTest::newRow("enough: the unpaid rest") << "500" << false << "100" << "";
+    QTest::newRow("balance and credit") << "30" << false << "80"
+                                        << "80.01";
+    QTest::newRow("negative balance: the credit alone") << "-20" << false << "50"
+                                                        << "50.01";
+    QTest::newRow("package: balance plus credit") << "-20" << true << "30"
+                                                  << "30.01";
+    QTest::newRow("enough: the unpaid rest") << "500" << false << "100"
+                                             << "";
 }
 
 void tst_BillMultiPayModel::storedValueAvailable()
@@ -299,10 +306,14 @@ void tst_BillMultiPayModel::coupon_data()
     QTest::addColumn<bool>("conversion");
     QTest::addColumn<QString>("face");
     QTest::addColumn<QString>("worth"); // empty: refused
-    QTest::newRow("converted") << true << "50" << "40";
-    QTest::newRow("face value") << false << "50" << "50";
-    QTest::newRow("worth above the bill") << true << "250" << "";
-    QTest::newRow("converted to cents") << true << "10.01" << "8.01";
+    QTest::newRow("converted") << true << "50"
+                               << "40";
+    QTest::newRow("face value") << false << "50"
+                                << "50";
+    QTest::newRow("worth above the bill") << true << "250"
+                                          << "";
+    QTest::newRow("converted to cents") << true << "10.01"
+                                        << "8.01";
 }
 
 void tst_BillMultiPayModel::coupon()
@@ -414,14 +425,17 @@ void tst_BillMultiPayModel::refusals()
     for (int mode : {Cash, StoredValue, Coupon, Free}) {
         m.SetPayMode(counted, mode);
         const Money before = m.Line(counted).PayMoney();
-        QCOMPARE(errorOf([&] { m.SetCashMoney(counted, M("-5")); }), QStringLiteral("输入金额不能小于等于零"));
-        QCOMPARE(errorOf([&] { m.SetCashMoney(counted, Money()); }), QStringLiteral("输入金额不能小于等于零"));
+        QCOMPARE(errorOf([&] { m.SetCashMoney(counted, M("-5")); }),
+                 QStringLiteral("输入金额不能小于等于零"));
+        QCOMPARE(errorOf([&] { m.SetCashMoney(counted, Money()); }),
+                 QStringLiteral("输入金额不能小于等于零"));
         QCOMPARE(m.Line(counted).PayMoney(), before);
     }
 
     // Above the unpaid rest (an equal amount is fine).
     m.SetPayMode(counted, StoredValue);
-    QCOMPARE(errorOf([&] { m.SetCashMoney(counted, M("90.01")); }), QStringLiteral("支付金额应该小于未结金额"));
+    QCOMPARE(errorOf([&] { m.SetCashMoney(counted, M("90.01")); }),
+             QStringLiteral("支付金额应该小于未结金额"));
     m.SetCashMoney(counted, M("90"));
     QVERIFY(m.IsPayComplete());
 

@@ -95,23 +95,41 @@ void tst_SvrItemEntryModel::entryMoney_data()
     QTest::addColumn<QString>("afterDiscount");
 
     using M = TSvrItemEntryModel;
-    QTest::newRow("bill discount of a new entry") << 0.8 << -1 << "" << "" << "" << 1.0 << 0.8 << "100.00"
+    QTest::newRow("bill discount of a new entry") << 0.8 << -1 << ""
+                                                  << ""
+                                                  << "" << 1.0 << 0.8 << "100.00"
                                                   << "80.00";
-    QTest::newRow("money after discount sets the discount")
-        << 1.0 << int(M::ColDiscountTotal) << "80" << "" << "" << 1.0 << 0.8 << "100.00" << "80.00";
-    QTest::newRow("amount 0 is refused") << 0.8 << int(M::ColAmount) << "0" << "数量应该大于0" << "" << 1.0 << 0.8
-                                         << "100.00" << "80.00";
-    QTest::newRow("negative amount is refused")
-        << 1.0 << int(M::ColAmount) << "-2" << "数量应该大于0" << "" << 1.0 << 1.0 << "100.00" << "100.00";
-    QTest::newRow("amount 3") << 0.8 << int(M::ColAmount) << "3" << "" << "" << 3.0 << 0.8 << "300.00"
+    QTest::newRow("money after discount sets the discount") << 1.0 << int(M::ColDiscountTotal) << "80"
+                                                            << ""
+                                                            << "" << 1.0 << 0.8 << "100.00"
+                                                            << "80.00";
+    QTest::newRow("amount 0 is refused") << 0.8 << int(M::ColAmount) << "0"
+                                         << "数量应该大于0"
+                                         << "" << 1.0 << 0.8 << "100.00"
+                                         << "80.00";
+    QTest::newRow("negative amount is refused") << 1.0 << int(M::ColAmount) << "-2"
+                                                << "数量应该大于0"
+                                                << "" << 1.0 << 1.0 << "100.00"
+                                                << "100.00";
+    QTest::newRow("amount 3") << 0.8 << int(M::ColAmount) << "3"
+                              << ""
+                              << "" << 3.0 << 0.8 << "300.00"
                               << "240.00";
-    QTest::newRow("a non-number is refused") << 1.0 << int(M::ColAmount) << "2x" << "“2x”不是有效的数值" << ""
-                                             << 1.0 << 1.0 << "100.00" << "100.00";
-    QTest::newRow("discount above 1 is a mark-up")
-        << 1.0 << int(M::ColDiscount) << "1.2" << "" << "" << 1.0 << 1.2 << "100.00" << "120.00";
-    QTest::newRow("negative discount refused at post")
-        << 1.0 << int(M::ColDiscount) << "-0.1" << "" << "折扣率数值有误" << 1.0 << -0.1 << "100.00" << "-10.00";
-    QTest::newRow("price typed") << 0.5 << int(M::ColPrice) << "88.5" << "" << "" << 1.0 << 0.5 << "88.50"
+    QTest::newRow("a non-number is refused") << 1.0 << int(M::ColAmount) << "2x"
+                                             << "“2x”不是有效的数值"
+                                             << "" << 1.0 << 1.0 << "100.00"
+                                             << "100.00";
+    QTest::newRow("discount above 1 is a mark-up") << 1.0 << int(M::ColDiscount) << "1.2"
+                                                   << ""
+                                                   << "" << 1.0 << 1.2 << "100.00"
+                                                   << "120.00";
+    QTest::newRow("negative discount refused at post") << 1.0 << int(M::ColDiscount) << "-0.1"
+                                                       << ""
+                                                       << "折扣率数值有误" << 1.0 << -0.1 << "100.00"
+                                                       << "-10.00";
+    QTest::newRow("price typed") << 0.5 << int(M::ColPrice) << "88.5"
+                                 << ""
+                                 << "" << 1.0 << 0.5 << "88.50"
                                  << "44.25";
 }
 
@@ -213,8 +231,9 @@ void tst_SvrItemEntryModel::entryWithoutItemIsNotKept()
 
     // An inserted entry that is cancelled leaves nothing behind.
     m.AddItem(m_cut);
-    QVERIFY(m.HasEntries());
+    QCOMPARE(m.EntryCount(), 1);
     m.Cancel();
+    QCOMPARE(m.EntryCount(), 0);
     QVERIFY(!m.HasEntries());
     QCOMPARE(notified, 0);
 
@@ -504,14 +523,22 @@ void tst_SvrItemEntryModel::employeeTurnover_data()
     QTest::addColumn<QString>("expected");
 
     // The entry: 20 after discount.
-    QTest::newRow("whole base") << false << "" << 0.0 << 100.0 << "" << "20.00";
-    QTest::newRow("half the base") << false << "" << 0.0 << 50.0 << "" << "10.00";
-    QTest::newRow("fixed turnover") << false << "" << 0.0 << 100.0 << "30" << "30.00";
-    QTest::newRow("fixed cost below the base") << true << "5" << 0.0 << 100.0 << "" << "15.00";
-    QTest::newRow("fixed cost above the base") << true << "30" << 0.0 << 100.0 << "" << "0.00";
-    QTest::newRow("cost percent") << true << "" << 25.0 << 100.0 << "" << "15.00";
-    QTest::newRow("cost percent above the base gives none") << true << "" << 150.0 << 100.0 << "" << "0.00";
-    QTest::newRow("cost ignored when it does not reduce") << false << "30" << 0.0 << 100.0 << "" << "20.00";
+    QTest::newRow("whole base") << false << "" << 0.0 << 100.0 << ""
+                                << "20.00";
+    QTest::newRow("half the base") << false << "" << 0.0 << 50.0 << ""
+                                   << "10.00";
+    QTest::newRow("fixed turnover") << false << "" << 0.0 << 100.0 << "30"
+                                    << "30.00";
+    QTest::newRow("fixed cost below the base") << true << "5" << 0.0 << 100.0 << ""
+                                               << "15.00";
+    QTest::newRow("fixed cost above the base") << true << "30" << 0.0 << 100.0 << ""
+                                               << "0.00";
+    QTest::newRow("cost percent") << true << "" << 25.0 << 100.0 << ""
+                                  << "15.00";
+    QTest::newRow("cost percent above the base gives none") << true << "" << 150.0 << 100.0 << ""
+                                                            << "0.00";
+    QTest::newRow("cost ignored when it does not reduce") << false << "30" << 0.0 << 100.0 << ""
+                                                          << "20.00";
 }
 
 void tst_SvrItemEntryModel::employeeTurnover()

@@ -102,16 +102,26 @@ void tst_fm_SelectItemTool::search_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("codes");
 
-    QTest::newRow("B") << 1 << "B" << "B" << QStringList{"002", "001", "003"};
-    QTest::newRow("B then T") << 1 << "BT" << "BT" << QStringList{"001", "003"};
-    QTest::newRow("lower case") << 1 << "bt" << "BT" << QStringList{"001", "003"};
-    QTest::newRow("anywhere in the code") << 1 << "F" << "F" << QStringList{"002"};
-    QTest::newRow("products only") << 2 << "B" << "B" << QStringList{"102", "101"};
-    QTest::newRow("dash and digit") << 2 << "L-2" << "L-2" << QStringList{"103"};
-    QTest::newRow("other characters are not typed") << 2 << "S*S/ " << "SS" << QStringList{"101"};
-    QTest::newRow("backspace to empty shows the type") << 1 << "BT<<" << "" << QStringList{"002", "001", "003"};
-    QTest::newRow("backspace on empty") << 1 << "<<<" << "" << QStringList{"002", "001", "003"};
-    QTest::newRow("nothing found") << 1 << "BQ" << "BQ" << QStringList{};
+    QTest::newRow("B") << 1 << "B"
+                       << "B" << QStringList{"002", "001", "003"};
+    QTest::newRow("B then T") << 1 << "BT"
+                              << "BT" << QStringList{"001", "003"};
+    QTest::newRow("lower case") << 1 << "bt"
+                                << "BT" << QStringList{"001", "003"};
+    QTest::newRow("anywhere in the code") << 1 << "F"
+                                          << "F" << QStringList{"002"};
+    QTest::newRow("products only") << 2 << "B"
+                                   << "B" << QStringList{"102", "101"};
+    QTest::newRow("dash and digit") << 2 << "L-2"
+                                    << "L-2" << QStringList{"103"};
+    QTest::newRow("other characters are not typed") << 2 << "S*S/ "
+                                                    << "SS" << QStringList{"101"};
+    QTest::newRow("backspace to empty shows the type") << 1 << "BT<<"
+                                                       << "" << QStringList{"002", "001", "003"};
+    QTest::newRow("backspace on empty") << 1 << "<<<"
+                                        << "" << QStringList{"002", "001", "003"};
+    QTest::newRow("nothing found") << 1 << "BQ"
+                                   << "BQ" << QStringList{};
 }
 
 void tst_fm_SelectItemTool::search()
@@ -141,7 +151,8 @@ void tst_fm_SelectItemTool::keysOfTheWindow_data()
 
     QTest::newRow("Enter takes the first") << "T" << QList<int>{Qt::Key_Return} << "001";
     QTest::newRow("Down and Space") << "T" << QList<int>{Qt::Key_Down, Qt::Key_Space} << "003";
-    QTest::newRow("Down past the end") << "T" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter} << "003";
+    QTest::newRow("Down past the end")
+        << "T" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter} << "003";
     QTest::newRow("Up from the first") << "" << QList<int>{Qt::Key_Up, Qt::Key_Return} << "002";
     QTest::newRow("Esc") << "T" << QList<int>{Qt::Key_Escape} << "";
     QTest::newRow("Enter on an empty list") << "Q" << QList<int>{Qt::Key_Return} << "";
@@ -166,8 +177,9 @@ void tst_fm_SelectItemTool::keysOfTheWindow()
     const int chosen = fm_SelectItemTool->PickItem(QLatin1Char('b'), 1);
     QCOMPARE(caption, QString("选择项目"));
     QCOMPARE(label, QString("输入拼音简码 B") + typed);
-    const int expected =
-        chosenCode.isEmpty() ? 0 : scalar("select intID from ProductItem where vhrCode=?", {chosenCode}).toInt();
+    const int expected = chosenCode.isEmpty()
+                             ? 0
+                             : scalar("select intID from ProductItem where vhrCode=?", {chosenCode}).toInt();
     QCOMPARE(chosen, expected);
 }
 

@@ -80,8 +80,7 @@ class TEntryDelegate : public QStyledItemDelegate
 public:
     TEntryDelegate(TSvrItemEntryModel* model, Tfrm_SvrItemInput* frame)
         : QStyledItemDelegate(frame), m_model(model), m_frame(frame)
-    {
-    }
+    {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
@@ -114,7 +113,8 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (combo->currentIndex() >= 0 && combo->currentData().toInt() != index.data(Qt::EditRole).toInt())
+            if (combo->currentIndex() >= 0 &&
+                combo->currentData().toInt() != index.data(Qt::EditRole).toInt())
                 model->setData(index, combo->currentData(), Qt::EditRole);
             return;
         }
@@ -148,8 +148,9 @@ protected:
             break;
         }
         option->backgroundBrush = shaded ? QBrush(kShade) : QBrush(Qt::white);
-        const bool red = column == TSvrItemEntryModel::ColUnionBill || column == TSvrItemEntryModel::ColPaid ||
-                         (column == TSvrItemEntryModel::ColDiscount && m_model->DiscountDiffersFromDefault(index.row()));
+        const bool red =
+            column == TSvrItemEntryModel::ColUnionBill || column == TSvrItemEntryModel::ColPaid ||
+            (column == TSvrItemEntryModel::ColDiscount && m_model->DiscountDiffersFromDefault(index.row()));
         if (red) {
             option->palette.setColor(QPalette::Text, Qt::red);
             option->palette.setColor(QPalette::HighlightedText, Qt::red);
@@ -164,7 +165,8 @@ protected:
                 auto* w = qobject_cast<QWidget*>(editor);
                 emit commitData(w);
                 emit closeEditor(w, QAbstractItemDelegate::NoHint);
-                QMetaObject::invokeMethod(m_frame, [f = m_frame] { f->MoveToNextCell(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    m_frame, [f = m_frame] { f->MoveToNextCell(); }, Qt::QueuedConnection);
                 return true;
             }
         }
@@ -231,8 +233,10 @@ Tfrm_SvrItemInput::Tfrm_SvrItemInput(QWidget* parent) : QWidget(parent)
         syncCurrentFromModel();
     });
 
-    m_addLabel = new TCommandLabel(QStringLiteral("新增消费项目"), [this] { AppendEntry(); }, this);
-    m_deleteLabel = new TCommandLabel(QStringLiteral("删除当前项目"), [this] { DeleteCurrentEntry(); }, this);
+    m_addLabel = new TCommandLabel(
+        QStringLiteral("新增消费项目"), [this] { AppendEntry(); }, this);
+    m_deleteLabel = new TCommandLabel(
+        QStringLiteral("删除当前项目"), [this] { DeleteCurrentEntry(); }, this);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
