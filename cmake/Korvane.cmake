@@ -13,8 +13,8 @@ set(KORVANE_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 # Precompiled headers are built twice for the whole tree, not once per
 # target: each is several hundred megabytes in a sanitizer build, and a
 # header per target filled the build machine's disk. The hosts link the same
-# Qt modules as the targets that reuse them, so the compiler accepts the
-# header (-Winvalid-pch with -Werror reports any mismatch).
+# Qt modules as the targets that reuse them at least, so the compiler accepts
+# the header (-Winvalid-pch with -Werror reports any mismatch).
 function(korvane_pch_host name)
     cmake_parse_arguments(KP "" "" "LIBS;HEADERS" ${ARGN})
     set(src ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
@@ -29,10 +29,11 @@ function(korvane_pch_host name)
 endfunction()
 
 function(korvane_pch_hosts)
-    set(data_libs Qt6::Core Qt6::Sql Qt6::Network Qt6::Xml Qt6::Concurrent)
-    korvane_pch_host(korvane_pch_data LIBS ${data_libs}
+    # Only the modules every consumer links: a module macro the host defines
+    # and a consumer lacks makes the compiler refuse the header.
+    korvane_pch_host(korvane_pch_data LIBS Qt6::Core Qt6::Sql
         HEADERS <QtCore/QtCore> <QtSql/QtSql>)
-    korvane_pch_host(korvane_pch_ui LIBS ${data_libs} Qt6::Widgets Qt6::PrintSupport
+    korvane_pch_host(korvane_pch_ui LIBS Qt6::Core Qt6::Sql Qt6::Widgets
         HEADERS <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets>)
 endfunction()
 
