@@ -36,6 +36,7 @@
 #include "reports/ui/ReportsWindows.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
+#include "sales/ui/fm_SelectItemTool.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/OnlineUpgrader.h"
@@ -282,7 +283,8 @@ void TAppStartUp::CreateModules()
     placeholder("Tfm_SMSOperateDlg3");
 
     // 14.
-    placeholder("Tfm_SelectItemTool");
+    fm_SelectItemTool = new Tfm_SelectItemTool();
+    keep(QStringLiteral("Tfm_SelectItemTool"), fm_SelectItemTool);
     placeholder("Tfm_ConsumeItemInput");
 
     // 15. Core wiring.
@@ -398,6 +400,7 @@ void TAppStartUp::Shutdown()
     m_owned.clear();
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
+    fm_SelectItemTool = nullptr;
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
     DM_Basic = nullptr;
