@@ -485,6 +485,16 @@ public:
     void GetItemPrices(int priceCategory, int itemId, int cardType, Money* basePrice, Money* memberPrice,
                        Money* cardTypePrice);
 
+    // ---- made-card records (dm_DAO_MadeCards.cpp) ----
+    // The card number was made into a card at this shop.
+    bool IsCardNoMade(const QString& cardNo);
+    // Records a made card with the time of the program clock. Raises
+    // "该卡号已被制作过了" when the number is recorded already (also when
+    // another desk recorded it a moment ago).
+    void AddMadeCardRecord(const QString& cardNo, const QString& cardSign);
+    // Forgets the card of the sign (after it was erased).
+    void DeleteMadeCardRecord(const QString& cardSign);
+
 private:
     class LedgerUnit;
     // The account of a type that belongs to an owner (a member or a card),

@@ -61,6 +61,23 @@ QByteArray TCardKeys::SectorKey(const QString& writePwd)
     return KeyFromStored(writePwd, SectorKeySize);
 }
 
+QByteArray TCardKeys::PreviousKey(const QString& oldPwd, int deviceType)
+{
+    if (oldPwd.trimmed().isEmpty())
+        return QByteArray();
+    switch (deviceType) {
+    case 1:
+    case 3:
+        return KeyFromStored(oldPwd.trimmed(), ContactPasswordSize);
+    case 4:
+    case 5:
+    case 6:
+        return KeyFromStored(oldPwd.trimmed(), SectorKeySize);
+    default:
+        return QByteArray();
+    }
+}
+
 QByteArray TCardKeys::KeyFromStored(const QString& stored, int size)
 {
     QString plain;

@@ -37,6 +37,14 @@ public:
     static QByteArray ContactPassword(const QString& writePwd);
     static QByteArray SectorKey(const QString& writePwd);
 
+    // The key the cards were made with before the configured one
+    // ([CardDevice] ICCardOldPwd, stored as ICCardWritePwd), for a machine
+    // of the device type: 6 bytes for the Mifare types 4-6, 3 for the
+    // SLE4442 types 1 and 3. Empty when the text is empty (erasing then goes
+    // straight to the configured key) or the type makes no cards. Raises the
+    // conversion error when the text has too few hexadecimal pairs.
+    static QByteArray PreviousKey(const QString& oldPwd, int deviceType);
+
     // Unscrambles a stored key text and takes the first size bytes from its
     // hexadecimal pairs. Raises.
     static QByteArray KeyFromStored(const QString& stored, int size);

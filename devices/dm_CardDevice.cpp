@@ -50,6 +50,7 @@ Tdm_CardDevice::~Tdm_CardDevice()
     // The machine may outlive the facade: it must not call back into it.
     if (m_mifare)
         m_mifare->CardMachineEvent = nullptr;
+    UnbindContactMachine();
 }
 
 bool Tdm_CardDevice::IsMifareType() const
@@ -79,6 +80,8 @@ void Tdm_CardDevice::Attach(int deviceType, bool passwordProtect, const QString&
     }
     if (m_mifare)
         m_mifare->CardMachineEvent = [this](QObject* sender) { OnCardStatusChanged(sender); };
+    if (IsContactType(deviceType))
+        BindContactMachine();
     if (deviceType == HY14s || deviceType == HCE201 || IsMifareType())
         m_passwordProtect = passwordProtect;
     m_attached = true;
@@ -117,6 +120,10 @@ void Tdm_CardDevice::CallOwner()
 
 void Tdm_CardDevice::OnCardStatusChanged(QObject* /*sender*/)
 {
+    if (IsContactType(m_deviceType)) {
+        OnContactCardStatusChanged();
+        return;
+    }
     if (!IsMifareType() || !m_mifare)
         return;
     PollingPause pause(m_mifare);
@@ -143,7 +150,9 @@ bool Tdm_CardDevice::HasCardMachine() const
 {
     if (!IsChipCardDevice())
         return false; // nothing to write on: no device or the magnetic keyboard
-    if (!IsMifareType() || !m_mifare)
+    const bool bound = IsMifareType() ? !m_mifare.isNull()
+                                      : (m_deviceType == HY14s ? !m_hy14s.isNull() : !m_hce201.isNull());
+    if (!bound)
         RaiseError(QStringLiteral("卡机没有初始化"));
     return true;
 }
@@ -152,6 +161,8 @@ QString Tdm_CardDevice::MakeCard(const QString& attachText, const QString& cardN
 {
     if (!HasCardMachine())
         return QString();
+    if (!IsMifareType())
+        return MakeContactCard(attachText, cardNo);
     const QString sign = TCardDataArea::NewCardSign();
     const QByteArray area = TCardDataArea::Build(attachText, cardNo, sign, true);
 
@@ -170,22 +181,28 @@ QString Tdm_CardDevice::MakeCard(const QString& attachText, const QString& cardN
     return sign;
 }
 
-void Tdm_CardDevice::RestoreBlankCardWithKey(const QByteArray& key)
+TRestoreResult Tdm_CardDevice::RestoreBlankCardWithKey(const QByteArray& key)
 {
     if (!HasCardMachine())
-        return;
+        return TRestoreResult::NothingDone;
+    if (!IsMifareType())
+        return RestoreContactCard(&key);
     PollingPause pause(m_mifare);
     m_mifare->RestoreBlankWithKey(key);
     EjectFromPrinter();
+    return TRestoreResult::Erased;
 }
 
-void Tdm_CardDevice::RestoreBlankCard()
+TRestoreResult Tdm_CardDevice::RestoreBlankCard()
 {
     if (!HasCardMachine())
-        return;
+        return TRestoreResult::NothingDone;
+    if (!IsMifareType())
+        return RestoreContactCard(nullptr);
     PollingPause pause(m_mifare);
     m_mifare->RestoreBlank();
     EjectFromPrinter();
+    return TRestoreResult::Erased;
 }
 
 bool Tdm_CardDevice::InputCardPassword(QString& password, bool& fingerprintMatched, bool useFingerprint,
@@ -213,7 +230,7 @@ bool Tdm_CardDevice::InputCardPassword(QString& password, bool& fingerprintMatch
 
     if (IsMifareType() && m_mifare)
         return m_mifare->ReadKeypadPin(promptKind, password);
-    return false;
+    return InputContactPassword(promptKind, password);
 }
 
 bool Tdm_CardDevice::IsChipCardDevice() const

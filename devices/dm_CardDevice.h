@@ -1,11 +1,17 @@
 #pragma once
 
+#include "devices/CardRestoreResult.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 
 class Tdm_ICCardMachine_Mifare;
+class Tdm_ICCardMachine_HY14s;
+class Tdm_ICCardMachine_HCE201;
+class Tdm_MagCardKeyboard;
 
 // The one object through which the rest of the system uses the member-card
 // machine. The start-up opens the configured machine and attaches the
@@ -16,8 +22,7 @@ class Tdm_ICCardMachine_Mifare;
 //
 // Card device types: 0 none, 1 HY14s (serial, SLE4442), 2 magnetic-card
 // keyboard, 3 HCE201 (SLE4442), 4 MifareOne, 5 RCP1009, 6 YP300U (Mifare).
-// The machines of types 4-6 are in this build; an attach to any other type
-// sets Attached and binds nothing.
+// An attach to any other type sets Attached and binds nothing.
 //
 // A window that wants the card events, when Attached() is set, saves the
 // current OnCardChanged, installs its own and puts the saved one back when it
@@ -69,10 +74,12 @@ public:
     // card sign (empty for no device and the magnetic keyboard). Raises; a
     // chip card type whose machine is not bound raises "卡机没有初始化".
     QString MakeCard(const QString& attachText, const QString& cardNo);
-    // Erases the present card, opening it with the given key. Raises.
-    void RestoreBlankCardWithKey(const QByteArray& key);
+    // Erases the present card, opening it with the given key. Raises; answers
+    // whether the card was erased, was blank already (SLE4442 cards) or
+    // nothing was done (no device, the magnetic keyboard, no SLE4442 card).
+    TRestoreResult RestoreBlankCardWithKey(const QByteArray& key);
     // The same with the configured key.
-    void RestoreBlankCard();
+    TRestoreResult RestoreBlankCard();
 
     // The card holder types the card password on the machine's keypad.
     // promptKind 1 asks, 2 asks again, 3 says it was wrong. With
@@ -114,6 +121,19 @@ private:
     void ReadCardDataArea();
     void CallOwner();
 
+    // The serial and contact SLE4442 machines and the magnetic-card keyboard
+    // (types 1, 2, 3; dm_CardDevice_Contact.cpp).
+    static bool IsContactType(int deviceType);
+    void BindContactMachine();
+    void UnbindContactMachine();
+    void OnContactCardStatusChanged();
+    void ReadContactCardDataArea();
+    bool ContactPasswordAccepted(const QString& cardSign);
+    QString MakeContactCard(const QString& attachText, const QString& cardNo);
+    // key nullptr: the configured key.
+    TRestoreResult RestoreContactCard(const QByteArray* key);
+    bool InputContactPassword(int promptKind, QString& password);
+
     bool m_attached = false;
     quint8 m_deviceType = 0;
     QString m_cardNo;
@@ -126,6 +146,13 @@ private:
     bool m_fingerprintMatched = false;
     bool m_fingerprintActive = false;
     QPointer<Tdm_ICCardMachine_Mifare> m_mifare;
+    QPointer<Tdm_ICCardMachine_HY14s> m_hy14s;
+    QPointer<Tdm_ICCardMachine_HCE201> m_hce201;
+    QPointer<Tdm_MagCardKeyboard> m_magKeyboard;
+    // Card signs of serial-machine cards that refused the configured key in
+    // this run: they are not asked again (each refusal costs the card one of
+    // its three attempts).
+    QSet<QString> m_refusedSigns;
 };
 
 extern Tdm_CardDevice* dm_CardDevice;

@@ -3,7 +3,6 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -78,42 +77,15 @@ void Tdm_ICCardMachine_Mifare::Close()
 
 void Tdm_ICCardMachine_Mifare::StartPolling()
 {
-    StopPolling();
-    m_running = true;
-    m_thread = QThread::create([this] { PollLoop(); });
-    m_thread->setObjectName(QStringLiteral("MifarePolling"));
-    m_thread->start();
+    m_poller.Start(QStringLiteral("MifarePolling"), PollIntervalMs(), [this] {
+        if (!m_paused)
+            PollOnce();
+    });
 }
 
 void Tdm_ICCardMachine_Mifare::StopPolling()
 {
-    {
-        QMutexLocker sleep(&m_sleepMutex);
-        m_running = false;
-        m_sleepCond.wakeAll();
-    }
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
-}
-
-void Tdm_ICCardMachine_Mifare::PollLoop()
-{
-    while (m_running) {
-        if (!m_paused) {
-            try {
-                PollOnce();
-            } catch (...) {
-                // A failed pass is ignored; the next one runs.
-            }
-        }
-        QMutexLocker sleep(&m_sleepMutex);
-        if (!m_running)
-            break;
-        m_sleepCond.wait(&m_sleepMutex, QDeadlineTimer(PollIntervalMs()));
-    }
+    m_poller.Stop();
 }
 
 void Tdm_ICCardMachine_Mifare::PollOnce()
@@ -172,13 +144,7 @@ void Tdm_ICCardMachine_Mifare::Timer_InsertCardStatusChangedTimer()
     } else {
         m_valid = false;
     }
-    if (!CardMachineEvent)
-        return;
-    try {
-        CardMachineEvent(this);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    CallCardMachineEvent(CardMachineEvent, this);
 }
 
 // ---- card access ----

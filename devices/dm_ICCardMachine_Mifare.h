@@ -1,17 +1,15 @@
 #pragma once
 
 #include "devices/KeypadCapture.h"
+#include "devices/PollingThread.h"
 #include "platform/MifareTypes.h"
 
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
-#include <QWaitCondition>
 #include <atomic>
 #include <functional>
-
-class QThread;
 
 // What the three Mifare card machines (Tdm_ICCardMachine_MifareOne,
 // Tdm_ICCardMachine_RCP1009, Tdm_ICCardMachine_YP300U) share: their state,
@@ -146,7 +144,6 @@ protected:
 
 private:
     void StartPolling();
-    void PollLoop();
     void PollOnce();
     void PostStatusEvent();
     bool TestValid();
@@ -159,10 +156,7 @@ private:
     int m_port = 0;
     int m_baud = 0;
 
-    QThread* m_thread = nullptr;
-    QMutex m_sleepMutex;
-    QWaitCondition m_sleepCond;
-    std::atomic<bool> m_running{false};
+    TPollingThread m_poller;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_present{false};
     std::atomic<quint32> m_serial{0};

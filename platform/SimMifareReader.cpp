@@ -1,9 +1,6 @@
 #include "platform/SimMifareReader.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 TSimMifareReader& TSimMifareReader::Shared()
 {
@@ -11,72 +8,15 @@ TSimMifareReader& TSimMifareReader::Shared()
     return reader;
 }
 
-void TSimMifareReader::ChangeCardLocked(std::optional<TSimMifareCard> card)
+TSimMifareCard TSimMifareReader::NewBlankCard() const
 {
-    m_card = std::move(card);
-    m_authSector = -1;
-}
-
-void TSimMifareReader::InsertCard(const TSimMifareCard& card)
-{
-    QMutexLocker lock(&m_mutex);
-    ChangeCardLocked(card);
-    m_cardFromFile = false;
-}
-
-void TSimMifareReader::RemoveCard()
-{
-    QMutexLocker lock(&m_mutex);
-    ChangeCardLocked(std::nullopt);
-    m_cardFromFile = false;
-}
-
-bool TSimMifareReader::HasCard()
-{
-    QMutexLocker lock(&m_mutex);
-    RefreshFromFileLocked();
-    return m_card.has_value();
-}
-
-std::optional<TSimMifareCard> TSimMifareReader::Card()
-{
-    QMutexLocker lock(&m_mutex);
-    RefreshFromFileLocked();
-    return m_card;
-}
-
-void TSimMifareReader::ModifyCard(const std::function<void(TSimMifareCard&)>& change)
-{
-    QMutexLocker lock(&m_mutex);
-    RefreshFromFileLocked();
-    if (!m_card)
-        return;
-    change(*m_card);
-    SaveToFileLocked();
+    return TSimMifareCard::Blank(QRandomGenerator::global()->generate());
 }
 
 std::optional<TSimMifareCard> TSimMifareReader::EjectedCard() const
 {
     QMutexLocker lock(&m_mutex);
     return m_ejected;
-}
-
-void TSimMifareReader::SetCardImageFile(const QString& path)
-{
-    QMutexLocker lock(&m_mutex);
-    if (path == m_file)
-        return;
-    if (m_cardFromFile)
-        ChangeCardLocked(std::nullopt);
-    m_file = path;
-    m_cardFromFile = false;
-    m_fileKnown = false;
-}
-
-QString TSimMifareReader::CardImageFile() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_file;
 }
 
 void TSimMifareReader::SetThrowOnFault(bool on)
@@ -89,59 +29,6 @@ bool TSimMifareReader::ThrowOnFault() const
 {
     QMutexLocker lock(&m_mutex);
     return m_throwOnFault;
-}
-
-void TSimMifareReader::RefreshFromFileLocked()
-{
-    if (m_file.isEmpty())
-        return;
-    const QFileInfo info(m_file);
-    if (!info.exists()) {
-        if (m_cardFromFile)
-            ChangeCardLocked(std::nullopt);
-        m_cardFromFile = false;
-        m_fileKnown = false;
-        return;
-    }
-    const QDateTime time = info.lastModified();
-    const qint64 size = info.size();
-    if (m_fileKnown && time == m_fileTime && size == m_fileSize)
-        return; // unchanged (or ejected and not touched since)
-    m_fileKnown = true;
-    m_fileTime = time;
-    m_fileSize = size;
-
-    QFile f(m_file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ChangeCardLocked(std::nullopt);
-        m_cardFromFile = true;
-        return;
-    }
-    const QString text = QString::fromUtf8(f.readAll());
-    f.close();
-    m_cardFromFile = true;
-    if (text.trimmed().isEmpty()) {
-        ChangeCardLocked(TSimMifareCard::Blank(QRandomGenerator::global()->generate()));
-        SaveToFileLocked();
-        return;
-    }
-    ChangeCardLocked(TSimMifareCard::FromImageText(text));
-}
-
-void TSimMifareReader::SaveToFileLocked()
-{
-    if (!m_cardFromFile || !m_card || m_file.isEmpty())
-        return;
-    QSaveFile f(m_file);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(m_card->ToImageText().toUtf8());
-    if (!f.commit())
-        return;
-    const QFileInfo info(m_file);
-    m_fileKnown = true;
-    m_fileTime = info.lastModified();
-    m_fileSize = info.size();
 }
 
 bool TSimMifareReader::CardInField()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/SimCardSlot.h"
 #include "platform/SimMifareCard.h"
 
-#include <QDateTime>
 #include <QMutex>
 #include <QString>
 #include <functional>
@@ -27,7 +27,7 @@
 //   not a complete image counts as no card. After the reader ejects the card
 //   (printer readers), the file counts as absent until it is changed or
 //   removed and put back.
-class TSimMifareReader
+class TSimMifareReader : public TSimCardSlot<TSimMifareCard>
 {
 public:
     // Results of the card operations; the library stand-ins pass them on as
@@ -45,25 +45,11 @@ public:
 
     static QString CardImageFileName() { return QStringLiteral("SimMifareCard.txt"); }
 
-    TSimMifareReader() = default;
-    TSimMifareReader(const TSimMifareReader&) = delete;
-    TSimMifareReader& operator=(const TSimMifareReader&) = delete;
-
     // The reader the program's library stand-ins talk to.
     static TSimMifareReader& Shared();
 
-    // ---- the card in the field (tests) ----
-    void InsertCard(const TSimMifareCard& card);
-    void RemoveCard();
-    bool HasCard();
-    std::optional<TSimMifareCard> Card();
-    void ModifyCard(const std::function<void(TSimMifareCard&)>& change);
     // The card last pushed out by Eject.
     std::optional<TSimMifareCard> EjectedCard() const;
-
-    // ---- the card image file (empty: none) ----
-    void SetCardImageFile(const QString& path);
-    QString CardImageFile() const;
 
     // When set, the printer-reader stand-in raises a library exception where
     // a block read or write fails, instead of answering an error code.
@@ -85,20 +71,13 @@ public:
     void Beep();
     int BeepCount() const;
 
-private:
-    void RefreshFromFileLocked();
-    void SaveToFileLocked();
-    void ChangeCardLocked(std::optional<TSimMifareCard> card);
+protected:
+    TSimMifareCard NewBlankCard() const override;
+    void OnCardChangedLocked() override { m_authSector = -1; }
 
-    mutable QMutex m_mutex;
-    std::optional<TSimMifareCard> m_card;
+private:
     std::optional<TSimMifareCard> m_ejected;
     int m_authSector = -1;
-    QString m_file;
-    bool m_cardFromFile = false;
-    bool m_fileKnown = false;
-    QDateTime m_fileTime;
-    qint64 m_fileSize = -1;
     int m_beeps = 0;
     int m_presenceQueries = 0;
     bool m_throwOnFault = false;

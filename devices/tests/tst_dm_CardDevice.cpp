@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "MifareTestRig.h"
 #include "core/Errors.h"
 #include "core/testsupport/ScriptedMessenger.h"
@@ -13,16 +14,6 @@
 #include <QWidget>
 
 namespace {
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return ErrorText(e);
-    }
-    return QString();
-}
 
 QByteArray bytesOf(const MifareBlock& b)
 {

@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "MifareTestRig.h"
 #include "core/Errors.h"
 
@@ -26,16 +27,6 @@ TSimMifareCard keyedCard(quint32 serial)
             card.SetBlock(4 * s + j, filled(quint8(4 * s + j + 0x10)));
     }
     return card;
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return ErrorText(e);
-    }
-    return QString();
 }
 
 int beepsOf(MifareTestRig& rig)

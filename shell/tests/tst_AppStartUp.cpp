@@ -3,10 +3,13 @@
 #include "core/DMSys.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "devices/DM_CustomerDisplay.h"
 #include "devices/dm_CardDevice.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
+#include "platform/PtyPair.h"
+#include "platform/SimHY14sMachine.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/dmSystemWin.h"
@@ -15,6 +18,7 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QSerialPort>
 #include <QtTest>
 
 class tst_AppStartUp : public QObject
@@ -29,6 +33,8 @@ private slots:
     void unreadableCardDeviceTypeIsOneMessage();
     void configuredCardMachineIsOpened_data();
     void configuredCardMachineIsOpened();
+    void serialCardMachine();
+    void customerDisplay();
     void secondCopyEndsSilently();
 };
 
@@ -42,7 +48,8 @@ void tst_AppStartUp::configuredCardMachineIsOpened_data()
     QTest::newRow("RCP1009") << 5 << true << QStringList();
     QTest::newRow("YP300U") << 6 << true << QStringList();
     QTest::newRow("unknown type: no machine, still attached") << 7 << true << QStringList();
-    QTest::newRow("no driver for the serial machine") << 1 << false << QStringList{"IC卡设备初始化失败"};
+    QTest::newRow("magnetic-card keyboard") << 2 << true << QStringList();
+    QTest::newRow("HCE201") << 3 << true << QStringList();
 }
 
 void tst_AppStartUp::configuredCardMachineIsOpened()
@@ -56,6 +63,65 @@ void tst_AppStartUp::configuredCardMachineIsOpened()
     QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
     QCOMPARE(msg.messages, messages);
     QCOMPARE(dm_CardDevice->Attached(), attached);
+}
+
+void tst_AppStartUp::serialCardMachine()
+{
+    // Without its port: one message, no card machine.
+    {
+        TestHome home(TestHome::WithDatabase, "[CardDevice]\nCardDeviceType=1\nComPortIndex=9\n");
+        ScriptedMessenger msg;
+        TAppStartUp startUp;
+        QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+        QCOMPARE(msg.messages.size(), 1);
+        QVERIFY2(msg.messages.first().startsWith("IC 卡机复位失败"), qPrintable(msg.messages.first()));
+        QVERIFY(!dm_CardDevice->Attached());
+    }
+    // The simulated machine on the program folder's COM2.
+    TestHome home(TestHome::WithDatabase, "[CardDevice]\nCardDeviceType=1\nComPortIndex=2\n");
+    TPtyPair line(home.filePath("COM2"), home.filePath("machine-end"));
+    QVERIFY(line.Start());
+    TSimSle4442Reader slot;
+    TSimHY14sMachine machine(slot);
+    QVERIFY(machine.Start(line.MachineEnd(), 19200));
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.messages, QStringList());
+    QVERIFY(dm_CardDevice->Attached());
+    QCOMPARE(machine.Commands().mid(0, 2), (QList<QByteArray>{"S", QByteArray("P\x01", 2)}));
+    startUp.Shutdown();
+}
+
+void tst_AppStartUp::customerDisplay()
+{
+    // A port that does not open: one message, and the display stays silent.
+    {
+        TestHome home(TestHome::WithDatabase, "[CustomerDisplay]\nDevice=1\nCom=9\n");
+        ScriptedMessenger msg;
+        TAppStartUp startUp;
+        QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+        QCOMPARE(msg.messages, QStringList{"顾客显示屏 设备初始化失败"});
+        QCOMPARE(DM_CustomerDisplay->ShowText("128.5"), 0);
+        QCOMPARE(DM_CustomerDisplay->Clear(), 0);
+    }
+    // An open display is cleared when the program closes.
+    TestHome home(TestHome::WithDatabase, "[CustomerDisplay]\nDevice=1\nCom=4\n");
+    TPtyPair line(home.filePath("COM4"), home.filePath("display-end"));
+    QVERIFY(line.Start());
+    QSerialPort end;
+    end.setPortName(line.MachineEnd());
+    QVERIFY(end.open(QIODevice::ReadOnly));
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.messages, QStringList());
+    QVERIFY(DM_CustomerDisplay->IsOpened());
+    startUp.Shutdown();
+    QByteArray seen;
+    while (end.waitForReadyRead(300))
+        seen += end.readAll();
+    QCOMPARE(seen, QByteArray("\x0C"));
 }
 
 void tst_AppStartUp::modulesAreCreatedInOrder()

@@ -17,10 +17,14 @@
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/ui/frmWaiting.h"
 #include "devices/CardKeys.h"
+#include "devices/DM_CustomerDisplay.h"
 #include "devices/dm_CardDevice.h"
+#include "devices/dm_ICCardMachine_HCE201.h"
+#include "devices/dm_ICCardMachine_HY14s.h"
 #include "devices/dm_ICCardMachine_MifareOne.h"
 #include "devices/dm_ICCardMachine_RCP1009.h"
 #include "devices/dm_ICCardMachine_YP300U.h"
+#include "devices/dm_MagCardKeyboard.h"
 #include "devices/ui/DevicesWindows.h"
 #include "devices/ui/fm_CardPwdInputCancel.h"
 #include "members/DM_Member.h"
@@ -75,7 +79,7 @@ void TAppStartUp::DefaultHooks()
         if (type == 0)
             return;
         const QString writePwd = DMSys->GetICCardWritePwd();
-        TCardKeys::ContactPassword(writePwd); // checked for every machine type
+        const QByteArray password = TCardKeys::ContactPassword(writePwd); // checked for every type
         if (type >= 4 && type <= 6) {
             const QByteArray key = TCardKeys::SectorKey(writePwd);
             const int port = DMSys->GetComPortIndex();
@@ -86,16 +90,27 @@ void TAppStartUp::DefaultHooks()
                 dm_ICCardMachine_YP300U->Open(key, 1, 15, port, baud, 8, 1);
             else
                 dm_ICCardMachine_RCP1009->Open(0, key, 1, 15, port, baud, 8, 1);
-        } else if (type >= 1 && type <= 3) {
-            // The serial and contact IC machines and the magnetic-card
-            // keyboard have no driver in this program yet.
-            RaiseError(QStringLiteral("IC卡设备初始化失败"));
+        } else if (type == 1 || type == 3) {
+            const int port = DMSys->GetComPortIndex();
+            const int baud = DMSys->GetComBaudRate();
+            const int dataBits = DMSys->GetComDataBits();
+            const int stopBits = DMSys->GetComStopBits();
+            const int cardType = DMSys->GetCardType();
+            if (type == 1)
+                dm_ICCardMachine_HY14s->Open(password, port, baud, dataBits, stopBits, cardType);
+            else
+                dm_ICCardMachine_HCE201->Open(password, port, baud, dataBits, stopBits, cardType);
+        } else if (type == 2) {
+            dm_MagCardKeyboard->Open(DMSys->GetEnterAfterMag());
         }
         // Any other type opens no machine but the facade is still attached.
         dm_CardDevice->Attach(type, DMSys->GetCardPwdProtect(), QString());
     };
     m_hooks.openFingerprint = [] {};
-    m_hooks.openCustomerDisplay = [] {};
+    m_hooks.openCustomerDisplay = [] {
+        DM_CustomerDisplay->Open(DMSys->GetCustomerDisplayDevice(), DMSys->GetCustomerDisplayCom(),
+                                 DMSys->GetCustomerDisplayBaud());
+    };
 }
 
 void TAppStartUp::RunGuarded(const std::function<void()>& block, const QString& prefix)
@@ -209,7 +224,10 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_ICCardMachine_YP300U"), dm_ICCardMachine_YP300U);
     DM_Model_SysUser = new TDM_Model_SysUser(app);
     keep(QStringLiteral("TDM_Model_SysUser"), DM_Model_SysUser);
-    for (const char* name : {"TSwipeCard", "TDM_CustomerDisplay", "TDM_Material_TakeStock", "TDM_VisualCard"})
+    placeholder("TSwipeCard");
+    DM_CustomerDisplay = new TDM_CustomerDisplay(app);
+    keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
+    for (const char* name : {"TDM_Material_TakeStock", "TDM_VisualCard"})
         placeholder(name);
 
     // 7. The common module's second connection targets the same file.
@@ -229,13 +247,17 @@ void TAppStartUp::CreateModules()
     for (const char* name : {
              "TDM_Expense",
              "TDM_Employee",
-             "Tdm_ICCardMachine_HY14s",
-             "Tdm_ICCardMachine_HCE201",
          })
         placeholder(name);
+    dm_ICCardMachine_HY14s = new Tdm_ICCardMachine_HY14s(app);
+    keep(QStringLiteral("Tdm_ICCardMachine_HY14s"), dm_ICCardMachine_HY14s);
+    dm_ICCardMachine_HCE201 = new Tdm_ICCardMachine_HCE201(app);
+    keep(QStringLiteral("Tdm_ICCardMachine_HCE201"), dm_ICCardMachine_HCE201);
     dm_CardDevice = new Tdm_CardDevice(app);
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
-    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll"})
+    dm_MagCardKeyboard = new Tdm_MagCardKeyboard(app);
+    keep(QStringLiteral("Tdm_MagCardKeyboard"), dm_MagCardKeyboard);
+    for (const char* name : {"Tdm_UploadRecords", "Tdm_Enroll"})
         placeholder(name);
     dm_AccountMgr = new Tdm_AccountMgr(app);
     keep(QStringLiteral("Tdm_AccountMgr"), dm_AccountMgr);
@@ -412,11 +434,15 @@ void TAppStartUp::Shutdown()
     MemberController = nullptr;
     DM_Model_Member = nullptr;
     dm_CardDevice = nullptr;
+    dm_MagCardKeyboard = nullptr;
+    dm_ICCardMachine_HY14s = nullptr;
+    dm_ICCardMachine_HCE201 = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;
     dm_ICCardMachine_YP300U = nullptr;
     DMBasicDataPurview = nullptr;
     DM_Model_SysUser = nullptr;
+    DM_CustomerDisplay = nullptr;
     frmNavigation_Alder = nullptr;
     dm_DAO = nullptr;
     dm_SvrReduData = nullptr;
