@@ -1,7 +1,5 @@
--- The columns of sale bills that the turnover statistics read:
--- dtmAccountTime is set when the bill is settled; intInStati not 0 counts
--- the bill in the statistics (new bills get 1); intBuyerType 3 is a member
--- (a card bill).
-ALTER TABLE Sale_Bill ADD COLUMN dtmAccountTime TEXT;
-ALTER TABLE Sale_Bill ADD COLUMN intInStati INTEGER DEFAULT 1;
-ALTER TABLE Sale_Bill ADD COLUMN intBuyerType INTEGER;
+-- The turnover statistics read dtmAccountTime (set when the bill is
+-- settled), intInStati (not 0 counts the bill; new bills get 1) and
+-- intBuyerType (3 is a member, a card bill); the sale bill's own schema
+-- adds them. The statistics look bills up by their settling time.
+CREATE INDEX IF NOT EXISTS IX_Sale_Bill_AccountTime ON Sale_Bill (dtmAccountTime);
