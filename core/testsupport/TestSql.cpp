@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 namespace TestSql {
@@ -27,6 +28,26 @@ QVariant value(const QString& sql, const QVariantList& values)
     if (!q.exec() || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+QStringList rows(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(DMSys->Connection());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    QStringList out;
+    if (!q.exec()) {
+        QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+        return out;
+    }
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.record().count(); ++i)
+            fields << (q.isNull(i) ? QStringLiteral("-") : q.value(i).toString());
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 void addUser(int id, const QString& name, const QString& password, int stopped, const QString& question,

@@ -15,11 +15,15 @@
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/ui/frmWaiting.h"
 #include "devices/CardKeys.h"
+#include "devices/EnrollDriver_Biokey.h"
+#include "devices/dm_BankPosMachine.h"
 #include "devices/dm_CardDevice.h"
+#include "devices/dm_Enroll.h"
 #include "devices/dm_ICCardMachine_MifareOne.h"
 #include "devices/dm_ICCardMachine_RCP1009.h"
 #include "devices/dm_ICCardMachine_YP300U.h"
 #include "devices/ui/DevicesWindows.h"
+#include "devices/ui/fm_BankPosMachineOperateInfo.h"
 #include "devices/ui/fm_CardPwdInputCancel.h"
 #include "members/ui/MembersWindows.h"
 #include "online/ui/OnlineWindows.h"
@@ -83,7 +87,11 @@ void TAppStartUp::DefaultHooks()
         // Any other type opens no machine but the facade is still attached.
         dm_CardDevice->Attach(type, DMSys->GetCardPwdProtect(), QString());
     };
-    m_hooks.openFingerprint = [] {};
+    m_hooks.openFingerprint = [] {
+        frmMDIMain->CreateFingerprintControl();
+        dm_Enroll->SetDriver(std::make_shared<TEnrollDriver_Biokey>(frmMDIMain->FingerprintControl()));
+        dm_Enroll->ReplaceOldTemplates = false;
+    };
     m_hooks.openCustomerDisplay = [] {};
 }
 
@@ -214,8 +222,11 @@ void TAppStartUp::CreateModules()
         placeholder(name);
     dm_CardDevice = new Tdm_CardDevice(app);
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
-    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll", "Tdm_AccountMgr"})
+    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords"})
         placeholder(name);
+    dm_Enroll = new Tdm_Enroll(app);
+    keep(QStringLiteral("Tdm_Enroll"), dm_Enroll);
+    placeholder("Tdm_AccountMgr");
     dmSystemWin = new TdmSystemWin(app);
     keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
     placeholder("TDM_BaseData");
@@ -236,11 +247,20 @@ void TAppStartUp::CreateModules()
     // 11. Card machine.
     RunGuarded(m_hooks.openCardMachine);
 
-    // 12.
-    for (const char* name : {"Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate"})
+    // 12. The bank POS terminal stores its records through the data-access
+    // object.
+    dm_BankPosMachine = new Tdm_BankPosMachine(app);
+    keep(QStringLiteral("Tdm_BankPosMachine"), dm_BankPosMachine);
+    dm_BankPosMachine->OnSaveRecord = [](const QString& record) { return dm_DAO->SavePosRecord(record); };
+    Tfm_BankPosMachineOperateInfo::Install(dm_BankPosMachine);
+    for (const char* name : {"Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate"})
         placeholder(name);
     frmMDIMain = new TfrmMDIMain();
     frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
+    // Sale setting 254, read from the settings table until the sales module
+    // keeps it.
+    frmMDIMain->hooks().useBankPos = [] { return DM_Model_BasicData_SystemProfile->GetBool(254, false); };
+    frmMDIMain->hooks().bankPosSignIn = [] { dm_BankPosMachine->SignIn(); };
     frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
     keep(QStringLiteral("TfrmMDIMain"), frmMDIMain);
     auto* navigation = new TfrmNavigation_Alder();
@@ -258,6 +278,7 @@ void TAppStartUp::CreateModules()
     dm_Common->ClockHandler = [] { return DMSys->GetNow(); };
     dm_DAO->BindConnection(DMSys->Connection());
     TGridExport::Install(dm_Common);
+    WireFingerprints();
     DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
 
     // The subsystems' windows, opened by id through the dispatcher.
@@ -274,6 +295,36 @@ void TAppStartUp::CreateModules()
     RegisterReportsWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
+}
+
+void TAppStartUp::WireFingerprints()
+{
+    // Who finds out about a driver, and the windows that use fingerprints
+    // before their own modules exist.
+    DMSys->HasEnrollDriver = [] { return dm_Enroll && dm_Enroll->HasDriver(); };
+    Tloginfrm::BeginEnrollSearch = [](int kind) {
+        try {
+            dm_Enroll->BeginSearch(kind);
+        } catch (const std::exception& e) {
+            Messenger().showMessage(ErrorText(e));
+        }
+    };
+    Tloginfrm::SetEnrollSearchReceiver = [](const std::function<void(int)>& receiver) {
+        if (dm_Enroll)
+            dm_Enroll->OnSearchResult = receiver;
+    };
+    dm_CardDevice->Fingerprint.HasDriver = [] { return dm_Enroll && dm_Enroll->HasDriver(); };
+    dm_CardDevice->Fingerprint.SwapVerifyResult = [](std::function<void(bool)> handler) {
+        if (!dm_Enroll)
+            return std::function<void(bool)>();
+        std::function<void(bool)> previous = std::move(dm_Enroll->OnVerifyResult);
+        dm_Enroll->OnVerifyResult = std::move(handler);
+        return previous;
+    };
+    dm_CardDevice->Fingerprint.BeginVerify = [](int kind, int id) {
+        if (dm_Enroll)
+            dm_Enroll->BeginVerify(kind, id);
+    };
 }
 
 void TAppStartUp::WireNavigation()
@@ -354,6 +405,8 @@ void TAppStartUp::Shutdown()
     fm_DisposeWaitDlg = nullptr;
     dmSystemWin = nullptr;
     dm_CardDevice = nullptr;
+    dm_Enroll = nullptr;
+    dm_BankPosMachine = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;
     dm_ICCardMachine_YP300U = nullptr;
@@ -365,6 +418,8 @@ void TAppStartUp::Shutdown()
     DMSys = nullptr;
     dm_Common = nullptr;
     DM_Model_BasicData_SystemProfile = nullptr;
+    Tloginfrm::BeginEnrollSearch = nullptr;
+    Tloginfrm::SetEnrollSearchReceiver = nullptr;
     WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
     if (m_lock)
