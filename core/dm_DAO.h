@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DAOQuery.h"
+#include "core/EnrollData.h"
 #include "core/Money.h"
 #include "core/PickList.h"
 
@@ -494,6 +495,40 @@ public:
     void AddMadeCardRecord(const QString& cardNo, const QString& cardSign);
     // Forgets the card of the sign (after it was erased).
     void DeleteMadeCardRecord(const QString& cardSign);
+    // ---- device records (dm_DAO_PosRecords.cpp) ----
+    // Appends the record of an approved bank POS operation (an argument text
+    // with BillCode, TransType, CardType, CardNo, BatchNo, Money, IssCode,
+    // SysRefNo, TxnDate, TxnTime); the card number is stored masked, the
+    // time stamp is the program clock's. Returns the new row's id.
+    int SavePosRecord(const QString& record);
+
+    // ---- fingerprint templates (dm_DAO_Enroll.cpp) ----
+    // kind: 1 system user, 2 employee, 3 member; enrolKind is 0 in this
+    // system. An identity id of 0 stands for a person not yet saved.
+
+    // Stores a template: the row of the enrol id when it exists (of any
+    // kind), else a new row with that enrol id; an enrol id of 0 or less
+    // gives the new row its own intID as enrol id. An empty template leaves
+    // the stored bytes and check word as they were. Returns the enrol id.
+    int SaveEnrollData(int kind, int enrollKind, int identityId, int enrollId, const QByteArray& templ);
+    // Appends the stored templates of the identity (0: every identity of the
+    // kind); rows without a template are skipped.
+    void LoadEnrollTemplates(int kind, int identityId, QList<TEnrollData>& list);
+    // A cursor over the templates of a kind: with kind 1 or more it starts
+    // (and answers true without reading); with kind 0 it hands out the next
+    // stored template, false at the end. The rows are read at the first
+    // step, all at once, so no statement stays open between presses.
+    bool NextEnrollTemplate(int kind, int enrollKind, TEnrollData* out);
+    // The template of the enrol id; none when there is no such row.
+    std::optional<TEnrollData> FindEnrollTemplate(int enrollId);
+    // The identity the template belongs to; 0 when none.
+    int GetEnrollIdentity(int enrollId);
+    // Deletes every template of the identity. An identity id below 1 (which
+    // would stand for every identity) deletes nothing.
+    void DeleteIdentityEnrollData(int kind, int identityId);
+    // Deletes the template of the kind and enrol id; nothing for an id below 1.
+    void DeleteEnrollData(int kind, int enrollId);
+    void SetEnrollIdentity(int kind, int enrollId, int identityId);
 
 private:
     class LedgerUnit;
@@ -514,6 +549,12 @@ private:
 
     QString m_connectionName;
     std::unique_ptr<TransactionGuard> m_ownTransaction;
+    // The template cursor of NextEnrollTemplate.
+    int m_enrollCursorKind = 0;
+    int m_enrollCursorEnrollKind = 0;
+    bool m_enrollCursorPending = false;
+    QList<TEnrollData> m_enrollCursorRows;
+    int m_enrollCursorPos = 0;
 };
 
 extern Tdm_DAO* dm_DAO;

@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "core/testsupport/ErrorOf.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -113,12 +114,7 @@ inline QStringList matchesOf(int movement)
 
 inline QString errorOf(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return ErrorText(e);
-    }
-    return QString();
+    return ErrorOf(call);
 }
 
 } // namespace AccountTest

@@ -4,6 +4,7 @@
 #include "devices/CardKeys.h"
 #include "devices/dm_CardDevice.h"
 #include "devices/ui/fm_ICCardFormat.h"
+#include "devices/ui/fm_PosMachineOperate.h"
 
 void RegisterDevicesWindows(const TOpenerSink& add)
 {
@@ -16,6 +17,11 @@ void RegisterDevicesWindows(const TOpenerSink& add)
         const QByteArray previousKey =
             TCardKeys::PreviousKey(DMSys->GetICCardOldPwd(), dm_CardDevice->DeviceType());
         Tfm_ICCardFormat::ShowCardMaking(previousKey, request.Right == 2);
+        return true;
+    });
+    // 716 the bank POS terminal's operations; read only: balance and history.
+    add(716, [](TWindowRequest& request) {
+        Tfm_PosMachineOperate::ShowPosOperations(QSqlDatabase(), request.Right == 2);
         return true;
     });
 }

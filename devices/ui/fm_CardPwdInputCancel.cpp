@@ -1,15 +1,14 @@
 #include "devices/ui/fm_CardPwdInputCancel.h"
 
 #include "devices/dm_CardDevice.h"
+#include "devices/ui/CentreOnMainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,14 +28,6 @@ QPixmap fingerprintPicture()
         p.drawArc(QRectF(16 - r, 18 - r, 2 * r, 2 * r + 4), 20 * 16, 140 * 16 + r * 40);
     p.drawLine(QPointF(16, 16), QPointF(16, 26));
     return pm;
-}
-
-QWidget* mainForm()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-            return w;
-    return QApplication::activeWindow();
 }
 
 } // namespace
@@ -99,10 +90,7 @@ bool Tfm_CardPwdInputCancel::Execute(int promptKind)
     Label_Info->setText(PromptText(promptKind));
     Image_Enroll->setVisible(dm_CardDevice && dm_CardDevice->FingerprintActive());
     adjustSize();
-    if (QWidget* form = mainForm(); form && form != this)
-        move(form->frameGeometry().center() - rect().center());
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnMainForm(this);
     if (!m_cancelled && !m_completed)
         exec();
     // Only a completed input counts; anything else ending the dialog (the

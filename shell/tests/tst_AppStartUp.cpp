@@ -1,19 +1,25 @@
 // The start-up sequence: order of the modules, the two early exits and the
 // guarded device blocks.
 #include "core/DMSys.h"
+#include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "devices/DM_CustomerDisplay.h"
+#include "devices/EnrollDriver_Biokey.h"
+#include "devices/dm_BankPosMachine.h"
 #include "devices/dm_CardDevice.h"
+#include "devices/dm_Enroll.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
 #include "platform/PtyPair.h"
 #include "platform/SimHY14sMachine.h"
+#include "platform/SimFingerprintEngine.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmMDIMain.h"
+#include "shell/ui/loginfrm.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCryptographicHash>
@@ -36,6 +42,10 @@ private slots:
     void serialCardMachine();
     void customerDisplay();
     void secondCopyEndsSilently();
+    void fingerprintReader_data();
+    void fingerprintReader();
+    void readerThatDoesNotStartIsOneMessage();
+    void bankPosTerminal();
 };
 
 void tst_AppStartUp::configuredCardMachineIsOpened_data()
@@ -291,6 +301,88 @@ void tst_AppStartUp::secondCopyEndsSilently()
         first.kill();
         first.waitForFinished(5000);
     }
+}
+
+void tst_AppStartUp::fingerprintReader_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("switched on") << true;
+    QTest::newRow("switched off") << false;
+}
+
+void tst_AppStartUp::fingerprintReader()
+{
+    QFETCH(bool, enabled);
+    TestHome home(TestHome::WithDatabase, QString("[Enroll]\nEnrollEnabled=%1\n").arg(enabled ? 1 : 0));
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.count(), 0);
+    QCOMPARE(dm_Enroll->HasDriver(), enabled);
+    QCOMPARE(DMSys->IsEnrollAvailable(), enabled);
+    QCOMPARE(frmMDIMain->FingerprintControl() != nullptr, enabled);
+    // The start-up keeps an identity's earlier fingers when a new one comes.
+    QCOMPARE(dm_Enroll->ReplaceOldTemplates, !enabled);
+    // The login window's search and the card password's verification reach
+    // the facade.
+    QVERIFY(Tloginfrm::BeginEnrollSearch && Tloginfrm::SetEnrollSearchReceiver);
+    int found = -1;
+    Tloginfrm::SetEnrollSearchReceiver([&found](int id) { found = id; });
+    Tloginfrm::BeginEnrollSearch(1);
+    if (enabled) {
+        auto* engine = qobject_cast<TSimFingerprintEngine*>(frmMDIMain->FingerprintControl());
+        QVERIFY(engine && engine->Started());
+        engine->Press("nobody");
+        QTRY_COMPARE(found, 0);
+    }
+    QCOMPARE(dm_CardDevice->Fingerprint.HasDriver(), enabled);
+    startUp.Shutdown();
+    QVERIFY(!Tloginfrm::BeginEnrollSearch);
+}
+
+void tst_AppStartUp::readerThatDoesNotStartIsOneMessage()
+{
+    TestHome home(TestHome::WithDatabase, "[Enroll]\nEnrollEnabled=1\n");
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    startUp.hooks().openFingerprint = [] {
+        auto* engine = new TSimFingerprintEngine(frmMDIMain);
+        engine->SetInitResult(-1);
+        dm_Enroll->SetDriver(std::make_shared<TEnrollDriver_Biokey>(engine));
+    };
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.messages, QStringList{"指纹设备初始化失败"});
+    QVERIFY(!dm_Enroll->HasDriver());
+    QVERIFY(!DMSys->IsEnrollAvailable());
+    startUp.Finish();
+    QVERIFY(frmMDIMain->isVisible());
+}
+
+void tst_AppStartUp::bankPosTerminal()
+{
+    TestHome home;
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QVERIFY(dm_BankPosMachine && dm_BankPosMachine->OnSaveRecord);
+    // Sale setting 254 decides whether the main window signs in.
+    QVERIFY(!frmMDIMain->hooks().useBankPos());
+    DM_Model_BasicData_SystemProfile->SetBool(254, "Sale", "UseBankPosMachine", true);
+    QVERIFY(frmMDIMain->hooks().useBankPos());
+    // The simulated terminal approves everything while its answer file is
+    // empty; an approved sale is recorded through the data-access object.
+    QFile answers(home.filePath("SimPosTerminal.txt"));
+    QVERIFY(answers.open(QIODevice::WriteOnly));
+    answers.close();
+    frmMDIMain->hooks().bankPosSignIn();
+    QVERIFY(dm_BankPosMachine->IsEnabled());
+    const int id = dm_BankPosMachine->Consume("B001", Money::fromInt(8));
+    QVERIFY(id > 0);
+    QSqlQuery q(DMSys->Connection());
+    QVERIFY(q.exec("select vhrBillCode, decMoney from Dev_PosMachineOperateRecord"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString() + "|" + q.value(1).toString(), QStringLiteral("B001|8"));
+    QCOMPARE(msg.count(), 0);
 }
 
 KORVANE_TEST_MAIN(tst_AppStartUp)

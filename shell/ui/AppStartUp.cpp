@@ -18,7 +18,10 @@
 #include "core/ui/frmWaiting.h"
 #include "devices/CardKeys.h"
 #include "devices/DM_CustomerDisplay.h"
+#include "devices/EnrollDriver_Biokey.h"
+#include "devices/dm_BankPosMachine.h"
 #include "devices/dm_CardDevice.h"
+#include "devices/dm_Enroll.h"
 #include "devices/dm_ICCardMachine_HCE201.h"
 #include "devices/dm_ICCardMachine_HY14s.h"
 #include "devices/dm_ICCardMachine_MifareOne.h"
@@ -26,6 +29,7 @@
 #include "devices/dm_ICCardMachine_YP300U.h"
 #include "devices/dm_MagCardKeyboard.h"
 #include "devices/ui/DevicesWindows.h"
+#include "devices/ui/fm_BankPosMachineOperateInfo.h"
 #include "devices/ui/fm_CardPwdInputCancel.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
@@ -106,7 +110,11 @@ void TAppStartUp::DefaultHooks()
         // Any other type opens no machine but the facade is still attached.
         dm_CardDevice->Attach(type, DMSys->GetCardPwdProtect(), QString());
     };
-    m_hooks.openFingerprint = [] {};
+    m_hooks.openFingerprint = [] {
+        frmMDIMain->CreateFingerprintControl();
+        dm_Enroll->SetDriver(std::make_shared<TEnrollDriver_Biokey>(frmMDIMain->FingerprintControl()));
+        dm_Enroll->ReplaceOldTemplates = false;
+    };
     m_hooks.openCustomerDisplay = [] {
         DM_CustomerDisplay->Open(DMSys->GetCustomerDisplayDevice(), DMSys->GetCustomerDisplayCom(),
                                  DMSys->GetCustomerDisplayBaud());
@@ -257,8 +265,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
     dm_MagCardKeyboard = new Tdm_MagCardKeyboard(app);
     keep(QStringLiteral("Tdm_MagCardKeyboard"), dm_MagCardKeyboard);
-    for (const char* name : {"Tdm_UploadRecords", "Tdm_Enroll"})
-        placeholder(name);
+    placeholder("Tdm_UploadRecords");
+    dm_Enroll = new Tdm_Enroll(app);
+    keep(QStringLiteral("Tdm_Enroll"), dm_Enroll);
     dm_AccountMgr = new Tdm_AccountMgr(app);
     keep(QStringLiteral("Tdm_AccountMgr"), dm_AccountMgr);
     dmSystemWin = new TdmSystemWin(app);
@@ -282,8 +291,12 @@ void TAppStartUp::CreateModules()
     // 11. Card machine.
     RunGuarded(m_hooks.openCardMachine);
 
-    // 12.
-    placeholder("Tdm_BankPosMachine");
+    // 12. The bank POS terminal stores its records through the data-access
+    // object.
+    dm_BankPosMachine = new Tdm_BankPosMachine(app);
+    keep(QStringLiteral("Tdm_BankPosMachine"), dm_BankPosMachine);
+    dm_BankPosMachine->OnSaveRecord = [](const QString& record) { return dm_DAO->SavePosRecord(record); };
+    Tfm_BankPosMachineOperateInfo::Install(dm_BankPosMachine);
     dm_CSSMS = new Tdm_CSSMS(app);
     keep(QStringLiteral("Tdm_CSSMS"), dm_CSSMS);
     dm_OnlineBuy = new Tdm_OnlineBuy(app);
@@ -296,6 +309,10 @@ void TAppStartUp::CreateModules()
     dm_OnlineBuy->SetProxy(proxy);
     frmMDIMain = new TfrmMDIMain();
     frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
+    // Sale setting 254, read from the settings table until the sales module
+    // keeps it.
+    frmMDIMain->hooks().useBankPos = [] { return DM_Model_BasicData_SystemProfile->GetBool(254, false); };
+    frmMDIMain->hooks().bankPosSignIn = [] { dm_BankPosMachine->SignIn(); };
     frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
     keep(QStringLiteral("TfrmMDIMain"), frmMDIMain);
     auto* navigation = new TfrmNavigation_Alder();
@@ -314,6 +331,7 @@ void TAppStartUp::CreateModules()
     dm_Common->ClockHandler = [] { return DMSys->GetNow(); };
     dm_DAO->BindConnection(DMSys->Connection());
     TGridExport::Install(dm_Common);
+    WireFingerprints();
     DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
     // Every text message leaves through the SMS client; sends to many
     // numbers wait in the shared wait dialog.
@@ -344,6 +362,36 @@ void TAppStartUp::CreateModules()
     RegisterReportsWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
+}
+
+void TAppStartUp::WireFingerprints()
+{
+    // Who finds out about a driver, and the windows that use fingerprints
+    // before their own modules exist.
+    DMSys->HasEnrollDriver = [] { return dm_Enroll && dm_Enroll->HasDriver(); };
+    Tloginfrm::BeginEnrollSearch = [](int kind) {
+        try {
+            dm_Enroll->BeginSearch(kind);
+        } catch (const std::exception& e) {
+            Messenger().showMessage(ErrorText(e));
+        }
+    };
+    Tloginfrm::SetEnrollSearchReceiver = [](const std::function<void(int)>& receiver) {
+        if (dm_Enroll)
+            dm_Enroll->OnSearchResult = receiver;
+    };
+    dm_CardDevice->Fingerprint.HasDriver = [] { return dm_Enroll && dm_Enroll->HasDriver(); };
+    dm_CardDevice->Fingerprint.SwapVerifyResult = [](std::function<void(bool)> handler) {
+        if (!dm_Enroll)
+            return std::function<void(bool)>();
+        std::function<void(bool)> previous = std::move(dm_Enroll->OnVerifyResult);
+        dm_Enroll->OnVerifyResult = std::move(handler);
+        return previous;
+    };
+    dm_CardDevice->Fingerprint.BeginVerify = [](int kind, int id) {
+        if (dm_Enroll)
+            dm_Enroll->BeginVerify(kind, id);
+    };
 }
 
 void TAppStartUp::WireNavigation()
@@ -437,6 +485,8 @@ void TAppStartUp::Shutdown()
     dm_MagCardKeyboard = nullptr;
     dm_ICCardMachine_HY14s = nullptr;
     dm_ICCardMachine_HCE201 = nullptr;
+    dm_Enroll = nullptr;
+    dm_BankPosMachine = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;
     dm_ICCardMachine_YP300U = nullptr;
@@ -449,6 +499,8 @@ void TAppStartUp::Shutdown()
     DMSys = nullptr;
     dm_Common = nullptr;
     DM_Model_BasicData_SystemProfile = nullptr;
+    Tloginfrm::BeginEnrollSearch = nullptr;
+    Tloginfrm::SetEnrollSearchReceiver = nullptr;
     WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
     if (m_lock)

@@ -57,6 +57,7 @@ private:
     void RunGuarded(const std::function<void()>& block, const QString& prefix = QString());
     void DefaultHooks();
     void WireNavigation();
+    void WireFingerprints();
 
     DeviceHooks m_hooks;
     TfrmAppStartUp* m_splash = nullptr;

@@ -1,9 +1,11 @@
 #include "shell/ui/frmMDIMain.h"
 
+#include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Registry.h"
+#include "platform/FingerprintEngine.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmNavigation_Alder.h"
 
@@ -245,4 +247,19 @@ void TfrmMDIMain::FormClose()
     } catch (const std::exception& ex) {
         Messenger().showMessage(ErrorText(ex), IMessenger::Information);
     }
+}
+
+void TfrmMDIMain::CreateFingerprintControl()
+{
+    try {
+        if (!m_fingerprintControl)
+            m_fingerprintControl = CreateFingerprintEngine(TDBHelper::GetAppPath(), this);
+    } catch (const std::exception&) {
+        m_fingerprintControl = nullptr;
+    }
+}
+
+IFingerprintEngine* TfrmMDIMain::FingerprintControl() const
+{
+    return m_fingerprintControl.data();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
+class IFingerprintEngine;
 class QLabel;
 class QMdiArea;
 class QTimer;
@@ -26,6 +28,10 @@ public:
     void CheckServerMessages();
     // Puts the navigation window in as the maximised child.
     void SetNavigation(QWidget* navigation);
+    // Creates the fingerprint reader's engine, owned by the main window; an
+    // error leaves it absent.
+    void CreateFingerprintControl();
+    IFingerprintEngine* FingerprintControl() const;
 
     // What the main window needs of modules that the shell wires in.
     struct Hooks
@@ -57,6 +63,7 @@ private:
     void endProgram();
 
     Hooks m_hooks;
+    QPointer<IFingerprintEngine> m_fingerprintControl;
     QMdiArea* m_mdi = nullptr;
     QList<QLabel*> m_panes;
     QTimer* m_tmrNowTime = nullptr;
