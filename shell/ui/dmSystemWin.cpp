@@ -4,6 +4,7 @@
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/DbBackup.h"
+#include "shell/DM_Thread.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "shell/DMBasicDataPurview.h"
@@ -296,6 +297,8 @@ bool TdmSystemWin::AutoBackup()
     const QString folder = DMSys->GetAutoBackUpPath();
     if (folder.isEmpty() || !QDir(folder).exists())
         return false;
+    // No background run may be inside the file while it is copied.
+    const TBackgroundPause pause;
     DMSys->DisconnectDatabase();
     try {
         AutoBackupDatabase(folder, DMSys->GetAutoBackUpCount(), DMSys->GetNow());
@@ -329,6 +332,7 @@ bool TdmSystemWin::ManualBackup()
     if (file.trimmed().isEmpty() || QFileInfo(file).fileName().isEmpty())
         RaiseError(QStringLiteral("数据备份文件不能为空"));
 
+    const TBackgroundPause pause;
     DMSys->DisconnectDatabase();
     try {
         ShowWaiting(QStringLiteral("正在备份数据，请稍等... ..."));
@@ -353,6 +357,7 @@ void TdmSystemWin::CompactDatabase()
                         IMessenger::Question) != IMessenger::Ok)
         return;
     ShowWaiting(QStringLiteral("正在压缩数据，请稍等... ..."));
+    const TBackgroundPause pause;
     DMSys->DisconnectDatabase();
     const QString file = TDBHelper::GetDataBaseFilePath();
     const double before = double(QFileInfo(file).size());
