@@ -83,7 +83,8 @@ QString Tvx_FontTools::FontToText(const TFontSpec& font)
                .arg(font.Name)
                .arg(font.Pitch)
                .arg(font.Size) +
-           flag(font.Bold) + flag(font.Italic) + flag(font.Underline) + flag(font.StrikeOut) + QLatin1Char(']');
+           flag(font.Bold) + flag(font.Italic) + flag(font.Underline) + flag(font.StrikeOut) +
+           QLatin1Char(']');
 }
 
 void Tvx_FontTools::TextToFont(const QString& text, TFontSpec& font)
@@ -109,12 +110,12 @@ void Tvx_FontTools::TextToFont(const QString& text, TFontSpec& font)
     font.Size = toInteger(next());
     // "[BIUS]": the four characters after the first.
     const QString flags = rest.mid(1, 4);
-    if (flags.value(0) == QLatin1Char('1'))
+    if (flags.size() > 0 && flags.at(0) == QLatin1Char('1'))
         font.Bold = true;
-    if (flags.value(1) == QLatin1Char('1'))
+    if (flags.size() > 1 && flags.at(1) == QLatin1Char('1'))
         font.Italic = true;
-    if (flags.value(2) == QLatin1Char('1'))
+    if (flags.size() > 2 && flags.at(2) == QLatin1Char('1'))
         font.Underline = true;
-    if (flags.value(3) == QLatin1Char('1'))
+    if (flags.size() > 3 && flags.at(3) == QLatin1Char('1'))
         font.StrikeOut = true;
 }

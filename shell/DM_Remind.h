@@ -13,13 +13,13 @@ class TDM_Remind : public QObject
 public:
     enum Counter
     {
-        Birthdays,        // members with a birthday on the reminded day
-        TodayReminders,   // customer reminders due today
-        LowBalance,       // money cards with a low balance
-        LowTimes,         // times cards with few remaining times
-        AbsentMembers,    // members absent for long
-        StockAlert,       // products under their stock limit
-        CreditMembers,    // members with a reminded credit debt
+        Birthdays,      // members with a birthday on the reminded day
+        TodayReminders, // customer reminders due today
+        LowBalance,     // money cards with a low balance
+        LowTimes,       // times cards with few remaining times
+        AbsentMembers,  // members absent for long
+        StockAlert,     // products under their stock limit
+        CreditMembers,  // members with a reminded credit debt
         CounterCount
     };
 

@@ -262,10 +262,10 @@ void TDM_Thread::LogLine(const QString& marker) const
 
 void TDM_Thread::RunGuarded(const QString& name, const std::function<void(const QSqlDatabase&)>& work)
 {
-    const QString connection =
-        QStringLiteral("korvane_%1_%2").arg(name).arg(m_connections.fetch_add(1));
+    const QString connection = QStringLiteral("korvane_%1_%2").arg(name).arg(m_connections.fetch_add(1));
     {
-        QSqlDatabase db = TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), connection, 5000, false);
+        QSqlDatabase db =
+            TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), connection, 5000, false);
         try {
             work(db);
         } catch (...) {
@@ -291,9 +291,12 @@ void TDM_Thread::RemindRun(const TRemindInputs& in)
         put(TDM_Remind::Birthdays,
             s.CountBirthdayMembers ? s.CountBirthdayMembers(db, in.BirthdayDate, in.BirthdayDate) : 0);
         put(TDM_Remind::TodayReminders, s.CountTodayReminders ? s.CountTodayReminders(db) : 0);
-        put(TDM_Remind::LowBalance, s.CountLowBalanceCards ? s.CountLowBalanceCards(db, 1, in.MinBalance, -1) : 0);
-        put(TDM_Remind::LowTimes, s.CountLowBalanceCards ? s.CountLowBalanceCards(db, 2, in.MinTimes, -1) : 0);
-        put(TDM_Remind::AbsentMembers, s.CountAbsentMembers ? s.CountAbsentMembers(db, in.NoSaleMinDays, -1) : 0);
+        put(TDM_Remind::LowBalance,
+            s.CountLowBalanceCards ? s.CountLowBalanceCards(db, 1, in.MinBalance, -1) : 0);
+        put(TDM_Remind::LowTimes,
+            s.CountLowBalanceCards ? s.CountLowBalanceCards(db, 2, in.MinTimes, -1) : 0);
+        put(TDM_Remind::AbsentMembers,
+            s.CountAbsentMembers ? s.CountAbsentMembers(db, in.NoSaleMinDays, -1) : 0);
         put(TDM_Remind::StockAlert, s.CountProductsBelowLimit ? s.CountProductsBelowLimit(db) : 0);
         put(TDM_Remind::CreditMembers,
             s.CountCreditMembers ? s.CountCreditMembers(db, in.CreditBegin, in.CreditEnd) : 0);

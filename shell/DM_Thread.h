@@ -58,12 +58,12 @@ public:
     // The inputs of a reminder run, taken on the UI thread when it starts.
     struct TRemindInputs
     {
-        QDate BirthdayDate;      // the day whose birthdays are reminded
-        double MinBalance = -1;  // setting 911
-        int MinTimes = -1;       // setting 912
-        int NoSaleMinDays = -1;  // setting 913
-        double CreditBegin = 0;  // Member setting 615 (0 = open)
-        double CreditEnd = 0;    // Member setting 616 (0 = open)
+        QDate BirthdayDate;     // the day whose birthdays are reminded
+        double MinBalance = -1; // setting 911
+        int MinTimes = -1;      // setting 912
+        int NoSaleMinDays = -1; // setting 913
+        double CreditBegin = 0; // Member setting 615 (0 = open)
+        double CreditEnd = 0;   // Member setting 616 (0 = open)
     };
     // By default read from the system data module and the member controller.
     std::function<TRemindInputs()> RemindInputs;
@@ -104,7 +104,7 @@ public:
 private:
     struct Request
     {
-        QString Key;                  // equal keys merge while waiting
+        QString Key;                   // equal keys merge while waiting
         std::function<void()> Prepare; // UI thread, before the run
         std::function<void()> Work;    // worker thread
         std::function<void()> Done;    // UI thread, after the run
@@ -130,10 +130,10 @@ private:
     std::atomic<int> m_connections{0};
     int m_paused = 0;
     int m_runDelay = 500;
-    Component m_remind{QStringLiteral("BMDThread_Remind")};
-    Component m_business{QStringLiteral("BMDThread_Business_RefCategoryData")};
-    Component m_material{QStringLiteral("BMDThread_RefDataByMaterial")};
-    Component m_clientAccess{QStringLiteral("BMDThread_ClientAccess")};
+    Component m_remind{QStringLiteral("BMDThread_Remind"), nullptr, {}};
+    Component m_business{QStringLiteral("BMDThread_Business_RefCategoryData"), nullptr, {}};
+    Component m_material{QStringLiteral("BMDThread_RefDataByMaterial"), nullptr, {}};
+    Component m_clientAccess{QStringLiteral("BMDThread_ClientAccess"), nullptr, {}};
 };
 
 extern TDM_Thread* DM_Thread;

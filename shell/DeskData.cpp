@@ -49,13 +49,15 @@ void TDeskData::LoadDeskModules(const QSqlDatabase& db, int userId, QList<TModul
     loaded.clear();
     unloaded.clear();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("Select A.*,B.vhrName,B.intParentID From BasicData_UserPurview A,BasicData_Purview B "
-                             "Where B.bitIsHide=0 And A.intPurviewID=B.intID And A.intUserID=:UserID "
-                             "And A.bitRefuse=0 Order By B.vhrCode, B.intID"));
+    q.prepare(
+        QStringLiteral("Select A.*,B.vhrName,B.intParentID From BasicData_UserPurview A,BasicData_Purview B "
+                       "Where B.bitIsHide=0 And A.intPurviewID=B.intID And A.intUserID=:UserID "
+                       "And A.bitRefuse=0 Order By B.vhrCode, B.intID"));
     q.bindValue(QStringLiteral(":UserID"), userId);
     execOrRaise(q);
     while (q.next()) {
-        const TModule m{q.value(QStringLiteral("intPurviewID")).toInt(), q.value(QStringLiteral("vhrName")).toString()};
+        const TModule m{q.value(QStringLiteral("intPurviewID")).toInt(),
+                        q.value(QStringLiteral("vhrName")).toString()};
         (q.value(QStringLiteral("bitWorkDesk")).toInt() != 0 ? loaded : unloaded).append(m);
     }
 }
@@ -90,8 +92,7 @@ QList<TDeskData::TPicture> TDeskData::ListPictures()
     const QDir dir(BackgroundFolder());
     QList<TPicture> result;
     for (const char* pattern : {"*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.swf"}) {
-        const QStringList files =
-            dir.entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
+        const QStringList files = dir.entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
         for (const QString& f : files) {
             const int firstDot = int(f.indexOf(QLatin1Char('.')));
             const int lastDot = int(f.lastIndexOf(QLatin1Char('.')));

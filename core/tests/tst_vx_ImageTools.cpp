@@ -15,7 +15,8 @@ QImage pattern(int w, int h, bool alpha = false)
     QImage img = Tvx_ImageTools::NewBlank(w, h, alpha);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixelColor(x, y, QColor((x * 7) % 256, (y * 13) % 256, (x + y) % 256, alpha ? (x * 3) % 256 : 255));
+            img.setPixelColor(
+                x, y, QColor((x * 7) % 256, (y * 13) % 256, (x + y) % 256, alpha ? (x * 3) % 256 : 255));
     return img;
 }
 
@@ -242,7 +243,8 @@ void tst_vx_ImageTools::fontTextParsing()
     // A field that is not a number raises; the fields before it stay set.
     TFontSpec partial;
     partial.Size = 30;
-    QVERIFY_THROWS_EXCEPTION(EKorvaneError, Tvx_FontTools::TextToFont("134,255,-12,黑体,x,9,[1111]", partial));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError,
+                             Tvx_FontTools::TextToFont("134,255,-12,黑体,x,9,[1111]", partial));
     QCOMPARE(partial.Charset, 134);
     QCOMPARE(partial.Color, 255);
     QCOMPARE(partial.Name, QString("黑体"));

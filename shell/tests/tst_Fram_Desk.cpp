@@ -13,8 +13,8 @@
 #include "shell/ui/frmDeskSet.h"
 
 #include "core/testsupport/TestRegistry.h"
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,8 +60,9 @@ void tst_Fram_Desk::init()
     DMSys = new TDMSys;
     exec("INSERT INTO BasicData_SysUser (intID, vhrName, bitIsStoped) VALUES (5, 'cashier', 0)");
     for (int id : {101, 102, 103, 310, 612})
-        exec(QString("INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse, "
-                     "bitWorkDesk) VALUES (%1, 5, 1, 1, 0, 0)")
+        exec(QString(
+                 "INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse, "
+                 "bitWorkDesk) VALUES (%1, 5, 1, 1, 0, 0)")
                  .arg(id));
     TCurrentUser user;
     user.UserID = "5";
@@ -103,7 +104,9 @@ QList<int> tst_Fram_Desk::deskMarks()
 
 void tst_Fram_Desk::countersFollowTheReminderRuns()
 {
-    m_thread->RemindSources.CountBirthdayMembers = [](const QSqlDatabase&, const QDate&, const QDate&) { return 3; };
+    m_thread->RemindSources.CountBirthdayMembers = [](const QSqlDatabase&, const QDate&, const QDate&) {
+        return 3;
+    };
     m_thread->RemindSources.CountCreditMembers = [](const QSqlDatabase&, double, double) { return 2; };
     TFram_Desk desk;
     desk.hooks().pendingSmsTotal = [] { return 0; };

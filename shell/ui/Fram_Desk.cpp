@@ -28,11 +28,16 @@ struct ItemDef
 
 // In display order.
 const ItemDef kItems[] = {
-    {0, "会员生日提醒", "会员生日提醒："},   {1, "顾客提醒", "顾客提醒："},
-    {2, "会员卡余额提醒", "会员卡余额提醒："}, {3, "会员卡次数提醒", "会员卡次数提醒："},
-    {4, "顾客久未来店提醒", "顾客久未来店提醒："}, {8, "库存报警提醒", "库存报警提醒："},
-    {9, "挂账提醒", "挂账提醒："},           {10, "今日提醒短信", "今日提醒短信："},
-    {5, "本店顾客排行榜", ""},               {6, "服务器信息", "服务器信息："},
+    {0, "会员生日提醒", "会员生日提醒："},
+    {1, "顾客提醒", "顾客提醒："},
+    {2, "会员卡余额提醒", "会员卡余额提醒："},
+    {3, "会员卡次数提醒", "会员卡次数提醒："},
+    {4, "顾客久未来店提醒", "顾客久未来店提醒："},
+    {8, "库存报警提醒", "库存报警提醒："},
+    {9, "挂账提醒", "挂账提醒："},
+    {10, "今日提醒短信", "今日提醒短信："},
+    {5, "本店顾客排行榜", ""},
+    {6, "服务器信息", "服务器信息："},
     {7, "服务器状态", ""},
 };
 
@@ -46,10 +51,10 @@ QLabel* groupBar(const QString& caption, QWidget* parent)
 {
     auto* bar = new QLabel(caption, parent);
     bar->setObjectName(QStringLiteral("bar") + caption);
-    bar->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; padding: 4px 8px;"
-                                      " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
-                           .arg(fromRgbValue(2458367).name(), fromRgbValue(16363373).name(),
-                                fromRgbValue(12679992).name()));
+    bar->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-weight: bold; padding: 4px 8px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
+            .arg(fromRgbValue(2458367).name(), fromRgbValue(16363373).name(), fromRgbValue(12679992).name()));
     return bar;
 }
 
@@ -71,7 +76,8 @@ TFram_Desk::TFram_Desk(QWidget* parent) : QWidget(parent)
 
     auto* info = new QFrame(this);
     info->setObjectName(QStringLiteral("grpInfo"));
-    info->setStyleSheet(QStringLiteral("QFrame#grpInfo { background: %1; }").arg(fromRgbValue(16363373).lighter(140).name()));
+    info->setStyleSheet(
+        QStringLiteral("QFrame#grpInfo { background: %1; }").arg(fromRgbValue(16363373).lighter(140).name()));
     m_infoLayout = new QVBoxLayout(info);
     m_infoLayout->setContentsMargins(0, 0, 0, 6);
     m_infoLayout->addWidget(groupBar(QStringLiteral("信息台"), info));
@@ -79,8 +85,8 @@ TFram_Desk::TFram_Desk(QWidget* parent) : QWidget(parent)
 
     m_myDeskGroup = new QFrame(this);
     m_myDeskGroup->setObjectName(QStringLiteral("grpMyDesk"));
-    m_myDeskGroup->setStyleSheet(
-        QStringLiteral("QFrame#grpMyDesk { background: %1; }").arg(fromRgbValue(16363373).lighter(140).name()));
+    m_myDeskGroup->setStyleSheet(QStringLiteral("QFrame#grpMyDesk { background: %1; }")
+                                     .arg(fromRgbValue(16363373).lighter(140).name()));
     auto* deskLayout = new QVBoxLayout(m_myDeskGroup);
     deskLayout->setContentsMargins(0, 0, 0, 6);
     auto* barRow = new QHBoxLayout();
@@ -157,8 +163,9 @@ void TFram_Desk::InitItems()
             if (d.Kind == kind)
                 item->setText(QString::fromUtf8(d.Caption));
         }
-        QString style = QStringLiteral("QLabel { color: %1; } QLabel:hover { background: %2; }")
-                            .arg(kind == 10 ? QStringLiteral("#ff00ff") : QStringLiteral("#1f3a5f"), hot.name());
+        QString style =
+            QStringLiteral("QLabel { color: %1; } QLabel:hover { background: %2; }")
+                .arg(kind == 10 ? QStringLiteral("#ff00ff") : QStringLiteral("#1f3a5f"), hot.name());
         item->setStyleSheet(style);
         if (kind == 3)
             item->setToolTip(QStringLiteral("剩余次数提醒"));
@@ -219,15 +226,32 @@ void TFram_Desk::ShowCounter(int kind)
             return;
         int value = 0;
         switch (kind) {
-        case 0: value = DM_Remind ? DM_Remind->Get(TDM_Remind::Birthdays) : 0; break;
-        case 1: value = DM_Remind ? DM_Remind->Get(TDM_Remind::TodayReminders) : 0; break;
-        case 2: value = DM_Remind ? DM_Remind->Get(TDM_Remind::LowBalance) : 0; break;
-        case 3: value = DM_Remind ? DM_Remind->Get(TDM_Remind::LowTimes) : 0; break;
-        case 4: value = DM_Remind ? DM_Remind->Get(TDM_Remind::AbsentMembers) : 0; break;
-        case 8: value = DM_Remind ? DM_Remind->Get(TDM_Remind::StockAlert) : 0; break;
-        case 9: value = DM_Remind ? DM_Remind->Get(TDM_Remind::CreditMembers) : 0; break;
-        case 10: value = m_hooks.pendingSmsTotal ? m_hooks.pendingSmsTotal() : 0; break;
-        default: return;
+        case 0:
+            value = DM_Remind ? DM_Remind->Get(TDM_Remind::Birthdays) : 0;
+            break;
+        case 1:
+            value = DM_Remind ? DM_Remind->Get(TDM_Remind::TodayReminders) : 0;
+            break;
+        case 2:
+            value = DM_Remind ? DM_Remind->Get(TDM_Remind::LowBalance) : 0;
+            break;
+        case 3:
+            value = DM_Remind ? DM_Remind->Get(TDM_Remind::LowTimes) : 0;
+            break;
+        case 4:
+            value = DM_Remind ? DM_Remind->Get(TDM_Remind::AbsentMembers) : 0;
+            break;
+        case 8:
+            value = DM_Remind ? DM_Remind->Get(TDM_Remind::StockAlert) : 0;
+            break;
+        case 9:
+            value = DM_Remind ? DM_Remind->Get(TDM_Remind::CreditMembers) : 0;
+            break;
+        case 10:
+            value = m_hooks.pendingSmsTotal ? m_hooks.pendingSmsTotal() : 0;
+            break;
+        default:
+            return;
         }
         item->setText(CounterPrefix(kind) + QString::number(value));
     } catch (...) {
@@ -274,8 +298,12 @@ void TFram_Desk::ItemClick(int kind)
     };
     try {
         switch (kind) {
-        case 0: open(310); break;
-        case 8: open(410); break;
+        case 0:
+            open(310);
+            break;
+        case 8:
+            open(410);
+            break;
         case 1:
             if (m_hooks.showReminders)
                 m_hooks.showReminders(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
@@ -285,8 +313,12 @@ void TFram_Desk::ItemClick(int kind)
             if (m_hooks.showBalanceRemind)
                 m_hooks.showBalanceRemind(kind == 2 ? 1 : 2);
             break;
-        case 4: call(m_hooks.showNoSaleRemind); break;
-        case 5: call(m_hooks.showRankingList); break;
+        case 4:
+            call(m_hooks.showNoSaleRemind);
+            break;
+        case 5:
+            call(m_hooks.showRankingList);
+            break;
         case 9:
             if (m_hooks.showCreditList)
                 m_hooks.showCreditList(MemberController ? MemberController->GetRemindCreditBegin() : 0,
@@ -303,9 +335,14 @@ void TFram_Desk::ItemClick(int kind)
             }
             break;
         }
-        case 7: call(m_hooks.showServerStatus); break;
-        case 10: call(m_hooks.showSmsQueue); break;
-        default: break;
+        case 7:
+            call(m_hooks.showServerStatus);
+            break;
+        case 10:
+            call(m_hooks.showSmsQueue);
+            break;
+        default:
+            break;
         }
     } catch (const std::exception& e) {
         Messenger().showMessage(QString::fromUtf8(e.what()));

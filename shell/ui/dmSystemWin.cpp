@@ -4,12 +4,13 @@
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/DbBackup.h"
-#include "shell/DM_Thread.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "shell/DMBasicDataPurview.h"
+#include "shell/DM_Thread.h"
 #include "shell/WindowIdTable.h"
 #include "shell/ui/frmAbourt.h"
+#include "shell/ui/frmBaseData.h"
 #include "shell/ui/frmClose.h"
 #include "shell/ui/frmOPNavigation.h"
 
@@ -260,6 +261,17 @@ void TdmSystemWin::TagControlClick(QObject* sender)
 
 void TdmSystemWin::RegisterOwnCommands()
 {
+    // The branches of the base-data dictionary.
+    const QList<QPair<int, QString>> branches = {{102, QStringLiteral("部门信息")},
+                                                 {103, QStringLiteral("职务信息")},
+                                                 {105, QStringLiteral("服务项目分类")},
+                                                 {423, QStringLiteral("产品项目分类")}};
+    for (const auto& [id, branch] : branches) {
+        RegisterOpener(id, [branch](TWindowRequest& request) {
+            TfrmBaseData::ShowBranch(branch, request.Right != TDMSys::RightWrite);
+            return true;
+        });
+    }
     RegisterOpener(706, [this](TWindowRequest& request) {
         if (ManualBackup())
             request.Message = QStringLiteral("数据备份成功!");

@@ -37,11 +37,12 @@ TfrmClientAccess::TfrmClientAccess(const QStringList& messages)
         row->addWidget(b);
         return b;
     };
-    connect(button("btnPrior", QStringLiteral("上一条")), &QPushButton::clicked, this, &TfrmClientAccess::ShowPrior);
-    connect(button("btnNext", QStringLiteral("下一条")), &QPushButton::clicked, this, &TfrmClientAccess::ShowNext);
-    connect(button("btnClose", QStringLiteral("关闭")), &QPushButton::clicked, this, [this] {
-        m_fadeOut->start();
-    });
+    connect(button("btnPrior", QStringLiteral("上一条")), &QPushButton::clicked, this,
+            &TfrmClientAccess::ShowPrior);
+    connect(button("btnNext", QStringLiteral("下一条")), &QPushButton::clicked, this,
+            &TfrmClientAccess::ShowNext);
+    connect(button("btnClose", QStringLiteral("关闭")), &QPushButton::clicked, this,
+            [this] { m_fadeOut->start(); });
     root->addLayout(row);
 
     m_fadeIn = new QTimer(this);

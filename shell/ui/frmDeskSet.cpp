@@ -75,9 +75,10 @@ TfrmDeskSet::TfrmDeskSet(int mode, QWidget* parent) : QDialog(parent), m_mode(mo
     dl->addLayout(moves, 1, 1);
     connect(m_loaded, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(false); });
     connect(m_unloaded, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(true); });
-    auto* explain = new QLabel(QStringLiteral("将您最常用的工作放入左边的框中，下次启动程序时，我的工作台中会将你左边的工作项目"
-                                              "自动加载。"),
-                               deskPage);
+    auto* explain = new QLabel(
+        QStringLiteral("将您最常用的工作放入左边的框中，下次启动程序时，我的工作台中会将你左边的工作项目"
+                       "自动加载。"),
+        deskPage);
     explain->setWordWrap(true);
     dl->addWidget(explain, 2, 0, 1, 3);
     m_tabs->addTab(deskPage, QStringLiteral("我的工作台"));

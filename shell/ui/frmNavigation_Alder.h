@@ -37,7 +37,7 @@ public:
     {
         std::function<void()> lockScreen;
         std::function<int()> deskSettings; // the desk settings dialog, 1 when confirmed
-        std::function<bool()> relogin; // the login dialog; false ends the program
+        std::function<bool()> relogin;     // the login dialog; false ends the program
         std::function<void()> afterRelogin;
         std::function<void()> changePassword;
         std::function<void()> checkUpdate;
