@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -93,10 +94,24 @@ void Tvx_ImageTools::DrawPng(const QImage& png, QImage& canvas, const QRect& rec
         ResamplePngBilinear(picture, scaled);
         picture = scaled;
     }
-    // The pixels replace what the canvas held, alpha included.
-    QPainter p(&canvas);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(rect.topLeft(), picture);
+    const bool ours = canvas.format() == QImage::Format_RGB888 || canvas.format() == QImage::Format_RGBA8888;
+    if (!ours) {
+        QPainter p(&canvas);
+        p.drawImage(rect.topLeft(), picture);
+        return;
+    }
+    // The bytes replace what the canvas held, alpha included, cut at the
+    // canvas's edges.
+    if (picture.format() != canvas.format())
+        picture = picture.convertToFormat(canvas.format());
+    const QRect cut = rect.intersected(canvas.rect());
+    if (cut.isEmpty())
+        return;
+    const int bpp = bytesPerPixel(canvas);
+    for (int y = cut.top(); y <= cut.bottom(); ++y) {
+        const uchar* from = picture.constScanLine(y - rect.top()) + (cut.left() - rect.left()) * bpp;
+        memcpy(canvas.scanLine(y) + cut.left() * bpp, from, size_t(cut.width() * bpp));
+    }
 }
 
 QRect Tvx_ImageTools::TargetRect(int W, int H, int w, int h, int mode)

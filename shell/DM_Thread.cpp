@@ -264,12 +264,13 @@ void TDM_Thread::RunGuarded(const QString& name, const std::function<void(const 
 {
     const QString connection = QStringLiteral("korvane_%1_%2").arg(name).arg(m_connections.fetch_add(1));
     {
-        QSqlDatabase db =
-            TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), connection, 5000, false);
+        QSqlDatabase db;
         try {
+            db = TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), connection, 5000, false);
             work(db);
         } catch (...) {
-            db.close();
+            if (db.isValid())
+                db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(connection);
             throw;

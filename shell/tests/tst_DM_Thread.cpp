@@ -8,6 +8,7 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QFile>
 #include <QMutex>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 #include <stdexcept>

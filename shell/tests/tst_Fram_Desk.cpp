@@ -175,6 +175,10 @@ void tst_Fram_Desk::clickingAnItemOpensItsListAndRefreshes()
     };
     desk.hooks().showBalanceRemind = [&](int mode) { balanceModes << mode; };
     desk.hooks().showCreditList = [&](double begin, double) { creditBegin = begin; };
+    // The runs the clicks start count the same as the value set here.
+    m_thread->RemindSources.CountLowBalanceCards = [](const QSqlDatabase&, int kind, double, double) {
+        return kind == 2 ? 6 : 0;
+    };
     desk.InitItems();
     desk.LoadDataTimer()->stop();
     m_remind->Set(TDM_Remind::LowTimes, 6);

@@ -372,15 +372,21 @@ int TfrmBaseData::selectedItemId() const
     return item ? item->data(kIdRole).toInt() : 0;
 }
 
-void TfrmBaseData::ItemPropertiesCommand()
+int TfrmBaseData::pickedItemId() const
 {
     if (m_readOnly)
-        return;
+        return 0;
     const int id = selectedItemId();
-    if (id <= 0) {
+    if (id <= 0)
         Messenger().showMessage(QStringLiteral("请选择项目！"));
+    return id;
+}
+
+void TfrmBaseData::ItemPropertiesCommand()
+{
+    const int id = pickedItemId();
+    if (id <= 0)
         return;
-    }
     EditEntry(m_branch, id, rootCode());
     // Also after "应用(&A)" then "取消(&C)": what was saved shows.
     Refresh();
@@ -388,13 +394,9 @@ void TfrmBaseData::ItemPropertiesCommand()
 
 void TfrmBaseData::StopCommand()
 {
-    if (m_readOnly)
+    const int id = pickedItemId();
+    if (id <= 0)
         return;
-    const int id = selectedItemId();
-    if (id <= 0) {
-        Messenger().showMessage(QStringLiteral("请选择项目！"));
-        return;
-    }
     m_dict.SetStopped(id, !m_stoppedMode);
     Refresh();
 }

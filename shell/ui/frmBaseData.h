@@ -50,6 +50,8 @@ private:
     void loadCounts();
     int rootId() const;
     int selectedItemId() const;
+    // The selected entry for a writing command; 0 (after "请选择项目！") when none.
+    int pickedItemId() const;
     QString rootCode() const;
     void guarded(const std::function<void()>& command);
     void setViewStyle(int style);

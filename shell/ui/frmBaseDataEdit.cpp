@@ -101,7 +101,7 @@ TfrmBaseDataEdit::TfrmBaseDataEdit(const QString& branchName, int parentId, cons
         }
         m_entry = *entry;
         m_mode = ModeEdit;
-        show(m_entry);
+        showEntry(m_entry);
     }
 }
 
@@ -111,11 +111,11 @@ void TfrmBaseDataEdit::startNew()
 {
     m_entry = m_dict.NewEntry(m_parentId, m_parentCode);
     m_mode = ModeNew;
-    show(m_entry);
+    showEntry(m_entry);
     m_name->setFocus();
 }
 
-void TfrmBaseDataEdit::show(const TBaseDataDict::TEntry& e)
+void TfrmBaseDataEdit::showEntry(const TBaseDataDict::TEntry& e)
 {
     m_code->setText(e.Code);
     m_name->setText(e.Name);

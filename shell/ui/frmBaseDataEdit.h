@@ -47,7 +47,7 @@ protected:
 
 private:
     void startNew();
-    void show(const TBaseDataDict::TEntry& e);
+    void showEntry(const TBaseDataDict::TEntry& e);
     void updateShortCode();
 
     TBaseDataDict m_dict;
