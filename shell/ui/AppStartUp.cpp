@@ -46,10 +46,15 @@
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "shell/DMBasicDataPurview.h"
+#include "shell/DM_Notify.h"
+#include "shell/DM_Remind.h"
+#include "shell/DM_Thread.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/OnlineUpgrader.h"
+#include "shell/ui/Fram_Desk.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmAppStartUp.h"
+#include "shell/ui/frmDeskSet.h"
 #include "shell/ui/frmHelp.h"
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
@@ -180,6 +185,9 @@ TAppStartUp::Result TAppStartUp::Start()
     DM_BaseData->LoadSettings();
     DM_Member->LoadSettings();
     DM_Sale->LoadSettings();
+    // The reminder counters start from nothing; background work may run.
+    DM_Remind->ClearCounters();
+    DM_Thread->Start();
 
     // 17.7 Customer display.
     RunGuarded(m_hooks.openCustomerDisplay);
@@ -221,9 +229,14 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
     MemberController = new TMemberController(app);
     keep(QStringLiteral("TMemberController"), MemberController);
-    for (const char* name :
-         {"TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
+    for (const char* name : {"TDM_AccountMonth", "TDM_SMSSendQueue"})
         placeholder(name);
+    DM_Notify = new TDM_Notify(app);
+    keep(QStringLiteral("TDM_Notify"), DM_Notify);
+    DM_Thread = new TDM_Thread(app);
+    keep(QStringLiteral("TDM_Thread"), DM_Thread);
+    DM_Remind = new TDM_Remind(app);
+    keep(QStringLiteral("TDM_Remind"), DM_Remind);
     dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
     keep(QStringLiteral("Tdm_ICCardMachine_MifareOne"), dm_ICCardMachine_MifareOne);
     dm_ICCardMachine_RCP1009 = new Tdm_ICCardMachine_RCP1009(app);
@@ -362,6 +375,21 @@ void TAppStartUp::CreateModules()
     RegisterReportsWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
+
+    // Notices rise while the main window is active, also around every
+    // window the dispatcher opens.
+    QObject::connect(dmSystemWin, &TdmSystemWin::MainFormDeactivate, DM_Notify,
+                     [] { DM_Notify->SetMainWindowActive(false); });
+    QObject::connect(dmSystemWin, &TdmSystemWin::MainFormActivate, DM_Notify,
+                     [] { DM_Notify->SetMainWindowActive(true); });
+    frmMDIMain->hooks().activeChanged = [](bool active) {
+        if (DM_Notify)
+            DM_Notify->SetMainWindowActive(active);
+    };
+    frmMDIMain->hooks().showServerMessages = [] {
+        if (frmNavigation_Alder && frmNavigation_Alder->Desk())
+            frmNavigation_Alder->Desk()->ShowServerMessages();
+    };
 }
 
 void TAppStartUp::WireFingerprints()
@@ -409,6 +437,7 @@ void TAppStartUp::WireNavigation()
         if (!message.isEmpty())
             Messenger().showMessage(message);
     };
+    a.deskSettings = [] { return TfrmDeskSet::Execute(1); };
     a.help = [] { TfrmHelp::ShowHelp(); };
     a.operationGuide = [] { dmSystemWin->ShowOperationGuide(); };
     a.safeExit = [] {
@@ -474,6 +503,9 @@ void TAppStartUp::Shutdown()
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
     DM_Basic = nullptr;
+    DM_Notify = nullptr;
+    DM_Thread = nullptr;
+    DM_Remind = nullptr;
     dmSystemWin = nullptr;
     DM_BaseData = nullptr;
     dm_AccountMgr = nullptr;

@@ -7,8 +7,10 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "shell/DMBasicDataPurview.h"
+#include "shell/DM_Thread.h"
 #include "shell/WindowIdTable.h"
 #include "shell/ui/frmAbourt.h"
+#include "shell/ui/frmBaseData.h"
 #include "shell/ui/frmClose.h"
 #include "shell/ui/frmOPNavigation.h"
 
@@ -259,6 +261,17 @@ void TdmSystemWin::TagControlClick(QObject* sender)
 
 void TdmSystemWin::RegisterOwnCommands()
 {
+    // The branches of the base-data dictionary.
+    const QList<QPair<int, QString>> branches = {{102, QStringLiteral("部门信息")},
+                                                 {103, QStringLiteral("职务信息")},
+                                                 {105, QStringLiteral("服务项目分类")},
+                                                 {423, QStringLiteral("产品项目分类")}};
+    for (const auto& [id, branch] : branches) {
+        RegisterOpener(id, [branch](TWindowRequest& request) {
+            TfrmBaseData::ShowBranch(branch, request.Right != TDMSys::RightWrite);
+            return true;
+        });
+    }
     RegisterOpener(706, [this](TWindowRequest& request) {
         if (ManualBackup())
             request.Message = QStringLiteral("数据备份成功!");
@@ -296,6 +309,8 @@ bool TdmSystemWin::AutoBackup()
     const QString folder = DMSys->GetAutoBackUpPath();
     if (folder.isEmpty() || !QDir(folder).exists())
         return false;
+    // No background run may be inside the file while it is copied.
+    const TBackgroundPause pause;
     DMSys->DisconnectDatabase();
     try {
         AutoBackupDatabase(folder, DMSys->GetAutoBackUpCount(), DMSys->GetNow());
@@ -329,6 +344,7 @@ bool TdmSystemWin::ManualBackup()
     if (file.trimmed().isEmpty() || QFileInfo(file).fileName().isEmpty())
         RaiseError(QStringLiteral("数据备份文件不能为空"));
 
+    const TBackgroundPause pause;
     DMSys->DisconnectDatabase();
     try {
         ShowWaiting(QStringLiteral("正在备份数据，请稍等... ..."));
@@ -353,6 +369,7 @@ void TdmSystemWin::CompactDatabase()
                         IMessenger::Question) != IMessenger::Ok)
         return;
     ShowWaiting(QStringLiteral("正在压缩数据，请稍等... ..."));
+    const TBackgroundPause pause;
     DMSys->DisconnectDatabase();
     const QString file = TDBHelper::GetDataBaseFilePath();
     const double before = double(QFileInfo(file).size());

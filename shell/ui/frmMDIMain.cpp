@@ -204,6 +204,13 @@ void TfrmMDIMain::showEvent(QShowEvent* e)
         QTimer::singleShot(0, this, [this] { FormShow(); });
 }
 
+void TfrmMDIMain::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && m_hooks.activeChanged)
+        m_hooks.activeChanged(isActiveWindow());
+}
+
 void TfrmMDIMain::closeEvent(QCloseEvent* e)
 {
     if (m_closing) {

@@ -41,6 +41,7 @@ public:
         std::function<void()> showServerMessages; // the desk's pop-up
         std::function<void()> bankPosSignIn;      // with Sale setting 254 on
         std::function<bool()> useBankPos;         // Sale setting 254
+        std::function<void(bool)> activeChanged;  // activated or deactivated
     };
     Hooks& hooks() { return m_hooks; }
 
@@ -58,6 +59,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void endProgram();

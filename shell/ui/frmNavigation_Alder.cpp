@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "shell/ui/ClickLabel.h"
+#include "shell/ui/Fram_Desk.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -176,11 +177,15 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
         return a;
     };
     addTool("锁屏", "actLock", 7, [this] { call(m_actions.lockScreen); });
-    addTool("工作台", "actDesk", 0, [this] { call(m_actions.deskSettings); });
+    addTool("工作台", "actDesk", 0, [this] {
+        if (m_actions.deskSettings && m_actions.deskSettings() == 1)
+            m_desk->LoadMyDesk();
+    });
     addTool("重新登陆", "actRelogin", 1, [this] {
         if (m_actions.relogin && m_actions.relogin()) {
             call(m_actions.afterRelogin);
             RefreshStatusPanes();
+            m_desk->LoadMyDesk();
             ApplyAttendanceMode();
         } else if (m_actions.relogin) {
             call(m_actions.terminate);
@@ -283,6 +288,9 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
     pagesLayout->addWidget(rpCaption);
     pagesLayout->addWidget(m_reportPages, 2);
     body->addWidget(pagesArea, 1);
+    m_desk = new TFram_Desk(this);
+    m_desk->hooks().deskSettings = [this] { return m_actions.deskSettings ? m_actions.deskSettings() : 0; };
+    body->addWidget(m_desk);
     root->addLayout(body, 1);
 
     // Status bar.
@@ -378,6 +386,9 @@ void TfrmNavigation_Alder::Initialize()
     m_actOnline->setVisible(DMSys && DMSys->IsOnLineVisible());
     m_actHelp->setVisible(DMSys && DMSys->IsHelpVisible());
     m_logoPanel->setVisible(DMSys && DMSys->IsLogoVisible());
+    if (!m_desk->IsReady())
+        m_desk->InitItems();
+    m_desk->LoadMyDesk();
     ApplyAttendanceMode();
 }
 

@@ -10,6 +10,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolBar;
 class TClickLabel;
+class TFram_Desk;
 
 // The navigation window, the face of the program: a toolbar, eight category
 // buttons switching pages of pictures and labels that open windows by id,
@@ -35,8 +36,8 @@ public:
     struct Actions
     {
         std::function<void()> lockScreen;
-        std::function<void()> deskSettings;
-        std::function<bool()> relogin; // the login dialog; false ends the program
+        std::function<int()> deskSettings; // the desk settings dialog, 1 when confirmed
+        std::function<bool()> relogin;     // the login dialog; false ends the program
         std::function<void()> afterRelogin;
         std::function<void()> changePassword;
         std::function<void()> checkUpdate;
@@ -54,6 +55,7 @@ public:
     static QList<QPair<int, QString>> FunctionEntries(int page);
     static QList<QPair<int, QString>> ReportEntries(int page);
     static QStringList CategoryCaptions();
+    TFram_Desk* Desk() const { return m_desk; }
 
 private:
     QWidget* buildPage(const QList<QPair<int, QString>>& entries, const QString& prefix, int page);
@@ -66,6 +68,7 @@ private:
     QStackedWidget* m_functionPages = nullptr;
     QStackedWidget* m_reportPages = nullptr;
     QWidget* m_logoPanel = nullptr;
+    TFram_Desk* m_desk = nullptr;
     QLabel* m_shopPane = nullptr;
     QLabel* m_operatorPane = nullptr;
     QLabel* m_clockPane = nullptr;
