@@ -90,8 +90,17 @@ void installHooks(ConnectionState* state, sqlite3* handle)
     sqlite3_rollback_hook(handle, onRollback, state);
 }
 
+// Transaction control goes to SQLite directly when the driver is SQLite:
+// the statements are short and run for every unit.
 bool run(const QSqlDatabase& db, const QString& sql, QString* error = nullptr)
 {
+    if (sqlite3* h = sqliteHandle(db)) {
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    }
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
@@ -147,6 +156,10 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting) : m_
     }
     if (sqlite3* h = sqliteHandle(m_db)) {
         installHooks(state, h);
+        // Savepoint units keep their statement journal in memory: spilled to
+        // a temporary file, every page a unit changes would be written out
+        // once more.
+        sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         QString error;
         if (!run(m_db, QStringLiteral("BEGIN IMMEDIATE"), &error))
             RaiseError(QStringLiteral("开始事务失败: ") + error);

@@ -1,6 +1,7 @@
 // Cost of the member account ledger as an account's history grows.
 //
 //   korvane-bench-ledger [--ops N] [--block B] [--sample K] [--dir FOLDER]
+//                        [--only own|one]
 //
 // 1. Growth: N operations on one account, deposits of 100 (paid 80) and
 //    consumptions of 100 in turn after an opening deposit of 50, so that
@@ -14,7 +15,8 @@
 //    and all K inside one transaction.
 //
 // The database is a new one made from the schema files in a temporary
-// program folder (or FOLDER, which must not hold a database yet).
+// program folder (or FOLDER, which must not hold a database yet). --only
+// measures the second part in one way only (for a profiler).
 #include "core/DBHelper.h"
 #include "core/DbSchema.h"
 #include "core/Money.h"
@@ -41,6 +43,7 @@ struct Options
     int block = 1000;
     int sample = 1000;
     QString dir;
+    QString only;
 };
 
 Options parse(const QStringList& args)
@@ -57,9 +60,12 @@ Options parse(const QStringList& args)
             o.sample = next.toInt(), ++i;
         else if (a == QLatin1String("--dir"))
             o.dir = next, ++i;
+        else if (a == QLatin1String("--only") &&
+                 (next == QLatin1String("own") || next == QLatin1String("one")))
+            o.only = next, ++i;
         else
             throw std::runtime_error(
-                "usage: korvane-bench-ledger [--ops N] [--block B] [--sample K] [--dir F]");
+                "usage: korvane-bench-ledger [--ops N] [--block B] [--sample K] [--dir F] [--only own|one]");
     }
     if (o.ops < 2 * o.block || o.block < 1 || o.sample < 1)
         throw std::runtime_error("--ops must be at least twice --block");
@@ -265,6 +271,8 @@ int main(int argc, char** argv)
         const auto plainConsume = [&] { plain.consume(100); };
 
         for (bool one : {false, true}) {
+            if (!o.only.isEmpty() && one != (o.only == QLatin1String("one")))
+                continue;
             // The ledger's own units begin and end inside each call.
             const auto noop = [](bool) {};
             const qint64 ledger = timeConsumptions(
