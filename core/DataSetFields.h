@@ -46,5 +46,11 @@ int fieldIndex(const QAbstractItemModel* model, const QString& name,
 // prefix of long-text columns) is a memo.
 int fieldTypeCode(const QAbstractItemModel* model, int column);
 bool isMemoField(const QAbstractItemModel* model, int column);
+// The field type code with the schema's name prefixes read first for query
+// columns (int integer, dec float, dtm date-time, bit boolean, txt memo, vhr
+// wide string), since a query's text and decimal columns do not say what
+// they hold; a memory table's declared code and other columns as
+// fieldTypeCode.
+int schemaTypeCode(const QAbstractItemModel* model, int column);
 
 } // namespace DataSetFields
