@@ -10,7 +10,7 @@
 
 set(KORVANE_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 
-# Precompiled headers are built three times for the whole tree, not once per
+# Precompiled headers are built twice for the whole tree, not once per
 # target: each is several hundred megabytes in a sanitizer build, and a
 # header per target filled the build machine's disk. The hosts link the same
 # Qt modules as the targets that reuse them, so the compiler accepts the
@@ -34,8 +34,6 @@ function(korvane_pch_hosts)
         HEADERS <QtCore/QtCore> <QtSql/QtSql>)
     korvane_pch_host(korvane_pch_ui LIBS ${data_libs} Qt6::Widgets Qt6::PrintSupport
         HEADERS <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets>)
-    korvane_pch_host(korvane_pch_test LIBS ${data_libs} Qt6::Widgets Qt6::PrintSupport Qt6::Test
-        HEADERS <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
 endfunction()
 
 function(korvane_pch target)
@@ -103,7 +101,10 @@ function(korvane_module folder)
             # same in every checkout.
             target_compile_definitions(${exe} PRIVATE
                 KORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-            target_precompile_headers(${exe} REUSE_FROM korvane_pch_test)
+            # The window header serves the tests too: a header holding QtTest
+            # would be refused, since the test module defines its build folder
+            # per target.
+            target_precompile_headers(${exe} REUSE_FROM korvane_pch_ui)
             foreach(test_source ${tests})
                 get_filename_component(test_name ${test_source} NAME_WE)
                 add_test(NAME ${folder}/${test_name} COMMAND ${exe} ${test_name})
