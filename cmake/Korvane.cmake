@@ -94,7 +94,10 @@ function(korvane_module folder)
         if(tests)
             set(exe ${folder}_tests)
             add_executable(${exe} ${tests} ${CMAKE_SOURCE_DIR}/core/testsupport/TestMain.cpp)
-            target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test ${KM_TEST_DEPS})
+            # PrintSupport too: a folder without windows would otherwise compile
+            # its tests without it, and the window header would be refused.
+            target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test Qt6::PrintSupport
+                ${KM_TEST_DEPS})
             target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})
             # Tests find their data through these, never through the working
             # directory. Only the tests see them, so the libraries compile the

@@ -356,13 +356,14 @@ int Tdm_DAO::PayFromCardMoney(int cardId, const QString& key, Money money, Money
         *paidPart = Money();
     if (moneyEquivalent)
         *moneyEquivalent = Money();
-    // The card's credit is read in the same unit as the payment.
+    // The card's credit is read in the same unit as the payment, from the
+    // card itself: a package card's stored-value account is linked to its
+    // card through Card_AccountSet, not through intMemberCardID, and its
+    // credit applies all the same.
     LedgerUnit unit(Connection());
     const int accountId = GetCardMoneyAccountID(cardId);
-    TDAOQuery q(Connection(), QStringLiteral("select c.decCredit from Member_Account a"
-                                             " inner join Member_CardInfo c on c.intID=a.intMemberCardID"
-                                             " where a.intID=:intID"));
-    q.bind(QStringLiteral("intID"), accountId);
+    TDAOQuery q(Connection(), QStringLiteral("select decCredit from Member_CardInfo where intID=:intID"));
+    q.bind(QStringLiteral("intID"), cardId);
     q.open();
     const Money credit = q.next() ? Money::fromVariant(q.value(0)) : Money();
     q.close();
