@@ -32,25 +32,6 @@ const QString kConsumptionGone = QStringLiteral("消费明细不存在或已取�
 const QString kDepositGone = QStringLiteral("账户明细不存在或已取消");
 const QString kDepositUsed = QStringLiteral("该存款已被用于扣款,不能取消");
 
-int newAccount(int type, int memberId = 0)
-{
-    return insert("insert into Member_Account (intType, intMemberID) values (?, ?)", {type, memberId});
-}
-
-Money balanceOf(int account, Money* times = nullptr, Money* paid = nullptr)
-{
-    Money money;
-    dm_DAO->GetAccountSurplus(account, &money, times, paid, nullptr);
-    return money;
-}
-
-Money detailColumn(const char* column, int detail)
-{
-    return moneyAt(
-        QStringLiteral("select %1 from Member_AccountDetail where intID=?").arg(QLatin1String(column)),
-        {detail});
-}
-
 // Booking steps on a money account of the decimal ledger:
 //   "D m/p" deposit m paid p, "G m" gift (paid 0), "C m" consumption the
 //   balance must cover, "Cc m" consumption on unlimited credit, "U n" cancel
