@@ -8,6 +8,7 @@
 #include "platform/SimRcpRfidLibrary.h"
 #include "platform/SimWsrLibrary.h"
 
+#include <QTest>
 #include <memory>
 
 // One Mifare card machine of a device type (4 MifareOne, 5 RCP1009,
