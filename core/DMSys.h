@@ -292,6 +292,17 @@ public:
     void LoadSystemSettings();
     int SystemSettingsLoads() const { return m_systemSettingsLoads; }
 
+    // Announce a changed settings row or operator row through DMSys once
+    // the change made on the connection commits (DMSys_Announce.cpp).
+    static void AnnounceSettingChanged(const QSqlDatabase& db, int id);
+    static void AnnounceUserChanged(const QSqlDatabase& db, int userId);
+
+signals:
+    // A row of the settings table (by its id) or an operator's row changed:
+    // announced after the change commits, never for one rolled back.
+    void SettingChanged(int id);
+    void UserChanged(int userId);
+
 private:
     void ADOConnSQLBeforeConnect();
     void ADOConnSQLAfterConnect();

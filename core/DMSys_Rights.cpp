@@ -240,6 +240,7 @@ void TDMSys::MarkCurrentUserLoggedOut()
     q.bindValue(QStringLiteral(":id"), user);
     if (!q.exec())
         RaiseError(q.lastError().text());
+    AnnounceUserChanged(Connection(), user);
 }
 
 QString TDMSys::GenerateCode(const QString& maxCodeSql, const QString& ruleName, const QString& middle,

@@ -54,6 +54,7 @@ void writeDirect(const QSqlDatabase& db, int id, const QString& category, const 
     q.bindValue(QStringLiteral(":value"), value);
     if (!q.exec())
         RaiseError(q.lastError().text());
+    TDMSys::AnnounceSettingChanged(db, id);
 }
 
 int toIntOrRaise(const QString& text)

@@ -108,6 +108,7 @@ void TDM_Model_BasicData_SystemProfile::SetString(int id, const QString& categor
     q.bindValue(QStringLiteral(":value"), value);
     if (!q.exec())
         RaiseError(q.lastError().text());
+    TDMSys::AnnounceSettingChanged(db, id);
 }
 
 void TDM_Model_BasicData_SystemProfile::SetBool(int id, const QString& category, const QString& key,

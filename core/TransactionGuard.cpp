@@ -1,64 +1,260 @@
 #include "core/TransactionGuard.h"
 
+#include "core/Errors.h"
+
 #include <QMutex>
-#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <stdexcept>
+#include <QSqlQuery>
+#include <QTimer>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
-QMutex g_mutex;
-QSet<QString>& openSet()
+struct Pending
 {
-    static QSet<QString> s;
-    return s;
+    std::function<void()> action;
+    QString key;
+};
+
+// What the guards know of one connection: the guard that began its open
+// transaction, and the actions waiting for that transaction's commit.
+struct ConnectionState
+{
+    const TransactionGuard* owner = nullptr;
+    std::vector<Pending> pending;
+};
+
+QMutex g_mutex;
+
+// States are never removed, so the hooks may keep a pointer to theirs.
+ConnectionState* stateOf(const QString& connectionName)
+{
+    static std::map<QString, std::unique_ptr<ConnectionState>> states;
+    QMutexLocker lock(&g_mutex);
+    std::unique_ptr<ConnectionState>& s = states[connectionName];
+    if (!s)
+        s = std::make_unique<ConnectionState>();
+    return s.get();
 }
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+void runAll(std::vector<Pending>& actions)
+{
+    for (Pending& p : actions)
+        p.action();
+}
+
+// A transaction that no guard began (opened with plain SQL) ends without a
+// guard: its commit hands the waiting actions to the event loop of the
+// connection's thread, its rollback drops them.
+int onCommit(void* arg)
+{
+    auto* state = static_cast<ConnectionState*>(arg);
+    QMutexLocker lock(&g_mutex);
+    if (state->owner || state->pending.empty())
+        return 0;
+    auto ready = std::make_shared<std::vector<Pending>>(std::move(state->pending));
+    state->pending.clear();
+    QTimer::singleShot(0, [ready] { runAll(*ready); });
+    return 0;
+}
+
+void onRollback(void* arg)
+{
+    auto* state = static_cast<ConnectionState*>(arg);
+    QMutexLocker lock(&g_mutex);
+    state->pending.clear();
+}
+
+// Set each time (cheap): a connection that was closed and opened again has a
+// new handle, perhaps at the old address.
+void installHooks(ConnectionState* state, sqlite3* handle)
+{
+    if (!handle)
+        return;
+    sqlite3_commit_hook(handle, onCommit, state);
+    sqlite3_rollback_hook(handle, onRollback, state);
+}
+
+// Transaction control goes to SQLite directly when the driver is SQLite:
+// the statements are short and run for every unit.
+bool run(const QSqlDatabase& db, const QString& sql, QString* error = nullptr)
+{
+    if (sqlite3* h = sqliteHandle(db)) {
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    }
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+std::atomic<int> g_savepoints{0};
 
 } // namespace
 
-TransactionGuard::TransactionGuard(const QSqlDatabase& db) : m_db(db)
+QString TransactionGuard::LostUnitMessage()
 {
+    return QStringLiteral("数据库已撤销本次操作的全部修改(事务被数据库回滚),请结束本次操作后重新办理");
+}
+
+bool TransactionGuard::isOpen(const QSqlDatabase& db)
+{
+    if (sqlite3* h = sqliteHandle(db))
+        return sqlite3_get_autocommit(h) == 0;
+    // Another driver: only what the guards began is known.
+    ConnectionState* state = stateOf(db.connectionName());
     QMutexLocker lock(&g_mutex);
-    if (openSet().contains(m_db.connectionName()))
+    return state->owner != nullptr;
+}
+
+bool TransactionGuard::isOpen(const QString& connectionName)
+{
+    return isOpen(QSqlDatabase::database(connectionName, false));
+}
+
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting) : m_db(db)
+{
+    ConnectionState* state = stateOf(m_db.connectionName());
+    const bool open = isOpen(m_db);
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!open && state->owner)
+            RaiseError(LostUnitMessage());
+    }
+    if (open) {
+        if (nesting == Savepoint) {
+            const QString name = QStringLiteral("korvane_unit_%1").arg(++g_savepoints);
+            QString error;
+            if (!run(m_db, QStringLiteral("SAVEPOINT ") + name, &error))
+                RaiseError(QStringLiteral("开始事务失败: ") + error);
+            m_savepoint = name;
+            QMutexLocker lock(&g_mutex);
+            m_pendingMark = int(state->pending.size());
+        }
         return;
-    if (!m_db.transaction())
-        throw std::runtime_error(("开始事务失败: " + m_db.lastError().text()).toStdString());
-    openSet().insert(m_db.connectionName());
+    }
+    if (sqlite3* h = sqliteHandle(m_db)) {
+        installHooks(state, h);
+        // Savepoint units keep their statement journal in memory: spilled to
+        // a temporary file, every page a unit changes would be written out
+        // once more.
+        sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        QString error;
+        if (!run(m_db, QStringLiteral("BEGIN IMMEDIATE"), &error))
+            RaiseError(QStringLiteral("开始事务失败: ") + error);
+    } else if (!m_db.transaction()) {
+        RaiseError(QStringLiteral("开始事务失败: ") + m_db.lastError().text());
+    }
+    QMutexLocker lock(&g_mutex);
+    state->owner = this;
     m_owns = true;
 }
 
 TransactionGuard::~TransactionGuard()
 {
-    if (m_owns && !m_done)
+    if (!m_done)
         rollback();
 }
 
 void TransactionGuard::commit()
 {
-    if (!m_owns || m_done)
+    if (m_done)
         return;
-    if (!m_db.commit()) {
-        const QString err = m_db.lastError().text();
+    if (!m_owns && m_savepoint.isEmpty()) {
+        m_done = true;
+        return;
+    }
+    if (!isOpen(m_db)) {
+        // The database ended the unit: nothing of it is kept.
         rollback();
-        throw std::runtime_error(("提交事务失败: " + err).toStdString());
+        RaiseError(LostUnitMessage());
+    }
+    QString error;
+    const bool ok = m_savepoint.isEmpty()
+                        ? (sqliteHandle(m_db) ? run(m_db, QStringLiteral("COMMIT"), &error) : m_db.commit())
+                        : run(m_db, QStringLiteral("RELEASE ") + m_savepoint, &error);
+    if (!ok) {
+        if (error.isEmpty())
+            error = m_db.lastError().text();
+        rollback();
+        RaiseError(QStringLiteral("提交事务失败: ") + error);
     }
     m_done = true;
-    QMutexLocker lock(&g_mutex);
-    openSet().remove(m_db.connectionName());
+    if (!m_owns)
+        return;
+    ConnectionState* state = stateOf(m_db.connectionName());
+    std::vector<Pending> ready;
+    {
+        QMutexLocker lock(&g_mutex);
+        ready = std::move(state->pending);
+        state->pending.clear();
+        state->owner = nullptr;
+    }
+    runAll(ready);
 }
 
 void TransactionGuard::rollback()
 {
-    if (!m_owns || m_done)
+    if (m_done)
         return;
-    m_db.rollback();
     m_done = true;
+    ConnectionState* state = stateOf(m_db.connectionName());
+    if (!m_savepoint.isEmpty()) {
+        if (isOpen(m_db)) {
+            run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
+            run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+        }
+        QMutexLocker lock(&g_mutex);
+        if (int(state->pending.size()) > m_pendingMark)
+            state->pending.resize(size_t(m_pendingMark));
+        return;
+    }
+    if (!m_owns)
+        return;
+    if (isOpen(m_db)) {
+        if (sqliteHandle(m_db))
+            run(m_db, QStringLiteral("ROLLBACK"));
+        else
+            m_db.rollback();
+    }
     QMutexLocker lock(&g_mutex);
-    openSet().remove(m_db.connectionName());
+    state->pending.clear();
+    state->owner = nullptr;
 }
 
-bool TransactionGuard::isOpen(const QString& connectionName)
+void TransactionGuard::afterCommit(const QSqlDatabase& db, std::function<void()> action, const QString& key)
 {
+    if (!isOpen(db)) {
+        action();
+        return;
+    }
+    ConnectionState* state = stateOf(db.connectionName());
+    installHooks(state, sqliteHandle(db));
     QMutexLocker lock(&g_mutex);
-    return openSet().contains(connectionName);
+    if (!key.isEmpty())
+        for (const Pending& p : state->pending)
+            if (p.key == key)
+                return;
+    state->pending.push_back(Pending{std::move(action), key});
 }

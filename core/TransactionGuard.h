@@ -2,32 +2,73 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
-// One unit of work on a connection. The guard begins a transaction only when
-// none is open on the connection, commits only on an explicit commit() and
-// rolls back in its destructor when it began the transaction and was not
-// committed (for example when an exception passes). A guard that found a
-// transaction already open leaves it to its owner: commit() and the
-// destructor do nothing, so the outer unit decides for everything.
+// One unit of work on a connection.
+//
+// When the connection has no open transaction (asked of the connection
+// itself, so a transaction begun anywhere counts), the guard begins one as a
+// writer: SQLite's immediate transaction, which waits for another program's
+// write to end (the connection's busy time-out) instead of failing later.
+// Reads inside the unit therefore see the data its writes are based on. The
+// guard commits only on an explicit commit() and rolls back in its
+// destructor when it was not committed (for example when an exception
+// passes).
+//
+// When a transaction is already open the guard either joins it (commit() and
+// the destructor leave everything to the outer unit) or, as a savepoint
+// unit, works under a savepoint of its own: its commit releases the
+// savepoint into the outer unit and its rollback takes back exactly its own
+// changes, leaving the outer unit open.
+//
+// When the database itself has ended the transaction of a unit that is
+// still running (a full disk, an I/O error, a trigger that rolls back), the
+// unit is lost: every further guard on the connection refuses with
+// LostUnitMessage() until the owner of the unit has ended it, and the
+// owner's commit() raises instead of reporting success.
 class TransactionGuard
 {
 public:
-    explicit TransactionGuard(const QSqlDatabase& db);
+    enum Nesting
+    {
+        JoinOuter,
+        Savepoint
+    };
+
+    explicit TransactionGuard(const QSqlDatabase& db, Nesting nesting = JoinOuter);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
 
     // Throws std::runtime_error when the commit fails (the transaction is
-    // then rolled back).
+    // then rolled back) or when the database already ended the unit.
     void commit();
+    // Takes the unit back. Never throws.
     void rollback();
+    // True when this guard began the transaction.
     bool ownsTransaction() const { return m_owns; }
 
-    // True while a guard holds an open transaction on the named connection.
+    // True while a transaction is open on the connection.
+    static bool isOpen(const QSqlDatabase& db);
     static bool isOpen(const QString& connectionName);
 
+    // Runs the action once the changes made so far on the connection are
+    // committed: at once when no transaction is open, else after the
+    // transaction commits. When the transaction, or the savepoint unit the
+    // action was queued in, rolls back the action is dropped. An action with
+    // a key is queued once per unit (a second one with the same key is
+    // dropped while the first is pending).
+    static void afterCommit(const QSqlDatabase& db, std::function<void()> action, const QString& key = {});
+
+    // The message of a refused unit whose transaction the database ended.
+    static QString LostUnitMessage();
+
 private:
+    void end(bool commit);
+
     QSqlDatabase m_db;
+    QString m_savepoint;
+    int m_pendingMark = 0;
     bool m_owns = false;
     bool m_done = false;
 };

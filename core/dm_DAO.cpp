@@ -4,6 +4,7 @@
 
 #include "core/vx_StrTools.h"
 
+#include "core/DAOStatement.h"
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
@@ -70,7 +71,9 @@ void readPickList(TDAOQuery& q, TPickList& list, PickText mode)
 
 } // namespace
 
-Tdm_DAO::Tdm_DAO(QObject* parent) : QObject(parent), m_connectionName(Tdm_Common::ConnectionName())
+Tdm_DAO::Tdm_DAO(QObject* parent)
+    : QObject(parent), m_connectionName(Tdm_Common::ConnectionName()),
+      m_statements(std::make_unique<TDAOStatementCache>())
 {
     setObjectName(QStringLiteral("dm_DAO"));
 }
@@ -79,6 +82,7 @@ Tdm_DAO::~Tdm_DAO()
 {
     // A unit of work left open by a caller is not kept.
     m_ownTransaction.reset();
+    m_statements.reset();
     if (dm_DAO == this)
         dm_DAO = nullptr;
 }
@@ -88,6 +92,7 @@ Tdm_DAO::~Tdm_DAO()
 void Tdm_DAO::BindConnection(const QSqlDatabase& db)
 {
     m_connectionName = db.connectionName();
+    m_statements->clear();
 }
 
 QSqlDatabase Tdm_DAO::Connection() const
@@ -347,7 +352,7 @@ QString Tdm_DAO::NextExtraRecordCategoryCode(int kind)
 void Tdm_DAO::BeginTransaction()
 {
     QSqlDatabase db = Connection();
-    if (TransactionGuard::isOpen(db.connectionName()))
+    if (TransactionGuard::isOpen(db))
         return;
     m_ownTransaction = std::make_unique<TransactionGuard>(db);
 }

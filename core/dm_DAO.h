@@ -17,6 +17,7 @@
 #include <optional>
 
 class TransactionGuard;
+class TDAOStatementCache;
 
 // The data-access object: the SQL-backed operations that many subsystems
 // share. Created once by the start-up sequence and reached through the global
@@ -380,6 +381,10 @@ public:
     // Stores the balances in Member_Account. mode 1 money, 2 times, other both.
     void RecalcAccountWhole(int accountId, int mode);
     void RecalcAccount(int accountId);
+    // The full recalculation, for repair: rebuilds from every movement and
+    // match of the account the sums its row keeps for the bookings, then
+    // stores its balances (both units for member credit and points).
+    void RepairAccount(int accountId);
 
     // Books a deposit; returns the new detail id.
     int DepositAccountWhole(int accountId, int times, const QString& key, Money paidPart, Money money);
@@ -405,8 +410,10 @@ public:
     void AddPayMoneyDetailWhole(int adId, int payAdId, Money money, int times, Money paidPart);
 
     // Transaction of a caller that books several movements as one unit:
-    // begins only when none is open on the connection, and then the module
-    // owns it; commit and rollback end only a transaction the module owns.
+    // begins (as a writer) only when none is open on the connection, and then
+    // the module owns it; commit and rollback end only a transaction the
+    // module owns. When the database rolled the unit back by itself, every
+    // booking refuses until the caller ends it, and the commit raises.
     void BeginTransaction();
     void CommitTransaction();
     void RollbackTransaction();
@@ -529,9 +536,16 @@ public:
     // Deletes the template of the kind and enrol id; nothing for an id below 1.
     void DeleteEnrollData(int kind, int enrollId);
     void SetEnrollIdentity(int kind, int enrollId, int identityId);
+signals:
+    // An account's balances changed: announced once per account after the
+    // unit that changed it commits, never for a unit that was rolled back
+    // (nor for a check-only booking).
+    void AccountChanged(int accountId);
 
 private:
     class LedgerUnit;
+    class LedgerRows;
+    friend class LedgerRows;
     // The account of a type that belongs to an owner (a member or a card),
     // found by type and owner id, or created and linked to its owner as one
     // unit.
@@ -540,10 +554,7 @@ private:
     QString nextCode(const QString& table, const QString& filter, const QVariant& filterValue, int width,
                      bool raiseOnNonNumber);
     void fillPickList(TPickList& list, const QString& sql, const QVariant& param, int textMode);
-    bool readAccount(int accountId, AccountRow* row);
     Money minimumBalance(const AccountRow& row);
-    Money moneyPaidPart(int accountId, Money startFund, bool rounded);
-    Money timesPaidPart(int accountId, Money startFund, bool whole);
     void settleOpenMatches(int accountId, bool whole);
     void cancelConsumption(int detailId, bool whole);
 
@@ -555,6 +566,7 @@ private:
     bool m_enrollCursorPending = false;
     QList<TEnrollData> m_enrollCursorRows;
     int m_enrollCursorPos = 0;
+    std::unique_ptr<TDAOStatementCache> m_statements;
 };
 
 extern Tdm_DAO* dm_DAO;

@@ -61,14 +61,23 @@ bool codeNumber(const QString& code, qint64* out)
 int Tdm_DAO::EnsureLinkedAccount(int type, int ownerId, const QString& label, const QString& linkSql)
 {
     QSqlDatabase db = Connection();
-    TDAOQuery q(db, QStringLiteral("select intID from Member_Account where intType=:intType"
-                                   " and intMemberID=:intMemberID order by intID"));
-    q.bind(QStringLiteral("intType"), type);
-    q.bind(QStringLiteral("intMemberID"), ownerId);
-    if (const int id = firstId(q); id > 0)
+    const auto find = [&] {
+        TDAOQuery q(db, QStringLiteral("select intID from Member_Account where intType=:intType"
+                                       " and intMemberID=:intMemberID order by intID"));
+        q.bind(QStringLiteral("intType"), type);
+        q.bind(QStringLiteral("intMemberID"), ownerId);
+        return firstId(q);
+    };
+    if (const int id = find(); id > 0)
         return id;
 
+    // Looked for again inside the unit: another program may have created
+    // it meanwhile.
     LedgerUnit unit(db);
+    if (const int id = find(); id > 0) {
+        unit.commit();
+        return id;
+    }
     TDAOQuery ins(db, QStringLiteral("insert into Member_Account (intType, intMemberID, vhrMemberCardNO)"
                                      " values (:intType, :intMemberID, :vhrMemberCardNO)"));
     ins.bind(QStringLiteral("intType"), type);
@@ -101,20 +110,30 @@ int Tdm_DAO::EnsureCardPointsAccount(int cardId)
 int Tdm_DAO::EnsureCardMoneyAccount(int cardId)
 {
     QSqlDatabase db = Connection();
-    TDAOQuery q(db, QStringLiteral("select intID from Member_Account where intMemberCardID=:c"
-                                   " and (intType is null or intType=:intType) order by intID"));
-    q.bind(QStringLiteral("c"), cardId);
-    q.bind(QStringLiteral("intType"), toInt(MemberAccountType::CardMoney));
-    if (const int id = firstId(q); id > 0)
+    const auto find = [&] {
+        TDAOQuery q(db, QStringLiteral("select intID from Member_Account where intMemberCardID=:c"
+                                       " and (intType is null or intType=:intType) order by intID"));
+        q.bind(QStringLiteral("c"), cardId);
+        q.bind(QStringLiteral("intType"), toInt(MemberAccountType::CardMoney));
+        return firstId(q);
+    };
+    if (const int id = find(); id > 0)
         return id;
 
+    LedgerUnit unit(db);
+    if (const int id = find(); id > 0) {
+        unit.commit();
+        return id;
+    }
     TDAOQuery ins(db, QStringLiteral("insert into Member_Account (intType, intMemberCardID, vhrMemberCardNO)"
                                      " values (:intType, :c, :vhrMemberCardNO)"));
     ins.bind(QStringLiteral("intType"), toInt(MemberAccountType::CardMoney));
     ins.bind(QStringLiteral("c"), cardId);
     ins.bind(QStringLiteral("vhrMemberCardNO"), kMoneyLabel);
     ins.execute();
-    return int(ins.lastInsertId());
+    const int id = int(ins.lastInsertId());
+    unit.commit();
+    return id;
 }
 
 // ---------------------------------------------------------------- positions
@@ -225,10 +244,14 @@ int Tdm_DAO::ChargeMemberCredit(int memberId, const QString& key, Money amount, 
 {
     if (paidPart)
         *paidPart = Money();
+    // The limit is read in the same unit as the charge.
+    LedgerUnit unit(Connection());
     const QString info = GetMemberCreditInfo(memberId);
     const int accountId = readInt(info, QStringLiteral("AccountID"));
     const Money limit = readMoney(info, QStringLiteral("LimitMoney"));
-    return ConsumeAccountWhole(accountId, 0, limit, amount, 0, key, checkOnly, paidPart);
+    const int id = ConsumeAccountWhole(accountId, 0, limit, amount, 0, key, checkOnly, paidPart);
+    unit.commit();
+    return id;
 }
 
 void Tdm_DAO::CancelMemberCreditCharge(int detailId)
@@ -333,16 +356,21 @@ int Tdm_DAO::PayFromCardMoney(int cardId, const QString& key, Money money, Money
         *paidPart = Money();
     if (moneyEquivalent)
         *moneyEquivalent = Money();
+    // The card's credit is read in the same unit as the payment, from the
+    // card itself: a package card's stored-value account is linked to its
+    // card through Card_AccountSet, not through intMemberCardID, and its
+    // credit applies all the same.
+    LedgerUnit unit(Connection());
     const int accountId = GetCardMoneyAccountID(cardId);
-    TDAOQuery q(Connection(), QStringLiteral("select c.decCredit from Member_Account a"
-                                             " inner join Member_CardInfo c on c.intID=a.intMemberCardID"
-                                             " where a.intID=:intID"));
-    q.bind(QStringLiteral("intID"), accountId);
+    TDAOQuery q(Connection(), QStringLiteral("select decCredit from Member_CardInfo where intID=:intID"));
+    q.bind(QStringLiteral("intID"), cardId);
     q.open();
     const Money credit = q.next() ? Money::fromVariant(q.value(0)) : Money();
     q.close();
-    return ConsumeAccount(accountId, toInt(AccountDetailType::Consumption), credit, Money(), money, times,
-                          key, checkOnly, paidPart, moneyEquivalent);
+    const int id = ConsumeAccount(accountId, toInt(AccountDetailType::Consumption), credit, Money(), money,
+                                  times, key, checkOnly, paidPart, moneyEquivalent);
+    unit.commit();
+    return id;
 }
 
 void Tdm_DAO::CancelCardMoneyPayment(int detailId)

@@ -7,34 +7,25 @@
 // ledger in the whole-number columns (member credit, points). Money is
 // handled alike in both.
 //
-// Every writing operation is one unit: it begins a transaction when none is
-// open on the connection and ends only that one; inside a caller's
-// transaction it works under a savepoint, so that a failure or a check-only
-// call takes back exactly its own rows and leaves the caller's unit open.
+// Every writing operation is one unit (see dm_DAO_Unit.h) that begins before
+// the operation reads anything, so its checks and its booking see the same
+// balances even when another program books on the same account. Balances
+// come from the sums the account row keeps (maintained by the database with
+// every movement and match) and from the deposits that still hold
+// something, never from the whole history; RepairAccount rebuilds the sums
+// from every row.
 #include "core/dm_DAO.h"
-
-#include "core/DMSys.h"
 
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
-#include "core/TransactionGuard.h"
+#include "core/dm_DAO_LedgerRows.h"
 #include "core/dm_DAO_Unit.h"
 
-#include <QDateTime>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <atomic>
+#include <QList>
 #include <vector>
 
 namespace {
-
-// The time stamp of every ledger row.
-// Every time stamp of the ledger comes from the program clock.
-QDateTime ledgerNow()
-{
-    return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
-}
 
 const QString kInsufficientMoney = QStringLiteral("账户余额不足或透支额度不足或消费后余额小于账户最低限额");
 const QString kInsufficientTimes = QStringLiteral("账户次数不足或透支额度不足");
@@ -45,256 +36,14 @@ const QString kDepositUsed = QStringLiteral("该存款已被用于扣款,不能�
 const QString kDepositVanished = QStringLiteral("账户充值变更明细无效");
 const QString kBadArguments = QStringLiteral("调用参数有误");
 
-QString opTypeText(AccountDetailType type, int property = 1)
-{
-    switch (type) {
-    case AccountDetailType::Deposit:
-        return QStringLiteral("账户充值");
-    case AccountDetailType::Withdrawal:
-        return QStringLiteral("账户取款");
-    case AccountDetailType::Consumption:
-        return QStringLiteral("账户消费");
-    case AccountDetailType::Reversal:
-        return property > 0 ? QStringLiteral("消费取消") : QStringLiteral("充值取消");
-    case AccountDetailType::ServiceCharge:
-        return QStringLiteral("扣服务费");
-    }
-    return QString();
-}
-
-Money moneyOf(const TDAOQuery& q, const QString& column)
-{
-    return Money::fromVariant(q.value(column));
-}
-
-int intOf(const TDAOQuery& q, const QString& column)
-{
-    return q.value(column).toInt();
-}
-
-// Exact sum of intProperty x a decimal column, in ten-thousandths.
-QString rawSum(const QString& column)
-{
-    return QStringLiteral("sum(cast(round(coalesce(intProperty,0)*coalesce(%1,0)*10000) as bigint))")
-        .arg(column);
-}
-
-// Column values of a new movement; null values are left empty.
-struct NewDetail
-{
-    int accountId = 0;
-    AccountDetailType dataType = AccountDetailType::Deposit;
-    int property = 1;
-    QVariant key;
-    QVariant accountMoney;
-    QVariant accountTime;
-    QVariant decAccountTime;
-    QVariant fundMoney;
-    QVariant surplus;
-    QVariant timeSurplus;
-    QVariant decTimeSurplus;
-    QVariant refId;
-};
-
-int insertDetail(const QSqlDatabase& db, const NewDetail& d)
-{
-    TDAOQuery q(db,
-                QStringLiteral(
-                    "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
-                    " intProperty, decAccountMoney, intAccountTime, decAccountTime, decFundMoney, decSurplus,"
-                    " intTimeSurplus, decTimeSurplus, dtmOPDateTime, vhrOPMan, intRefID)"
-                    " values (:intAccountID, :intDataType, :vhrOPType, :vhrOPKey, :intProperty,"
-                    " :decAccountMoney, :intAccountTime, :decAccountTime, :decFundMoney, :decSurplus,"
-                    " :intTimeSurplus, :decTimeSurplus, :dtmOPDateTime, :vhrOPMan, :intRefID)"));
-    q.bind(QStringLiteral("intAccountID"), d.accountId);
-    q.bind(QStringLiteral("intDataType"), toInt(d.dataType));
-    q.bind(QStringLiteral("vhrOPType"), opTypeText(d.dataType, d.property));
-    q.bind(QStringLiteral("vhrOPKey"), d.key);
-    q.bind(QStringLiteral("intProperty"), d.property);
-    q.bind(QStringLiteral("decAccountMoney"), d.accountMoney);
-    q.bind(QStringLiteral("intAccountTime"), d.accountTime);
-    q.bind(QStringLiteral("decAccountTime"), d.decAccountTime);
-    q.bind(QStringLiteral("decFundMoney"), d.fundMoney);
-    q.bind(QStringLiteral("decSurplus"), d.surplus);
-    q.bind(QStringLiteral("intTimeSurplus"), d.timeSurplus);
-    q.bind(QStringLiteral("decTimeSurplus"), d.decTimeSurplus);
-    q.bind(QStringLiteral("dtmOPDateTime"), ledgerNow());
-    q.bind(QStringLiteral("vhrOPMan"), Tdm_DAO::OperatorMark());
-    q.bind(QStringLiteral("intRefID"), d.refId);
-    q.execute();
-    return int(q.lastInsertId());
-}
-
-// One match row. Money and times are written only when above 0, the paid
-// part always unless paidOnlyWhenPositive, the two ids only when above 0.
-void insertMatch(const QSqlDatabase& db, int adId, int payAdId, Money money, int wholeTimes, Money decTimes,
-                 Money paidPart, bool paidOnlyWhenPositive)
-{
-    TDAOQuery q(
-        db, QStringLiteral("insert into member_accountpaymoneydetails"
-                           " (intADID, intPayADID, decMoney, intTime, decTime, decFundMoney)"
-                           " values (:intADID, :intPayADID, :decMoney, :intTime, :decTime, :decFundMoney)"));
-    q.bind(QStringLiteral("intADID"), adId > 0 ? QVariant(adId) : QVariant());
-    q.bind(QStringLiteral("intPayADID"), payAdId > 0 ? QVariant(payAdId) : QVariant());
-    q.bind(QStringLiteral("decMoney"), money > Money() ? money.toVariant() : QVariant());
-    q.bind(QStringLiteral("intTime"), wholeTimes > 0 ? QVariant(wholeTimes) : QVariant());
-    q.bind(QStringLiteral("decTime"), decTimes > Money() ? decTimes.toVariant() : QVariant());
-    q.bind(QStringLiteral("decFundMoney"),
-           paidOnlyWhenPositive && !(paidPart > Money()) ? QVariant() : paidPart.toVariant());
-    q.execute();
-}
-
-// Adds to the remainders of a deposit of the account.
-void addToDepositRemainder(const QSqlDatabase& db, int depositId, int accountId, Money money, int wholeTimes,
-                           Money decTimes)
-{
-    TDAOQuery r(db,
-                QStringLiteral("select decSurplus, intTimeSurplus, decTimeSurplus from Member_AccountDetail"
-                               " where intID=:intID and intDataType=1 and intAccountID=:intAccountID"));
-    r.bind(QStringLiteral("intID"), depositId);
-    r.bind(QStringLiteral("intAccountID"), accountId);
-    r.open();
-    if (!r.next())
-        return;
-    const Money surplus = moneyOf(r, QStringLiteral("decSurplus")) + money;
-    const int timeSurplus = intOf(r, QStringLiteral("intTimeSurplus")) + wholeTimes;
-    const Money decTimeSurplus = moneyOf(r, QStringLiteral("decTimeSurplus")) + decTimes;
-    const bool timeWasNull = r.isNull(QStringLiteral("intTimeSurplus"));
-    const bool decTimeWasNull = r.isNull(QStringLiteral("decTimeSurplus"));
-    r.close();
-    TDAOQuery w(db, QStringLiteral("update Member_AccountDetail set decSurplus=:decSurplus,"
-                                   " intTimeSurplus=:intTimeSurplus, decTimeSurplus=:decTimeSurplus"
-                                   " where intID=:intID"));
-    w.bind(QStringLiteral("decSurplus"), surplus.toVariant());
-    w.bind(QStringLiteral("intTimeSurplus"),
-           timeWasNull && wholeTimes == 0 ? QVariant() : QVariant(timeSurplus));
-    w.bind(QStringLiteral("decTimeSurplus"),
-           decTimeWasNull && decTimes.isZero() ? QVariant() : decTimeSurplus.toVariant());
-    w.bind(QStringLiteral("intID"), depositId);
-    w.execute();
-}
-
-// Changes the paid part of a taking movement (withdrawal, consumption or
-// service charge) of the account.
-void addToMovementPaidPart(const QSqlDatabase& db, int movementId, int accountId, Money delta)
-{
-    if (delta.isZero())
-        return;
-    TDAOQuery r(db, QStringLiteral("select decFundMoney from Member_AccountDetail where intID=:intID"
-                                   " and intAccountID=:intAccountID and intDataType in (2, 3, 5)"));
-    r.bind(QStringLiteral("intID"), movementId);
-    r.bind(QStringLiteral("intAccountID"), accountId);
-    r.open();
-    if (!r.next())
-        return;
-    const Money paid = moneyOf(r, QStringLiteral("decFundMoney")) + delta;
-    r.close();
-    TDAOQuery w(
-        db, QStringLiteral("update Member_AccountDetail set decFundMoney=:decFundMoney where intID=:intID"));
-    w.bind(QStringLiteral("decFundMoney"), paid.toVariant());
-    w.bind(QStringLiteral("intID"), movementId);
-    w.execute();
-}
-
-// A deposit as the matching and the settlement walk it.
-struct Deposit
-{
-    int id = 0;
-    Money amount;    // in the unit: decAccountMoney, intAccountTime or decAccountTime
-    Money remainder; // in the unit
-    Money fund;      // decFundMoney
-    Money accountMoney;
-    Money moneyRemainder; // decSurplus
-    bool changed = false;
-};
-
-enum class Unit
-{
-    Money,
-    WholeTimes,
-    DecimalTimes
-};
-
-// The account's deposits that still hold something of the unit, in booking
-// order.
-std::vector<Deposit> openDeposits(const QSqlDatabase& db, int accountId, Unit unit)
-{
-    QString remainderColumn = QStringLiteral("decSurplus");
-    QString amountColumn = QStringLiteral("decAccountMoney");
-    if (unit == Unit::WholeTimes) {
-        remainderColumn = QStringLiteral("intTimeSurplus");
-        amountColumn = QStringLiteral("intAccountTime");
-    } else if (unit == Unit::DecimalTimes) {
-        remainderColumn = QStringLiteral("decTimeSurplus");
-        amountColumn = QStringLiteral("decAccountTime");
-    }
-    TDAOQuery q(db,
-                QStringLiteral("select intID, decAccountMoney, intAccountTime, decAccountTime, decFundMoney,"
-                               " decSurplus, intTimeSurplus, decTimeSurplus from Member_AccountDetail"
-                               " where intAccountID=:intAccountID and intDataType=1 and %1>0 order by intID")
-                    .arg(remainderColumn));
-    q.bind(QStringLiteral("intAccountID"), accountId);
-    q.open();
-    std::vector<Deposit> out;
-    while (q.next()) {
-        Deposit d;
-        d.id = intOf(q, QStringLiteral("intID"));
-        if (unit == Unit::WholeTimes) {
-            d.amount = Money::fromInt(intOf(q, amountColumn));
-            d.remainder = Money::fromInt(intOf(q, remainderColumn));
-        } else {
-            d.amount = moneyOf(q, amountColumn);
-            d.remainder = moneyOf(q, remainderColumn);
-        }
-        d.fund = moneyOf(q, QStringLiteral("decFundMoney"));
-        d.accountMoney = moneyOf(q, QStringLiteral("decAccountMoney"));
-        d.moneyRemainder = moneyOf(q, QStringLiteral("decSurplus"));
-        out.push_back(d);
-    }
-    q.close();
-    return out;
-}
-
-// Writes the remainders of the deposits the walk changed.
-void storeRemainders(const QSqlDatabase& db, const std::vector<Deposit>& deposits, Unit unit)
-{
-    for (const Deposit& d : deposits) {
-        if (!d.changed)
-            continue;
-        TDAOQuery w(db);
-        if (unit == Unit::Money) {
-            w.setSql(
-                QStringLiteral("update Member_AccountDetail set decSurplus=:decSurplus where intID=:intID"));
-            w.bind(QStringLiteral("decSurplus"), d.remainder.toVariant());
-        } else if (unit == Unit::WholeTimes) {
-            w.setSql(QStringLiteral("update Member_AccountDetail set intTimeSurplus=:t where intID=:intID"));
-            w.bind(QStringLiteral("t"), int(d.remainder.raw() / Money::Scale));
-        } else {
-            w.setSql(
-                QStringLiteral("update Member_AccountDetail set decTimeSurplus=:t, decSurplus=:decSurplus"
-                               " where intID=:intID"));
-            w.bind(QStringLiteral("t"), d.remainder.toVariant());
-            w.bind(QStringLiteral("decSurplus"), d.moneyRemainder.toVariant());
-        }
-        w.bind(QStringLiteral("intID"), d.id);
-        w.execute();
-    }
-}
-
-// Share of a deposit's paid part that goes with part of its amount.
-Money shareOf(const Deposit& d, Money part)
-{
-    return d.fund.mulRatio(part.raw(), d.amount.raw());
-}
-
-int wholeOf(Money m)
-{
-    return int(m.raw() / Money::Scale);
-}
-
-Money ofWhole(int n)
+Money ofWhole(qint64 n)
 {
     return Money::fromInt(n);
+}
+
+qint64 wholeOf(Money m)
+{
+    return m.raw() / Money::Scale;
 }
 
 // Money rounded to cents with ties to even.
@@ -309,17 +58,14 @@ std::int64_t centsHalfEven(std::int64_t raw)
     return q;
 }
 
-} // namespace
-
-struct Tdm_DAO::AccountRow
+// Exact sum of intProperty x a decimal column, in ten-thousandths.
+QString rawSum(const QString& column)
 {
-    int type = 1;
-    int memberId = 0;
-    Money startMoney;
-    int startTime = 0;
-    Money startDecTime;
-    Money startFund;
-};
+    return QStringLiteral("sum(cast(round(coalesce(intProperty,0)*coalesce(%1,0)*10000) as integer))")
+        .arg(column);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- comparison
 
@@ -337,156 +83,85 @@ int Tdm_DAO::CompareMoney(double a, double b)
 
 // ---------------------------------------------------------------- balances
 
-bool Tdm_DAO::readAccount(int accountId, AccountRow* row)
-{
-    TDAOQuery q(Connection(), QStringLiteral("select intType, intMemberID, decStartMoney, intStartTime,"
-                                             " decStartTime, decStartFundMoney from Member_Account"
-                                             " where intID=:intID"));
-    q.bind(QStringLiteral("intID"), accountId);
-    q.open();
-    if (!q.next())
-        return false;
-    row->type = q.isNull(QStringLiteral("intType")) ? 1 : intOf(q, QStringLiteral("intType"));
-    row->memberId = intOf(q, QStringLiteral("intMemberID"));
-    row->startMoney = moneyOf(q, QStringLiteral("decStartMoney"));
-    row->startTime = intOf(q, QStringLiteral("intStartTime"));
-    row->startDecTime = moneyOf(q, QStringLiteral("decStartTime"));
-    row->startFund = moneyOf(q, QStringLiteral("decStartFundMoney"));
-    return true;
-}
-
 Money Tdm_DAO::minimumBalance(const AccountRow& row)
 {
     if (row.type != toInt(MemberAccountType::PackageStoredValue))
         return Money();
-    TDAOQuery q(Connection(), QStringLiteral("select t.decAccountMinimumMoney from Member_CardInfo c"
-                                             " inner join Member_CardType t on t.intID=c.intCardTypeID"
-                                             " where c.intID=:intID"));
-    q.bind(QStringLiteral("intID"), row.memberId);
-    q.open();
-    return q.next() ? moneyOf(q, QStringLiteral("decAccountMinimumMoney")) : Money();
-}
-
-Money Tdm_DAO::moneyPaidPart(int accountId, Money startFund, bool rounded)
-{
-    TDAOQuery q(Connection(), QStringLiteral("select decAccountMoney, decFundMoney, decSurplus"
-                                             " from Member_AccountDetail where intAccountID=:intAccountID"
-                                             " and intDataType=1 and decSurplus<>0 and decAccountMoney<>0"));
-    q.bind(QStringLiteral("intAccountID"), accountId);
-    q.open();
-    Money paid = startFund;
-    while (q.next()) {
-        const Money amount = moneyOf(q, QStringLiteral("decAccountMoney"));
-        paid += moneyOf(q, QStringLiteral("decFundMoney"))
-                    .mulRatio(moneyOf(q, QStringLiteral("decSurplus")).raw(), amount.raw());
-    }
-    return rounded ? paid.rounded2() : paid;
-}
-
-Money Tdm_DAO::timesPaidPart(int accountId, Money startFund, bool whole)
-{
-    const QString amountColumn = whole ? QStringLiteral("intAccountTime") : QStringLiteral("decAccountTime");
-    const QString remainderColumn =
-        whole ? QStringLiteral("intTimeSurplus") : QStringLiteral("decTimeSurplus");
-    TDAOQuery q(Connection(), QStringLiteral("select %1, %2, decFundMoney from Member_AccountDetail"
-                                             " where intAccountID=:intAccountID and intDataType=1"
-                                             " and %2<>0 and %1<>0")
-                                  .arg(amountColumn, remainderColumn));
-    q.bind(QStringLiteral("intAccountID"), accountId);
-    q.open();
-    Money paid = startFund;
-    while (q.next()) {
-        const Money fund = moneyOf(q, QStringLiteral("decFundMoney"));
-        if (whole)
-            paid += fund.mulRatio(intOf(q, remainderColumn), intOf(q, amountColumn));
-        else
-            paid += fund.mulRatio(moneyOf(q, remainderColumn).raw(), moneyOf(q, amountColumn).raw());
-    }
-    return whole ? paid.rounded2() : paid;
+    LedgerRows rows(*this);
+    TDAOStatement q(
+        rows.cache(), rows.db(),
+        QStringLiteral("select t.decAccountMinimumMoney from Member_CardInfo c"
+                       " inner join Member_CardType t on t.intID=c.intCardTypeID where c.intID=?"));
+    q.exec({row.memberId});
+    return q.next() ? q.money(0) : Money();
 }
 
 Money Tdm_DAO::GetAccountMoneySurplus(int accountId, Money* paidPart)
 {
     if (paidPart)
         *paidPart = Money();
+    LedgerRows rows(*this);
     AccountRow row;
-    if (!readAccount(accountId, &row))
+    if (!rows.readAccount(accountId, &row))
         return Money();
-    TDAOQuery q(Connection(),
-                QStringLiteral("select %1 from Member_AccountDetail where intAccountID=:intAccountID")
-                    .arg(rawSum(QStringLiteral("decAccountMoney"))));
-    q.bind(QStringLiteral("intAccountID"), accountId);
-    q.open();
-    const Money sum = q.next() ? Money::fromRaw(q.value(0).toLongLong()) : Money();
-    q.close();
     if (paidPart)
-        *paidPart = moneyPaidPart(accountId, row.startFund, true);
-    return (row.startMoney + sum).rounded2();
+        *paidPart = (LedgerRows::openingPaid(row.startMoney, row.openMoney, row.startFund) +
+                     rows.depositsPaid(accountId, LedgerUnitKind::Money))
+                        .rounded2();
+    return row.moneyBalance().rounded2();
 }
 
 int Tdm_DAO::GetAccountTimesSurplus(int accountId, Money* paidPart)
 {
     if (paidPart)
         *paidPart = Money();
+    LedgerRows rows(*this);
     AccountRow row;
-    if (!readAccount(accountId, &row))
+    if (!rows.readAccount(accountId, &row))
         return 0;
-    TDAOQuery q(Connection(), QStringLiteral("select sum(coalesce(intProperty,0)*coalesce(intAccountTime,0))"
-                                             " from Member_AccountDetail where intAccountID=:intAccountID"));
-    q.bind(QStringLiteral("intAccountID"), accountId);
-    q.open();
-    const qint64 sum = q.next() ? q.value(0).toLongLong() : 0;
-    q.close();
     if (paidPart)
-        *paidPart = timesPaidPart(accountId, row.startFund, true);
-    return int(row.startTime + sum);
+        *paidPart =
+            (LedgerRows::openingPaid(ofWhole(row.startTime), ofWhole(row.openWholeTime), row.startFund) +
+             rows.depositsPaid(accountId, LedgerUnitKind::WholeTimes))
+                .rounded2();
+    return int(row.wholeTimesBalance());
 }
 
 void Tdm_DAO::GetAccountSurplus(int accountId, Money* money, Money* times, Money* paidPart, Money* minimum)
 {
-    Money m, t, p, min;
+    LedgerRows rows(*this);
     AccountRow row;
-    if (readAccount(accountId, &row)) {
-        TDAOQuery q(Connection(), QStringLiteral("select %1, %2 from Member_AccountDetail"
-                                                 " where intAccountID=:intAccountID")
-                                      .arg(rawSum(QStringLiteral("decAccountMoney")),
-                                           rawSum(QStringLiteral("decAccountTime"))));
-        q.bind(QStringLiteral("intAccountID"), accountId);
-        q.open();
-        Money moneySum, timesSum;
-        if (q.next()) {
-            moneySum = Money::fromRaw(q.value(0).toLongLong());
-            timesSum = Money::fromRaw(q.value(1).toLongLong());
-        }
-        q.close();
-        m = row.startMoney + moneySum;
-        t = row.startDecTime + timesSum;
-        p = timesSum.isZero() ? moneyPaidPart(accountId, row.startFund, false)
-                              : timesPaidPart(accountId, row.startFund, false);
-        min = minimumBalance(row);
-    }
+    rows.readAccount(accountId, &row);
     if (money)
-        *money = m;
+        *money = row.found ? row.moneyBalance() : Money();
     if (times)
-        *times = t;
-    if (paidPart)
-        *paidPart = p;
+        *times = row.found ? row.decTimesBalance() : Money();
+    if (paidPart) {
+        *paidPart = Money();
+        if (row.found) {
+            // The times-based paid part once the account has moved times,
+            // else the money-based one.
+            if (!row.detailDecTime.isZero())
+                *paidPart = LedgerRows::openingPaid(row.startDecTime, row.openDecTime, row.startFund) +
+                            rows.depositsPaid(accountId, LedgerUnitKind::DecimalTimes);
+            else
+                *paidPart = LedgerRows::openingPaid(row.startMoney, row.openMoney, row.startFund) +
+                            rows.depositsPaid(accountId, LedgerUnitKind::Money);
+        }
+    }
     if (minimum)
-        *minimum = min;
+        *minimum = row.found ? minimumBalance(row) : Money();
 }
 
 void Tdm_DAO::RecalcAccount(int accountId)
 {
     Money money, times, paid;
     GetAccountSurplus(accountId, &money, &times, &paid, nullptr);
-    TDAOQuery q(Connection(),
-                QStringLiteral("update Member_Account set decMoneySurplus=:m, decTimeSurplus=:t,"
-                               " decFundSurplus=:f where intID=:intID"));
-    q.bind(QStringLiteral("m"), money.toVariant());
-    q.bind(QStringLiteral("t"), times.toVariant());
-    q.bind(QStringLiteral("f"), paid.toVariant());
-    q.bind(QStringLiteral("intID"), accountId);
-    q.execute();
+    LedgerRows rows(*this);
+    TDAOStatement q(rows.cache(), rows.db(),
+                    QStringLiteral("update Member_Account set decMoneySurplus=?, decTimeSurplus=?,"
+                                   " decFundSurplus=? where intID=?"));
+    q.exec({money.toVariant(), times.toVariant(), paid.toVariant(), accountId});
 }
 
 void Tdm_DAO::RecalcAccountWhole(int accountId, int mode)
@@ -507,26 +182,74 @@ void Tdm_DAO::RecalcAccountWhole(int accountId, int mode)
         t = times;
         f = moneyPaid > Money() ? moneyPaid : (timesPaid > Money() ? timesPaid : Money());
     }
-    TDAOQuery q(Connection(),
-                QStringLiteral("update Member_Account set decMoneySurplus=:m, intTimeSurplus=:t,"
-                               " decFundSurplus=:f where intID=:intID"));
-    q.bind(QStringLiteral("m"), m.toVariant());
-    q.bind(QStringLiteral("t"), t);
-    q.bind(QStringLiteral("f"), f.toVariant());
-    q.bind(QStringLiteral("intID"), accountId);
-    q.execute();
+    LedgerRows rows(*this);
+    TDAOStatement q(rows.cache(), rows.db(),
+                    QStringLiteral("update Member_Account set decMoneySurplus=?, intTimeSurplus=?,"
+                                   " decFundSurplus=? where intID=?"));
+    q.exec({m.toVariant(), t, f.toVariant(), accountId});
+}
+
+void Tdm_DAO::RepairAccount(int accountId)
+{
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
+    AccountRow row;
+    if (!rows.readAccount(accountId, &row))
+        return;
+    TDAOQuery d(
+        rows.db(),
+        QStringLiteral("select %1, %2, sum(coalesce(intProperty,0)*coalesce(intAccountTime,0))"
+                       " from Member_AccountDetail where intAccountID=:a")
+            .arg(rawSum(QStringLiteral("decAccountMoney")), rawSum(QStringLiteral("decAccountTime"))));
+    d.bind(QStringLiteral("a"), accountId);
+    d.open();
+    d.next();
+    const Money detailMoney = Money::fromRaw(d.value(0).toLongLong());
+    const Money detailTime = Money::fromRaw(d.value(1).toLongLong());
+    const qint64 detailWhole = d.value(2).toLongLong();
+    d.close();
+    TDAOQuery o(rows.db(),
+                QStringLiteral("select sum(cast(round(coalesce(m.decMoney,0)*10000) as integer)),"
+                               " sum(cast(round(coalesce(m.decTime,0)*10000) as integer)),"
+                               " sum(coalesce(m.intTime,0)) from member_accountpaymoneydetails m"
+                               " inner join Member_AccountDetail d on d.intID=m.intADID"
+                               " where d.intAccountID=:a and (m.intPayADID is null or m.intPayADID=0)"));
+    o.bind(QStringLiteral("a"), accountId);
+    o.open();
+    o.next();
+    const Money openMoney = Money::fromRaw(o.value(0).toLongLong());
+    const Money openTime = Money::fromRaw(o.value(1).toLongLong());
+    const qint64 openWhole = o.value(2).toLongLong();
+    o.close();
+    TDAOQuery w(rows.db(), QStringLiteral("update Member_Account set decDetailMoney=:dm, decDetailTime=:dt,"
+                                          " intDetailTime=:dw, decOpenMoney=:om, decOpenTime=:ot,"
+                                          " intOpenTime=:ow where intID=:a"));
+    w.bind(QStringLiteral("dm"), detailMoney.toVariant());
+    w.bind(QStringLiteral("dt"), detailTime.toVariant());
+    w.bind(QStringLiteral("dw"), detailWhole);
+    w.bind(QStringLiteral("om"), openMoney.toVariant());
+    w.bind(QStringLiteral("ot"), openTime.toVariant());
+    w.bind(QStringLiteral("ow"), openWhole);
+    w.bind(QStringLiteral("a"), accountId);
+    w.execute();
+    if (row.wholeLedger())
+        RecalcAccountWhole(accountId, 3);
+    else
+        RecalcAccount(accountId);
+    rows.announce(accountId);
+    unit.commit();
 }
 
 // ---------------------------------------------------------------- matches
 
 void Tdm_DAO::AddPayMoneyDetail(int adId, int payAdId, Money money, Money times, Money paidPart)
 {
-    insertMatch(Connection(), adId, payAdId, money, 0, times, paidPart, false);
+    LedgerRows(*this).insertMatch(adId, payAdId, money, 0, times, paidPart);
 }
 
 void Tdm_DAO::AddPayMoneyDetailWhole(int adId, int payAdId, Money money, int times, Money paidPart)
 {
-    insertMatch(Connection(), adId, payAdId, money, times, Money(), paidPart, false);
+    LedgerRows(*this).insertMatch(adId, payAdId, money, times, Money(), paidPart);
 }
 
 // ---------------------------------------------------------------- deposits
@@ -535,9 +258,9 @@ int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Mone
 {
     if (money.isNegative() || times.isNegative())
         RaiseError(kBadArguments);
-    QSqlDatabase db = Connection();
-    LedgerUnit unit(db);
-    NewDetail d;
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
+    LedgerNewDetail d;
     d.accountId = accountId;
     d.dataType = AccountDetailType::Deposit;
     d.property = 1;
@@ -547,9 +270,10 @@ int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Mone
     d.decAccountTime = times.toVariant();
     d.decTimeSurplus = times.toVariant();
     d.fundMoney = paidPart.toVariant();
-    const int id = insertDetail(db, d);
+    const int id = rows.insertDetail(d);
     settleOpenMatches(accountId, false);
     RecalcAccount(accountId);
+    rows.announce(accountId);
     unit.commit();
     return id;
 }
@@ -558,9 +282,9 @@ int Tdm_DAO::DepositAccountWhole(int accountId, int times, const QString& key, M
 {
     if (money.isNegative() || times < 0)
         RaiseError(kBadArguments);
-    QSqlDatabase db = Connection();
-    LedgerUnit unit(db);
-    NewDetail d;
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
+    LedgerNewDetail d;
     d.accountId = accountId;
     d.dataType = AccountDetailType::Deposit;
     d.property = 1;
@@ -574,9 +298,10 @@ int Tdm_DAO::DepositAccountWhole(int accountId, int times, const QString& key, M
         d.timeSurplus = times;
     }
     d.fundMoney = paidPart.toVariant();
-    const int id = insertDetail(db, d);
+    const int id = rows.insertDetail(d);
     settleOpenMatches(accountId, true);
     RecalcAccountWhole(accountId, moneyUnit ? 1 : 2);
+    rows.announce(accountId);
     unit.commit();
     return id;
 }
@@ -598,8 +323,13 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
         RaiseError(kBadArguments);
     const bool timesUnit = times > Money();
 
-    Money balance, timesBalance, fund, minimum;
-    GetAccountSurplus(accountId, &balance, &timesBalance, &fund, &minimum);
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
+    AccountRow account;
+    rows.readAccount(accountId, &account);
+    const Money balance = account.found ? account.moneyBalance() : Money();
+    const Money timesBalance = account.found ? account.decTimesBalance() : Money();
+    const Money minimum = account.found ? minimumBalance(account) : Money();
     // A minimum balance holds whatever the limit; without one the limit
     // extends the balance. A negative minimum switches the check off.
     if (minimum > Money()) {
@@ -612,9 +342,7 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
     if (!timesLimit.isNegative() && !(timesBalance + timesLimit >= times))
         RaiseError(kInsufficientTimes);
 
-    QSqlDatabase db = Connection();
-    LedgerUnit unit(db);
-    NewDetail d;
+    LedgerNewDetail d;
     d.accountId = accountId;
     d.dataType = AccountDetailType(dataType);
     d.property = -1;
@@ -623,72 +351,42 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
         d.decAccountTime = times.toVariant();
     else
         d.accountMoney = money.toVariant();
-    const int id = insertDetail(db, d);
+    const int id = rows.insertDetail(d);
 
     Money paid, equivalent;
-    if (!timesUnit) {
-        std::vector<Deposit> deposits = openDeposits(db, accountId, Unit::Money);
-        Money left = money;
-        for (Deposit& dep : deposits) {
-            if (!(left > Money()))
-                break;
-            Money part;
-            if (CompareMoney(dep.remainder, left) == 1)
-                part = left;
-            else
-                part = dep.remainder;
-            const Money share = shareOf(dep, part);
-            insertMatch(db, id, dep.id, part, 0, Money(), share, false);
-            dep.remainder -= part;
-            dep.changed = true;
-            left -= part;
-            paid += share;
+    const LedgerUnitKind kind = timesUnit ? LedgerUnitKind::DecimalTimes : LedgerUnitKind::Money;
+    std::vector<LedgerDeposit> deposits = rows.openDeposits(accountId, kind);
+    Money left = timesUnit ? times : money;
+    for (LedgerDeposit& dep : deposits) {
+        if (!(left > Money()))
+            break;
+        const Money remainder = dep.remainder(kind);
+        const Money part = std::min(remainder, left);
+        const Money share = rows.share(dep, kind, part);
+        if (timesUnit) {
+            // The money value of the times; the times that use the deposit up
+            // take the money it still holds.
+            const Money equiv =
+                part == remainder
+                    ? dep.surplus
+                    : std::min(dep.surplus, dep.accountMoney.mulRatio(part.raw(), dep.decAccountTime.raw()));
+            rows.insertMatch(id, dep.id, equiv, 0, part, share);
+            dep.surplus -= equiv;
+            equivalent += equiv;
+        } else {
+            rows.insertMatch(id, dep.id, part, 0, Money(), share);
         }
-        storeRemainders(db, deposits, Unit::Money);
-        if (left > Money())
-            insertMatch(db, id, 0, left, 0, Money(), Money(), false);
-    } else {
-        std::vector<Deposit> deposits = openDeposits(db, accountId, Unit::DecimalTimes);
-        Money left = times;
-        for (Deposit& dep : deposits) {
-            if (!(left > Money()))
-                break;
-            if (dep.remainder > left) {
-                const Money share = shareOf(dep, left);
-                const Money equiv = dep.accountMoney.mulRatio(left.raw(), dep.amount.raw());
-                insertMatch(db, id, dep.id, equiv, 0, left, share, false);
-                dep.remainder -= left;
-                dep.moneyRemainder -= equiv;
-                paid += share;
-                equivalent += equiv;
-                left = Money();
-            } else {
-                const Money share = shareOf(dep, dep.remainder);
-                const Money equiv = dep.accountMoney.mulRatio(dep.remainder.raw(), dep.amount.raw());
-                insertMatch(db, id, dep.id, dep.moneyRemainder, 0, dep.remainder, share, false);
-                left -= dep.remainder;
-                dep.remainder = Money();
-                dep.moneyRemainder = Money();
-                paid += share;
-                equivalent += equiv;
-            }
-            dep.changed = true;
-        }
-        storeRemainders(db, deposits, Unit::DecimalTimes);
+        dep.take(kind, part);
+        left -= part;
+        paid += share;
     }
+    rows.storeRemainders(deposits, true, timesUnit, false);
+    // Money the deposits do not cover stays open until a deposit settles it;
+    // times they do not cover are not matched.
+    if (!timesUnit && left > Money())
+        rows.insertMatch(id, 0, left, 0, Money(), Money());
 
-    TDAOQuery w(db);
-    if (timesUnit) {
-        w.setSql(QStringLiteral("update Member_AccountDetail set decFundMoney=:f, decAccountMoney=:m"
-                                " where intID=:intID"));
-        w.bind(QStringLiteral("m"), equivalent.toVariant());
-    } else {
-        w.setSql(QStringLiteral("update Member_AccountDetail set decFundMoney=:f where intID=:intID"));
-    }
-    w.bind(QStringLiteral("f"), paid.toVariant());
-    w.bind(QStringLiteral("intID"), id);
-    w.execute();
-
+    rows.completeMovement(id, paid, equivalent.toVariant(), timesUnit);
     RecalcAccount(accountId);
     if (paidPart)
         *paidPart = paid;
@@ -698,6 +396,7 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
         unit.discard();
         return 0;
     }
+    rows.announce(accountId);
     unit.commit();
     return id;
 }
@@ -711,16 +410,18 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
         RaiseError(kBadArguments);
     const bool moneyUnit = money > Money();
 
-    const Money balance = GetAccountMoneySurplus(accountId);
-    const int timesBalance = GetAccountTimesSurplus(accountId);
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
+    AccountRow account;
+    rows.readAccount(accountId, &account);
+    const Money balance = account.found ? account.moneyBalance().rounded2() : Money();
+    const qint64 timesBalance = account.found ? account.wholeTimesBalance() : 0;
     if (!moneyLimit.isNegative() && CompareMoney(balance + moneyLimit, money) == -1)
         RaiseError(kInsufficientWhole);
     if (timesLimit >= 0 && qint64(timesLimit) + timesBalance < times)
         RaiseError(kInsufficientWhole);
 
-    QSqlDatabase db = Connection();
-    LedgerUnit unit(db);
-    NewDetail d;
+    LedgerNewDetail d;
     d.accountId = accountId;
     d.dataType = AccountDetailType::Consumption;
     d.property = -1;
@@ -729,40 +430,34 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
         d.accountMoney = money.toVariant();
     else
         d.accountTime = times;
-    const int id = insertDetail(db, d);
+    const int id = rows.insertDetail(d);
 
-    const Unit unitKind = moneyUnit ? Unit::Money : Unit::WholeTimes;
-    std::vector<Deposit> deposits = openDeposits(db, accountId, unitKind);
+    const LedgerUnitKind kind = moneyUnit ? LedgerUnitKind::Money : LedgerUnitKind::WholeTimes;
+    std::vector<LedgerDeposit> deposits = rows.openDeposits(accountId, kind);
     Money left = moneyUnit ? money : ofWhole(times);
     Money paid;
-    for (Deposit& dep : deposits) {
+    for (LedgerDeposit& dep : deposits) {
         if (!(left > Money()))
             break;
-        const bool coversRest = moneyUnit ? CompareMoney(dep.remainder, left) == 1 : dep.remainder > left;
-        const Money part = coversRest ? left : dep.remainder;
-        const Money share = shareOf(dep, part);
+        const Money part = std::min(dep.remainder(kind), left);
+        const Money share = rows.share(dep, kind, part);
         if (moneyUnit)
-            insertMatch(db, id, dep.id, part, 0, Money(), share, false);
+            rows.insertMatch(id, dep.id, part, 0, Money(), share);
         else
-            insertMatch(db, id, dep.id, Money(), wholeOf(part), Money(), share, false);
-        dep.remainder -= part;
-        dep.changed = true;
+            rows.insertMatch(id, dep.id, Money(), wholeOf(part), Money(), share);
+        dep.take(kind, part);
         left -= part;
         paid += share;
     }
-    storeRemainders(db, deposits, unitKind);
+    rows.storeRemainders(deposits, moneyUnit, false, !moneyUnit);
     if (left > Money()) {
         if (moneyUnit)
-            insertMatch(db, id, 0, left, 0, Money(), Money(), false);
+            rows.insertMatch(id, 0, left, 0, Money(), Money());
         else
-            insertMatch(db, id, 0, Money(), wholeOf(left), Money(), Money(), false);
+            rows.insertMatch(id, 0, Money(), wholeOf(left), Money(), Money());
     }
 
-    TDAOQuery w(db, QStringLiteral("update Member_AccountDetail set decFundMoney=:f where intID=:intID"));
-    w.bind(QStringLiteral("f"), paid.toVariant());
-    w.bind(QStringLiteral("intID"), id);
-    w.execute();
-
+    rows.completeMovement(id, paid);
     RecalcAccountWhole(accountId, moneyUnit ? 1 : 2);
     if (paidPart)
         *paidPart = paid;
@@ -770,6 +465,7 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
         unit.discard();
         return 0;
     }
+    rows.announce(accountId);
     unit.commit();
     return id;
 }
@@ -778,24 +474,38 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
 
 void Tdm_DAO::SettleOpenMatches(int accountId)
 {
-    LedgerUnit unit(Connection());
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
     settleOpenMatches(accountId, false);
+    RecalcAccount(accountId);
+    rows.announce(accountId);
     unit.commit();
 }
 
 void Tdm_DAO::SettleOpenMatchesWhole(int accountId)
 {
-    LedgerUnit unit(Connection());
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
     settleOpenMatches(accountId, true);
+    RecalcAccountWhole(accountId, 3);
+    rows.announce(accountId);
     unit.commit();
 }
 
 // Open matches are settled per unit: money matches against the deposits'
 // money remainders, times matches against the times remainders of the
-// ledger.
+// ledger. The account row tells whether there is anything open at all.
 void Tdm_DAO::settleOpenMatches(int accountId, bool whole)
 {
-    QSqlDatabase db = Connection();
+    LedgerRows rows(*this);
+    AccountRow account;
+    if (!rows.readAccount(accountId, &account))
+        return;
+    const bool moneyOpen = account.openMoney > Money();
+    const bool timesOpen = whole ? account.openWholeTime > 0 : account.openDecTime > Money();
+    if (!moneyOpen && !timesOpen)
+        return;
+
     struct OpenMatch
     {
         int id = 0;
@@ -806,22 +516,23 @@ void Tdm_DAO::settleOpenMatches(int accountId, bool whole)
     };
     std::vector<OpenMatch> moneyMatches, timesMatches;
     {
-        TDAOQuery q(
-            db, QStringLiteral("select m.intID, m.intADID, m.decMoney, m.intTime, m.decTime, m.decFundMoney"
-                               " from member_accountpaymoneydetails m"
-                               " inner join Member_AccountDetail d on d.intID=m.intADID"
-                               " where d.intAccountID=:intAccountID"
-                               " and (m.intPayADID is null or m.intPayADID=0) order by m.intID"));
-        q.bind(QStringLiteral("intAccountID"), accountId);
-        q.open();
+        // From the open matches (few, and found through their empty deposit)
+        // to their movements, not through the account's history.
+        TDAOStatement q(
+            rows.cache(), rows.db(),
+            QStringLiteral("select m.intID, m.intADID, m.decMoney, m.intTime, m.decTime, m.decFundMoney"
+                           " from member_accountpaymoneydetails m cross join Member_AccountDetail d"
+                           " where d.intID=m.intADID and d.intAccountID=?"
+                           " and (m.intPayADID is null or m.intPayADID=0) order by m.intID"));
+        q.exec({accountId});
         while (q.next()) {
             OpenMatch m;
-            m.id = intOf(q, QStringLiteral("intID"));
-            m.movement = intOf(q, QStringLiteral("intADID"));
-            m.paid = moneyOf(q, QStringLiteral("decFundMoney"));
-            const Money money = moneyOf(q, QStringLiteral("decMoney"));
-            const Money decTime = moneyOf(q, QStringLiteral("decTime"));
-            const int wholeTime = intOf(q, QStringLiteral("intTime"));
+            m.id = q.toInt(0);
+            m.movement = q.toInt(1);
+            m.paid = q.money(5);
+            const Money money = q.money(2);
+            const qint64 wholeTime = q.toLongLong(3);
+            const Money decTime = q.money(4);
             if (whole) {
                 if (money > Money()) {
                     m.open = money;
@@ -850,10 +561,10 @@ void Tdm_DAO::settleOpenMatches(int accountId, bool whole)
         corrections[movement] += delta;
     };
 
-    auto walk = [&](std::vector<OpenMatch>& matches, Unit unit) {
+    auto walk = [&](std::vector<OpenMatch>& matches, LedgerUnitKind kind) {
         if (matches.empty())
             return;
-        std::vector<Deposit> deposits = openDeposits(db, accountId, unit);
+        std::vector<LedgerDeposit> deposits = rows.openDeposits(accountId, kind);
         struct Part
         {
             size_t match;
@@ -862,28 +573,28 @@ void Tdm_DAO::settleOpenMatches(int accountId, bool whole)
             Money paid;
         };
         std::vector<Part> parts;
+        // Shares recorded in this walk and not written yet, per deposit.
+        QHash<int, Money> walkShares;
         size_t i = 0, j = 0;
         while (i < deposits.size() && j < matches.size()) {
-            Deposit& dep = deposits[i];
+            LedgerDeposit& dep = deposits[i];
             OpenMatch& m = matches[j];
             const Money stillOpen = m.open - m.settled;
             if (!(stillOpen > Money())) {
                 ++j;
                 continue;
             }
-            if (dep.remainder > stillOpen) {
-                parts.push_back(Part{j, dep.id, stillOpen, shareOf(dep, stillOpen)});
-                dep.remainder -= stillOpen;
-                m.settled += stillOpen;
-                dep.changed = true;
-                ++j;
-            } else {
-                parts.push_back(Part{j, dep.id, dep.remainder, shareOf(dep, dep.remainder)});
-                m.settled += dep.remainder;
-                dep.remainder = Money();
-                dep.changed = true;
+            const Money part = std::min(dep.remainder(kind), stillOpen);
+            const Money share = rows.share(dep, kind, part, walkShares.value(dep.id));
+            const bool usedUp = part == dep.remainder(kind);
+            parts.push_back(Part{j, dep.id, part, share});
+            walkShares[dep.id] += share;
+            dep.take(kind, part);
+            m.settled += part;
+            if (usedUp)
                 ++i;
-            }
+            if (!(m.open > m.settled))
+                ++j;
         }
         // A match the walk stopped inside keeps its rest open.
         if (j < matches.size()) {
@@ -896,42 +607,32 @@ void Tdm_DAO::settleOpenMatches(int accountId, bool whole)
         for (const Part& p : parts) {
             const OpenMatch& m = matches[p.match];
             if (!replaced[p.match]) {
-                TDAOQuery del(db,
-                              QStringLiteral("delete from member_accountpaymoneydetails where intID=:intID"));
-                del.bind(QStringLiteral("intID"), m.id);
-                del.execute();
+                TDAOStatement del(rows.cache(), rows.db(),
+                                  QStringLiteral("delete from member_accountpaymoneydetails where intID=?"));
+                del.exec({m.id});
                 correct(m.movement, -m.paid);
                 replaced[p.match] = true;
             }
-            if (unit == Unit::Money)
-                insertMatch(db, m.movement, p.deposit, p.amount, 0, Money(), p.paid, true);
-            else if (unit == Unit::WholeTimes)
-                insertMatch(db, m.movement, p.deposit, Money(), wholeOf(p.amount), Money(), p.paid, true);
+            if (kind == LedgerUnitKind::Money)
+                rows.insertMatch(m.movement, p.deposit, p.amount, 0, Money(), p.paid, true);
+            else if (kind == LedgerUnitKind::WholeTimes)
+                rows.insertMatch(m.movement, p.deposit, Money(), wholeOf(p.amount), Money(), p.paid, true);
             else
-                insertMatch(db, m.movement, p.deposit, Money(), 0, p.amount, p.paid, true);
+                rows.insertMatch(m.movement, p.deposit, Money(), 0, p.amount, p.paid, true);
             if (p.paid > Money())
                 correct(m.movement, p.paid);
         }
-        if (unit != Unit::DecimalTimes) {
-            storeRemainders(db, deposits, unit);
-        } else {
-            // The times remainders; settling leaves the money remainders.
-            for (const Deposit& dep : deposits) {
-                if (!dep.changed)
-                    continue;
-                TDAOQuery w(db, QStringLiteral(
-                                    "update Member_AccountDetail set decTimeSurplus=:t where intID=:intID"));
-                w.bind(QStringLiteral("t"), dep.remainder.toVariant());
-                w.bind(QStringLiteral("intID"), dep.id);
-                w.execute();
-            }
-        }
+        // Settling times leaves the money remainders as they are.
+        rows.storeRemainders(deposits, kind == LedgerUnitKind::Money, kind == LedgerUnitKind::DecimalTimes,
+                             kind == LedgerUnitKind::WholeTimes);
     };
-    walk(moneyMatches, Unit::Money);
-    walk(timesMatches, whole ? Unit::WholeTimes : Unit::DecimalTimes);
+    if (moneyOpen)
+        walk(moneyMatches, LedgerUnitKind::Money);
+    if (timesOpen)
+        walk(timesMatches, whole ? LedgerUnitKind::WholeTimes : LedgerUnitKind::DecimalTimes);
 
     for (int movement : correctionOrder)
-        addToMovementPaidPart(db, movement, accountId, corrections.value(movement));
+        rows.addToMovementPaid(movement, accountId, corrections.value(movement));
 }
 
 // ---------------------------------------------------------------- cancellations
@@ -946,58 +647,78 @@ void Tdm_DAO::CancelConsumptionWhole(int detailId)
     cancelConsumption(detailId, true);
 }
 
+// The amounts given back to deposits may settle open matches of the
+// account, as a new deposit would.
 void Tdm_DAO::cancelConsumption(int detailId, bool whole)
 {
-    QSqlDatabase db = Connection();
-    LedgerUnit unit(db);
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
 
     // Only a consumption or a service charge that nothing reverses yet.
-    TDAOQuery r(db,
-                QStringLiteral("select d.intAccountID, d.intDataType, d.decAccountMoney, d.intAccountTime,"
-                               " d.decAccountTime, d.decFundMoney from Member_AccountDetail d"
-                               " where d.intID=:intID and d.intDataType in (3, 5) and not exists"
-                               " (select 1 from Member_AccountDetail z where z.intRefID=d.intID)"));
-    r.bind(QStringLiteral("intID"), detailId);
-    r.open();
-    if (!r.next())
-        RaiseError(kConsumptionGone);
-    const int accountId = intOf(r, QStringLiteral("intAccountID"));
-    const QVariant accountMoney = r.value(QStringLiteral("decAccountMoney"));
-    const QVariant accountTime = r.value(QStringLiteral("intAccountTime"));
-    const QVariant decAccountTime = r.value(QStringLiteral("decAccountTime"));
-    const QVariant fundMoney = r.value(QStringLiteral("decFundMoney"));
-    r.close();
+    int accountId = 0;
+    QVariant accountMoney, accountTime, decAccountTime, fundMoney;
+    {
+        TDAOStatement r(rows.cache(), rows.db(),
+                        QStringLiteral("select d.intAccountID, d.decAccountMoney, d.intAccountTime,"
+                                       " d.decAccountTime, d.decFundMoney from Member_AccountDetail d"
+                                       " where d.intID=? and d.intDataType in (3, 5) and not exists"
+                                       " (select 1 from Member_AccountDetail z where z.intRefID=d.intID)"));
+        r.exec({detailId});
+        if (!r.next())
+            RaiseError(kConsumptionGone);
+        accountId = r.toInt(0);
+        accountMoney = r.value(1);
+        accountTime = r.value(2);
+        decAccountTime = r.value(3);
+        fundMoney = r.value(4);
+    }
 
     struct GivenBack
     {
         int deposit;
         Money money;
-        int wholeTimes;
+        qint64 wholeTimes;
         Money decTimes;
     };
     std::vector<GivenBack> givenBack;
     {
-        TDAOQuery q(
-            db, QStringLiteral("select intPayADID, decMoney, intTime, decTime"
-                               " from member_accountpaymoneydetails where intADID=:intADID order by intID"));
-        q.bind(QStringLiteral("intADID"), detailId);
-        q.open();
+        TDAOStatement q(rows.cache(), rows.db(),
+                        QStringLiteral("select intPayADID, decMoney, intTime, decTime"
+                                       " from member_accountpaymoneydetails where intADID=? order by intID"));
+        q.exec({detailId});
         while (q.next()) {
-            const int deposit = intOf(q, QStringLiteral("intPayADID"));
+            const int deposit = q.toInt(0);
             if (deposit > 0)
-                givenBack.push_back(GivenBack{deposit, moneyOf(q, QStringLiteral("decMoney")),
-                                              intOf(q, QStringLiteral("intTime")),
-                                              moneyOf(q, QStringLiteral("decTime"))});
+                givenBack.push_back(GivenBack{deposit, q.money(1), q.toLongLong(2), q.money(3)});
         }
     }
-    TDAOQuery del(db, QStringLiteral("delete from member_accountpaymoneydetails where intADID=:intADID"));
-    del.bind(QStringLiteral("intADID"), detailId);
-    del.execute();
-    for (const GivenBack& g : givenBack)
-        addToDepositRemainder(db, g.deposit, accountId, g.money, whole ? g.wholeTimes : 0,
-                              whole ? Money() : g.decTimes);
+    {
+        TDAOStatement del(rows.cache(), rows.db(),
+                          QStringLiteral("delete from member_accountpaymoneydetails where intADID=?"));
+        del.exec({detailId});
+    }
+    for (const GivenBack& g : givenBack) {
+        TDAOStatement r(
+            rows.cache(), rows.db(),
+            QStringLiteral("select decSurplus, intTimeSurplus, decTimeSurplus from Member_AccountDetail"
+                           " where intID=? and intDataType=1 and intAccountID=?"));
+        r.exec({g.deposit, accountId});
+        if (!r.next())
+            continue;
+        const qint64 wholeTimes = whole ? g.wholeTimes : 0;
+        const Money decTimes = whole ? Money() : g.decTimes;
+        const QVariant surplus = (r.money(0) + g.money).toVariant();
+        const QVariant timeSurplus =
+            r.isNull(1) && wholeTimes == 0 ? QVariant() : QVariant(r.toLongLong(1) + wholeTimes);
+        const QVariant decTimeSurplus =
+            r.isNull(2) && decTimes.isZero() ? QVariant() : (r.money(2) + decTimes).toVariant();
+        TDAOStatement w(rows.cache(), rows.db(),
+                        QStringLiteral("update Member_AccountDetail set decSurplus=?, intTimeSurplus=?,"
+                                       " decTimeSurplus=? where intID=?"));
+        w.exec({surplus, timeSurplus, decTimeSurplus, g.deposit});
+    }
 
-    NewDetail d;
+    LedgerNewDetail d;
     d.accountId = accountId;
     d.dataType = AccountDetailType::Reversal;
     d.property = 1;
@@ -1005,57 +726,57 @@ void Tdm_DAO::cancelConsumption(int detailId, bool whole)
     d.refId = detailId;
     if (whole) {
         d.accountTime = accountTime;
-        TDAOQuery w(db, QStringLiteral("update Member_AccountDetail set decFundMoney=0 where intID=:intID"));
-        w.bind(QStringLiteral("intID"), detailId);
-        w.execute();
+        rows.completeMovement(detailId, Money());
     } else {
         d.decAccountTime = decAccountTime;
         d.fundMoney = fundMoney;
     }
-    insertDetail(db, d);
+    rows.insertDetail(d);
 
+    settleOpenMatches(accountId, whole);
     if (whole)
         RecalcAccountWhole(accountId, 3);
     else
         RecalcAccount(accountId);
+    rows.announce(accountId);
     unit.commit();
 }
 
 void Tdm_DAO::CancelDeposit(int detailId)
 {
-    QSqlDatabase db = Connection();
-    LedgerUnit unit(db);
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
 
-    TDAOQuery r(db,
-                QStringLiteral("select d.intAccountID, d.decAccountMoney, d.intAccountTime, d.decAccountTime,"
-                               " d.decSurplus, d.intTimeSurplus, d.decTimeSurplus from Member_AccountDetail d"
-                               " where d.intID=:intID and d.intDataType=1 and not exists"
-                               " (select 1 from Member_AccountDetail z where z.intRefID=d.intID)"));
-    r.bind(QStringLiteral("intID"), detailId);
-    r.open();
-    if (!r.next())
-        RaiseError(kDepositGone);
-    const int accountId = intOf(r, QStringLiteral("intAccountID"));
-    const QVariant accountMoney = r.value(QStringLiteral("decAccountMoney"));
-    const QVariant accountTime = r.value(QStringLiteral("intAccountTime"));
-    const QVariant decAccountTime = r.value(QStringLiteral("decAccountTime"));
-    const bool untouched =
-        CompareMoney(moneyOf(r, QStringLiteral("decSurplus")), Money::fromVariant(accountMoney)) == 0 &&
-        CompareMoney(moneyOf(r, QStringLiteral("decTimeSurplus")), Money::fromVariant(decAccountTime)) == 0 &&
-        intOf(r, QStringLiteral("intTimeSurplus")) == accountTime.toInt();
-    r.close();
-    if (!untouched)
-        RaiseError(kDepositUsed);
+    int accountId = 0;
+    QVariant accountMoney, accountTime, decAccountTime;
+    {
+        TDAOStatement r(rows.cache(), rows.db(),
+                        QStringLiteral("select d.intAccountID, d.decAccountMoney, d.intAccountTime,"
+                                       " d.decAccountTime, d.decSurplus, d.intTimeSurplus, d.decTimeSurplus"
+                                       " from Member_AccountDetail d where d.intID=? and d.intDataType=1"
+                                       " and not exists (select 1 from Member_AccountDetail z"
+                                       " where z.intRefID=d.intID)"));
+        r.exec({detailId});
+        if (!r.next())
+            RaiseError(kDepositGone);
+        accountId = r.toInt(0);
+        accountMoney = r.value(1);
+        accountTime = r.value(2);
+        decAccountTime = r.value(3);
+        const bool untouched = CompareMoney(r.money(4), Money::fromVariant(accountMoney)) == 0 &&
+                               CompareMoney(r.money(6), Money::fromVariant(decAccountTime)) == 0 &&
+                               r.toLongLong(5) == accountTime.toLongLong();
+        if (!untouched)
+            RaiseError(kDepositUsed);
+    }
 
     // The decimal ledger's accounts (stored value and package accounts) are
     // settled and recalculated in their own columns; member credit and
     // points in the whole-times columns.
     AccountRow account;
-    const bool whole =
-        readAccount(accountId, &account) && (account.type == toInt(MemberAccountType::MemberCredit) ||
-                                             account.type == toInt(MemberAccountType::Points));
+    const bool whole = rows.readAccount(accountId, &account) && account.wholeLedger();
 
-    NewDetail d;
+    LedgerNewDetail d;
     d.accountId = accountId;
     d.dataType = AccountDetailType::Reversal;
     d.property = -1;
@@ -1063,13 +784,15 @@ void Tdm_DAO::CancelDeposit(int detailId)
     d.accountTime = accountTime;
     d.decAccountTime = decAccountTime;
     d.refId = detailId;
-    insertDetail(db, d);
+    rows.insertDetail(d);
 
-    TDAOQuery z(db, QStringLiteral("update Member_AccountDetail set decSurplus=0, intTimeSurplus=0,"
-                                   " decTimeSurplus=0 where intID=:intID and intDataType=1"));
-    z.bind(QStringLiteral("intID"), detailId);
-    if (z.execute() == 0)
-        RaiseError(kDepositVanished);
+    {
+        TDAOStatement z(rows.cache(), rows.db(),
+                        QStringLiteral("update Member_AccountDetail set decSurplus=0, intTimeSurplus=0,"
+                                       " decTimeSurplus=0 where intID=? and intDataType=1"));
+        if (z.exec({detailId}) == 0)
+            RaiseError(kDepositVanished);
+    }
 
     // Matches this deposit supplied become open again.
     struct Reopened
@@ -1080,23 +803,21 @@ void Tdm_DAO::CancelDeposit(int detailId)
     };
     std::vector<Reopened> reopened;
     {
-        TDAOQuery q(db,
-                    QStringLiteral("select intID, intADID, decFundMoney from member_accountpaymoneydetails"
-                                   " where intPayADID=:intPayADID order by intID"));
-        q.bind(QStringLiteral("intPayADID"), detailId);
-        q.open();
+        TDAOStatement q(
+            rows.cache(), rows.db(),
+            QStringLiteral("select intID, intADID, decFundMoney from member_accountpaymoneydetails"
+                           " where intPayADID=? order by intID"));
+        q.exec({detailId});
         while (q.next())
-            reopened.push_back(Reopened{intOf(q, QStringLiteral("intID")),
-                                        intOf(q, QStringLiteral("intADID")),
-                                        moneyOf(q, QStringLiteral("decFundMoney"))});
+            reopened.push_back(Reopened{q.toInt(0), q.toInt(1), q.money(2)});
     }
     for (const Reopened& m : reopened) {
-        TDAOQuery w(db,
-                    QStringLiteral("update member_accountpaymoneydetails set decFundMoney=0, intPayADID=null"
-                                   " where intID=:intID"));
-        w.bind(QStringLiteral("intID"), m.id);
-        w.execute();
-        addToMovementPaidPart(db, m.movement, accountId, -m.paid);
+        TDAOStatement w(
+            rows.cache(), rows.db(),
+            QStringLiteral("update member_accountpaymoneydetails set decFundMoney=0, intPayADID=null"
+                           " where intID=?"));
+        w.exec({m.id});
+        rows.addToMovementPaid(m.movement, accountId, -m.paid);
     }
 
     settleOpenMatches(accountId, whole);
@@ -1104,5 +825,6 @@ void Tdm_DAO::CancelDeposit(int detailId)
         RecalcAccountWhole(accountId, 3);
     else
         RecalcAccount(accountId);
+    rows.announce(accountId);
     unit.commit();
 }

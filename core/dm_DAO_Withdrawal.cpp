@@ -9,13 +9,14 @@
 // the credited value behind that much of its paid money (a customer who
 // paid 100 for 120 and takes 50 in cash loses 60 of balance). Deposits
 // without paid money (gifts) have nothing to give back in fund mode and are
-// passed over.
+// passed over. In every mode a withdrawal takes no more than the account
+// holds: more than the balance (less the minimum), the times balance or the
+// paid part still held is refused before anything is written.
 #include "core/dm_DAO.h"
-
-#include "core/DMSys.h"
 
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
+#include "core/dm_DAO_LedgerRows.h"
 #include "core/dm_DAO_Unit.h"
 
 #include <algorithm>
@@ -25,77 +26,15 @@ namespace {
 
 const QString kInsufficient = QStringLiteral("账户余额不足或取款后余额低于账户最低限额");
 const QString kBadArguments = QStringLiteral("调用参数有误");
-const QString kOpType = QStringLiteral("账户取款");
 
-QDateTime now()
+// One match the withdrawal will write; deposit 0 is the opening balance.
+struct Take
 {
-    return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
-}
-
-struct Deposit
-{
-    int id = 0;
-    Money accountMoney; // decAccountMoney
-    Money accountTime;  // decAccountTime
-    Money fund;         // decFundMoney
-    Money surplus;      // decSurplus
-    Money timeSurplus;  // decTimeSurplus
-    bool changed = false;
+    size_t deposit = 0; // index into the deposits + 1, 0 for the opening balance
+    Money money;
+    Money times;
+    Money paid;
 };
-
-std::vector<Deposit> openDeposits(const QSqlDatabase& db, int accountId, bool timesUnit)
-{
-    TDAOQuery q(db,
-                QStringLiteral("select intID, decAccountMoney, decAccountTime, decFundMoney, decSurplus,"
-                               " decTimeSurplus from Member_AccountDetail where intAccountID=:intAccountID"
-                               " and intDataType=:deposit and %1>0 order by intID")
-                    .arg(timesUnit ? QStringLiteral("decTimeSurplus") : QStringLiteral("decSurplus")));
-    q.bind(QStringLiteral("intAccountID"), accountId);
-    q.bind(QStringLiteral("deposit"), toInt(AccountDetailType::Deposit));
-    q.open();
-    std::vector<Deposit> out;
-    while (q.next()) {
-        Deposit d;
-        d.id = q.value(0).toInt();
-        d.accountMoney = Money::fromVariant(q.value(1));
-        d.accountTime = Money::fromVariant(q.value(2));
-        d.fund = Money::fromVariant(q.value(3));
-        d.surplus = Money::fromVariant(q.value(4));
-        d.timeSurplus = Money::fromVariant(q.value(5));
-        out.push_back(d);
-    }
-    q.close();
-    return out;
-}
-
-// Writes the remainders the walk changed: the money remainder, the times
-// remainder or both.
-void storeRemainders(const QSqlDatabase& db, const std::vector<Deposit>& deposits, bool money, bool times)
-{
-    QStringList sets;
-    if (money)
-        sets << QStringLiteral("decSurplus=:s");
-    if (times)
-        sets << QStringLiteral("decTimeSurplus=:t");
-    for (const Deposit& d : deposits) {
-        if (!d.changed)
-            continue;
-        TDAOQuery w(db, QStringLiteral("update Member_AccountDetail set %1 where intID=:intID")
-                            .arg(sets.join(QStringLiteral(", "))));
-        if (money)
-            w.bind(QStringLiteral("s"), d.surplus.toVariant());
-        if (times)
-            w.bind(QStringLiteral("t"), d.timeSurplus.toVariant());
-        w.bind(QStringLiteral("intID"), d.id);
-        w.execute();
-    }
-}
-
-// a x num / den at four decimals; 0 when den is 0.
-Money ratio(Money a, Money num, Money den)
-{
-    return a.mulRatio(num.raw(), den.raw());
-}
 
 } // namespace
 
@@ -109,14 +48,22 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
     if (times.isNegative() || money.isNegative())
         RaiseError(kBadArguments);
 
+    LedgerRows rows(*this);
+    // The unit begins before the balances are read, so that another
+    // program's booking cannot come between the check and the withdrawal.
+    LedgerUnit unit(rows.db());
+    AccountRow account;
+    rows.readAccount(accountId, &account);
     Money balance, timesBalance, fund, minimum;
     GetAccountSurplus(accountId, &balance, &timesBalance, &fund, &minimum);
+
     // The unit follows the account.
     bool timesUnit = false;
     if (timesBalance > Money())
         timesUnit = true;
     else if (!(balance > Money()))
         RaiseError(kInsufficient);
+    const LedgerUnitKind kind = timesUnit ? LedgerUnitKind::DecimalTimes : LedgerUnitKind::Money;
 
     // A withdrawal that would take nothing in the account's unit is refused
     // rather than booked empty.
@@ -135,170 +82,134 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
             RaiseError(kInsufficient);
     }
 
-    QSqlDatabase db = Connection();
-    Money startMoney, startTime, startFund;
-    {
-        TDAOQuery a(db,
-                    QStringLiteral("select decStartMoney, decStartTime, decStartFundMoney from Member_Account"
-                                   " where intID=:intID"));
-        a.bind(QStringLiteral("intID"), accountId);
-        a.open();
-        if (a.next()) {
-            startMoney = Money::fromVariant(a.value(0));
-            startTime = Money::fromVariant(a.value(1));
-            startFund = Money::fromVariant(a.value(2));
-        }
-        a.close();
-    }
-
-    LedgerUnit unit(db);
-
-    // The movement.
-    TDAOQuery ins(db,
-                  QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType,"
-                                 " vhrOPKey, intProperty, decAccountMoney, decAccountTime, decFundMoney,"
-                                 " dtmOPDateTime, vhrOPMan) values (:intAccountID, :intDataType, :vhrOPType,"
-                                 " :vhrOPKey, -1, :decAccountMoney, :decAccountTime, :decFundMoney,"
-                                 " :dtmOPDateTime, :vhrOPMan)"));
-    ins.bind(QStringLiteral("intAccountID"), accountId);
-    ins.bind(QStringLiteral("intDataType"), toInt(AccountDetailType::Withdrawal));
-    ins.bind(QStringLiteral("vhrOPType"), kOpType);
-    ins.bind(QStringLiteral("vhrOPKey"), key);
-    if (fundMode) {
-        ins.bind(QStringLiteral("decAccountMoney"), Money().toVariant());
-        ins.bind(QStringLiteral("decAccountTime"), Money().toVariant());
-        ins.bind(QStringLiteral("decFundMoney"), money.toVariant());
-    } else {
-        ins.bind(QStringLiteral("decAccountMoney"), timesUnit ? QVariant() : money.toVariant());
-        ins.bind(QStringLiteral("decAccountTime"), timesUnit ? times.toVariant() : QVariant());
-        ins.bind(QStringLiteral("decFundMoney"), Money().toVariant());
-    }
-    ins.bind(QStringLiteral("dtmOPDateTime"), now());
-    ins.bind(QStringLiteral("vhrOPMan"), Tdm_DAO::OperatorMark());
-    ins.execute();
-    const int id = int(ins.lastInsertId());
-
-    std::vector<Deposit> deposits = openDeposits(db, accountId, timesUnit);
+    // The walk is planned first and written only when it passes.
+    std::vector<LedgerDeposit> deposits = rows.openDeposits(accountId, kind);
+    std::vector<Take> takes;
     Money withdrawnMoney, withdrawnTimes, withdrawnPaid, equivalent;
 
     if (fundMode) {
         Money p = money; // paid money still to give back
-        for (Deposit& d : deposits) {
-            if (!(p > Money()))
-                break;
-            const Money amount = timesUnit ? d.accountTime : d.accountMoney;
-            Money& remainder = timesUnit ? d.timeSurplus : d.surplus;
-            if (!(d.fund > Money()) || !(amount > Money()))
+        for (size_t i = 0; i < deposits.size() && p > Money(); ++i) {
+            LedgerDeposit& d = deposits[i];
+            const Money amount = d.amount(kind);
+            const Money remainder = d.remainder(kind);
+            if (!(d.fund > Money()) || !(amount > Money()) || !(remainder > Money()))
                 continue;
-            const Money paidLeft = ratio(d.fund, remainder, amount);
+            const Money paidLeft = rows.paidLeft(d);
             if (!(paidLeft > Money()))
                 continue;
-            Money taken, paid;
-            if (CompareMoney(paidLeft, p) >= 0) {
-                taken = std::min(ratio(amount, p, d.fund), remainder);
-                paid = p;
-            } else {
-                taken = remainder;
-                paid = paidLeft;
-            }
-            if (timesUnit)
-                AddPayMoneyDetail(id, d.id, Money(), taken, paid);
+            Take t;
+            t.deposit = i + 1;
+            Money taken;
+            if (p < paidLeft)
+                taken = std::min(remainder, amount.mulRatio(p.raw(), d.fund.raw()));
             else
-                AddPayMoneyDetail(id, d.id, taken, Money(), paid);
-            remainder -= taken;
-            d.changed = true;
-            p -= paid;
+                taken = remainder;
+            // A deposit that gives up all it holds gives all its paid money.
+            t.paid = taken == remainder ? paidLeft : p;
+            (timesUnit ? t.times : t.money) = taken;
+            d.take(kind, taken);
+            p -= t.paid;
             (timesUnit ? withdrawnTimes : withdrawnMoney) += taken;
+            withdrawnPaid += t.paid;
+            takes.push_back(t);
         }
-        // The rest from the opening balance, when it holds paid money.
-        if (p > Money() && startFund > Money()) {
-            if (timesUnit) {
-                const Money t = ratio(startTime, p, startFund);
-                AddPayMoneyDetail(id, 0, Money(), t, p);
-                withdrawnTimes += t;
-            } else {
-                const Money m = ratio(startMoney, p, startFund);
-                AddPayMoneyDetail(id, 0, m, Money(), p);
-                withdrawnMoney += m;
+        // The rest from the opening balance, as far as it still holds paid
+        // money.
+        if (p > Money()) {
+            const Money basis = timesUnit ? account.startDecTime : account.startMoney;
+            const Money open = timesUnit ? account.openDecTime : account.openMoney;
+            const Money openingPaid = LedgerRows::openingPaid(basis, open, account.startFund);
+            const Money held = std::clamp(basis - open, Money(), std::max(basis, Money()));
+            if (account.startFund > Money() && basis > Money() && openingPaid > Money()) {
+                Take t;
+                t.paid = std::min(p, openingPaid);
+                const Money taken = std::min(held, basis.mulRatio(t.paid.raw(), account.startFund.raw()));
+                (timesUnit ? t.times : t.money) = taken;
+                (timesUnit ? withdrawnTimes : withdrawnMoney) += taken;
+                withdrawnPaid += t.paid;
+                p -= t.paid;
+                takes.push_back(t);
             }
         }
+        // Paid money that nothing holds any more (more than a rounding rest).
+        if (CompareMoney(p, Money()) == 1)
+            RaiseError(kInsufficient);
+        // Nor may the value given up exceed the balance.
+        if (!timesUnit && CompareMoney(withdrawnMoney, balance - minimum) == 1)
+            RaiseError(kInsufficient);
+        if (timesUnit && CompareMoney(withdrawnTimes, timesBalance) == 1)
+            RaiseError(kInsufficient);
     } else if (!timesUnit) {
         Money r = money; // money still to take
-        for (Deposit& d : deposits) {
-            if (!(r > Money()))
-                break;
-            Money taken;
-            if (CompareMoney(d.surplus, r) >= 0) {
-                taken = std::min(r, d.surplus);
-                r = Money();
-            } else {
-                taken = d.surplus;
-                r -= taken;
-            }
-            const Money share = ratio(d.fund, taken, d.accountMoney);
-            AddPayMoneyDetail(id, d.id, taken, Money(), share);
-            d.surplus -= taken;
-            d.changed = true;
-            withdrawnPaid += share;
+        for (size_t i = 0; i < deposits.size() && r > Money(); ++i) {
+            LedgerDeposit& d = deposits[i];
+            Take t;
+            t.deposit = i + 1;
+            t.money = std::min(d.surplus, r);
+            t.paid = rows.share(d, kind, t.money);
+            d.take(kind, t.money);
+            r -= t.money;
+            withdrawnPaid += t.paid;
+            takes.push_back(t);
         }
         // The opening balance counts as fully paid.
         if (r > Money()) {
-            AddPayMoneyDetail(id, 0, r, Money(), r);
+            takes.push_back(Take{0, r, Money(), r});
             withdrawnPaid += r;
         }
     } else {
-        Money t = times; // times still to take
-        for (Deposit& d : deposits) {
-            if (!(t > Money()))
-                break;
-            Money taken;
-            if (CompareMoney(d.timeSurplus, t) >= 0) {
-                taken = std::min(t, d.timeSurplus);
-                t = Money();
-            } else {
-                taken = d.timeSurplus;
-                t -= taken;
-            }
-            const Money share = ratio(d.fund, taken, d.accountTime);
-            const Money equiv = ratio(d.accountMoney, taken, d.accountTime);
-            AddPayMoneyDetail(id, d.id, equiv, taken, share);
-            d.timeSurplus -= taken;
-            d.surplus = std::max(Money(), d.surplus - equiv);
-            d.changed = true;
-            withdrawnPaid += share;
-            equivalent += equiv;
+        Money left = times; // times still to take
+        for (size_t i = 0; i < deposits.size() && left > Money(); ++i) {
+            LedgerDeposit& d = deposits[i];
+            Take t;
+            t.deposit = i + 1;
+            t.times = std::min(d.decTimeSurplus, left);
+            t.paid = rows.share(d, kind, t.times);
+            // The times that use the deposit up take the money it still
+            // holds.
+            t.money =
+                t.times == d.decTimeSurplus
+                    ? d.surplus
+                    : std::min(d.surplus, d.accountMoney.mulRatio(t.times.raw(), d.decAccountTime.raw()));
+            d.take(kind, t.times);
+            d.surplus -= t.money;
+            left -= t.times;
+            withdrawnPaid += t.paid;
+            equivalent += t.money;
+            takes.push_back(t);
         }
         // Times the deposits do not cover are not written.
     }
-    // A fund-mode walk in times leaves the money remainders.
-    storeRemainders(db, deposits, !timesUnit || !fundMode, timesUnit);
 
-    TDAOQuery w(db);
-    if (fundMode && !timesUnit) {
-        w.setSql(QStringLiteral("update Member_AccountDetail set decAccountMoney=:m where intID=:intID"));
-        w.bind(QStringLiteral("m"), withdrawnMoney.toVariant());
-    } else if (fundMode) {
-        w.setSql(QStringLiteral("update Member_AccountDetail set decAccountTime=:t, decAccountMoney=0"
-                                " where intID=:intID"));
-        w.bind(QStringLiteral("t"), withdrawnTimes.toVariant());
-    } else if (!timesUnit) {
-        w.setSql(QStringLiteral("update Member_AccountDetail set decFundMoney=:f where intID=:intID"));
-        w.bind(QStringLiteral("f"), withdrawnPaid.toVariant());
+    // The movement.
+    LedgerNewDetail d;
+    d.accountId = accountId;
+    d.dataType = AccountDetailType::Withdrawal;
+    d.property = -1;
+    d.key = key;
+    if (fundMode) {
+        d.accountMoney = (timesUnit ? Money() : withdrawnMoney).toVariant();
+        d.decAccountTime = (timesUnit ? withdrawnTimes : Money()).toVariant();
     } else {
-        w.setSql(QStringLiteral("update Member_AccountDetail set decFundMoney=:f, decAccountMoney=:m"
-                                " where intID=:intID"));
-        w.bind(QStringLiteral("f"), withdrawnPaid.toVariant());
-        w.bind(QStringLiteral("m"), equivalent.toVariant());
+        d.accountMoney = timesUnit ? equivalent.toVariant() : money.toVariant();
+        d.decAccountTime = timesUnit ? times.toVariant() : QVariant();
     }
-    w.bind(QStringLiteral("intID"), id);
-    w.execute();
+    d.fundMoney = withdrawnPaid.toVariant();
+    const int id = rows.insertDetail(d);
+
+    for (const Take& t : takes)
+        rows.insertMatch(id, t.deposit > 0 ? deposits[t.deposit - 1].id : 0, t.money, 0, t.times, t.paid);
+    // A fund-mode walk in times leaves the money remainders.
+    rows.storeRemainders(deposits, !timesUnit || !fundMode, timesUnit, false);
 
     RecalcAccount(accountId);
+    rows.announce(accountId);
     unit.commit();
 
     if (moneyEquivalent && !fundMode && timesUnit)
         *moneyEquivalent = equivalent;
     if (paidPart)
-        *paidPart = fundMode ? money : withdrawnPaid;
+        *paidPart = withdrawnPaid;
     return id;
 }

@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Money.h"
 #include "core/testsupport/ErrorOf.h"
+#include "core/dm_DAO.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -66,6 +67,28 @@ inline QVariant scalar(const QString& sql, const QVariantList& values = {})
 inline Money moneyAt(const QString& sql, const QVariantList& values = {})
 {
     return Money::fromVariant(scalar(sql, values));
+}
+
+// A ledger account of a type, owned by a member id (0: none).
+inline int newAccount(int type, int memberId = 0)
+{
+    return insert("insert into Member_Account (intType, intMemberID) values (?, ?)", {type, memberId});
+}
+
+// The decimal ledger's balances of an account.
+inline Money balanceOf(int account, Money* times = nullptr, Money* paid = nullptr)
+{
+    Money money;
+    dm_DAO->GetAccountSurplus(account, &money, times, paid, nullptr);
+    return money;
+}
+
+// A money column of a movement.
+inline Money detailColumn(const char* column, int detail)
+{
+    return moneyAt(
+        QStringLiteral("select %1 from Member_AccountDetail where intID=?").arg(QLatin1String(column)),
+        {detail});
 }
 
 inline int countOf(const QString& table)

@@ -66,6 +66,7 @@ private slots:
     void repaymentPosLink();
     void repaymentFailureKeepsNothing();
     void pointsAccount();
+    void payFromCardMoneyWithinCredit_data();
     void payFromCardMoneyWithinCredit();
     void cardMoneyAccountIsFoundOrCreated();
     void cardSummary_data();
@@ -342,10 +343,22 @@ void tst_dm_DAO_Accounts::pointsAccount()
     QVERIFY(scalar("select intCentAccountID from Member_CardInfo where intID=?", {other}).toInt() > 0);
 }
 
+void tst_dm_DAO_Accounts::payFromCardMoneyWithinCredit_data()
+{
+    QTest::addColumn<int>("saleType");
+    QTest::newRow("money card") << 1;
+    // A package card's stored value is an account of its own; the card's
+    // credit applies to it just the same.
+    QTest::newRow("package card") << 3;
+}
+
 void tst_dm_DAO_Accounts::payFromCardMoneyWithinCredit()
 {
-    const int card = newCard(1, "C001", 0, 100.0);
-    const int account = dm_DAO->EnsureCardMoneyAccount(card);
+    QFETCH(int, saleType);
+    const int card = newCard(saleType, "C001", 0, 100.0);
+    const int account =
+        saleType == 3 ? dm_DAO->NewCardAccount(card, 1, 0) : dm_DAO->EnsureCardMoneyAccount(card);
+    QCOMPARE(dm_DAO->GetCardMoneyAccountID(card), account);
     dm_DAO->DepositAccount(account, "D", M("30"), Money(), M("15"));
 
     const QString before = snapshot();

@@ -17,25 +17,6 @@ namespace {
 const QString kInsufficient = QStringLiteral("账户余额不足或取款后余额低于账户最低限额");
 const QString kBadArguments = QStringLiteral("调用参数有误");
 
-int newAccount(int type, int memberId = 0)
-{
-    return insert("insert into Member_Account (intType, intMemberID) values (?, ?)", {type, memberId});
-}
-
-Money balanceOf(int account, Money* times = nullptr, Money* paid = nullptr)
-{
-    Money money;
-    dm_DAO->GetAccountSurplus(account, &money, times, paid, nullptr);
-    return money;
-}
-
-Money column(const char* name, int detail)
-{
-    return moneyAt(
-        QStringLiteral("select %1 from Member_AccountDetail where intID=?").arg(QLatin1String(name)),
-        {detail});
-}
-
 } // namespace
 
 class tst_dm_DAO_Withdrawal : public QObject
@@ -85,9 +66,9 @@ void tst_dm_DAO_Withdrawal::fundModeGivesBackPaidMoney()
     const int id = dm_DAO->WithdrawAccount(acc, "W001", true, Money(), M("50"), &equivalent, &paid);
 
     QCOMPARE(matchesOf(id), QStringList{QStringLiteral("%1:60.00:50.00").arg(dep)});
-    QCOMPARE(column("decAccountMoney", id), M("60"));
-    QCOMPARE(column("decFundMoney", id), M("50"));
-    QCOMPARE(column("decSurplus", dep), M("60"));
+    QCOMPARE(detailColumn("decAccountMoney", id), M("60"));
+    QCOMPARE(detailColumn("decFundMoney", id), M("50"));
+    QCOMPARE(detailColumn("decSurplus", dep), M("60"));
     QCOMPARE(paid, M("50"));
     QCOMPARE(equivalent, Money());
     Money fund;
@@ -119,8 +100,8 @@ void tst_dm_DAO_Withdrawal::fundModePassesOverGiftDeposits()
     Money paid;
     const int id = dm_DAO->WithdrawAccount(acc, "W", true, Money(), M("30"), nullptr, &paid);
     QCOMPARE(matchesOf(id), QStringList{QStringLiteral("%1:30.00:30.00").arg(paidDeposit)});
-    QCOMPARE(column("decSurplus", gift), M("50"));
-    QCOMPARE(column("decSurplus", paidDeposit), M("70"));
+    QCOMPARE(detailColumn("decSurplus", gift), M("50"));
+    QCOMPARE(detailColumn("decSurplus", paidDeposit), M("70"));
     QCOMPARE(paid, M("30"));
     QCOMPARE(balanceOf(acc), M("120"));
 
@@ -143,7 +124,7 @@ void tst_dm_DAO_Withdrawal::fundModeRestFromOpeningBalance()
     // 10 paid from the deposit (12 of balance), 30 paid from the opening
     // balance (36 of balance).
     QCOMPARE(matchesOf(id), (QStringList{QStringLiteral("%1:12.00:10.00").arg(dep), "0:36.00:30.00"}));
-    QCOMPARE(column("decAccountMoney", id), M("48"));
+    QCOMPARE(detailColumn("decAccountMoney", id), M("48"));
     QCOMPARE(paid, M("40"));
     QCOMPARE(balanceOf(acc), M("84"));
 }
@@ -160,11 +141,11 @@ void tst_dm_DAO_Withdrawal::plainMoneyFirstIn()
                                          QStringLiteral("%1:10.00:5.00").arg(d2)}));
     QCOMPARE(paid, M("25"));
     QCOMPARE(equivalent, Money());
-    QCOMPARE(column("decAccountMoney", id), M("30"));
-    QCOMPARE(column("decFundMoney", id), M("25"));
-    QCOMPARE(column("decSurplus", d1), Money());
-    QCOMPARE(column("decSurplus", d2), M("10"));
-    QCOMPARE(column("decSurplus", d3), M("20"));
+    QCOMPARE(detailColumn("decAccountMoney", id), M("30"));
+    QCOMPARE(detailColumn("decFundMoney", id), M("25"));
+    QCOMPARE(detailColumn("decSurplus", d1), Money());
+    QCOMPARE(detailColumn("decSurplus", d2), M("10"));
+    QCOMPARE(detailColumn("decSurplus", d3), M("20"));
     QCOMPARE(balanceOf(acc), M("30"));
 }
 
@@ -190,11 +171,11 @@ void tst_dm_DAO_Withdrawal::plainTimesCarryMoneyValue()
     QCOMPARE(equivalent, M("80"));
     QCOMPARE(paid, M("60"));
     QCOMPARE(matchesOf(id), QStringList{QStringLiteral("%1:80.00/t4.00:60.00").arg(dep)});
-    QCOMPARE(column("decAccountTime", id), M("4"));
-    QCOMPARE(column("decAccountMoney", id), M("80"));
-    QCOMPARE(column("decFundMoney", id), M("60"));
-    QCOMPARE(column("decTimeSurplus", dep), M("6"));
-    QCOMPARE(column("decSurplus", dep), M("120"));
+    QCOMPARE(detailColumn("decAccountTime", id), M("4"));
+    QCOMPARE(detailColumn("decAccountMoney", id), M("80"));
+    QCOMPARE(detailColumn("decFundMoney", id), M("60"));
+    QCOMPARE(detailColumn("decTimeSurplus", dep), M("6"));
+    QCOMPARE(detailColumn("decSurplus", dep), M("120"));
     Money times;
     QCOMPARE(balanceOf(acc, &times), M("120"));
     QCOMPARE(times, M("6"));
@@ -203,8 +184,8 @@ void tst_dm_DAO_Withdrawal::plainTimesCarryMoneyValue()
     dm_DAO->WithdrawAccount(acc, "W", false, M("6"), Money(), &equivalent, &paid);
     QCOMPARE(equivalent, M("120"));
     QCOMPARE(paid, M("90"));
-    QCOMPARE(column("decTimeSurplus", dep), Money());
-    QCOMPARE(column("decSurplus", dep), Money());
+    QCOMPARE(detailColumn("decTimeSurplus", dep), Money());
+    QCOMPARE(detailColumn("decSurplus", dep), Money());
 }
 
 // An account with a times balance is withdrawn in times: a fund-mode
@@ -217,8 +198,8 @@ void tst_dm_DAO_Withdrawal::unitFollowsTheAccount()
     Money paid;
     const int id = dm_DAO->WithdrawAccount(acc, "W", true, Money(), M("30"), nullptr, &paid);
     QCOMPARE(matchesOf(id), QStringList{QStringLiteral("%1:0.00/t2.00:30.00").arg(dep)});
-    QCOMPARE(column("decAccountTime", id), M("2"));
-    QCOMPARE(column("decAccountMoney", id), Money());
+    QCOMPARE(detailColumn("decAccountTime", id), M("2"));
+    QCOMPARE(detailColumn("decAccountMoney", id), Money());
     QCOMPARE(paid, M("30"));
     Money times;
     balanceOf(acc, &times);

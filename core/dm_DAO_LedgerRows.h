@@ -1,0 +1,385 @@
+#pragma once
+
+// The rows of the member account ledger as its bookings read and write them
+// (only for the data-access object's ledger files). Every statement is
+// prepared once per connection.
+//
+// Exactness: amounts carry the four decimals the ledger stores. A share of a
+// deposit follows the deposit's ratio, except the share that uses a deposit
+// up, which takes what the deposit still holds (its paid part less the paid
+// parts of its matches), so the matches of a deposit add up to exactly what
+// it held.
+#include "core/DAOStatement.h"
+#include "core/DMSys.h"
+#include "core/Money.h"
+#include "core/SharedCodes.h"
+#include "core/TransactionGuard.h"
+#include "core/dm_DAO.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
+// The balances of an account: its opening values and the sums the database
+// keeps on its row (see db/0110_ledger_running_sums.sql).
+struct Tdm_DAO::AccountRow
+{
+    bool found = false;
+    int type = 1;
+    int memberId = 0;
+    Money startMoney;
+    int startTime = 0;
+    Money startDecTime;
+    Money startFund;
+    Money detailMoney;
+    Money detailDecTime;
+    qint64 detailWholeTime = 0;
+    Money openMoney;
+    Money openDecTime;
+    qint64 openWholeTime = 0;
+
+    Money moneyBalance() const { return startMoney + detailMoney; }
+    Money decTimesBalance() const { return startDecTime + detailDecTime; }
+    qint64 wholeTimesBalance() const { return startTime + detailWholeTime; }
+    bool wholeLedger() const
+    {
+        return type == toInt(MemberAccountType::MemberCredit) || type == toInt(MemberAccountType::Points);
+    }
+};
+
+// The unit a walk over deposits works in.
+enum class LedgerUnitKind
+{
+    Money,
+    WholeTimes,
+    DecimalTimes
+};
+
+// A deposit as the walks read and change it.
+struct LedgerDeposit
+{
+    int id = 0;
+    Money accountMoney;      // decAccountMoney
+    Money decAccountTime;    // decAccountTime
+    qint64 wholeTime = 0;    // intAccountTime
+    Money fund;              // decFundMoney
+    Money surplus;           // decSurplus
+    Money decTimeSurplus;    // decTimeSurplus
+    qint64 wholeSurplus = 0; // intTimeSurplus
+    bool changed = false;
+
+    // Amount and remainder in the unit.
+    Money amount(LedgerUnitKind unit) const
+    {
+        switch (unit) {
+        case LedgerUnitKind::Money:
+            return accountMoney;
+        case LedgerUnitKind::WholeTimes:
+            return Money::fromInt(wholeTime);
+        case LedgerUnitKind::DecimalTimes:
+            return decAccountTime;
+        }
+        return Money();
+    }
+    Money remainder(LedgerUnitKind unit) const
+    {
+        switch (unit) {
+        case LedgerUnitKind::Money:
+            return surplus;
+        case LedgerUnitKind::WholeTimes:
+            return Money::fromInt(wholeSurplus);
+        case LedgerUnitKind::DecimalTimes:
+            return decTimeSurplus;
+        }
+        return Money();
+    }
+    void take(LedgerUnitKind unit, Money part)
+    {
+        switch (unit) {
+        case LedgerUnitKind::Money:
+            surplus -= part;
+            break;
+        case LedgerUnitKind::WholeTimes:
+            wholeSurplus -= part.raw() / Money::Scale;
+            break;
+        case LedgerUnitKind::DecimalTimes:
+            decTimeSurplus -= part;
+            break;
+        }
+        changed = true;
+    }
+    // The paid part that goes with a remainder, by the deposit's ratio.
+    Money paidHeld(LedgerUnitKind unit, Money held) const
+    {
+        return fund.mulRatio(held.raw(), amount(unit).raw());
+    }
+    // The paid part that goes with part of the remainder: what the paid part
+    // held falls by, so that the shares of a deposit never add up to more
+    // than its paid part.
+    Money shareOf(LedgerUnitKind unit, Money part) const
+    {
+        const Money held = remainder(unit);
+        return paidHeld(unit, held) - paidHeld(unit, held - part);
+    }
+};
+
+// Column values of a new movement; null values stay empty.
+struct LedgerNewDetail
+{
+    int accountId = 0;
+    AccountDetailType dataType = AccountDetailType::Deposit;
+    int property = 1;
+    QVariant key;
+    QVariant accountMoney;
+    QVariant accountTime;
+    QVariant decAccountTime;
+    QVariant fundMoney;
+    QVariant surplus;
+    QVariant timeSurplus;
+    QVariant decTimeSurplus;
+    QVariant refId;
+};
+
+class Tdm_DAO::LedgerRows
+{
+public:
+    explicit LedgerRows(Tdm_DAO& dao) : m_dao(dao), m_db(dao.Connection()) {}
+
+    const QSqlDatabase& db() const { return m_db; }
+    TDAOStatementCache& cache() { return *m_dao.m_statements; }
+
+    bool readAccount(int accountId, AccountRow* row)
+    {
+        TDAOStatement q(
+            cache(), m_db,
+            QStringLiteral("select intType, intMemberID, decStartMoney, intStartTime, decStartTime,"
+                           " decStartFundMoney, decDetailMoney, decDetailTime, intDetailTime,"
+                           " decOpenMoney, decOpenTime, intOpenTime from Member_Account where intID=?"));
+        q.exec({accountId});
+        *row = AccountRow();
+        if (!q.next())
+            return false;
+        row->found = true;
+        row->type = q.isNull(0) ? 1 : q.toInt(0);
+        row->memberId = q.toInt(1);
+        row->startMoney = q.money(2);
+        row->startTime = q.toInt(3);
+        row->startDecTime = q.money(4);
+        row->startFund = q.money(5);
+        row->detailMoney = q.money(6);
+        row->detailDecTime = q.money(7);
+        row->detailWholeTime = q.toLongLong(8);
+        row->openMoney = q.money(9);
+        row->openDecTime = q.money(10);
+        row->openWholeTime = q.toLongLong(11);
+        return true;
+    }
+
+    // The account's deposits that still hold something of the unit, in
+    // booking order.
+    std::vector<LedgerDeposit> openDeposits(int accountId, LedgerUnitKind unit)
+    {
+        // The literal conditions let the database use the index that holds
+        // only such deposits.
+        static const QString columns =
+            QStringLiteral("select intID, decAccountMoney, decAccountTime, intAccountTime, decFundMoney,"
+                           " decSurplus, decTimeSurplus, intTimeSurplus from Member_AccountDetail"
+                           " where intAccountID=? and intDataType=1 and ");
+        QString sql = columns;
+        if (unit == LedgerUnitKind::Money)
+            sql += QStringLiteral("decSurplus>0 order by intID");
+        else if (unit == LedgerUnitKind::DecimalTimes)
+            sql += QStringLiteral("decTimeSurplus>0 order by intID");
+        else
+            sql += QStringLiteral("intTimeSurplus>0 order by intID");
+        TDAOStatement q(cache(), m_db, sql);
+        q.exec({accountId});
+        std::vector<LedgerDeposit> out;
+        while (q.next()) {
+            LedgerDeposit d;
+            d.id = q.toInt(0);
+            d.accountMoney = q.money(1);
+            d.decAccountTime = q.money(2);
+            d.wholeTime = q.toLongLong(3);
+            d.fund = q.money(4);
+            d.surplus = q.money(5);
+            d.decTimeSurplus = q.money(6);
+            d.wholeSurplus = q.toLongLong(7);
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    // What a deposit's paid part still holds: its paid part less the paid
+    // parts of the matches it supplies, never below 0 nor above the paid
+    // part.
+    Money paidLeft(const LedgerDeposit& d)
+    {
+        TDAOStatement q(cache(), m_db,
+                        QStringLiteral("select sum(cast(round(coalesce(decFundMoney,0)*10000) as integer))"
+                                       " from member_accountpaymoneydetails where intPayADID=?"));
+        q.exec({d.id});
+        const Money used = q.next() ? Money::fromRaw(q.toLongLong(0)) : Money();
+        return std::clamp(d.fund - used, Money(), std::max(d.fund, Money()));
+    }
+
+    // The share of a deposit for a part taken in the unit: by the ratio, or,
+    // when the part uses the deposit up, what its paid part still holds.
+    // alreadyTaken is what this walk took of it before without writing it.
+    Money share(const LedgerDeposit& d, LedgerUnitKind unit, Money part, Money alreadyTaken = Money())
+    {
+        if (part == d.remainder(unit))
+            return std::max(Money(), paidLeft(d) - alreadyTaken);
+        return d.shareOf(unit, part);
+    }
+
+    int insertDetail(const LedgerNewDetail& d)
+    {
+        TDAOStatement q(
+            cache(), m_db,
+            QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType,"
+                           " vhrOPKey, intProperty, decAccountMoney, intAccountTime, decAccountTime,"
+                           " decFundMoney, decSurplus, intTimeSurplus, decTimeSurplus, dtmOPDateTime,"
+                           " vhrOPMan, intRefID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.exec({d.accountId, toInt(d.dataType), opTypeText(d.dataType, d.property), d.key, d.property,
+                d.accountMoney, d.accountTime, d.decAccountTime, d.fundMoney, d.surplus, d.timeSurplus,
+                d.decTimeSurplus, now(), Tdm_DAO::OperatorMark(), d.refId});
+        return int(q.lastInsertId());
+    }
+
+    // One match row: money and times only when above 0, the paid part always
+    // unless paidOnlyWhenPositive, the two ids only when above 0.
+    void insertMatch(int adId, int payAdId, Money money, qint64 wholeTimes, Money decTimes, Money paid,
+                     bool paidOnlyWhenPositive = false)
+    {
+        TDAOStatement q(cache(), m_db,
+                        QStringLiteral("insert into member_accountpaymoneydetails"
+                                       " (intADID, intPayADID, decMoney, intTime, decTime, decFundMoney)"
+                                       " values (?, ?, ?, ?, ?, ?)"));
+        q.exec({adId > 0 ? QVariant(adId) : QVariant(), payAdId > 0 ? QVariant(payAdId) : QVariant(),
+                money > Money() ? money.toVariant() : QVariant(),
+                wholeTimes > 0 ? QVariant(wholeTimes) : QVariant(),
+                decTimes > Money() ? decTimes.toVariant() : QVariant(),
+                paidOnlyWhenPositive && !(paid > Money()) ? QVariant() : paid.toVariant()});
+    }
+
+    // Writes the remainders of the deposits a walk changed.
+    void storeRemainders(const std::vector<LedgerDeposit>& deposits, bool money, bool decTimes,
+                         bool wholeTimes)
+    {
+        for (const LedgerDeposit& d : deposits) {
+            if (!d.changed)
+                continue;
+            if (money) {
+                TDAOStatement q(cache(), m_db,
+                                QStringLiteral("update Member_AccountDetail set decSurplus=? where intID=?"));
+                q.exec({d.surplus.toVariant(), d.id});
+            }
+            if (decTimes) {
+                TDAOStatement q(
+                    cache(), m_db,
+                    QStringLiteral("update Member_AccountDetail set decTimeSurplus=? where intID=?"));
+                q.exec({d.decTimeSurplus.toVariant(), d.id});
+            }
+            if (wholeTimes) {
+                TDAOStatement q(
+                    cache(), m_db,
+                    QStringLiteral("update Member_AccountDetail set intTimeSurplus=? where intID=?"));
+                q.exec({d.wholeSurplus, d.id});
+            }
+        }
+    }
+
+    // Sets the paid part (and, when given, the money) of a movement.
+    void completeMovement(int id, Money paid, const QVariant& money = QVariant(), bool setMoney = false)
+    {
+        if (setMoney) {
+            TDAOStatement q(cache(), m_db,
+                            QStringLiteral("update Member_AccountDetail set decFundMoney=?, decAccountMoney=?"
+                                           " where intID=?"));
+            q.exec({paid.toVariant(), money, id});
+        } else {
+            TDAOStatement q(cache(), m_db,
+                            QStringLiteral("update Member_AccountDetail set decFundMoney=? where intID=?"));
+            q.exec({paid.toVariant(), id});
+        }
+    }
+
+    // Changes the paid part of a taking movement (withdrawal, consumption or
+    // service charge) of the account.
+    void addToMovementPaid(int movement, int accountId, Money delta)
+    {
+        if (delta.isZero())
+            return;
+        Money paid;
+        {
+            TDAOStatement r(cache(), m_db,
+                            QStringLiteral("select decFundMoney from Member_AccountDetail where intID=?"
+                                           " and intAccountID=? and intDataType in (2, 3, 5)"));
+            r.exec({movement, accountId});
+            if (!r.next())
+                return;
+            paid = r.money(0) + delta;
+        }
+        completeMovement(movement, paid);
+    }
+
+    // The paid part of an opening value (money or times) that is still
+    // held: the opening's paid part in the ratio of what the matches without
+    // a deposit left of it. An opening of 0 keeps its paid part as it is.
+    static Money openingPaid(Money basis, Money open, Money startFund)
+    {
+        if (!(basis > Money()))
+            return startFund;
+        const Money left = std::clamp(basis - open, Money(), basis);
+        return startFund.mulRatio(left.raw(), basis.raw());
+    }
+
+    // Paid part of the deposits that hold something of the unit.
+    Money depositsPaid(int accountId, LedgerUnitKind unit)
+    {
+        Money paid;
+        for (const LedgerDeposit& d : openDeposits(accountId, unit))
+            paid += d.paidHeld(unit, d.remainder(unit));
+        return paid;
+    }
+
+    // Queues the announcement of a changed account for the commit of the
+    // unit it was changed in.
+    void announce(int accountId)
+    {
+        QPointer<Tdm_DAO> dao(&m_dao);
+        TransactionGuard::afterCommit(
+            m_db,
+            [dao, accountId] {
+                if (dao)
+                    emit dao->AccountChanged(accountId);
+            },
+            QStringLiteral("dm_DAO/account/%1/%2").arg(quintptr(&m_dao)).arg(accountId));
+    }
+
+    static QString opTypeText(AccountDetailType type, int property)
+    {
+        switch (type) {
+        case AccountDetailType::Deposit:
+            return QStringLiteral("账户充值");
+        case AccountDetailType::Withdrawal:
+            return QStringLiteral("账户取款");
+        case AccountDetailType::Consumption:
+            return QStringLiteral("账户消费");
+        case AccountDetailType::Reversal:
+            return property > 0 ? QStringLiteral("消费取消") : QStringLiteral("充值取消");
+        case AccountDetailType::ServiceCharge:
+            return QStringLiteral("扣服务费");
+        }
+        return QString();
+    }
+
+    // Every time stamp of the ledger comes from the program clock.
+    static QDateTime now() { return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime(); }
+
+private:
+    Tdm_DAO& m_dao;
+    QSqlDatabase m_db;
+};
