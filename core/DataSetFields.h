@@ -4,6 +4,7 @@
 #include <Qt>
 
 class QAbstractItemModel;
+class QSqlField;
 
 // Fields of the models behind the grids. A query (QSqlQueryModel and its
 // subclasses) names its columns by its record's field names; a memory table
@@ -46,5 +47,8 @@ int fieldIndex(const QAbstractItemModel* model, const QString& name,
 // prefix of long-text columns) is a memo.
 int fieldTypeCode(const QAbstractItemModel* model, int column);
 bool isMemoField(const QAbstractItemModel* model, int column);
+// The field type code of a query field, by its value type; a text field
+// whose name begins with "txt" and a byte field are memos.
+int fieldTypeCode(const QSqlField& field);
 
 } // namespace DataSetFields
