@@ -10,17 +10,40 @@
 
 set(KORVANE_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 
+# Precompiled headers are built three times for the whole tree, not once per
+# target: each is several hundred megabytes in a sanitizer build, and a
+# header per target filled the build machine's disk. The hosts link the same
+# Qt modules as the targets that reuse them, so the compiler accepts the
+# header (-Winvalid-pch with -Werror reports any mismatch).
+function(korvane_pch_host name)
+    cmake_parse_arguments(KP "" "" "LIBS;HEADERS" ${ARGN})
+    set(src ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+    if(NOT EXISTS ${src})
+        file(WRITE ${src} "// Host of the shared precompiled header.\n")
+    endif()
+    add_library(${name} STATIC ${src})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${name} PRIVATE ${KP_LIBS})
+    target_compile_options(${name} PRIVATE ${KORVANE_WARNINGS})
+    target_precompile_headers(${name} PRIVATE ${KP_HEADERS})
+endfunction()
+
+function(korvane_pch_hosts)
+    set(data_libs Qt6::Core Qt6::Sql Qt6::Network Qt6::Xml Qt6::Concurrent)
+    korvane_pch_host(korvane_pch_data LIBS ${data_libs}
+        HEADERS <QtCore/QtCore> <QtSql/QtSql>)
+    korvane_pch_host(korvane_pch_ui LIBS ${data_libs} Qt6::Widgets Qt6::PrintSupport
+        HEADERS <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets>)
+    korvane_pch_host(korvane_pch_test LIBS ${data_libs} Qt6::Widgets Qt6::PrintSupport Qt6::Test
+        HEADERS <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
+endfunction()
+
 function(korvane_pch target)
-    target_precompile_headers(${target} PRIVATE
-        <QtCore/QtCore>
-        <QtSql/QtSql>)
+    target_precompile_headers(${target} REUSE_FROM korvane_pch_data)
 endfunction()
 
 function(korvane_pch_ui target)
-    target_precompile_headers(${target} PRIVATE
-        <QtCore/QtCore>
-        <QtSql/QtSql>
-        <QtWidgets/QtWidgets>)
+    target_precompile_headers(${target} REUSE_FROM korvane_pch_ui)
 endfunction()
 
 function(korvane_module folder)
@@ -80,8 +103,7 @@ function(korvane_module folder)
             # same in every checkout.
             target_compile_definitions(${exe} PRIVATE
                 KORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-            target_precompile_headers(${exe} PRIVATE
-                <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
+            target_precompile_headers(${exe} REUSE_FROM korvane_pch_test)
             foreach(test_source ${tests})
                 get_filename_component(test_name ${test_source} NAME_WE)
                 add_test(NAME ${folder}/${test_name} COMMAND ${exe} ${test_name})

@@ -50,5 +50,11 @@ bool isMemoField(const QAbstractItemModel* model, int column);
 // The field type code of a query field, by its value type; a text field
 // whose name begins with "txt" and a byte field are memos.
 int fieldTypeCode(const QSqlField& field);
+// The field type code with the schema's name prefixes read first for query
+// columns (int integer, dec float, dtm date-time, bit boolean, txt memo, vhr
+// wide string), since a query's text and decimal columns do not say what
+// they hold; a memory table's declared code and other columns as
+// fieldTypeCode.
+int schemaTypeCode(const QAbstractItemModel* model, int column);
 
 } // namespace DataSetFields

@@ -1,6 +1,11 @@
 #include "OnlineWindows.h"
 
+#include "online/ui/frmManageOnline.h"
+
 void RegisterOnlineWindows(const TOpenerSink& add)
 {
-    (void)add;
+    add(709, [](TWindowRequest&) {
+        TfrmManageOnline::Execute();
+        return true;
+    });
 }

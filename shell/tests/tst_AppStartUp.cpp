@@ -6,9 +6,13 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "devices/dm_CardDevice.h"
+#include "online/DM_Basic.h"
+#include "online/dm_CSSMS.h"
+#include "online/dm_OnlineBuy.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/KorvaneApplication.h"
+#include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmMDIMain.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -41,6 +45,7 @@ class tst_AppStartUp : public QObject
     Q_OBJECT
 private slots:
     void modulesAreCreatedInOrder();
+    void onlineClientsTakeTheConfiguredProxy();
     void brokenDatabaseEndsStartUp_data();
     void brokenDatabaseEndsStartUp();
     void errorDuringStartUpIsShown();
@@ -104,12 +109,34 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QCOMPARE(TModuleRegistry::CreationOrder(), expected);
     QCOMPARE(msg.count(), 0);
     QVERIFY(DMSys && DMSys->IsConnected());
+    // Text messages leave through the SMS client, edited in its dialog and
+    // waited for in the shared wait dialog; window 709 opens.
+    QVERIFY(dm_CSSMS && DMSys->GetSmsService() == dm_CSSMS);
+    QVERIFY(bool(DMSys->EditSmsContent));
+    QVERIFY(dm_CSSMS->WaitDialog.IsInstalled());
+    QVERIFY(dm_OnlineBuy && DM_Basic);
+    QVERIFY(dmSystemWin->HasOpener(709));
     startUp.Finish();
     QVERIFY(frmMDIMain && frmMDIMain->isVisible());
     QCOMPARE(frmMDIMain->windowTitle(), QString("Korvane美容美发管理系统  专业版"));
     QVERIFY(frmMDIMain->minimumSize().width() >= 1024 && frmMDIMain->minimumSize().height() >= 768);
     startUp.Shutdown();
     QVERIFY(DMSys == nullptr);
+}
+
+void tst_AppStartUp::onlineClientsTakeTheConfiguredProxy()
+{
+    TestHome home(TestHome::WithDatabase, "[Online]\nAllowUseProxy=1\nHPRIO_Proxy=10.0.0.5:3128\n"
+                                          "HPRIO_UserName=shop\nHPRIO_Password=pw\n");
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    for (const TSoapProxy& p : {dm_CSSMS->Proxy(), dm_OnlineBuy->Proxy()}) {
+        QVERIFY(p.Use);
+        QCOMPARE(p.Address, QStringLiteral("10.0.0.5:3128"));
+        QCOMPARE(p.UserName, QStringLiteral("shop"));
+        QCOMPARE(p.Password, QStringLiteral("pw"));
+    }
 }
 
 void tst_AppStartUp::brokenDatabaseEndsStartUp_data()
@@ -251,7 +278,8 @@ void tst_AppStartUp::secondCopyEndsSilently()
     QVERIFY(first.waitForStarted());
     // The first copy holds the guard once it has gone past the database test.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + "zudeverez.lock"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("CustomerDisplay"), 20000);
+    // The clock settings are the last start-up step that writes config.ini.
+    QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("LocalImagePath"), 20000);
     // Wait until the first copy has written all it writes at start-up (on a
     // loaded machine that takes a while).
     QByteArray settled = digest(home.configPath());

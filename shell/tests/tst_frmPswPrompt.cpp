@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/WhenModal.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/frmPswPrompt.h"
 #include "shell/ui/loginfrm.h"
@@ -37,21 +38,6 @@ QString storedText(const QString& column, int id)
 QPushButton* pushButton(QWidget* w, const char* name)
 {
     return w->findChild<QPushButton*>(QString::fromLatin1(name));
-}
-
-template <typename T> std::unique_ptr<QTimer> whenModal(std::function<void(T*)> action)
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QTimer* t = timer.get();
-    QObject::connect(t, &QTimer::timeout, [t, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            t->stop();
-            action(dialog);
-        }
-    });
-    t->start();
-    return timer;
 }
 
 } // namespace

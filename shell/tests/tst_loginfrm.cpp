@@ -8,6 +8,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/frmPswPrompt.h"
 #include "shell/ui/loginfrm.h"
@@ -42,22 +43,6 @@ QString userState(int id)
 QString registryLastUser()
 {
     return Registry::OpenNorvKey()->value("LastLoginUser").toString();
-}
-
-// Runs the action on the first modal dialog of that type that shows.
-template <typename T> std::unique_ptr<QTimer> whenModal(std::function<void(T*)> action)
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QTimer* t = timer.get();
-    QObject::connect(t, &QTimer::timeout, [t, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            t->stop();
-            action(dialog);
-        }
-    });
-    t->start();
-    return timer;
 }
 
 TClickLabel* button(QWidget* frm, const char* name)

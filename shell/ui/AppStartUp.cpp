@@ -1,5 +1,6 @@
 #include "shell/ui/AppStartUp.h"
 
+#include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
@@ -21,7 +22,14 @@
 #include "devices/dm_ICCardMachine_YP300U.h"
 #include "devices/ui/DevicesWindows.h"
 #include "devices/ui/fm_CardPwdInputCancel.h"
+#include "members/DM_Member.h"
+#include "members/DM_Model_Member.h"
+#include "members/MemberController.h"
 #include "members/ui/MembersWindows.h"
+#include "online/DM_Basic.h"
+#include "online/dm_CSSMS.h"
+#include "online/dm_OnlineBuy.h"
+#include "online/ui/FrmSMSSendContent.h"
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
@@ -160,7 +168,9 @@ TAppStartUp::Result TAppStartUp::StartSteps()
 
     // 17.2 Clock guard settings, run clock, last-use-time saver.
     DMSys->LoadStartupSettings();
-    // 17.6 Until the sales module keeps it, the business day starts at the
+    // 17.6 Settings of the data modules.
+    DM_Member->LoadSettings();
+    // Until the sales module keeps it, the business day starts at the
     // stored workday begin time.
     dm_Common->SetWorkdayStart(QDateTime(DMSys->GetNow().date(), DMSys->GetWorkdayBeginTime()));
 
@@ -188,7 +198,8 @@ void TAppStartUp::CreateModules()
     // 6.
     DM_Model_BasicData_SystemProfile = new TDM_Model_BasicData_SystemProfile(app);
     keep(QStringLiteral("TDM_Model_BasicData_SystemProfile"), DM_Model_BasicData_SystemProfile);
-    placeholder("TDM_Basic");
+    DM_Basic = new TDM_Basic(app);
+    keep(QStringLiteral("TDM_Basic"), DM_Basic);
     placeholder("Tdm_RemoteSvr");
     dm_Common = new Tdm_Common(app);
     keep(QStringLiteral("Tdm_Common"), dm_Common);
@@ -197,9 +208,14 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
     DMBasicDataPurview = new TDMBasicDataPurview(app);
     keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
+    for (const char* name : {"TDM_Business_Day", "TDM_Material_InOut_Category_Day"})
+        placeholder(name);
+    DM_Model_Member = new TDM_Model_Member(app);
+    keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
+    MemberController = new TMemberController(app);
+    keep(QStringLiteral("TMemberController"), MemberController);
     for (const char* name :
-         {"TDM_Business_Day", "TDM_Material_InOut_Category_Day", "TDM_Model_Member", "TMemberController",
-          "TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
+         {"TDM_AccountMonth", "TDM_SMSSendQueue", "TDM_Notify", "TDM_Thread", "TDM_Remind"})
         placeholder(name);
     dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
     keep(QStringLiteral("Tdm_ICCardMachine_MifareOne"), dm_ICCardMachine_MifareOne);
@@ -219,10 +235,11 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
+    for (const char* name : {"TDM_ClientAccess", "TDMBillPrint"})
+        placeholder(name);
+    DM_Member = new TDM_Member(app);
+    keep(QStringLiteral("TDM_Member"), DM_Member);
     for (const char* name : {
-             "TDM_ClientAccess",
-             "TDMBillPrint",
-             "TDM_Member",
              "TDM_Material",
              "TDM_Sale",
              "TDM_Expense",
@@ -233,8 +250,10 @@ void TAppStartUp::CreateModules()
         placeholder(name);
     dm_CardDevice = new Tdm_CardDevice(app);
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
-    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll", "Tdm_AccountMgr"})
+    for (const char* name : {"Tdm_MagCardKeyboard", "Tdm_UploadRecords", "Tdm_Enroll"})
         placeholder(name);
+    dm_AccountMgr = new Tdm_AccountMgr(app);
+    keep(QStringLiteral("Tdm_AccountMgr"), dm_AccountMgr);
     dmSystemWin = new TdmSystemWin(app);
     keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
     placeholder("TDM_BaseData");
@@ -256,8 +275,17 @@ void TAppStartUp::CreateModules()
     RunGuarded(m_hooks.openCardMachine);
 
     // 12.
-    for (const char* name : {"Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate"})
-        placeholder(name);
+    placeholder("Tdm_BankPosMachine");
+    dm_CSSMS = new Tdm_CSSMS(app);
+    keep(QStringLiteral("Tdm_CSSMS"), dm_CSSMS);
+    dm_OnlineBuy = new Tdm_OnlineBuy(app);
+    keep(QStringLiteral("Tdm_OnlineBuy"), dm_OnlineBuy);
+    placeholder("Tdm_ImageOperate");
+    // The SMS and client-access services go through the configured proxy.
+    const TSoapProxy proxy{DMSys->GetAllowUseProxy(), DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
+                           DMSys->GetSoapProxyPassword()};
+    dm_CSSMS->SetProxy(proxy);
+    dm_OnlineBuy->SetProxy(proxy);
     frmMDIMain = new TfrmMDIMain();
     frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
     frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -278,6 +306,20 @@ void TAppStartUp::CreateModules()
     dm_DAO->BindConnection(DMSys->Connection());
     TGridExport::Install(dm_Common);
     DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
+    // Every text message leaves through the SMS client; sends to many
+    // numbers wait in the shared wait dialog.
+    DMSys->SetSmsService(dm_CSSMS);
+    DMSys->EditSmsContent = &TFrmSMSSendContent::Execute;
+    dm_CSSMS->WaitDialog.Prepare = [] { fm_DisposeWaitDlg->PrepareWait(); };
+    dm_CSSMS->WaitDialog.ShowWait = [](const QString& content, QString& error, int delay, int minimum) {
+        return fm_DisposeWaitDlg->ShowWait(content, &error, delay, minimum);
+    };
+    dm_CSSMS->WaitDialog.ReportResult = [](bool done, const QString& error) {
+        fm_DisposeWaitDlg->ReportResult(done, error);
+    };
+    dm_CSSMS->WaitDialog.ReportProgress = [](int first, int last, int current) {
+        fm_DisposeWaitDlg->ReportProgress(first, last, current);
+    };
 
     // The subsystems' windows, opened by id through the dispatcher.
     const TOpenerSink sink = [](int id, TWindowOpener opener) {
@@ -378,7 +420,14 @@ void TAppStartUp::Shutdown()
     m_owned.clear();
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
+    dm_CSSMS = nullptr;
+    dm_OnlineBuy = nullptr;
+    DM_Basic = nullptr;
     dmSystemWin = nullptr;
+    dm_AccountMgr = nullptr;
+    DM_Member = nullptr;
+    MemberController = nullptr;
+    DM_Model_Member = nullptr;
     dm_CardDevice = nullptr;
     dm_ICCardMachine_MifareOne = nullptr;
     dm_ICCardMachine_RCP1009 = nullptr;

@@ -1,0 +1,210 @@
+#include "cards/testsupport/SaleBillTestOwner.h"
+
+#include "cards/AccountRecords.h"
+#include "cards/dm_AccountMgr.h"
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/SharedCodes.h"
+#include "members/DM_Member.h"
+
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace {
+
+constexpr int kPackage = toInt(CardSaleType::Package);
+
+QSqlRecord cardRecord(int card)
+{
+    DM_Member->OpenCardById(card);
+    QSqlQueryModel* q = DM_Member->MemberCardByID();
+    return q->rowCount() > 0 ? q->record(0) : QSqlRecord();
+}
+
+[[noreturn]] void notWired(const char* what)
+{
+    RaiseError(QStringLiteral("%1 is not wired in this test").arg(QLatin1String(what)));
+}
+
+} // namespace
+
+void TSaleBillTestOwner::SetCard(int card)
+{
+    cardId = card;
+    const QSqlRecord r = card > 0 ? cardRecord(card) : QSqlRecord();
+    cardSaleType = r.value(QStringLiteral("intSaleType")).toInt();
+    pointsRatio = r.value(QStringLiteral("decJFRate")).toDouble();
+    minimumBalance = Money::fromVariant(r.value(QStringLiteral("decAccountMinimumMoney")));
+    shownBalance = Money::fromVariant(r.value(QStringLiteral("Balance")));
+    if (cardSaleType == kPackage)
+        dm_AccountMgr->LoadTimeCardPayItems(card);
+    else
+        dm_AccountMgr->ClearCardCache();
+}
+
+QString TSaleBillTestOwner::GetPaymentCardSummary(int card)
+{
+    QString text;
+    if (cardSaleType == kPackage) {
+        dm_AccountMgr->GetCardAccountSummary(card, text);
+        return text;
+    }
+    const QSqlRecord r = cardRecord(card);
+    if (r.isEmpty())
+        return text;
+    const bool moneyCard = r.value(QStringLiteral("intSaleType")).toInt() == toInt(CardSaleType::Money);
+    TArgRecord s;
+    s.SetInt(QStringLiteral("nCardID"), card);
+    s.SetValue(QStringLiteral("sMemberName"), r.value(QStringLiteral("vhrMemberName")).toString());
+    s.SetValue(QStringLiteral("sCardTypeName"), r.value(QStringLiteral("vhrCardTypeName")).toString());
+    s.SetValue(QStringLiteral("sCardNo"), r.value(QStringLiteral("vhrCardNO")).toString());
+    s.SetValue(QStringLiteral("bIsMoneyCard"), moneyCard ? QStringLiteral("True") : QStringLiteral("False"));
+    s.SetValue(QStringLiteral("bTimeCard"), moneyCard ? QStringLiteral("False") : QStringLiteral("True"));
+    const Money balance = Money::fromVariant(r.value(QStringLiteral("Balance")));
+    s.SetMoney(QStringLiteral("fSurplusMoney"), balance);
+    s.SetMoney(QStringLiteral("fValidSurplusMoney"), balance);
+    const int times = r.value(QStringLiteral("intTime")).toInt();
+    s.SetInt(QStringLiteral("nSurplusTime"), times);
+    s.SetInt(QStringLiteral("nVaildSurplusTime"), times);
+    const Money credit = Money::fromVariant(r.value(QStringLiteral("decCredit")));
+    s.SetMoney(QStringLiteral("fCreditMoney"), credit);
+    s.SetMoney(QStringLiteral("fValidCreditMoney"), credit);
+    s.SetMoney(QStringLiteral("fCentSurplus"), Money::fromVariant(r.value(QStringLiteral("JF"))));
+    s.SetInt(QStringLiteral("nMemberID"), r.value(QStringLiteral("intMemberID")).toInt());
+    return s.Text();
+}
+
+int TSaleBillTestOwner::FindActiveCardIDByNumber(const QString& cardNo)
+{
+    TDAOQuery q(DMSys->Connection(), QStringLiteral("select intID from Member_CardInfo a"
+                                                    " where (a.intStatus is null or a.intStatus=0)"
+                                                    " and vhrCardNO=:no order by intID"));
+    q.bind(QStringLiteral("no"), cardNo);
+    q.open();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool TSaleBillTestOwner::CheckSwipedCardPassword(int card, const QString& password)
+{
+    return DM_Member->VerifyCardPassword(card, password);
+}
+
+std::optional<TStringObjectList> TSaleBillTestOwner::GetCardTimeItems(int card)
+{
+    return dm_AccountMgr->CopyTimeCardPayItems(card);
+}
+
+void TSaleBillTestOwner::GetMemberCreditInfo(int memberId, QString& text)
+{
+    dm_AccountMgr->GetMemberCreditInfo(memberId, text);
+}
+
+int TSaleBillTestOwner::PayFromStoredValue(bool checkOnly, int card, Money* realMoney, Money money)
+{
+    if (!minimumBalance.isZero() && shownBalance - minimumBalance < money)
+        RaiseError(QStringLiteral("余额不足或低于最小限额"));
+    int detail = 0;
+    if (cardSaleType == kPackage) {
+        detail = dm_AccountMgr->PayFromCardMoney(card, billCode, checkOnly, money, realMoney);
+    } else {
+        if (!ChargeCardForSale)
+            notWired("ChargeCardForSale");
+        detail = ChargeCardForSale(checkOnly, card, money, 0, billCode, realMoney);
+    }
+    calls << QStringLiteral("stored value:%1").arg(detail);
+    return detail;
+}
+
+int TSaleBillTestOwner::PayFromTimeCard(bool checkOnly, int card, Money* realMoney, int times)
+{
+    if (!ChargeCardForSale)
+        notWired("ChargeCardForSale");
+    Money charged;
+    const int detail = ChargeCardForSale(checkOnly, card, Money(), times, billCode, &charged);
+    if (realMoney)
+        *realMoney = charged.isZero() ? receivable : charged;
+    calls << QStringLiteral("time card:%1").arg(detail);
+    return detail;
+}
+
+int TSaleBillTestOwner::PayWithPoints(bool checkOnly, int card, Money points)
+{
+    const int detail = dm_AccountMgr->DeductCardPoints(card, checkOnly, billCode, points);
+    calls << QStringLiteral("points:%1").arg(detail);
+    return detail;
+}
+
+int TSaleBillTestOwner::PayWithTimeItems(bool checkOnly, int card, QStringList& lines, const QString& code)
+{
+    for (QString& text : lines) {
+        TPayTimeLine line(text);
+        line.PrepareConsumption();
+        text = line.Text();
+    }
+    dm_AccountMgr->ApplyAccountOperations(card, code, checkOnly, lines);
+    calls << QStringLiteral("time items:%1").arg(lines.size());
+    return 0;
+}
+
+int TSaleBillTestOwner::ChargeMemberCredit(bool checkOnly, int memberId, Money* realMoney, Money money)
+{
+    const int detail = dm_AccountMgr->ChargeMemberCredit(memberId, billCode, checkOnly, money, realMoney);
+    calls << QStringLiteral("member credit:%1").arg(detail);
+    return detail;
+}
+
+int TSaleBillTestOwner::AwardPaymentPoints(bool checkOnly, int payMode, Money* points, Money realMoney,
+                                           Money payMoney, int card)
+{
+    Q_UNUSED(payMoney);
+    Money earned;
+    const bool earning = payMode == toInt(PayMode::Cash) || payMode == toInt(PayMode::MemberCard) ||
+                         payMode == toInt(PayMode::BankCard) || payMode == toInt(PayMode::MemberCredit);
+    if (cardId > 0 && earning && realMoney > Money())
+        earned = realMoney.mul(pointsRatio).div(100);
+    if (points)
+        *points = earned;
+    const int detail = dm_AccountMgr->AddCardPoints(card, billCode, checkOnly, earned);
+    calls << QStringLiteral("award:%1").arg(detail);
+    return detail;
+}
+
+void TSaleBillTestOwner::CancelAwardedPoints(int detailId, Money points)
+{
+    Q_UNUSED(points);
+    dm_AccountMgr->CancelPointsAddition(detailId);
+    calls << QStringLiteral("cancel award:%1").arg(detailId);
+}
+
+void TSaleBillTestOwner::CancelPaymentBooking(int payMode, int detailId, int times, Money money)
+{
+    Q_UNUSED(money);
+    calls << QStringLiteral("cancel %1:%2").arg(payMode).arg(detailId);
+    const bool package = cardSaleType == kPackage;
+    switch (PayMode(payMode)) {
+    case PayMode::MemberCard:
+        if (package) {
+            dm_AccountMgr->CancelCardMoneyPayment(detailId);
+            break;
+        }
+        [[fallthrough]];
+    case PayMode::TimesCard:
+        if (!ReverseCardCharge)
+            notWired("ReverseCardCharge");
+        ReverseCardCharge(payMode, cardId, times, billCode, detailId);
+        break;
+    // Points and member credit are given back whatever card the bill has.
+    case PayMode::Points:
+        dm_AccountMgr->CancelAccountConsumption(detailId);
+        break;
+    case PayMode::MemberCredit:
+        dm_AccountMgr->CancelMemberCreditCharge(detailId);
+        break;
+    case PayMode::CountedSettlement:
+        dm_AccountMgr->CancelTimeItemPayment(detailId);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,140 @@
+#include "core/ui/GridPrinter.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractTextDocumentLayout>
+#include <QHeaderView>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTableView>
+#include <QTextDocument>
+
+namespace {
+
+QString cellHtml(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+// The grid's columns as shown: visible, in their shown order.
+QList<int> shownColumns(const QTableView* grid)
+{
+    QList<int> columns;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!grid->isColumnHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+} // namespace
+
+QString TGridPrinter::PageText(int page, int pages)
+{
+    return QStringLiteral("第 %1 页  共 %2 页").arg(page).arg(pages);
+}
+
+void TGridPrinter::BuildDocument(QTextDocument& document, QTableView* grid, const TGridSheet& sheet,
+                                 const QStringList& footer)
+{
+    QString html = QStringLiteral("<html><body>");
+    html += QStringLiteral("<p align=\"center\" style=\"font-family:'楷体_GB2312','KaiTi','AR PL UKai CN';"
+                           "font-size:18pt;font-weight:bold;\">") +
+            cellHtml(sheet.Title) + QStringLiteral("</p>");
+    html += QStringLiteral("<p style=\"font-family:'宋体','SimSun';font-size:11pt;\">") +
+            cellHtml(sheet.CompanyName) + QStringLiteral("<br>") + cellHtml(sheet.Condition) +
+            QStringLiteral("</p>");
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" "
+                           "style=\"border-collapse:collapse;font-size:9pt;\">");
+    QAbstractItemModel* model = grid->model();
+    const QList<int> columns = model ? shownColumns(grid) : QList<int>();
+    html += QStringLiteral("<thead><tr>");
+    for (int c : columns)
+        html += QStringLiteral("<th bgcolor=\"#e0e0e0\">") +
+                cellHtml(model->headerData(c, Qt::Horizontal).toString()) + QStringLiteral("</th>");
+    html += QStringLiteral("</tr></thead>");
+    if (model) {
+        while (model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (grid->isRowHidden(r))
+                continue;
+            html += QStringLiteral("<tr>");
+            for (int c : columns)
+                html += QStringLiteral("<td>") + cellHtml(model->index(r, c).data().toString()) +
+                        QStringLiteral("</td>");
+            html += QStringLiteral("</tr>");
+        }
+    }
+    if (!footer.isEmpty()) {
+        html += QStringLiteral("<tr>");
+        for (int c : columns)
+            html += QStringLiteral("<td bgcolor=\"#ffffe1\">") + cellHtml(footer.value(c)) +
+                    QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table></body></html>");
+    document.setHtml(html);
+}
+
+int TGridPrinter::Print(QPrinter* printer, QTableView* grid, const TGridSheet& sheet,
+                        const QStringList& footer)
+{
+    QTextDocument document;
+    BuildDocument(document, grid, sheet, footer);
+    QPainter painter;
+    if (!painter.begin(printer))
+        return 0;
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+    const int footerHeight = painter.fontMetrics().height() * 2;
+    const QRectF body(0, 0, page.width(), page.height() - footerHeight);
+    document.documentLayout()->setPaintDevice(printer);
+    document.setPageSize(body.size());
+    const int pages = qMax(1, document.pageCount());
+    for (int n = 1; n <= pages; ++n) {
+        if (n > 1)
+            printer->newPage();
+        painter.save();
+        painter.translate(0, -body.height() * (n - 1));
+        const QRectF clip(0, body.height() * (n - 1), body.width(), body.height());
+        document.drawContents(&painter, clip);
+        painter.restore();
+        // The page footer: a line, and the page numbers on the right.
+        const qreal top = body.height() + footerHeight / 4.0;
+        painter.drawLine(QPointF(0, top), QPointF(body.width(), top));
+        painter.drawText(QRectF(0, top, body.width(), footerHeight * 0.75), Qt::AlignRight | Qt::AlignVCenter,
+                         PageText(n, pages));
+    }
+    painter.end();
+    return pages;
+}
+
+void TGridPrinter::Preview(QPrinter* printer, QTableView* grid, const TGridSheet& sheet,
+                           const QStringList& footer, QWidget* parent)
+{
+    QPrintPreviewDialog dialog(printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&](QPrinter* target) { Print(target, grid, sheet, footer); });
+    dialog.exec();
+}
+
+bool TGridPrinter::PrintWithDialog(QPrinter* printer, QTableView* grid, const TGridSheet& sheet,
+                                   const QStringList& footer, QWidget* parent)
+{
+    QPrintDialog dialog(printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Print(printer, grid, sheet, footer);
+    return true;
+}
+
+void TGridPrinter::PageSetup(QPrinter* printer, QWidget* parent)
+{
+    QPageSetupDialog dialog(printer, parent);
+    dialog.exec();
+}

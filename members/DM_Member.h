@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSqlQueryModel;
+class QStandardItemModel;
+
+// The member data module: the member-card query and its card records,
+// finding a card by number with or without its password, the password
+// checks, whether the card in the reader proves a number, the member's cards,
+// card types, the protection code, the next member code, the automatic card
+// number, and the Member settings 601-603 and 605-611.
+//
+// Card passwords and protection codes are kept as salted hashes
+// (TPasswordHash); every check of a card's secret goes through
+// CardSecretMatches, and every writer stores CardSecretStoredForm.
+//
+// All queries run on the main connection; values are bound. The lookup
+// queries stay open between calls (windows read the current row from them)
+// and are reopened by the next call. Database errors raise EKorvaneError.
+// Main thread only.
+class TDM_Member : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDM_Member(QObject* parent = nullptr);
+    ~TDM_Member() override;
+
+    // ---- Member settings (rows 601-603, 605-611 of category "Member") ----
+    // Reads the settings into the module and opens the shop information.
+    void LoadSettings();
+    // 601, trimmed; "413729" when the row is missing.
+    QString DefaultCardPassword() const { return m_defaultCardPassword; }
+    // 602, 603, 605, 606: on only for "1".
+    bool AutoCardNoOnEnroll() const { return m_autoCardNoOnEnroll; }
+    bool NeedCardPasswordOnEnroll() const { return m_needCardPasswordOnEnroll; }
+    bool CanGivePointsOnTopUp() const { return m_canGivePointsOnTopUp; }
+    bool NeedVerifyMemberCredit() const { return m_needVerifyMemberCredit; }
+    // 607, 608: the last search fields of the member and card lists.
+    QString LastMemberFindItem() const { return m_lastMemberFindItem; }
+    QString LastCardFindItem() const { return m_lastCardFindItem; }
+    // 609, 610, 611: on unless "0".
+    bool NeedCardPasswordProtection() const { return m_needCardPasswordProtection; }
+    bool NeedCardPasswordOnTopUp() const { return m_needCardPasswordOnTopUp; }
+    bool NeedCardPasswordOnPayment() const { return m_needCardPasswordOnPayment; }
+
+    void SetDefaultCardPassword(const QString& password);
+    void SetAutoCardNoOnEnroll(bool on);
+    void SetNeedCardPasswordOnEnroll(bool on);
+    void SetCanGivePointsOnTopUp(bool on);
+    void SetNeedVerifyMemberCredit(bool on);
+    void SetLastMemberFindItem(const QString& item);
+    void SetLastCardFindItem(const QString& item);
+    void SetNeedCardPasswordProtection(bool on);
+    void SetNeedCardPasswordOnTopUp(bool on);
+    void SetNeedCardPasswordOnPayment(bool on);
+
+    // ---- card secrets ----
+    // What a card's password or protection code column holds for the typed
+    // secret (empty for an empty secret).
+    static QString CardSecretStoredForm(const QString& secret);
+    // True when the typed secret is the stored one; an empty stored secret
+    // matches only an empty input.
+    static bool CardSecretMatches(const QString& stored, const QString& typed);
+
+    // ---- the member-card query ----
+    // One row per card with its member, card type, linked account, balance,
+    // points and the member's credit surplus; ends with "where a.intID > 0"
+    // so that conditions beginning with " and" can follow.
+    static QString GetMemberCardSql();
+    // " and" condition of a card that is neither returned nor removed with
+    // its member.
+    static QString CardStatusFilter();
+    void OpenCardById(int cardId);
+    // A card neither returned nor removed with its member.
+    void OpenCardByCardNo(const QString& cardNo);
+    // The Member_CardInfo rows of a number, returned cards left out.
+    void OpenCardInfoByCardNo(const QString& cardNo);
+    void OpenMemberById(int memberId);
+    QSqlQueryModel* MemberCardByID() const { return m_cardById; }
+    QSqlQueryModel* MemberCardByCardNO() const { return m_cardByCardNo; }
+    QSqlQueryModel* CardInfoByCardNO() const { return m_cardInfoByCardNo; }
+    QSqlQueryModel* MemberByID() const { return m_memberById; }
+    QSqlQueryModel* MemberCardTypeList() const { return m_cardTypeList; }
+
+    // ---- finding a card and checking its password ----
+    // Finds a card by number (returned cards left out; a stopped or lost
+    // card, or one removed with its member, is found) and, with check set,
+    // checks its password. False with "会员卡号不正确" or
+    // "会员卡密码输入不正确,请重试."; cardId is the card found.
+    bool CheckCardNoAndPassword(const QString& cardNo, const QString& password, bool check, int& cardId,
+                                QString& message);
+    // True only for a usable card (status empty or 0) whose password is the
+    // input. The front desk's swipe check uses the same rule.
+    bool VerifyCardPassword(int cardId, const QString& password);
+    // False only when the card device was attached with password protection
+    // and holds a card of this system with exactly that number: the card in
+    // the reader then proves the number and no password is asked.
+    bool IsCardNoNotInReader(const QString& cardNo) const;
+    // False for a blank number; otherwise true when no card but the given
+    // one, among the cards not returned, has that number.
+    bool IsCardNoFree(int cardId, const QString& cardNo);
+
+    // ---- the member's cards ----
+    // Cards neither returned nor removed with the member; 0 for an id not
+    // above 0 or when the count cannot be read.
+    int CountMemberCards(int memberId);
+    // Empties the card table and, for a member id above 0, appends the
+    // member's cards (neither returned nor removed with the member).
+    void LoadMemberCards(int memberId, QStandardItemModel* cardTable);
+    // Empties the card table and appends one card record per row of a
+    // member-card query result.
+    static void FillCardTable(const QSqlQueryModel* query, QStandardItemModel* cardTable);
+    // A new, empty card table (the fields of a card record).
+    static QStandardItemModel* NewCardTable(QObject* parent);
+    // The module's two card tables; other modules read the current card
+    // from the second.
+    QStandardItemModel* MemberCard() const { return m_memberCard; }
+    QStandardItemModel* MemberCard2() const { return m_memberCard2; }
+
+    // ---- card types ----
+    // Empty when there is no such type or it cannot be read.
+    void GetCardTypeName(int cardTypeId, QString& name);
+    // Card types not stopped, by show order and code.
+    void ReloadCardTypeList();
+    bool CardTypeAllowsWithdrawal(int cardTypeId);
+
+    // ---- codes ----
+    // Stores the card's protection code (hashed; empty clears it).
+    void SetCardSafeKey(int cardId, const QString& safeKey);
+    // The next code of the rule "顾客编码" after the largest code of the
+    // live members; "-1" when there is no rule.
+    void NextMemberCode(QString& code);
+    // The program clock as "yyMMddHHmmss"; while that number is taken, the
+    // next second's.
+    void MakeAutoCardNo(QString& cardNo);
+
+private:
+    void writeSetting(int id, const QString& key, const QString& value);
+
+    QString m_defaultCardPassword;
+    bool m_autoCardNoOnEnroll = false;
+    bool m_needCardPasswordOnEnroll = false;
+    bool m_canGivePointsOnTopUp = false;
+    bool m_needVerifyMemberCredit = false;
+    QString m_lastMemberFindItem;
+    QString m_lastCardFindItem;
+    bool m_needCardPasswordProtection = true;
+    bool m_needCardPasswordOnTopUp = true;
+    bool m_needCardPasswordOnPayment = true;
+
+    QSqlQueryModel* m_cardById = nullptr;
+    QSqlQueryModel* m_cardByCardNo = nullptr;
+    QSqlQueryModel* m_cardInfoByCardNo = nullptr;
+    QSqlQueryModel* m_memberById = nullptr;
+    QSqlQueryModel* m_cardTypeList = nullptr;
+    QStandardItemModel* m_memberCard = nullptr;
+    QStandardItemModel* m_memberCard2 = nullptr;
+};
+
+extern TDM_Member* DM_Member;

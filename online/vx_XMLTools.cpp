@@ -1,0 +1,493 @@
+#include "online/vx_XMLTools.h"
+
+#include "core/DataSetFields.h"
+#include "core/DbTime.h"
+#include "core/Errors.h"
+#include "core/Money.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QSqlField>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QXmlStreamWriter>
+#include <cmath>
+
+namespace {
+
+enum class Kind
+{
+    AutoInc,
+    Integer,
+    Float,
+    Bcd,
+    Currency,
+    Boolean,
+    DateTime,
+    WideString,
+    String,
+    Memo,
+    Blob,
+    Guid
+};
+
+QString typeName(Kind kind)
+{
+    switch (kind) {
+    case Kind::AutoInc:
+        return QStringLiteral("TAutoIncField");
+    case Kind::Integer:
+        return QStringLiteral("TIntegerField");
+    case Kind::Float:
+        return QStringLiteral("TFloatField");
+    case Kind::Bcd:
+        return QStringLiteral("TBCDField");
+    case Kind::Currency:
+        return QStringLiteral("TCurrencyField");
+    case Kind::Boolean:
+        return QStringLiteral("TBooleanField");
+    case Kind::DateTime:
+        return QStringLiteral("TDateTimeField");
+    case Kind::WideString:
+        return QStringLiteral("TWideStringField");
+    case Kind::String:
+        return QStringLiteral("TStringField");
+    case Kind::Memo:
+        return QStringLiteral("TMemoField");
+    case Kind::Blob:
+        return QStringLiteral("TBlobField");
+    case Kind::Guid:
+        return QStringLiteral("TGuidField");
+    }
+    return QStringLiteral("TWideStringField");
+}
+
+bool hasPrefix(const QString& name, const char* prefix)
+{
+    return name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+bool isGuidName(const QString& name)
+{
+    return hasPrefix(name, "u") && name.contains(QLatin1String("GUID"), Qt::CaseInsensitive);
+}
+
+// A memory table declares its fields in its header; a query's columns follow
+// the name prefixes of the schema, then the type of the value.
+Kind columnKind(const QAbstractItemModel* model, int column)
+{
+    const QString name = DataSetFields::fieldName(model, column);
+    bool declared = false;
+    const int code = model->headerData(column, Qt::Horizontal, DataSetFields::FieldTypeRole).toInt(&declared);
+    declared = declared && code >= DataSetFields::Integer && code <= DataSetFields::WideString;
+    if (!declared) {
+        if (name.compare(QLatin1String("intID"), Qt::CaseInsensitive) == 0)
+            return Kind::AutoInc;
+        if (isGuidName(name))
+            return Kind::Guid;
+        if (hasPrefix(name, "dec"))
+            return Kind::Bcd;
+        if (const auto* query = qobject_cast<const QSqlQueryModel*>(DataSetFields::dataSet(model));
+            query && query->record().field(column).metaType().id() == QMetaType::QByteArray &&
+            !hasPrefix(name, "txt"))
+            return Kind::Blob;
+    }
+    switch (DataSetFields::schemaTypeCode(model, column)) {
+    case DataSetFields::Integer:
+        return Kind::Integer;
+    case DataSetFields::Float:
+        return declared && hasPrefix(name, "dec") ? Kind::Currency : Kind::Float;
+    case DataSetFields::DateTime:
+        return Kind::DateTime;
+    case DataSetFields::Boolean:
+        return Kind::Boolean;
+    case DataSetFields::Memo:
+        return Kind::Memo;
+    case DataSetFields::String:
+        if (declared)
+            return isGuidName(name) ? Kind::Guid : Kind::String;
+        return Kind::WideString;
+    default:
+        return Kind::WideString;
+    }
+}
+
+// General number format: no thousands separator, '.' as the decimal point,
+// no trailing zeros.
+QString floatText(double value)
+{
+    if (value == 0.0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+QString dateTimeText(const QVariant& value)
+{
+    QDateTime dt;
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        dt = value.toDateTime();
+        break;
+    case QMetaType::QDate:
+        dt = QDateTime(value.toDate(), QTime(0, 0));
+        break;
+    case QMetaType::QTime:
+        // A time alone lies on the zero day of the stored day values.
+        dt = QDateTime(DbTime::earliest().date(), value.toTime());
+        break;
+    default:
+        dt = DbTime::fromText(value.toString().trimmed());
+        break;
+    }
+    if (!dt.isValid())
+        return value.toString();
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString valueText(Kind kind, const QVariant& value)
+{
+    switch (kind) {
+    case Kind::DateTime:
+        return dateTimeText(value);
+    case Kind::Boolean: {
+        if (value.metaType().id() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("True");
+            if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("False");
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            return ok ? (d != 0.0 ? QStringLiteral("True") : QStringLiteral("False")) : value.toString();
+        }
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    case Kind::Float:
+    case Kind::Bcd:
+    case Kind::Currency: {
+        if (value.metaType() == QMetaType::fromType<Money>())
+            return floatText(value.value<Money>().toDouble());
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? floatText(d) : value.toString();
+    }
+    case Kind::AutoInc:
+    case Kind::Integer: {
+        bool ok = false;
+        const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return QString::number(n);
+        const double d = value.toString().trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18
+                   ? QString::number(qlonglong(d))
+                   : value.toString();
+    }
+    default:
+        return value.toString();
+    }
+}
+
+struct ColumnEntry
+{
+    QString Name;
+    QString Alias;
+};
+
+struct WrittenColumn
+{
+    int Index = 0;
+    QString Name;
+    Kind Type = Kind::WideString;
+};
+
+[[noreturn]] void raiseNotInteger(const QString& text)
+{
+    RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+int toInteger(const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        raiseNotInteger(text);
+    return n;
+}
+
+// The value as the column's declared type takes it; an invalid variant when
+// it cannot.
+QVariant convertForColumn(const QAbstractItemModel* table, int column, const QString& text)
+{
+    bool declared = false;
+    const int code = table->headerData(column, Qt::Horizontal, DataSetFields::FieldTypeRole).toInt(&declared);
+    if (!declared)
+        return text;
+    bool ok = false;
+    switch (code) {
+    case DataSetFields::Integer: {
+        const qlonglong n = text.trimmed().toLongLong(&ok);
+        return ok ? QVariant(n) : QVariant();
+    }
+    case DataSetFields::Float: {
+        const double d = text.trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+    }
+    case DataSetFields::DateTime: {
+        const QDateTime dt = DbTime::fromText(text.trimmed());
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case DataSetFields::Boolean: {
+        const QString t = text.trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+            return true;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+            return false;
+        return QVariant();
+    }
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
+QString Tvx_XMLTools::FieldTypeName(const QAbstractItemModel* table, int column)
+{
+    return typeName(columnKind(table, column));
+}
+
+void Tvx_XMLTools::WriteRecordSet(QXmlStreamWriter& parent, QAbstractItemModel* table,
+                                  const QStringList& columnList, bool markNulls, bool currentRowOnly,
+                                  int currentRow)
+{
+    QList<ColumnEntry> entries;
+    for (const QString& item : columnList) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        ColumnEntry e;
+        e.Name = (eq < 0 ? item : item.left(eq)).toLower();
+        e.Alias = eq < 0 ? QString() : item.mid(eq + 1);
+        entries.append(e);
+    }
+
+    QList<WrittenColumn> columns;
+    for (int p = 0; p < table->columnCount(); ++p) {
+        const QString name = DataSetFields::fieldName(table, p);
+        WrittenColumn c{p, name, columnKind(table, p)};
+        if (!entries.isEmpty()) {
+            const QString lower = name.toLower();
+            const auto it = std::find_if(entries.cbegin(), entries.cend(),
+                                         [&](const ColumnEntry& e) { return e.Name == lower; });
+            if (it == entries.cend())
+                continue;
+            if (!it->Alias.isEmpty())
+                c.Name = it->Alias;
+        }
+        columns.append(c);
+    }
+
+    QList<int> rows;
+    if (currentRowOnly) {
+        rows.append(currentRow);
+    } else {
+        while (table->canFetchMore(QModelIndex()))
+            table->fetchMore(QModelIndex());
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows.append(r);
+    }
+
+    // The counts stand before the children in the element, so they are
+    // known before anything is written.
+    parent.writeStartElement(QStringLiteral("RecordSet"));
+    parent.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+    parent.writeAttribute(QStringLiteral("Source"), QStringLiteral("delphi-dataset"));
+    parent.writeAttribute(QStringLiteral("Records"), QString::number(rows.size()));
+    parent.writeAttribute(QStringLiteral("Fields"), QString::number(columns.size()));
+
+    parent.writeStartElement(QStringLiteral("Fields"));
+    for (const WrittenColumn& c : columns) {
+        parent.writeStartElement(QStringLiteral("Field"));
+        parent.writeAttribute(QStringLiteral("Index"), QString::number(c.Index));
+        parent.writeAttribute(QStringLiteral("Name"), c.Name);
+        parent.writeAttribute(QStringLiteral("Type"), typeName(c.Type));
+        parent.writeEndElement();
+    }
+    parent.writeEndElement();
+
+    parent.writeStartElement(QStringLiteral("Records"));
+    const int rowCount = table->rowCount();
+    for (int row : rows) {
+        QString text;
+        int k = 0;
+        for (const WrittenColumn& c : columns) {
+            QVariant value;
+            if (row >= 0 && row < rowCount)
+                value = table->index(row, c.Index).data(Qt::EditRole);
+            if (value.isNull() && markNulls) {
+                text += QStringLiteral("%1,-1,;").arg(k);
+            } else {
+                const QString v = value.isNull() ? QString() : valueText(c.Type, value);
+                text += QStringLiteral("%1,%2,").arg(k).arg(v.size()) + v + QLatin1Char(';');
+            }
+            ++k;
+        }
+        // A carriage return goes as a character reference: a parser would
+        // turn a plain one (with its line feed) into a line feed alone.
+        parent.writeStartElement(QStringLiteral("Record"));
+        const QStringList parts = text.split(QLatin1Char('\r'));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                parent.writeEntityReference(QStringLiteral("#13"));
+            if (!parts[i].isEmpty())
+                parent.writeCharacters(parts[i]);
+        }
+        parent.writeEndElement();
+    }
+    parent.writeEndElement(); // Records
+    parent.writeEndElement(); // RecordSet
+}
+
+void Tvx_XMLTools::ReadRecordSet(const QDomElement& recordSet, QAbstractItemModel* table)
+{
+    ReadRecordSetMapped(recordSet, table, QStringList());
+}
+
+void Tvx_XMLTools::ReadRecordSetMapped(const QDomElement& recordSet, QAbstractItemModel* table,
+                                       const QStringList& renameList)
+{
+    QHash<QString, QString> renames; // lower-cased XML name -> local name
+    for (const QString& item : renameList) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        if (eq < 0 || eq == item.size() - 1)
+            continue;
+        const QString xmlName = item.left(eq).toLower();
+        if (!renames.contains(xmlName))
+            renames.insert(xmlName, item.mid(eq + 1));
+    }
+
+    QHash<int, QString> names; // Field Index -> name
+    int n = 0;
+    const QDomElement fields = recordSet.firstChildElement(QStringLiteral("Fields"));
+    for (QDomElement f = fields.firstChildElement(QStringLiteral("Field")); !f.isNull();
+         f = f.nextSiblingElement(QStringLiteral("Field"))) {
+        const int index = toInteger(f.attribute(QStringLiteral("Index")));
+        if (!names.contains(index))
+            names.insert(index, f.attribute(QStringLiteral("Name")));
+        ++n;
+    }
+
+    const QDomElement records = recordSet.firstChildElement(QStringLiteral("Records"));
+    for (QDomElement r = records.firstChildElement(QStringLiteral("Record")); !r.isNull();
+         r = r.nextSiblingElement(QStringLiteral("Record"))) {
+        QList<QPair<int, QVariant>> values; // column -> value of this row
+        QString s = r.text();
+        while (!s.isEmpty()) {
+            int comma = s.indexOf(QLatin1Char(','));
+            const QString kText = comma < 0 ? s : s.left(comma);
+            s = comma < 0 ? QString() : s.mid(comma + 1);
+            const int k = toInteger(kText);
+            comma = s.indexOf(QLatin1Char(','));
+            const QString lenText = comma < 0 ? s : s.left(comma);
+            s = comma < 0 ? QString() : s.mid(comma + 1);
+            const int len = toInteger(lenText);
+
+            QString value;
+            bool isNull = false;
+            if (len >= 0 && len < s.size() && s.at(len) == QLatin1Char(';')) {
+                value = s.left(len);
+                s.remove(0, len + 1);
+            } else if (len == -1 && s.startsWith(QLatin1Char(';'))) {
+                isNull = true;
+                s.remove(0, 1);
+            } else {
+                // The stated length does not fit: the value runs up to the
+                // next entry's number, or for the last column up to the
+                // final ';'.
+                int end = -1;
+                if (k < n - 1)
+                    end = s.indexOf(QStringLiteral(";%1,").arg(k + 1));
+                if (end >= 0) {
+                    value = s.left(end);
+                    s.remove(0, end + 1);
+                } else {
+                    if (!s.endsWith(QLatin1Char(';')))
+                        RaiseError(QStringLiteral("RecordSet 记录数据不完整"));
+                    value = s.left(s.size() - 1);
+                    s.clear();
+                }
+            }
+            if (isNull || value.isEmpty())
+                continue;
+            const auto name = names.constFind(k);
+            if (name == names.cend())
+                continue;
+            const QString local = renames.value(name->toLower(), *name);
+            const int column = DataSetFields::fieldIndex(table, local);
+            if (column < 0)
+                continue;
+            const QVariant converted = convertForColumn(table, column, value);
+            if (converted.isValid())
+                values.append({column, converted});
+        }
+        const int row = table->rowCount();
+        if (!table->insertRows(row, 1))
+            RaiseError(QStringLiteral("数据表不能添加记录"));
+        for (const auto& [column, v] : values)
+            table->setData(table->index(row, column), v, Qt::EditRole);
+    }
+}
+
+QDomElement Tvx_XMLTools::GetNodeByPath(const QDomNode& start, const QString& path, bool create)
+{
+    QDomNode node = start;
+    if (path.startsWith(QLatin1Char('/'))) {
+        const QDomDocument doc = start.isDocument() ? start.toDocument() : start.ownerDocument();
+        node = doc.documentElement();
+    }
+    for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (node.isNull())
+            return QDomElement();
+        QDomElement next = node.firstChildElement(name);
+        if (next.isNull()) {
+            if (!create)
+                return QDomElement();
+            QDomDocument doc = node.isDocument() ? node.toDocument() : node.ownerDocument();
+            next = doc.createElement(name);
+            node.appendChild(next);
+        }
+        node = next;
+    }
+    return node.toElement();
+}
+
+bool Tvx_XMLTools::StrToBool(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        RaiseError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    return d != 0.0;
+}
+
+bool Tvx_XMLTools::CheckResult(const QDomDocument& document, QString& cause)
+{
+    const QDomElement root = document.documentElement();
+    const bool ok = StrToBool(root.attribute(QStringLiteral("Succeed")));
+    cause = ok ? QString() : root.attribute(QStringLiteral("Cause"));
+    return ok;
+}
+
+QDomDocument Tvx_XMLTools::CreateDocument(QObject* owner, const QString& rootName, const QString& encoding)
+{
+    Q_UNUSED(owner);
+    QDomDocument doc;
+    const QString text = QStringLiteral("<?xml version='1.0' encoding='%1'?><%2/>").arg(encoding, rootName);
+    QString message;
+    if (!doc.setContent(text, &message))
+        RaiseError(message);
+    return doc;
+}

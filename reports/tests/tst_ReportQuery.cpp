@@ -1,0 +1,213 @@
+// Report conditions with bound values, the three ways a template takes
+// them, footer sums and the date ranges of the range frame.
+#include "core/Errors.h"
+#include "reports/DateRange.h"
+#include "reports/ReportQuery.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QtTest>
+
+class tst_ReportQuery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void buildPlacesTheCondition_data();
+    void buildPlacesTheCondition();
+    void conditionValuesAreBoundNeverSpliced();
+    void dateRangeTakesBothWholeDays();
+    void openErrorKeepsTheLastResult();
+    void sumsAndMoneyText();
+    void dateRanges_data();
+    void dateRanges();
+
+private:
+    QStringList names(const QString& sql, const TReportCondition& condition);
+    QSqlDatabase m_db;
+};
+
+void tst_ReportQuery::initTestCase()
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reportquery"));
+    m_db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(m_db.open());
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(
+        "CREATE TABLE Bill (intID INTEGER PRIMARY KEY, vhrName TEXT, dtmBillDate TEXT, decMoney NUMERIC)"));
+    QVERIFY(q.exec(
+        "INSERT INTO Bill VALUES (1, 'a', '2024-03-03 23:59:59', 1), (2, 'b', '2024-03-04 00:00:00', 2.5),"
+        "(3, 'c', '2024-03-10 23:59:59', 10), (4, 'd', '2024-03-11 00:00:00', 100),"
+        "(5, 'x'' or ''1''=''1', '2024-03-05', 1000)"));
+}
+
+void tst_ReportQuery::cleanupTestCase()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reportquery"));
+}
+
+QStringList tst_ReportQuery::names(const QString& sql, const TReportCondition& condition)
+{
+    QSqlQueryModel model;
+    TReportSql::Open(&model, sql, condition.Values(), m_db);
+    QStringList result;
+    for (int r = 0; r < model.rowCount(); ++r)
+        result << model.index(r, 0).data().toString();
+    return result;
+}
+
+void tst_ReportQuery::buildPlacesTheCondition_data()
+{
+    QTest::addColumn<QString>("templateSql");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("append") << "select * from Bill where 1=1" << int(TReportSqlMode::Append) << " and x = :c1"
+                            << "select * from Bill where 1=1 and x = :c1";
+    QTest::newRow("append, no filter") << "select * from Bill where 1=1" << int(TReportSqlMode::Append) << ""
+                                       << "select * from Bill where 1=1";
+    QTest::newRow("format") << "select * from Bill where vhrName like 'a%%' %s order by 1"
+                            << int(TReportSqlMode::Format) << " and x = :c1"
+                            << "select * from Bill where vhrName like 'a%'  and x = :c1 order by 1";
+    QTest::newRow("format, no filter")
+        << "select * from Bill where 1=1 %s order by 1" << int(TReportSqlMode::Format) << ""
+        << "select * from Bill where 1=1  order by 1";
+    QTest::newRow("format, one %s only") << "a %s b %s" << int(TReportSqlMode::Format) << "X"
+                                         << "a X b %s";
+    QTest::newRow("lookup") << "select 1 where 1=1[sLookUp] union select 2 where 1=1[sLookUp]"
+                            << int(TReportSqlMode::LookUp) << " and y"
+                            << "select 1 where 1=1 and y union select 2 where 1=1 and y";
+    QTest::newRow("lookup, no filter")
+        << "select 1 where 1=1[sLookUp] order by 1" << int(TReportSqlMode::LookUp) << ""
+        << "select 1 where 1=1 order by 1";
+}
+
+void tst_ReportQuery::buildPlacesTheCondition()
+{
+    QFETCH(QString, templateSql);
+    QFETCH(int, mode);
+    QFETCH(QString, condition);
+    QFETCH(QString, sql);
+    QCOMPARE(TReportSql::Build(templateSql, TReportSqlMode(mode), condition), sql);
+}
+
+void tst_ReportQuery::conditionValuesAreBoundNeverSpliced()
+{
+    const QString hostile = QStringLiteral("x' or '1'='1");
+    TReportCondition c;
+    c.AppendEquals(QStringLiteral("vhrName"), hostile);
+    QCOMPARE(c.Text(), QStringLiteral(" and vhrName = :c1"));
+    QVERIFY(!c.Text().contains(hostile));
+    const QString sql = TReportSql::Build("select vhrName from Bill where 1=1 %s order by intID",
+                                          TReportSqlMode::Format, c.Text());
+    QCOMPARE(names(sql, c), QStringList{hostile});
+
+    // Several fragments, each with its own placeholder; a template that
+    // leaves a placeholder out still runs.
+    c.Append(QStringLiteral(" and decMoney > :least"), {{QStringLiteral("least"), 500}});
+    c.AppendEquals(QStringLiteral("intID"), 5);
+    QCOMPARE(c.Text(), QStringLiteral(" and vhrName = :c1 and decMoney > :least and intID = :c2"));
+    QCOMPARE(names("select vhrName from Bill where 1=1" + c.Text(), c), QStringList{hostile});
+    QCOMPARE(names("select vhrName from Bill where intID = :c2", c), QStringList{hostile});
+
+    c.Clear();
+    QVERIFY(c.IsEmpty());
+    QVERIFY(c.Values().isEmpty());
+    QCOMPARE(names("select count(*) from Bill where 1=1" + c.Text(), c), QStringList{"5"});
+}
+
+void tst_ReportQuery::dateRangeTakesBothWholeDays()
+{
+    TReportCondition c;
+    c.AppendDateRange(QStringLiteral("dtmBillDate"), QDate(2024, 3, 4), QDate(2024, 3, 10));
+    QCOMPARE(c.Values().value(":c1").toString(), QStringLiteral("2024-03-04"));
+    QCOMPARE(c.Values().value(":c2").toString(), QStringLiteral("2024-03-11"));
+    QCOMPARE(names("select intID from Bill where 1=1" + c.Text() + " order by intID", c),
+             QStringList({"2", "3", "5"}));
+    c.Clear();
+    c.AppendDateRange(QStringLiteral("dtmBillDate"), QDate(2024, 3, 11), QDate(2024, 3, 11));
+    QCOMPARE(names("select intID from Bill where 1=1" + c.Text(), c), QStringList{"4"});
+}
+
+void tst_ReportQuery::openErrorKeepsTheLastResult()
+{
+    QSqlQueryModel model;
+    TReportSql::Open(&model, QStringLiteral("select intID from Bill order by intID"), {}, m_db);
+    QCOMPARE(model.rowCount(), 5);
+    QVERIFY_THROWS_EXCEPTION(
+        EKorvaneError, TReportSql::Open(&model, QStringLiteral("select nothing from Nowhere"), {}, m_db));
+    QCOMPARE(model.rowCount(), 5);
+}
+
+void tst_ReportQuery::sumsAndMoneyText()
+{
+    QSqlQueryModel model;
+    TReportSql::Open(&model, QStringLiteral("select vhrName, decMoney from Bill"), {}, m_db);
+    QCOMPARE(TReportSql::Sum(&model, QStringLiteral("DECMONEY")), Money::fromDouble(1113.5));
+    QCOMPARE(TReportSql::Sum(&model, QStringLiteral("vhrName")), Money());
+    QCOMPARE(TReportSql::Sum(&model, QStringLiteral("missing")), Money());
+
+    QStandardItemModel memory(3, 1);
+    memory.setData(memory.index(0, 0), 0.1);
+    memory.setData(memory.index(1, 0), 0.2);
+    memory.setHeaderData(0, Qt::Horizontal, QStringLiteral("m"));
+    QCOMPARE(TReportSql::Sum(&memory, QStringLiteral("m")), Money::fromDouble(0.3));
+
+    QCOMPARE(TReportSql::MoneyText(Money::fromDouble(1234.5)), QStringLiteral("¥1,234.50"));
+    QCOMPARE(TReportSql::MoneyText(Money::fromDouble(-12)), QStringLiteral("-¥12.00"));
+    QCOMPARE(TReportSql::MoneyText(Money()), QStringLiteral("¥0.00"));
+    QCOMPARE(TReportSql::MoneyText(Money::fromDouble(1234567.891)), QStringLiteral("¥1,234,567.89"));
+    QCOMPARE(TReportSql::MoneyText(Money::fromDouble(-0.001)), QStringLiteral("¥0.00"));
+    QCOMPARE(TReportSql::MoneyText(Money::fromDouble(999.995)), QStringLiteral("¥1,000.00"));
+}
+
+void tst_ReportQuery::dateRanges_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QDate>("reference");
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    const auto d = [](int y, int m, int day) { return QDate(y, m, day); };
+    QTest::newRow("week of a Sunday")
+        << int(TDateRangeChoice::Week) << d(2024, 3, 10) << d(2024, 3, 4) << d(2024, 3, 10);
+    QTest::newRow("week of a Monday")
+        << int(TDateRangeChoice::Week) << d(2024, 3, 4) << d(2024, 3, 4) << d(2024, 3, 10);
+    QTest::newRow("week over the year end")
+        << int(TDateRangeChoice::Week) << d(2025, 1, 1) << d(2024, 12, 30) << d(2025, 1, 5);
+    QTest::newRow("quarter") << int(TDateRangeChoice::Quarter) << d(2024, 11, 15) << d(2024, 10, 1)
+                             << d(2024, 12, 31);
+    QTest::newRow("first quarter") << int(TDateRangeChoice::Quarter) << d(2024, 3, 31) << d(2024, 1, 1)
+                                   << d(2024, 3, 31);
+    QTest::newRow("month of a leap February")
+        << int(TDateRangeChoice::Month) << d(2024, 2, 10) << d(2024, 2, 1) << d(2024, 2, 29);
+    QTest::newRow("year") << int(TDateRangeChoice::Year) << d(2023, 6, 15) << d(2023, 1, 1)
+                          << d(2023, 12, 31);
+    QTest::newRow("day") << int(TDateRangeChoice::Day) << d(2024, 2, 29) << d(2024, 2, 29) << d(2024, 2, 29);
+    QTest::newRow("all keeps the dates")
+        << int(TDateRangeChoice::All) << d(2024, 2, 29) << QDate() << QDate();
+    QTest::newRow("custom keeps the dates")
+        << int(TDateRangeChoice::Custom) << d(2024, 2, 29) << QDate() << QDate();
+}
+
+void tst_ReportQuery::dateRanges()
+{
+    QFETCH(int, choice);
+    QFETCH(QDate, reference);
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    QDate s = QDate(2000, 1, 1);
+    QDate e = QDate(2000, 1, 2);
+    const bool computed = TDateRange::Compute(TDateRangeChoice(choice), reference, s, e);
+    QCOMPARE(computed, start.isValid());
+    QCOMPARE(s, start.isValid() ? start : QDate(2000, 1, 1));
+    QCOMPARE(e, end.isValid() ? end : QDate(2000, 1, 2));
+}
+
+KORVANE_TEST_MAIN(tst_ReportQuery)
+#include "tst_ReportQuery.moc"
