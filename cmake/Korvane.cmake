@@ -10,11 +10,11 @@
 
 set(KORVANE_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 
-# Precompiled headers are built three times for the whole tree, not once per
+# Precompiled headers are built twice for the whole tree, not once per
 # target: each is several hundred megabytes in a sanitizer build, and a
 # header per target filled the build machine's disk. The hosts link the same
-# Qt modules as the targets that reuse them, so the compiler accepts the
-# header (-Winvalid-pch with -Werror reports any mismatch).
+# Qt modules as the targets that reuse them at least, so the compiler accepts
+# the header (-Winvalid-pch with -Werror reports any mismatch).
 function(korvane_pch_host name)
     cmake_parse_arguments(KP "" "" "LIBS;HEADERS" ${ARGN})
     set(src ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
@@ -29,13 +29,12 @@ function(korvane_pch_host name)
 endfunction()
 
 function(korvane_pch_hosts)
-    set(data_libs Qt6::Core Qt6::Sql Qt6::Network Qt6::Xml Qt6::Concurrent)
-    korvane_pch_host(korvane_pch_data LIBS ${data_libs}
+    # Only the modules every consumer links: a module macro the host defines
+    # and a consumer lacks makes the compiler refuse the header.
+    korvane_pch_host(korvane_pch_data LIBS Qt6::Core Qt6::Sql
         HEADERS <QtCore/QtCore> <QtSql/QtSql>)
-    korvane_pch_host(korvane_pch_ui LIBS ${data_libs} Qt6::Widgets Qt6::PrintSupport
+    korvane_pch_host(korvane_pch_ui LIBS Qt6::Core Qt6::Sql Qt6::Widgets
         HEADERS <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets>)
-    korvane_pch_host(korvane_pch_test LIBS ${data_libs} Qt6::Widgets Qt6::PrintSupport Qt6::Test
-        HEADERS <QtCore/QtCore> <QtSql/QtSql> <QtWidgets/QtWidgets> <QtTest/QtTest>)
 endfunction()
 
 function(korvane_pch target)
@@ -103,7 +102,10 @@ function(korvane_module folder)
             # same in every checkout.
             target_compile_definitions(${exe} PRIVATE
                 KORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-            target_precompile_headers(${exe} REUSE_FROM korvane_pch_test)
+            # The window header serves the tests too: a header holding QtTest
+            # would be refused, since the test module defines its build folder
+            # per target.
+            target_precompile_headers(${exe} REUSE_FROM korvane_pch_ui)
             foreach(test_source ${tests})
                 get_filename_component(test_name ${test_source} NAME_WE)
                 add_test(NAME ${folder}/${test_name} COMMAND ${exe} ${test_name})
