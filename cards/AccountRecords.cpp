@@ -1,5 +1,6 @@
 #include "cards/AccountRecords.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/vx_StrTools.h"
 
@@ -8,15 +9,8 @@
 
 namespace {
 
-[[noreturn]] void notAnInteger(const QString& text)
-{
-    RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-}
-
-[[noreturn]] void notANumber(const QString& text)
-{
-    RaiseError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-}
+using Conversion::RaiseNotAFloat;
+using Conversion::RaiseNotAnInteger;
 
 bool readInt(const QString& text, int* out)
 {
@@ -60,7 +54,7 @@ int TArgRecord::IntValue(const QString& name) const
     const QString text = Value(name);
     int n = 0;
     if (!readInt(text, &n))
-        notAnInteger(text);
+        RaiseNotAnInteger(text);
     return n;
 }
 
@@ -69,7 +63,7 @@ Money TArgRecord::MoneyValue(const QString& name) const
     const QString text = Value(name);
     Money m;
     if (!readMoney(text, &m))
-        notANumber(text);
+        RaiseNotAFloat(text);
     return m;
 }
 

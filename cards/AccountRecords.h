@@ -27,8 +27,8 @@ public:
     void SetValue(const QString& name, const QString& value);
 
     // Strict readers: a value that is no integer (or no number) raises the
-    // conversion error "'x' is not a valid integer value" ("... floating
-    // point value"); an empty value is no number either.
+    // conversion error "'x' 不是有效的整数" ("... 不是有效的数值");
+    // an empty value is no number either.
     int IntValue(const QString& name) const;
     Money MoneyValue(const QString& name) const;
     // Lenient readers: an empty value reads 0; a value that is no number

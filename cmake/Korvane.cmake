@@ -95,8 +95,8 @@ function(korvane_module folder)
         if(tests)
             set(exe ${folder}_tests)
             add_executable(${exe} ${tests} ${CMAKE_SOURCE_DIR}/core/testsupport/TestMain.cpp)
-            # PrintSupport too, as the window header it reuses was built with it
-            # (a folder without windows does not bring it).
+            # PrintSupport too, so a folder without windows links what the
+            # windows of the others need.
             target_link_libraries(${exe} PRIVATE ${ui_target} korvane_testsupport Qt6::Test Qt6::PrintSupport
                 ${KM_TEST_DEPS})
             target_compile_options(${exe} PRIVATE ${KORVANE_WARNINGS})

@@ -1,13 +1,19 @@
 #include "core/CommonFunctions.h"
 
 #include "core/Abort.h"
+#include "core/Conversion.h"
 #include "core/DBHelper.h"
+#include "core/DMSys.h"
+#include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Gb2312.h"
 #include "core/Messenger.h"
+#include "core/PickList.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <cmath>
 #include <limits>
@@ -73,9 +79,7 @@ QDateTime parseTypedDate(const QString& text, bool withTime)
     const QTime t = m.capturedLength(4) > 0
                         ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt())
                         : QTime(0, 0);
-    if (!d.isValid() || !t.isValid())
-        return QDateTime();
-    return QDateTime(d, t);
+    return DbTime::wallClock(d, t);
 }
 
 } // namespace
@@ -83,6 +87,45 @@ QDateTime parseTypedDate(const QString& text, bool withTime)
 QString GetAppPath()
 {
     return TDBHelper::GetAppPath();
+}
+
+void FillPickListFromSql(IPickList& list, const TConstSql& sql, const QString& displayField,
+                         const QString& keyField, bool append, const QVariantMap& bindValues)
+{
+    QSqlQuery q(QSqlDatabase::database(TDMSys::MainConnectionName(), false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql.toString()))
+        RaiseError(q.lastError().text());
+    for (auto it = bindValues.cbegin(); it != bindValues.cend(); ++it)
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                    it.value());
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+
+    const QSqlRecord rec = q.record();
+    const int display = rec.indexOf(displayField);
+    const int key = keyField.isEmpty() ? -1 : rec.indexOf(keyField);
+    if (display < 0)
+        RaiseError(QStringLiteral("Field '%1' not found").arg(displayField));
+    if (!keyField.isEmpty() && key < 0)
+        RaiseError(QStringLiteral("Field '%1' not found").arg(keyField));
+
+    if (!append)
+        list.Clear();
+    QStringList listed = list.Items();
+    while (q.next()) {
+        const QVariant shown = q.value(display);
+        if (shown.isNull() || shown.toString().trimmed().isEmpty())
+            continue;
+        QString text = shown.toString();
+        if (listed.contains(text))
+            text = QStringLiteral("%1(%2)").arg(text, key >= 0 ? q.value(key).toString()
+                                                               : QString::number(listed.size()));
+        list.AddItem(text);
+        listed << text;
+        if (key >= 0)
+            list.AddKey(q.value(key).toString());
+    }
 }
 
 bool IsValidDateValue(const QVariant& value, bool withTime)
@@ -160,12 +203,7 @@ double VariantToFloat(const QVariant& value)
     default:
         break;
     }
-    const QString text = value.toString();
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok)
-        RaiseError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return v;
+    return Conversion::ToFloatOrRaise(value.toString());
 }
 
 char PinyinInitialOfCode(int code)

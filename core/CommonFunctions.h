@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/ConstSql.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
+class IPickList;
 class QSqlError;
 
 // Free functions the forms of every subsystem share: the program folder,
@@ -25,6 +29,18 @@ Q_DECLARE_METATYPE(TTreeVRec)
 
 // The program folder, with a trailing separator.
 QString GetAppPath();
+
+// Fills a pick list (a combo box's items, through its pick-list view) from a
+// query of the program's own on the main connection: the item texts from the
+// display field and, when a key field is given, the keys beside them. Rows
+// whose display text is null or blank are skipped; a text already in the
+// list becomes "text(key)" (or "text(n)" with n the number of items so far
+// when there is no key field). Without the append flag the list is emptied
+// first. Values for ":name" placeholders come from bindValues. An SQL error
+// throws EKorvaneError. Data modules call it with their own SQL; windows get
+// their lists from the data modules.
+void FillPickListFromSql(IPickList& list, const TConstSql& sql, const QString& displayField,
+                         const QString& keyField, bool append, const QVariantMap& bindValues = {});
 
 // A null value is not valid. A date or date-time value is converted as it
 // is; a text must be a date "yyyy-MM-dd" (without the flag) or a date with an

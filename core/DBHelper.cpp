@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -100,17 +101,133 @@ QSqlDatabase TDBHelper::OpenConnection(const QString& connectionString, const QS
     return db;
 }
 
-bool TDBHelper::TestConnection()
+void TDBHelper::WithFileConnection(const QString& file, bool readOnly,
+                                   const std::function<void(QSqlDatabase&)>& work, int busyTimeoutMs)
 {
-    const QString name = QStringLiteral("korvane_test_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool ok = false;
+    const QString name = QStringLiteral("korvane_file_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
-        QSqlDatabase db = OpenConnection(BuildConnectionString(), name, 3000, true);
-        ok = db.isOpen();
+        QSqlDatabase db =
+            OpenConnection(QStringLiteral("Data Source=") + file, name, busyTimeoutMs, readOnly);
+        work(db);
         db.close();
     } catch (...) {
-        ok = false;
+        QSqlDatabase::removeDatabase(name);
+        throw;
     }
     QSqlDatabase::removeDatabase(name);
-    return ok;
+}
+
+namespace {
+
+// The tables every database of this system has.
+const char* const kSystemTables[] = {"Sys_SchemaVersion", "SysInfo", "BasicData_SystemProfile",
+                                     "BasicData_SysUser"};
+
+// SQLite's primary result codes that mean a damaged or foreign file.
+bool isDamageCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26); // SQLITE_CORRUPT, SQLITE_NOTADB
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
+{
+    TDatabaseCheck check;
+    const QFileInfo info(file);
+    const QString shown = nativePath(info.absoluteFilePath());
+    auto fail = [&check](const QString& reason) {
+        check.Ok = false;
+        check.Reason = reason;
+        return check;
+    };
+    if (!info.exists())
+        return fail(QStringLiteral("数据库文件 %1 不存在。").arg(shown));
+    if (!info.isFile())
+        return fail(QStringLiteral("%1 不是文件。").arg(shown));
+    if (info.size() == 0)
+        return fail(QStringLiteral("数据库文件 %1 是空文件（0 字节），不是数据库。").arg(shown));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("数据库文件 %1 不能读取：%2。").arg(shown, f.errorString()));
+        if (f.read(16) != QByteArray("SQLite format 3\0", 16))
+            return fail(QStringLiteral("文件 %1 不是数据库文件。").arg(shown));
+    }
+    if (options & NeedsWriting) {
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.isWritable())
+            return fail(QStringLiteral("数据库文件夹 %1 不能写入，请检查它的权限。")
+                            .arg(nativePath(folder.absoluteFilePath())));
+        if (!info.isWritable())
+            return fail(QStringLiteral("数据库文件 %1 是只读的，不能写入。").arg(shown));
+    }
+    try {
+        WithFileConnection(
+            file, true,
+            [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                const QString pragma = (options & FullIntegrity) ? QStringLiteral("PRAGMA integrity_check(1)")
+                                                                 : QStringLiteral("PRAGMA quick_check(1)");
+                if (!q.exec(pragma) || !q.next()) {
+                    const QSqlError e = q.lastError();
+                    throw std::runtime_error((isDamageCode(e)
+                                                  ? QStringLiteral("数据库文件 %1 已损坏：%2。")
+                                                  : QStringLiteral("数据库文件 %1 不能读取：%2。"))
+                                                 .arg(shown, e.text())
+                                                 .toStdString());
+                }
+                const QString verdict = q.value(0).toString();
+                if (verdict != QLatin1String("ok"))
+                    throw std::runtime_error(
+                        QStringLiteral("数据库文件 %1 已损坏：%2。").arg(shown, verdict).toStdString());
+                for (const char* table : kSystemTables) {
+                    QSqlQuery t(db);
+                    t.prepare(QStringLiteral(
+                        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));
+                    t.addBindValue(QLatin1String(table));
+                    if (!t.exec() || !t.next() || t.value(0).toInt() == 0)
+                        throw std::runtime_error(
+                            QStringLiteral("数据库文件 %1 不是本系统的数据库。").arg(shown).toStdString());
+                }
+                QSqlQuery applied(db);
+                if (!applied.exec(QStringLiteral("SELECT vhrFile FROM Sys_SchemaVersion ORDER BY intID")))
+                    throw std::runtime_error(QStringLiteral("数据库文件 %1 不能读取：%2。")
+                                                 .arg(shown, applied.lastError().text())
+                                                 .toStdString());
+                while (applied.next())
+                    check.AppliedSchema << applied.value(0).toString();
+            },
+            3000);
+    } catch (const std::exception& e) {
+        check.AppliedSchema.clear();
+        const QString text = QString::fromUtf8(e.what());
+        if (text.contains(shown))
+            return fail(text);
+        // Errors of the opening itself carry SQLite's own words.
+        const bool damaged =
+            text.contains(QLatin1String("malformed")) || text.contains(QLatin1String("not a database"));
+        return fail((damaged ? QStringLiteral("数据库文件 %1 已损坏：%2。")
+                             : QStringLiteral("数据库文件 %1 不能打开：%2。"))
+                        .arg(shown, text));
+    }
+    check.Ok = true;
+    return check;
+}
+
+TDatabaseCheck TDBHelper::CheckDatabase()
+{
+    return CheckDatabaseFile(GetDataBaseFilePath(), NeedsWriting);
+}
+
+bool TDBHelper::TestConnection()
+{
+    return CheckDatabase().Ok;
 }

@@ -2,6 +2,22 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+// What the test of a database file found. Reason is empty when the file is
+// usable; otherwise it says, in the system's words, which file and why
+// (missing, empty, not a database, damaged, not this system's database,
+// folder or file not writable).
+struct TDatabaseCheck
+{
+    bool Ok = false;
+    QString Reason;
+    // The schema files applied to the database (Sys_SchemaVersion), in the
+    // order they were applied; filled when the file is a database of this
+    // system.
+    QStringList AppliedSchema;
+};
 
 // Paths of the program folder and the database file, and the start-up test of
 // the database. The program folder is the executable's folder unless the
@@ -28,8 +44,29 @@ public:
     // Builds the main connection string for the current paths.
     static QString BuildConnectionString();
     // Opens a throw-away read-only connection to the database file and
-    // answers whether it is a readable database. Never creates the file.
+    // answers whether it is a readable database. Never creates the file and
+    // never writes to it.
     static bool TestConnection();
+    // The same test with its finding: CheckDatabaseFile of the database file
+    // with the write test and the quick page check.
+    static TDatabaseCheck CheckDatabase();
+
+    enum CheckOption
+    {
+        NeedsWriting = 0x1,  // the file and its folder must be writable
+        FullIntegrity = 0x2, // every page and index (slower), not only the page structure
+    };
+    // Tests a file that is to serve as this system's database: it exists, is
+    // an SQLite database, opens read-only, passes SQLite's page check and
+    // holds the system's own tables. Nothing is written to the file.
+    static TDatabaseCheck CheckDatabaseFile(const QString& file, int options);
+
+    // Runs the work on a throw-away connection to a database file (never
+    // creating it) and removes the connection afterwards. Throws
+    // std::runtime_error when the file does not open; what the work throws
+    // passes on.
+    static void WithFileConnection(const QString& file, bool readOnly,
+                                   const std::function<void(QSqlDatabase&)>& work, int busyTimeoutMs = 5000);
 
     // Opens a connection of the given name to the file named by a connection
     // string's "Data Source" (never creating the file). Throws

@@ -1,6 +1,8 @@
 #include "core/DMSys.h"
 
+#include "core/Conversion.h"
 #include "core/DBHelper.h"
+#include "core/DbBackup.h"
 #include "core/DbTime.h"
 #include "core/IniFile.h"
 #include "core/Messenger.h"
@@ -34,16 +36,6 @@ const QString kUpgradeSite = QStringLiteral("https://update.norv.example/");
 QString decodeScrambled(const QString& text)
 {
     return Tvx_StrTools::DecodeText(text);
-}
-
-// The conversion the settings readers use: decimal integers only.
-int toIntOrThrow(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
-    return v;
 }
 
 } // namespace
@@ -264,7 +256,7 @@ int TDMSys::iniIntWriteDefault(const QString& section, const QString& key, int d
         setIni(section, key, QString::number(def));
         return def;
     }
-    return toIntOrThrow(v);
+    return Conversion::ToIntOrRaise(v);
 }
 
 namespace {
@@ -534,7 +526,7 @@ QString TDMSys::GetAutoBackUpPath() const
             v = GetAppPath() + QStringLiteral("DataBack/");
         if (!v.endsWith(QLatin1Char('/')) && !v.endsWith(QLatin1Char('\\')))
             v += QLatin1Char('/');
-        if (!QDir().mkpath(v))
+        if (!MakeBackupFolder(v))
             return QString();
         return v;
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConstSql.h"
 #include "core/CurrentUser.h"
 #include "core/Money.h"
 #include "core/PickList.h"
@@ -409,11 +410,11 @@ public:
     // "text(key)" (or "text(n)" with the number of items when no key field is
     // given). Answers -1 without rows, else the position of the last row whose
     // default-flag field is true (0 when none). Database errors are thrown.
-    int FillComboFromSql(IPickList& combo, const QString& sql, const QString& textField,
+    int FillComboFromSql(IPickList& combo, const TConstSql& sql, const QString& textField,
                          const QString& keyField = QString(), const QString& defaultField = QString());
     // Fills a grid column's pick list (and key list when a key field is
     // given) from an SQL query; mode 2 empties both first.
-    void FillGridPickList(const QString& sql, IPickList& column, const QString& pickField,
+    void FillGridPickList(const TConstSql& sql, IPickList& column, const QString& pickField,
                           const QString& keyField, int mode);
     // Empties the target and appends one row per row of the source query,
     // copying each target column but the first from the source field of the
@@ -563,11 +564,11 @@ public:
     // its first row). "-1" when there is no rule or the middle part does not
     // fit it; an empty text when no code can be made, for example when the
     // counter has outgrown its segment. Never raises.
-    QString GenerateCode(const QString& maxCodeSql, const QString& ruleName,
+    QString GenerateCode(const TConstSql& maxCodeSql, const QString& ruleName,
                          const QString& middle = QString(), const QString& prefix = QString()) const;
     // The date prefix comes from the program clock (GetNow); GenerateCodeAt
     // takes it from the given time.
-    QString GenerateCodeAt(const QDateTime& now, const QString& maxCodeSql, const QString& ruleName,
+    QString GenerateCodeAt(const QDateTime& now, const TConstSql& maxCodeSql, const QString& ruleName,
                            const QString& middle = QString(), const QString& prefix = QString()) const;
     // "0"s put in front of the text up to the width; empty when the text is
     // longer than the width.
@@ -617,6 +618,10 @@ public:
     static QString LoggedInStateText() { return QStringLiteral("登陆"); }
     // The id of the active user with exactly that name; 0 when none.
     int FindActiveUserByName(const QString& name) const;
+    // The login window's user list: the active users' names with their ids
+    // as keys, in id order (a repeated name reads "name(id)"). Empties the
+    // list first; database errors raise EKorvaneError.
+    void ListActiveUsers(IPickList& list) const;
     // The user's password question (empty when none or no such user).
     QString GetUserQuestion(int userId) const;
     // True when the question is the user's stored question (not empty) and

@@ -3,6 +3,7 @@
 // of a forgotten password.
 #include "core/DMSys.h"
 
+#include "core/CommonFunctions.h"
 #include "core/Errors.h"
 #include "core/PasswordHash.h"
 #include "core/Registry.h"
@@ -90,6 +91,13 @@ bool TDMSys::LogInUser(int userId)
     key->setValue(QStringLiteral("LastLoginUser"), row.name);
     key->sync();
     return true;
+}
+
+void TDMSys::ListActiveUsers(IPickList& list) const
+{
+    FillPickListFromSql(list,
+                        "SELECT intID, vhrName FROM BasicData_SysUser WHERE bitIsStoped = 0 ORDER BY intID",
+                        QStringLiteral("vhrName"), QStringLiteral("intID"), false);
 }
 
 int TDMSys::FindActiveUserByName(const QString& name) const

@@ -2,6 +2,7 @@
 // the system data module.
 #include "core/DMSys.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/PasswordHash.h"
 
@@ -13,24 +14,6 @@
 namespace {
 
 const QString kNoRights = QStringLiteral("没有操作权限");
-
-int toIntOrRaise(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok)
-        RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return v;
-}
-
-qint64 toInt64OrRaise(const QString& text)
-{
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return v;
-}
 
 QString pad(int value, int width)
 {
@@ -243,13 +226,13 @@ void TDMSys::MarkCurrentUserLoggedOut()
     AnnounceUserChanged(Connection(), user);
 }
 
-QString TDMSys::GenerateCode(const QString& maxCodeSql, const QString& ruleName, const QString& middle,
+QString TDMSys::GenerateCode(const TConstSql& maxCodeSql, const QString& ruleName, const QString& middle,
                              const QString& prefix) const
 {
     return GenerateCodeAt(GetNow(), maxCodeSql, ruleName, middle, prefix);
 }
 
-QString TDMSys::GenerateCodeAt(const QDateTime& now, const QString& maxCodeSql, const QString& ruleName,
+QString TDMSys::GenerateCodeAt(const QDateTime& now, const TConstSql& maxCodeSql, const QString& ruleName,
                                const QString& middle, const QString& prefix) const
 {
     const QString noRule = QStringLiteral("-1");
@@ -274,10 +257,10 @@ QString TDMSys::GenerateCodeAt(const QDateTime& now, const QString& maxCodeSql, 
         }
         if (countText.isEmpty())
             return noRule;
-        const int segments = toIntOrRaise(countText);
+        const int segments = Conversion::ToIntOrRaise(countText);
         QList<int> lengths;
         for (const QString& part : lengthsText.split(QLatin1Char('-')))
-            lengths.append(toIntOrRaise(part));
+            lengths.append(Conversion::ToIntOrRaise(part));
         if (segments < 1 || lengths.size() != segments)
             RaiseError(QStringLiteral("numbering rule '%1' is incomplete").arg(ruleName));
 
@@ -307,7 +290,7 @@ QString TDMSys::GenerateCodeAt(const QDateTime& now, const QString& maxCodeSql, 
         {
             QSqlQuery q(Connection());
             q.setForwardOnly(true);
-            if (!q.exec(maxCodeSql))
+            if (!q.exec(maxCodeSql.toString()))
                 RaiseError(q.lastError().text());
             if (q.next() && !q.value(0).isNull())
                 largest = q.value(0).toString();
@@ -317,7 +300,7 @@ QString TDMSys::GenerateCodeAt(const QDateTime& now, const QString& maxCodeSql, 
             counter =
                 width > 1 ? QString(width - 1, QLatin1Char('0')) + QLatin1Char('1') : QStringLiteral("1");
         } else {
-            const qint64 value = toInt64OrRaise(largest);
+            const qint64 value = Conversion::ToInt64OrRaise(largest);
             if (value == std::numeric_limits<qint64>::max())
                 return QString();
             const QString next = QString::number(value + 1);
@@ -352,7 +335,7 @@ QString TDMSys::IncrementCode(const QString& code, int width)
 {
     if (code.isEmpty())
         return PadLeftZeros(QStringLiteral("1"), width);
-    const qint64 value = toInt64OrRaise(code);
+    const qint64 value = Conversion::ToInt64OrRaise(code);
     if (value == std::numeric_limits<qint64>::max())
         return QString();
     return PadLeftZeros(QString::number(value + 1), width);

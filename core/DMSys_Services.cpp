@@ -4,6 +4,7 @@
 // messages, and the scrambling of the online protection password.
 #include "core/DMSys.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Messenger.h"
@@ -203,7 +204,7 @@ QByteArray TDMSys::HexTextToBytes(const QString& text)
             return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
         };
         if (!ok || !isHex(pair.at(0)) || !isHex(pair.at(1)))
-            RaiseError(QStringLiteral("'$%1' is not a valid integer value").arg(pair));
+            Conversion::RaiseNotAnInteger(QLatin1Char('$') + pair);
         out.append(char(v));
     }
     return out;
@@ -236,11 +237,11 @@ int TDMSys::GetLunarLeapMonth(int year)
 
 // ---------------------------------------------------------------- lists and datasets
 
-int TDMSys::FillComboFromSql(IPickList& combo, const QString& sql, const QString& textField,
+int TDMSys::FillComboFromSql(IPickList& combo, const TConstSql& sql, const QString& textField,
                              const QString& keyField, const QString& defaultField)
 {
     QSqlQuery q(Connection());
-    execOrThrow(*this, q, sql);
+    execOrThrow(*this, q, sql.toString());
     const int textIndex = fieldIndex(q, textField);
     const int keyIndex = keyField.isEmpty() ? -1 : fieldIndex(q, keyField);
     const int defaultIndex = defaultField.isEmpty() ? -1 : fieldIndex(q, defaultField);
@@ -275,13 +276,13 @@ int TDMSys::FillComboFromSql(IPickList& combo, const QString& sql, const QString
     return row == 0 ? -1 : defaultRow;
 }
 
-void TDMSys::FillGridPickList(const QString& sql, IPickList& column, const QString& pickField,
+void TDMSys::FillGridPickList(const TConstSql& sql, IPickList& column, const QString& pickField,
                               const QString& keyField, int mode)
 {
     if (mode == 2)
         column.Clear();
     QSqlQuery q(Connection());
-    execOrThrow(*this, q, sql);
+    execOrThrow(*this, q, sql.toString());
     const int pickIndex = fieldIndex(q, pickField);
     const int keyIndex = keyField.isEmpty() ? -1 : fieldIndex(q, keyField);
     while (q.next()) {

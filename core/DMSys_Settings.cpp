@@ -1,6 +1,7 @@
 // The System group of the settings table, owned by the system data module.
 #include "core/DMSys.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
 
@@ -57,15 +58,6 @@ void writeDirect(const QSqlDatabase& db, int id, const QString& category, const 
     TDMSys::AnnounceSettingChanged(db, id);
 }
 
-int toIntOrRaise(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok)
-        RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return v;
-}
-
 // The platform's boolean text conversion: "-1"/"0", "True"/"False" and any
 // integer (non-zero is on). Raises on anything else.
 bool boolTextOrRaise(const QString& text)
@@ -78,7 +70,7 @@ bool boolTextOrRaise(const QString& text)
     bool ok = false;
     const int v = t.toInt(&ok);
     if (!ok)
-        RaiseError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+        Conversion::RaiseNotABoolean(text);
     return v != 0;
 }
 
@@ -95,7 +87,7 @@ void TDMSys::LoadSystemSettings()
     m_cardWithdrawalPrintMode = s.GetInteger(923, 0);
     {
         const DirectRow r = readDirect(db, 916);
-        const int v = r.found ? toIntOrRaise(r.value) : 0;
+        const int v = r.found ? Conversion::ToIntOrRaise(r.value) : 0;
         m_defCardEmpGainType = v != 0 ? v : 1;
     }
     {
@@ -104,11 +96,11 @@ void TDMSys::LoadSystemSettings()
     }
     {
         const DirectRow r = readDirect(db, 918);
-        m_beforeMinuteCount = r.found ? toIntOrRaise(r.value) : 15;
+        m_beforeMinuteCount = r.found ? Conversion::ToIntOrRaise(r.value) : 15;
     }
     {
         const DirectRow r = readDirect(db, 919);
-        m_afterMinuteCount = r.found ? toIntOrRaise(r.value) : 30;
+        m_afterMinuteCount = r.found ? Conversion::ToIntOrRaise(r.value) : 30;
     }
     m_extraRecordDefaultCate = s.GetInteger(927, 0);
     m_distCardType = s.GetBool(924, false);

@@ -50,33 +50,37 @@ int fieldTypeCode(const QAbstractItemModel* model, int column)
     const QAbstractItemModel* m = dataSet(model);
     if (!m || column < 0 || column >= m->columnCount())
         return 0;
+    if (auto query = qobject_cast<const QSqlQueryModel*>(m))
+        return fieldTypeCode(query->record().field(column));
     const bool memoName = fieldName(m, column).startsWith(QLatin1String("txt"), Qt::CaseInsensitive);
-    if (auto query = qobject_cast<const QSqlQueryModel*>(m)) {
-        switch (query->record().field(column).metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            return Integer;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return Float;
-        case QMetaType::QDate:
-        case QMetaType::QDateTime:
-            return DateTime;
-        case QMetaType::Bool:
-            return Boolean;
-        case QMetaType::QByteArray:
-            return Memo;
-        default:
-            return memoName ? Memo : String;
-        }
-    }
     bool ok = false;
     const int code = m->headerData(column, Qt::Horizontal, FieldTypeRole).toInt(&ok);
     if (ok && code >= Integer && code <= WideString)
         return code;
     return memoName ? Memo : 0;
+}
+
+int fieldTypeCode(const QSqlField& field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Float;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return DateTime;
+    case QMetaType::Bool:
+        return Boolean;
+    case QMetaType::QByteArray:
+        return Memo;
+    default:
+        return field.name().startsWith(QLatin1String("txt"), Qt::CaseInsensitive) ? Memo : String;
+    }
 }
 
 bool isMemoField(const QAbstractItemModel* model, int column)

@@ -4,6 +4,7 @@
 #include <Qt>
 
 class QAbstractItemModel;
+class QSqlField;
 
 // Fields of the models behind the grids. A query (QSqlQueryModel and its
 // subclasses) names its columns by its record's field names; a memory table
@@ -46,6 +47,9 @@ int fieldIndex(const QAbstractItemModel* model, const QString& name,
 // prefix of long-text columns) is a memo.
 int fieldTypeCode(const QAbstractItemModel* model, int column);
 bool isMemoField(const QAbstractItemModel* model, int column);
+// The field type code of a query field, by its value type; a text field
+// whose name begins with "txt" and a byte field are memos.
+int fieldTypeCode(const QSqlField& field);
 // The field type code with the schema's name prefixes read first for query
 // columns (int integer, dec float, dtm date-time, bit boolean, txt memo, vhr
 // wide string), since a query's text and decimal columns do not say what

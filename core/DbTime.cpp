@@ -16,19 +16,36 @@ QString toText(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QDateTime wallClock(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    QDateTime local(date, time);
+    if (local.isValid())
+        return local;
+    // Skipped by the local clock: the offset in effect the day before.
+    const int offset = QDateTime(date.addDays(-1), time).offsetFromUtc();
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
 QDateTime fromText(const QString& text)
 {
     const QString t = text.trimmed();
-    static const char* formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-                                    "yyyy-MM-dd HH:mm"};
-    for (const char* f : formats) {
-        QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
+    const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return QDateTime();
+    if (t.size() == 10)
+        return wallClock(date, QTime(0, 0));
+    // The date and the time are read apart: read as one local date-time, a
+    // time the local clock skipped would not read at all.
+    if (t.size() < 12 || (t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T')))
+        return QDateTime();
+    const QString timeText = t.mid(11);
+    for (const char* format : {"HH:mm:ss", "HH:mm:ss.zzz", "HH:mm"}) {
+        const QTime time = QTime::fromString(timeText, QLatin1String(format));
+        if (time.isValid())
+            return wallClock(date, time);
     }
-    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (d.isValid())
-        return QDateTime(d, QTime(0, 0));
     return QDateTime();
 }
 

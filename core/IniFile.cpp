@@ -1,8 +1,11 @@
 #include "core/IniFile.h"
 
+#include "core/Errors.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <stdexcept>
 
@@ -10,15 +13,30 @@ namespace {
 
 QMutex g_iniMutex;
 
+// The file's text: UTF-8 when its bytes are valid UTF-8, otherwise the
+// Windows code page of older installations (GB18030 reads every GB2312 and
+// GBK byte sequence).
+QString decodeFile(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder codePage("GB18030");
+        text = codePage.decode(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
 QStringList readLines(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text = decodeFile(f.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -27,7 +45,16 @@ QStringList readLines(const QString& fileName)
 
 void writeLines(const QString& fileName, const QStringList& lines)
 {
-    const bool isNew = !QFile::exists(fileName);
+    // The file may hold the proxy password: a new file is created readable by
+    // its owner only before anything is written to it, and the save below
+    // keeps the permissions of the file it replaces.
+    if (!QFile::exists(fileName)) {
+        QFile created(fileName);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) &&
+            !QFile::exists(fileName))
+            throw std::runtime_error(
+                ("无法写入文件 " + fileName + ": " + created.errorString()).toStdString());
+    }
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error(("无法写入文件 " + fileName + ": " + f.errorString()).toStdString());
@@ -39,10 +66,46 @@ void writeLines(const QString& fileName, const QStringList& lines)
     f.write(data);
     if (!f.commit())
         throw std::runtime_error(("无法写入文件 " + fileName + ": " + f.errorString()).toStdString());
-    // The file may hold the proxy password: a new file is readable by its
-    // owner only (an existing file keeps the permissions it was given).
-    if (isNew)
-        QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool hasLineBreak(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0B) || c == QChar(0x0C) ||
+            c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0))
+            return true;
+    return false;
+}
+
+// Refuses names and values that would not stay one line of their own.
+void checkWritable(const QString& section, const QString& key, const QString& value)
+{
+    const QString where = QStringLiteral("[%1] %2").arg(section, key);
+    if (hasLineBreak(section) || hasLineBreak(key))
+        RaiseError(QStringLiteral("配置项名称不能含有换行：%1").arg(where.simplified()));
+    if (section.trimmed().isEmpty() || section.contains(QLatin1Char(']')))
+        RaiseError(QStringLiteral("配置节名称不正确：%1").arg(section));
+    const QString k = key.trimmed();
+    if (k.isEmpty() || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
+        k.startsWith(QLatin1Char(';')))
+        RaiseError(QStringLiteral("配置项名称不正确：%1").arg(where));
+    if (hasLineBreak(value))
+        RaiseError(QStringLiteral("配置项 %1 的值不能含有换行").arg(where));
+}
+
+bool isQuoted(const QString& v)
+{
+    return v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
+                             (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\''))));
+}
+
+// The value as it is stored: enclosed in double quotes when the reader would
+// otherwise change it.
+QString storedValue(const QString& value)
+{
+    if (value != value.trimmed() || isQuoted(value))
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
 }
 
 bool isSectionHeader(const QString& line, QString* name)
@@ -67,8 +130,7 @@ bool keyOf(const QString& line, QString* key, QString* value)
     *key = line.left(eq).trimmed();
     if (value) {
         QString v = line.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
-                              (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+        if (isQuoted(v))
             v = v.mid(1, v.size() - 2);
         *value = v;
     }
@@ -125,10 +187,11 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
+    checkWritable(section, key, value);
     QMutexLocker lock(&g_iniMutex);
     QStringList lines = readLines(m_fileName);
     const Location loc = locate(lines, section, key);
-    const QString line = key + QLatin1Char('=') + value;
+    const QString line = key.trimmed() + QLatin1Char('=') + storedValue(value);
     if (loc.keyLine >= 0) {
         lines[loc.keyLine] = line;
     } else if (loc.sectionLine >= 0) {

@@ -5,6 +5,7 @@
 #include "core/vx_StrTools.h"
 
 #include "core/DAOStatement.h"
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
@@ -304,7 +305,7 @@ QString Tdm_DAO::nextCode(const QString& table, const QString& filter, const QVa
     }
     q.close();
     if (!anyNumber && raiseOnNonNumber && !highestText.isNull())
-        RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(highestText));
+        Conversion::RaiseNotAnInteger(highestText);
     const qint64 next = anyNumber ? highest + 1 : 1;
     if (width > 0 && width < 18) {
         qint64 limit = 1;

@@ -1,5 +1,6 @@
 #include "core/vx_DataBaseUpgradeTools.h"
 
+#include "core/Conversion.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Gb2312.h"
@@ -45,16 +46,7 @@ QString decodeLine(const QByteArray& bytes)
 QDateTime wholeSeconds(const QDateTime& dateTime)
 {
     const QTime t = dateTime.time();
-    return QDateTime(dateTime.date(), QTime(t.hour(), t.minute(), t.second()));
-}
-
-int parseDecimal(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return v;
+    return DbTime::wallClock(dateTime.date(), QTime(t.hour(), t.minute(), t.second()));
 }
 
 bool isTerminator(const QString& line)
@@ -139,7 +131,7 @@ void Tvx_DataBaseUpgradeTools::Execute(QSqlDatabase db, QIODevice& stream, int d
                     statementDate = wholeSeconds(Tvx_DateTimeTools::ParseStdDateTime(date));
                 const QString types = Tvx_StrTools::GetParamValue(header, QStringLiteral("DataBaseTypes"));
                 if (!types.isEmpty())
-                    mask = parseDecimal(types);
+                    mask = Conversion::ToIntOrRaise(types);
             } catch (const std::exception& e) {
                 // A header that cannot be read leaves its statement out.
                 reportError(QStringLiteral("(line: %1)").arg(m_lineCount) + ErrorText(e));

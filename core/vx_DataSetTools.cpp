@@ -1,5 +1,6 @@
 #include "core/vx_DataSetTools.h"
 
+#include "core/Conversion.h"
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
@@ -73,33 +74,19 @@ QString encodedParamValue(const QString& params, const QString& name)
     return utf8.hasError() ? value : text;
 }
 
-[[noreturn]] void conversionError(const QString& text, const char* what)
-{
-    RaiseError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
-}
-
 // The text converted to the value a field of the type code takes.
 QVariant convertText(const QString& text, int typeCode)
 {
     using namespace DataSetFields;
-    bool ok = false;
     switch (typeCode) {
-    case Integer: {
-        const qlonglong v = text.trimmed().toLongLong(&ok);
-        if (!ok)
-            conversionError(text, "integer value");
-        return v;
-    }
-    case Float: {
-        const double v = text.trimmed().toDouble(&ok);
-        if (!ok)
-            conversionError(text, "floating point value");
-        return v;
-    }
+    case Integer:
+        return Conversion::ToInt64OrRaise(text);
+    case Float:
+        return Conversion::ToFloatOrRaise(text);
     case DateTime: {
         const QDateTime v = DbTime::fromText(text);
         if (!v.isValid())
-            conversionError(text, "date and time");
+            Conversion::RaiseNotADateTime(text);
         return v;
     }
     case Boolean: {
@@ -108,32 +95,10 @@ QVariant convertText(const QString& text, int typeCode)
             return true;
         if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("f"))
             return false;
-        conversionError(text, "boolean value");
+        Conversion::RaiseNotABoolean(text);
     }
     default:
         return text;
-    }
-}
-
-int typeCodeOf(const QSqlField& field)
-{
-    using namespace DataSetFields;
-    switch (field.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Float;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return DateTime;
-    case QMetaType::Bool:
-        return Boolean;
-    default:
-        return String;
     }
 }
 
@@ -145,7 +110,7 @@ void Tvx_DataSetTools::FillFieldsFromParams(const QString& params, QSqlRecord& r
         const QString value = encodedParamValue(params, record.fieldName(i));
         if (value.isEmpty())
             continue;
-        record.setValue(i, convertText(value, typeCodeOf(record.field(i))));
+        record.setValue(i, convertText(value, DataSetFields::fieldTypeCode(record.field(i))));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/vx_DateTimeTools.h"
 
+#include "core/Conversion.h"
+#include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/LunarCalendar.h"
 
@@ -32,8 +34,9 @@ DaySplit split(const QDateTime& dt)
 
 QDateTime withDate(const QDateTime& like, const QDate& date, const QTime& time)
 {
-    if (!like.isValid())
-        return QDateTime(date, time);
+    if (!like.isValid() || like.timeSpec() == Qt::LocalTime ||
+        (like.timeSpec() == Qt::OffsetFromUTC && !QDateTime(like.date(), like.time()).isValid()))
+        return DbTime::wallClock(date, time);
     QDateTime r = like;
     r.setDate(date);
     r.setTime(time);
@@ -91,7 +94,7 @@ public:
         const QDate date(year, month, day);
         if (!date.isValid() || !time.isValid())
             return false;
-        *value = QDateTime(date, time);
+        *value = DbTime::wallClock(date, time);
         return true;
     }
 
@@ -185,7 +188,7 @@ QDateTime Tvx_DateTimeTools::ParseStdDateTime(const QString& text)
 {
     QDateTime value;
     if (!parseStdDateTime(text, &value))
-        RaiseError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        Conversion::RaiseNotADateTime(text);
     return value;
 }
 
@@ -249,7 +252,7 @@ QDateTime Tvx_DateTimeTools::FromDayValue(double value)
         ms -= kMsPerDay;
         ++day;
     }
-    return QDateTime(zeroDate().addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return DbTime::wallClock(zeroDate().addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 qint64 Tvx_DateTimeTools::DayNumber(const QDate& date)

@@ -1,5 +1,6 @@
 #include "core/vx_StrTools.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/Gb2312.h"
 
@@ -67,7 +68,7 @@ QByteArray scrambledBytes(const QString& scrambled)
         const int hi = hexValue(scrambled.at(2 * i));
         const int lo = hexValue(scrambled.at(2 * i + 1));
         if (hi < 0 || lo < 0)
-            RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(scrambled.mid(2 * i, 2)));
+            Conversion::RaiseNotAnInteger(scrambled.mid(2 * i, 2));
         bytes[i] = char(hi * 16 + lo);
     }
     return bytes;

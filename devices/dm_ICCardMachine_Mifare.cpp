@@ -234,11 +234,34 @@ void Tdm_ICCardMachine_Mifare::ChangeSectorKeys(const QByteArray& oldKey, const 
     const MifareKey oldK = ToKey(oldKey);
     const MifareKey newK = ToKey(newKey);
     BeginChangeKeys(oldK);
+    QList<int> changed;
     for (int s = m_startSector; s < SectorEnd(); ++s) {
+        bool done = false;
         try {
-            ChangeSectorKey(s, oldK, newK);
+            done = ChangeSectorKey(s, oldK, newK);
         } catch (...) {
         }
+        if (done) {
+            changed.append(s);
+            continue;
+        }
+        // A sector that opens with the new key is where it should be (a card
+        // made before); any other is a failure.
+        bool keyedAlready = false;
+        try {
+            keyedAlready = SectorOpensWith(s, newK);
+        } catch (...) {
+        }
+        if (keyedAlready)
+            continue;
+        // Set back what was changed, as far as the card lets it.
+        try {
+            BeginChangeKeys(newK);
+            for (int c : std::as_const(changed))
+                ChangeSectorKey(c, newK, oldK);
+        } catch (...) {
+        }
+        RaiseError(QStringLiteral("修改卡读写密码不成功, 第 %1 扇区的密码没有改变").arg(s));
     }
 }
 

@@ -61,8 +61,12 @@ public:
     // configured key. Raises "写卡失败 错误号: " when both writes of a block
     // fail.
     void WriteDataMirrored(int start, const QByteArray& bytes, int count, const QByteArray& key);
-    // Key A of every sector of the range from the old to the new key; a
-    // sector that refuses is skipped without a report.
+    // Key A of every sector of the range from the old to the new key. A
+    // sector that has the new key already stays as it is. A sector that
+    // refuses stops the change: the sectors already changed are set back to
+    // the old key (as far as the card lets them) and "修改卡读写密码不成功"
+    // with the sector is raised, so a card is never left silently half
+    // re-keyed.
     void ChangeSectorKeys(const QByteArray& oldKey, const QByteArray& newKey);
     void SetConfiguredKey(const QByteArray& oldKey);
     // Zeroes the data blocks of the sector range and sets key A back to six
@@ -126,7 +130,10 @@ protected:
     virtual void BeginWrite(const QByteArray& key) = 0;
     virtual BlockResult WriteOneBlock(int block, const MifareBlock& data) = 0;
     virtual void BeginChangeKeys(const MifareKey& /*oldKey*/) {}
-    virtual void ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) = 0;
+    // Changes key A of the sector; true when the card took it.
+    virtual bool ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) = 0;
+    // True when the sector opens with the key.
+    virtual bool SectorOpensWith(int sector, const MifareKey& key) = 0;
     virtual void BeforeRestore(const MifareKey& /*key*/) {}
     virtual bool StatusEventWhilePaused() const { return true; }
     virtual int NormalizeSectorCount(int count) const { return count; }

@@ -94,8 +94,15 @@ Tdm_ICCardMachine_Mifare::BlockResult Tdm_ICCardMachine_MifareOne::WriteOneBlock
     return r;
 }
 
-void Tdm_ICCardMachine_MifareOne::ChangeSectorKey(int sector, const MifareKey& oldKey,
+bool Tdm_ICCardMachine_MifareOne::ChangeSectorKey(int sector, const MifareKey& oldKey,
                                                   const MifareKey& newKey)
 {
-    m_lib->ws_changeKeyA(Port(), sector, oldKey, newKey);
+    return m_lib->ws_changeKeyA(Port(), sector, oldKey, newKey) >= 0;
+}
+
+bool Tdm_ICCardMachine_MifareOne::SectorOpensWith(int sector, const MifareKey& key)
+{
+    MifareBlock data{};
+    return m_lib->ws_loadKey(Port(), Key7(key), 0) >= 0 &&
+           m_lib->ws_readBlock(Port(), Mifare::TrailerBlock(sector) - 3, data) >= 0;
 }

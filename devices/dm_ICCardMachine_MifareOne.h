@@ -31,7 +31,8 @@ protected:
     BlockResult ReadOneBlock(int block, MifareBlock& data) override;
     void BeginWrite(const QByteArray& key) override;
     BlockResult WriteOneBlock(int block, const MifareBlock& data) override;
-    void ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) override;
+    bool ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) override;
+    bool SectorOpensWith(int sector, const MifareKey& key) override;
 
 private:
     static std::array<quint8, 7> Key7(const MifareKey& key);

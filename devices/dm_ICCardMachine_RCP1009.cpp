@@ -114,11 +114,23 @@ Tdm_ICCardMachine_Mifare::BlockResult Tdm_ICCardMachine_RCP1009::WriteOneBlock(i
     return r;
 }
 
-void Tdm_ICCardMachine_RCP1009::ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey)
+bool Tdm_ICCardMachine_RCP1009::ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey)
 {
     try {
-        m_lib->RfidCardRequestAndWriteData(m_handle, Mifare::TrailerBlock(sector), 0, oldKey,
-                                           Mifare::MakeTrailer(newKey));
+        return m_lib->RfidCardRequestAndWriteData(m_handle, Mifare::TrailerBlock(sector), 0, oldKey,
+                                                  Mifare::MakeTrailer(newKey)) == 0;
     } catch (...) {
+        return false;
+    }
+}
+
+bool Tdm_ICCardMachine_RCP1009::SectorOpensWith(int sector, const MifareKey& key)
+{
+    MifareBlock data{};
+    try {
+        return m_lib->RfidCardRequestAndReadData(m_handle, Mifare::TrailerBlock(sector) - 3, 0, key, data) ==
+               0;
+    } catch (...) {
+        return false;
     }
 }

@@ -37,7 +37,8 @@ protected:
     BlockResult ReadOneBlock(int block, MifareBlock& data) override;
     void BeginWrite(const QByteArray& key) override;
     BlockResult WriteOneBlock(int block, const MifareBlock& data) override;
-    void ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) override;
+    bool ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) override;
+    bool SectorOpensWith(int sector, const MifareKey& key) override;
 
 private:
     std::shared_ptr<IRcpRfidLibrary> m_lib;

@@ -140,11 +140,19 @@ void Tdm_ICCardMachine_YP300U::BeginChangeKeys(const MifareKey& oldKey)
     LoadKey(1, oldKey);
 }
 
-void Tdm_ICCardMachine_YP300U::ChangeSectorKey(int sector, const MifareKey& /*oldKey*/,
+bool Tdm_ICCardMachine_YP300U::ChangeSectorKey(int sector, const MifareKey& /*oldKey*/,
                                                const MifareKey& newKey)
 {
-    if (m_lib->rf_authentication(m_handle, 1, sector) == 0)
-        m_lib->rf_write(m_handle, Mifare::TrailerBlock(sector), Mifare::MakeTrailer(newKey));
+    return m_lib->rf_authentication(m_handle, 1, sector) == 0 &&
+           m_lib->rf_write(m_handle, Mifare::TrailerBlock(sector), Mifare::MakeTrailer(newKey)) >= 0;
+}
+
+bool Tdm_ICCardMachine_YP300U::SectorOpensWith(int sector, const MifareKey& key)
+{
+    // Key set 1 of this sector only; the key change loads the set again
+    // before it goes on with other sectors.
+    return m_lib->rf_load_key(m_handle, 1, sector, key) >= 0 &&
+           m_lib->rf_authentication(m_handle, 1, sector) == 0;
 }
 
 void Tdm_ICCardMachine_YP300U::BeforeRestore(const MifareKey& key)

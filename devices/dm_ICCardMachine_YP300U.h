@@ -37,7 +37,8 @@ protected:
     void BeginWrite(const QByteArray& key) override;
     BlockResult WriteOneBlock(int block, const MifareBlock& data) override;
     void BeginChangeKeys(const MifareKey& oldKey) override;
-    void ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) override;
+    bool ChangeSectorKey(int sector, const MifareKey& oldKey, const MifareKey& newKey) override;
+    bool SectorOpensWith(int sector, const MifareKey& key) override;
     void BeforeRestore(const MifareKey& key) override;
     bool StatusEventWhilePaused() const override { return false; }
     int NormalizeSectorCount(int count) const override { return count - count % 2; }

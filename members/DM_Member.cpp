@@ -622,8 +622,8 @@ void TDM_Member::SetCardSafeKey(int cardId, const QString& safeKey)
 
 void TDM_Member::NextMemberCode(QString& code)
 {
-    code = DMSys->GenerateCode(QStringLiteral("select max(coalesce(vhrCode, '0')) as maxcode from Member_Info"
-                                              " where (intIsDel is null or intIsDel = 0)"),
+    code = DMSys->GenerateCode("select max(coalesce(vhrCode, '0')) as maxcode from Member_Info"
+                               " where (intIsDel is null or intIsDel = 0)",
                                kMemberCodeRule);
 }
 

@@ -1,5 +1,6 @@
 #include "online/dm_OnlineBuy.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/vx_StrTools.h"
 
@@ -21,7 +22,7 @@ QDomDocument checkedReply(const QString& reply)
     bool ok = false;
     const int flag = succeed.trimmed().toInt(&ok);
     if (!ok)
-        RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(succeed));
+        Conversion::RaiseNotAnInteger(succeed);
     if (flag == 0)
         RaiseError(root.attribute(QStringLiteral("Cause")));
     return doc;

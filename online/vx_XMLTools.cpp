@@ -1,5 +1,6 @@
 #include "online/vx_XMLTools.h"
 
+#include "core/Conversion.h"
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
@@ -200,17 +201,12 @@ struct WrittenColumn
     Kind Type = Kind::WideString;
 };
 
-[[noreturn]] void raiseNotInteger(const QString& text)
-{
-    RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-}
-
 int toInteger(const QString& text)
 {
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok)
-        raiseNotInteger(text);
+        Conversion::RaiseNotAnInteger(text);
     return n;
 }
 
@@ -469,7 +465,7 @@ bool Tvx_XMLTools::StrToBool(const QString& text)
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d))
-        RaiseError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+        Conversion::RaiseNotABoolean(text);
     return d != 0.0;
 }
 

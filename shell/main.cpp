@@ -1,13 +1,13 @@
 #include "shell/ui/AppStartUp.h"
+#include "shell/ui/KorvaneApplication.h"
 #include "shell/ui/MessageBoxMessenger.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TKorvaneApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Norv"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+    TKorvaneApplication::InstallQtTranslation();
     MessageBoxMessenger messenger;
     SetMessenger(&messenger);
     int code = 0;

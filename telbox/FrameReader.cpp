@@ -139,9 +139,12 @@ void TFrameReader::readData(const std::uint8_t* bytes, int length)
         return;
     m_emptyReads = 0;
     if (!m_assembling) {
-        if (bytes[0] != 0xFF)
+        // The first read of a frame is bounded by the buffer like every
+        // later one: a longer read is dropped.
+        if (bytes[0] != 0xFF || length > kMaxAssembly)
             return;
         m_buffer.fill(0);
+        m_length = 0;
     } else if (m_length + length > kMaxAssembly) {
         reset();
         return;

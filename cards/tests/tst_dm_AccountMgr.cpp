@@ -246,19 +246,19 @@ void tst_dm_AccountMgr::batchStops_data()
                                                         << false << 2 << kInsufficientMoney;
     QTest::newRow("card id not an integer")
         << QStringList{pay60, text({{"Mode", "1"}, {"PayMode", "2"}, {"CardID", "x"}, {"ID", "2"}})} << false
-        << 1 << "'x' is not a valid integer value";
+        << 1 << "'x' 不是有效的整数";
     QTest::newRow("mode missing") << QStringList{pay60,
                                                  text({{"PayMode", "2"}, {"CardID", "$c"}, {"ID", "2"}})}
-                                  << false << 1 << "'' is not a valid integer value";
+                                  << false << 1 << "'' 不是有效的整数";
     QTest::newRow("pay mode not an integer")
         << QStringList{pay60, text({{"Mode", "1"}, {"PayMode", "2.5"}, {"CardID", "$c"}, {"ID", "2"}})}
-        << false << 1 << "'2.5' is not a valid integer value";
+        << false << 1 << "'2.5' 不是有效的整数";
     QTest::newRow("payment without id stops among the points")
         << QStringList{points, text({{"Mode", "1"}, {"PayMode", "2"}, {"CardID", "$c"}, {"PayMoney", "10"}})}
-        << false << 1 << "'' is not a valid integer value";
+        << false << 1 << "'' 不是有效的整数";
     QTest::newRow("points base without payment and without real money")
         << QStringList{pay60, text({{"Mode", "2"}, {"PayMode", "2"}, {"CardID", "$c"}, {"ID", "9"}})} << true
-        << 1 << "'' is not a valid floating point value";
+        << 1 << "'' 不是有效的数值";
     QTest::newRow("points deducted beyond the balance") << QStringList{pay60, text({{"Mode", "1"},
                                                                                     {"PayMode", "3"},
                                                                                     {"CardID", "$c"},

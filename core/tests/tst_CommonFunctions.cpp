@@ -150,7 +150,7 @@ private slots:
             VariantToFloat(QVariant(QStringLiteral("1,5")));
             QFAIL("no conversion error");
         } catch (const EKorvaneError& e) {
-            QCOMPARE(e.message(), QStringLiteral("'1,5' is not a valid floating point value"));
+            QCOMPARE(e.message(), QStringLiteral("'1,5' 不是有效的数值"));
         }
         QVERIFY(IsDigitChar(QLatin1Char('0')) && IsDigitChar(QLatin1Char('9')));
         QVERIFY(!IsDigitChar(QLatin1Char('a')) && !IsDigitChar(QChar(0xFF11)));

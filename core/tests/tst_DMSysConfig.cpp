@@ -1,10 +1,16 @@
 // config.ini access of the system data module.
 #include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/Gb2312.h"
 #include "core/IniFile.h"
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QStringDecoder>
 #include <QtTest>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class tst_DMSysConfig : public QObject
 {
@@ -14,6 +20,12 @@ private slots:
     void typedGetters_data();
     void typedGetters();
     void nonNumericCardDeviceValueRaises();
+    void lineBreaksCannotAddKeys_data();
+    void lineBreaksCannotAddKeys();
+    void valuesReadBackAsWritten_data();
+    void valuesReadBackAsWritten();
+    void codePageFileKeepsEveryCharacter();
+    void newFileIsOwnerOnlyFromItsFirstByte();
     void settersKeepValues();
     void autoBackUpPathIsCreated();
 };
@@ -190,8 +202,138 @@ void tst_DMSysConfig::nonNumericCardDeviceValueRaises()
 {
     TestHome home(TestHome::WithDatabase, "[CardDevice]\nCardDeviceType=abc\n");
     TDMSys sys;
-    QVERIFY_THROWS_EXCEPTION(std::exception, sys.GetCardDeviceType());
+    try {
+        sys.GetCardDeviceType();
+        QFAIL("no error raised");
+    } catch (const EKorvaneError& e) {
+        // In the system's words, like every other message.
+        QCOMPARE(e.message(), QString("'abc' 不是有效的整数"));
+    }
     QVERIFY(home.readConfig().contains("CardDeviceType=abc"));
+}
+
+void tst_DMSysConfig::lineBreaksCannotAddKeys_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("value adds a key") << "Online"
+                                      << "ClientExtra"
+                                      << "shop\nAllowUseProxy=1";
+    QTest::newRow("value adds a section") << "Online"
+                                          << "ClientExtra"
+                                          << "shop\r\n[Log]\r\nIsLog=1";
+    QTest::newRow("carriage return alone") << "Online"
+                                           << "ClientExtra"
+                                           << "shop\rAllowUseProxy=1";
+    QTest::newRow("unicode line separator") << "Online"
+                                            << "ClientExtra" << QString("shop") + QChar(0x2028) + "x=1";
+    QTest::newRow("key with a line break") << "Online"
+                                           << "Client\nAllowUseProxy"
+                                           << "1";
+    QTest::newRow("key with an equals sign") << "Online"
+                                             << "AllowUseProxy=1;x"
+                                             << "1";
+    QTest::newRow("section with a bracket") << "Online]\n[Log"
+                                            << "IsLog"
+                                            << "1";
+}
+
+void tst_DMSysConfig::lineBreaksCannotAddKeys()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TestHome home(TestHome::WithoutDatabase, "[Online]\nClientExtra=old\n");
+    const QString before = home.readConfig();
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, IniFile(home.configPath()).setValue(section, key, value));
+    QCOMPARE(home.readConfig(), before);
+    QVERIFY(!IniFile(home.configPath()).contains("Online", "AllowUseProxy"));
+    QVERIFY(!IniFile(home.configPath()).contains("Log", "IsLog"));
+}
+
+void tst_DMSysConfig::valuesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << "a b";
+    QTest::newRow("blanks around") << "  a b ";
+    QTest::newRow("double quotes around") << "\"a\"";
+    QTest::newRow("single quotes around") << "'a'";
+    QTest::newRow("one quote") << "\"a";
+    QTest::newRow("quotes inside") << "a \"b\" c";
+    QTest::newRow("only quotes") << "\"\"";
+    QTest::newRow("empty") << "";
+    QTest::newRow("equals and semicolon") << "a=b;c";
+    QTest::newRow("chinese") << "美容美发";
+}
+
+void tst_DMSysConfig::valuesReadBackAsWritten()
+{
+    QFETCH(QString, value);
+    TestHome home(TestHome::WithoutDatabase);
+    IniFile(home.configPath()).setValue("Online", "ClientExtra", value);
+    QCOMPARE(*IniFile(home.configPath()).value("Online", "ClientExtra"), value);
+    QCOMPARE(TDMSys::ReadIniString(home.configPath(), "online", "clientextra", "x"), value);
+    // A value written by hand in quotes reads without them, as on Windows.
+    home.writeConfig("[Online]\nClientExtra=  \"a b \"  \n");
+    QCOMPARE(*IniFile(home.configPath()).value("Online", "ClientExtra"), QString("a b "));
+}
+
+void tst_DMSysConfig::codePageFileKeepsEveryCharacter()
+{
+    TestHome home(TestHome::WithoutDatabase);
+    // A config.ini saved by a Windows editor in the Chinese code page.
+    QByteArray bytes = "[Online]\r\nClientExtra=";
+    bytes += Gb2312::encode(QString("丽人美发店"));
+    bytes += "\r\n[Title]\r\nNote=";
+    bytes += Gb2312::encode(QString("总店一楼"));
+    bytes += "\r\n";
+    TestHome::writeFile(home.configPath(), bytes);
+    QCOMPARE(*IniFile(home.configPath()).value("Online", "ClientExtra"), QString("丽人美发店"));
+    QCOMPARE(*IniFile(home.configPath()).value("Title", "Note"), QString("总店一楼"));
+
+    // Written back (as UTF-8) without losing a character.
+    IniFile(home.configPath()).setValue("Online", "AllowUseProxy", "0");
+    QFile f(home.configPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(after);
+    QVERIFY(!utf8.hasError());
+    QVERIFY(text.contains("ClientExtra=丽人美发店"));
+    QVERIFY(text.contains("Note=总店一楼"));
+    QCOMPARE(*IniFile(home.configPath()).value("Title", "Note"), QString("总店一楼"));
+}
+
+void tst_DMSysConfig::newFileIsOwnerOnlyFromItsFirstByte()
+{
+    TestHome home(TestHome::WithoutDatabase);
+    const QString folder = home.filePath("fresh");
+    QVERIFY(QDir().mkpath(folder));
+    const int watcher = inotify_init1(IN_NONBLOCK);
+    QVERIFY(watcher >= 0);
+    QVERIFY(inotify_add_watch(watcher, QFile::encodeName(folder).constData(),
+                              IN_CREATE | IN_ATTRIB | IN_MOVED_TO) >= 0);
+    const mode_t previous = umask(0);
+    IniFile(folder + "/config.ini").setValue("Online", "HPRIO_Password", "secret");
+    umask(previous);
+
+    // No file in the folder was ever given other permissions after it was
+    // made: what is created is owner-only from its first byte.
+    QStringList changed;
+    char buffer[4096];
+    for (ssize_t n; (n = read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->mask & IN_ATTRIB)
+                changed << QString::fromLocal8Bit(event->name);
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watcher);
+    QVERIFY2(!changed.contains("config.ini"), qPrintable(changed.join(',')));
+    QCOMPARE(QFile::permissions(folder + "/config.ini") & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void tst_DMSysConfig::settersKeepValues()

@@ -4,23 +4,26 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
-const QString kRule = QStringLiteral("测试编码");
-const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
+using TestSql::exec;
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
+const QString kRule = QStringLiteral("测试编码");
+
+// The largest-code queries of the table below, by their index.
+const TConstSql kQueries[] = {
+    "SELECT Max(vhrBillCode) FROM Sale_Bill",
+    // The counter part of today's bills of a date-prefixed rule.
+    "SELECT substr(Max(vhrBillCode), 9) FROM Sale_Bill WHERE vhrBillCode LIKE '20240305%'",
+    "SELECT Max(CAST(vhrBillCode AS INTEGER)) FROM Sale_Bill",
+    "SELECT Max(x) FROM Nowhere",
+};
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 
 void setRule(const QVariant& value, const QVariant& count, const QVariant& lengths)
 {
@@ -69,15 +72,13 @@ void tst_DMSysGenerateCode::generate_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("lengths");
     QTest::addColumn<QStringList>("bills"); // existing Sale_Bill codes
-    QTest::addColumn<QString>("sql");       // largest code
+    QTest::addColumn<int>("sql");           // largest-code query (kQueries)
     QTest::addColumn<QString>("middle");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("expected");
 
-    const QString maxCode = "SELECT Max(vhrBillCode) FROM Sale_Bill";
-    // The counter part of today's bills of a date-prefixed rule.
-    const QString maxCounter =
-        "SELECT substr(Max(vhrBillCode), 9) FROM Sale_Bill WHERE vhrBillCode LIKE '20240305%'";
+    const int maxCode = 0;
+    const int maxCounter = 1;
 
     QTest::newRow("date rule, no bill") << "yyyymmdd"
                                         << "1"
@@ -196,17 +197,14 @@ void tst_DMSysGenerateCode::generate_data()
                                             << "6" << QStringList{"A00012"} << maxCode << ""
                                             << ""
                                             << "";
-    QTest::newRow("largest code as a number")
-        << "无"
-        << "1"
-        << "6" << QStringList{"41"} << "SELECT Max(CAST(vhrBillCode AS INTEGER)) FROM Sale_Bill"
-        << ""
-        << ""
-        << "000042";
+    QTest::newRow("largest code as a number") << "无"
+                                              << "1"
+                                              << "6" << QStringList{"41"} << 2 << ""
+                                              << ""
+                                              << "000042";
     QTest::newRow("faulty largest-code query") << "无"
                                                << "1"
-                                               << "6" << QStringList() << "SELECT Max(x) FROM Nowhere"
-                                               << ""
+                                               << "6" << QStringList() << 3 << ""
                                                << ""
                                                << "";
 }
@@ -217,14 +215,14 @@ void tst_DMSysGenerateCode::generate()
     QFETCH(QString, count);
     QFETCH(QString, lengths);
     QFETCH(QStringList, bills);
-    QFETCH(QString, sql);
+    QFETCH(int, sql);
     QFETCH(QString, middle);
     QFETCH(QString, prefix);
     QFETCH(QString, expected);
     setRule(value, count.isEmpty() ? QVariant() : QVariant(count), lengths);
     for (const QString& code : bills)
         exec("INSERT INTO Sale_Bill (vhrBillCode) VALUES (?)", {code});
-    QCOMPARE(DMSys->GenerateCodeAt(kNow, sql, kRule, middle, prefix), expected);
+    QCOMPARE(DMSys->GenerateCodeAt(kNow, kQueries[sql], kRule, middle, prefix), expected);
 }
 
 void tst_DMSysGenerateCode::missingRule()

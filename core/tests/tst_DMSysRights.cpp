@@ -5,28 +5,14 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
-
-void addUser(int id, const QString& name, const QString& storedPassword = QString(), QVariant stopped = 0,
-             QVariant showCost = 0)
-{
-    exec("INSERT INTO BasicData_SysUser (intID, vhrCode, vhrName, vhrPassword, bitIsStoped, bitShowCost) "
-         "VALUES (?, ?, ?, ?, ?, ?)",
-         {id, QString::number(id), name, storedPassword, stopped, showCost});
-}
+using TestSql::exec;
 
 // flags: r read, w write, x refuse; "n" leaves all three NULL.
 void addRight(int purview, int user, const QString& flags)
@@ -160,8 +146,8 @@ void tst_DMSysRights::userRight()
     QFETCH(QString, purview);
     QFETCH(QString, user);
     QFETCH(int, expected);
-    addUser(5, "cashier");
-    addUser(6, "manager");
+    TestSql::addUserRow(5, "cashier");
+    TestSql::addUserRow(6, "manager");
     if (!row.isEmpty())
         addRight(501, 5, row);
     QCOMPARE(DMSys->GetUserRight(purview, user), expected);
@@ -169,7 +155,7 @@ void tst_DMSysRights::userRight()
 
 void tst_DMSysRights::checkCurrentUserRight()
 {
-    addUser(5, "cashier");
+    TestSql::addUserRow(5, "cashier");
     addRight(501, 5, "r");
     addRight(601, 5, "x");
 
@@ -204,9 +190,9 @@ void tst_DMSysRights::adminUser()
 
 void tst_DMSysRights::canSeeCost()
 {
-    addUser(5, "cashier", QString(), 0, -1);
-    addUser(6, "manager", QString(), 0, 0);
-    addUser(7, "clerk", QString(), 0, QVariant());
+    TestSql::addUserRow(5, "cashier", QString(), 0, -1);
+    TestSql::addUserRow(6, "manager", QString(), 0, 0);
+    TestSql::addUserRow(7, "clerk", QString(), 0, QVariant());
     QVERIFY(!DMSys->CanCurrentUserSeeCost()); // nobody logged in
     logIn("5");
     QVERIFY(DMSys->CanCurrentUserSeeCost());
@@ -240,7 +226,7 @@ void tst_DMSysRights::singleUserWithoutPassword()
     int id = 20;
     for (const QString& u : users.split(';', Qt::SkipEmptyParts)) {
         const QStringList f = u.split('/');
-        addUser(id++, f[0], TPasswordHash::Make(f[1]), f[2].toInt());
+        TestSql::addUserRow(id++, f[0], TPasswordHash::Make(f[1]), f[2].toInt());
     }
     QCOMPARE(DMSys->IsSingleUserWithoutPassword(), expected);
 }
@@ -250,9 +236,9 @@ void tst_DMSysRights::checkUserPassword()
     const QString stored = TPasswordHash::Make("Abc1");
     QVERIFY(!stored.contains("Abc1"));
     QVERIFY(stored != TPasswordHash::Make("Abc1")); // salted
-    addUser(5, "cashier", stored);
-    addUser(6, "nopassword", QString());
-    addUser(7, "plain", "Abc1"); // a stored text that is no hash
+    TestSql::addUserRow(5, "cashier", stored);
+    TestSql::addUserRow(6, "nopassword", QString());
+    TestSql::addUserRow(7, "plain", "Abc1"); // a stored text that is no hash
 
     QVERIFY(DMSys->CheckUserPassword("5", "Abc1"));
     QVERIFY(!DMSys->CheckUserPassword("5", "abc1"));
@@ -267,8 +253,8 @@ void tst_DMSysRights::checkUserPassword()
 
 void tst_DMSysRights::markLoggedOut()
 {
-    addUser(5, "cashier");
-    addUser(6, "manager");
+    TestSql::addUserRow(5, "cashier");
+    TestSql::addUserRow(6, "manager");
     exec("UPDATE BasicData_SysUser SET vhrUserState = '登陆'");
     auto state = [](int id) {
         QSqlQuery q(DMSys->Connection());

@@ -6,6 +6,7 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -13,6 +14,8 @@
 #include <stdexcept>
 
 namespace {
+
+using TestSql::exec;
 
 // The SMS service as the sender sees it, recording every call.
 class RecordingSmsService final : public ISmsService
@@ -80,12 +83,6 @@ private:
     WaitingLog& m_log;
     bool m_showing = false;
 };
-
-void exec(const QString& sql)
-{
-    QSqlQuery q(DMSys->Connection());
-    QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-}
 
 } // namespace
 
@@ -428,8 +425,7 @@ void tst_DMSysServices::fillComboFromSql()
     TMemoryPickList list(keyed);
     for (const QString& s : before)
         list.AddItem(s);
-    const int answer =
-        DMSys->FillComboFromSql(list, QStringLiteral("select * from T order by intID"), "vhrName", keyField);
+    const int answer = DMSys->FillComboFromSql(list, "select * from T order by intID", "vhrName", keyField);
     QCOMPARE(answer, 0);
     QCOMPARE(list.Items(), items);
     QCOMPARE(list.Keys(), keys);

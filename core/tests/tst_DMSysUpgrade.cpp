@@ -1,6 +1,8 @@
 #include "core/DMSys.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
+#include "core/testsupport/TestZone.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QFile>
@@ -20,24 +22,12 @@ private:
         f.write(bytes);
     }
 
-    static void execOnFile(const QString& dbPath, const QString& sql)
-    {
-        {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prep"));
-            d.setDatabaseName(dbPath);
-            QVERIFY(d.open());
-            QSqlQuery q(d);
-            QVERIFY(q.exec(sql));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("prep"));
-    }
+    static void execOnFile(const QString& dbPath, const QString& sql) { TestSql::execOnFile(dbPath, {sql}); }
 
     static QString scalar(const QString& sql)
     {
-        QSqlQuery q(DMSys->Connection());
-        if (!q.exec(sql) || !q.next())
-            return QStringLiteral("<error>");
-        return q.value(0).toString();
+        const QVariant v = TestSql::value(sql);
+        return v.isValid() ? v.toString() : QStringLiteral("<error>");
     }
 
     const QByteArray m_script = "// created by the upgrade\r\n"
@@ -143,6 +133,65 @@ private slots:
                      .match(line)
                      .hasMatch(),
                  qPrintable(line));
+    }
+
+    // A statement left out is told to the operator, whether it failed or its
+    // date could not be read; the statements after it still run.
+    void leftOutStatementsAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("failing statement")
+            << QByteArray("{UpgradeDate=2010-01-01}\nalter table NoSuchTable add b TEXT")
+            << QStringLiteral("NoSuchTable");
+        QTest::newRow("unreadable date")
+            << QByteArray("{UpgradeDate=2010-13-45}\ncreate table Lost (a INTEGER)")
+            << QStringLiteral("2010-13-45");
+        QTest::newRow("unreadable database kinds")
+            << QByteArray("{UpgradeDate=2010-01-01;DataBaseTypes=x}\ncreate table Lost (a INTEGER)")
+            << QStringLiteral("'x'");
+    }
+
+    void leftOutStatementsAreTold()
+    {
+        QFETCH(QByteArray, statement);
+        QFETCH(QString, told);
+        ScriptedMessenger msg;
+        TestHome home;
+        execOnFile(home.databasePath(),
+                   QStringLiteral("update SysInfo set sValue='2009-12-31' where sName='UpgradeDate'"));
+        writeFile(home.filePath(QStringLiteral("UpgradeDataBase.bas")),
+                  statement + "\ngo\n{UpgradeDate=2010-01-02}\ncreate table Upgraded (a INTEGER)\ngo\n");
+        DMSys = new TDMSys;
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Upgraded")), QStringLiteral("0"));
+        delete DMSys;
+        QCOMPARE(msg.messages.size(), 1);
+        QVERIFY2(msg.messages.first().startsWith(
+                     QStringLiteral("数据库升级脚本 UpgradeDataBase.bas 有 1 处未能执行:")) &&
+                     msg.messages.first().contains(told),
+                 qPrintable(msg.messages.first()));
+    }
+
+    // A date in an hour the local clock skipped reads as itself.
+    void dateInASkippedHourRuns()
+    {
+        TestZone zone("Asia/Shanghai");
+        ScriptedMessenger msg;
+        TestHome home;
+        execOnFile(
+            home.databasePath(),
+            QStringLiteral("update SysInfo set sValue='1988-04-17 01:00:00' where sName='UpgradeDate'"));
+        writeFile(home.filePath(QStringLiteral("UpgradeDataBase.bas")),
+                  "{UpgradeDate=1988-04-17 02:30:00}\ncreate table Upgraded (a INTEGER)\ngo\n");
+        DMSys = new TDMSys;
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Upgraded")), QStringLiteral("0"));
+        QCOMPARE(scalar(QStringLiteral("select sValue from SysInfo where sName='UpgradeDate'")),
+                 QStringLiteral("1988-04-17 02:30:00"));
+        delete DMSys;
+        // Recorded, it is not run again.
+        DMSys = new TDMSys;
+        delete DMSys;
+        QVERIFY2(msg.messages.isEmpty(), qPrintable(msg.messages.join('|')));
     }
 };
 

@@ -3,12 +3,15 @@
 #include "core/DBHelper.h"
 #include "core/DbBackup.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QDomDocument>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +54,29 @@ int countRows(const QString& file, const QString& table)
     return n;
 }
 
+// The database files in the data folder (SQLite's own journal files of the
+// connections a test opened left out).
+QStringList dataFolderFiles(const TestHome& home)
+{
+    QStringList files = QDir(home.path() + "Data").entryList(QDir::Files, QDir::Name);
+    files.removeIf([](const QString& f) { return f.endsWith("-wal") || f.endsWith("-shm"); });
+    return files;
+}
+
+QFile::Permissions othersOf(const QString& path)
+{
+    return QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+}
+
+// Files and folders made while it lives get the permissions asked for, nothing taken away.
+struct OpenUmask
+{
+    OpenUmask() : previous(umask(0)) {}
+    ~OpenUmask() { umask(previous); }
+    mode_t previous;
+};
+
 } // namespace
 
 class tst_DbBackup : public QObject
@@ -68,6 +94,12 @@ private slots:
     void unreadableLogRaises();
     void compactionShrinksAndKeepsData();
     void failedCompactionLeavesFileIntact();
+    void copyHoldsRowsNotYetCheckpointed();
+    void backupsAreOwnerOnly();
+    void restoreReplacesTheDatabaseAndKeepsTheOldOne();
+    void badCopyChangesNothing_data();
+    void badCopyChangesNothing();
+    void restoreRefusedWhileAnotherProgramHasTheDatabase();
 };
 
 void tst_DbBackup::copyIsAReadableDatabase()
@@ -225,6 +257,124 @@ void tst_DbBackup::failedCompactionLeavesFileIntact()
     QVERIFY(!TAccessDB::CompactDatabase(home.databasePath(), "pw"));
     QCOMPARE(readAll(home.databasePath()), QByteArray(4096, 'z'));
     QVERIFY(!TAccessDB::CompactDatabase(home.filePath("nothing.mdb"), "pw"));
+}
+
+void tst_DbBackup::copyHoldsRowsNotYetCheckpointed()
+{
+    TestHome home;
+    // A connection that is still open has written rows that are only in the
+    // write-ahead log, not yet in the database file.
+    TDBHelper::WithFileConnection(home.databasePath(), false, [&](QSqlDatabase& db) {
+        TestSql::execOn(db, "PRAGMA wal_autocheckpoint=0");
+        TestSql::execOn(db, "CREATE TABLE Fresh (intID INTEGER)");
+        TestSql::execOn(db, "INSERT INTO Fresh VALUES (1), (2), (3)");
+        QVERIFY(QFileInfo(home.databasePath() + "-wal").size() > 0);
+        const QString target = home.filePath("live.mdbbak");
+        QCOMPARE(BackupDatabaseFile(target), 1);
+        QCOMPARE(countRows(target, "Fresh"), 3);
+    });
+}
+
+void tst_DbBackup::backupsAreOwnerOnly()
+{
+    TestHome home;
+    OpenUmask open;
+    const QString target = home.filePath("manual.mdbbak");
+    QCOMPARE(BackupDatabaseFile(target), 1);
+    QCOMPARE(othersOf(target), QFile::Permissions());
+
+    const QString folder = home.path() + "DataBack/";
+    QVERIFY(AutoBackupDatabase(folder, 3, QDateTime(QDate(2024, 3, 1), QTime(8, 0))));
+    QCOMPARE(othersOf(folder), QFile::Permissions());
+    QCOMPARE(othersOf(folder + "d20240301_080000.mdbbak"), QFile::Permissions());
+
+    // The program's backup folder made readable by hand is made owner-only again.
+    QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(MakeBackupFolder(folder));
+    QCOMPARE(othersOf(folder), QFile::Permissions());
+    // A new folder of the operator's choice with its parents.
+    const QString chosen = home.filePath("copies/daily/");
+    QVERIFY(MakeBackupFolder(chosen));
+    QCOMPARE(othersOf(home.filePath("copies")), QFile::Permissions());
+    QCOMPARE(othersOf(chosen), QFile::Permissions());
+}
+
+void tst_DbBackup::restoreReplacesTheDatabaseAndKeepsTheOldOne()
+{
+    TestHome home;
+    OpenUmask open;
+    const QString copy = home.filePath("before.mdbbak");
+    QCOMPARE(BackupDatabaseFile(copy), 1);
+    TestSql::execOnFile(home.databasePath(),
+                        {"CREATE TABLE Later (intID INTEGER)", "INSERT INTO Later VALUES (7)"});
+
+    const TRestoreResult r = RestoreDatabaseFile(copy, QDateTime(QDate(2024, 3, 1), QTime(18, 30, 5)));
+    QVERIFY2(r.Ok, qPrintable(r.Reason));
+    QCOMPARE(r.KeptCopy, home.path() + "Data/KorvaneDB_before_restore_20240301_183005.mdb");
+    QCOMPARE(countRows(home.databasePath(), "Later"), -1);
+    QCOMPARE(countRows(r.KeptCopy, "Later"), 1);
+    QCOMPARE(dataFolderFiles(home),
+             QStringList({"KorvaneDB.mdb", "KorvaneDB_before_restore_20240301_183005.mdb"}));
+    QCOMPARE(othersOf(home.databasePath()), QFile::Permissions());
+    // The backup itself stays as it was, and the database keeps its journal mode.
+    QVERIFY(QFileInfo(copy).size() > 0);
+    QVERIFY(TDBHelper::CheckDatabaseFile(home.databasePath(), TDBHelper::FullIntegrity).Ok);
+    TDBHelper::WithFileConnection(home.databasePath(), false, [](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec("PRAGMA journal_mode") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("wal"));
+    });
+}
+
+void tst_DbBackup::badCopyChangesNothing_data()
+{
+    TestHome::addBrokenDatabaseRows();
+    QTest::newRow("another schema version") << "older"
+                                            << "数据库版本";
+    QTest::newRow("the database itself") << "itself"
+                                         << "正在使用";
+}
+
+void tst_DbBackup::badCopyChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestHome home;
+    QString copy = home.filePath("bad.mdbbak");
+    if (kind == "itself") {
+        copy = home.databasePath();
+    } else {
+        QCOMPARE(BackupDatabaseFile(copy), 1);
+        if (kind == "older")
+            TestSql::execOnFile(
+                copy,
+                {"DELETE FROM Sys_SchemaVersion WHERE intID = (SELECT MAX(intID) FROM Sys_SchemaVersion)"});
+        else
+            TestHome::breakDatabase(copy, kind);
+    }
+    const QByteArray before = readAll(home.databasePath());
+    const TRestoreResult r = RestoreDatabaseFile(copy, QDateTime::currentDateTime());
+    QVERIFY(!r.Ok);
+    QVERIFY2(r.Reason.contains(reason), qPrintable(r.Reason));
+    QVERIFY2(!r.Reason.contains(".restore"), qPrintable(r.Reason));
+    QCOMPARE(readAll(home.databasePath()), before);
+    QCOMPARE(dataFolderFiles(home), QStringList{"KorvaneDB.mdb"});
+    QVERIFY(r.KeptCopy.isEmpty());
+}
+
+void tst_DbBackup::restoreRefusedWhileAnotherProgramHasTheDatabase()
+{
+    TestHome home;
+    const QString copy = home.filePath("before.mdbbak");
+    QCOMPARE(BackupDatabaseFile(copy), 1);
+    TDBHelper::WithFileConnection(home.databasePath(), false, [&](QSqlDatabase& db) {
+        TestSql::execOn(db, "CREATE TABLE Later (intID INTEGER)");
+        const TRestoreResult r = RestoreDatabaseFile(copy, QDateTime::currentDateTime());
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Reason.contains("正被其他程序使用"), qPrintable(r.Reason));
+    });
+    QCOMPARE(countRows(home.databasePath(), "Later"), 0);
+    QCOMPARE(dataFolderFiles(home), QStringList{"KorvaneDB.mdb"});
 }
 
 KORVANE_TEST_MAIN(tst_DbBackup)

@@ -2,6 +2,8 @@
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
+#include "core/ui/ComboBoxPickList.h"
 #include "core/ui/GridFunctions.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -21,12 +23,6 @@ class tst_GridFunctions : public QObject
 
 private:
     std::unique_ptr<TestHome> m_home;
-
-    static void exec(const QString& sql)
-    {
-        QSqlQuery q(DMSys->Connection());
-        QVERIFY2(q.exec(sql), qPrintable(sql));
-    }
 
     static QStringList column(const QTableView& grid, int c)
     {
@@ -49,9 +45,10 @@ private slots:
     {
         m_home = std::make_unique<TestHome>();
         DMSys = new TDMSys;
-        exec(QStringLiteral("create table P (intID INTEGER, vhrName TEXT, txtRemark TEXT)"));
-        exec(QStringLiteral("insert into P values (1, '张三', 'b'), (2, '李四', 'a'), (3, '张三', 'c'), "
-                            "(4, NULL, 'd'), (5, '  ', 'e'), (10, 'Wang', 'f')"));
+        TestSql::exec(QStringLiteral("create table P (intID INTEGER, vhrName TEXT, txtRemark TEXT)"));
+        TestSql::exec(
+            QStringLiteral("insert into P values (1, '张三', 'b'), (2, '李四', 'a'), (3, '张三', 'c'), "
+                           "(4, NULL, 'd'), (5, '  ', 'e'), (10, 'Wang', 'f')"));
     }
 
     void cleanup()
@@ -64,17 +61,18 @@ private slots:
     {
         QComboBox combo;
         combo.addItem(QStringLiteral("old"));
-        FillComboFromSql(
-            &combo, QStringLiteral("select intID, vhrName from P where intID <= :last order by intID"),
-            QStringLiteral("vhrName"), QStringLiteral("intID"), false, {{QStringLiteral("last"), 5}});
+        TComboBoxPickList keyed(&combo, true);
+        FillPickListFromSql(keyed, "select intID, vhrName from P where intID <= :last order by intID",
+                            QStringLiteral("vhrName"), QStringLiteral("intID"), false,
+                            {{QStringLiteral("last"), 5}});
         QCOMPARE(items(combo), QStringList({"张三", "李四", "张三(3)"}));
         QCOMPARE(items(combo, Qt::UserRole), QStringList({"1", "2", "3"}));
 
         // Appending without a key field: a repeated text gets the number of
         // items already in the list.
-        FillComboFromSql(&combo,
-                         QStringLiteral("select vhrName from P where intID in (2, 10) order by intID"),
-                         QStringLiteral("vhrName"), QString(), true);
+        TComboBoxPickList plain(&combo, false);
+        FillPickListFromSql(plain, "select vhrName from P where intID in (2, 10) order by intID",
+                            QStringLiteral("vhrName"), QString(), true);
         QCOMPARE(items(combo), QStringList({"张三", "李四", "张三(3)", "李四(3)", "Wang"}));
     }
 
@@ -82,11 +80,10 @@ private slots:
     {
         QComboBox combo;
         combo.addItem(QStringLiteral("old"));
-        QVERIFY_THROWS_EXCEPTION(EKorvaneError,
-                                 FillComboFromSql(&combo, QStringLiteral("select x from NoSuchTable"),
-                                                  QStringLiteral("x"), QString(), false));
-        QVERIFY(combo.updatesEnabled());
-        FillComboFromSql(nullptr, QStringLiteral("select 1"), QStringLiteral("x"), QString(), false);
+        TComboBoxPickList list(&combo, false);
+        QVERIFY_THROWS_EXCEPTION(EKorvaneError, FillPickListFromSql(list, "select x from NoSuchTable",
+                                                                    QStringLiteral("x"), QString(), false));
+        QCOMPARE(items(combo), QStringList({"old"}));
     }
 
     void sortQueryGridByTitle()

@@ -4,25 +4,14 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
-
-void addUser(int id, const QString& name, const QVariant& stopped)
-{
-    exec("INSERT INTO BasicData_SysUser (intID, vhrName, bitIsStoped) VALUES (?, ?, ?)", {id, name, stopped});
-}
+using TestSql::exec;
 
 void addRight(int purview, int user, const QVariant& refuse)
 {
@@ -77,9 +66,9 @@ void tst_Model_SysUser::cleanup()
 
 void tst_Model_SysUser::activeUsersWithBlank()
 {
-    addUser(12, "收银员", 0);
-    addUser(11, "管理员", QVariant());
-    addUser(13, "停用", -1);
+    TestSql::addUserRow(12, "收银员", QVariant(), 0);
+    TestSql::addUserRow(11, "管理员", QVariant(), QVariant());
+    TestSql::addUserRow(13, "停用", QVariant(), -1);
     TStringObjectList list{{"全部", 0}};
     m_model->ListActiveUsersWithBlank(list);
     // Not cleared first; active users in the table's order; one blank entry.
@@ -88,7 +77,7 @@ void tst_Model_SysUser::activeUsersWithBlank()
 
 void tst_Model_SysUser::noActiveUserGivesOnlyTheBlank()
 {
-    addUser(13, "停用", 1);
+    TestSql::addUserRow(13, "停用", QVariant(), 1);
     TStringObjectList list;
     m_model->ListActiveUsersWithBlank(list);
     QCOMPARE(describe(list), QStringList{"=0"});
@@ -112,10 +101,10 @@ void tst_Model_SysUser::holders()
 {
     QFETCH(QString, module);
     QFETCH(QStringList, expected);
-    addUser(12, "收银员", 0);
-    addUser(13, "停用", -1);
-    addUser(14, "拒绝", QVariant());
-    addUser(15, "店长", 0);
+    TestSql::addUserRow(12, "收银员", QVariant(), 0);
+    TestSql::addUserRow(13, "停用", QVariant(), -1);
+    TestSql::addUserRow(14, "拒绝", QVariant(), QVariant());
+    TestSql::addUserRow(15, "店长", QVariant(), 0);
     addRight(501, 12, 0);
     addRight(501, 13, 0);
     addRight(501, 14, -1);

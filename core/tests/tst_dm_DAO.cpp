@@ -8,22 +8,14 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    if (!q.prepare(sql))
-        qFatal("prepare: %s", qPrintable(q.lastError().text()));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-}
+using TestSql::exec;
 
 int count(const QString& sql)
 {
@@ -365,8 +357,7 @@ void tst_dm_DAO::nextCodeRefusals()
 {
     // A category code that is not a number cannot be counted on.
     exec("insert into ExtraRecord_Category (intKind, vhrCode) values (1, 'AB')");
-    QCOMPARE(errorOf([] { dm_DAO->NextExtraRecordCategoryCode(1); }),
-             QString("'AB' is not a valid integer value"));
+    QCOMPARE(errorOf([] { dm_DAO->NextExtraRecordCategoryCode(1); }), QString("'AB' 不是有效的整数"));
     // A number that no longer fits the width would repeat a used code.
     exec("insert into Member_CardType (vhrCode) values ('99')");
     QVERIFY(!errorOf([] { dm_DAO->NextCardTypeCode(); }).isEmpty());

@@ -8,6 +8,7 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,18 +17,9 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 7, 15), QTime(10, 20, 30));
+using TestSql::exec;
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    if (!q.prepare(sql))
-        qFatal("prepare: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-}
+const QDateTime kNow(QDate(2024, 7, 15), QTime(10, 20, 30));
 
 // The row of a query as "a|b|c" (empty values as "-").
 QString row(const QString& sql, const QVariantList& values = {})

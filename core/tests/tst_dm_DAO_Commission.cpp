@@ -9,30 +9,14 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    if (!q.prepare(sql))
-        qFatal("prepare: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-}
-
-QVariant scalar(const QString& sql)
-{
-    QSqlQuery q(DMSys->Connection());
-    if (!q.exec(sql))
-        qFatal("scalar: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-    return q.next() ? q.value(0) : QVariant();
-}
+using TestSql::exec;
 
 // The rows of a query as "a|b|c" texts (empty values as "-").
 QStringList rows(const QString& sql)
@@ -342,7 +326,7 @@ void tst_dm_DAO_Commission::clearedGainIsOneUnit()
     QVERIFY_THROWS_EXCEPTION(EKorvaneError,
                              dm_DAO->ClearJobEmployeesItemGain(2, 1, 0, 0, 1, 0, Money(), Money(), 1));
     // The row the first statement deleted is back.
-    QCOMPARE(scalar("select count(*) from GainItem").toInt(), 2);
+    QCOMPARE(TestSql::value("select count(*) from GainItem").toInt(), 2);
 }
 
 void tst_dm_DAO_Commission::clearJobEmployeesItemCost()
@@ -389,7 +373,7 @@ void tst_dm_DAO_Commission::deleteTierAndTurnoverAndOperateKind()
                   " select intOperateKindID from ItemCate_DefaultOperate union all"
                   " select intOperateKindID from Item_DefaultOperate"),
              (QStringList{"2", "2", "2"}));
-    QCOMPARE(scalar("select count(*) from Item_OperateKind").toInt(), 2);
+    QCOMPARE(TestSql::value("select count(*) from Item_OperateKind").toInt(), 2);
 }
 
 void tst_dm_DAO_Commission::itemGainTiers_data()

@@ -6,6 +6,7 @@
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QSqlError>
@@ -27,26 +28,11 @@ QSqlDatabase db()
     return DMSys->Connection();
 }
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        qFatal("prepare: %s", qPrintable(q.lastError().text()));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-}
+using TestSql::exec;
 
 QVariant scalar(const QString& sql, const QVariantList& values = {})
 {
-    QSqlQuery q(db());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("scalar: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-    return q.next() ? q.value(0) : QVariant();
+    return TestSql::value(sql, values);
 }
 
 Money moneyAt(const QString& sql, const QVariantList& values = {})

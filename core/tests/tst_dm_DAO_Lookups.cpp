@@ -7,24 +7,16 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 7, 15), QTime(10, 20, 30));
+using TestSql::exec;
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    if (!q.prepare(sql))
-        qFatal("prepare: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec: %s (%s)", qPrintable(q.lastError().text()), qPrintable(sql));
-}
+const QDateTime kNow(QDate(2024, 7, 15), QTime(10, 20, 30));
 
 QStringList rows(const QString& sql)
 {

@@ -1,5 +1,6 @@
 #include "core/Gb2312.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
 #include "core/vx_DataBaseUpgradeTools.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -25,11 +26,7 @@ private:
 
     QSqlDatabase db() const { return QSqlDatabase::database(kConn); }
 
-    void exec(const QString& sql)
-    {
-        QSqlQuery q(db());
-        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + " / " + sql));
-    }
+    void exec(const QString& sql) { TestSql::execOn(db(), sql); }
 
     QString storedDate()
     {

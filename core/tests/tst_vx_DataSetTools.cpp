@@ -78,7 +78,7 @@ private slots:
             Tvx_DataSetTools::FillFieldsFromParams(QStringLiteral("intitemid=abc"), r);
             QFAIL("no conversion error");
         } catch (const EKorvaneError& e) {
-            QCOMPARE(e.message(), QStringLiteral("'abc' is not a valid integer value"));
+            QCOMPARE(e.message(), QStringLiteral("'abc' 不是有效的整数"));
         }
     }
 

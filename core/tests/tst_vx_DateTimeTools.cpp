@@ -1,4 +1,7 @@
+#include "core/CommonFunctions.h"
+#include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/testsupport/TestZone.h"
 #include "core/vx_DateTimeTools.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -37,6 +40,8 @@ private slots:
     void solarToLunar_data();
     void solarToLunar();
     void unpackedLunarDate();
+    void skippedHourReadsAsItself_data();
+    void skippedHourReadsAsItself();
 };
 
 void tst_vx_DateTimeTools::combineAndDateOnly()
@@ -257,6 +262,54 @@ void tst_vx_DateTimeTools::unpackedLunarDate()
     QCOMPARE(m, quint16(0));
     QCOMPARE(d, quint16(0));
     QVERIFY(!leap);
+}
+
+void tst_vx_DateTimeTools::skippedHourReadsAsItself_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QString>("text");
+    // China moved its clocks from 02:00 to 03:00 on 1988-04-17.
+    const QString skipped = QStringLiteral("1988-04-17 02:30:00");
+    QTest::newRow("stored text") << 0 << skipped;
+    QTest::newRow("standard parser") << 1 << skipped;
+    QTest::newRow("day value") << 2 << skipped;
+    QTest::newRow("date and time combined") << 3 << skipped;
+    QTest::newRow("typed date check") << 4 << skipped;
+    QTest::newRow("first second of the change") << 0 << QStringLiteral("1986-05-04 02:00:00");
+    QTest::newRow("last second of the change") << 1 << QStringLiteral("1991-04-14 02:59:59");
+}
+
+void tst_vx_DateTimeTools::skippedHourReadsAsItself()
+{
+    QFETCH(int, reader);
+    QFETCH(QString, text);
+    TestZone zone("Asia/Shanghai");
+    const QDateTime stored = DbTime::fromText(text);
+    QDateTime read;
+    switch (reader) {
+    case 0:
+        read = stored;
+        break;
+    case 1:
+        read = Tvx_DateTimeTools::ParseStdDateTime(text);
+        break;
+    case 2:
+        read = Tvx_DateTimeTools::FromDayValue(Tvx_DateTimeTools::ToDayValue(stored));
+        break;
+    case 3:
+        read = Tvx_DateTimeTools::CombineDateTime(DbTime::fromText(text.left(10)), stored);
+        break;
+    case 4:
+        QVERIFY(IsValidDateValue(text, true));
+        read = stored;
+        break;
+    }
+    QVERIFY(read.isValid());
+    QCOMPARE(DbTime::toText(read), text);
+    // It still sorts among the times around it.
+    const QDate day = read.date();
+    QVERIFY(QDateTime(day, QTime(1, 59, 59)) < read);
+    QVERIFY(read < QDateTime(day, QTime(4, 0)));
 }
 
 KORVANE_TEST_MAIN(tst_vx_DateTimeTools)

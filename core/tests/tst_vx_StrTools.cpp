@@ -567,8 +567,7 @@ void tst_vx_StrTools::decodingNonHexRaises()
             Tvx_StrTools::DecodeText(bad);
             QFAIL(qPrintable(QStringLiteral("no error for ") + bad));
         } catch (const EKorvaneError& e) {
-            QVERIFY2(e.message().endsWith(QStringLiteral("is not a valid integer value")),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().endsWith(QStringLiteral(" 不是有效的整数")), qPrintable(e.message()));
         }
         QVERIFY_THROWS_EXCEPTION(EKorvaneError, Tvx_StrTools::DecodeTextWithKey(bad, QStringLiteral("k")));
     }

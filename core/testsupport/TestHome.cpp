@@ -1,9 +1,12 @@
 #include "TestHome.h"
 
+#include "TestSql.h"
 #include "core/DbSchema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <stdexcept>
 
 TestHome::TestHome(Database db, const QString& configText)
@@ -50,4 +53,54 @@ QString TestHome::readConfig() const
 void TestHome::createDatabase() const
 {
     DbSchema::createDatabase(databasePath());
+}
+
+void TestHome::damagePages(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite) || f.size() < 4 * 4096)
+        throw std::runtime_error("cannot damage the database file");
+    f.seek(4096);
+    f.write(QByteArray(2 * 4096, char(0x5A)));
+}
+
+void TestHome::writeFile(const QString& file, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write a test file");
+}
+
+void TestHome::addBrokenDatabaseRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "missing"
+                                  << "不存在";
+    QTest::newRow("zero bytes") << "empty"
+                                << "空文件";
+    QTest::newRow("not a database") << "text"
+                                    << "不是数据库文件";
+    QTest::newRow("damaged pages") << "damaged"
+                                   << "已损坏";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "不是本系统的数据库";
+}
+
+void TestHome::breakDatabase(const QString& file, const QString& kind)
+{
+    if (kind == QLatin1String("damaged")) {
+        damagePages(file);
+        return;
+    }
+    QFile::remove(file);
+    if (kind == QLatin1String("empty"))
+        writeFile(file, QByteArray());
+    else if (kind == QLatin1String("text"))
+        writeFile(file, QByteArray(8192, 'x'));
+    else if (kind == QLatin1String("foreign")) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        TestSql::execOnFile(file, {QStringLiteral("CREATE TABLE Customers (id INTEGER)")});
+    }
 }

@@ -30,6 +30,20 @@ public:
     QString readConfig() const;
     void createDatabase() const;
 
+    // Damages a database file as a disk does: two pages in its middle are
+    // overwritten with noise; the file still opens.
+    static void damagePages(const QString& file);
+    // The ways a database file can be broken, as rows of a data-driven test:
+    // columns "kind" and "reason" (words the reason given must hold).
+    // Tests add rows of their own after them.
+    static void addBrokenDatabaseRows();
+    // Breaks the database file the way a row's kind names: "missing",
+    // "empty" (zero bytes), "text" (not a database), "damaged" (pages of
+    // the existing file), "foreign" (another program's database).
+    static void breakDatabase(const QString& file, const QString& kind);
+    // Writes a file of these bytes, creating its folder.
+    static void writeFile(const QString& file, const QByteArray& bytes);
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_previousHome;

@@ -10,18 +10,37 @@
 
 namespace TestSql {
 
-void exec(const QString& sql, const QVariantList& values)
+void execOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(DMSys->Connection());
-    q.prepare(sql);
+    QSqlQuery q(db);
+    QVERIFY2(q.prepare(sql), qPrintable(q.lastError().text() + QStringLiteral(" / ") + sql));
     for (const QVariant& v : values)
         q.addBindValue(v);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text() + QStringLiteral(" / ") + sql));
 }
 
-QVariant value(const QString& sql, const QVariantList& values)
+void execOnFile(const QString& file, const QStringList& statements)
 {
-    QSqlQuery q(DMSys->Connection());
+    const QString name = QStringLiteral("TestSql_file");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        for (const QString& sql : statements)
+            execOn(db, sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void exec(const QString& sql, const QVariantList& values)
+{
+    execOn(DMSys->Connection(), sql, values);
+}
+
+QVariant valueOn(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
     q.prepare(sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -50,13 +69,26 @@ QStringList rows(const QString& sql, const QVariantList& values)
     return out;
 }
 
-void addUser(int id, const QString& name, const QString& password, int stopped, const QString& question,
-             const QString& answer)
+QVariant value(const QString& sql, const QVariantList& values)
+{
+    return valueOn(DMSys->Connection(), sql, values);
+}
+
+void addUser(int id, const QString& name, const QString& password, const QVariant& stopped,
+             const QString& question, const QString& answer)
 {
     exec("INSERT INTO BasicData_SysUser (intID, vhrCode, vhrName, vhrPassword, vhrQuestion, vhrPrompt, "
          "intUserRoleID, bitIsStoped, vhrUserState) VALUES (?, ?, ?, ?, ?, ?, 3, ?, '未登陆')",
          {id, QString::number(id), name, TPasswordHash::Make(password), question, TPasswordHash::Make(answer),
           stopped});
+}
+
+void addUserRow(int id, const QString& name, const QVariant& storedPassword, const QVariant& stopped,
+                const QVariant& showCost)
+{
+    exec("INSERT INTO BasicData_SysUser (intID, vhrCode, vhrName, vhrPassword, bitIsStoped, bitShowCost) "
+         "VALUES (?, ?, ?, ?, ?, ?)",
+         {id, QString::number(id), name, storedPassword, stopped, showCost});
 }
 
 } // namespace TestSql

@@ -1,16 +1,11 @@
 #include "core/ui/GridFunctions.h"
 
-#include "core/DMSys.h"
 #include "core/DataSetFields.h"
-#include "core/Errors.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeWidgetItem>
@@ -81,22 +76,6 @@ TTreeVRec nodeRecord(const QTreeWidgetItem* node)
     return v.metaType() == QMetaType::fromType<TTreeVRec>() ? v.value<TTreeVRec>() : TTreeVRec();
 }
 
-// Updates of the combo box's lists are held back while it is filled, and
-// released again also when the query fails.
-class ComboUpdateLock
-{
-public:
-    explicit ComboUpdateLock(QComboBox* combo) : m_combo(combo), m_enabled(combo->updatesEnabled())
-    {
-        m_combo->setUpdatesEnabled(false);
-    }
-    ~ComboUpdateLock() { m_combo->setUpdatesEnabled(m_enabled); }
-
-private:
-    QComboBox* m_combo;
-    bool m_enabled;
-};
-
 } // namespace
 
 void SortGridByTitleAdo(QTableView* grid, int column)
@@ -107,47 +86,6 @@ void SortGridByTitleAdo(QTableView* grid, int column)
 void SortGridByTitleMemData(QTableView* grid, int column)
 {
     sortGridByTitle(grid, column, DataSetKind::MemoryTable);
-}
-
-void FillComboFromSql(QComboBox* combo, const QString& sql, const QString& displayField,
-                      const QString& keyField, bool append, const QVariantMap& bindValues)
-{
-    if (!combo)
-        return;
-    QSqlQuery q(QSqlDatabase::database(TDMSys::MainConnectionName(), false));
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        RaiseError(q.lastError().text());
-    for (auto it = bindValues.cbegin(); it != bindValues.cend(); ++it)
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
-                    it.value());
-    if (!q.exec())
-        RaiseError(q.lastError().text());
-
-    const QSqlRecord rec = q.record();
-    const int display = rec.indexOf(displayField);
-    const int key = keyField.isEmpty() ? -1 : rec.indexOf(keyField);
-    if (display < 0)
-        RaiseError(QStringLiteral("Field '%1' not found").arg(displayField));
-    if (!keyField.isEmpty() && key < 0)
-        RaiseError(QStringLiteral("Field '%1' not found").arg(keyField));
-
-    ComboUpdateLock lock(combo);
-    if (!append)
-        combo->clear();
-    while (q.next()) {
-        const QVariant shown = q.value(display);
-        if (shown.isNull() || shown.toString().trimmed().isEmpty())
-            continue;
-        QString text = shown.toString();
-        if (combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0)
-            text = QStringLiteral("%1(%2)").arg(text, key >= 0 ? q.value(key).toString()
-                                                               : QString::number(combo->count()));
-        if (key >= 0)
-            combo->addItem(text, q.value(key).toString());
-        else
-            combo->addItem(text);
-    }
 }
 
 void SetTreeNodeRecord(QTreeWidgetItem* node, const TTreeVRec& record)

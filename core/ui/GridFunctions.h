@@ -3,9 +3,7 @@
 #include "core/CommonFunctions.h"
 
 #include <QString>
-#include <QVariantMap>
 
-class QComboBox;
 class QTableView;
 class QTreeWidgetItem;
 
@@ -25,16 +23,6 @@ void SortGridByTitleAdo(QTableView* grid, int column);
 // The same for a grid over a memory table (QStandardItemModel), which sorts
 // itself (or through the grid's sort proxy).
 void SortGridByTitleMemData(QTableView* grid, int column);
-
-// Fills the combo box from a query on the main connection: the item texts
-// from the display field and, when a key field is given, the key texts as the
-// items' data (Qt::UserRole). Rows whose display text is null or blank are
-// skipped; a text already in the list becomes "text(key)" (or "text(n)" with n
-// the number of items so far when there is no key field). Without the append
-// flag the list is cleared first. Values for ":name" placeholders come from
-// bindValues. An SQL error throws EKorvaneError.
-void FillComboFromSql(QComboBox* combo, const QString& sql, const QString& displayField,
-                      const QString& keyField, bool append, const QVariantMap& bindValues = {});
 
 // The record attached to a tree node (see TTreeVRec) and its fields; 0 or an
 // empty text when the node or its record is missing.

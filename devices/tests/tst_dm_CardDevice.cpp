@@ -226,8 +226,9 @@ void tst_dm_CardDevice::makeOnCardWithForeignKeys()
         foreign.SetKeyA(s, {0x99, 0x98, 0x97, 0x96, 0x95, 0x94});
     QVERIFY(f.Insert(foreign));
 
+    // The key change refuses the card before anything is written.
     const QString error = errorOf([&] { f.device.MakeCard(QString(), QStringLiteral("VIP0100")); });
-    QVERIFY2(error.startsWith(QStringLiteral("写卡失败 错误号: ")), qPrintable(error));
+    QCOMPARE(error, QStringLiteral("修改卡读写密码失败, 该卡可能不是白卡"));
     QVERIFY(f.rig.CardNow() == foreign);
     QVERIFY(!f.rig.machine->IsPollingPaused());
 }

@@ -77,6 +77,10 @@ private slots:
     void eraseWithKeyThatOpensNothing_data() { addTypes(); }
     void eraseWithKeyThatOpensNothing();
     void yp300uSectorRangeAndStableCard();
+    void refusedKeyChangeStopsAndSetsBack_data();
+    void refusedKeyChangeStopsAndSetsBack();
+    void sectorsKeyedAlreadyAreNoFailure_data() { addTypes(); }
+    void sectorsKeyedAlreadyAreNoFailure();
 };
 
 void tst_dm_ICCardMachine_Mifare::dataSpaceMapping_data()
@@ -409,6 +413,61 @@ void tst_dm_ICCardMachine_Mifare::yp300uSectorRangeAndStableCard()
 
     rig.reader.RemoveCard();
     QCOMPARE(errorOf([&] { yp->WaitCardStable(300); }), QStringLiteral("卡状态不稳定不能进行后续操作"));
+}
+
+void tst_dm_ICCardMachine_Mifare::refusedKeyChangeStopsAndSetsBack_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("writeFault"); // the sector's trailer cannot be written; else it has another key
+    for (const auto& [name, type] : {std::pair{"MifareOne", 4}, {"RCP1009", 5}, {"YP300U", 6}}) {
+        QTest::addRow("%s, sector with another key", name) << type << false;
+        QTest::addRow("%s, trailer not writable", name) << type << true;
+    }
+}
+
+void tst_dm_ICCardMachine_Mifare::refusedKeyChangeStopsAndSetsBack()
+{
+    QFETCH(int, type);
+    QFETCH(bool, writeFault);
+    MifareTestRig rig(type);
+    // The last sector of the range refuses, after all the others changed.
+    const int first = rig.machine->StartSector();
+    const int refusing = qMin(first + rig.machine->SectorCount(), int(Mifare::SectorCount)) - 1;
+    const MifareKey foreign{0x99, 0x98, 0x97, 0x96, 0x95, 0x94};
+    TSimMifareCard card = TSimMifareCard::Blank(0x6001);
+    if (writeFault)
+        card.SetWriteFault(Mifare::TrailerBlock(refusing), true);
+    else
+        card.SetKeyA(refusing, foreign);
+    rig.reader.InsertCard(card);
+
+    const QString error = errorOf([&] { rig.machine->SetConfiguredKey(QByteArray(6, char(0xFF))); });
+    QCOMPARE(error, QStringLiteral("修改卡读写密码不成功, 第 %1 扇区的密码没有改变").arg(refusing));
+    // No sector is left with the new key: the card is not half re-keyed.
+    const TSimMifareCard after = rig.CardNow();
+    for (int s = 1; s < Mifare::SectorCount; ++s)
+        QCOMPARE(after.KeyA(s), s == refusing && !writeFault ? foreign : Mifare::BlankKey);
+    QVERIFY(!rig.machine->IsPollingPaused());
+}
+
+void tst_dm_ICCardMachine_Mifare::sectorsKeyedAlreadyAreNoFailure()
+{
+    QFETCH(int, type);
+    MifareTestRig rig(type);
+    // A card whose making stopped half-way, and a card made before: the
+    // change completes, and a sector that has the key already stays as it is.
+    const int first = rig.machine->StartSector();
+    const int end = qMin(first + rig.machine->SectorCount(), int(Mifare::SectorCount));
+    TSimMifareCard half = TSimMifareCard::Blank(0x6002);
+    for (int s = first; s < (first + end) / 2; ++s)
+        half.SetKeyA(s, MifareTestRig::KeyBytes());
+    for (const TSimMifareCard& card : {half, keyedCard(0x6003)}) {
+        rig.reader.InsertCard(card);
+        QCOMPARE(errorOf([&] { rig.machine->SetConfiguredKey(QByteArray(6, char(0xFF))); }), QString());
+        for (int s = first; s < end; ++s)
+            QCOMPARE(rig.CardNow().KeyA(s), MifareTestRig::KeyBytes());
+        rig.reader.RemoveCard();
+    }
 }
 
 KORVANE_TEST_MAIN(tst_dm_ICCardMachine_Mifare)

@@ -172,9 +172,9 @@ void tst_OnlineProtect::failuresCarryTheOperationsPrefix_data()
     QTest::newRow("refused") << "<Result Succeed=\"0\" Cause=\"服务暂停\"/>"
                              << "服务暂停";
     QTest::newRow("Succeed not a number") << "<Result Succeed=\"True\"/>"
-                                          << "'True' is not a valid integer value";
+                                          << "'True' 不是有效的整数";
     QTest::newRow("Succeed missing") << "<Result/>"
-                                     << "'' is not a valid integer value";
+                                     << "'' 不是有效的整数";
     QTest::newRow("not xml") << "Succeed=1"
                              << "服务端的回复无法识别";
     QTest::newRow("empty") << ""

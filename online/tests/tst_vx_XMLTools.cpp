@@ -353,15 +353,15 @@ void tst_vx_XMLTools::malformedRecordsEndTheReadKeepingEarlierRows_data()
     QTest::addColumn<QString>("bad");
     QTest::addColumn<QString>("message");
     QTest::newRow("k not a number") << "x,1,a;"
-                                    << "'x' is not a valid integer value";
+                                    << "'x' 不是有效的整数";
     QTest::newRow("len not a number") << "0,1a,a;"
-                                      << "'1a' is not a valid integer value";
+                                      << "'1a' 不是有效的整数";
     QTest::newRow("len missing") << "0"
-                                 << "'' is not a valid integer value";
+                                 << "'' 不是有效的整数";
     QTest::newRow("cut short") << "0,1,a;1,5,abc"
                                << "RecordSet 记录数据不完整";
     QTest::newRow("huge length") << "0,99999999999,a;"
-                                 << "'99999999999' is not a valid integer value";
+                                 << "'99999999999' 不是有效的整数";
 }
 
 void tst_vx_XMLTools::malformedRecordsEndTheReadKeepingEarlierRows()
@@ -450,7 +450,7 @@ void tst_vx_XMLTools::checkResult()
         QCOMPARE(got, cause);
     } catch (const EKorvaneError& e) {
         QVERIFY2(raises, qPrintable(e.message()));
-        QVERIFY(e.message().contains(QStringLiteral("is not a valid boolean value")));
+        QVERIFY(e.message().contains(QStringLiteral("不是有效的逻辑值")));
     }
 }
 

@@ -1,9 +1,11 @@
 // The start-up sequence: order of the modules, the two early exits and the
 // guarded device blocks.
 #include "core/DMSys.h"
+#include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
 #include "devices/DM_CustomerDisplay.h"
 #include "devices/EnrollDriver_Biokey.h"
 #include "devices/dm_BankPosMachine.h"
@@ -17,15 +19,36 @@
 #include "platform/SimFingerprintEngine.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
+#include "shell/ui/KorvaneApplication.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/loginfrm.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSerialPort>
+#include <QSqlQuery>
+#include <QTranslator>
 #include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
 
 class tst_AppStartUp : public QObject
 {
@@ -35,6 +58,9 @@ private slots:
     void onlineClientsTakeTheConfiguredProxy();
     void brokenDatabaseEndsStartUp_data();
     void brokenDatabaseEndsStartUp();
+    void errorDuringStartUpIsShown();
+    void errorInAnEventHandlerIsShown();
+    void qtSpeaksChinese();
     void failingDevicesGiveOneMessageEach();
     void unreadableCardDeviceTypeIsOneMessage();
     void configuredCardMachineIsOpened_data();
@@ -191,28 +217,97 @@ void tst_AppStartUp::onlineClientsTakeTheConfiguredProxy()
 
 void tst_AppStartUp::brokenDatabaseEndsStartUp_data()
 {
-    QTest::addColumn<QByteArray>("fileContent"); // empty: no file at all
-    QTest::newRow("missing file") << QByteArray();
-    QTest::newRow("not a database") << QByteArray(4096, 'x');
+    TestHome::addBrokenDatabaseRows();
+    QTest::newRow("folder not writable") << "readonly"
+                                         << "不能写入";
 }
 
 void tst_AppStartUp::brokenDatabaseEndsStartUp()
 {
-    QFETCH(QByteArray, fileContent);
-    TestHome home(TestHome::WithoutDatabase);
-    if (!fileContent.isEmpty()) {
-        QDir().mkpath(home.path() + "Data");
-        QFile f(home.databasePath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(fileContent);
-    }
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestHome home;
+    const QString data = home.path() + "Data";
+    if (kind != "readonly")
+        TestHome::breakDatabase(home.databasePath(), kind);
+    else if (geteuid() == 0)
+        QSKIP("the superuser writes into every folder");
+    else
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+    auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    const QByteArray before = digest(home.databasePath());
     ScriptedMessenger msg;
     TAppStartUp startUp;
     QCOMPARE(startUp.Start(), TAppStartUp::Result::DatabaseFailed);
-    QCOMPARE(msg.messages, QStringList{"数据库连接失败"});
+    QCOMPARE(msg.messages.size(), 1);
+    const QString text = msg.messages.first();
+    QVERIFY2(text.startsWith("数据库连接失败\n") && text.contains(reason), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(kind == "readonly" ? data : home.databasePath())),
+             qPrintable(text));
     QVERIFY(frmMDIMain == nullptr);
     QVERIFY(DMSys == nullptr);
-    QCOMPARE(QFile::exists(home.databasePath()), !fileContent.isEmpty());
+    // Nothing was written to the file that failed the test.
+    QCOMPARE(QFile::exists(home.databasePath()), kind != "missing");
+    QCOMPARE(digest(home.databasePath()), before);
+}
+
+void tst_AppStartUp::errorDuringStartUpIsShown()
+{
+    // A settings value that is not a number fails while the system data
+    // module loads its settings: start-up ends with a message, never abruptly.
+    TestHome home;
+    TestSql::execOnFile(home.databasePath(),
+                        {"UPDATE BasicData_SystemProfile SET vhrValue = 'abc' WHERE intID = 918"});
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Failed);
+    QCOMPARE(msg.messages, QStringList{"系统启动失败\n'abc' 不是有效的整数"});
+    QVERIFY(DMSys == nullptr);
+    QVERIFY(frmMDIMain == nullptr);
+    // The program folder can start again at once (nothing was left locked).
+    startUp.Shutdown();
+}
+
+void tst_AppStartUp::errorInAnEventHandlerIsShown()
+{
+    ScriptedMessenger msg;
+    int runs = 0;
+    QVERIFY(!TKorvaneApplication::DeliverGuarded([&]() -> bool {
+        ++runs;
+        RaiseError("卡机没有初始化");
+    }));
+    QCOMPARE(runs, 1);
+    QCOMPARE(msg.messages, QStringList{"卡机没有初始化"});
+    // Any error, not only the system's own.
+    msg.clear();
+    QVERIFY(!TKorvaneApplication::DeliverGuarded([&]() -> bool { throw std::runtime_error("outer"); }));
+    QCOMPARE(msg.messages, QStringList{"outer"});
+    QVERIFY(TKorvaneApplication::DeliverGuarded([] { return true; }));
+}
+
+void tst_AppStartUp::qtSpeaksChinese()
+{
+    QTranslator* translator = TKorvaneApplication::InstallQtTranslation();
+    QVERIFY2(translator, "Qt's zh_CN translation is not installed (qt6-translations-l10n)");
+    auto remove = qScopeGuard([translator] {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    });
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                         QDialogButtonBox::No);
+    QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QString("确定"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    QCOMPARE(box.button(QDialogButtonBox::Yes)->text().remove('&').remove("(Y)"), QString("是"));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QStringList texts = [&] {
+        QStringList out;
+        for (auto* label : dialog.findChildren<QLabel*>())
+            out << label->text();
+        return out;
+    }();
+    QVERIFY2(texts.join('|').contains("文件"), qPrintable(texts.join('|')));
 }
 
 void tst_AppStartUp::failingDevicesGiveOneMessageEach()
@@ -242,18 +337,6 @@ void tst_AppStartUp::unreadableCardDeviceTypeIsOneMessage()
     QCOMPARE(msg.messages.size(), 1);
     QVERIFY(msg.messages.first().contains("abc"));
 }
-
-namespace {
-
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-} // namespace
 
 void tst_AppStartUp::secondCopyEndsSilently()
 {

@@ -1,10 +1,12 @@
 // The window registry and command dispatcher: rights, reasons, openers, the
 // main menu and the tagged controls of forms.
 #include "core/DMSys.h"
+#include "core/DbBackup.h"
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
 #include "core/vx_StrTools.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmClose.h"
@@ -28,14 +30,7 @@
 
 namespace {
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
+using TestSql::exec;
 
 // Rights of user 5: "w" read and write, "r" read only, "x" refused.
 void grant(int purview, const QString& right)
@@ -139,6 +134,10 @@ private slots:
     void closeQuery();
     void closeQueryRefusedWhenTheBackupFails();
     void operationGuide();
+    void failedAutoBackupRaises();
+    void backupDialogStartsInTheBackupFolder();
+    void restore_data();
+    void restore();
 
 private:
     template <typename T> void onModal(std::function<void(T*)> action)
@@ -592,7 +591,7 @@ void tst_dmSystemWin::closeQuery_data()
     QTest::newRow("cancelled keeps running") << "cancel" << true << false << false << QStringList();
     QTest::newRow("close at once") << "1" << true << false << true << QStringList();
     QTest::newRow("back up, then close") << "3" << true << true << true << QStringList{"数据备份成功!"};
-    QTest::newRow("backup cancelled still closes") << "3" << true << false << true << QStringList();
+    QTest::newRow("backup cancelled stays open") << "3" << true << false << false << QStringList();
     QTest::newRow("backup refused stays open")
         << "3" << false << false << false << QStringList{"没有操作权限"};
 }
@@ -662,6 +661,116 @@ void tst_dmSystemWin::operationGuide()
     QCOMPARE(m_opened[0].Id, 501);
     QVERIFY(!DMSys->GetAutoShowOPNavigation());
     QVERIFY(m_home->readConfig().contains("AutoShowOPNavigation=0"));
+}
+
+void tst_dmSystemWin::failedAutoBackupRaises()
+{
+    const QString folder = m_home->filePath("auto/");
+    m_home->writeConfig("[DBBackUp]\nAutoBackUpPath=" + folder + "\nAutoBackUpCount=3\n");
+    // The copy of every second of the next minute cannot be written: a folder
+    // takes the name it is written under first.
+    const QDateTime now = DMSys->GetNow();
+    for (int s = -1; s < 60; ++s)
+        QVERIFY(QDir().mkpath(folder + now.addSecs(s).toString("'d'yyyyMMdd_HHmmss'.mdbbak.new'")));
+    try {
+        m_win->AutoBackup();
+        QFAIL("a failed backup was reported as made");
+    } catch (const EKorvaneError& e) {
+        QCOMPARE(e.message(), QString("数据备份失败"));
+    }
+    QVERIFY(DMSys->IsConnected());
+}
+
+void tst_dmSystemWin::backupDialogStartsInTheBackupFolder()
+{
+    grant(706, "w");
+    QString shown;
+    onModal<QFileDialog>([&shown](QFileDialog* d) {
+        shown = d->directory().absolutePath();
+        d->reject();
+    });
+    QString text;
+    QVERIFY(m_win->OpenWindow(706, text));
+    QVERIFY(text.isEmpty());
+    QCOMPARE(shown, QDir(m_home->path() + "DataBack").absolutePath());
+    QCOMPARE(QFile::permissions(m_home->path() + "DataBack") &
+                 (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+             QFile::Permissions());
+}
+
+void tst_dmSystemWin::restore_data()
+{
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("copy"); // "good", "damaged", "" (dialog cancelled)
+    QTest::addColumn<int>("confirm");  // answer to the question
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<QString>("message"); // beginning of the one message shown, or of the refusal
+    QTest::newRow("good copy") << "w"
+                               << "good" << int(IMessenger::Ok) << true
+                               << "数据还原成功!\n原来的数据库已保存为：";
+    QTest::newRow("damaged copy") << "w"
+                                  << "damaged" << int(IMessenger::Ok) << false
+                                  << "数据还原失败，当前的数据没有改变。\n";
+    QTest::newRow("not confirmed") << "w"
+                                   << "good" << int(IMessenger::Cancel) << false << "";
+    QTest::newRow("dialog cancelled") << "w"
+                                      << "" << int(IMessenger::Ok) << false << "";
+    QTest::newRow("read-only right") << "r"
+                                     << "good" << int(IMessenger::Ok) << false << "没有操作权限";
+}
+
+void tst_dmSystemWin::restore()
+{
+    QFETCH(QString, right);
+    QFETCH(QString, copy);
+    QFETCH(int, confirm);
+    QFETCH(bool, restored);
+    QFETCH(QString, message);
+    grant(707, right);
+    // A backup made before an operator was added.
+    QVERIFY(QDir().mkpath(m_home->path() + "DataBack"));
+    const QString file = m_home->path() + "DataBack/before.mdbbak";
+    DMSys->DisconnectDatabase();
+    QCOMPARE(BackupDatabaseFile(file), 1);
+    DMSys->ConnectDatabase();
+    if (copy == "damaged")
+        TestHome::damagePages(file);
+    exec("INSERT INTO BasicData_SysUser (intID, vhrName, bitIsStoped) VALUES (6, 'added', 0)");
+
+    bool dialogShown = false;
+    onModal<QFileDialog>([&](QFileDialog* d) {
+        dialogShown = true;
+        QCOMPARE(d->windowTitle(), QString("数据还原"));
+        QCOMPARE(d->directory().absolutePath(), QDir(m_home->path() + "DataBack").absolutePath());
+        if (copy.isEmpty()) {
+            d->reject();
+            return;
+        }
+        d->selectFile(file);
+        static_cast<QDialog*>(d)->accept();
+    });
+    m_msg->scriptAnswers({IMessenger::Button(confirm)});
+    QString text;
+    const bool handled = m_win->OpenWindow(707, text);
+    if (right == "r") {
+        QVERIFY(!handled);
+        QCOMPARE(text, message);
+        QVERIFY(!dialogShown);
+    } else {
+        QVERIFY(handled);
+        QVERIFY(dialogShown);
+        if (message.isEmpty())
+            QVERIFY(m_msg->messages.isEmpty());
+        else
+            QVERIFY2(m_msg->messages.size() == 1 && m_msg->messages.first().startsWith(message),
+                     qPrintable(m_msg->messages.join('|')));
+    }
+    // The program works on after the restore, on the restored data.
+    QVERIFY(DMSys->IsConnected());
+    QCOMPARE(TestSql::value("SELECT COUNT(*) FROM BasicData_SysUser WHERE intID = 6").toInt(),
+             restored ? 0 : 1);
+    const QStringList kept = QDir(m_home->path() + "Data").entryList({"KorvaneDB_before_restore_*.mdb"});
+    QCOMPARE(kept.size(), restored ? 1 : 0);
 }
 
 KORVANE_TEST_MAIN(tst_dmSystemWin)

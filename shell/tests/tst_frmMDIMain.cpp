@@ -15,10 +15,12 @@
 #include "shell/ui/frmNavigation_Alder.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -116,6 +118,10 @@ private slots:
     void aboutShowsFourPartVersion_data();
     void aboutShowsFourPartVersion();
     void closeDialogIsFixedAndStartsWithoutCode();
+    void failedAutoBackupAtCloseIsShown_data();
+    void failedAutoBackupAtCloseIsShown();
+    void tilesShowWholePicturesAndCaptions();
+    void pagesWithoutABrowserSaySo();
 };
 
 void tst_frmMDIMain::startShowsTheMaximisedWindowOnTheFrontDesk()
@@ -297,10 +303,31 @@ void tst_frmMDIMain::unavailableIdsStayHidden()
 
 void tst_frmMDIMain::failedReloginEndsTheProgram()
 {
-    Program p;
+    Program p("[DBBackUp]\nAutoBackUp=1\n");
+    QSqlQuery q(DMSys->Connection());
+    QVERIFY(q.exec("UPDATE BasicData_SysUser SET vhrUserState = '登陆' WHERE intID = 11"));
+    TDMSys::WriteIniString(p.home.configPath(), "System", "LastSysteTime", "");
+    // A close dialog, should one come, is noted and cancelled.
+    bool closeDialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&closeDialogShown] {
+        if (auto* dlg = qobject_cast<TfrmClose*>(QApplication::activeModalWidget())) {
+            closeDialogShown = true;
+            dlg->findChild<QPushButton*>("btnCancel")->click();
+        }
+    });
+    watch.start(20);
     frmNavigation_Alder->actions().relogin = [] { return false; };
     frmNavigation_Alder->findChild<QAction*>("actRelogin")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(p.terminated, 1, 2000);
+    // The close sequence of 安全退出 ran, without its dialog: last-use time,
+    // logout mark, automatic backup.
+    QVERIFY(!closeDialogShown);
+    QVERIFY(!frmMDIMain->isVisible());
+    QVERIFY(p.home.readConfig().contains("LastSysteTime=2"));
+    QVERIFY(q.exec("SELECT vhrUserState FROM BasicData_SysUser WHERE intID = 11") && q.next());
+    QCOMPARE(q.value(0).toString(), QString("未登陆"));
+    QCOMPARE(backupFiles(p.home), 1);
 }
 
 void tst_frmMDIMain::helpFollowsHelpVisible()
@@ -376,6 +403,88 @@ void tst_frmMDIMain::closeDialogIsFixedAndStartsWithoutCode()
     dlg.findChild<QPushButton*>("btnOK")->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.ChosenCode(), 0);
+}
+
+void tst_frmMDIMain::failedAutoBackupAtCloseIsShown_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("copy not made") << true << "数据备份失败";
+    QTest::newRow("no folder") << false << "数据自动备份失败：备份文件夹不存在，也不能创建。";
+}
+
+void tst_frmMDIMain::failedAutoBackupAtCloseIsShown()
+{
+    QFETCH(bool, folderExists);
+    QFETCH(QString, message);
+    Program p("[DBBackUp]\nAutoBackUp=1\n");
+    if (folderExists) {
+        const QString folder = p.home.filePath("auto/");
+        DMSys->SetAutoBackUpPath(folder);
+        // The copy of every second of the next minute cannot be written.
+        const QDateTime now = DMSys->GetNow();
+        for (int s = -1; s < 60; ++s)
+            QVERIFY(QDir().mkpath(folder + now.addSecs(s).toString("'d'yyyyMMdd_HHmmss'.mdbbak.new'")));
+    } else {
+        DMSys->SetAutoBackUpPath(p.home.configPath() + "/not/a/folder/");
+    }
+    answerCloseDialog(1);
+    QVERIFY(frmMDIMain->close());
+    QCOMPARE(p.msg.messages, QStringList{message});
+}
+
+void tst_frmMDIMain::tilesShowWholePicturesAndCaptions()
+{
+    Program p;
+    auto* nav = frmNavigation_Alder;
+    int checked = 0;
+    for (int page = 0; page < 8; ++page) {
+        nav->ShowPage(page);
+        QCoreApplication::processEvents();
+        for (auto* caption : nav->findChildren<TClickLabel*>()) {
+            const QString name = caption->objectName();
+            if (!name.startsWith(QString("lblF%1_").arg(page)) &&
+                !name.startsWith(QString("lblR%1_").arg(page)))
+                continue;
+            if (!caption->isVisibleTo(nav))
+                continue;
+            auto* picture = nav->findChild<TClickLabel*>("img" + name.mid(3));
+            QVERIFY(picture);
+            QVERIFY2(picture->contentsRect().height() >= picture->pixmap().height(), qPrintable(name));
+            QVERIFY2(caption->height() >= caption->heightForWidth(caption->width()),
+                     qPrintable(QString("%1 '%2': %3 < %4")
+                                    .arg(name, caption->text())
+                                    .arg(caption->height())
+                                    .arg(caption->heightForWidth(caption->width()))));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 60);
+}
+
+void tst_frmMDIMain::pagesWithoutABrowserSaySo()
+{
+    const auto saved = TfrmHelp::UrlOpener();
+    auto restore = qScopeGuard([saved] { TfrmHelp::UrlOpener() = saved; });
+    QList<QUrl> asked;
+    TfrmHelp::UrlOpener() = [&asked](const QUrl& url) {
+        asked << url;
+        return false;
+    };
+    Program p;
+    QVERIFY(!TfrmHelp::ShowHelp());
+    QCOMPARE(p.msg.messages.size(), 1);
+    QVERIFY2(p.msg.messages.first().contains("浏览器") && p.msg.messages.first().contains("/korvane/help/"),
+             qPrintable(p.msg.messages.first()));
+    for (const char* link : {"lblWebSite", "lblOnlineService"}) {
+        p.msg.clear();
+        auto* label = frmNavigation_Alder->findChild<QLabel*>(link);
+        QVERIFY(label && !label->openExternalLinks());
+        emit label->linkActivated("https://www.norv.example/");
+        QCOMPARE(p.msg.messages.size(), 1);
+        QVERIFY(p.msg.messages.first().contains("https://www.norv.example/"));
+    }
+    QCOMPARE(asked.size(), 3);
 }
 
 KORVANE_TEST_MAIN(tst_frmMDIMain)

@@ -10,6 +10,7 @@
 #include "shell/ui/loginfrm.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,14 +23,7 @@
 
 namespace {
 
-void exec(const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(DMSys->Connection());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
+using TestSql::exec;
 
 QString storedText(const QString& column, int id)
 {
@@ -39,15 +33,6 @@ QString storedText(const QString& column, int id)
     if (!q.exec() || !q.next())
         return QString();
     return q.value(0).toString();
-}
-
-void addUser(int id, const QString& name, const QString& password, const QString& question,
-             const QString& answer)
-{
-    exec("INSERT INTO BasicData_SysUser (intID, vhrCode, vhrName, vhrPassword, vhrQuestion, vhrPrompt, "
-         "intUserRoleID, bitIsStoped) VALUES (?, ?, ?, ?, ?, ?, 3, 0)",
-         {id, QString::number(id), name, TPasswordHash::Make(password), question,
-          TPasswordHash::Make(answer)});
 }
 
 QPushButton* pushButton(QWidget* w, const char* name)
@@ -82,9 +67,9 @@ void tst_frmPswPrompt::init()
     m_terminations = 0;
     DMSys->TerminateApplication = [this] { ++m_terminations; };
     m_msg = std::make_unique<ScriptedMessenger>();
-    addUser(12, "收银员", "Abc1", "我的生日？", "0315");
-    addUser(13, "学徒", "Abc1", "", "");
-    addUser(14, "店长", "Abc1", "宠物的名字？", "Lucky");
+    TestSql::addUser(12, "收银员", "Abc1", 0, "我的生日？", "0315");
+    TestSql::addUser(13, "学徒", "Abc1", 0, "", "");
+    TestSql::addUser(14, "店长", "Abc1", 0, "宠物的名字？", "Lucky");
 }
 
 void tst_frmPswPrompt::cleanup()

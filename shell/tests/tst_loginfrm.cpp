@@ -4,6 +4,7 @@
 #include "core/DMSys.h"
 #include "core/PasswordHash.h"
 #include "core/Registry.h"
+#include "core/RunDateTime.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,6 +97,9 @@ private slots:
     void keys();
     void exitMarksLoggedOut();
     void passwordQuestion();
+    void usersThatReadAlikeLogInByKey();
+    void localTimeQuestionShowsTheMachineClock();
+    void reloginWindowLeavesTheEndToItsCaller();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -548,6 +553,80 @@ void tst_loginfrm::passwordQuestion()
     QVERIFY(m_msg->messages.isEmpty());
     QVERIFY(frm.isVisible());
     QCOMPARE(frm.AttemptCount(), 0);
+}
+
+void tst_loginfrm::usersThatReadAlikeLogInByKey()
+{
+    // Two items read alike: 16's name repeats 15's and is listed with its id,
+    // which reads like 14's name.
+    addUser(14, "张三(16)", "pw14");
+    addUser(15, "张三", "pw15");
+    addUser(16, "张三", "pw16");
+    Tloginfrm frm;
+    frm.show();
+    QStringList items;
+    for (int i = 0; i < frm.UserList()->count(); ++i)
+        items << frm.UserList()->itemText(i);
+    QCOMPARE(items, QStringList({"管理员", "收银员", "张三(16)", "张三", "张三(16)"}));
+    // The one the operator picks logs in with that user's own password.
+    frm.UserList()->setCurrentIndex(4);
+    frm.PasswordField()->setText("pw16");
+    QTest::keyClick(frm.PasswordField(), Qt::Key_Return);
+    QVERIFY(frm.IsLoggedIn());
+    QCOMPARE(DMSys->CurrentUser().UserID, QString("16"));
+    QVERIFY(m_msg->messages.isEmpty());
+
+    Tloginfrm second;
+    second.show();
+    second.UserList()->setCurrentIndex(2);
+    second.PasswordField()->setText("pw14");
+    QTest::keyClick(second.PasswordField(), Qt::Key_Return);
+    QVERIFY(second.IsLoggedIn());
+    QCOMPARE(DMSys->CurrentUser().UserID, QString("14"));
+}
+
+void tst_loginfrm::localTimeQuestionShowsTheMachineClock()
+{
+    const QDateTime machine(QDate(2031, 2, 3), QTime(4, 5, 6));
+    TRunDateTime::SetLocalClock([machine] { return machine; });
+    auto restore = qScopeGuard([] { TRunDateTime::SetLocalClock({}); });
+    DMSys->SetUseServiceTime(true);
+    DMSys->LoadStartupSettings();
+    // The program clock runs on another time (a server's of an earlier run).
+    DMSys->RebaseRunClock(QDateTime(QDate(2001, 1, 1), QTime(12, 0)));
+    QCOMPARE(DMSys->GetNow().date().year(), 2001);
+    grantAll(12, 705);
+    TDMSys::TServerInfoFetchState failed;
+    failed.FailureMessage = "time-out";
+    DMSys->ServerInfoFetchSource = [failed] { return failed; };
+    m_msg->scriptAnswers({IMessenger::Yes});
+    Tloginfrm frm;
+    frm.show();
+    tryLogin(&frm, "收银员|Abc1");
+    QCOMPARE(m_msg->questions,
+             QStringList{"读取服务器时间失败，是否使用本机时间【2031-02-03 04:05:06】运行系统？"});
+    QVERIFY(frm.IsLoggedIn());
+}
+
+void tst_loginfrm::reloginWindowLeavesTheEndToItsCaller()
+{
+    // Leaving the re-login window: the caller ends the program with its own
+    // close sequence, so the window does not end it first.
+    QVERIFY(DMSys->LogInUser(12));
+    Tloginfrm frm(nullptr, false);
+    frm.show();
+    click(&frm, "lblExit");
+    QVERIFY(frm.HasEndedApplication());
+    QCOMPARE(frm.result(), int(QDialog::Rejected));
+    QCOMPARE(m_terminations, 0);
+    QCOMPARE(userState(12), QString("未登陆"));
+
+    Tloginfrm failing(nullptr, false);
+    failing.show();
+    for (int i = 0; i < 3; ++i)
+        tryLogin(&failing, "收银员|wrong");
+    QVERIFY(failing.HasEndedApplication());
+    QCOMPARE(m_terminations, 0);
 }
 
 KORVANE_TEST_MAIN(tst_loginfrm)

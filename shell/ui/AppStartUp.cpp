@@ -141,6 +141,22 @@ void TAppStartUp::RunGuarded(const std::function<void()>& block, const QString& 
 
 TAppStartUp::Result TAppStartUp::Start()
 {
+    try {
+        return StartSteps();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(QStringLiteral("系统启动失败") + QLatin1Char('\n') + ErrorText(e),
+                                IMessenger::Critical);
+    } catch (...) {
+        Messenger().showMessage(QStringLiteral("系统启动失败") + QLatin1Char('\n') +
+                                    QStringLiteral("未知错误"),
+                                IMessenger::Critical);
+    }
+    Shutdown();
+    return Result::Failed;
+}
+
+TAppStartUp::Result TAppStartUp::StartSteps()
+{
     WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
 
@@ -150,9 +166,12 @@ TAppStartUp::Result TAppStartUp::Start()
     m_splash->repaint();
     QCoreApplication::processEvents();
 
-    // 2. The database must open.
-    if (!TDBHelper::TestConnection()) {
-        Messenger().showMessage(QStringLiteral("数据库连接失败"), IMessenger::Critical);
+    // 2. The database must open. The detail tells the operator which file
+    // failed and why; nothing is written to it.
+    const TDatabaseCheck check = TDBHelper::CheckDatabase();
+    if (!check.Ok) {
+        Messenger().showMessage(QStringLiteral("数据库连接失败") + QLatin1Char('\n') + check.Reason,
+                                IMessenger::Critical);
         return Result::DatabaseFailed;
     }
 
@@ -444,14 +463,21 @@ void TAppStartUp::WireNavigation()
         if (frmMDIMain)
             frmMDIMain->close();
     };
-    a.terminate = [] { DMSys->ScheduleTerminate(0); };
+    // Leaving from the re-login window ends the program with the same close
+    // sequence as 安全退出, without the close dialog.
+    a.terminate = [] {
+        if (frmMDIMain)
+            frmMDIMain->EndSession();
+        else
+            DMSys->ScheduleTerminate(0);
+    };
     a.checkUpdate = [] {
         // A check asked for by the operator reports its outcome.
         DMSys->SetUpgraderQuiet(false);
         TOnlineUpgrader upgrader;
         upgrader.CheckForUpdate();
     };
-    a.relogin = [] { return ShowLoginDialog(); };
+    a.relogin = [] { return ShowLoginDialog(false); };
     a.afterRelogin = [] {
         if (frmMDIMain) {
             frmMDIMain->LoadIdentityAndTitle();

@@ -20,7 +20,9 @@ public:
     {
         Started,
         DatabaseFailed,
-        AlreadyRunning
+        AlreadyRunning,
+        // An error raised on the way: shown, and everything made so far freed.
+        Failed
     };
 
     // The device blocks. Each runs guarded: an exception shows its message
@@ -39,8 +41,9 @@ public:
 
     DeviceHooks& hooks() { return m_hooks; }
 
-    // Steps 1 to 17: everything before the event loop. On DatabaseFailed the
-    // message was shown; on AlreadyRunning nothing was shown or written.
+    // Steps 1 to 17: everything before the event loop. On DatabaseFailed and
+    // Failed the message was shown; on AlreadyRunning nothing was shown or
+    // written. No error passes out of it.
     Result Start();
     // Step 18: closes the splash and shows the main window.
     void Finish();
@@ -53,6 +56,7 @@ public:
     static QString ApplicationTitle() { return QStringLiteral("zudeverez"); }
 
 private:
+    Result StartSteps();
     void CreateModules();
     void RunGuarded(const std::function<void()>& block, const QString& prefix = QString());
     void DefaultHooks();

@@ -273,19 +273,26 @@ void TdmSystemWin::RegisterOwnCommands()
         });
     }
     RegisterOpener(706, [this](TWindowRequest& request) {
-        if (ManualBackup())
+        m_backupMade = false;
+        m_backupMade = ManualBackup();
+        if (m_backupMade)
             request.Message = QStringLiteral("数据备份成功!");
         return true;
     });
-    RegisterOpener(712, [this](TWindowRequest& request) {
-        // Compaction rewrites the database file: not with a read-only right.
-        if (request.Right != TDMSys::RightWrite) {
-            request.Message = TWindowIdTable::NoRightText();
-            return false;
-        }
-        CompactDatabase();
-        return true;
-    });
+    // Restoring and compaction rewrite the database file: not with a
+    // read-only right.
+    auto writing = [](std::function<void()> command) {
+        return [command](TWindowRequest& request) {
+            if (request.Right != TDMSys::RightWrite) {
+                request.Message = TWindowIdTable::NoRightText();
+                return false;
+            }
+            command();
+            return true;
+        };
+    };
+    RegisterOpener(707, writing([this] { RestoreBackup(); }));
+    RegisterOpener(712, writing([this] { CompactDatabase(); }));
     RegisterOpener(901, [](TWindowRequest&) {
         ShowAboutBox();
         return true;
@@ -312,20 +319,33 @@ bool TdmSystemWin::AutoBackup()
     // No background run may be inside the file while it is copied.
     const TBackgroundPause pause;
     DMSys->DisconnectDatabase();
+    bool made = false;
     try {
-        AutoBackupDatabase(folder, DMSys->GetAutoBackUpCount(), DMSys->GetNow());
+        made = AutoBackupDatabase(folder, DMSys->GetAutoBackUpCount(), DMSys->GetNow());
     } catch (...) {
         ReopenConnections();
         throw;
     }
     ReopenConnections();
+    if (!made)
+        RaiseError(QStringLiteral("数据备份失败"));
     return true;
+}
+
+QString TdmSystemWin::BackupDialogFolder()
+{
+    const QString folder = TDMSys::ReadIniString(TDMSys::GetConfigFileName(), QStringLiteral("DBBackUp"),
+                                                 QStringLiteral("BackUpPath"), QString());
+    if (!folder.trimmed().isEmpty() && QDir(folder).exists())
+        return folder;
+    // Never the working directory: the program's own backup folder.
+    const QString backups = TDMSys::GetBackupDir();
+    MakeBackupFolder(backups);
+    return backups;
 }
 
 bool TdmSystemWin::ManualBackup()
 {
-    const QString folder = TDMSys::ReadIniString(TDMSys::GetConfigFileName(), QStringLiteral("DBBackUp"),
-                                                 QStringLiteral("BackUpPath"), QString());
     const QString proposed = DMSys->GetNow().toString(QStringLiteral("yyyyMMdd HHmm"));
 
     QFileDialog dialog(nullptr, QStringLiteral("数据备份位置"));
@@ -335,8 +355,7 @@ bool TdmSystemWin::ManualBackup()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("mdbbak"));
     dialog.setNameFilter(QStringLiteral("数据备份文件 (*.mdbbak)"));
-    if (!folder.isEmpty() && QDir(folder).exists())
-        dialog.setDirectory(folder);
+    dialog.setDirectory(BackupDialogFolder());
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -344,15 +363,24 @@ bool TdmSystemWin::ManualBackup()
     if (file.trimmed().isEmpty() || QFileInfo(file).fileName().isEmpty())
         RaiseError(QStringLiteral("数据备份文件不能为空"));
 
-    const TBackgroundPause pause;
-    DMSys->DisconnectDatabase();
-    try {
-        ShowWaiting(QStringLiteral("正在备份数据，请稍等... ..."));
+    WithDatabaseClosed(QStringLiteral("正在备份数据，请稍等... ..."), [&file] {
         if (BackupDatabaseFile(file) == 0)
             RaiseError(QStringLiteral("数据备份失败"));
         TDMSys::WriteIniString(TDMSys::GetConfigFileName(), QStringLiteral("DBBackUp"),
                                QStringLiteral("BackUpPath"),
                                QFileInfo(file).absolutePath() + QLatin1Char('/'));
+    });
+    return true;
+}
+
+void TdmSystemWin::WithDatabaseClosed(const QString& caption, const std::function<void()>& work)
+{
+    // No background run may be inside the file while it is closed.
+    const TBackgroundPause pause;
+    DMSys->DisconnectDatabase();
+    try {
+        ShowWaiting(caption);
+        work();
     } catch (...) {
         DMSys->HideWaiting();
         ReopenConnections();
@@ -360,6 +388,40 @@ bool TdmSystemWin::ManualBackup()
     }
     DMSys->HideWaiting();
     ReopenConnections();
+}
+
+bool TdmSystemWin::RestoreBackup()
+{
+    QFileDialog dialog(nullptr, QStringLiteral("数据还原"));
+    dialog.setObjectName(QStringLiteral("dlgRestoreFile"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("数据备份文件 (*.mdbbak)"), QStringLiteral("所有文件 (*)")});
+    dialog.setDirectory(BackupDialogFolder());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QString file = dialog.selectedFiles().value(0);
+    if (file.trimmed().isEmpty())
+        return false;
+    if (Messenger().ask(
+            QStringLiteral("还原数据将用备份文件\n%1\n替换当前的全部数据，当前的数据库会另外保存一份。"
+                           "\n确定要还原数据吗?")
+                .arg(QDir::toNativeSeparators(file)),
+            IMessenger::Ok | IMessenger::Cancel, IMessenger::Question) != IMessenger::Ok)
+        return false;
+
+    TRestoreResult result;
+    WithDatabaseClosed(QStringLiteral("正在还原数据，请稍等... ..."),
+                       [&] { result = RestoreDatabaseFile(file, DMSys->GetNow()); });
+    if (!result.Ok) {
+        Messenger().showMessage(QStringLiteral("数据还原失败，当前的数据没有改变。\n") + result.Reason,
+                                IMessenger::Warning);
+        return false;
+    }
+    Messenger().showMessage(QStringLiteral("数据还原成功!\n原来的数据库已保存为：\n%1\n"
+                                           "请重新启动管理系统，使还原的数据在所有窗口中生效。")
+                                .arg(QDir::toNativeSeparators(result.KeptCopy)));
     return true;
 }
 
@@ -422,17 +484,13 @@ void TdmSystemWin::CloseQuery(QObject* sender, bool& mayClose)
     case 4:
         try {
             QString message;
-            if (!OpenWindow(706, message)) {
-                // The backup the operator asked for was refused: say so and
-                // stay open rather than close without it.
-                if (!message.isEmpty())
-                    Messenger().showMessage(message);
-                mayClose = false;
-                return;
-            }
+            m_backupMade = false;
+            const bool handled = OpenWindow(706, message);
             if (!message.isEmpty())
                 Messenger().showMessage(message);
-            mayClose = true;
+            // The backup the operator asked for was refused or not made
+            // (Cancel in its file dialog): the program stays open.
+            mayClose = handled && m_backupMade;
         } catch (const std::exception& e) {
             mayClose = false;
             Messenger().showMessage(ErrorText(e), IMessenger::Critical);

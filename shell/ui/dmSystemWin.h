@@ -57,12 +57,20 @@ public:
 
     // ---- commands of the system menu ----
     // The automatic backup into [DBBackUp] AutoBackUpPath: false when the
-    // folder does not exist. Closes and reopens both connections.
+    // folder does not exist. Closes and reopens both connections. Raises
+    // "数据备份失败" when the copy could not be made.
     bool AutoBackup();
-    // Asks for a backup file ("数据备份位置") and copies the database there;
-    // false when the operator cancels. Raises "数据备份文件不能为空" and
-    // "数据备份失败". The connections are reopened in every case.
+    // Asks for a backup file ("数据备份位置", starting in [DBBackUp]
+    // BackUpPath or else the program's DataBack/ folder) and copies the
+    // database there; false when the operator cancels. Raises
+    // "数据备份文件不能为空" and "数据备份失败". The connections are
+    // reopened in every case.
     bool ManualBackup();
+    // Restores the database from a backup copy the operator picks ("数据
+    // 还原"): the copy is checked before anything changes, the database in
+    // use is kept beside it, and the connections are reopened. False when the
+    // operator cancels or the copy was refused (the reason was shown).
+    bool RestoreBackup();
     // Compacts the database after the question "确定要压缩数据吗?" and shows
     // the sizes before and after.
     void CompactDatabase();
@@ -92,10 +100,17 @@ private:
     void RegisterOwnCommands();
     // Reopens both connections after a backup or compaction.
     static void ReopenConnections();
+    // The folder the backup and restore dialogs start in.
+    static QString BackupDialogFolder();
+    // Runs work with both connections closed and the waiting window up;
+    // both come back also when the work raises.
+    static void WithDatabaseClosed(const QString& caption, const std::function<void()>& work);
     // The waiting window with the write animation and the caption.
     static void ShowWaiting(const QString& caption);
 
     QPointer<QMenuBar> mm_Main;
+    // Whether the last run of the backup command (706) made a copy.
+    bool m_backupMade = false;
     QHash<int, TWindowOpener> m_openers;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/ui/frmHelp.h"
 
 #include "core/DMSys.h"
+#include "core/Messenger.h"
 
 #include <QDesktopServices>
 
@@ -28,5 +29,15 @@ bool TfrmHelp::ShowHelp()
 {
     if (!DMSys || !DMSys->IsHelpVisible())
         return false;
-    return UrlOpener()(HelpUrl());
+    return OpenWebPage(HelpUrl());
+}
+
+bool TfrmHelp::OpenWebPage(const QUrl& url)
+{
+    if (UrlOpener()(url))
+        return true;
+    Messenger().showMessage(QStringLiteral("无法打开网页：本机没有可以显示它的浏览器。\n请在浏览器中打开：%1")
+                                .arg(url.toString()),
+                            IMessenger::Warning);
+    return false;
 }

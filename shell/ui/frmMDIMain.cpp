@@ -218,7 +218,7 @@ void TfrmMDIMain::closeEvent(QCloseEvent* e)
         return;
     }
     bool mayClose = true;
-    if (dmSystemWin && m_shown)
+    if (dmSystemWin && m_shown && !m_skipCloseQuery)
         dmSystemWin->CloseQuery(this, mayClose);
     if (!mayClose) {
         e->ignore();
@@ -230,6 +230,16 @@ void TfrmMDIMain::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+void TfrmMDIMain::EndSession()
+{
+    m_skipCloseQuery = true;
+    close();
+    if (DMSys)
+        DMSys->ScheduleTerminate(0);
+    else
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
 void TfrmMDIMain::FormClose()
 {
     try {
@@ -239,8 +249,10 @@ void TfrmMDIMain::FormClose()
         case 0:
             break;
         case 1:
-            if (dmSystemWin)
-                dmSystemWin->AutoBackup();
+            // A backup that was not made is told, never passed over.
+            if (dmSystemWin && !dmSystemWin->AutoBackup())
+                Messenger().showMessage(QStringLiteral("数据自动备份失败：备份文件夹不存在，也不能创建。"),
+                                        IMessenger::Warning);
             break;
         default: {
             const auto answer =

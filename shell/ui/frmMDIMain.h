@@ -49,6 +49,10 @@ public:
     bool FormShow();
     // The close sequence after the close query allowed it.
     void FormClose();
+    // Ends the program without the close dialog, as when the operator leaves
+    // from the re-login window: the close sequence runs (last-use time,
+    // logout mark, automatic backup) when the window had been shown.
+    void EndSession();
     bool ShowSequenceDone() const { return m_shown; }
     QTimer* NowTimer() const { return m_tmrNowTime; }
     QTimer* SystemInfoTimer() const { return m_tmrSystemInfo; }
@@ -75,6 +79,7 @@ private:
     bool m_shown = false;
     bool m_showStarted = false;
     bool m_closing = false;
+    bool m_skipCloseQuery = false;
 };
 
 extern TfrmMDIMain* frmMDIMain;

@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Fram_Desk.h"
+#include "shell/ui/frmHelp.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -248,12 +249,16 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
         QStringLiteral("<a style='color:#cfe3f7' href='https://www.norv.example/'>访问公司网站</a>"),
         m_logoPanel);
     site->setObjectName(QStringLiteral("lblWebSite"));
-    site->setOpenExternalLinks(true);
+    // The pages open through the help window's opener, which says so when
+    // no browser can show them.
+    connect(site, &QLabel::linkActivated, this,
+            [](const QString& link) { TfrmHelp::OpenWebPage(QUrl(link)); });
     auto* chat = new QLabel(
         QStringLiteral("<a style='color:#cfe3f7' href='https://www.norv.example/service/'>在线客服</a>"),
         m_logoPanel);
     chat->setObjectName(QStringLiteral("lblOnlineService"));
-    chat->setOpenExternalLinks(true);
+    connect(chat, &QLabel::linkActivated, this,
+            [](const QString& link) { TfrmHelp::OpenWebPage(QUrl(link)); });
     logoLayout->addWidget(site);
     logoLayout->addWidget(chat);
     leftLayout->addWidget(m_logoPanel);
@@ -370,6 +375,11 @@ QWidget* TfrmNavigation_Alder::buildPage(const QList<QPair<int, QString>>& entri
         lbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         lbl->setWordWrap(true);
         lbl->setProperty("Tag", id);
+        // A caption that wraps to two or three lines keeps them all, and the
+        // picture above it keeps its whole height: the grid row is as tall
+        // as the tallest tile needs.
+        pic->setMinimumHeight(size);
+        lbl->setMinimumHeight(lbl->heightForWidth(cell->maximumWidth()));
         cl->addWidget(pic);
         cl->addWidget(lbl);
         grid->addWidget(cell, n / columns, n % columns);

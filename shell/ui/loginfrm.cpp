@@ -3,6 +3,8 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/RunDateTime.h"
+#include "core/ui/ComboBoxPickList.h"
 #include "core/ui/GridFunctions.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/frmPswPrompt.h"
@@ -54,7 +56,8 @@ std::function<void(int)> Tloginfrm::BeginEnrollSearch;
 std::function<void(const std::function<void(int)>&)> Tloginfrm::SetEnrollSearchReceiver;
 std::function<void(int)> Tloginfrm::WaitMilliseconds = waitWithEvents;
 
-Tloginfrm::Tloginfrm(QWidget* parent) : QDialog(parent)
+Tloginfrm::Tloginfrm(QWidget* parent, bool endsApplication)
+    : QDialog(parent), m_endsApplication(endsApplication)
 {
     setObjectName(QStringLiteral("loginfrm"));
     setWindowTitle(QStringLiteral("登陆"));
@@ -172,10 +175,8 @@ void Tloginfrm::paintEvent(QPaintEvent* e)
 
 void Tloginfrm::FillUserList()
 {
-    FillComboFromSql(m_cbUser,
-                     QStringLiteral("SELECT intID, vhrName FROM BasicData_SysUser WHERE bitIsStoped = 0 "
-                                    "ORDER BY intID"),
-                     QStringLiteral("vhrName"), QStringLiteral("intID"), false);
+    TComboBoxPickList users(m_cbUser, true);
+    DMSys->ListActiveUsers(users);
     const QString last = DMSys->GetLastLoginUser();
     const int index =
         last.isEmpty() ? -1 : m_cbUser->findText(last, Qt::MatchFixedString | Qt::MatchCaseSensitive);
@@ -187,9 +188,11 @@ void Tloginfrm::FillUserList()
 
 int Tloginfrm::ChosenUserId() const
 {
-    // A typed name counts only when it is one of the listed names exactly.
-    const int index =
-        m_cbUser->findText(m_cbUser->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    // The chosen item's key is the user: two items may read alike. A typed
+    // name counts only when it is one of the listed names exactly.
+    int index = m_cbUser->currentIndex();
+    if (index < 0 || m_cbUser->itemText(index) != m_cbUser->currentText())
+        index = m_cbUser->findText(m_cbUser->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (index < 0)
         return 0;
     bool ok = false;
@@ -277,7 +280,8 @@ bool Tloginfrm::ServerTimeAllowsStart(int userId)
         Messenger().showMessage(QStringLiteral("读取服务器时间失败"));
         return false;
     }
-    const QString now = DMSys->GetNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The question offers the machine's own clock, not the program clock.
+    const QString now = TRunDateTime::LocalNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const IMessenger::Button answer =
         Messenger().askTitled(QStringLiteral("询问"),
                               QStringLiteral("读取服务器时间失败，是否使用本机时间【%1】运行系统？").arg(now),
@@ -340,7 +344,7 @@ void Tloginfrm::EndApplication()
 {
     m_ended = true;
     Finish(QDialog::Rejected);
-    if (DMSys->TerminateApplication)
+    if (m_endsApplication && DMSys->TerminateApplication)
         DMSys->TerminateApplication();
 }
 
@@ -386,8 +390,8 @@ bool LoginOnStartup()
     return ShowLoginDialog();
 }
 
-bool ShowLoginDialog()
+bool ShowLoginDialog(bool endsApplication)
 {
-    Tloginfrm frm;
+    Tloginfrm frm(nullptr, endsApplication);
     return frm.exec() == QDialog::Accepted && frm.IsLoggedIn();
 }

@@ -17,7 +17,10 @@ class Tloginfrm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tloginfrm(QWidget* parent = nullptr);
+    // endsApplication: whether leaving the window (退 出, the third failed
+    // try, no server time) ends the application itself; a caller that runs
+    // its own close sequence afterwards passes false.
+    explicit Tloginfrm(QWidget* parent = nullptr, bool endsApplication = true);
     ~Tloginfrm() override;
 
     // Identity kind of the fingerprint templates of system users.
@@ -86,6 +89,7 @@ private:
     bool m_loggedIn = false;
     bool m_ended = false;
     bool m_closing = false;
+    bool m_endsApplication = true;
 };
 
 // Logs the operator in when the program starts: with exactly one active user
@@ -93,5 +97,7 @@ private:
 // (only the server-time requirement may show a message); otherwise the
 // login window is shown. True when an operator is logged in.
 bool LoginOnStartup();
-// Shows the login window modally; true when an operator logged in.
-bool ShowLoginDialog();
+// Shows the login window modally; true when an operator logged in. With
+// endsApplication false the window does not end the application when the
+// operator leaves it: the caller does, with its close sequence.
+bool ShowLoginDialog(bool endsApplication = true);

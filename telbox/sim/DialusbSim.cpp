@@ -26,9 +26,16 @@ struct TReplayCall
     int wait;
 };
 
+// One queued read: its bytes, or the failure the driver reports (below 0).
+struct TEntry
+{
+    Bytes bytes;
+    int failure = 0;
+};
+
 struct TQueue
 {
-    std::deque<Bytes> entries;
+    std::deque<TEntry> entries;
     int calls = 0;
     int emptyCalls = 0;
     int takenAtCall = 0;
@@ -86,8 +93,12 @@ void queue(TQueue& q, const unsigned char* bytes, const int* lengths, int count)
 {
     std::size_t offset = 0;
     for (int i = 0; i < count; ++i) {
-        const int length = std::max(0, lengths[i]);
-        q.entries.emplace_back(bytes + offset, bytes + offset + length);
+        if (lengths[i] < 0) {
+            q.entries.push_back({Bytes(), lengths[i]});
+            continue;
+        }
+        const int length = lengths[i];
+        q.entries.push_back({Bytes(bytes + offset, bytes + offset + length), 0});
         offset += static_cast<std::size_t>(length);
     }
 }
@@ -108,7 +119,15 @@ int take(TBox& b, std::unique_lock<std::mutex>& lock, TQueue& q, DialusbHandle h
         b.changed.notify_all();
         return 0;
     }
-    Bytes& entry = q.entries.front();
+    if (q.entries.front().failure < 0) {
+        const int failure = q.entries.front().failure;
+        q.entries.pop_front();
+        if (q.entries.empty())
+            q.takenAtCall = q.calls;
+        b.changed.notify_all();
+        return failure;
+    }
+    Bytes& entry = q.entries.front().bytes;
     const int count = std::min(size, static_cast<int>(entry.size()));
     if (count > 0)
         std::memcpy(buffer, entry.data(), count);

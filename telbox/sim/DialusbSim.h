@@ -27,7 +27,8 @@ void dialusb_sim_set_write_result(int result);
 void dialusb_sim_set_replay(int delay_ms, int result);
 
 /* Queues count reads of the box at once; read i brings lengths[i] bytes taken in turn from bytes
-   (a length of 0 is a read that brings nothing). */
+   (a length of 0 is a read that brings nothing, a negative length a read that fails: the driver
+   answers that value and takes no bytes). */
 void dialusb_sim_queue_reads(const unsigned char* bytes, const int* lengths, int count);
 /* Queues count record reads the same way. */
 void dialusb_sim_queue_records(const unsigned char* bytes, const int* lengths, int count);

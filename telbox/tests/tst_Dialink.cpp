@@ -2,6 +2,8 @@
 // packets, device frames and line events, caller numbers, and the audio threads.
 
 #include "Dialink.h"
+#include "FrameReader.h"
+#include "InUseLatch.h"
 #include "TestHarness.h"
 #include "sim/DialusbSim.h"
 
@@ -16,6 +18,8 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -501,6 +505,15 @@ TEST_CASE(deviceFramesPostLineEvents)
     for (int i = 0; i < 3; ++i)
         tenFramesTail.insert(tenFramesTail.end(), {0xFF, 0x01, 0xE3});
     tenFramesTail.insert(tenFramesTail.end(), {0xFF, 0x01, 0xE4});
+    // Every entry of the key table, each at its own position.
+    const Bytes keyTable{0xEC, 0x7D, 0x7C, 0x7B, 0xBD, 0xBC, 0xBB, 0xDD, 0xDC, 0xDB, 0xED, 0xEB, 0xAA, 0x7A,
+                         0x79, 0xBA, 0xB9, 0xDA, 0xD9, 0xEA, 0xE9, 0xF5, 0xF4, 0xF3, 0xF2, 0xF1, 0xF6, 0xF7};
+    std::vector<Bytes> keyFrames;
+    Events keyEvents;
+    for (std::size_t i = 0; i < keyTable.size(); ++i) {
+        keyFrames.push_back({0xFF, 0x02, 0xE1, keyTable[i]});
+        keyEvents.push_back({12, static_cast<std::intptr_t>(i)});
+    }
 
     const std::vector<TRow> rows = {
         {"FF 01 E3", {{0xFF, 0x01, 0xE3}}, {{7, 0}}},
@@ -539,6 +552,18 @@ TEST_CASE(deviceFramesPostLineEvents)
         {"value frames",
          {{0xFF, 0x02, 0x81, 0x5A}, {0xFF, 0x02, 0xEC, 0x0C}, {0xFF, 0x02, 0xEC, 0x0D}},
          {{28, 0x5A}, {30, 12}, {30, 255}}},
+        {"every key of the key table", keyFrames, keyEvents},
+        {"81 values above 127 stay positive",
+         {{0xFF, 0x02, 0x81, 0x80}, {0xFF, 0x02, 0x81, 0xC8}, {0xFF, 0x02, 0x81, 0xFE}},
+         {{28, 128}, {28, 200}, {28, 254}}},
+        {"the next frame starts at the second FF",
+         {{0xFF, 0x01, 0xE3, 0x00, 0x00, 0xFF, 0x01, 0xE4}, {0xFF, 0x02, 0xAB, 0x02, 0x77, 0xFF, 0x01, 0xE4}},
+         {{7, 0}, {8, 0}, {13, 1}, {8, 0}}},
+        {"a length byte above 32 makes the whole read invalid",
+         {{0xFF, 0x01, 0xE3, 0xFF, 0x21, 0xE4}, {0xFF, 0x01, 0xE4}},
+         {{8, 0}}},
+        {"a length byte of 32 waits for its frame", {{0xFF, 0x20, 0xE3}, {0xFF, 0x01, 0xE4}}, {}},
+        {"frame over three reads", {{0xFF}, {0x01}, {0xE3}}, {{7, 0}}},
         {"two frames in one read", {{0xFF, 0x01, 0xE3, 0xFF, 0x02, 0xAB, 0x02}}, {{7, 0}, {13, 1}}},
         {"unknown frame before a known one", {{0xFF, 0x01, 0x50, 0xFF, 0x01, 0xE4}}, {{8, 0}}},
         {"length byte 0x40 is dropped", {{0xFF, 0x40, 0xE3}, {0xFF, 0x01, 0xE3}}, {{7, 0}}},
@@ -592,6 +617,77 @@ TEST_CASE(deviceFramesPostLineEvents)
         dialusb_sim_reset();
         dialusb_sim_set_wait_scale(10);
     }
+}
+
+// A read the driver reports as failed counts as a read that brought nothing.
+TEST_CASE(driverReadFailuresCountAsEmptyReads)
+{
+    const Bytes caller{0xFF, 0x0A, 0xD1, 0x00, 0x0B, 0x0C, 0x19, 0x09, 0x1E, 0x13, 0x8F, 0x00};
+    struct TRow
+    {
+        const char* name;
+        int failures; // failed reads between the two halves of a caller frame
+        Events events;
+    };
+    const std::vector<TRow> rows = {
+        {"10 failed reads keep the frame", 10, {{14, 11}, {7, 0}}},
+        {"the 11th failed read drops it", 11, {{7, 0}}},
+    };
+    for (const TRow& row : rows) {
+        harness::currentRow() = row.name;
+        THost host;
+        DialinkWindow window = host.window();
+        openTelephony(window);
+        Bytes bytes(caller.begin(), caller.begin() + 8);
+        std::vector<int> lengths{8};
+        for (int i = 0; i < row.failures; ++i)
+            lengths.push_back(-5);
+        bytes.insert(bytes.end(), caller.begin() + 8, caller.end());
+        lengths.push_back(4);
+        bytes.insert(bytes.end(), {0xFF, 0x01, 0xE3});
+        lengths.push_back(3);
+        dialusb_sim_queue_reads(bytes.data(), lengths.data(), static_cast<int>(lengths.size()));
+        REQUIRE(dialusb_sim_wait_reads_taken(kWait) == 1);
+        CHECK_EQ(EndVkUsb(), 1);
+        CHECK_EQ(host.events(), row.events);
+        dialusb_sim_reset();
+        dialusb_sim_set_wait_scale(10);
+    }
+
+    // ReadStatus copies nothing of a failed read.
+    THost host;
+    DialinkWindow window = host.window();
+    REQUIRE(TestInitVkUsb(1, &window, 0) == 1);
+    const int failed[1] = {-3};
+    dialusb_sim_queue_reads(nullptr, failed, 1);
+    unsigned char buffer[16];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    CHECK_EQ(ReadStatus(4, buffer), 0);
+    CHECK_EQ(buffer[0], 0xEE);
+}
+
+// The reader itself: a first read longer than its buffer is dropped, whoever passes it.
+TEST_CASE(frameReaderBoundsItsFirstRead)
+{
+    Events events;
+    dialink::TFrameReader reader(
+        [&](int code, int value) {
+            events.push_back({code, value});
+        },
+        [](const std::string&) {});
+    Bytes longRead(300, 0x00);
+    longRead[0] = 0xFF;
+    longRead[1] = 0x01;
+    longRead[2] = 0xE3;
+    reader.readData(longRead.data(), static_cast<int>(longRead.size()));
+    CHECK(!reader.assembling());
+    CHECK(events.empty());
+    // 255 bytes still fit: the frame is read.
+    reader.readData(longRead.data(), 255);
+    CHECK_EQ(events, (Events{{7, 0}}));
+    const Bytes next{0xFF, 0x01, 0xE4};
+    reader.readData(next.data(), 3);
+    CHECK_EQ(events, (Events{{7, 0}, {8, 0}}));
 }
 
 TEST_CASE(openingDropsWhatTheBoxHeld)
@@ -862,6 +958,105 @@ TEST_CASE(sinkCannotStopItsOwnRecording)
     CHECK_EQ(StopRecord(), 1);
     CHECK_EQ(EndVkUsb(), 1);
     CHECK_EQ(host.events(), (Events{{20, 0}, {21, 64}}));
+}
+
+// The record thread runs the host's sink: from there nothing may start or stop a thread of the
+// library (it would wait for itself) or open or close the box.
+TEST_CASE(recordThreadCannotStartOrStop)
+{
+    const unsigned char audio[3] = {1, 2, 3};
+    struct TRow
+    {
+        const char* name;
+        std::function<int(const DialinkSink&, const DialinkWindow&)> call;
+    };
+    const std::vector<TRow> rows = {
+        {"StartRecord", [](const DialinkSink& s, const DialinkWindow&) { return StartRecord(&s); }},
+        {"StopRecord", [](const DialinkSink&, const DialinkWindow&) { return StopRecord(); }},
+        {"StartPlay", [&](const DialinkSink&, const DialinkWindow&) { return StartPlay(3, audio); }},
+        {"StopPlay", [](const DialinkSink&, const DialinkWindow&) { return StopPlay(); }},
+        {"EndVkUsb", [](const DialinkSink&, const DialinkWindow&) { return EndVkUsb(); }},
+        {"InitVkUsbTelDev", [](const DialinkSink&, const DialinkWindow& w) { return InitVkUsbTelDev(&w); }},
+        {"InitVkUsb", [](const DialinkSink&, const DialinkWindow& w) { return InitVkUsb(1, &w); }},
+        {"TestInitVkUsb", [](const DialinkSink&, const DialinkWindow& w) { return TestInitVkUsb(1, &w, 0); }},
+    };
+    for (const TRow& row : rows) {
+        harness::currentRow() = row.name;
+        THost host;
+        DialinkWindow window = host.window();
+        REQUIRE(TestInitVkUsb(1, &window, 0) == 1);
+        TSink sink;
+        const DialinkSink target = sink.sink();
+        int result = -1;
+        sink.onWrite = [&] {
+            if (result == -1)
+                result = row.call(target, window);
+        };
+        queueRecords(1, 64, 0);
+        CHECK_EQ(StartRecord(&target), 1);
+        REQUIRE(dialusb_sim_wait_records_taken(kWait) == 1);
+        CHECK_EQ(result, 0);
+        CHECK_EQ(GetVkUsbDeviceStatus(), 1);
+        CHECK_EQ(StopRecord(), 1);
+        CHECK_EQ(EndVkUsb(), 1);
+        CHECK_EQ(host.events(), (Events{{20, 0}, {21, 64}}));
+        CHECK_EQ(dialusb_sim_replay_count(), 0);
+        dialusb_sim_reset();
+        dialusb_sim_set_wait_scale(10);
+    }
+}
+
+// The latch file of a user is the same in every environment a process of the user may run in.
+TEST_CASE(latchIsTheSameInEveryEnvironment)
+{
+    const char* saved = std::getenv("DIALINK_TEST_LATCH_DIR");
+    const std::string testFolder = saved ? saved : "";
+    unsetenv("DIALINK_TEST_LATCH_DIR");
+    const std::string own = dialink::TInUseLatch::path();
+
+    struct TRow
+    {
+        const char* name;
+        const char* variable;
+        const char* value; // nullptr: removed
+    };
+    const std::vector<TRow> rows = {
+        {"another runtime folder", "XDG_RUNTIME_DIR", "/tmp"},
+        {"no runtime folder", "XDG_RUNTIME_DIR", nullptr},
+        {"another home", "HOME", "/tmp"},
+        {"no home", "HOME", nullptr},
+    };
+    for (const TRow& row : rows) {
+        harness::currentRow() = row.name;
+        int channel[2];
+        REQUIRE(pipe(channel) == 0);
+        const pid_t child = fork();
+        REQUIRE(child >= 0);
+        if (child == 0) {
+            if (row.value)
+                setenv(row.variable, row.value, 1);
+            else
+                unsetenv(row.variable);
+            const std::string path = dialink::TInUseLatch::path();
+            const ssize_t written = write(channel[1], path.data(), path.size());
+            _exit(written == static_cast<ssize_t>(path.size()) ? 0 : 1);
+        }
+        close(channel[1]);
+        std::string path;
+        char buffer[512];
+        for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+            path.append(buffer, static_cast<std::size_t>(n));
+        close(channel[0]);
+        int status = 0;
+        CHECK(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        CHECK_EQ(path, own);
+    }
+    harness::currentRow().clear();
+    // Not in a folder another user could make first.
+    CHECK(own.rfind("/tmp/", 0) != 0 || own.find("/dialink-") != std::string::npos);
+    if (!testFolder.empty())
+        setenv("DIALINK_TEST_LATCH_DIR", testFolder.c_str(), 1);
+    CHECK_EQ(dialink::TInUseLatch::path(), testFolder + "/.dialink.lock");
 }
 
 } // namespace

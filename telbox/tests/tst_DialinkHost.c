@@ -7,17 +7,30 @@
  *
  * Usage: tst_DialinkHost <libdialink.so> <libdialusb.so>
  *        tst_DialinkHost --child <libdialink.so>   (exit code: InitVkUsbTelDev's result)
+ *        tst_DialinkHost --child-hold <libdialink.so>
+ *            opens the box, writes InitVkUsbTelDev's result as one byte to its output and waits
+ *            until it is killed
+ *        tst_DialinkHost --child-nothreads <libdialink.so> <libdialusb.so>
+ *            opens the box in a process that cannot start threads (exit code 0 when the opening
+ *            answered 4 and released the device and the latch, 77 when threads cannot be forbidden)
  */
 #define _GNU_SOURCE
 #include "Dialink.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -190,6 +203,151 @@ static int childOpens(const char* dialinkPath)
     return WEXITSTATUS(status);
 }
 
+/* The environment of this process with the given variables replaced (NULL value: removed). */
+static char** changedEnvironment(const char* const* names, const char* const* values, int count)
+{
+    int size = 0;
+    while (environ[size])
+        ++size;
+    char** out = calloc((size_t)(size + count + 1), sizeof(char*));
+    int n = 0;
+    for (int i = 0; i < size; ++i) {
+        int replaced = 0;
+        for (int k = 0; k < count; ++k) {
+            const size_t length = strlen(names[k]);
+            if (strncmp(environ[i], names[k], length) == 0 && environ[i][length] == '=')
+                replaced = 1;
+        }
+        if (!replaced)
+            out[n++] = environ[i];
+    }
+    for (int k = 0; k < count; ++k) {
+        if (!values[k])
+            continue;
+        char* pair = malloc(strlen(names[k]) + strlen(values[k]) + 2);
+        sprintf(pair, "%s=%s", names[k], values[k]);
+        out[n++] = pair;
+    }
+    out[n] = NULL;
+    return out;
+}
+
+static void freeEnvironment(char** env)
+{
+    for (char** pair = env; *pair; ++pair) {
+        int inherited = 0;
+        for (char** own = environ; *own && !inherited; ++own)
+            inherited = *own == *pair;
+        if (!inherited)
+            free(*pair);
+    }
+    free(env);
+}
+
+/* Starts a child that opens the box in another environment (another runtime folder, another home)
+   and keeps it open; *opened receives its InitVkUsbTelDev result. */
+static pid_t childHolds(const char* dialinkPath, int* opened)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    const char* names[] = {"XDG_RUNTIME_DIR", "HOME", "ASAN_OPTIONS"};
+    const char* values[] = {"/tmp", "/nonexistent", "detect_leaks=0"};
+    char** env = changedEnvironment(names, values, 3);
+    char* const args[] = {"tst_DialinkHost", "--child-hold", (char*)dialinkPath, NULL};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, NULL, args, env);
+    posix_spawn_file_actions_destroy(&actions);
+    freeEnvironment(env);
+    close(channel[1]);
+    char result = 0;
+    if (spawned != 0 || read(channel[0], &result, 1) != 1)
+        child = -1;
+    close(channel[0]);
+    *opened = result;
+    return child;
+}
+
+static int runChildHold(const char* dialinkPath)
+{
+    struct Dialink lib;
+    if (!loadDialink(&lib, dialinkPath))
+        return 100;
+    const DialinkWindow window = {receive, NULL};
+    const char result = (char)lib.InitVkUsbTelDev(&window);
+    if (write(1, &result, 1) != 1)
+        return 101;
+    for (;;)
+        pause();
+}
+
+/* Makes every later start of a thread (or process) fail with EAGAIN. */
+static int forbidThreads(void)
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 2, 0),
+#ifdef __NR_clone3
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
+#else
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
+#endif
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+static int runChildWithoutThreads(const char* dialinkPath, const char* boxPath)
+{
+    void* boxLibrary = dlopen(boxPath, RTLD_NOW | RTLD_LOCAL);
+    struct Box box;
+    struct Dialink lib;
+    if (!boxLibrary || !loadBox(&box, boxLibrary) || !loadDialink(&lib, dialinkPath))
+        return 100;
+    if (!forbidThreads())
+        return 77;
+    const DialinkWindow window = {receive, NULL};
+    int failures = 0;
+    /* The device opens, the watch thread cannot start: result 4, and the device is closed again. */
+    const int first = lib.InitVkUsbTelDev(&window);
+    if (first != 4 || lib.GetVkUsbDeviceStatus() != 4 || box.isOpen() != 0 || box.closeCount() != 1) {
+        fprintf(stderr, "child: result %d, status %d, open %d, closed %d\n", first,
+                lib.GetVkUsbDeviceStatus(), box.isOpen(), box.closeCount());
+        ++failures;
+    }
+    /* The latch was released too: the next opening gets as far again, it is not refused with 2. */
+    const int second = lib.InitVkUsbTelDev(&window);
+    if (second != 4) {
+        fprintf(stderr, "child: second opening answered %d\n", second);
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+static int childWithoutThreads(const char* dialinkPath, const char* boxPath)
+{
+    const char* names[] = {"ASAN_OPTIONS"};
+    const char* values[] = {"detect_leaks=0"};
+    char** env = changedEnvironment(names, values, 1);
+    char* const args[] = {"tst_DialinkHost", "--child-nothreads", (char*)dialinkPath, (char*)boxPath, NULL};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", NULL, NULL, args, env);
+    freeEnvironment(env);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 static int runChild(const char* dialinkPath)
 {
     struct Dialink lib;
@@ -209,6 +367,10 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "--child") == 0)
         return runChild(argv[2]);
+    if (argc == 3 && strcmp(argv[1], "--child-hold") == 0)
+        return runChildHold(argv[2]);
+    if (argc == 4 && strcmp(argv[1], "--child-nothreads") == 0)
+        return runChildWithoutThreads(argv[2], argv[3]);
     REQUIRE(argc == 3);
     const char* dialinkPath = argv[1];
     const char* boxPath = argv[2];
@@ -271,7 +433,28 @@ int main(int argc, char** argv)
     CHECK(lib.InitVkUsbTelDev(&window) == 1);
     CHECK(lib.EndVkUsb() == 1);
     CHECK(box.closeCount() == 2);
+
+    /* The latch holds for a process of the same user in another environment (another runtime folder,
+       another home), and a process that is killed frees it. */
+    int opened = 0;
+    const pid_t holder = childHolds(dialinkPath, &opened);
+    REQUIRE(holder > 0);
+    CHECK(opened == 1);
+    CHECK(lib.InitVkUsbTelDev(&window) == 2);
+    CHECK(lib.InitVkUsb(1, &window) == 0);
+    kill(holder, SIGKILL);
+    int holderStatus = 0;
+    CHECK(waitpid(holder, &holderStatus, 0) == holder && WIFSIGNALED(holderStatus));
+    CHECK(lib.InitVkUsbTelDev(&window) == 1);
+    CHECK(lib.EndVkUsb() == 1);
     dlclose(lib.handle);
+
+    /* An opening whose watch thread cannot start answers 4 and releases the device and the latch. */
+    const int withoutThreads = childWithoutThreads(dialinkPath, boxPath);
+    if (withoutThreads == 77)
+        fprintf(stderr, "threads cannot be forbidden here: opening without threads not tried\n");
+    else
+        CHECK(withoutThreads == 0);
     dlclose(boxLibrary);
 
     fprintf(stderr, "%s\n", g_failures == 0 ? "host program: all checks passed" : "host program: FAILED");

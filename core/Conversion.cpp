@@ -1,0 +1,54 @@
+#include "core/Conversion.h"
+
+#include "core/Errors.h"
+
+namespace Conversion {
+
+void RaiseNotAnInteger(const QString& text)
+{
+    RaiseError(QStringLiteral("'%1' 不是有效的整数").arg(text));
+}
+
+void RaiseNotAFloat(const QString& text)
+{
+    RaiseError(QStringLiteral("'%1' 不是有效的数值").arg(text));
+}
+
+void RaiseNotABoolean(const QString& text)
+{
+    RaiseError(QStringLiteral("'%1' 不是有效的逻辑值").arg(text));
+}
+
+void RaiseNotADateTime(const QString& text)
+{
+    RaiseError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+}
+
+int ToIntOrRaise(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        RaiseNotAnInteger(text);
+    return v;
+}
+
+qint64 ToInt64OrRaise(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        RaiseNotAnInteger(text);
+    return v;
+}
+
+double ToFloatOrRaise(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        RaiseNotAFloat(text);
+    return v;
+}
+
+} // namespace Conversion
