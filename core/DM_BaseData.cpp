@@ -336,13 +336,16 @@ bool TDM_BaseData::CheckProductName(int itemId, const QString& name, QString& me
 QString TDM_BaseData::nextCode(int dataType, const QString& ruleName) const
 {
     // The largest code by number ("10" after "9"), numeric codes only.
-    const QString sql = QStringLiteral("select max(cast(vhrCode as integer)) as maxcode from ProductItem"
-                                       " where intDataType = %1 and %2")
-                            .arg(dataType)
-                            .arg(Tvx_SQLTools::DigitsOnlyCondition(QStringLiteral("vhrCode")));
     if (!DMSys)
         RaiseError(QStringLiteral("系统数据模块未创建"));
-    return DMSys->GenerateCode(sql, ruleName);
+    if (dataType == kProduct)
+        return DMSys->GenerateCode(
+            "select max(cast(vhrCode as integer)) as maxcode from ProductItem"
+            " where intDataType = 1 and (vhrCode <> '' and vhrCode not glob '*[^0-9]*')",
+            ruleName);
+    return DMSys->GenerateCode("select max(cast(vhrCode as integer)) as maxcode from ProductItem"
+                               " where intDataType = 0 and (vhrCode <> '' and vhrCode not glob '*[^0-9]*')",
+                               ruleName);
 }
 
 QString TDM_BaseData::NextProductCode() const

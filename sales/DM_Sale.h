@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConstSql.h"
 #include "core/DAOQuery.h"
 #include "core/Money.h"
 #include "sales/SaleSettings.h"
@@ -263,7 +264,7 @@ public:
     // ---- bill and extra codes ----
     // The query of the highest bill code so far (the recorded start code
     // after all bills were cleared).
-    QString GetMaxBillCodeSql() const;
+    TConstSql GetMaxBillCodeSql() const;
     // The next bill code by the rule "前台收银单据号"; "000001" when the rule
     // gives nothing.
     QString NewBillCode() const;

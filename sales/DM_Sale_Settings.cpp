@@ -252,14 +252,14 @@ void TDM_Sale::SaveConsumeItemInputOptions(const TConsumeItemInputOptions& o)
 
 // ---------------------------------------------------------------- bill codes
 
-QString TDM_Sale::GetMaxBillCodeSql() const
+TConstSql TDM_Sale::GetMaxBillCodeSql() const
 {
     const QString begin =
         firstText(connection(), QStringLiteral("select max(vhrBeginBillCode) from Sale_BillAccount"));
     if (!begin.isEmpty() &&
         firstText(connection(), QStringLiteral("select count(*) from Sale_Bill")).toInt() == 0)
-        return QStringLiteral("select max(vhrBeginBillCode) as sMaxCode from Sale_BillAccount");
-    return QStringLiteral("select max(vhrBillCode) as sMaxCode from Sale_Bill");
+        return "select max(vhrBeginBillCode) as sMaxCode from Sale_BillAccount";
+    return "select max(vhrBillCode) as sMaxCode from Sale_Bill";
 }
 
 QString TDM_Sale::NewBillCode() const

@@ -64,6 +64,8 @@ void tst_DM_BaseData::init()
 {
     m_home = std::make_unique<TestHome>();
     DMSys = new TDMSys;
+    // The tests build the dictionary they need, without its fixed roots.
+    TestSql::exec("delete from BaseData");
     m_module = std::make_unique<TDM_BaseData>();
     // Products 7 and 9, product 8 stopped, service 20; product 11 has the
     // bar code "P9" that is product 9's code.

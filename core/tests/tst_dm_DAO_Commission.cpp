@@ -101,6 +101,8 @@ void tst_dm_DAO_Commission::init()
 {
     m_home = new TestHome;
     DMSys = new TDMSys;
+    // The tests build the dictionary they need, without its fixed roots.
+    TestSql::exec("delete from BaseData");
     dm_DAO = new Tdm_DAO;
     dm_DAO->BindConnection(DMSys->Connection());
     addStaff();

@@ -72,6 +72,8 @@ void tst_dm_DAO_Lookups::init()
     TRunDateTime::SetLocalClock([] { return kNow; });
     m_home = new TestHome;
     DMSys = new TDMSys;
+    // The tests build the dictionary they need, without its fixed roots.
+    TestSql::exec("delete from BaseData");
     dm_DAO = new Tdm_DAO;
     dm_DAO->BindConnection(DMSys->Connection());
     // Employees 10 and 11 hold job 2, 12 job 3, 13 none.

@@ -123,6 +123,8 @@ void tst_dm_DAO_TierPeriod::init()
 {
     m_home = new TestHome;
     DMSys = new TDMSys;
+    // The tests build the dictionary they need, without its fixed roots.
+    TestSql::exec("delete from BaseData");
     dm_DAO = new Tdm_DAO;
     dm_DAO->BindConnection(DMSys->Connection());
     // Job 2 (employees 10, 11), job 3 (employee 12); service kind 30,

@@ -72,6 +72,8 @@ void tst_dm_DAO_Tiers::init()
 {
     m_home = new TestHome;
     DMSys = new TDMSys;
+    // The tests build the dictionary they need, without its fixed roots.
+    TestSql::exec("delete from BaseData");
     dm_DAO = new Tdm_DAO;
     dm_DAO->BindConnection(DMSys->Connection());
     // Jobs 2 and 3 (coded so that 3 comes first), item kind 30, statistics

@@ -266,7 +266,7 @@ void tst_DM_Sale_Settings::billCodes()
     DM_Sale->SetBillCodeStart("000120", "202503050008", QDateTime(QDate(2025, 3, 1), QTime(0, 0)));
     QCOMPARE(DM_Sale->NewBillCode(), QString("000010")); // bills still exist
     exec("delete from Sale_Bill");
-    QCOMPARE(DM_Sale->GetMaxBillCodeSql(),
+    QCOMPARE(DM_Sale->GetMaxBillCodeSql().toString(),
              QString("select max(vhrBeginBillCode) as sMaxCode from Sale_BillAccount"));
     QCOMPARE(DM_Sale->NewBillCode(), QString("000121"));
 

@@ -13,6 +13,7 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -150,7 +151,10 @@ void tst_frmBaseData::editDialogFillsShortCodeAndSaves()
     TfrmBaseDataEdit dialog("部门信息", 1, "001", 0);
     QCOMPARE(dialog.CurrentMode(), int(TfrmBaseDataEdit::ModeNew));
     QCOMPARE(dialog.CodeEdit()->text(), QString("00101"));
-    QTest::keyClicks(dialog.NameEdit(), "张三");
+    // Chinese arrives through the input method, not as key presses.
+    QInputMethodEvent typed;
+    typed.setCommitString("张三");
+    QApplication::sendEvent(dialog.NameEdit(), &typed);
     QCOMPARE(dialog.ShortCodeEdit()->text(), QString("ZS"));
     dialog.CodeEdit()->clear();
     QVERIFY(!dialog.Save());
