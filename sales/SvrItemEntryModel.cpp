@@ -230,7 +230,7 @@ void TSvrItemEntryModel::loadItems()
         it.id = q.value(QStringLiteral("intID")).toInt();
         it.code = q.value(QStringLiteral("vhrCode")).toString();
         it.name = q.value(QStringLiteral("vhrName")).toString();
-        it.spec = q.value(QStringLiteral("vhrSpec")).toString();
+        it.sizeText = q.value(QStringLiteral("vhrSpec")).toString();
         it.model = q.value(QStringLiteral("vhrModel")).toString();
         it.unit = q.value(QStringLiteral("intUnit")).toInt();
         it.outPrice = Money::fromVariant(q.value(QStringLiteral("decOutPrice")));
@@ -629,7 +629,7 @@ void TSvrItemEntryModel::applyItem(int index, int itemId)
         entry.vhrItemCode = item->code;
         entry.vhrItemName = item->name;
         entry.vhrItemType = item->category;
-        entry.vhrSpec = item->spec;
+        entry.vhrSpec = item->sizeText;
         entry.vhrModel = item->model;
         entry.intUnit = item->unit;
         entry.vhrUnitName = item->unitName;

@@ -54,7 +54,7 @@ public:
         QString code;
         QString name;
         QString category; // category name
-        QString spec;
+        QString sizeText; // 规格
         QString model;
         int unit = 0;
         QString unitName;
