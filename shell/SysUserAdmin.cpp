@@ -76,7 +76,9 @@ TSysUserAdmin::User TSysUserAdmin::LoadUser(int userId)
 
 QString TSysUserAdmin::NextUserCode()
 {
-    return DMSys->GenerateCode("select ifnull(max(vhrCode), '0') from BasicData_SysUser "
+    // Compared as numbers: codes of different widths ("12", "014") would
+    // otherwise give a code already in use.
+    return DMSys->GenerateCode("select ifnull(max(cast(vhrCode as integer)), 0) from BasicData_SysUser "
                                "where vhrCode between '0%' and '9%'",
                                QStringLiteral("用户编码"));
 }

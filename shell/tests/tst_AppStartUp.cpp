@@ -15,8 +15,8 @@
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
 #include "platform/PtyPair.h"
-#include "platform/SimHY14sMachine.h"
 #include "platform/SimFingerprintEngine.h"
+#include "platform/SimHY14sMachine.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/KorvaneApplication.h"
@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSerialPort>
 #include <QSqlQuery>
@@ -356,6 +357,11 @@ void tst_AppStartUp::secondCopyEndsSilently()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + "zudeverez.lock"), 20000);
     // The clock settings are the last start-up step that writes config.ini.
     QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("LocalImagePath"), 20000);
+    // After the login the first copy stamps the last system time, and its
+    // first reminder run reads the log switch (writing its default).
+    QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression("LastSysteTime=\\S").match(home.readConfig()).hasMatch(),
+                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(home.readConfig().contains("IsLog="), 60000);
     // Wait until the first copy has written all it writes at start-up (on a
     // loaded machine that takes a while).
     QByteArray settled = digest(home.configPath());

@@ -309,9 +309,8 @@ void tst_SysUserAdmin::newUserEditor()
     TfrmSysUserEdit editor(TSysUserAdmin::NewUser, 0);
     QCOMPARE(editor.windowTitle(), QString("新用户"));
     QVERIFY(!editor.btnApply->isEnabled());
-    // Codes "001", "002" and "12" are in use: the next of rule "用户编码".
-    const QString code = editor.edtCode->text();
-    QCOMPARE(code, QString("013"));
+    // Codes "001", "002", "12" and "13" are in use: the next of rule "用户编码".
+    QCOMPARE(editor.edtCode->text(), QString("014"));
     QVERIFY(!editor.chkStopped->isChecked());
 
     editor.edtName->setText("新人");
@@ -321,7 +320,7 @@ void tst_SysUserAdmin::newUserEditor()
     QCOMPARE(m_msg->questions, QStringList{"增加新用户成功!是否继续增加新用户?"});
     const int first = value("select intID from BasicData_SysUser where vhrName = '新人'").toInt();
     QCOMPARE(rows("select vhrCode, intUserRoleID from BasicData_SysUser where intID = ?", {first}),
-             QStringList{"013|3"});
+             QStringList{"014|3"});
     const int offered = editor.grdRights->rowCount();
     QCOMPARE(
         value("select count(*) from BasicData_UserPurview where intUserID = ? and bitWorkDesk = 0", {first})
@@ -332,13 +331,13 @@ void tst_SysUserAdmin::newUserEditor()
              1);
 
     // Another new user: a new code, the marks kept, the fields empty.
-    QCOMPARE(editor.edtCode->text(), QString("014"));
+    QCOMPARE(editor.edtCode->text(), QString("015"));
     QVERIFY(editor.edtName->text().isEmpty());
     QCOMPARE(editor.grdRights->item(0, 2)->text(), QString("√"));
     editor.OkClick();
     QCOMPARE(m_msg->messages, QStringList{"用户名不能为空！"});
     editor.edtName->setText("新人");
-    editor.edtCode->setText("013");
+    editor.edtCode->setText("014");
     editor.OkClick();
     QCOMPARE(m_msg->messages.last(), QString("编码已被使用，请重新输入未使用的编码！"));
     QCOMPARE(value("select count(*) from BasicData_SysUser").toInt(), 5);
