@@ -123,29 +123,6 @@ Money Money::rounded2() const
     return fromRaw(m_raw < 0 ? -q : q);
 }
 
-Money Money::fromDoubleHalfEven(double v, int decimals)
-{
-    if (decimals < 0)
-        decimals = 0;
-    if (decimals > 4)
-        decimals = 4;
-    std::int64_t unit = 1;
-    for (int i = decimals; i < 4; ++i)
-        unit *= 10;
-    // In units of the last kept decimal; a value within a hair of a half is
-    // taken as the exact half a decimal text meant.
-    const long double scaled = static_cast<long double>(v) * Scale / unit;
-    const long double a = scaled < 0 ? -scaled : scaled;
-    const long double low = std::floor(a);
-    const long double frac = a - low;
-    const long double eps = 1e-9L * (a > 1 ? a : 1);
-    std::int64_t q = static_cast<std::int64_t>(low);
-    if (frac > 0.5L + eps || (std::fabs(frac - 0.5L) <= eps && (q % 2) != 0))
-        ++q;
-    q *= unit;
-    return fromRaw(scaled < 0 ? -q : q);
-}
-
 Money Money::truncated2() const
 {
     std::int64_t a = m_raw < 0 ? -m_raw : m_raw;

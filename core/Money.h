@@ -33,10 +33,7 @@ public:
     // "12.30" with the given number of decimals (rounded half away from zero).
     QString toString(int decimals = 2) const;
 
-    Money rounded2() const; // half away from zero to cents
-    // A number rounded to 0-4 decimals with an exact half going to the even
-    // neighbour (the stock figures round so).
-    static Money fromDoubleHalfEven(double v, int decimals);
+    Money rounded2() const;   // half away from zero to cents
     Money truncated2() const; // toward zero to cents
     constexpr bool isZero() const { return m_raw == 0; }
     constexpr bool isNegative() const { return m_raw < 0; }

@@ -212,6 +212,6 @@ QString TDM_Material::GetSaleOutCost(const QSqlDatabase& db, int materialId, con
         cost = Money::fromVariant(q.value(2));
     }
     return QStringLiteral("decAmount=%1,decTotal=%2,decCost=%3,decProfit=%4")
-        .arg(QString::number(amount, 'g', 15), total.toString(4), cost.toString(4),
+        .arg(Money::fromDouble(amount).toString(4), total.toString(4), cost.toString(4),
              (total - cost).toString(4));
 }

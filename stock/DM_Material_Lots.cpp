@@ -6,6 +6,7 @@
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/MoneyRounding.h"
 #include "core/TransactionGuard.h"
 
 #include <cmath>
@@ -20,13 +21,7 @@ double q4(double v)
     return std::round(v * 10000.0) / 10000.0;
 }
 
-// The rate of an entry; empty or 0 counts as 1.
-double rateOf(const QVariant& v)
-{
-    const double r = v.toDouble();
-    return r > 0 ? r : 1.0;
-}
-
+// The rate of an entry in SQL; empty or 0 counts as 1.
 const char* const kRateSql = "(case when b.decUnitChangeRate is null or b.decUnitChangeRate = 0 then 1"
                              " else b.decUnitChangeRate end)";
 
@@ -598,7 +593,7 @@ TDM_Material::TStockValue TDM_Material::CalcFifoCost(int productId, int entryLim
     }
     v.StockMoney = Money::fromDouble(money);
     if (v.Amount != 0 && !v.StockMoney.isZero())
-        v.CostPrice = Money::fromDoubleHalfEven(std::fabs(money / v.Amount), 2);
+        v.CostPrice = MoneyRounding::HalfEven(std::fabs(money / v.Amount), 2);
     if (v.Amount == 0)
         v.StockMoney = Money();
     return v;

@@ -50,15 +50,15 @@ void verifyInvariants(int product)
     QCOMPARE(
         value("select round(coalesce((select sum(b.decStock) from Material_Bill a join Material_BillEntry b"
               " on a.intID = b.intBillID where a.intIsAudit = 1 and coalesce(a.intBackOut, 0) = 0"
-              " and b.intMaterialID = ?1), 0) + coalesce((select decBeginAmount from ProductAccount"
-              " where intProductID = ?1), 0) - (select decTotalAmount from ProductItem where intID = ?1), 4)",
+              " and b.intMaterialID = ?), 0) + coalesce((select decBeginAmount from ProductAccount"
+              " where intProductID = ?), 0) - (select decTotalAmount from ProductItem where intID = ?), 4)",
               {product})
             .toDouble(),
         0.0);
     QCOMPARE(
         rows("select b.intID from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
              " where a.intIsAudit = 1 and coalesce(a.intBackOut, 0) = 0 and a.intBillType in (2, 4, 6, 7)"
-             " and b.intMaterialID = ?1 and (round(b.decAmount * coalesce(nullif(b.decUnitChangeRate, 0), 1)"
+             " and b.intMaterialID = ? and (round(b.decAmount * coalesce(nullif(b.decUnitChangeRate, 0), 1)"
              " - coalesce((select sum(decOutAmount) from Material_ProductOutEntry where intBillEntryID = "
              "b.intID),"
              " 0), 4) <> 0 or round(b.decStock + coalesce((select sum(decOutAmount) from "
