@@ -62,6 +62,8 @@
 #include "shell/ui/frmSysUserEdit.h"
 #include "shell/ui/loginfrm.h"
 #include "staff/ui/StaffWindows.h"
+#include "stock/DM_Material.h"
+#include "stock/DM_Material_InOut_Category_Day.h"
 #include "stock/ui/StockWindows.h"
 
 #include <QApplication>
@@ -206,6 +208,8 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_BaseData->LoadSettings();
     DM_Member->LoadSettings();
     DM_Sale->LoadSettings();
+    DM_Material->LoadSettings();
+    DM_Material_InOut_Category_Day->LoadSettings();
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
     DM_Thread->Start();
@@ -244,8 +248,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
     DMBasicDataPurview = new TDMBasicDataPurview(app);
     keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
-    for (const char* name : {"TDM_Business_Day", "TDM_Material_InOut_Category_Day"})
-        placeholder(name);
+    placeholder("TDM_Business_Day");
+    DM_Material_InOut_Category_Day = new TDM_Material_InOut_Category_Day(app);
+    keep(QStringLiteral("TDM_Material_InOut_Category_Day"), DM_Material_InOut_Category_Day);
     DM_Model_Member = new TDM_Model_Member(app);
     keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
     MemberController = new TMemberController(app);
@@ -283,7 +288,8 @@ void TAppStartUp::CreateModules()
         placeholder(name);
     DM_Member = new TDM_Member(app);
     keep(QStringLiteral("TDM_Member"), DM_Member);
-    placeholder("TDM_Material");
+    DM_Material = new TDM_Material(app);
+    keep(QStringLiteral("TDM_Material"), DM_Material);
     DM_Sale = new TDM_Sale(app);
     keep(QStringLiteral("TDM_Sale"), DM_Sale);
     for (const char* name : {
@@ -393,6 +399,24 @@ void TAppStartUp::CreateModules()
     RegisterStaffWindows(sink);
     RegisterCommissionWindows(sink);
     RegisterStockWindows(sink);
+
+    // The stock module's background requests: the daily material summary
+    // (the request is handed over as a copy) and the business-day figures.
+    DM_Thread->DayServices.SetMaterialRequest = [](const QString& products, const QDateTime& date) {
+        DM_Material_InOut_Category_Day->QueueRequest(products, date.date());
+    };
+    DM_Thread->DayServices.RebuildMaterialDay = [](const QSqlDatabase& db) {
+        DM_Material_InOut_Category_Day->RebuildQueued(db);
+    };
+    DM_Material->StartMaterialDayRefresh = [](const QStringList& materials, const QDate& date) {
+        DM_Thread->StartMaterialDayRefresh(materials.join(QLatin1Char(',')), date.startOfDay());
+    };
+    DM_Material->StartBusinessDayRefresh = [](int group, const QDate& date) {
+        DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
+    };
+    DM_Sale->BackOutStockBillsOfSale = [](const QString& code) {
+        return DM_Material->BackOutBillsOfSale(code);
+    };
     RegisterReportsWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });

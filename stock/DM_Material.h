@@ -1,0 +1,216 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+// The stock module (库存): stock bills of nine types, their audit and
+// back-out through first-in-first-out lots, each product's stock, cost
+// price and stock money, and the Material settings 401-416. Created once by
+// the start-up sequence and reached through the global DM_Material.
+class TDM_Material : public QObject
+{
+    Q_OBJECT
+public:
+    // Stock bill types (Material_Bill.intBillType).
+    enum BillType
+    {
+        BuyIn = 1,          // purchase in
+        SaleOut = 2,        // sale out
+        CheckIn = 3,        // stock gain in
+        CheckOut = 4,       // stock loss out
+        BuyerBackIn = 5,    // customer return in
+        CompanyBackOut = 6, // return to supplier out
+        UseOut = 7,         // requisition out
+        AllotIn = 8,        // allot in from the chain warehouse
+        AllotOut = 9        // allot out to the chain warehouse
+    };
+
+    explicit TDM_Material(QObject* parent = nullptr);
+    ~TDM_Material() override;
+
+    // +1 for the in-types 1, 3, 5 and 8, -1 for every other type.
+    static int StockDirection(int billType);
+    static bool IsInType(int billType);
+    static bool IsOutType(int billType);
+
+    // ---- hooks installed by the start-up sequence ----
+    // Rebuilds the daily material summary of the materials (ids as text) for
+    // the date in the background.
+    std::function<void(const QStringList& materials, const QDate& date)> StartMaterialDayRefresh;
+    // Recomputes the business-day figures of a group for the date in the
+    // background (group 5: customer returns).
+    std::function<void(int group, const QDate& date)> StartBusinessDayRefresh;
+
+    // ---- settings (category "Material") ----
+    // Reads 401, 403-407, 409, 410 and 414-416 and keeps them.
+    void LoadSettings();
+    bool GetIsMaterialOutOfZero() const { return m_isMaterialOutOfZero; }
+    void SetIsMaterialOutOfZero(bool on);
+    int GetSaleOutPrintFMTNO() const { return m_saleOutPrintFmtNo; }
+    void SetSaleOutPrintFMTNO(int value);
+    int GetBuyInPrintFMTN() const { return m_buyInPrintFmtN; }
+    void SetBuyInPrintFMTN(int value);
+    bool GetBuyInPriceFromCost() const { return m_buyInPriceFromCost; }
+    void SetBuyInPriceFromCost(bool on);
+    bool GetOutAmountFromStock() const { return m_outAmountFromStock; }
+    void SetOutAmountFromStock(bool on);
+    QString GetAmtAlertSMSTel() const { return m_amtAlertSmsTel; }
+    void SetAmtAlertSMSTel(const QString& value);
+    int GetUsePrintFMTNO() const { return m_usePrintFmtNo; }
+    void SetUsePrintFMTNO(int value);
+    bool GetMaterialBillIntellisense() const { return m_materialBillIntellisense; }
+    void SetMaterialBillIntellisense(bool on);
+    QString GetBillDefaultRemark() const { return m_billDefaultRemark; }
+    void SetBillDefaultRemark(const QString& value);
+    int GetMaterialUsePriceCalcMode() const { return m_materialUsePriceCalcMode; }
+    void SetMaterialUsePriceCalcMode(int value);
+    bool GetMaterialBillDateIsReadOnly() const { return m_materialBillDateIsReadOnly; }
+    void SetMaterialBillDateIsReadOnly(bool on);
+    // Uploading the stock amounts to the server is not offered: always off.
+    bool GetUploadProductStock() const { return false; }
+    void SetUploadProductStock(bool) {}
+
+    // ---- audit and first-in-first-out lots ----
+    // All work that changes stock runs as one unit of work on the main
+    // connection (joining the caller's when one is open); the daily summary
+    // and business-day requests go out once it has committed.
+    //
+    // Audits a bill: the stock test (setting 401), the audit stamp, its
+    // lots, the totals of its products. False, writing nothing, when the
+    // bill does not exist, is audited already or is voided; a shortage
+    // raises "%0:s%1:s 库存量不足" (code and name) and writes nothing.
+    bool AuditBill(int billId);
+    bool IsBillAudited(int billId) const;
+    bool IsBillBackedOut(int billId) const;
+    // True unless setting 401 is on, the type is an out-type and the
+    // product's stock is below the quantity (in base units).
+    bool HasEnoughStock(int billType, int productId, double quantity) const;
+    // One product of a stock check: summed quantity, code, name, id.
+    struct TMaterialBillEntry
+    {
+        double Amount = 0;
+        QString Code;
+        QString Name;
+        int Id = 0;
+    };
+    // The stock test of rows (field name to value): lines of one product are
+    // tested with their sum; raises at the first shortage.
+    void CheckDataSetStock(const QList<QVariantMap>& rows, const QString& productField, int billType,
+                           const QString& quantityField, const QString& nameField,
+                           const QString& codeField) const;
+    static QList<TMaterialBillEntry> SumBillEntries(const QList<QVariantMap>& rows,
+                                                    const QString& productField, const QString& quantityField,
+                                                    const QString& nameField, const QString& codeField);
+    void CheckEntriesStock(const QList<TMaterialBillEntry>& entries, int billType) const;
+
+    // Out-entries take their quantity (amount x rate, in base units) from
+    // the product's oldest lots; what no lot covers stays pending.
+    void BookOutBill(int billId);
+    bool TakeFromLots(int productId, int outEntryId, double quantity);
+    // In-entries open their lots, which serve the product's pending
+    // records first.
+    void BookInBill(int billId);
+    void ServePendingFromLot(int productId, int inEntryId, double lotQuantity);
+    // Sets the lot's remainder (or, for lot 0, the out-entry's pending
+    // part) and records the use. An equal record is not written twice
+    // unless always is set.
+    bool WriteLotUse(int productId, int outEntryId, double newStock, double used, int inEntryId,
+                     bool always = false);
+
+    // ---- back-out ----
+    // Voids a bill and undoes its lots. False, writing nothing, when the
+    // bill is not found or is voided already.
+    bool BackOutBill(int billId);
+    // Backs out every valid stock bill made for a sale (by its bill code);
+    // false, writing nothing, when one cannot be backed out.
+    bool BackOutBillsOfSale(const QString& saleBillCode);
+    void UndoInBill(int billId);
+    void UndoInEntry(int inEntryId);
+    void DecreaseEntryStock(int entryId, double quantity);
+    void UndoOutBill(int billId);
+    void UndoOutEntry(int outEntryId);
+
+    // ---- cost and totals ----
+    struct TStockValue
+    {
+        double Amount = 0;
+        Money CostPrice;
+        Money StockMoney;
+    };
+    // The first-in-first-out figures of the lots and pending parts of
+    // audited, valid bills dated up to the end (entries up to the limit
+    // when it is above 0): the cost price is |money / amount| to cents (a
+    // half to the even cent), 0 when either is 0; no amount, no money.
+    TStockValue CalcFifoCost(int productId, int entryLimit, const QDateTime& end) const;
+    TStockValue CalcProductStockValue(int productId, const QDateTime& end) const;
+    // Recomputes and writes the totals of each product.
+    void RecalcProducts(const QList<int>& productIds);
+    void UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount);
+    void WriteProductAccount(int productId, Money stockMoney, Money costPrice, double amount);
+    double GetOpeningAmount(int productId) const;
+    // For data clearing: the stock at a date (opening amount included) and
+    // the opening balance of a product (its row id, 0 when none written).
+    TStockValue CalcProductStockAt(int productId, const QDate& date) const;
+    int SetProductOpeningBalance(int productId, double amount, Money costPrice, Money stockMoney,
+                                 const QDateTime& beginTime);
+
+    // ---- repair ----
+    // Runs once per database (setting 402): rebuilds every lot from the
+    // bills. Errors are swallowed.
+    void ConvertStockData();
+    // Rebuilds one product's lots from its bills; false when it failed
+    // (nothing is changed then).
+    bool RebuildProductLots(int productId);
+
+    // ---- daily material summary ----
+    // The date and the material ids (one per entry) of a bill, then the
+    // summary of those materials on that date: at once on the calling
+    // thread, or in the background through StartMaterialDayRefresh.
+    void RebuildBillDaySummary(int billId, bool atOnce);
+    // The per-type sums of one material over audited, valid bills dated
+    // from the first to the last day: columns intBillType, intMaterialID,
+    // decAmount, decToTal; placeholders :nMaterialID, :dFirst, :dAfter (the
+    // day after the last one).
+    static QString BuildDayTypeSumsSql();
+    // The sale-out quantity, money and cost of one material over the same
+    // days (same placeholders); each line is costed over all its lot-use
+    // records, each at its lot's price per base unit.
+    static QString BuildSaleOutCostSql();
+    // "decAmount=..,decTotal=..,decCost=..,decProfit=.." of that query, run
+    // on the connection given.
+    static QString GetSaleOutCost(const QSqlDatabase& db, int materialId, const QDate& first,
+                                  const QDate& last);
+
+private:
+    QSqlDatabase connection() const;
+    // The bill's product ids, one per entry.
+    QList<int> productsOfBill(int billId) const;
+    QList<int> entriesOfBill(int billId) const;
+    // Resets the product's lots (all products when 0) as their writers
+    // stored them and replays the audited, valid out-bills.
+    void ReplayLots(int productId);
+    void AfterStockChange(int billId, int billType, const QDate& billDate);
+
+    bool m_isMaterialOutOfZero = false;
+    int m_saleOutPrintFmtNo = 0;
+    int m_buyInPrintFmtN = 0;
+    bool m_buyInPriceFromCost = false;
+    bool m_outAmountFromStock = false;
+    QString m_amtAlertSmsTel;
+    int m_usePrintFmtNo = 0;
+    bool m_materialBillIntellisense = true;
+    QString m_billDefaultRemark;
+    int m_materialUsePriceCalcMode = 1;
+    bool m_materialBillDateIsReadOnly = false;
+};
+
+extern TDM_Material* DM_Material;

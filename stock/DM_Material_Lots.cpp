@@ -1,0 +1,826 @@
+// The stock engine of the stock module: audit, first-in-first-out lots,
+// back-out, cost and totals, and the lot rebuilds.
+#include "stock/DM_Material.h"
+
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/DbTime.h"
+#include "core/Errors.h"
+#include "core/MoneyRounding.h"
+#include "core/TransactionGuard.h"
+
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+// Quantities are kept to four decimals.
+double q4(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+// The rate of an entry in SQL; empty or 0 counts as 1.
+const char* const kRateSql = "(case when b.decUnitChangeRate is null or b.decUnitChangeRate = 0 then 1"
+                             " else b.decUnitChangeRate end)";
+
+QString nowText()
+{
+    return DbTime::toText(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
+}
+
+QString operatorName()
+{
+    return DMSys ? DMSys->CurrentUser().UserName : QString();
+}
+
+QVariant operatorId()
+{
+    return DMSys ? QVariant(DMSys->CurrentUser().UserID.toInt()) : QVariant();
+}
+
+// The waiting window while lots are rebuilt; the system module's caption
+// comes back afterwards.
+class TStockWaiting
+{
+public:
+    TStockWaiting()
+    {
+        if (!DMSys)
+            return;
+        m_caption = DMSys->GetWaitingCaption();
+        DMSys->ShowWaitingText(QStringLiteral("正在转换库存数据，请稍候..."));
+    }
+    ~TStockWaiting()
+    {
+        if (!DMSys)
+            return;
+        DMSys->HideWaiting();
+        DMSys->SetWaitingCaption(m_caption);
+    }
+    TStockWaiting(const TStockWaiting&) = delete;
+    TStockWaiting& operator=(const TStockWaiting&) = delete;
+
+private:
+    QString m_caption;
+};
+
+} // namespace
+
+QSqlDatabase TDM_Material::connection() const
+{
+    return DMSys->Connection();
+}
+
+QList<int> TDM_Material::productsOfBill(int billId) const
+{
+    TDAOQuery q(connection(),
+                QStringLiteral("select intMaterialID from Material_BillEntry where intBillID = :nBillID"
+                               " order by intID"));
+    q.bind(QStringLiteral("nBillID"), billId);
+    q.open();
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+QList<int> TDM_Material::entriesOfBill(int billId) const
+{
+    TDAOQuery q(connection(), QStringLiteral("select intID from Material_BillEntry where intBillID = :nBillID"
+                                             " order by intID"));
+    q.bind(QStringLiteral("nBillID"), billId);
+    q.open();
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+void TDM_Material::AfterStockChange(int billId, int billType, const QDate& billDate)
+{
+    const QSqlDatabase db = connection();
+    TransactionGuard::afterCommit(db, [this, billId] {
+        try {
+            RebuildBillDaySummary(billId, false);
+        } catch (...) {
+        }
+    });
+    if (billType == BuyerBackIn && billDate.isValid())
+        TransactionGuard::afterCommit(db, [this, billDate] {
+            if (StartBusinessDayRefresh)
+                StartBusinessDayRefresh(5, billDate);
+        });
+}
+
+// ---------------------------------------------------------------- audit
+
+bool TDM_Material::IsBillAudited(int billId) const
+{
+    try {
+        TDAOQuery q(connection(),
+                    QStringLiteral("select intIsAudit from Material_Bill where intID = :nBillID"));
+        q.bind(QStringLiteral("nBillID"), billId);
+        q.open();
+        return q.next() && q.value(0).toInt() == 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TDM_Material::IsBillBackedOut(int billId) const
+{
+    TDAOQuery q(connection(), QStringLiteral("select intBackOut from Material_Bill where intID = :nBillID"));
+    q.bind(QStringLiteral("nBillID"), billId);
+    q.open();
+    return q.next() && q.value(0).toInt() != 0;
+}
+
+bool TDM_Material::HasEnoughStock(int billType, int productId, double quantity) const
+{
+    if (productId == 0 || !IsOutType(billType) || !m_isMaterialOutOfZero)
+        return true;
+    TDAOQuery q(connection(), QStringLiteral("select decTotalAmount from ProductItem"
+                                             " where intDataType = 1 and intID = :nID"));
+    q.bind(QStringLiteral("nID"), productId);
+    q.open();
+    if (!q.next())
+        return true;
+    return q4(q.value(0).toDouble()) >= q4(quantity);
+}
+
+QList<TDM_Material::TMaterialBillEntry>
+TDM_Material::SumBillEntries(const QList<QVariantMap>& rows, const QString& productField,
+                             const QString& quantityField, const QString& nameField, const QString& codeField)
+{
+    QList<TMaterialBillEntry> entries;
+    for (const QVariantMap& row : rows) {
+        const int id = row.value(productField).toInt();
+        const double amount = row.value(quantityField).toDouble();
+        bool found = false;
+        for (TMaterialBillEntry& e : entries) {
+            if (e.Id == id) {
+                e.Amount = q4(e.Amount + amount);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            entries.append(TMaterialBillEntry{amount, row.value(codeField).toString(),
+                                              row.value(nameField).toString(), id});
+    }
+    return entries;
+}
+
+void TDM_Material::CheckEntriesStock(const QList<TMaterialBillEntry>& entries, int billType) const
+{
+    for (const TMaterialBillEntry& e : entries) {
+        if (!HasEnoughStock(billType, e.Id, e.Amount))
+            RaiseError(QStringLiteral("%1%2 库存量不足").arg(e.Code, e.Name));
+    }
+}
+
+void TDM_Material::CheckDataSetStock(const QList<QVariantMap>& rows, const QString& productField,
+                                     int billType, const QString& quantityField, const QString& nameField,
+                                     const QString& codeField) const
+{
+    CheckEntriesStock(SumBillEntries(rows, productField, quantityField, nameField, codeField), billType);
+}
+
+bool TDM_Material::AuditBill(int billId)
+{
+    const QSqlDatabase db = connection();
+    TransactionGuard guard(db);
+
+    int type = 0;
+    QDate date;
+    {
+        TDAOQuery q(
+            db, QStringLiteral("select intBillType, dtmBillDate, intIsAudit, intBackOut from Material_Bill"
+                               " where intID = :nBillID"));
+        q.bind(QStringLiteral("nBillID"), billId);
+        q.open();
+        // An audited bill is not booked twice; a voided one is not booked.
+        if (!q.next() || q.value(2).toInt() == 1 || q.value(3).toInt() != 0)
+            return false;
+        type = q.value(0).toInt();
+        date = DbTime::fromText(q.value(1).toString()).date();
+    }
+
+    // The stock test over the lines, in base units, before anything is
+    // written.
+    QList<QVariantMap> lines;
+    {
+        TDAOQuery q(db,
+                    QStringLiteral("select b.intMaterialID, b.vhrMaterialCode, b.vhrMaterialName,"
+                                   " b.decAmount * %1 as decBaseAmount"
+                                   " from Material_BillEntry b where b.intBillID = :nBillID order by b.intID")
+                        .arg(QLatin1String(kRateSql)));
+        q.bind(QStringLiteral("nBillID"), billId);
+        q.open();
+        while (q.next()) {
+            QVariantMap row;
+            row.insert(QStringLiteral("intMaterialID"), q.value(0));
+            row.insert(QStringLiteral("vhrMaterialCode"), q.value(1));
+            row.insert(QStringLiteral("vhrMaterialName"), q.value(2));
+            row.insert(QStringLiteral("decAmount"), q.value(3));
+            lines.append(row);
+        }
+    }
+    CheckDataSetStock(lines, QStringLiteral("intMaterialID"), type, QStringLiteral("decAmount"),
+                      QStringLiteral("vhrMaterialName"), QStringLiteral("vhrMaterialCode"));
+
+    {
+        TDAOQuery q(db, QStringLiteral("update Material_Bill set intIsAudit = 1, intAuditManID = :nManID,"
+                                       " vhrAuditMan = :sMan where intID = :nBillID"));
+        q.bind(QStringLiteral("nManID"), operatorId());
+        q.bind(QStringLiteral("sMan"), operatorName());
+        q.bind(QStringLiteral("nBillID"), billId);
+        q.execute();
+    }
+    if (IsOutType(type))
+        BookOutBill(billId);
+    else if (IsInType(type))
+        BookInBill(billId);
+    RecalcProducts(productsOfBill(billId));
+    AfterStockChange(billId, type, date);
+    guard.commit();
+    return true;
+}
+
+void TDM_Material::BookOutBill(int billId)
+{
+    TDAOQuery q(connection(), QStringLiteral("select b.intID, b.intMaterialID, b.decAmount * %1"
+                                             " from Material_BillEntry b where b.intBillID = :nBillID"
+                                             " order by b.intID")
+                                  .arg(QLatin1String(kRateSql)));
+    q.bind(QStringLiteral("nBillID"), billId);
+    q.open();
+    QList<std::tuple<int, int, double>> entries;
+    while (q.next())
+        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())));
+    q.close();
+    for (const auto& [entry, product, amount] : entries)
+        TakeFromLots(product, entry, amount);
+}
+
+bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
+{
+    quantity = q4(quantity);
+    if (productId <= 0 || outEntryId <= 0 || quantity <= 0)
+        return false;
+    QList<std::pair<int, double>> lots;
+    {
+        TDAOQuery q(connection(), QStringLiteral("select b.intID, b.decStock"
+                                                 " from Material_Bill a join Material_BillEntry b"
+                                                 " on a.intID = b.intBillID"
+                                                 " where (a.intBackOut is null or a.intBackOut = 0)"
+                                                 " and a.intIsAudit = 1 and b.decStock > 0"
+                                                 " and b.intMaterialID = :nProductID"
+                                                 " order by a.intID, b.intID"));
+        q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        while (q.next())
+            lots.append(std::make_pair(q.value(0).toInt(), q4(q.value(1).toDouble())));
+    }
+    double need = quantity;
+    for (const auto& [lot, remaining] : lots) {
+        if (need <= 0)
+            break;
+        if (remaining >= need) {
+            WriteLotUse(productId, outEntryId, q4(remaining - need), need, lot);
+            need = 0;
+        } else {
+            WriteLotUse(productId, outEntryId, 0, remaining, lot);
+            need = q4(need - remaining);
+        }
+    }
+    if (need > 0)
+        WriteLotUse(productId, outEntryId, -need, need, 0);
+    return true;
+}
+
+bool TDM_Material::WriteLotUse(int productId, int outEntryId, double newStock, double used, int inEntryId,
+                               bool always)
+{
+    used = q4(used);
+    if (productId <= 0 || outEntryId <= 0 || used <= 0)
+        return false;
+    const QSqlDatabase db = connection();
+    {
+        TDAOQuery q(db,
+                    QStringLiteral("update Material_BillEntry set decStock = :nStock where intID = :nID"));
+        q.bind(QStringLiteral("nStock"), q4(newStock));
+        q.bind(QStringLiteral("nID"), inEntryId >= 1 ? inEntryId : outEntryId);
+        if (q.execute() == 0 && inEntryId >= 1)
+            return false;
+    }
+    const int lot = inEntryId >= 1 ? inEntryId : 0;
+    if (!always) {
+        TDAOQuery q(
+            db, QStringLiteral("select intID from Material_ProductOutEntry where intProductID = :nProductID"
+                               " and intBillEntryID = :nOutID and intOutBillEntryID = :nLotID"
+                               " and decOutAmount = :nAmount"));
+        q.bind(QStringLiteral("nProductID"), productId);
+        q.bind(QStringLiteral("nOutID"), outEntryId);
+        q.bind(QStringLiteral("nLotID"), lot);
+        q.bind(QStringLiteral("nAmount"), used);
+        q.open();
+        if (q.next())
+            return true;
+    }
+    TDAOQuery w(db, QStringLiteral("insert into Material_ProductOutEntry (intProductID, intBillEntryID,"
+                                   " intOutBillEntryID, decOutAmount, dtmOutTime)"
+                                   " values (:nProductID, :nOutID, :nLotID, :nAmount, :sTime)"));
+    w.bind(QStringLiteral("nProductID"), productId);
+    w.bind(QStringLiteral("nOutID"), outEntryId);
+    w.bind(QStringLiteral("nLotID"), lot);
+    w.bind(QStringLiteral("nAmount"), used);
+    w.bind(QStringLiteral("sTime"), nowText());
+    w.execute();
+    return true;
+}
+
+void TDM_Material::BookInBill(int billId)
+{
+    TDAOQuery q(connection(), QStringLiteral("select intID, intMaterialID, decStock from Material_BillEntry"
+                                             " where intBillID = :nBillID order by intID"));
+    q.bind(QStringLiteral("nBillID"), billId);
+    q.open();
+    QList<std::tuple<int, int, double>> entries;
+    while (q.next())
+        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())));
+    q.close();
+    for (const auto& [entry, product, stock] : entries)
+        ServePendingFromLot(product, entry, stock);
+}
+
+void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQuantity)
+{
+    lotQuantity = q4(lotQuantity);
+    if (productId <= 0 || lotQuantity <= 0)
+        return;
+    const QSqlDatabase db = connection();
+    struct Pending
+    {
+        int Id;
+        int OutEntry;
+        double Amount;
+    };
+    QList<Pending> pending;
+    {
+        TDAOQuery q(db,
+                    QStringLiteral("select intID, intBillEntryID, decOutAmount from Material_ProductOutEntry"
+                                   " where intOutBillEntryID = 0 and intProductID = :nProductID"
+                                   " order by intBillEntryID, intID"));
+        q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        while (q.next())
+            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())});
+    }
+    double rest = lotQuantity;
+    for (const Pending& p : pending) {
+        if (rest <= 0)
+            break;
+        const double used = rest >= p.Amount ? p.Amount : rest;
+        {
+            TDAOQuery q(db,
+                        QStringLiteral("update Material_ProductOutEntry set intOutBillEntryID = :nLotID,"
+                                       " decOutAmount = :nAmount, dtmOutTime = :sTime where intID = :nID"));
+            q.bind(QStringLiteral("nLotID"), inEntryId);
+            q.bind(QStringLiteral("nAmount"), used);
+            q.bind(QStringLiteral("sTime"), nowText());
+            q.bind(QStringLiteral("nID"), p.Id);
+            q.execute();
+        }
+        if (rest >= p.Amount) {
+            TDAOQuery q(
+                db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
+                                   " where intID = :nID"));
+            q.bind(QStringLiteral("nAmount"), used);
+            q.bind(QStringLiteral("nID"), p.OutEntry);
+            q.execute();
+        } else {
+            // The record keeps what the lot covers; the rest stays pending
+            // as a new record of the same out-entry.
+            double stock = 0;
+            {
+                TDAOQuery q(db, QStringLiteral("select decStock from Material_BillEntry where intID = :nID"));
+                q.bind(QStringLiteral("nID"), p.OutEntry);
+                q.open();
+                if (q.next())
+                    stock = q.value(0).toDouble();
+            }
+            WriteLotUse(productId, p.OutEntry, q4(stock + used), q4(p.Amount - used), 0, true);
+        }
+        rest = q4(rest - used);
+    }
+    if (rest != lotQuantity) {
+        TDAOQuery q(db,
+                    QStringLiteral("update Material_BillEntry set decStock = :nStock where intID = :nID"));
+        q.bind(QStringLiteral("nStock"), rest);
+        q.bind(QStringLiteral("nID"), inEntryId);
+        q.execute();
+    }
+}
+
+// ---------------------------------------------------------------- back-out
+
+bool TDM_Material::BackOutBill(int billId)
+{
+    const QSqlDatabase db = connection();
+    TransactionGuard guard(db);
+    int type = 0;
+    QDate date;
+    {
+        TDAOQuery q(db, QStringLiteral("select intBillType, dtmBillDate, intBackOut from Material_Bill"
+                                       " where intID = :nBillID"));
+        q.bind(QStringLiteral("nBillID"), billId);
+        q.open();
+        if (!q.next() || q.value(2).toInt() != 0)
+            return false;
+        type = q.value(0).toInt();
+        date = DbTime::fromText(q.value(1).toString()).date();
+        if (q.next())
+            return false;
+    }
+    {
+        TDAOQuery q(db, QStringLiteral("update Material_Bill set intBackOut = 1, vhrBackOutMan = :sMan"
+                                       " where intID = :nBillID"));
+        q.bind(QStringLiteral("sMan"), operatorName());
+        q.bind(QStringLiteral("nBillID"), billId);
+        q.execute();
+    }
+    if (IsInType(type))
+        UndoInBill(billId);
+    else if (IsOutType(type))
+        UndoOutBill(billId);
+    RecalcProducts(productsOfBill(billId));
+    AfterStockChange(billId, type, date);
+    guard.commit();
+    return true;
+}
+
+bool TDM_Material::BackOutBillsOfSale(const QString& saleBillCode)
+{
+    const QSqlDatabase db = connection();
+    TransactionGuard guard(db);
+    QList<int> bills;
+    {
+        TDAOQuery q(db, QStringLiteral("select intID, intBackOut from Material_Bill where vhrOPKey = :sCode"
+                                       " order by intID"));
+        q.bind(QStringLiteral("sCode"), saleBillCode);
+        q.open();
+        while (q.next()) {
+            // The bills of an earlier settlement are voided already.
+            if (q.value(1).toInt() == 0 && q.value(0).toInt() > 0)
+                bills << q.value(0).toInt();
+        }
+    }
+    for (int bill : bills) {
+        if (!BackOutBill(bill))
+            return false;
+    }
+    guard.commit();
+    return true;
+}
+
+void TDM_Material::UndoInBill(int billId)
+{
+    for (int entry : entriesOfBill(billId))
+        UndoInEntry(entry);
+}
+
+void TDM_Material::UndoInEntry(int inEntryId)
+{
+    const QSqlDatabase db = connection();
+    QList<std::tuple<int, int, double>> records;
+    {
+        TDAOQuery q(db,
+                    QStringLiteral("select intID, intBillEntryID, decOutAmount from Material_ProductOutEntry"
+                                   " where intOutBillEntryID = :nLotID order by intID"));
+        q.bind(QStringLiteral("nLotID"), inEntryId);
+        q.open();
+        while (q.next())
+            records.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
+    }
+    for (const auto& [record, outEntry, amount] : records) {
+        DecreaseEntryStock(outEntry, amount);
+        TDAOQuery q(db, QStringLiteral(
+                            "update Material_ProductOutEntry set intOutBillEntryID = 0 where intID = :nID"));
+        q.bind(QStringLiteral("nID"), record);
+        q.execute();
+    }
+    TDAOQuery q(db, QStringLiteral("update Material_BillEntry set decStock = 0 where intID = :nID"));
+    q.bind(QStringLiteral("nID"), inEntryId);
+    q.execute();
+}
+
+void TDM_Material::DecreaseEntryStock(int entryId, double quantity)
+{
+    TDAOQuery q(connection(), QStringLiteral("update Material_BillEntry"
+                                             " set decStock = round(coalesce(decStock, 0) - :nAmount, 4)"
+                                             " where intID = :nID"));
+    q.bind(QStringLiteral("nAmount"), q4(quantity));
+    q.bind(QStringLiteral("nID"), entryId);
+    q.execute();
+}
+
+void TDM_Material::UndoOutBill(int billId)
+{
+    for (int entry : entriesOfBill(billId))
+        UndoOutEntry(entry);
+}
+
+void TDM_Material::UndoOutEntry(int outEntryId)
+{
+    const QSqlDatabase db = connection();
+    QList<std::tuple<int, int, double>> records;
+    {
+        TDAOQuery q(
+            db, QStringLiteral("select intID, intOutBillEntryID, decOutAmount from Material_ProductOutEntry"
+                               " where intBillEntryID = :nOutID order by intID"));
+        q.bind(QStringLiteral("nOutID"), outEntryId);
+        q.open();
+        while (q.next())
+            records.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
+    }
+    for (const auto& [record, lot, amount] : records) {
+        if (lot <= 0) {
+            TDAOQuery q(db, QStringLiteral("update Material_BillEntry set decStock = 0 where intID = :nID"));
+            q.bind(QStringLiteral("nID"), outEntryId);
+            q.execute();
+        } else {
+            // Back into the very lot it came from.
+            TDAOQuery q(
+                db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
+                                   " where intID = :nID"));
+            q.bind(QStringLiteral("nAmount"), q4(amount));
+            q.bind(QStringLiteral("nID"), lot);
+            q.execute();
+        }
+        TDAOQuery d(db, QStringLiteral("delete from Material_ProductOutEntry where intID = :nID"));
+        d.bind(QStringLiteral("nID"), record);
+        d.execute();
+    }
+}
+
+// ---------------------------------------------------------------- cost and totals
+
+TDM_Material::TStockValue TDM_Material::CalcFifoCost(int productId, int entryLimit,
+                                                     const QDateTime& end) const
+{
+    QString sql = QStringLiteral("select sum(b.decStock), sum(b.decStock * b.decPrice / %1)"
+                                 " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
+                                 " where (a.intBackOut is null or a.intBackOut <> 1) and a.intIsAudit = 1"
+                                 " and b.decStock <> 0 and b.intMaterialID = :nProductID"
+                                 " and a.dtmBillDate <= :dCalcEndTime")
+                      .arg(QLatin1String(kRateSql));
+    if (entryLimit > 0)
+        sql += QStringLiteral(" and b.intID <= :nEntryLimit");
+    TDAOQuery q(connection(), sql);
+    q.bind(QStringLiteral("nProductID"), productId);
+    q.bind(QStringLiteral("dCalcEndTime"), DbTime::toText(end));
+    if (entryLimit > 0)
+        q.bind(QStringLiteral("nEntryLimit"), entryLimit);
+    q.open();
+    TStockValue v;
+    double money = 0;
+    if (q.next()) {
+        v.Amount = q4(q.value(0).toDouble());
+        money = q.value(1).toDouble();
+    }
+    v.StockMoney = Money::fromDouble(money);
+    if (v.Amount != 0 && !v.StockMoney.isZero())
+        v.CostPrice = MoneyRounding::HalfEven(std::fabs(money / v.Amount), 2);
+    if (v.Amount == 0)
+        v.StockMoney = Money();
+    return v;
+}
+
+TDM_Material::TStockValue TDM_Material::CalcProductStockValue(int productId, const QDateTime& end) const
+{
+    return CalcFifoCost(productId, 0, end);
+}
+
+void TDM_Material::RecalcProducts(const QList<int>& productIds)
+{
+    const QDateTime end(QDate(9999, 12, 31), QTime(23, 59, 59));
+    for (int id : productIds) {
+        const TStockValue v = CalcProductStockValue(id, end);
+        UpdateProductTotals(id, v.StockMoney, v.CostPrice, v.Amount);
+    }
+}
+
+void TDM_Material::WriteProductAccount(int productId, Money stockMoney, Money costPrice, double amount)
+{
+    const QSqlDatabase db = connection();
+    QList<int> rows;
+    {
+        TDAOQuery q(db, QStringLiteral("select intID from ProductAccount where intProductID = :nProductID"));
+        q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        while (q.next())
+            rows << q.value(0).toInt();
+    }
+    if (rows.size() > 1)
+        return;
+    TDAOQuery w(db, rows.isEmpty()
+                        ? QStringLiteral(
+                              "insert into ProductAccount (intProductID, decAmount, decMoney, decCostPrice)"
+                              " values (:nProductID, :nAmount, :nMoney, :nCost)")
+                        : QStringLiteral("update ProductAccount set decAmount = :nAmount, decMoney = :nMoney,"
+                                         " decCostPrice = :nCost where intProductID = :nProductID"));
+    w.bind(QStringLiteral("nProductID"), productId);
+    w.bind(QStringLiteral("nAmount"), q4(amount));
+    w.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
+    w.bind(QStringLiteral("nCost"), costPrice.toDouble());
+    w.execute();
+}
+
+double TDM_Material::GetOpeningAmount(int productId) const
+{
+    TDAOQuery q(connection(), QStringLiteral("select decBeginAmount from ProductAccount"
+                                             " where intProductID = :nProductID order by intID"));
+    q.bind(QStringLiteral("nProductID"), productId);
+    q.open();
+    return q.next() ? q4(q.value(0).toDouble()) : 0.0;
+}
+
+void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount)
+{
+    WriteProductAccount(productId, stockMoney, costPrice, amount);
+    const double opening = GetOpeningAmount(productId);
+    double totalAmount = amount;
+    Money totalMoney = stockMoney;
+    if (opening != 0) {
+        totalAmount = q4(amount + opening);
+        totalMoney = costPrice.mul(totalAmount);
+    }
+    TDAOQuery q(connection(), QStringLiteral("update ProductItem\n"
+                                             "set decCostPrice = :nCostPrice,\n"
+                                             "decTotalAmount = :nTotalAmount,\n"
+                                             "decTotalMoney = :nTotalMoney\n"
+                                             "where intID = :nID"));
+    q.bind(QStringLiteral("nCostPrice"), costPrice.toDouble());
+    q.bind(QStringLiteral("nTotalAmount"), totalAmount);
+    q.bind(QStringLiteral("nTotalMoney"), totalMoney.toDouble());
+    q.bind(QStringLiteral("nID"), productId);
+    q.execute();
+}
+
+TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const QDate& date) const
+{
+    TStockValue v = CalcProductStockValue(productId, QDateTime(date, QTime(23, 59, 59)));
+    v.Amount = q4(v.Amount + GetOpeningAmount(productId));
+    v.StockMoney = v.CostPrice.mul(v.Amount);
+    return v;
+}
+
+int TDM_Material::SetProductOpeningBalance(int productId, double amount, Money costPrice, Money stockMoney,
+                                           const QDateTime& beginTime)
+{
+    const QSqlDatabase db = connection();
+    TransactionGuard guard(db);
+    QList<int> rows;
+    {
+        TDAOQuery q(db, QStringLiteral("select intID from ProductAccount where intProductID = :nProductID"));
+        q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        while (q.next())
+            rows << q.value(0).toInt();
+    }
+    if (rows.size() > 1)
+        return 0;
+    int id = rows.value(0);
+    if (rows.isEmpty()) {
+        TDAOQuery q(db, QStringLiteral("insert into ProductAccount (intProductID) values (:nProductID)"));
+        q.bind(QStringLiteral("nProductID"), productId);
+        q.execute();
+        id = int(q.lastInsertId());
+    }
+    TDAOQuery q(
+        db, QStringLiteral("update ProductAccount set decBeginAmount = :nAmount, decBeginCostPrice = :nCost,"
+                           " decBeginMoney = :nMoney, dtmBeginTime = :sTime, decAmount = 0, decMoney = 0,"
+                           " decCostPrice = 0 where intID = :nID"));
+    q.bind(QStringLiteral("nAmount"), q4(amount));
+    q.bind(QStringLiteral("nCost"), costPrice.toDouble());
+    q.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
+    q.bind(QStringLiteral("sTime"), DbTime::toText(beginTime));
+    q.bind(QStringLiteral("nID"), id);
+    q.execute();
+    guard.commit();
+    return id;
+}
+
+// ---------------------------------------------------------------- repair
+
+void TDM_Material::ReplayLots(int productId)
+{
+    const QSqlDatabase db = connection();
+    const QString product = productId > 0 ? QStringLiteral(" and b.intMaterialID = :nProductID") : QString();
+    auto run = [&](const QString& sql) {
+        TDAOQuery q(db, sql);
+        if (productId > 0)
+            q.bind(QStringLiteral("nProductID"), productId);
+        q.execute();
+    };
+    run(QStringLiteral("delete from Material_ProductOutEntry") +
+        (productId > 0 ? QStringLiteral(" where intProductID = :nProductID") : QString()));
+    // The lots as their writers store them: purchases and allots in base
+    // units (amount x rate), gains and customer returns in the amount.
+    run(QStringLiteral(
+            "update Material_BillEntry set intProperty = 1, decStock = round(decAmount * (case"
+            " when (select a.intBillType from Material_Bill a where a.intID = Material_BillEntry.intBillID)"
+            " in (1, 8) and decUnitChangeRate > 0 then decUnitChangeRate else 1 end), 4)"
+            " where intBillID in (select a.intID from Material_Bill a where a.intBackOut <> 1"
+            " and a.intBillType in (1, 3, 5, 8))") +
+        QString(product).replace(QStringLiteral("b.intMaterialID"), QStringLiteral("intMaterialID")));
+    run(QStringLiteral("update Material_BillEntry set decStock = 0"
+                       " where intBillID in (select a.intID from Material_Bill a where a.intBackOut <> 1"
+                       " and a.intBillType in (2, 4, 6, 7))") +
+        QString(product).replace(QStringLiteral("b.intMaterialID"), QStringLiteral("intMaterialID")));
+    // Only audited out-bills took stock; a later audit books the others.
+    QList<std::tuple<int, int, double>> entries;
+    {
+        TDAOQuery q(db,
+                    QStringLiteral("select b.intMaterialID, b.intID, b.decAmount * %1"
+                                   " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
+                                   " where a.intBackOut <> 1 and a.intIsAudit = 1"
+                                   " and a.intBillType in (2, 4, 6, 7)%2 order by a.intID, b.intID")
+                        .arg(QLatin1String(kRateSql), product));
+        if (productId > 0)
+            q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        while (q.next())
+            entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
+    }
+    for (const auto& [material, entry, amount] : entries)
+        TakeFromLots(material, entry, amount);
+}
+
+void TDM_Material::ConvertStockData()
+{
+    try {
+        const QSqlDatabase db = connection();
+        QString marker;
+        bool exists = false;
+        {
+            TDAOQuery q(db, QStringLiteral("select vhrValue from BasicData_SystemProfile where intID = 402"));
+            q.open();
+            exists = q.next();
+            marker = exists ? q.value(0).toString().trimmed() : QString();
+        }
+        if (!exists) {
+            marker = QStringLiteral("2009-03-15");
+            TDAOQuery q(db, QStringLiteral(
+                                "insert into BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue)"
+                                " values (402, 'Material', 'UpgradeMaterialDB', :sValue)"));
+            q.bind(QStringLiteral("sValue"), marker);
+            q.execute();
+        }
+        // The marker is ISO text; one that does not read as a date never
+        // starts the conversion again.
+        const QDate done = QDate::fromString(marker.left(10), Qt::ISODate);
+        if (!done.isValid() || done > QDate(2009, 3, 15))
+            return;
+
+        TStockWaiting waiting;
+        TransactionGuard guard(db);
+        // Bills of the old data count as audited by the administrator.
+        TDAOQuery(db, QStringLiteral("update Material_Bill set intIsAudit = 1, intAuditManID = 11,"
+                                     " vhrAuditMan = '管理员' where intIsAudit <> 1"))
+            .execute();
+        ReplayLots(0);
+        QList<int> products;
+        {
+            TDAOQuery q(db, QStringLiteral("select intID from ProductItem order by intID"));
+            q.open();
+            while (q.next())
+                products << q.value(0).toInt();
+        }
+        RecalcProducts(products);
+        TDAOQuery w(db, QStringLiteral(
+                            "update BasicData_SystemProfile set vhrValue = '2009-03-16' where intID = 402"));
+        w.execute();
+        guard.commit();
+    } catch (...) {
+    }
+}
+
+bool TDM_Material::RebuildProductLots(int productId)
+{
+    if (productId <= 0)
+        return false;
+    TStockWaiting waiting;
+    try {
+        TransactionGuard guard(connection());
+        ReplayLots(productId);
+        RecalcProducts({productId});
+        guard.commit();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
