@@ -303,10 +303,9 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     }
 
     bill.CreateTime = now();
-    billId = WriteTopUpBill(bill);
-    if (billId <= 0) {
+    const int newBill = WriteTopUpBill(bill);
+    if (newBill <= 0) {
         message = QStringLiteral("充值账单生成失败");
-        billId = 0;
         return false;
     }
 
@@ -314,9 +313,8 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
         int posRecord = 0;
         if (payMode == toInt(PayMode::BankCard) && dm_BankPosMachine && dm_BankPosMachine->IsEnabled())
             posRecord = posSale.Charge(bill.Code, paid);
-        if (dm_DAO->AddTopUpPayDetail(billId, payMode, paid, depositDetail, creditDetail, posRecord) <= 0) {
+        if (dm_DAO->AddTopUpPayDetail(newBill, payMode, paid, depositDetail, creditDetail, posRecord) <= 0) {
             message = QStringLiteral("充值结算失败");
-            billId = 0;
             return false;
         }
     }
@@ -327,6 +325,7 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     TransactionGuard::afterCommit(db(), [this, day] { StartBusinessDayRefresh(kCardMoneyGroup, day); });
     unit.commit();
     posSale.Keep();
+    billId = newBill;
     return true;
 }
 
@@ -354,20 +353,19 @@ bool TDM_Member::CreateTopUpBill(const QStandardItemModel* cardTable, int row, c
     bill.CreateTime = billDate;
 
     TransactionGuard unit(db());
-    billId = WriteTopUpBill(bill);
-    if (billId <= 0) {
+    const int newBill = WriteTopUpBill(bill);
+    if (newBill <= 0) {
         message = QStringLiteral("充值账单生成失败");
-        billId = 0;
         return false;
     }
-    if (paid > Money() && dm_DAO->AddTopUpPayDetail(billId, payMode, paid, depositDetailId, 0, 0) < 1) {
+    if (paid > Money() && dm_DAO->AddTopUpPayDetail(newBill, payMode, paid, depositDetailId, 0, 0) < 1) {
         message = QStringLiteral("充值结算失败");
-        billId = 0;
         return false;
     }
     TransactionGuard::afterCommit(db(),
                                   [this, billDate] { StartBusinessDayRefresh(kCardMoneyGroup, billDate); });
     unit.commit();
+    billId = newBill;
     return true;
 }
 
@@ -487,37 +485,37 @@ void TDM_Member::GetTopUpPrintField(const QString& name, QVariant& value)
     const bool moneyCard = saleType == toInt(CardSaleType::Money);
     const bool packageCard = saleType == toInt(CardSaleType::Package);
     const int payMode = b.value(QStringLiteral("intPayMode")).toInt();
-    if (name == QLatin1String("单位名称"))
+    if (name == QStringLiteral("单位名称"))
         value = DMSys->GetShopName();
-    else if (name == QLatin1String("单据号"))
+    else if (name == QStringLiteral("单据号"))
         value = QStringLiteral("单据号:") + b.value(QStringLiteral("vhrCode")).toString();
-    else if (name == QLatin1String("充值时间"))
+    else if (name == QStringLiteral("充值时间"))
         value = QStringLiteral("充值时间:") + receiptTime(b.value(QStringLiteral("dtmCreateTime")));
-    else if (name == QLatin1String("会员卡号"))
+    else if (name == QStringLiteral("会员卡号"))
         value = QStringLiteral("会员卡号:") + b.value(QStringLiteral("vhrMemberCardNO")).toString();
-    else if (name == QLatin1String("顾客姓名"))
+    else if (name == QStringLiteral("顾客姓名"))
         value = QStringLiteral("姓名:") + b.value(QStringLiteral("vhrMemberName")).toString();
-    else if (name == QLatin1String("卡类型"))
+    else if (name == QStringLiteral("卡类型"))
         value = QStringLiteral("卡类型:") + b.value(QStringLiteral("vhrMemberCardType")).toString();
-    else if (name == QLatin1String("充值金额"))
+    else if (name == QStringLiteral("充值金额"))
         // A package card is topped up with money: its bill holds no times.
         value =
             moneyCard || packageCard
                 ? QStringLiteral("充值金额:") + currencyText(b.value(QStringLiteral("decAccountMoney")))
                 : QStringLiteral("充值次数:") + QString::number(b.value(QStringLiteral("intTime")).toInt());
-    else if (name == QLatin1String("实收金额"))
+    else if (name == QStringLiteral("实收金额"))
         value =
             (payMode == toInt(PayMode::Cash) ? QStringLiteral("实收金额:") : QStringLiteral("结算金额:")) +
             currencyText(b.value(QStringLiteral("decFUNDMoney")));
-    else if (name == QLatin1String("结算方式"))
+    else if (name == QStringLiteral("结算方式"))
         value = QStringLiteral("结算方式:") + TDMSys::GetPayModeName(payMode);
-    else if (name == QLatin1String("卡余额"))
+    else if (name == QStringLiteral("卡余额"))
         value = moneyCard
                     ? QStringLiteral("余额:") + currencyText(b.value(QStringLiteral("decAccountSurplus")))
                 : packageCard ? QString()
                               : QStringLiteral("剩余次数:") +
                                     QString::number(b.value(QStringLiteral("intTimeSurplus")).toInt());
-    else if (name == QLatin1String("联系地址"))
+    else if (name == QStringLiteral("联系地址"))
         value = QStringLiteral("地址:") + DMSys->GetShopAddress();
 }
 
@@ -526,26 +524,26 @@ void TDM_Member::GetWithdrawalPrintField(const QString& name, QVariant& value)
     const QVariantMap& r = m_withdrawalPrintRecord;
     if (r.isEmpty())
         return;
-    if (name == QLatin1String("单位名称"))
+    if (name == QStringLiteral("单位名称"))
         value = DMSys->GetShopName();
-    else if (name == QLatin1String("单据号"))
+    else if (name == QStringLiteral("单据号"))
         value = QStringLiteral("单据号:") + r.value(QStringLiteral("vhrBillCode")).toString();
-    else if (name == QLatin1String("取款时间"))
+    else if (name == QStringLiteral("取款时间"))
         value = QStringLiteral("取款时间:") + receiptTime(r.value(QStringLiteral("dtmTime")));
-    else if (name == QLatin1String("会员卡号"))
+    else if (name == QStringLiteral("会员卡号"))
         value = QStringLiteral("会员卡号:") + r.value(QStringLiteral("vhrCardNO")).toString();
-    else if (name == QLatin1String("顾客姓名"))
+    else if (name == QStringLiteral("顾客姓名"))
         value = QStringLiteral("姓名:") + r.value(QStringLiteral("vhrMemberName")).toString();
-    else if (name == QLatin1String("卡类型"))
+    else if (name == QStringLiteral("卡类型"))
         value = QStringLiteral("卡类型:") + r.value(QStringLiteral("vhrCardType")).toString();
-    else if (name == QLatin1String("取款金额"))
+    else if (name == QStringLiteral("取款金额"))
         value = QStringLiteral("取款金额:") + currencyText(r.value(QStringLiteral("decMoney")));
-    else if (name == QLatin1String("卡余额"))
+    else if (name == QStringLiteral("卡余额"))
         value = r.value(QStringLiteral("intSaleType")).toInt() == toInt(CardSaleType::Times)
                     ? QStringLiteral("剩余次数:") +
                           QString::number(r.value(QStringLiteral("intTimeSurplus")).toInt())
                     : QStringLiteral("余额:") + currencyText(r.value(QStringLiteral("decAccountSurplus")));
-    else if (name == QLatin1String("联系地址"))
+    else if (name == QStringLiteral("联系地址"))
         value = QStringLiteral("地址:") + DMSys->GetShopAddress();
 }
 

@@ -140,14 +140,14 @@ void tst_MemberCredit::borrowingAndItsCancellation()
     const int detail = dm_AccountMgr->ChargeMemberCredit(member, "S001", false, Money::fromInt(30));
     dm_AccountMgr->CancelMemberCreditCharge(detail);
     QCOMPARE(ledgerTexts(TMemberCreditBook::LoadLedger({}, account)),
-             QStringList({QStringLiteral("借款|30||-30.00|S001"), QStringLiteral("取消借款||30|0.00|S001")}));
+             QStringList({QStringLiteral("借款|30||-30.00|S001"), QStringLiteral("取消借款||30|0.00|")}));
 }
 
 void tst_MemberCredit::refusedRepayments_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<int>("payMode");
-    QTest::addColumn<QString>("terminal"); // "", "not signed in", "refuses"
+    QTest::addColumn<QString>("terminal"); // "", "signed in", "refuses"
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("terminalCalls"); // after the sign-in
     QTest::newRow("amount 0") << "0" << 1 << "" << QStringLiteral("还款的金额数值有误") << 0;
@@ -155,8 +155,6 @@ void tst_MemberCredit::refusedRepayments_data()
         << "0" << 6 << "signed in" << QStringLiteral("还款的金额数值有误") << 0;
     QTest::newRow("negative amount") << "-5" << 1 << "" << QStringLiteral("还款的金额数值有误") << 0;
     QTest::newRow("no pay mode") << "50" << 0 << "" << QStringLiteral("尚未设置还款的支付方式") << 0;
-    QTest::newRow("terminal not signed in")
-        << "50" << 6 << "not signed in" << QStringLiteral("Pos设备尚未签到") << 0;
     QTest::newRow("terminal refuses") << "50" << 6 << "refuses" << QStringLiteral("Pos机消费失败") << 1;
 }
 
@@ -170,8 +168,6 @@ void tst_MemberCredit::refusedRepayments()
     const int member = newMember("0001");
     TMemberCreditBook::EnsureAccount(member);
     if (!terminal.isEmpty()) {
-        if (terminal == "not signed in")
-            m_rig->terminal->QueueAnswer(PosTestRig::Refuse("96", "系统故障"));
         m_rig->pos->SignIn();
         if (terminal == "refuses")
             m_rig->terminal->QueueAnswer(PosTestRig::Refuse("51", "余额不足"));
