@@ -424,6 +424,17 @@ QString TDM_Member::GetMemberCardSql()
         " where a.intID > 0");
 }
 
+QString TDM_Member::GetMemberSql()
+{
+    return QStringLiteral("select a.*,"
+                          " (select count(*) from Member_CardInfo where intMemberID = a.intID"
+                          "  and (vhrStatusReason is null or vhrStatusReason <> '退卡')) as CardCount,"
+                          " (select decMoneySurplus from Member_Account where intID = "
+                          "a.intMemberCreditAccountID) as decMoneySurplus"
+                          " from Member_Info a"
+                          " where (a.intIsDel is null or a.intIsDel = 0)");
+}
+
 QString TDM_Member::CardStatusFilter()
 {
     return QStringLiteral(" and (a.vhrStatusReason is null"
@@ -565,6 +576,11 @@ void TDM_Member::FillCardTable(const QSqlQueryModel* query, QStandardItemModel* 
         return;
     for (int r = 0; r < query->rowCount(); ++r)
         appendCard(cardTable, query->record(r));
+}
+
+void TDM_Member::OpenQuery(QSqlQueryModel* model, const TDAOQuery& q)
+{
+    openInto(model, q);
 }
 
 QStandardItemModel* TDM_Member::NewCardTable(QObject* parent)

@@ -1,9 +1,17 @@
 #pragma once
 
+#include "core/Money.h"
+
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
 
 class QSqlQueryModel;
+class TDAOQuery;
 class QStandardItemModel;
 
 // The member data module: the member-card query and its card records,
@@ -69,6 +77,11 @@ public:
     // points and the member's credit surplus; ends with "where a.intID > 0"
     // so that conditions beginning with " and" can follow.
     static QString GetMemberCardSql();
+    // One row per live member (intIsDel empty or 0) with all its columns, its
+    // count of cards not returned (CardCount) and its credit account's
+    // balance (decMoneySurplus); ends with a where clause so that conditions
+    // beginning with " and" can follow.
+    static QString GetMemberSql();
     // " and" condition of a card that is neither returned nor removed with
     // its member.
     static QString CardStatusFilter();
@@ -112,6 +125,9 @@ public:
     // Empties the card table and appends one card record per row of a
     // member-card query result.
     static void FillCardTable(const QSqlQueryModel* query, QStandardItemModel* cardTable);
+    // Runs the query's text with its bound values on the main connection and
+    // keeps the whole result in the model.
+    static void OpenQuery(QSqlQueryModel* model, const TDAOQuery& q);
     // A new, empty card table (the fields of a card record).
     static QStandardItemModel* NewCardTable(QObject* parent);
     // The module's two card tables; other modules read the current card
@@ -136,6 +152,76 @@ public:
     // next second's.
     void MakeAutoCardNo(QString& cardNo);
 
+    // ---- top-up (SaveMoneyBill) ----
+    // The next bill code: the highest + 1, six digits, "000001" first.
+    // Raises once six digits are used up.
+    QString NextTopUpBillCode();
+    // Tops the card of a card-table row (TDM_Member::NewCardTable) up:
+    // charges member credit for pay mode 10, deposits (money and time cards
+    // through DepositToCard; package cards into their accounts), writes the
+    // bill, charges the bank card for pay mode 6 when the terminal is in use,
+    // writes the pay line when money was paid, and gives the bonus points.
+    // All of it is one unit: a refusal (false with the message) or an error
+    // (raised) leaves none of it, and a bank-card sale already made is voided.
+    // Pay mode 0 is booked as cash. Afterwards the card-money figures of the
+    // day are refreshed.
+    bool TopUpCard(const QStandardItemModel* cardTable, int row, int times, Money credited, Money paid,
+                   int payMode, Money bonusPoints, const QStringList* depositLines, int& billId,
+                   QString& message);
+    // The deposit of a money or time card: the detail id, or 0 with the
+    // message when refused (nothing written then). A time card gets the
+    // times the money buys, and its deposit counts in no balance.
+    int DepositToCard(int cardId, const QString& billCode, Money credited, Money paid, Money& balance,
+                      int& timeSurplus, Money& newBalance, int& timesGiven, QString& message);
+    struct TTopUpBill
+    {
+        QString Code;
+        int CardId = 0;
+        QString CardNo, CardType, MemberName;
+        int SaleType = 0;
+        Money Paid, Credited;
+        int Times = 0;
+        Money FundSurplus, AccountSurplus;
+        int TimeSurplus = 0;
+        QDateTime CreateTime;
+    };
+    // Writes the bill with the operator; the new bill id.
+    int WriteTopUpBill(const TTopUpBill& bill);
+    // A bill (with its pay line when money was paid) for a deposit booked
+    // already, dated the bill date. One unit.
+    bool CreateTopUpBill(const QStandardItemModel* cardTable, int row, const QString& billCode,
+                         const QDateTime& billDate, int depositDetailId, Money credited, Money paid,
+                         Money accountSurplus, Money fundSurplus, int times, int timeSurplus, int payMode,
+                         int& billId, QString& message);
+
+    // ---- withdrawal records (Card_WithdrawalRecords) ----
+    QString NextWithdrawalBillCode();
+    // Saves the record of an argument text (intID, vhrBillCode,
+    // intMemberCardID, decMoney, dtmTime, uGUID, vhrCardNO, vhrCardType,
+    // vhrMemberName, intSaleType, decFundSurplus, decAccountSurplus,
+    // intTimeSurplus): edited when intID names a record, else appended with
+    // the operator as its creator. Numbers that do not convert read 0, a
+    // time that does not convert reads now. The row id.
+    int SaveWithdrawalRecord(const QString& argumentText);
+
+    // ---- receipt fields of the top-up and withdrawal receipts ----
+    // Opens the bill (record) a receipt prints from; nothing is open when
+    // there is none.
+    void OpenTopUpPrintBill(int billId);
+    void OpenWithdrawalPrintRecord(int recordId);
+    // The value of a receipt field; the value is untouched for another name
+    // or when no bill (record) is open.
+    void GetTopUpPrintField(const QString& name, QVariant& value);
+    void GetWithdrawalPrintField(const QString& name, QVariant& value);
+    // The print-finished hooks: they close the source.
+    void CloseTopUpPrintBill();
+    void CloseWithdrawalPrintRecord();
+
+    // Starts the background refresh of a group of the business-day figures
+    // (2: card money) for a date; installed by the start-up sequence.
+    std::function<void(int group, const QDateTime& date)> OnBusinessDayRefresh;
+    void StartBusinessDayRefresh(int group, const QDateTime& date);
+
 private:
     void writeSetting(int id, const QString& key, const QString& value);
 
@@ -157,6 +243,8 @@ private:
     QSqlQueryModel* m_cardTypeList = nullptr;
     QStandardItemModel* m_memberCard = nullptr;
     QStandardItemModel* m_memberCard2 = nullptr;
+    QVariantMap m_topUpPrintBill;
+    QVariantMap m_withdrawalPrintRecord;
 };
 
 extern TDM_Member* DM_Member;

@@ -1,10 +1,29 @@
 #pragma once
 
+#include "core/Money.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariantMap>
+
+class QStandardItemModel;
+class TPickList;
 
 // The member model: its share of the Member settings (604, 612-619), read
 // when the model is created and written through the settings store by each
-// setter. Reached by the rest of the program only through TMemberController.
+// setter, and the member lists behind the work desk's counters and the SMS
+// queue: due reminders, birthdays, low balances, long absence and member
+// credit debts, with the member code and name checks and the card-type
+// lists. Reached by the rest of the program only through TMemberController.
+//
+// The counting operations take the connection to run on: the reminder
+// thread gives its own. They read nothing of the model's state and return 0
+// on any error. Every other operation runs on the main connection, raises
+// EKorvaneError on a database error and belongs to the main thread. Values
+// are always bound.
 class TDM_Model_Member : public QObject
 {
     Q_OBJECT
@@ -42,6 +61,114 @@ public:
     // 619: the extra-record category a member's list opens on (0).
     int GetExtraRecordDefaultCate() const { return m_extraRecordDefaultCate; }
     void SetExtraRecordDefaultCate(int category);
+
+    // ---- reminders (Member_Remind) ----
+    // Fields of a reminder table: intID, intMemberID, intRemindType (0
+    // one-off, 1 periodic), dtmOneOffTime (the day, or the first day),
+    // intRemindDay (the period), vhrRemindContent, dtmCreateTime.
+    static QStringList ReminderFields();
+    // Reminders due on the day: one-off ones of that day, and periodic ones
+    // started on or before it whose day difference is a multiple of their
+    // period.
+    static int CountDueReminders(const QSqlDatabase& db, const QDate& day);
+    // Appends the reminders of the member (0: all members) to the table
+    // (rows already in it stay); with a valid day only those due that day.
+    void LoadReminders(int memberId, QStandardItemModel* table, const QDate& day);
+    // Stores a reminder row (fields as ReminderFields): the row with its
+    // intID is edited, else a new one appended. Returns the stored intID.
+    int SaveReminder(const QVariantMap& row);
+    int DeleteReminder(int reminderId);
+
+    // ---- birthdays ----
+    // " and (...)": solar birthdays whose "MM-dd" lies between the bounds'
+    // month and day, lunar ones whose lunar "MM-dd" lies between the
+    // bounds' lunar month and day (none when a bound falls in a leap lunar
+    // month). A range whose end sorts before its begin runs across the year
+    // end. Uses the bound values :birthSolarBegin, :birthSolarEnd,
+    // :birthLunarBegin and :birthLunarEnd; BirthdayBounds gives them.
+    static QString BuildBirthdayCondition();
+    static QVariantMap BirthdayBounds(const QDate& begin, const QDate& end);
+    static int CountBirthdayMembers(const QSqlDatabase& db, const QDate& begin, const QDate& end);
+    // The mobiles (empty ones too) of the live members whose birthday is
+    // the day, by member code.
+    static void ListBirthdayMobiles(const QSqlDatabase& db, QStringList& list, const QDate& day);
+
+    // ---- low balances: kind 1 money (Balance), 2 times (intTime) ----
+    // Bounds of -1 are open; with one bound a card without a value passes,
+    // with both it does not. Stopped cards (status 1) are left out.
+    static int CountLowBalanceCards(const QSqlDatabase& db, int kind, double lower, double upper);
+    // Empties the card table (TDM_Member::NewCardTable) and fills it.
+    void LoadLowBalanceCards(int kind, QStandardItemModel* cardTable, double lower, double upper);
+
+    // ---- absence: days since the last settled sale, else since enrolment ----
+    static QStringList AbsentMemberFields();
+    static int CountAbsentMembers(const QSqlDatabase& db, int fewest, int most, const QDateTime& now);
+    void LoadAbsentMembers(int fewest, int most, QStandardItemModel* table, const QDateTime& now);
+
+    // ---- member credit debts (bounds on the debt, 0 open) ----
+    static QStringList CreditMemberFields();
+    static int CountCreditMembers(const QSqlDatabase& db, double lower, double upper);
+    void LoadCreditMembers(QStandardItemModel* table, double lower, double upper);
+
+    // ---- member checks and lists ----
+    // True when no live member but the one being edited holds the code
+    // (name).
+    bool IsMemberCodeFree(int memberId, const QString& code);
+    bool IsMemberNameFree(int memberId, const QString& name);
+    QString GetMemberMobilePhone(int memberId);
+    QString GetCardOwnerMobilePhone(int cardId);
+    // Card types by show order and code; stop filter 0 or 1 (else all),
+    // sale type above 0 (else all). Ids (as text) and names in step.
+    void FillCardTypeLists(int stopFilter, int saleType, QStringList& ids, QStringList& names);
+
+    // ---- points ----
+    // Books a points operation of a kind 1-7 on the card: adding kinds add
+    // (a negative amount deducts), taking kinds (2, 6, 7) deduct the
+    // amount's size under the kind's name. Each booked operation also gets
+    // its CentOperateDetail row (kind, name, points, points after, the
+    // detail, a GUID). The detail id; 0 when nothing was booked. Raises
+    // "积分操作方式未定义" for another kind and the ledger's refusal.
+    static int ApplyPointsOperation(int kind, int cardId, const QString& cardNo, const QString& memberName,
+                                    const QString& cardTypeName, Money points, Money cardPoints);
+    // Empties the card's points account (created when missing).
+    void ClearCardPointsAccount(int cardId);
+    // Empties the points accounts (type 3) of every card; no other account
+    // is touched.
+    void ClearAllPointsAccounts();
+    // Fills the table with the card's points operations; the condition is a
+    // "CardNO=…;OperateMode=…" text. Raises "卡号不能为空".
+    static QStringList PointsOperationFields();
+    void LoadPointsOperations(const QString& condition, QStandardItemModel* table);
+
+    // ---- gifts ----
+    static QString GetGiftSql();
+    static QString GetCentConvertGiftSql();
+    bool IsGiftUsedInConversion(int giftId);
+    // An offered gift used in a conversion is withdrawn (status 0), any
+    // other removed. False when there is no offered gift of that id.
+    bool DeleteGift(int giftId);
+    void GetGiftPointsAndStock(int giftId, Money& points, Money& stock);
+    void DecreaseGiftStock(int giftId, Money quantity);
+    void FillGiftLists(QStringList& names, QStringList& ids);
+
+    // ---- card account history ----
+    // Kinds: 1 money, 2 plain time card, 3 counted item, 4 points, 5 member
+    // credit, 0 other.
+    static QStringList AccountHistoryFields();
+    // The card's accounts into the list (when no account is given) and the
+    // movements of one account (the first one listed when none is given)
+    // with their running value: money and counted items only; a plain time
+    // card raises "次卡没有账户明细".
+    void LoadCardAccountHistory(int cardId, int accountId, QStandardItemModel* table, int& kind,
+                                TPickList& accounts);
+
+    // ---- top-up bill, withdrawal ----
+    static QStringList TopUpBillFields();
+    // Empties the table and copies the bill with its pay mode into it.
+    void LoadTopUpBill(int billId, QStandardItemModel* table);
+    // The debit of a withdrawal from a money card's stored value (its
+    // account created when missing); the detail id.
+    int AddWithdrawalDetail(int cardId, const QString& billCode, Money amount);
 
 private:
     int m_birthdayRemindDays = 0;

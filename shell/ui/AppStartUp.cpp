@@ -71,6 +71,28 @@
 #include <QTimer>
 #include <exception>
 
+namespace {
+
+// The member counters of the work desk, run by the reminder thread on its
+// own connection. The thread hands the reminder level of settings 911 and
+// 912 first; the cards counted are those at or below it.
+void InstallMemberRemindSources(TDM_Thread::TRemindSources& s)
+{
+    s.CountBirthdayMembers = &TDM_Model_Member::CountBirthdayMembers;
+    s.CountTodayReminders = [](const QSqlDatabase& db) {
+        return TDM_Model_Member::CountDueReminders(db, DMSys->GetNow().date());
+    };
+    s.CountLowBalanceCards = [](const QSqlDatabase& db, int kind, double level, double) {
+        return TDM_Model_Member::CountLowBalanceCards(db, kind, -1, level);
+    };
+    s.CountAbsentMembers = [](const QSqlDatabase& db, int fewest, int most) {
+        return TDM_Model_Member::CountAbsentMembers(db, fewest, most, DMSys->GetNow());
+    };
+    s.CountCreditMembers = &TDM_Model_Member::CountCreditMembers;
+}
+
+} // namespace
+
 TAppStartUp::TAppStartUp(QObject* parent) : QObject(parent)
 {
     DefaultHooks();
@@ -207,6 +229,10 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     // workday begin time to the system and common modules.
     DM_BaseData->LoadSettings();
     DM_Member->LoadSettings();
+    DM_Member->OnBusinessDayRefresh = [](int group, const QDateTime& date) {
+        if (DM_Thread)
+            DM_Thread->StartBusinessDayRefresh(group, date);
+    };
     DM_Sale->LoadSettings();
     DM_Material->LoadSettings();
     DM_Material_InOut_Category_Day->LoadSettings();
@@ -261,6 +287,7 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_Notify"), DM_Notify);
     DM_Thread = new TDM_Thread(app);
     keep(QStringLiteral("TDM_Thread"), DM_Thread);
+    InstallMemberRemindSources(DM_Thread->RemindSources);
     DM_Remind = new TDM_Remind(app);
     keep(QStringLiteral("TDM_Remind"), DM_Remind);
     dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
