@@ -14,6 +14,12 @@ TEnrollLinks::Table TEnrollLinks::MemberTable()
             QStringLiteral("顾客不存在")};
 }
 
+TEnrollLinks::Table TEnrollLinks::UserTable()
+{
+    return {EnrollIdentityType::SystemUser, QStringLiteral("UserEnroll"), QStringLiteral("intUserID"),
+            QStringLiteral("用户不存在")};
+}
+
 TEnrollLinks::TEnrollLinks(Table table) : m_table(std::move(table)) {}
 
 void TEnrollLinks::Load(int ownerId)

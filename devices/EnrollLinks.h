@@ -4,12 +4,12 @@
 #include <QString>
 
 // The fingers of one person as an enrolment frame keeps them: the rows of
-// the person's link table (MemberEnroll for members) in memory while the
-// person's form is open, with the state of each: 0 stored, 1 newly
-// enrolled, 3 replaced by a newer capture of the same finger. Every template
-// the frame has seen starts on the fingerprint facade's unsaved list; what
-// is kept comes off it when the form saves, so that closing the form deletes
-// exactly the templates nobody keeps.
+// the person's link table (MemberEnroll for members, UserEnroll for
+// operators) in memory while the person's form is open, with the state of
+// each: 0 stored, 1 newly enrolled, 3 replaced by a newer capture of the
+// same finger. Every template the frame has seen starts on the fingerprint
+// facade's unsaved list; what is kept comes off it when the form saves, so
+// that closing the form deletes exactly the templates nobody keeps.
 class TEnrollLinks
 {
 public:
@@ -37,6 +37,7 @@ public:
         QString missingOwner;
     };
     static Table MemberTable();
+    static Table UserTable();
 
     explicit TEnrollLinks(Table table);
 
@@ -64,6 +65,7 @@ public:
     static bool DeleteOwnerEnrollments(const Table& table, int ownerId);
 
     int OwnerId() const { return m_ownerId; }
+    int IdentityKind() const { return m_table.identityKind; }
     const QList<Row>& Rows() const { return m_rows; }
 
 private:

@@ -3,9 +3,10 @@
 #include "EnrollTestRig.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/TestSql.h"
-#include "devices/ui/Fram_MemberEnroll.h"
+#include "devices/ui/Fram_PersonEnroll.h"
 #include "devices/ui/fm_EnrollRegister.h"
 #include "devices/ui/fm_EnrollSearch.h"
+#include "devices/ui/frmUserEnrollReg.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -18,7 +19,7 @@ namespace {
 
 // Registers the finger in the registration dialog the frame's button opens;
 // the dialog closes quickly after the success.
-void capture(TFram_MemberEnroll& frame, QPushButton* button, EnrollTestRig& rig, const QByteArray& finger)
+void capture(TFram_PersonEnroll& frame, QPushButton* button, EnrollTestRig& rig, const QByteArray& finger)
 {
     WhenModal<Tfm_EnrollRegister>([&rig, finger](Tfm_EnrollRegister* dialog) {
         dialog->Timer_AfterComplete->setInterval(20);
@@ -46,6 +47,11 @@ private slots:
     void newCustomer();
     void deleteMemberEnrollments();
     void unusableWithoutFingerprints();
+
+    void operatorSameFingerTwice();
+    void operatorDialogCancelled();
+    void operatorReplacesTwoFingers();
+    void operatorDialogWithoutUser();
 };
 
 void tst_fm_Enroll::registerDialog()
@@ -307,3 +313,77 @@ void tst_fm_Enroll::unusableWithoutFingerprints()
 
 KORVANE_TEST_MAIN(tst_fm_Enroll)
 #include "tst_fm_Enroll.moc"
+
+// The operators' dialog keeps its fingers in UserEnroll with templates of
+// kind 1.
+void tst_fm_Enroll::operatorSameFingerTwice()
+{
+    EnrollTestRig rig;
+    const int stored = rig.Store(1, 12, "old");
+    TestSql::exec("insert into UserEnroll (intUserID, intEnrollID, intEnrollNO) values (12, ?, 2)", {stored});
+    {
+        TfrmUserEnrollReg dialog;
+        dialog.LoadUser(12);
+        QVERIFY(dialog.Fram_UserEnroll->chkReg2->isChecked());
+        QCOMPARE(rig.facade->UnsavedKind(), 1);
+        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "first");
+        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "second");
+        dialog.Save();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(TestSql::rows("select u.intUserID, u.intEnrollNO, cast(e.datEnroll as text), e.intType "
+                           "from UserEnroll u join EnrollData e on e.intEnrollID = u.intEnrollID"),
+             QStringList({"12|2|second|1"}));
+    QCOMPARE(TestSql::rows("select cast(datEnroll as text) from EnrollData"), QStringList({"second"}));
+}
+
+void tst_fm_Enroll::operatorDialogCancelled()
+{
+    EnrollTestRig rig;
+    const int stored = rig.Store(1, 12, "old");
+    TestSql::exec("insert into UserEnroll (intUserID, intEnrollID, intEnrollNO) values (12, ?, 2)", {stored});
+    {
+        TfrmUserEnrollReg dialog;
+        dialog.LoadUser(12);
+        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "first");
+        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "second");
+        dialog.btnCancel->click();
+    }
+    QCOMPARE(TestSql::rows("select intUserID, intEnrollID, intEnrollNO from UserEnroll"),
+             QStringList({QStringLiteral("12|%1|2").arg(stored)}));
+    QCOMPARE(TestSql::rows("select cast(datEnroll as text) from EnrollData"), QStringList({"old"}));
+}
+
+void tst_fm_Enroll::operatorReplacesTwoFingers()
+{
+    EnrollTestRig rig;
+    const int right = rig.Store(1, 12, "right");
+    const int left = rig.Store(1, 12, "left");
+    TestSql::exec(
+        "insert into UserEnroll (intUserID, intEnrollID, intEnrollNO) values (12, ?, 2), (12, ?, 7)",
+        {right, left});
+    {
+        TfrmUserEnrollReg dialog;
+        dialog.LoadUser(12);
+        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "right2");
+        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg7, rig, "left2");
+        dialog.btnOK->click();
+    }
+    QCOMPARE(TestSql::value(QStringLiteral("select count(*) from UserEnroll where intEnrollID in (%1, %2)")
+                                .arg(right)
+                                .arg(left))
+                 .toInt(),
+             0);
+    QCOMPARE(TestSql::rows("select cast(e.datEnroll as text), u.intEnrollNO from UserEnroll u "
+                           "join EnrollData e on e.intEnrollID = u.intEnrollID order by u.intEnrollNO"),
+             QStringList({"right2|2", "left2|7"}));
+}
+
+void tst_fm_Enroll::operatorDialogWithoutUser()
+{
+    EnrollTestRig rig;
+    TfrmUserEnrollReg dialog;
+    dialog.LoadUser(0);
+    QCOMPARE(ErrorOf([&] { dialog.Save(); }), QStringLiteral("用户不存在"));
+    QCOMPARE(TestSql::value("select count(*) from UserEnroll").toInt(), 0);
+}

@@ -52,12 +52,14 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/OnlineUpgrader.h"
 #include "shell/ui/Fram_Desk.h"
+#include "shell/ui/PasswordDlg.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmAppStartUp.h"
 #include "shell/ui/frmDeskSet.h"
 #include "shell/ui/frmHelp.h"
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
+#include "shell/ui/frmSysUserEdit.h"
 #include "shell/ui/loginfrm.h"
 #include "staff/ui/StaffWindows.h"
 #include "stock/ui/StockWindows.h"
@@ -471,6 +473,12 @@ void TAppStartUp::WireNavigation()
         else
             DMSys->ScheduleTerminate(0);
     };
+    // Leaving from the lock ends the program the same way.
+    a.lockScreen = [] {
+        if (!LockScreen(frmMDIMain))
+            frmNavigation_Alder->actions().terminate();
+    };
+    a.changePassword = [] { TfrmSysUserEdit::EditOwnPassword(frmMDIMain); };
     a.checkUpdate = [] {
         // A check asked for by the operator reports its outcome.
         DMSys->SetUpgraderQuiet(false);

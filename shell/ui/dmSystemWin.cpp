@@ -13,6 +13,7 @@
 #include "shell/ui/frmBaseData.h"
 #include "shell/ui/frmClose.h"
 #include "shell/ui/frmOPNavigation.h"
+#include "shell/ui/frmSysUser.h"
 
 #include <QAction>
 #include <QDir>
@@ -272,6 +273,7 @@ void TdmSystemWin::RegisterOwnCommands()
             return true;
         });
     }
+    RegisterOpener(701, [](TWindowRequest& request) { return TfrmSysUser::Execute(request.Right); });
     RegisterOpener(706, [this](TWindowRequest& request) {
         m_backupMade = false;
         m_backupMade = ManualBackup();

@@ -1,4 +1,4 @@
-#include "devices/ui/Fram_MemberEnroll.h"
+#include "devices/ui/Fram_PersonEnroll.h"
 
 #include "core/DMSys.h"
 #include "core/Errors.h"
@@ -11,10 +11,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-TFram_MemberEnroll::TFram_MemberEnroll(QWidget* parent)
-    : QWidget(parent), m_links(TEnrollLinks::MemberTable())
+TFram_PersonEnroll::TFram_PersonEnroll(TEnrollLinks::Table table, QWidget* parent)
+    : QWidget(parent), m_links(std::move(table))
 {
-    setObjectName(QStringLiteral("Fram_MemberEnroll"));
     auto makeButton = [this](int finger) {
         auto* b = new QPushButton(QStringLiteral("采集指纹"), this);
         b->setObjectName(QStringLiteral("btnReg%1").arg(finger));
@@ -61,10 +60,10 @@ TFram_MemberEnroll::TFram_MemberEnroll(QWidget* parent)
     layout->addWidget(btnReg7, 1, 2);
 
     if (dm_Enroll)
-        dm_Enroll->BeginUnsavedList(EnrollIdentityType::Member);
+        dm_Enroll->BeginUnsavedList(m_links.IdentityKind());
 }
 
-TFram_MemberEnroll::~TFram_MemberEnroll()
+TFram_PersonEnroll::~TFram_PersonEnroll()
 {
     // Whatever is still on the list was never kept: a new capture of a form
     // closed without saving, or a replaced finger.
@@ -77,7 +76,7 @@ TFram_MemberEnroll::~TFram_MemberEnroll()
     }
 }
 
-QCheckBox* TFram_MemberEnroll::boxOf(int finger) const
+QCheckBox* TFram_PersonEnroll::boxOf(int finger) const
 {
     switch (finger) {
     case 2:
@@ -91,7 +90,7 @@ QCheckBox* TFram_MemberEnroll::boxOf(int finger) const
     }
 }
 
-void TFram_MemberEnroll::LoadMember(int memberId)
+void TFram_PersonEnroll::Load(int ownerId)
 {
     if (!DMSys || !DMSys->IsEnrollAvailable() || !dm_Enroll)
         return;
@@ -99,52 +98,52 @@ void TFram_MemberEnroll::LoadMember(int memberId)
         box->setChecked(false);
     for (QPushButton* b : {btnReg2, btnReg5, btnReg7})
         b->setEnabled(!m_readOnly);
-    m_links.Load(memberId);
+    m_links.Load(ownerId);
     for (const TEnrollLinks::Row& row : m_links.Rows())
         if (QCheckBox* box = boxOf(row.EnrollNO))
             box->setChecked(true);
     m_usable = true;
 }
 
-void TFram_MemberEnroll::EnrollRegisterClick(QPushButton* button)
+void TFram_PersonEnroll::EnrollRegisterClick(QPushButton* button)
 {
     if (!m_usable || m_readOnly || !button)
         return;
     m_finger = button->property("tag").toInt();
     int enrollId = 0;
-    if (!Tfm_EnrollRegister::RegisterFingerprint(EnrollIdentityType::Member, m_links.OwnerId(), enrollId))
+    if (!Tfm_EnrollRegister::RegisterFingerprint(m_links.IdentityKind(), m_links.OwnerId(), enrollId))
         return;
     m_links.AddCaptured(m_finger, enrollId);
     if (QCheckBox* box = boxOf(m_finger))
         box->setChecked(true);
 }
 
-bool TFram_MemberEnroll::HasFingerprint() const
+bool TFram_PersonEnroll::HasFingerprint() const
 {
     if (!m_usable)
         return false;
     return chkReg2->isChecked() || chkReg5->isChecked() || chkReg7->isChecked();
 }
 
-void TFram_MemberEnroll::KeepEnrolledTemplates()
+void TFram_PersonEnroll::KeepEnrolledTemplates()
 {
     if (m_usable)
         m_links.KeepEnrolledTemplates();
 }
 
-void TFram_MemberEnroll::SaveEnrollments(int memberId)
+void TFram_PersonEnroll::SaveEnrollments(int ownerId)
 {
     if (m_usable)
-        m_links.Save(memberId);
+        m_links.Save(ownerId);
 }
 
-void TFram_MemberEnroll::DiscardNewEnrollments()
+void TFram_PersonEnroll::DiscardNewEnrollments()
 {
     if (m_usable)
         m_links.DiscardNew();
 }
 
-void TFram_MemberEnroll::SetReadOnly(bool readOnly)
+void TFram_PersonEnroll::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     for (QCheckBox* box : {chkReg2, chkReg5, chkReg7})
@@ -153,7 +152,18 @@ void TFram_MemberEnroll::SetReadOnly(bool readOnly)
         b->setEnabled(!readOnly);
 }
 
+TFram_MemberEnroll::TFram_MemberEnroll(QWidget* parent)
+    : TFram_PersonEnroll(TEnrollLinks::MemberTable(), parent)
+{
+    setObjectName(QStringLiteral("Fram_MemberEnroll"));
+}
+
 bool TFram_MemberEnroll::DeleteMemberEnrollments(int memberId)
 {
     return TEnrollLinks::DeleteOwnerEnrollments(TEnrollLinks::MemberTable(), memberId);
+}
+
+TFram_UserEnroll::TFram_UserEnroll(QWidget* parent) : TFram_PersonEnroll(TEnrollLinks::UserTable(), parent)
+{
+    setObjectName(QStringLiteral("Fram_UserEnroll"));
 }
