@@ -305,6 +305,8 @@ void TSaleBillController::LoadBill(int billId)
 
 void TSaleBillController::ShowLoadedBill()
 {
+    // Loading the entries recalculates nothing on the bill.
+    m_editable = false;
     if (hasRow()) {
         m_billId = Value(QStringLiteral("intID")).toInt();
         if (m_newMode && m_itemModel) {

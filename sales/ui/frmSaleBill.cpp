@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
