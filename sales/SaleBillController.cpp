@@ -60,6 +60,12 @@ TSaleBillController::~TSaleBillController()
 {
     if (!DM_Sale || DM_Sale->GetSaleBillWindow() != this)
         return;
+    // The window is going: closing the datasets tells it nothing more.
+    EditableChanged = nullptr;
+    BillShown = nullptr;
+    ValuesChanged = nullptr;
+    ResetPayment = nullptr;
+    ShowStoredPayments = nullptr;
     if (dm_AccountMgr)
         dm_AccountMgr->ClearCardCache();
     DM_Sale->Bill()->Close();
@@ -673,22 +679,22 @@ TSaleBillController::SaveResult TSaleBillController::Save()
                 } else {
                     Messenger().showMessage(QStringLiteral("保存成功.单据号:") +
                                             Value(QStringLiteral("vhrBillCode")).toString());
-                    m_editState = Saved;
-                    result = Saved;
+                    m_editState = ISaleBillWindow::Saved;
+                    result = BillSaved;
                 }
             }
         } catch (const std::exception& e) {
             Messenger().showMessage(ErrorText(e));
         }
         // A failed save neither asks for the money nor offers to settle.
-        if (result == Saved && InputAccountMoney)
+        if (result == BillSaved && InputAccountMoney)
             InputAccountMoney();
         if (StartListRefresh)
             StartListRefresh();
         if (BillShown)
             BillShown();
     }
-    if (result == Saved)
+    if (result == BillSaved)
         AskSettleAfterSave();
     return result;
 }
@@ -714,7 +720,7 @@ bool TSaleBillController::AskSaveCurrent()
                                       Value(QStringLiteral("vhrBillCode")).toString() + QStringLiteral("]？"),
                                   IMessenger::Yes | IMessenger::No | IMessenger::Cancel);
         if (answer == IMessenger::Yes)
-            result = Save() == Saved;
+            result = Save() == BillSaved;
         else if (answer == IMessenger::No)
             m_editState = Browse;
         else

@@ -37,7 +37,7 @@ public:
     enum SaveResult
     {
         NothingToSave, // browsed bill: only the list refresh restarted
-        Saved,
+        BillSaved,
         SaveFailed
     };
 

@@ -108,7 +108,8 @@ void tst_SaleBillController::newBillDefaults()
     QFETCH(bool, newMode);
     DM_Sale->SetIsAutoCalcAddCode(QStringLiteral("1"));
     SaleTest::bill("000007", 0, "20250305002");
-    exec("update Sale_Bill set dtmFillDate = '2025-03-05 00:00:00', dtmCreateTime = '2025-03-05 09:00:00'");
+    exec("update Sale_Bill set dtmFillDate = ?, dtmCreateTime = ?",
+         {"2025-03-05 00:00:00", "2025-03-05 09:00:00"});
     open(newMode);
 
     QVERIFY(m_bill->NewBill());
@@ -280,7 +281,7 @@ void tst_SaleBillController::newModeSaveWritesBillAndEntries()
     QCOMPARE(m_bill->MoneyValue("decAccountReceivable").toString(), QString("100.00"));
     m_fx->messenger.scriptAnswers({IMessenger::Yes});
 
-    QCOMPARE(m_bill->Save(), TSaleBillController::Saved);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
     QCOMPARE(m_fx->messenger.messages, QStringList("保存成功.单据号:000001"));
     QCOMPARE(m_fx->messenger.questions, QStringList("是否结算此单据？"));
     QCOMPARE(m_calls, QStringList({"input money", "list refresh", "settle"}));
@@ -322,7 +323,7 @@ void tst_SaleBillController::failedSaveAsksNothingMore()
     exec("drop trigger no_entries");
     m_fx->messenger.clear();
     m_fx->messenger.scriptAnswers({IMessenger::No});
-    QCOMPARE(m_bill->Save(), TSaleBillController::Saved);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
     QCOMPARE(SaleFixture::rows("select count(*) from Sale_BillEntry"), QStringList("1"));
 }
 

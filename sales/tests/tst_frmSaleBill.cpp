@@ -4,6 +4,7 @@
 #include "devices/dm_CardDevice.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
+#include "sales/ui/Fram_SaleBillList.h"
 #include "sales/ui/SaleBillPayArea.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -166,16 +167,19 @@ void tst_frmSaleBill::keypadStarSettles()
 
 void tst_frmSaleBill::settledBillOnScreen()
 {
-    const int id = SaleTest::bill("000009");
+    const int id = SaleTest::bill("000000");
     exec("update Sale_Bill set vhrBuyerName = '散客女', intBuyerType = 1, intIsAccount = 1, intBackOut = 0,"
-         " decAccountReceivable = 80, vhrAccountMan = '收银员', dtmAccountTime = '2025-03-05 09:30:00'");
+         " decAccountReceivable = 80, vhrAccountMan = '收银员', dtmAccountTime = ?",
+         {"2025-03-05 09:30:00"});
     exec(QString("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decCashMoney)"
                  " values (1, %1, 1, 80, 100)")
              .arg(id));
     auto window = showWindow(true);
     QVERIFY(!window->SettledStamp()->isVisible());
 
-    window->LoadBill(id);
+    // Chosen in the bill list: the new bill on screen is not kept (No).
+    window->BillList()->OnBillChosen(id);
+    QCOMPARE(m_fx->messenger.questions, QStringList("是否保存当前单据[000001]？"));
     QVERIFY(window->SettledStamp()->isVisible());
     QVERIFY(!window->VoidStamp()->isVisible());
     QVERIFY(!window->Field("vhrBuyerName")->isEnabled());

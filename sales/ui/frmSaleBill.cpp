@@ -10,6 +10,7 @@
 #include "devices/DM_CustomerDisplay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/ui/Fram_SaleBillList.h"
 #include "sales/ui/SaleBillPayArea.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frm_SvrItemInput.h"
@@ -30,9 +31,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -209,7 +210,7 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     splitter->addWidget(billSide);
     splitter->addWidget(buildListPane());
     splitter->setStretchFactor(0, 1);
-    splitter->setSizes({960, 290});
+    splitter->setSizes({900, 350});
     layout->addWidget(splitter, 1);
 
     m_listTimer = new QTimer(this);
@@ -217,8 +218,8 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     m_listTimer->setInterval(kListRefreshMs);
     connect(m_listTimer, &QTimer::timeout, this, [this] {
         m_listTimer->stop();
-        if (auto handler = CommandHandlers().value(QStringLiteral("RefreshBillList")))
-            handler(*this);
+        if (m_billList->NeedsRefresh())
+            m_billList->Refresh();
     });
 
     wireController();
@@ -226,14 +227,24 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     applySettings();
     m_cardOwner = std::make_unique<TCardEventOwnerGuard>([this](QObject*) { onCardEvent(); });
     qApp->installEventFilter(this);
-    if (auto handler = CommandHandlers().value(QStringLiteral("AttachBillList")))
-        handler(*this);
+    // A bill chosen in the list replaces the one on screen.
+    m_billList->OnBillChosen = [this](int billId) {
+        if (billId > 0 && AskSaveCurrent())
+            LoadBill(billId);
+    };
+    m_billList->Reset();
 }
 
 TfrmSaleBill::~TfrmSaleBill()
 {
     qApp->removeEventFilter(this);
     m_cardOwner.reset();
+    // Editors losing the focus while they go write nothing back.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    // The bill's datasets close while the window is still whole.
+    delete m_bill;
+    m_bill = nullptr;
 }
 
 // ---------------------------------------------------------------- building
@@ -670,9 +681,11 @@ QWidget* TfrmSaleBill::buildListPane()
 {
     m_listPane = new QGroupBox(QStringLiteral("单据列表"), this);
     m_listPane->setObjectName(QStringLiteral("Panel_BillList"));
-    m_listPane->setMinimumWidth(240);
+    m_listPane->setMinimumWidth(320);
     auto* layout = new QVBoxLayout(m_listPane);
     layout->setContentsMargins(4, 4, 4, 4);
+    m_billList = new TFram_SaleBillList(m_listPane);
+    layout->addWidget(m_billList);
     return m_listPane;
 }
 

@@ -19,6 +19,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TCardEventOwnerGuard;
+class TFram_SaleBillList;
 class TSaleBillPayArea;
 class Tfrm_SvrItemInput;
 
@@ -48,6 +49,7 @@ public:
     Tfrm_SvrItemInput* ItemFrame() const { return m_itemFrame; }
     TSaleBillPayArea* PayArea() const { return m_payArea; }
     QWidget* BillListPane() const { return m_listPane; }
+    TFram_SaleBillList* BillList() const { return m_billList; }
     QAction* Command(const QString& name) const { return m_commands.value(name); }
     QWidget* Field(const QString& column) const { return m_fields.value(column); }
     QLabel* SettledStamp() const { return m_settledStamp; }
@@ -134,5 +136,6 @@ private:
     Tfrm_SvrItemInput* m_itemFrame = nullptr;
     TSaleBillPayArea* m_payArea = nullptr;
     QWidget* m_listPane = nullptr;
+    TFram_SaleBillList* m_billList = nullptr;
     QTimer* m_listTimer = nullptr;
 };
