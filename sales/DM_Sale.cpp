@@ -330,6 +330,8 @@ bool TDM_Sale::SaveBill(bool fromCommand)
                     u.execute();
                 }
             }
+        } else if (m_window) {
+            m_window->SaveItemEntries(billId);
         }
         unit.commit();
 

@@ -54,6 +54,10 @@ public:
     // Upload hooks.
     std::function<int()> PrepareUpload;
     std::function<void(int billId, bool upload)> UploadBackOutBill;
+    // The stock check of a sale line: whether the stock of the item covers
+    // the amount for an out bill of the type (2 sale). Without it every
+    // amount is covered.
+    std::function<bool(int billType, int itemId, double amount)> HasEnoughStock;
     // The windows: the sale bill and the business status.
     std::function<void()> OpenSaleBillWindow;
     std::function<void()> OpenBusinessStatusWindow;
@@ -156,6 +160,18 @@ public:
     };
     TBillPayInfo GetBillPayInfo(int billId) const;
     int GetBillCardID(int billId) const;
+    // Whether a bill carries the code.
+    bool IsBillCodeUsed(const QString& code) const;
+    // The stored payment lines of a sale bill, in their order.
+    struct TStoredPayment
+    {
+        int payMode = 0;
+        Money payMoney;
+        Money cashMoney;
+        QString cardNo;
+        QString memberName;
+    };
+    QList<TStoredPayment> GetBillPayments(int billId) const;
     // Kind 1: the bill's time-item payments with times left; kind 2: the
     // time accounts of the bill's card. Each as name + " 剩余次数:" + times.
     void ListCardTimeSurplus(int billId, int kind, QStringList& list) const;

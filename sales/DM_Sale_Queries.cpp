@@ -99,6 +99,30 @@ int TDM_Sale::GetBillCardID(int billId) const
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+bool TDM_Sale::IsBillCodeUsed(const QString& code) const
+{
+    TDAOQuery q(connection(),
+                QStringLiteral("select intID from Sale_Bill where vhrBillCode = :code limit 1"));
+    q.bind(QStringLiteral("code"), code);
+    q.open();
+    return q.next();
+}
+
+QList<TDM_Sale::TStoredPayment> TDM_Sale::GetBillPayments(int billId) const
+{
+    TDAOQuery q(
+        connection(),
+        QStringLiteral("select intPayMode, decPayMoney, decCashMoney, vhrCardNo, vhrMemberName"
+                       " from Sale_BillPayDetails where intType = 1 and intBillID = :id order by intID"));
+    q.bind(QStringLiteral("id"), billId);
+    q.open();
+    QList<TStoredPayment> payments;
+    while (q.next())
+        payments.append({q.value(0).toInt(), Money::fromVariant(q.value(1)), Money::fromVariant(q.value(2)),
+                         q.value(3).toString(), q.value(4).toString()});
+    return payments;
+}
+
 void TDM_Sale::ListCardTimeSurplus(int billId, int kind, QStringList& list) const
 {
     QString sql;

@@ -22,6 +22,9 @@ public:
     // New mode: the item frame's sale total and after-discount total.
     virtual Money GetItemSaleTotal() const = 0;
     virtual Money GetItemDiscountTotal() const = 0;
+    // New mode: writes the item frame's lines for the bill, inside the
+    // bill's unit of work (raises on failure, which rolls the bill back).
+    virtual void SaveItemEntries(int billId) { (void)billId; }
 
     // Edit state: 0 browse, 1 new, 2 edited, 3 saved.
     enum

@@ -1,0 +1,770 @@
+// The rules of the front-desk sale bill window.
+#include "sales/SaleBillController.h"
+
+#include "cards/dm_AccountMgr.h"
+#include "core/BatchDataSet.h"
+#include "core/CommonFunctions.h"
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "core/Messenger.h"
+#include "core/dm_DAO.h"
+#include "sales/DM_Sale.h"
+#include "sales/SvrItemEntryModel.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kSaleOutBill = 2;
+
+TBatchDataSet* bill()
+{
+    return DM_Sale ? DM_Sale->Bill() : nullptr;
+}
+
+bool hasRow()
+{
+    TBatchDataSet* b = bill();
+    return b && b->IsOpen() && b->RowCount() == 1;
+}
+
+// Hides the waiting window on every way out.
+struct TWaitingScope
+{
+    explicit TWaitingScope(const QString& text)
+    {
+        if (DMSys)
+            DMSys->ShowWaitingText(text);
+    }
+    ~TWaitingScope() { hide(); }
+    void hide()
+    {
+        if (DMSys && !m_hidden)
+            DMSys->HideWaiting();
+        m_hidden = true;
+    }
+    bool m_hidden = false;
+};
+
+} // namespace
+
+TSaleBillController::TSaleBillController(bool newMode, QObject* parent) : QObject(parent), m_newMode(newMode)
+{
+    if (DM_Sale)
+        DM_Sale->SetSaleBillWindow(this);
+}
+
+TSaleBillController::~TSaleBillController()
+{
+    if (!DM_Sale || DM_Sale->GetSaleBillWindow() != this)
+        return;
+    // The window is going: closing the datasets tells it nothing more.
+    EditableChanged = nullptr;
+    BillShown = nullptr;
+    ValuesChanged = nullptr;
+    ResetPayment = nullptr;
+    ShowStoredPayments = nullptr;
+    if (dm_AccountMgr)
+        dm_AccountMgr->ClearCardCache();
+    DM_Sale->Bill()->Close();
+    DM_Sale->ServiceEntries()->Close();
+    DM_Sale->ProductEntries()->Close();
+    DM_Sale->SetSaleBillWindow(nullptr);
+}
+
+void TSaleBillController::SetItemModel(TSvrItemEntryModel* model)
+{
+    m_itemModel = model;
+}
+
+// ---------------------------------------------------------------- interface of the data module
+
+QString TSaleBillController::GetBuyerTypeKey() const
+{
+    const QVariant type = Value(QStringLiteral("intBuyerType"));
+    return type.isNull() ? QString() : QString::number(type.toInt());
+}
+
+Money TSaleBillController::GetItemSaleTotal() const
+{
+    return m_itemModel ? m_itemModel->GetSaleTotal() : Money();
+}
+
+Money TSaleBillController::GetItemDiscountTotal() const
+{
+    return m_itemModel ? m_itemModel->GetAfterDiscountTotal() : Money();
+}
+
+void TSaleBillController::SaveItemEntries(int billId)
+{
+    if (m_newMode && m_itemModel)
+        m_itemModel->SaveEntries(billId);
+}
+
+void TSaleBillController::SetEditState(int state)
+{
+    m_editState = state;
+}
+
+void TSaleBillController::SetEditable(bool editable)
+{
+    m_editable = editable;
+    if (m_newMode && m_itemModel) {
+        m_itemModel->SetEntriesReadOnly(!editable);
+        m_itemModel->SetOperationsReadOnly(!editable);
+    }
+    if (EditableChanged)
+        EditableChanged(editable);
+}
+
+// ---------------------------------------------------------------- state and fields
+
+bool TSaleBillController::HasBill() const
+{
+    return hasRow();
+}
+
+bool TSaleBillController::IsSettled() const
+{
+    return Value(QStringLiteral("intIsAccount")).toInt() != 0;
+}
+
+bool TSaleBillController::IsBackedOut() const
+{
+    return Value(QStringLiteral("intBackOut")).toInt() != 0;
+}
+
+void TSaleBillController::SetCard(int cardId, int cardTypeId, int memberId)
+{
+    m_cardId = cardId;
+    m_cardTypeId = cardTypeId;
+    m_memberId = memberId;
+}
+
+QVariant TSaleBillController::Value(const QString& field) const
+{
+    return hasRow() ? bill()->Value(0, field) : QVariant();
+}
+
+Money TSaleBillController::MoneyValue(const QString& field) const
+{
+    return Money::fromVariant(Value(field));
+}
+
+void TSaleBillController::setBillValue(const QString& field, const QVariant& value)
+{
+    if (hasRow())
+        bill()->SetValue(0, field, value);
+}
+
+void TSaleBillController::setBillValue(const QString& field, Money value)
+{
+    if (hasRow())
+        bill()->SetValue(0, field, value);
+}
+
+void TSaleBillController::notifyValues()
+{
+    if (ValuesChanged)
+        ValuesChanged();
+}
+
+void TSaleBillController::SetValue(const QString& field, const QVariant& value)
+{
+    if (!m_editable || !hasRow())
+        return;
+    if (field == QLatin1String("decPreferentialMoney")) {
+        SetPreferentialMoney(Money::fromVariant(value));
+        return;
+    }
+    if (field == QLatin1String("decGainMoneyRote")) {
+        SetGainFactor(value);
+        return;
+    }
+    if (field == QLatin1String("intBuyerType")) {
+        SetBuyerType(value.toInt());
+        return;
+    }
+    setBillValue(field, value);
+    notifyValues();
+}
+
+void TSaleBillController::SetBuyerType(int type)
+{
+    if (!m_editable || m_busy || !hasRow() || (m_editState != New && m_editState != Edited))
+        return;
+    if (ClearMember)
+        ClearMember();
+    m_cardId = m_cardTypeId = m_memberId = 0;
+    setBillValue(QStringLiteral("intBuyerType"), type);
+    if (type == 3) {
+        setBillValue(QStringLiteral("vhrBuyerCode"), QString());
+        setBillValue(QStringLiteral("vhrBuyerName"), QString());
+        setBillValue(QStringLiteral("intAccountType"), 2);
+    } else {
+        setBillValue(QStringLiteral("intBuyerID"), 0);
+        if (type == 1 || type == 2) {
+            setBillValue(QStringLiteral("intBuyerSex"), type);
+            setBillValue(QStringLiteral("vhrBuyerCode"), QString::number(type));
+            setBillValue(QStringLiteral("vhrBuyerName"),
+                         type == 1 ? QStringLiteral("散客女") : QStringLiteral("散客男"));
+        } else {
+            setBillValue(QStringLiteral("vhrBuyerCode"), QString());
+            setBillValue(QStringLiteral("vhrBuyerName"), QString());
+        }
+        setBillValue(QStringLiteral("intAccountType"), 1);
+    }
+    if (m_newMode && m_itemModel && DM_Sale && (type == 1 || type == 2))
+        m_itemModel->SetBillDiscount(type == 1 ? DM_Sale->GetWomanDiscount() : DM_Sale->GetManDiscount());
+    if (ResetPayment)
+        ResetPayment();
+    notifyValues();
+}
+
+// ---------------------------------------------------------------- showing
+
+void TSaleBillController::LogStep(const QString& marker)
+{
+    if (DMSys)
+        TLog::AppendStep(TDMSys::GetLogFileName(), DMSys->GetNow(), marker);
+}
+
+bool TSaleBillController::CanStartBill() const
+{
+    return !m_newMode || calcItemGainType == QLatin1String("0") || calcItemGainType == QLatin1String("1");
+}
+
+bool TSaleBillController::NewBill()
+{
+    TWaitingScope waiting(QStringLiteral("正在开单,请稍候..."));
+    LogStep(QStringLiteral("开单=1"));
+    m_editable = true;
+    fingerprintIdentified = false;
+    if (m_editState == New)
+        return true;
+    try {
+        if (!AskSaveCurrent() || !DM_Sale->NewBill())
+            return false;
+        if (dm_AccountMgr)
+            dm_AccountMgr->ClearCardCache();
+        if (m_newMode && m_itemModel)
+            m_itemModel->LoadBill(0);
+        m_billId = 0;
+        LogStep(QStringLiteral("开单=2"));
+        m_editState = New;
+        SetEditable(true);
+        m_cardId = m_cardTypeId = m_memberId = 0;
+        if (ClearMember)
+            ClearMember();
+        if (ClearCustomerDisplay)
+            ClearCustomerDisplay();
+
+        const QDate date = DMSys->GetBusinessDate();
+        QString message;
+        if (!DM_Sale->CheckBillDate(message, QDateTime(date, QTime(0, 0))))
+            RaiseError(message);
+        setBillValue(QStringLiteral("dtmFillDate"), QDateTime(date, QTime(0, 0)));
+        LogStep(QStringLiteral("开单=3"));
+
+        setBillValue(QStringLiteral("decGainMoneyRote"), 1);
+        if (m_itemModel)
+            m_itemModel->gainFactor = 1;
+        AssignNewBillCode();
+        LogStep(QStringLiteral("开单=4"));
+
+        setBillValue(QStringLiteral("bitIsAssigner"), 0);
+        SetBuyerType(1);
+        QString addCode;
+        DM_Sale->GetNextAddCode(addCode, DMSys->GetNow().date());
+        setBillValue(QStringLiteral("vhrAddCode"), addCode);
+        if (m_newMode)
+            TotalsFromItemFrame();
+        else
+            TotalsFromEntries();
+        if (BillShown)
+            BillShown();
+        if (SetFirstFocus)
+            SetFirstFocus();
+        if (m_newMode && DM_Sale->GetAutoShowConsumeItemInput()) {
+            waiting.hide();
+            ConsumeItemInput();
+        }
+        LogStep(QStringLiteral("开单=5"));
+        return true;
+    } catch (const std::exception& e) {
+        waiting.hide();
+        Messenger().showMessage(ErrorText(e));
+        return false;
+    }
+}
+
+void TSaleBillController::LoadBill(int billId)
+{
+    m_billId = billId;
+    m_editState = Browse;
+    DM_Sale->OpenBill(billId);
+    m_editState = Browse;
+    ShowLoadedBill();
+}
+
+void TSaleBillController::ShowLoadedBill()
+{
+    // Loading the entries recalculates nothing on the bill.
+    m_editable = false;
+    if (hasRow()) {
+        m_billId = Value(QStringLiteral("intID")).toInt();
+        if (m_newMode && m_itemModel) {
+            m_itemModel->LoadBill(m_billId);
+            const double rote = Value(QStringLiteral("decGainMoneyRote")).toDouble();
+            m_itemModel->gainFactor = rote > 0 ? rote : 1;
+        }
+        m_cardId = Value(QStringLiteral("intCardID")).toInt();
+        m_cardTypeId = Value(QStringLiteral("intCardTypeID")).toInt();
+        m_memberId = Value(QStringLiteral("intBuyerID")).toInt();
+    } else {
+        m_billId = 0;
+    }
+    const bool editable = hasRow() && !IsSettled() && !IsBackedOut();
+    SetEditable(editable);
+    if (!m_newMode)
+        DM_Sale->OpenBillEntries(m_billId);
+    if (editable) {
+        if (ResetPayment)
+            ResetPayment();
+    } else if (hasRow() && ShowStoredPayments) {
+        ShowStoredPayments();
+    }
+    if (BillShown)
+        BillShown();
+}
+
+// ---------------------------------------------------------------- bill code
+
+QString TSaleBillController::NextBillCode() const
+{
+    return DM_Sale->NewBillCode();
+}
+
+void TSaleBillController::AssignNewBillCode()
+{
+    if (m_editState != New)
+        return;
+    const QString code = NextBillCode();
+    if (DM_Sale->IsBillCodeUsed(code))
+        RaiseError(QStringLiteral("单据号错误"));
+    setBillValue(QStringLiteral("vhrBillCode"), code);
+}
+
+// ---------------------------------------------------------------- totals
+
+void TSaleBillController::TotalsFromItemFrame()
+{
+    if (!m_newMode || !m_itemModel || !hasRow() || !m_editable)
+        return;
+    const Money sale = m_itemModel->GetSaleTotal();
+    if (MoneyValue(QStringLiteral("decSaleTotal")) != sale || Value(QStringLiteral("decSaleTotal")).isNull())
+        setBillValue(QStringLiteral("decSaleTotal"), sale);
+    SetDiscountTotal(m_itemModel->GetAfterDiscountTotal());
+}
+
+void TSaleBillController::TotalsFromEntries()
+{
+    if (m_newMode || !hasRow() || !m_editable)
+        return;
+    Money sale;
+    Money discounted;
+    for (TBatchDataSet* entries : {DM_Sale->ServiceEntries(), DM_Sale->ProductEntries()}) {
+        if (!entries->IsOpen())
+            continue;
+        for (int row = 0; row < entries->RowCount(); ++row) {
+            const Money total = Money::fromVariant(entries->Value(row, QStringLiteral("decTotal")));
+            const QVariant discount = entries->Value(row, QStringLiteral("decDiscount"));
+            const QVariant lineDiscounted = entries->FieldIndex(QStringLiteral("decDiscountTotal")) >= 0
+                                                ? entries->Value(row, QStringLiteral("decDiscountTotal"))
+                                                : QVariant();
+            sale += total;
+            if (!lineDiscounted.isNull())
+                discounted += Money::fromVariant(lineDiscounted);
+            else
+                discounted += discount.isNull() ? total : total.mul(discount.toDouble());
+        }
+    }
+    if (MoneyValue(QStringLiteral("decSaleTotal")) != sale || Value(QStringLiteral("decSaleTotal")).isNull())
+        setBillValue(QStringLiteral("decSaleTotal"), sale);
+    SetDiscountTotal(discounted);
+}
+
+void TSaleBillController::SetDiscountTotal(Money total)
+{
+    if (!hasRow())
+        return;
+    const bool changed = MoneyValue(QStringLiteral("decDiscountTotal")) != total ||
+                         Value(QStringLiteral("decDiscountTotal")).isNull();
+    if (changed)
+        setBillValue(QStringLiteral("decDiscountTotal"), total);
+    ApplyRoundOff();
+    CalcReceivable();
+}
+
+void TSaleBillController::ApplyRoundOff()
+{
+    const double threshold = DM_Sale->GetRoundMiddleMoney();
+    if (threshold == 0 || !hasRow())
+        return;
+    Money rounded;
+    Money dropped;
+    TDMSys::RoundOffAmount(DM_Sale->GetAutoIntGreaterThanRound(), rounded,
+                           MoneyValue(QStringLiteral("decDiscountTotal")), Money::fromDouble(threshold),
+                           dropped);
+    if (MoneyValue(QStringLiteral("decPreferentialMoney")) != dropped ||
+        Value(QStringLiteral("decPreferentialMoney")).isNull())
+        setBillValue(QStringLiteral("decPreferentialMoney"), dropped);
+}
+
+void TSaleBillController::CalcReceivable()
+{
+    if (!hasRow())
+        return;
+    const Money discounted = MoneyValue(QStringLiteral("decDiscountTotal"));
+    const Money receivable =
+        discounted > Money() ? (discounted - MoneyValue(QStringLiteral("decPreferentialMoney"))).rounded2()
+                             : Money();
+    const bool changed = MoneyValue(QStringLiteral("decAccountReceivable")) != receivable ||
+                         Value(QStringLiteral("decAccountReceivable")).isNull();
+    if (changed)
+        setBillValue(QStringLiteral("decAccountReceivable"), receivable);
+    // The hidden change of the single payment follows the receivable.
+    const QVariant received = Value(QStringLiteral("decReceiveMoney"));
+    if (!received.isNull()) {
+        const Money give = Value(QStringLiteral("intAccountType")).toInt() == 4
+                               ? Money::fromDouble(received.toDouble()) // times left for a time card
+                               : Money::fromVariant(received) - receivable;
+        setBillValue(QStringLiteral("decGiveMoney"), give);
+    }
+    if (changed && !m_busy && m_editable && ResetPayment)
+        ResetPayment();
+    notifyValues();
+}
+
+void TSaleBillController::SetPreferentialMoney(Money money)
+{
+    if (!m_editable || !hasRow())
+        return;
+    setBillValue(QStringLiteral("decPreferentialMoney"), money);
+    CalcReceivable();
+}
+
+void TSaleBillController::SetGainFactor(const QVariant& value)
+{
+    if (!m_editable || !hasRow())
+        return;
+    const bool blank = value.isNull() || value.toString().trimmed().isEmpty();
+    setBillValue(QStringLiteral("decGainMoneyRote"), blank ? QVariant() : QVariant(value.toDouble()));
+    if (m_newMode && m_itemModel)
+        m_itemModel->gainFactor = blank ? 1 : value.toDouble();
+    notifyValues();
+}
+
+// ---------------------------------------------------------------- item frame questions
+
+Money TSaleBillController::ItemPrice(int itemId, bool& discountable) const
+{
+    discountable = true;
+    if (!dm_DAO || itemId <= 0)
+        return Money();
+    Money basePrice;
+    Money memberPrice;
+    Money cardTypePrice;
+    dm_DAO->GetItemPrices(DM_Sale->GetCurPriceCate(), itemId, m_cardTypeId, &basePrice, &memberPrice,
+                          &cardTypePrice);
+    const Money unset = Money::fromInt(-1);
+    if (m_cardTypeId > 0) {
+        if (cardTypePrice != unset) {
+            discountable = false;
+            return cardTypePrice;
+        }
+        if (memberPrice != unset) {
+            discountable = false;
+            return memberPrice;
+        }
+    }
+    return basePrice;
+}
+
+double TSaleBillController::ItemDefaultDiscount(int itemId) const
+{
+    Q_UNUSED(itemId);
+    const double start = cardDiscount > 0 ? cardDiscount : 1;
+    switch (Value(QStringLiteral("intBuyerType")).toInt()) {
+    case 1:
+        return DM_Sale->GetWomanDiscount();
+    case 2:
+        return DM_Sale->GetManDiscount();
+    default:
+        return start;
+    }
+}
+
+// ---------------------------------------------------------------- checks
+
+void TSaleBillController::showFailure(Field field, const QString& message, int column)
+{
+    Messenger().showMessage(message);
+    if (FocusField)
+        FocusField(field, column);
+}
+
+bool TSaleBillController::ValidateBill()
+{
+    const QVariant date = Value(QStringLiteral("dtmFillDate"));
+    if (date.isNull() || !IsValidDateValue(date, true)) {
+        showFailure(DateField, QStringLiteral("单据日期不正确，请重新输入！"));
+        return false;
+    }
+    const QString addCode = Value(QStringLiteral("vhrAddCode")).toString().trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!addCode.isEmpty() && !digits.match(addCode).hasMatch()) {
+        showFailure(AddCodeField, QStringLiteral("附加号必须是数字，请重新输入！"));
+        return false;
+    }
+    if (!DM_Sale->IsAddCodeFree(m_billId, addCode)) {
+        showFailure(AddCodeField, QStringLiteral("附加号无效,附加号重复了!"));
+        return false;
+    }
+    if (Value(QStringLiteral("vhrBuyerName")).toString().trimmed().isEmpty()) {
+        showFailure(BuyerTypeField, QStringLiteral("顾客姓名不能为空，请选择顾客！"));
+        return false;
+    }
+    const QVariant preferential = Value(QStringLiteral("decPreferentialMoney"));
+    if (!preferential.isNull() && preferential.toString().trimmed().size() > 0 &&
+        Money::fromVariant(preferential) > MoneyValue(QStringLiteral("decDiscountTotal"))) {
+        showFailure(PreferentialField, QStringLiteral("优惠金额不能大于折扣合计金额!"));
+        return false;
+    }
+    if (m_billId > 0 && DM_Sale->IsBillBackedOut(m_billId)) {
+        showFailure(NoField, QStringLiteral("单据已作废,不能保存！"));
+        return false;
+    }
+    if (m_billId > 0 && DM_Sale->GetBillSettleInfo(m_billId) != 0) {
+        showFailure(NoField, QStringLiteral("单据已结算,不能保存！"));
+        return false;
+    }
+    if (m_newMode) {
+        TotalsFromItemFrame();
+    } else {
+        TotalsFromEntries();
+        if (!checkEntries(true) || !checkProductStock() || !checkEntries(false))
+            return false;
+    }
+    AssignNewBillCode();
+    return true;
+}
+
+namespace {
+
+// A line nothing was typed into (the empty line of a new bill).
+bool isBlankEntry(TBatchDataSet* entries, int row)
+{
+    return entries->Value(row, QStringLiteral("vhrItemCode")).toString().isEmpty() &&
+           entries->Value(row, QStringLiteral("vhrItemName")).toString().isEmpty() &&
+           entries->Value(row, QStringLiteral("intItemID")).isNull();
+}
+
+} // namespace
+
+bool TSaleBillController::checkEntries(bool service)
+{
+    TBatchDataSet* entries = service ? DM_Sale->ServiceEntries() : DM_Sale->ProductEntries();
+    if (!entries->IsOpen())
+        return true;
+    const Field grid = service ? ServiceGrid : ProductGrid;
+    for (int row = 0; row < entries->RowCount(); ++row) {
+        if (isBlankEntry(entries, row))
+            continue;
+        entries->SetCurrentRow(row);
+        if (entries->Value(row, QStringLiteral("vhrItemCode")).toString().trimmed().isEmpty()) {
+            showFailure(grid,
+                        service ? QStringLiteral("服务项目编码不能为空，请输入！")
+                                : QStringLiteral("产品编码不能为空，请输入！"),
+                        0);
+            return false;
+        }
+        if (entries->Value(row, QStringLiteral("vhrItemName")).toString().trimmed().isEmpty()) {
+            showFailure(grid,
+                        service ? QStringLiteral("服务项目名称不能为空，请输入！")
+                                : QStringLiteral("产品名称不能为空，请输入！"),
+                        1);
+            return false;
+        }
+        const QVariant itemId = entries->Value(row, QStringLiteral("intItemID"));
+        if (itemId.isNull() || itemId.toInt() < 0) {
+            showFailure(grid,
+                        service ? QStringLiteral("没有找到服务项目，请重新输入！")
+                                : QStringLiteral("没有找到产品，请重新输入！"),
+                        0);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every product line's stock, summed per item, so that two lines of one
+// item cannot together ask more than there is.
+bool TSaleBillController::checkProductStock()
+{
+    TBatchDataSet* entries = DM_Sale->ProductEntries();
+    if (!entries->IsOpen() || !DM_Sale->HasEnoughStock)
+        return true;
+    QList<int> order;
+    QHash<int, double> amounts;
+    QHash<int, int> firstRow;
+    for (int row = 0; row < entries->RowCount(); ++row) {
+        if (isBlankEntry(entries, row))
+            continue;
+        const int itemId = entries->Value(row, QStringLiteral("intItemID")).toInt();
+        if (itemId <= 0)
+            continue;
+        if (!amounts.contains(itemId)) {
+            order.append(itemId);
+            firstRow.insert(itemId, row);
+        }
+        amounts[itemId] += entries->Value(row, QStringLiteral("decAmount")).toDouble();
+    }
+    for (int itemId : std::as_const(order)) {
+        if (DM_Sale->HasEnoughStock(kSaleOutBill, itemId, amounts.value(itemId)))
+            continue;
+        const int row = firstRow.value(itemId);
+        entries->SetCurrentRow(row);
+        showFailure(ProductGrid,
+                    QStringLiteral("%1%2 库存量不足")
+                        .arg(entries->Value(row, QStringLiteral("vhrItemCode")).toString(),
+                             entries->Value(row, QStringLiteral("vhrItemName")).toString()),
+                    0);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TSaleBillController::HasUnsavedWork() const
+{
+    return m_editState == New || m_editState == Edited ||
+           (m_newMode && m_itemModel && m_itemModel->IsModified());
+}
+
+TSaleBillController::SaveResult TSaleBillController::Save()
+{
+    struct TBusy
+    {
+        bool& flag;
+        explicit TBusy(bool& f) : flag(f) { flag = true; }
+        ~TBusy() { flag = false; }
+    };
+    SaveResult result = SaveFailed;
+    {
+        TBusy busy(m_busy);
+        if (!HasUnsavedWork()) {
+            if (StartListRefresh)
+                StartListRefresh();
+            return NothingToSave;
+        }
+        try {
+            if (ValidateBill() && DM_Sale->SaveBill(true)) {
+                m_billId = Value(QStringLiteral("intID")).toInt();
+                if (m_billId <= 0) {
+                    Messenger().showMessage(QStringLiteral("保存失败.单据ID为零！"));
+                } else {
+                    Messenger().showMessage(QStringLiteral("保存成功.单据号:") +
+                                            Value(QStringLiteral("vhrBillCode")).toString());
+                    m_editState = ISaleBillWindow::Saved;
+                    result = BillSaved;
+                }
+            }
+        } catch (const std::exception& e) {
+            Messenger().showMessage(ErrorText(e));
+        }
+        // A failed save neither asks for the money nor offers to settle.
+        if (result == BillSaved && InputAccountMoney)
+            InputAccountMoney();
+        if (StartListRefresh)
+            StartListRefresh();
+        if (BillShown)
+            BillShown();
+    }
+    if (result == BillSaved)
+        AskSettleAfterSave();
+    return result;
+}
+
+void TSaleBillController::AskSettleAfterSave()
+{
+    QString parentCode;
+    if (DM_Sale->GetParentBill(m_billId, parentCode) > 0)
+        return;
+    if (Messenger().ask(QStringLiteral("是否结算此单据？"), IMessenger::Yes | IMessenger::No) ==
+            IMessenger::Yes &&
+        Settle)
+        Settle();
+}
+
+bool TSaleBillController::AskSaveCurrent()
+{
+    bool result = true;
+    if (HasUnsavedWork()) {
+        const IMessenger::Button answer =
+            Messenger().askTitled(QStringLiteral("提示"),
+                                  QStringLiteral("是否保存当前单据[") +
+                                      Value(QStringLiteral("vhrBillCode")).toString() + QStringLiteral("]？"),
+                                  IMessenger::Yes | IMessenger::No | IMessenger::Cancel);
+        if (answer == IMessenger::Yes)
+            result = Save() == BillSaved;
+        else if (answer == IMessenger::No)
+            m_editState = Browse;
+        else
+            result = false;
+    }
+    if (result)
+        fingerprintIdentified = false;
+    return result;
+}
+
+// ---------------------------------------------------------------- keys and commands
+
+bool TSaleBillController::IsVirtualKey(int virtualKey, int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    if (virtualKey >= 0x60 && virtualKey <= 0x69) // keypad digits
+        return keypad && qtKey == Qt::Key_0 + (virtualKey - 0x60);
+    switch (virtualKey) {
+    case 0x6A:
+        return keypad && qtKey == Qt::Key_Asterisk;
+    case 0x6B:
+        return keypad && qtKey == Qt::Key_Plus;
+    case 0x6D:
+        return keypad && qtKey == Qt::Key_Minus;
+    case 0x6E:
+        return keypad && (qtKey == Qt::Key_Period || qtKey == Qt::Key_Comma);
+    case 0x6F:
+        return keypad && qtKey == Qt::Key_Slash;
+    default:
+        break;
+    }
+    if (virtualKey >= 0x70 && virtualKey <= 0x7B) // F1 to F12
+        return qtKey == Qt::Key_F1 + (virtualKey - 0x70);
+    if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z'))
+        return !keypad && qtKey == virtualKey;
+    return false;
+}
+
+void TSaleBillController::ConsumeItemInput()
+{
+    if (!m_newMode) {
+        Messenger().showMessage(QStringLiteral("请使用新方式收银."));
+        return;
+    }
+    if (OpenConsumeItemInput)
+        OpenConsumeItemInput();
+}

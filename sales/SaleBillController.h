@@ -1,0 +1,195 @@
+#pragma once
+
+#include "core/Money.h"
+#include "sales/ISaleBillWindow.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <Qt>
+#include <functional>
+
+class TSvrItemEntryModel;
+
+// The rules of the front-desk sale bill window: its state (bill shown, edit
+// state, editable, card), the new bill, loading, the bill totals with the
+// round-off, the checks before saving and the save itself, over the sale
+// data module's bill dataset. The window shows and collects; everything it
+// decides is asked of this class, which runs without widgets. It stands for
+// the window towards the sale data module while it lives.
+class TSaleBillController : public QObject, public ISaleBillWindow
+{
+    Q_OBJECT
+public:
+    // The fields a failed check puts the focus on.
+    enum Field
+    {
+        NoField,
+        DateField,
+        AddCodeField,
+        BuyerTypeField,
+        PreferentialField,
+        ServiceGrid,
+        ProductGrid
+    };
+    // What a save did.
+    enum SaveResult
+    {
+        NothingToSave, // browsed bill: only the list refresh restarted
+        BillSaved,
+        SaveFailed
+    };
+
+    // Registers itself with the sale data module as its bill window.
+    explicit TSaleBillController(bool newMode, QObject* parent = nullptr);
+    ~TSaleBillController() override;
+
+    // ---- what the window wires ----
+    // New mode: the item frame's model (not owned).
+    void SetItemModel(TSvrItemEntryModel* model);
+    TSvrItemEntryModel* ItemModel() const { return m_itemModel; }
+    // Puts the focus on a field after a failed check (column: grid column).
+    std::function<void(Field field, int column)> FocusField;
+    // The bill shown changed (loaded, new, saved): the window reads it again.
+    std::function<void()> BillShown;
+    // The header values or totals changed.
+    std::function<void()> ValuesChanged;
+    // Editable changed: the window locks or unlocks its controls.
+    std::function<void(bool editable)> EditableChanged;
+    // Later parts of the window: the member area, the customer display,
+    // "输入结算金额", "结算", the item input window, the payment area.
+    std::function<void()> ClearMember;
+    std::function<void()> ClearCustomerDisplay;
+    std::function<void()> InputAccountMoney;
+    std::function<void()> Settle;
+    std::function<void()> OpenConsumeItemInput;
+    // Editable bill: the payment starts afresh for the receivable;
+    // settled or backed-out bill: the stored payments are shown.
+    std::function<void()> ResetPayment;
+    std::function<void()> ShowStoredPayments;
+    // The bill list refresh (started after a save).
+    std::function<void()> StartListRefresh;
+    // The first field of a new bill.
+    std::function<void()> SetFirstFocus;
+
+    // Employee setting 104: "0" each employee's own parameters, "1" split
+    // by shares; the new mode shows no bill with any other value.
+    QString calcItemGainType = QStringLiteral("0");
+
+    // ---- ISaleBillWindow ----
+    bool IsNewMode() const override { return m_newMode; }
+    int GetCardID() const override { return m_cardId; }
+    int GetCardTypeID() const override { return m_cardTypeId; }
+    QString GetBuyerTypeKey() const override;
+    Money GetItemSaleTotal() const override;
+    Money GetItemDiscountTotal() const override;
+    void SaveItemEntries(int billId) override;
+    int GetEditState() const override { return m_editState; }
+    void SetEditState(int state) override;
+    void SetEditable(bool editable) override;
+
+    // ---- state ----
+    int BillId() const { return m_billId; }
+    bool IsEditable() const { return m_editable; }
+    bool IsBusy() const { return m_busy; }
+    bool HasBill() const;
+    bool IsSettled() const;
+    bool IsBackedOut() const;
+    void SetCard(int cardId, int cardTypeId, int memberId);
+    int MemberId() const { return m_memberId; }
+    bool fingerprintIdentified = false;
+
+    // ---- the bill's fields (row of the bill dataset; nothing without one) ----
+    QVariant Value(const QString& field) const;
+    // Sets a header field typed by the cashier (only while editable).
+    void SetValue(const QString& field, const QVariant& value);
+    Money MoneyValue(const QString& field) const;
+
+    // ---- showing ----
+    // False when the window shows without a bill (new mode with setting
+    // 104 neither "0" nor "1").
+    bool CanStartBill() const;
+    // "开单": the numbered steps of a new bill; false when it stopped.
+    bool NewBill();
+    void LoadBill(int billId);
+    // After the bill dataset moved: the entries, the lock and the payment.
+    void ShowLoadedBill();
+
+    // ---- bill code ----
+    // The next code, "000001" when the rule gives none.
+    QString NextBillCode() const;
+    // A new bill takes the next code; raises "单据号错误" when it is taken.
+    void AssignNewBillCode();
+
+    // ---- totals ----
+    // New mode: the item frame's totals into the bill (when they differ).
+    void TotalsFromItemFrame();
+    // Classic mode: the totals of the service and product entries.
+    void TotalsFromEntries();
+    // "折后合计" changed: round-off, then the receivable.
+    void SetDiscountTotal(Money total);
+    // "优惠金额" typed.
+    void SetPreferentialMoney(Money money);
+    void SetGainFactor(const QVariant& value);
+    // "顾客类型" chosen: the buyer fields of a walk-in, member or customer
+    // without card (while editable, new or edited and not busy).
+    void SetBuyerType(int type);
+    void ApplyRoundOff();
+    void CalcReceivable();
+
+    // ---- what the item frame asks ----
+    // The price of an item for the card type on the bill (price category of
+    // setting 228): the card-type price, else the member price, both not
+    // discountable; without a card type the base price, discountable.
+    Money ItemPrice(int itemId, bool& discountable) const;
+    // The default discount of an item for the buyer: settings 203 and 204
+    // for walk-ins, the card discount (1 when none) otherwise.
+    double ItemDefaultDiscount(int itemId) const;
+    // The discount of the card on the bill ("享受折扣"); 1 when none.
+    double cardDiscount = 1;
+
+    // ---- checks and saving ----
+    // The checks in their order; the first failure shows its message, puts
+    // the focus on its field and answers false.
+    bool ValidateBill();
+    // Whether the bill holds unsaved work.
+    bool HasUnsavedWork() const;
+    // "保存" with the settle question after a good save.
+    SaveResult Save();
+    // The save question; false only on Cancel, or (unlike the plain save
+    // question) when Yes saved nothing because the save failed, so the
+    // bill stays on screen.
+    bool AskSaveCurrent();
+    // "是否结算此单据？" unless the bill is merged into another.
+    void AskSettleAfterSave();
+
+    // ---- keys ----
+    // Whether a key press is the key of a virtual-key code (letters, digits,
+    // the numeric keypad and F1-F12).
+    static bool IsVirtualKey(int virtualKey, int qtKey, Qt::KeyboardModifiers modifiers);
+    // "新增消费项目输入": refused in the classic mode.
+    void ConsumeItemInput();
+
+    // The run-log line of a step ("开单=1").
+    static void LogStep(const QString& marker);
+
+private:
+    void showFailure(Field field, const QString& message, int column = -1);
+    bool checkEntries(bool service);
+    bool checkProductStock();
+    void notifyValues();
+    void setBillValue(const QString& field, const QVariant& value);
+    void setBillValue(const QString& field, Money value);
+
+    bool m_newMode = false;
+    TSvrItemEntryModel* m_itemModel = nullptr;
+    int m_billId = 0;
+    int m_editState = Browse;
+    bool m_editable = false;
+    bool m_busy = false;
+    int m_cardId = 0;
+    int m_cardTypeId = 0;
+    int m_memberId = 0;
+    bool m_inRoundOff = false;
+};

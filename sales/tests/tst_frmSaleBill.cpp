@@ -1,0 +1,214 @@
+// The front-desk bill window: opened by its window ids in both entry modes,
+// its keys, a settled bill on screen and the card owner it borrows.
+#include "core/dm_DAO.h"
+#include "devices/dm_CardDevice.h"
+#include "sales/tests/SaleFixture.h"
+#include "sales/tests/SaleTestData.h"
+#include "sales/ui/Fram_SaleBillList.h"
+#include "sales/ui/SaleBillPayArea.h"
+#include "sales/ui/SalesWindows.h"
+#include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frmSaleBill.h"
+#include "sales/ui/frm_SvrItemInput.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using TestSql::exec;
+
+class tst_frmSaleBill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void windowIdsOpenTheirMode_data();
+    void windowIdsOpenTheirMode();
+    void keypadMinusOpensItemInput_data();
+    void keypadMinusOpensItemInput();
+    void keypadStarSettles();
+    void settledBillOnScreen();
+    void cardOwnerIsPutBack();
+
+private:
+    // A shown and active window with its first bill.
+    std::unique_ptr<TfrmSaleBill> showWindow(bool newMode);
+
+    std::unique_ptr<SaleFixture> m_fx;
+};
+
+void tst_frmSaleBill::init()
+{
+    m_fx = std::make_unique<SaleFixture>();
+    dm_DAO = new Tdm_DAO;
+    dm_DAO->BindConnection(DMSys->Connection());
+    fm_SelectItemTool = new Tfm_SelectItemTool;
+    fm_SelectItemTool->SetConnection(DMSys->Connection());
+    SaleTest::item("001", "剪发", 0, 100, "JF");
+    // Closing with an unsaved bill: No.
+    m_fx->messenger.setDefaultAnswer(IMessenger::No);
+}
+
+void tst_frmSaleBill::cleanup()
+{
+    TfrmSaleBill::CommandHandlers().clear();
+    delete fm_SelectItemTool;
+    fm_SelectItemTool = nullptr;
+    delete dm_DAO;
+    dm_DAO = nullptr;
+    m_fx.reset();
+}
+
+std::unique_ptr<TfrmSaleBill> tst_frmSaleBill::showWindow(bool newMode)
+{
+    auto window = std::make_unique<TfrmSaleBill>(newMode);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
+    [&] { QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New)); }();
+    return window;
+}
+
+void tst_frmSaleBill::windowIdsOpenTheirMode_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("newMode");
+    QTest::newRow("501 classic") << 501 << false;
+    QTest::newRow("508 new mode") << 508 << true;
+}
+
+void tst_frmSaleBill::windowIdsOpenTheirMode()
+{
+    QFETCH(int, id);
+    QFETCH(bool, newMode);
+    QHash<int, TWindowOpener> openers;
+    RegisterSalesWindows([&](int windowId, TWindowOpener opener) { openers.insert(windowId, opener); });
+    QVERIFY(openers.contains(id));
+
+    QString seen;
+    QTimer::singleShot(0, this, [&] {
+        auto* window = qobject_cast<TfrmSaleBill*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New));
+        auto* entries = window->findChild<QStackedWidget*>();
+        seen = QStringList{window->windowTitle(), window->findChild<QLabel*>("Label_Title")->text(),
+                           window->Bill()->Value("vhrBillCode").toString(),
+                           window->Bill()->IsNewMode() ? "new" : "classic",
+                           entries->currentWidget() == window->ItemFrame() ? "frame" : "tabs"}
+                   .join('|');
+        window->Command("mnuExitClick")->trigger();
+    });
+    TWindowRequest request{id, 1, QString()};
+    QVERIFY(openers.value(id)(request));
+
+    QCOMPARE(seen, QStringList({"前台收银", "前 台 收 银", "000001", newMode ? "new" : "classic",
+                                newMode ? "frame" : "tabs"})
+                       .join('|'));
+    // Closing asked to save the new bill (answered No).
+    QCOMPARE(m_fx->messenger.questions, QStringList("是否保存当前单据[000001]？"));
+    QCOMPARE(DM_Sale->GetSaleBillWindow(), nullptr);
+}
+
+void tst_frmSaleBill::keypadMinusOpensItemInput_data()
+{
+    QTest::addColumn<bool>("newMode");
+    QTest::newRow("classic") << false;
+    QTest::newRow("new mode") << true;
+}
+
+void tst_frmSaleBill::keypadMinusOpensItemInput()
+{
+    QFETCH(bool, newMode);
+    auto window = showWindow(newMode);
+    auto* remark = qobject_cast<QLineEdit*>(window->Field("vhrRemark"));
+    remark->setFocus();
+    QTRY_VERIFY(remark->hasFocus());
+    bool pickerShown = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* picker = qobject_cast<Tfm_SelectItemTool*>(QApplication::activeModalWidget())) {
+            pickerShown = true;
+            picker->reject();
+        }
+    });
+
+    QTest::keyClick(remark, Qt::Key_Minus, Qt::KeypadModifier);
+    QCOMPARE(pickerShown, newMode);
+    QCOMPARE(m_fx->messenger.messages, newMode ? QStringList() : QStringList("请使用新方式收银."));
+    QCOMPARE(remark->text(), QString());
+    // The minus of the main keys is typed.
+    QTest::keyClick(remark, Qt::Key_Minus);
+    QCOMPARE(remark->text(), QString("-"));
+}
+
+void tst_frmSaleBill::keypadStarSettles()
+{
+    int settles = 0;
+    TfrmSaleBill::CommandHandlers().insert("mnuAccountClick", [&](TfrmSaleBill&) { ++settles; });
+    auto window = showWindow(true);
+    auto* addCode = window->Field("vhrAddCode");
+    addCode->setFocus();
+    QTRY_VERIFY(addCode->hasFocus());
+    QTest::keyClick(addCode, Qt::Key_Asterisk, Qt::KeypadModifier);
+    QCOMPARE(settles, 1);
+    QCOMPARE(qobject_cast<QLineEdit*>(addCode)->text(), QString());
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(settles, 2);
+}
+
+void tst_frmSaleBill::settledBillOnScreen()
+{
+    const int id = SaleTest::bill("000000");
+    exec("update Sale_Bill set vhrBuyerName = '散客女', intBuyerType = 1, intIsAccount = 1, intBackOut = 0,"
+         " decAccountReceivable = 80, vhrAccountMan = '收银员', dtmAccountTime = ?",
+         {"2025-03-05 09:30:00"});
+    exec(QString("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decCashMoney)"
+                 " values (1, %1, 1, 80, 100)")
+             .arg(id));
+    auto window = showWindow(true);
+    QVERIFY(!window->SettledStamp()->isVisible());
+
+    // Chosen in the bill list: the new bill on screen is not kept (No).
+    window->BillList()->OnBillChosen(id);
+    QCOMPARE(m_fx->messenger.questions, QStringList("是否保存当前单据[000001]？"));
+    QVERIFY(window->SettledStamp()->isVisible());
+    QVERIFY(!window->VoidStamp()->isVisible());
+    QVERIFY(!window->Field("vhrBuyerName")->isEnabled());
+    QVERIFY(!window->Field("decPreferentialMoney")->isEnabled());
+    QVERIFY(!window->Command("mnuSaveClick")->isEnabled());
+    QTableWidget* payments = window->PayArea()->Grid();
+    QCOMPARE(payments->rowCount(), 1);
+    QCOMPARE(payments->item(0, 1)->text(), QString("现金"));
+    QCOMPARE(payments->item(0, 3)->text(), QString("80.00"));
+    QCOMPARE(payments->item(0, 4)->text(), QString("20.00"));
+    QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decAccountReceivable"))->text(), QString("80.00"));
+}
+
+void tst_frmSaleBill::cardOwnerIsPutBack()
+{
+    Tdm_CardDevice device;
+    device.Attach(99, false, QString());
+    QStringList calls;
+    device.OnCardChanged = [&](QObject*) { calls << "before"; };
+    dm_CardDevice = &device;
+    {
+        TfrmSaleBill window(false);
+        device.OnCardChanged(nullptr);
+        QCOMPARE(calls, QStringList());
+    }
+    device.OnCardChanged(nullptr);
+    QCOMPARE(calls, QStringList("before"));
+    dm_CardDevice = nullptr;
+}
+
+KORVANE_TEST_MAIN(tst_frmSaleBill)
+#include "tst_frmSaleBill.moc"

@@ -1,0 +1,1092 @@
+#include "sales/ui/frmSaleBill.h"
+
+#include "cards/dm_AccountMgr.h"
+#include "core/BatchDataSet.h"
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "core/dm_DAO.h"
+#include "devices/CardEventOwnerGuard.h"
+#include "devices/DM_CustomerDisplay.h"
+#include "sales/DM_Sale.h"
+#include "sales/SvrItemEntryModel.h"
+#include "sales/ui/Fram_SaleBillList.h"
+#include "sales/ui/SaleBillPayArea.h"
+#include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frm_SvrItemInput.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kListRefreshMs = 5000;
+constexpr int kSettleVirtualKey = 106; // the keypad "*"
+
+const QColor kInfoColour(255, 255, 225);
+
+// The entry grids show the dataset's columns under the cashier's captions.
+class TEntryCaptions : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QHash<QString, QString> captions;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const QString field = QIdentityProxyModel::headerData(section, orientation, role).toString();
+            return captions.value(field, field);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+
+const QList<QPair<QString, QString>>& entryColumns()
+{
+    static const QList<QPair<QString, QString>> columns = {
+        {QStringLiteral("vhrItemCode"), QStringLiteral("编码")},
+        {QStringLiteral("vhrItemName"), QStringLiteral("名称")},
+        {QStringLiteral("vhrUnitName"), QStringLiteral("单位")},
+        {QStringLiteral("decAmount"), QStringLiteral("数量")},
+        {QStringLiteral("decPrice"), QStringLiteral("单价")},
+        {QStringLiteral("decTotal"), QStringLiteral("金额")},
+        {QStringLiteral("decDiscount"), QStringLiteral("折扣")},
+        {QStringLiteral("vhrEmployeeName"), QStringLiteral("服务员工")},
+        {QStringLiteral("vhrNote"), QStringLiteral("备注")}};
+    return columns;
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+void setReadOnlyLook(QLineEdit* edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, readOnly ? kInfoColour : QApplication::palette().color(QPalette::Base));
+    edit->setPalette(p);
+}
+
+QString moneyText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    return QLocale(QLocale::Chinese, QLocale::China).toString(Money::fromVariant(value).toDouble(), 'f', 2);
+}
+
+QString timeText(const QVariant& value)
+{
+    const QDateTime t = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? t.toString(QStringLiteral("yyyy年MM月dd日 HH:mm:ss")) : QString();
+}
+
+bool inside(const QObject* object, const QWidget* container)
+{
+    for (const QObject* o = object; o; o = o->parent())
+        if (o == container)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QHash<QString, TfrmSaleBill::TCommandHandler>& TfrmSaleBill::CommandHandlers()
+{
+    static QHash<QString, TCommandHandler> handlers;
+    return handlers;
+}
+
+void TfrmSaleBill::ShowSaleBill()
+{
+    TfrmSaleBill window(DM_Sale && DM_Sale->GetNewMode(), QApplication::activeWindow());
+    window.exec();
+}
+
+TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_newMode(newMode)
+{
+    setObjectName(QStringLiteral("frmSaleBill"));
+    setWindowTitle(QStringLiteral("前台收银"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    resize(1260, 780);
+    m_bill = new TSaleBillController(newMode, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildMenus();
+
+    // ---- the title band with the bill code and the stamps ----
+    auto* band = new QWidget(this);
+    band->setObjectName(QStringLiteral("Panel_Title"));
+    band->setAutoFillBackground(true);
+    QPalette bp = band->palette();
+    QLinearGradient g(0, 0, 1, 0);
+    g.setCoordinateMode(QGradient::ObjectMode);
+    g.setColorAt(0, QColor(24, 70, 140));
+    g.setColorAt(1, QColor(90, 140, 210));
+    bp.setBrush(QPalette::Window, g);
+    band->setPalette(bp);
+    m_title = new QLabel(QStringLiteral("前 台 收 银"), band);
+    m_title->setObjectName(QStringLiteral("Label_Title"));
+    QFont tf = m_title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 2);
+    tf.setBold(true);
+    m_title->setFont(tf);
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_billCode = new QLabel(band);
+    QFont cf = m_billCode->font();
+    cf.setPointSizeF(cf.pointSizeF() * 1.3);
+    cf.setBold(true);
+    m_billCode->setFont(cf);
+    m_billCode->setStyleSheet(QStringLiteral("color: #fff6c0;"));
+    const auto stamp = [band](const QString& text) {
+        auto* label = new QLabel(text, band);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: #e00000; border: 3px solid #e00000; border-radius: 6px;"
+                                            " background: rgba(255,255,255,200); padding: 0 10px;"
+                                            " font-size: 20pt; font-weight: bold;"));
+        label->hide();
+        return label;
+    };
+    m_settledStamp = stamp(QStringLiteral("已结"));
+    m_settledStamp->setObjectName(QStringLiteral("Panel_Settled"));
+    m_voidStamp = stamp(QStringLiteral("作废"));
+    m_voidStamp->setObjectName(QStringLiteral("Panel_BackOut"));
+    auto* bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(14, 4, 14, 4);
+    bandLayout->addWidget(m_title);
+    bandLayout->addSpacing(30);
+    bandLayout->addWidget(m_billCode);
+    bandLayout->addStretch(1);
+    bandLayout->addWidget(m_settledStamp);
+    bandLayout->addWidget(m_voidStamp);
+    layout->addWidget(band);
+
+    // ---- the bill on the left, the list of bills on the right ----
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* billSide = new QWidget(splitter);
+    auto* billLayout = new QVBoxLayout(billSide);
+    billLayout->setContentsMargins(6, 6, 3, 6);
+    billLayout->setSpacing(4);
+    billLayout->addWidget(buildHeader());
+    billLayout->addWidget(buildMemberPanel());
+    billLayout->addWidget(buildEntryArea(), 1);
+    billLayout->addWidget(buildTotals());
+    m_payArea = new TSaleBillPayArea(billSide);
+    m_payArea->setMaximumHeight(150);
+    auto* payBox = new QGroupBox(QStringLiteral("收款"), billSide);
+    auto* payLayout = new QVBoxLayout(payBox);
+    payLayout->setContentsMargins(4, 2, 4, 4);
+    payLayout->addWidget(m_payArea);
+    billLayout->addWidget(payBox);
+    splitter->addWidget(billSide);
+    splitter->addWidget(buildListPane());
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({900, 350});
+    layout->addWidget(splitter, 1);
+
+    m_listTimer = new QTimer(this);
+    m_listTimer->setSingleShot(true);
+    m_listTimer->setInterval(kListRefreshMs);
+    connect(m_listTimer, &QTimer::timeout, this, [this] {
+        m_listTimer->stop();
+        if (m_billList->NeedsRefresh())
+            m_billList->Refresh();
+    });
+
+    wireController();
+    wireItemFrame();
+    applySettings();
+    m_cardOwner = std::make_unique<TCardEventOwnerGuard>([this](QObject*) { onCardEvent(); });
+    qApp->installEventFilter(this);
+    // A bill chosen in the list replaces the one on screen.
+    m_billList->OnBillChosen = [this](int billId) {
+        if (billId > 0 && AskSaveCurrent())
+            LoadBill(billId);
+    };
+    m_billList->Reset();
+}
+
+TfrmSaleBill::~TfrmSaleBill()
+{
+    qApp->removeEventFilter(this);
+    m_cardOwner.reset();
+    // Editors losing the focus while they go write nothing back.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    // The bill's datasets close while the window is still whole.
+    delete m_bill;
+    m_bill = nullptr;
+}
+
+// ---------------------------------------------------------------- building
+
+QAction* TfrmSaleBill::addCommand(const QString& name, const QString& menuText, const QKeySequence& key,
+                                  std::function<void()> handler)
+{
+    auto* action = new QAction(menuText, this);
+    action->setObjectName(name);
+    QString toolText = menuText;
+    toolText.remove(QRegularExpression(QStringLiteral("\\(&?.\\)|&|\\.\\.\\.")));
+    action->setIconText(toolText);
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (handler) {
+        connect(action, &QAction::triggered, this, [handler] { handler(); });
+    } else {
+        // A command of a later part: its module installs the handler.
+        action->setEnabled(CommandHandlers().contains(name));
+        connect(action, &QAction::triggered, this, [this, name] {
+            if (auto h = CommandHandlers().value(name))
+                h(*this);
+        });
+    }
+    addAction(action);
+    m_commands.insert(name, action);
+    return action;
+}
+
+void TfrmSaleBill::buildMenus()
+{
+    auto* bar = new QMenuBar(this);
+    QMenu* billMenu = bar->addMenu(QStringLiteral("单据(&B)"));
+    billMenu->addAction(addCommand(QStringLiteral("mnuNewClick"), QStringLiteral("开单(&N)"), Qt::Key_F2,
+                                   [this] { mnuNewClick(); }));
+    billMenu->addAction(addCommand(QStringLiteral("mnuSaveClick"), QStringLiteral("保存(&S)"), Qt::Key_F5,
+                                   [this] { mnuSaveClick(); }));
+    billMenu->addAction(addCommand(QStringLiteral("mnuAccountClick"), QStringLiteral("结算(&A)"), Qt::Key_F6,
+                                   [this] { mnuAccountClick(); }));
+    billMenu->addAction(addCommand(QStringLiteral("mnuInputAccountMoneyClick"),
+                                   QStringLiteral("输入结算金额"), Qt::Key_F10, {}));
+    billMenu->addSeparator();
+    billMenu->addAction(addCommand(QStringLiteral("mnuDelClick"), QStringLiteral("删除(&D)"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Delete), {}));
+    billMenu->addAction(addCommand(QStringLiteral("mnuBackOutClick"), QStringLiteral("作废(&B)"), {}, {}));
+    billMenu->addAction(addCommand(QStringLiteral("btnUnionBillClick"), QStringLiteral("合单"), {}, {}));
+    billMenu->addSeparator();
+    billMenu->addAction(addCommand(QStringLiteral("mnuExitClick"), QStringLiteral("退出(&C)"), {},
+                                   [this] { mnuExitClick(); }));
+
+    QMenu* entryMenu = bar->addMenu(QStringLiteral("项目(&P)"));
+    entryMenu->addAction(addCommand(QStringLiteral("mnuNewEntryClick"), QStringLiteral("增加空行"), {}, {}));
+    entryMenu->addAction(addCommand(QStringLiteral("mnuDelEntryClick"), QStringLiteral("删除此行"), {}, {}));
+    entryMenu->addAction(
+        addCommand(QStringLiteral("mnuProductClick"), QStringLiteral("选择项目..."), Qt::Key_F4, {}));
+    entryMenu->addAction(addCommand(QStringLiteral("mnuSaleEntryEmployeeClick"),
+                                    QStringLiteral("选择服务员工(&E)"), Qt::Key_F9, {}));
+    entryMenu->addAction(addCommand(QStringLiteral("mnuConsumeItemInputClick"),
+                                    QStringLiteral("新增消费项目输入"), Qt::Key_F11,
+                                    [this] { mnuConsumeItemInputClick(); }));
+
+    QMenu* memberMenu = bar->addMenu(QStringLiteral("会员(&M)"));
+    memberMenu->addAction(
+        addCommand(QStringLiteral("mnuMemberClick"), QStringLiteral("选择会员(&S)"), Qt::Key_F3, {}));
+    memberMenu->addAction(
+        addCommand(QStringLiteral("mnuMemberCardNewClick"), QStringLiteral("会员办卡(C)"), Qt::Key_F7, {}));
+    memberMenu->addAction(addCommand(QStringLiteral("mnuMemberCardMoneyClick"),
+                                     QStringLiteral("会员卡充值(&I)"), Qt::Key_F8, {}));
+    memberMenu->addAction(addCommand(QStringLiteral("mnuMemeberCardPSWReSetClick"),
+                                     QStringLiteral("重新设置会员卡密码(&R)"), {}, {}));
+
+    QMenu* viewMenu = bar->addMenu(QStringLiteral("查看(&V)"));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuFirstClick"), QStringLiteral("最前"), {},
+                                   [this] { navigate(DM_Sale->GetFirstBillID()); }));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuPriorClick"), QStringLiteral("上条"), {},
+                                   [this] { navigate(DM_Sale->GetPriorBillID(m_bill->BillId())); }));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuNextClick"), QStringLiteral("下条"), {},
+                                   [this] { navigate(DM_Sale->GetNextBillID(m_bill->BillId())); }));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuLastClick"), QStringLiteral("最后"), {},
+                                   [this] { navigate(DM_Sale->GetLastBillID()); }));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuGotoClick"), QStringLiteral("转到"), {}, {}));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuFindClick"), QStringLiteral("查找(&F)"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_F), {}));
+
+    QMenu* reportMenu = bar->addMenu(QStringLiteral("报表(&R)"));
+    reportMenu->addAction(
+        addCommand(QStringLiteral("mnuReportClick"), QStringLiteral("前台报表(&R)"), {}, {}));
+    reportMenu->addAction(
+        addCommand(QStringLiteral("mniMemberRptClick"), QStringLiteral("会员报表"), {}, {}));
+    reportMenu->addAction(
+        addCommand(QStringLiteral("mnuSaleStatusClick"), QStringLiteral("经营状况"), {}, {}));
+
+    QMenu* toolMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    toolMenu->addAction(
+        addCommand(QStringLiteral("rbtnOpenCashdrawerClick"), QStringLiteral("钱箱"), {}, {}));
+    toolMenu->addAction(
+        addCommand(QStringLiteral("mniPosMachineOperateClick"), QStringLiteral("银联POS机操作"), {}, {}));
+    toolMenu->addAction(
+        addCommand(QStringLiteral("mnuInitAotoSaleCodeClick"), QStringLiteral("重新生成收银单据号"), {}, {}));
+    QMenu* helpMenu = bar->addMenu(QStringLiteral("帮助(&H)"));
+    helpMenu->addAction(addCommand(QStringLiteral("mnuHelpClick"), QStringLiteral("帮助(&H)"), {}, {}));
+    layout()->setMenuBar(bar);
+
+    // ---- the toolbar ----
+    m_topButtons = new QWidget(this);
+    auto* tools = new QToolBar(m_topButtons);
+    tools->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tools->setIconSize(QSize(24, 24));
+    QStyle* s = style();
+    const QList<QPair<QString, QStyle::StandardPixmap>> buttons = {
+        {QStringLiteral("mnuNewClick"), QStyle::SP_FileIcon},
+        {QStringLiteral("mnuSaveClick"), QStyle::SP_DialogSaveButton},
+        {QStringLiteral("mnuAccountClick"), QStyle::SP_DialogApplyButton},
+        {QStringLiteral("mnuDelClick"), QStyle::SP_TrashIcon},
+        {QStringLiteral("mnuBackOutClick"), QStyle::SP_DialogCancelButton},
+        {QString(), QStyle::SP_CustomBase},
+        {QStringLiteral("mnuNewEntryClick"), QStyle::SP_FileDialogNewFolder},
+        {QStringLiteral("mnuDelEntryClick"), QStyle::SP_DialogDiscardButton},
+        {QStringLiteral("mnuProductClick"), QStyle::SP_FileDialogDetailedView},
+        {QString(), QStyle::SP_CustomBase},
+        {QStringLiteral("mnuMemberClick"), QStyle::SP_DirHomeIcon},
+        {QStringLiteral("mnuMemberCardNewClick"), QStyle::SP_DriveFDIcon},
+        {QStringLiteral("mnuMemberCardMoneyClick"), QStyle::SP_DriveHDIcon},
+        {QString(), QStyle::SP_CustomBase},
+        {QStringLiteral("mnuFirstClick"), QStyle::SP_MediaSkipBackward},
+        {QStringLiteral("mnuPriorClick"), QStyle::SP_MediaSeekBackward},
+        {QStringLiteral("mnuNextClick"), QStyle::SP_MediaSeekForward},
+        {QStringLiteral("mnuLastClick"), QStyle::SP_MediaSkipForward},
+        {QStringLiteral("mnuFindClick"), QStyle::SP_FileDialogContentsView},
+        {QString(), QStyle::SP_CustomBase},
+        {QStringLiteral("mnuReportClick"), QStyle::SP_FileDialogListView},
+        {QStringLiteral("rbtnOpenCashdrawerClick"), QStyle::SP_DriveCDIcon},
+        {QStringLiteral("mnuHelpClick"), QStyle::SP_DialogHelpButton},
+        {QStringLiteral("mnuExitClick"), QStyle::SP_DialogCloseButton}};
+    for (const auto& [name, icon] : buttons) {
+        if (name.isEmpty()) {
+            tools->addSeparator();
+            continue;
+        }
+        QAction* action = m_commands.value(name);
+        action->setIcon(s->standardIcon(icon));
+        tools->addAction(action);
+    }
+    m_commands.value(QStringLiteral("mnuNewClick"))->setIconText(QStringLiteral("开单"));
+    m_commands.value(QStringLiteral("mnuNewEntryClick"))->setIconText(QStringLiteral("插行"));
+    m_commands.value(QStringLiteral("mnuDelEntryClick"))->setIconText(QStringLiteral("删行"));
+    m_commands.value(QStringLiteral("mnuProductClick"))->setIconText(QStringLiteral("项目"));
+    m_commands.value(QStringLiteral("mnuMemberClick"))->setIconText(QStringLiteral("选会员"));
+    m_commands.value(QStringLiteral("mnuMemberCardNewClick"))->setIconText(QStringLiteral("办卡"));
+    m_commands.value(QStringLiteral("mnuMemberCardMoneyClick"))->setIconText(QStringLiteral("充值"));
+    m_commands.value(QStringLiteral("mnuReportClick"))->setIconText(QStringLiteral("报表"));
+    m_commands.value(QStringLiteral("mnuFindClick"))->setIconText(QStringLiteral("查找"));
+
+    m_unionButton = new QToolButton(m_topButtons);
+    m_unionButton->setDefaultAction(m_commands.value(QStringLiteral("btnUnionBillClick")));
+    m_unionButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_unionButton->setIcon(s->standardIcon(QStyle::SP_FileDialogStart));
+    auto* topLayout = new QHBoxLayout(m_topButtons);
+    topLayout->setContentsMargins(4, 0, 4, 0);
+    topLayout->addWidget(tools, 1);
+    topLayout->addWidget(m_unionButton);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_topButtons);
+}
+
+QWidget* TfrmSaleBill::buildHeader()
+{
+    m_header = new QGroupBox(this);
+    m_header->setObjectName(QStringLiteral("Panel_BillHead"));
+    auto* grid = new QGridLayout(m_header);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(5);
+
+    const auto line = [this](const QString& column, int maxLength) {
+        auto* edit = new QLineEdit(m_header);
+        edit->setObjectName(column);
+        if (maxLength > 0)
+            edit->setMaxLength(maxLength);
+        m_fields.insert(column, edit);
+        return edit;
+    };
+    m_buyerType = new QComboBox(m_header);
+    m_buyerType->setObjectName(QStringLiteral("intBuyerType"));
+    m_buyerType->addItems({QStringLiteral("1-散客女"), QStringLiteral("2-散客男"), QStringLiteral("3-会员"),
+                           QStringLiteral("4-无卡顾客")});
+    m_fields.insert(QStringLiteral("intBuyerType"), m_buyerType);
+    m_cardNo = line(QStringLiteral("edtCardNo"), 0);
+    m_cardNo->setPlaceholderText(QStringLiteral("刷卡或输入卡号"));
+    auto* swipe = new QToolButton(m_header);
+    swipe->setText(QStringLiteral("刷卡"));
+    auto* findMember = new QToolButton(m_header);
+    findMember->setText(QStringLiteral("查找会员(F3)"));
+    findMember->setDefaultAction(m_commands.value(QStringLiteral("mnuMemberClick")));
+    findMember->setText(QStringLiteral("查找会员(F3)"));
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setSpacing(2);
+    cardRow->addWidget(m_cardNo, 1);
+    cardRow->addWidget(swipe);
+    cardRow->addWidget(findMember);
+    m_addCode = line(QStringLiteral("vhrAddCode"), 50);
+    m_buyerCode = line(QStringLiteral("vhrBuyerCode"), 0);
+    setReadOnlyLook(m_buyerCode, true);
+    m_buyerName = line(QStringLiteral("vhrBuyerName"), 20);
+    auto* pickBuyer = new QToolButton(m_header);
+    pickBuyer->setText(QStringLiteral("选择顾客..."));
+    pickBuyer->setEnabled(false);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(2);
+    nameRow->addWidget(m_buyerName, 1);
+    nameRow->addWidget(pickBuyer);
+    m_sex = new QComboBox(m_header);
+    m_sex->setObjectName(QStringLiteral("intBuyerSex"));
+    m_sex->addItems({QStringLiteral("女"), QStringLiteral("男")});
+    m_fields.insert(QStringLiteral("intBuyerSex"), m_sex);
+    m_tel = line(QStringLiteral("vhrBuyerTel"), 20);
+    m_cardCode = line(QStringLiteral("vhrBuyerCardCode"), 0);
+    setReadOnlyLook(m_cardCode, true);
+    m_date = new QDateEdit(m_header);
+    m_date->setObjectName(QStringLiteral("dtmFillDate"));
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setCalendarPopup(true);
+    m_fields.insert(QStringLiteral("dtmFillDate"), m_date);
+    m_remark = line(QStringLiteral("vhrRemark"), 0);
+
+    int row = 0;
+    grid->addWidget(caption(QStringLiteral("顾客类型"), m_header), row, 0);
+    grid->addWidget(m_buyerType, row, 1);
+    grid->addWidget(caption(QStringLiteral("会员刷卡"), m_header), row, 2);
+    grid->addLayout(cardRow, row, 3);
+    grid->addWidget(caption(QStringLiteral("附加号"), m_header), row, 4);
+    grid->addWidget(m_addCode, row, 5);
+    grid->addWidget(caption(QStringLiteral("单据日期"), m_header), row, 6);
+    grid->addWidget(m_date, row, 7);
+    ++row;
+    grid->addWidget(caption(QStringLiteral("顾客编码"), m_header), row, 0);
+    grid->addWidget(m_buyerCode, row, 1);
+    grid->addWidget(caption(QStringLiteral("顾客姓名"), m_header), row, 2);
+    grid->addLayout(nameRow, row, 3);
+    grid->addWidget(caption(QStringLiteral("性　　别"), m_header), row, 4);
+    grid->addWidget(m_sex, row, 5);
+    grid->addWidget(caption(QStringLiteral("电话号码"), m_header), row, 6);
+    grid->addWidget(m_tel, row, 7);
+    ++row;
+    grid->addWidget(caption(QStringLiteral("会员卡号"), m_header), row, 0);
+    grid->addWidget(m_cardCode, row, 1);
+    grid->addWidget(caption(QStringLiteral("说　　明"), m_header), row, 2);
+    grid->addWidget(m_remark, row, 3, 1, 5);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(3, 4);
+    grid->setColumnStretch(5, 2);
+    grid->setColumnStretch(7, 2);
+
+    // Typed values go to the bill.
+    for (QLineEdit* edit : {m_buyerName, m_tel, m_remark}) {
+        const QString column = edit->objectName();
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, column] {
+            if (!m_filling && edit->isModified())
+                m_bill->SetValue(column, edit->text());
+        });
+    }
+    connect(m_addCode, &QLineEdit::editingFinished, this, [this] {
+        if (m_filling || !m_addCode->isModified())
+            return;
+        m_addCode->setModified(false);
+        m_bill->SetValue(QStringLiteral("vhrAddCode"), m_addCode->text());
+        if (!DM_Sale->IsAddCodeFree(m_bill->BillId(), m_addCode->text()))
+            Messenger().showMessage(QStringLiteral("附加号无效,附加号重复了!"));
+    });
+    connect(m_buyerType, &QComboBox::activated, this, [this](int index) {
+        if (m_shown && !m_filling)
+            m_bill->SetBuyerType(index + 1);
+    });
+    connect(m_sex, &QComboBox::activated, this, [this](int index) {
+        if (!m_filling)
+            m_bill->SetValue(QStringLiteral("intBuyerSex"), index + 1);
+    });
+    connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        if (!m_filling)
+            m_bill->SetValue(QStringLiteral("dtmFillDate"), QDateTime(date, QTime(0, 0)));
+    });
+    return m_header;
+}
+
+QWidget* TfrmSaleBill::buildMemberPanel()
+{
+    m_memberPanel = new QGroupBox(QStringLiteral("会员信息"), this);
+    m_memberPanel->setObjectName(QStringLiteral("Panel_Member"));
+    auto* grid = new QGridLayout(m_memberPanel);
+    grid->setContentsMargins(8, 2, 8, 4);
+    grid->setVerticalSpacing(3);
+    const QStringList captions = {QStringLiteral("卡类型"),   QStringLiteral("卡余额"),
+                                  QStringLiteral("可用余额"), QStringLiteral("信用额度"),
+                                  QStringLiteral("享受折扣"), QStringLiteral("积分"),
+                                  QStringLiteral("积分比"),   QStringLiteral("消费方式"),
+                                  QStringLiteral("剩余次数"), QStringLiteral("可用次数")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* value = new QLineEdit(m_memberPanel);
+        value->setObjectName(QStringLiteral("Member_") + captions.at(i));
+        setReadOnlyLook(value, true);
+        value->setFocusPolicy(Qt::NoFocus);
+        value->setMinimumWidth(60);
+        grid->addWidget(caption(captions.at(i), m_memberPanel), i / 5, (i % 5) * 2);
+        grid->addWidget(value, i / 5, (i % 5) * 2 + 1);
+    }
+    auto* tools = new QHBoxLayout;
+    for (const QString& name : {QStringLiteral("顾客消费历史"), QStringLiteral("卡信息"),
+                                QStringLiteral("卡账户明细"), QStringLiteral("会员附属记录")}) {
+        auto* button = new QToolButton(m_memberPanel);
+        button->setText(name);
+        button->setAutoRaise(true);
+        button->setEnabled(CommandHandlers().contains(name));
+        connect(button, &QToolButton::clicked, this, [this, name] {
+            if (auto h = CommandHandlers().value(name))
+                h(*this);
+        });
+        tools->addWidget(button);
+    }
+    tools->addStretch(1);
+    grid->addLayout(tools, 2, 0, 1, 10);
+    return m_memberPanel;
+}
+
+QWidget* TfrmSaleBill::buildEntryArea()
+{
+    m_entryArea = new QStackedWidget(this);
+    m_entryTabs = new QTabWidget(m_entryArea);
+    m_entryTabs->setObjectName(QStringLiteral("PageControl_Entries"));
+    for (bool service : {true, false}) {
+        auto* grid = new QTableView(m_entryTabs);
+        grid->setObjectName(service ? QStringLiteral("DBGrid_Service") : QStringLiteral("DBGrid_Product"));
+        auto* proxy = new TEntryCaptions(grid);
+        for (const auto& [field, text] : entryColumns())
+            proxy->captions.insert(field, text);
+        proxy->setSourceModel(service ? DM_Sale->ServiceEntries() : DM_Sale->ProductEntries());
+        grid->setModel(proxy);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->verticalHeader()->setDefaultSectionSize(22);
+        grid->horizontalHeader()->setStretchLastSection(true);
+        m_entryTabs->addTab(grid, service ? QStringLiteral("〖服务项目〗") : QStringLiteral("【产品销售】"));
+        (service ? m_serviceGrid : m_productGrid) = grid;
+    }
+    m_entryArea->addWidget(m_entryTabs);
+    m_itemFrame = new Tfrm_SvrItemInput(m_entryArea);
+    m_entryArea->addWidget(m_itemFrame);
+    m_entryArea->setCurrentWidget(m_newMode ? static_cast<QWidget*>(m_itemFrame) : m_entryTabs);
+    if (m_newMode)
+        m_bill->SetItemModel(m_itemFrame->Model());
+    return m_entryArea;
+}
+
+QWidget* TfrmSaleBill::buildTotals()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel_Totals"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(2, 0, 2, 0);
+    const auto figure = [this, panel, row](const QString& column, const QString& text, bool readOnly) {
+        auto* edit = new QLineEdit(panel);
+        edit->setObjectName(column);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setMaximumWidth(120);
+        QFont f = edit->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.2);
+        edit->setFont(f);
+        setReadOnlyLook(edit, readOnly);
+        if (readOnly)
+            edit->setFocusPolicy(Qt::NoFocus);
+        m_fields.insert(column, edit);
+        row->addWidget(caption(text, panel));
+        row->addWidget(edit);
+        row->addSpacing(8);
+        return edit;
+    };
+    m_saleTotal = figure(QStringLiteral("decSaleTotal"), QStringLiteral("消费合计"), true);
+    m_discountTotal = figure(QStringLiteral("decDiscountTotal"), QStringLiteral("折后合计"), true);
+    m_preferential = figure(QStringLiteral("decPreferentialMoney"), QStringLiteral("优惠金额"), false);
+    m_preferential->setValidator(new QDoubleValidator(-99999999, 99999999, 2, m_preferential));
+    m_receivable = figure(QStringLiteral("decAccountReceivable"), QStringLiteral("应收金额"), true);
+    m_receivable->setStyleSheet(QStringLiteral("color: #d00000;"));
+    m_gainRote = figure(QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), false);
+    m_gainRote->setMaximumWidth(60);
+    m_gainRote->setToolTip(QStringLiteral("系数范围:0.01~1"));
+    m_gainRote->setValidator(new QDoubleValidator(0, 1, 2, m_gainRote));
+    row->addStretch(1);
+    connect(m_preferential, &QLineEdit::editingFinished, this, [this] {
+        if (m_filling || !m_preferential->isModified())
+            return;
+        m_preferential->setModified(false);
+        Money money;
+        const QString text = m_preferential->text().remove(QLatin1Char(',')).trimmed();
+        if (text.isEmpty() || Money::parse(text, &money))
+            m_bill->SetPreferentialMoney(money);
+    });
+    connect(m_gainRote, &QLineEdit::editingFinished, this, [this] {
+        if (!m_filling && m_gainRote->isModified()) {
+            m_gainRote->setModified(false);
+            m_bill->SetGainFactor(m_gainRote->text());
+        }
+    });
+
+    auto* people = new QWidget(this);
+    auto* grid = new QHBoxLayout(people);
+    grid->setContentsMargins(2, 0, 2, 0);
+    const auto info = [people, grid](const QString& text) {
+        grid->addWidget(new QLabel(text, people));
+        auto* value = new QLabel(people);
+        value->setMinimumWidth(70);
+        QPalette p = value->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        value->setPalette(p);
+        grid->addWidget(value);
+        grid->addSpacing(10);
+        return value;
+    };
+    m_fillMan = info(QStringLiteral("制单人"));
+    m_createTime = info(QStringLiteral("开单时间"));
+    m_accountMan = info(QStringLiteral("结算人"));
+    m_accountTime = info(QStringLiteral("结算时间"));
+    grid->addStretch(1);
+
+    auto* box = new QWidget(this);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    v->addWidget(panel);
+    v->addWidget(people);
+    return box;
+}
+
+QWidget* TfrmSaleBill::buildListPane()
+{
+    m_listPane = new QGroupBox(QStringLiteral("单据列表"), this);
+    m_listPane->setObjectName(QStringLiteral("Panel_BillList"));
+    m_listPane->setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(m_listPane);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_billList = new TFram_SaleBillList(m_listPane);
+    layout->addWidget(m_billList);
+    return m_listPane;
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TfrmSaleBill::wireController()
+{
+    m_bill->BillShown = [this] {
+        showBillValues();
+        showStamps();
+        if (!m_newMode) {
+            for (QTableView* grid : {m_serviceGrid, m_productGrid}) {
+                const auto* entries =
+                    grid == m_serviceGrid ? DM_Sale->ServiceEntries() : DM_Sale->ProductEntries();
+                for (int c = 0; c < entries->columnCount(); ++c) {
+                    const QString field = entries->FieldNames().value(c);
+                    bool shown = false;
+                    for (const auto& column : entryColumns())
+                        shown = shown || column.first.compare(field, Qt::CaseInsensitive) == 0;
+                    grid->setColumnHidden(c, !shown);
+                }
+            }
+        }
+    };
+    m_bill->ValuesChanged = [this] { showBillValues(); };
+    m_bill->EditableChanged = [this](bool editable) { lockControls(editable); };
+    m_bill->FocusField = [this](TSaleBillController::Field field, int column) { focusField(field, column); };
+    m_bill->SetFirstFocus = [this] { setFirstFocus(); };
+    m_bill->ResetPayment = [this] { RefreshPaymentFrame(); };
+    m_bill->ShowStoredPayments = [this] {
+        m_payArea->ShowStoredPayments(DM_Sale->GetBillPayments(m_bill->BillId()));
+    };
+    m_bill->StartListRefresh = [this] {
+        if (DM_Sale->GetIsAutoLoadSaleList())
+            m_listTimer->start();
+    };
+    m_bill->Settle = [this] { mnuAccountClick(); };
+    m_bill->InputAccountMoney = [this] {
+        if (auto h = CommandHandlers().value(QStringLiteral("mnuInputAccountMoneyClick")))
+            h(*this);
+    };
+    m_bill->ClearMember = [this] {
+        for (QLineEdit* edit : m_memberPanel->findChildren<QLineEdit*>())
+            edit->clear();
+        m_cardNo->clear();
+    };
+    m_bill->ClearCustomerDisplay = [] {
+        if (DM_CustomerDisplay)
+            DM_CustomerDisplay->Clear();
+    };
+    m_bill->OpenConsumeItemInput = [this] {
+        if (auto h = CommandHandlers().value(QStringLiteral("ConsumeItemInput"))) {
+            h(*this);
+            return;
+        }
+        // Without the keyboard input window: the item picker adds an entry.
+        if (!m_bill->IsEditable() || !fm_SelectItemTool)
+            return;
+        const int itemId = fm_SelectItemTool->PickItem(QChar(), m_itemFrame->Model()->ItemType());
+        if (itemId > 0)
+            m_itemFrame->AddItem(itemId);
+        m_itemFrame->Grid()->setFocus();
+    };
+}
+
+void TfrmSaleBill::wireItemFrame()
+{
+    TSvrItemEntryModel* model = m_itemFrame->Model();
+    m_itemFrame->SetConnection(DMSys->Connection());
+    if (!m_newMode)
+        return;
+    model->OnTotalsChanged = [this] { m_bill->TotalsFromItemFrame(); };
+    model->OnGetItemPrice = [this](int itemId, bool& discountable) {
+        return m_bill->ItemPrice(itemId, discountable);
+    };
+    model->OnGetItemDiscount = [this](int itemId) { return m_bill->ItemDefaultDiscount(itemId); };
+    model->OnCheckItemStock = [](int itemId, double amount) {
+        if (DM_Sale->HasEnoughStock && !DM_Sale->HasEnoughStock(2, itemId, amount))
+            RaiseError(QStringLiteral("%1%2 库存量不足").arg(QString(), QString()));
+    };
+    model->OnIsEntryPaid = [this](int entryKey) {
+        for (const TPaidEntry& paid : m_payArea->Model().PaidEntries())
+            if (paid.intItemDetailID == entryKey)
+                return true;
+        return false;
+    };
+    model->OnIsTimeCardItem = [](int itemId, double) {
+        return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
+    };
+    m_payArea->Model().OnGetSaleEntryID = [model](int entryKey) { return model->ResolveEntryId(entryKey); };
+}
+
+void TfrmSaleBill::applySettings()
+{
+    // 212: the card number can only be swiped; 213: the date is given.
+    setReadOnlyLook(m_cardNo, DM_Sale->GetIsOnlySwipeCardOfSale());
+    m_date->setReadOnly(DM_Sale->GetSaleBillDateIsReadOnly());
+    m_commands.value(QStringLiteral("mnuHelpClick"))->setVisible(DMSys->IsHelpVisible());
+    m_commands.value(QStringLiteral("mnuInitAotoSaleCodeClick"))
+        ->setVisible(DMSys->CurrentUser().UserID.trimmed() == QLatin1String("1"));
+    TSvrItemEntryModel* model = m_itemFrame->Model();
+    if (m_newMode) {
+        m_unionButton->show();
+        m_topButtons->setFixedHeight(70);
+        QAction* employees = m_commands.value(QStringLiteral("mnuSaleEntryEmployeeClick"));
+        employees->setVisible(false);
+        employees->setEnabled(false);
+        m_itemFrame->SetPriceEditable(!DM_Sale->GetIsPriceReadOnly());
+        m_itemFrame->SetShowItemNote(DM_Sale->GetShowItemNote());
+        model->costReducesTurnover = DM_Sale->GetIsItemCostCalcTurnover();
+        model->SetShowGainParams(DM_Sale->GetCanShowGainParam());
+        model->splitByShares = m_bill->calcItemGainType == QLatin1String("1");
+        m_itemFrame->SetItemType(DM_Sale->GetSaleBillStartItemMode() == 2 ? 2 : 1);
+    } else {
+        m_unionButton->hide();
+        m_commands.value(QStringLiteral("btnUnionBillClick"))->setEnabled(false);
+        m_topButtons->setFixedHeight(40);
+        for (QToolBar* tools : m_topButtons->findChildren<QToolBar*>()) {
+            tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            tools->setIconSize(QSize(16, 16));
+        }
+        m_entryTabs->setCurrentIndex(DM_Sale->GetSaleBillStartItemMode() == 2 ? 1 : 0);
+    }
+}
+
+// ---------------------------------------------------------------- showing
+
+void TfrmSaleBill::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    setReadOnlyLook(m_tel, DM_Sale->GetBuyerTelReadOnly());
+    m_payArea->Model().pointsRate = DM_Sale->GetCentExchangeMoney() / DM_Sale->GetCentExchangeIntegral();
+    m_payArea->Model().couponConversion = DM_Sale->GetMoneyTicketPayBeforeDiscount();
+    m_payArea->Reset(Money(), 0, Money());
+    if (!m_bill->CanStartBill()) {
+        lockControls(false);
+        return;
+    }
+    m_shown = true;
+    QTimer::singleShot(1, this, [this] {
+        m_commands.value(QStringLiteral("mnuConsumeItemInputClick"))->setEnabled(m_newMode);
+        mnuNewClick();
+    });
+}
+
+void TfrmSaleBill::showBillValues()
+{
+    m_filling = true;
+    const auto text = [this](const QString& column) { return m_bill->Value(column).toString(); };
+    m_billCode->setText(m_bill->HasBill() ? QStringLiteral("单据号：") + text(QStringLiteral("vhrBillCode"))
+                                          : QString());
+    for (QLineEdit* edit : {m_addCode, m_buyerCode, m_buyerName, m_tel, m_cardCode, m_remark}) {
+        if (!edit->hasFocus() || !edit->isModified())
+            edit->setText(text(edit->objectName()));
+    }
+    const int buyerType = m_bill->Value(QStringLiteral("intBuyerType")).toInt();
+    m_buyerType->setCurrentIndex(buyerType >= 1 && buyerType <= 4 ? buyerType - 1 : -1);
+    const int sex = m_bill->Value(QStringLiteral("intBuyerSex")).toInt();
+    m_sex->setCurrentIndex(sex == 1 || sex == 2 ? sex - 1 : -1);
+    const QDateTime date =
+        QDateTime::fromString(text(QStringLiteral("dtmFillDate")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (date.isValid())
+        m_date->setDate(date.date());
+    for (QLineEdit* edit : {m_saleTotal, m_discountTotal, m_preferential, m_receivable}) {
+        if (!edit->hasFocus() || !edit->isModified())
+            edit->setText(moneyText(m_bill->Value(edit->objectName())));
+    }
+    const QVariant rote = m_bill->Value(QStringLiteral("decGainMoneyRote"));
+    if (!m_gainRote->hasFocus() || !m_gainRote->isModified())
+        m_gainRote->setText(rote.isNull() ? QString() : QString::number(rote.toDouble(), 'f', 2));
+    m_fillMan->setText(text(QStringLiteral("vhrFillMan")));
+    m_createTime->setText(timeText(m_bill->Value(QStringLiteral("dtmCreateTime"))));
+    m_accountMan->setText(text(QStringLiteral("vhrAccountMan")));
+    m_accountTime->setText(timeText(m_bill->Value(QStringLiteral("dtmAccountTime"))));
+    // The name is typed only for a buyer who is not on record.
+    setReadOnlyLook(m_buyerName, buyerType == 3 || m_bill->Value(QStringLiteral("intBuyerID")).toInt() >= 1);
+    m_filling = false;
+}
+
+void TfrmSaleBill::showStamps()
+{
+    m_settledStamp->setVisible(m_bill->HasBill() && m_bill->IsSettled());
+    m_voidStamp->setVisible(m_bill->HasBill() && m_bill->IsBackedOut());
+}
+
+void TfrmSaleBill::lockControls(bool editable)
+{
+    for (QWidget* w : m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->setEnabled(editable);
+    for (QLineEdit* edit : {m_preferential, m_gainRote})
+        edit->setEnabled(editable);
+    if (!m_newMode) {
+        for (QTableView* grid : {m_serviceGrid, m_productGrid})
+            grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    m_payArea->SetLocked(!editable);
+    for (const QString& name : {QStringLiteral("mnuSaveClick"), QStringLiteral("mnuConsumeItemInputClick")})
+        if (QAction* a = m_commands.value(name))
+            a->setEnabled(editable && (name != QLatin1String("mnuConsumeItemInputClick") || m_newMode));
+}
+
+void TfrmSaleBill::focusField(TSaleBillController::Field field, int column)
+{
+    QWidget* target = nullptr;
+    switch (field) {
+    case TSaleBillController::DateField:
+        target = m_date;
+        break;
+    case TSaleBillController::AddCodeField:
+        target = m_addCode;
+        break;
+    case TSaleBillController::BuyerTypeField:
+        target = m_buyerType;
+        break;
+    case TSaleBillController::PreferentialField:
+        target = m_preferential;
+        break;
+    case TSaleBillController::ServiceGrid:
+    case TSaleBillController::ProductGrid: {
+        const bool service = field == TSaleBillController::ServiceGrid;
+        QTableView* grid = service ? m_serviceGrid : m_productGrid;
+        m_entryTabs->setCurrentWidget(grid);
+        TBatchDataSet* entries = service ? DM_Sale->ServiceEntries() : DM_Sale->ProductEntries();
+        const QString fieldName = entryColumns().value(std::max(column, 0)).first;
+        const int c = entries->FieldIndex(fieldName);
+        if (entries->CurrentRow() >= 0 && c >= 0)
+            grid->setCurrentIndex(grid->model()->index(entries->CurrentRow(), c));
+        target = grid;
+        break;
+    }
+    case TSaleBillController::NoField:
+        break;
+    }
+    if (target && target->isEnabled())
+        target->setFocus();
+}
+
+void TfrmSaleBill::setFirstFocus()
+{
+    QWidget* target = m_buyerType;
+    if (DM_Sale->GetSaleBillCardNONewPOS()) {
+        target = m_cardNo;
+    } else {
+        switch (DM_Sale->GetSaleBillFirstFocus()) {
+        case 1:
+            target = m_date;
+            break;
+        case 2:
+            target = m_addCode;
+            m_addCode->end(false);
+            break;
+        case 4:
+            target = m_cardNo;
+            break;
+        default:
+            break;
+        }
+    }
+    if (target->isEnabled() && target->isVisible())
+        target->setFocus();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TfrmSaleBill::mnuNewClick()
+{
+    m_bill->NewBill();
+}
+
+void TfrmSaleBill::mnuSaveClick()
+{
+    // Posts the editor being typed in.
+    if (QWidget* focus = QApplication::focusWidget(); focus && inside(focus, this))
+        focus->clearFocus();
+    m_bill->Save();
+}
+
+void TfrmSaleBill::mnuAccountClick()
+{
+    if (auto h = CommandHandlers().value(QStringLiteral("mnuAccountClick")))
+        h(*this);
+}
+
+void TfrmSaleBill::mnuConsumeItemInputClick()
+{
+    m_bill->ConsumeItemInput();
+}
+
+void TfrmSaleBill::mnuExitClick()
+{
+    close();
+}
+
+void TfrmSaleBill::LoadBill(int billId)
+{
+    m_bill->LoadBill(billId);
+}
+
+bool TfrmSaleBill::AskSaveCurrent()
+{
+    return m_bill->AskSaveCurrent();
+}
+
+void TfrmSaleBill::navigate(int billId)
+{
+    if (billId > 0 && AskSaveCurrent())
+        LoadBill(billId);
+}
+
+void TfrmSaleBill::RefreshPaymentFrame()
+{
+    if (m_bill->IsBusy() || !m_bill->IsEditable())
+        return;
+    const double amount = m_newMode ? m_itemFrame->GetTotalAmount() : DM_Sale->GetEntriesTotal();
+    m_payArea->Reset(m_bill->MoneyValue(QStringLiteral("decAccountReceivable")), amount,
+                     m_bill->MoneyValue(QStringLiteral("decSaleTotal")));
+}
+
+void TfrmSaleBill::onCardEvent()
+{
+    // The card on the bill comes with the buyer and card handling.
+    if (auto h = CommandHandlers().value(QStringLiteral("OnCardEvent")); h && isActiveWindow())
+        h(*this);
+}
+
+// ---------------------------------------------------------------- closing
+
+void TfrmSaleBill::closeEvent(QCloseEvent* event)
+{
+    if (!m_bill->AskSaveCurrent()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    QDialog::closeEvent(event);
+}
+
+void TfrmSaleBill::reject()
+{
+    // Esc and the window's close button go through the save question.
+    if (m_closing || m_bill->AskSaveCurrent()) {
+        m_closing = true;
+        QDialog::reject();
+    }
+}
+
+// ---------------------------------------------------------------- keys
+
+bool TfrmSaleBill::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isActiveWindow() &&
+        static_cast<QWidget*>(watched)->window() == this &&
+        (watched == QApplication::focusWidget() || (!QApplication::focusWidget() && watched == this)))
+        return handleKey(watched, static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfrmSaleBill::handleKey(QObject* watched, QKeyEvent* key)
+{
+    const int code = key->key();
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (TSaleBillController::IsVirtualKey(DM_Sale->GetConsumeItemInputKV(), code, mods)) {
+        mnuConsumeItemInputClick();
+        return true;
+    }
+    if (TSaleBillController::IsVirtualKey(kSettleVirtualKey, code, mods)) {
+        mnuAccountClick();
+        return true;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    if (code == Qt::Key_Return || code == Qt::Key_Enter) {
+        if (qobject_cast<QAbstractItemView*>(widget) == nullptr &&
+            qobject_cast<QComboBox*>(widget->parent()) &&
+            static_cast<QComboBox*>(widget->parent())->view() == widget)
+            return false;
+        if (m_newMode) {
+            // The item frame's grids take Enter themselves.
+            if (inside(widget, m_itemFrame) && (qobject_cast<QAbstractItemView*>(widget) ||
+                                                qobject_cast<QAbstractItemView*>(widget->parentWidget())))
+                return false;
+            focusNextChild();
+        } else {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(widget, &tab);
+        }
+        return true;
+    }
+    if ((code == Qt::Key_Left || code == Qt::Key_Right) && mods == Qt::NoModifier &&
+        inside(widget, m_header)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && !edit->hasSelectedText()) {
+            if (code == Qt::Key_Left && edit->cursorPosition() == 0) {
+                focusPreviousChild();
+                return true;
+            }
+            if (code == Qt::Key_Right && edit->cursorPosition() == edit->text().size()) {
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return false;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "sales/SaleBillController.h"
+
+#include <QDialog>
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TCardEventOwnerGuard;
+class TFram_SaleBillList;
+class TSaleBillPayArea;
+class Tfrm_SvrItemInput;
+
+// The front-desk cashier window (前台收银): one sale bill at a time with
+// its header, the sold entries (two grids in the classic mode, the item
+// input frame in the new mode), the payment area and the list of recent
+// bills, under a toolbar and menus of the bill commands. It shows and
+// collects; the rules are the controller's (Bill()).
+class TfrmSaleBill : public QDialog
+{
+    Q_OBJECT
+public:
+    // newMode: window 508 (the item input frame), else 501.
+    explicit TfrmSaleBill(bool newMode, QWidget* parent = nullptr);
+    ~TfrmSaleBill() override;
+
+    // Opens the window modally in the sale data module's entry mode.
+    static void ShowSaleBill();
+
+    // Commands of later parts of the window, installed by their modules;
+    // a command without a handler stays disabled.
+    using TCommandHandler = std::function<void(TfrmSaleBill& window)>;
+    static QHash<QString, TCommandHandler>& CommandHandlers();
+
+    TSaleBillController* Bill() const { return m_bill; }
+    bool NewMode() const { return m_newMode; }
+    Tfrm_SvrItemInput* ItemFrame() const { return m_itemFrame; }
+    TSaleBillPayArea* PayArea() const { return m_payArea; }
+    QWidget* BillListPane() const { return m_listPane; }
+    TFram_SaleBillList* BillList() const { return m_billList; }
+    QAction* Command(const QString& name) const { return m_commands.value(name); }
+    QWidget* Field(const QString& column) const { return m_fields.value(column); }
+    QLabel* SettledStamp() const { return m_settledStamp; }
+    QLabel* VoidStamp() const { return m_voidStamp; }
+    QTabWidget* EntryTabs() const { return m_entryTabs; }
+
+    // ---- commands ----
+    void mnuNewClick();
+    void mnuSaveClick();
+    void mnuAccountClick();
+    void mnuConsumeItemInputClick();
+    void mnuExitClick();
+    void LoadBill(int billId);
+    bool AskSaveCurrent();
+    void RefreshPaymentFrame();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    QWidget* buildHeader();
+    QWidget* buildMemberPanel();
+    QWidget* buildTotals();
+    QWidget* buildEntryArea();
+    QWidget* buildListPane();
+    QAction* addCommand(const QString& name, const QString& menuText, const QKeySequence& key,
+                        std::function<void()> handler);
+    void wireController();
+    void wireItemFrame();
+    void applySettings();
+    void showBillValues();
+    void showStamps();
+    void lockControls(bool editable);
+    void focusField(TSaleBillController::Field field, int column);
+    void setFirstFocus();
+    void navigate(int billId);
+    void onCardEvent();
+    bool handleKey(QObject* watched, QKeyEvent* key);
+
+    bool m_newMode = false;
+    TSaleBillController* m_bill = nullptr;
+    bool m_shown = false;
+    bool m_closing = false;
+    bool m_filling = false;
+    std::unique_ptr<TCardEventOwnerGuard> m_cardOwner;
+    QHash<QString, QAction*> m_commands;
+    QHash<QString, QWidget*> m_fields;
+
+    QLabel* m_title = nullptr;
+    QLabel* m_billCode = nullptr;
+    QLabel* m_settledStamp = nullptr;
+    QLabel* m_voidStamp = nullptr;
+    QComboBox* m_buyerType = nullptr;
+    QLineEdit* m_cardNo = nullptr;
+    QLineEdit* m_addCode = nullptr;
+    QLineEdit* m_buyerCode = nullptr;
+    QLineEdit* m_buyerName = nullptr;
+    QComboBox* m_sex = nullptr;
+    QLineEdit* m_tel = nullptr;
+    QLineEdit* m_cardCode = nullptr;
+    QDateEdit* m_date = nullptr;
+    QLineEdit* m_remark = nullptr;
+    QLineEdit* m_saleTotal = nullptr;
+    QLineEdit* m_discountTotal = nullptr;
+    QLineEdit* m_preferential = nullptr;
+    QLineEdit* m_receivable = nullptr;
+    QLineEdit* m_gainRote = nullptr;
+    QLabel* m_fillMan = nullptr;
+    QLabel* m_createTime = nullptr;
+    QLabel* m_accountMan = nullptr;
+    QLabel* m_accountTime = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_memberPanel = nullptr;
+    QWidget* m_topButtons = nullptr;
+    QToolButton* m_unionButton = nullptr;
+    QStackedWidget* m_entryArea = nullptr;
+    QTabWidget* m_entryTabs = nullptr;
+    QTableView* m_serviceGrid = nullptr;
+    QTableView* m_productGrid = nullptr;
+    Tfrm_SvrItemInput* m_itemFrame = nullptr;
+    TSaleBillPayArea* m_payArea = nullptr;
+    QWidget* m_listPane = nullptr;
+    TFram_SaleBillList* m_billList = nullptr;
+    QTimer* m_listTimer = nullptr;
+};
