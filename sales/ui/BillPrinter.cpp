@@ -1,6 +1,7 @@
 #include "sales/ui/BillPrinter.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>

@@ -42,6 +42,7 @@
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -204,6 +205,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_BaseData->LoadSettings();
     DM_Member->LoadSettings();
     DM_Sale->LoadSettings();
+    DMBillPrint->LoadPrintSettings();
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
     DM_Thread->Start();
@@ -277,8 +279,9 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    for (const char* name : {"TDM_ClientAccess", "TDMBillPrint"})
-        placeholder(name);
+    placeholder("TDM_ClientAccess");
+    DMBillPrint = new TDMBillPrint(app);
+    keep(QStringLiteral("TDMBillPrint"), DMBillPrint);
     DM_Member = new TDM_Member(app);
     keep(QStringLiteral("TDM_Member"), DM_Member);
     placeholder("TDM_Material");
@@ -536,6 +539,7 @@ void TAppStartUp::Shutdown()
     DM_BaseData = nullptr;
     dm_AccountMgr = nullptr;
     DM_Sale = nullptr;
+    DMBillPrint = nullptr;
     DM_Member = nullptr;
     MemberController = nullptr;
     DM_Model_Member = nullptr;
