@@ -60,6 +60,7 @@
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/loginfrm.h"
+#include "staff/DM_Employee.h"
 #include "staff/ui/StaffWindows.h"
 #include "stock/ui/StockWindows.h"
 
@@ -205,6 +206,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_BaseData->LoadSettings();
     DM_Member->LoadSettings();
     DM_Sale->LoadSettings();
+    DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
@@ -287,11 +289,9 @@ void TAppStartUp::CreateModules()
     placeholder("TDM_Material");
     DM_Sale = new TDM_Sale(app);
     keep(QStringLiteral("TDM_Sale"), DM_Sale);
-    for (const char* name : {
-             "TDM_Expense",
-             "TDM_Employee",
-         })
-        placeholder(name);
+    placeholder("TDM_Expense");
+    DM_Employee = new TDM_Employee(app);
+    keep(QStringLiteral("TDM_Employee"), DM_Employee);
     dm_ICCardMachine_HY14s = new Tdm_ICCardMachine_HY14s(app);
     keep(QStringLiteral("Tdm_ICCardMachine_HY14s"), dm_ICCardMachine_HY14s);
     dm_ICCardMachine_HCE201 = new Tdm_ICCardMachine_HCE201(app);
