@@ -42,6 +42,7 @@
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -61,6 +62,7 @@
 #include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/frmSysUserEdit.h"
 #include "shell/ui/loginfrm.h"
+#include "staff/DM_Employee.h"
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Material.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
@@ -236,6 +238,8 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_Sale->LoadSettings();
     DM_Material->LoadSettings();
     DM_Material_InOut_Category_Day->LoadSettings();
+    DM_Employee->LoadSettings();
+    DMBillPrint->LoadPrintSettings();
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
     DM_Thread->Start();
@@ -311,19 +315,18 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    for (const char* name : {"TDM_ClientAccess", "TDMBillPrint"})
-        placeholder(name);
+    placeholder("TDM_ClientAccess");
+    DMBillPrint = new TDMBillPrint(app);
+    keep(QStringLiteral("TDMBillPrint"), DMBillPrint);
     DM_Member = new TDM_Member(app);
     keep(QStringLiteral("TDM_Member"), DM_Member);
     DM_Material = new TDM_Material(app);
     keep(QStringLiteral("TDM_Material"), DM_Material);
     DM_Sale = new TDM_Sale(app);
     keep(QStringLiteral("TDM_Sale"), DM_Sale);
-    for (const char* name : {
-             "TDM_Expense",
-             "TDM_Employee",
-         })
-        placeholder(name);
+    placeholder("TDM_Expense");
+    DM_Employee = new TDM_Employee(app);
+    keep(QStringLiteral("TDM_Employee"), DM_Employee);
     dm_ICCardMachine_HY14s = new Tdm_ICCardMachine_HY14s(app);
     keep(QStringLiteral("Tdm_ICCardMachine_HY14s"), dm_ICCardMachine_HY14s);
     dm_ICCardMachine_HCE201 = new Tdm_ICCardMachine_HCE201(app);
@@ -595,6 +598,7 @@ void TAppStartUp::Shutdown()
     DM_BaseData = nullptr;
     dm_AccountMgr = nullptr;
     DM_Sale = nullptr;
+    DMBillPrint = nullptr;
     DM_Member = nullptr;
     MemberController = nullptr;
     DM_Model_Member = nullptr;

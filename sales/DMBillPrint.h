@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+// One row of a print dataset: values by their printed names (aliases).
+using TPrintRow = QVariantMap;
+
+// A dataset a template prints: its report name and its rows.
+struct TPrintDataSet
+{
+    QString name;
+    QList<TPrintRow> rows;
+};
+
+// The printed bills of the system: the front-desk receipts, the member-card
+// top-up and withdrawal vouchers and the stock bills. Holds the print
+// settings 501-512, reads the datasets the templates print, keeps the value
+// providers through which other modules answer a template's variables, turns
+// a template into a laid-out document (HTML) and opens the cash drawer.
+// Templates are files named after the template (".xml") in the program
+// folder's FReports folder, else the built-in ones.
+class TDMBillPrint : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDMBillPrint(QObject* parent = nullptr);
+    ~TDMBillPrint() override;
+
+    // ---- print settings ----
+    void LoadPrintSettings();
+    double GetSaleBillWidth() const { return m_width; }
+    double GetSaleBillTopMargin() const { return m_top; }
+    double GetSaleBillBottomMargin() const { return m_bottom; }
+    double GetSaleBillLeftMargin() const { return m_left; }
+    double GetSaleBillRightMargin() const { return m_right; }
+    int GetSaleBillNullRow() const { return m_nullRow; }
+    int GetSaleBillDefaultPrintFmt() const { return m_format; }
+    QString GetPrintSaleAssignerStr() const { return m_assignerStr; }
+    QString GetPrintSaleFooterText() const { return m_footerText; }
+    QString GetOpenCashdrawerCommand() const { return m_drawerCommand; }
+    QString GetPrintSaleEmployeeTitle() const { return m_employeeTitle; }
+    bool GetMemberSignVisible() const { return m_memberSignVisible; }
+    void SetSaleBillWidth(double cm);
+    void SetSaleBillTopMargin(double cm);
+    void SetSaleBillBottomMargin(double cm);
+    void SetSaleBillLeftMargin(double cm);
+    void SetSaleBillRightMargin(double cm);
+    void SetSaleBillNullRow(int lines);
+    void SetSaleBillDefaultPrintFmt(int format);
+    void SetPrintSaleAssignerStr(const QString& text);
+    void SetPrintSaleFooterText(const QString& text);
+    void SetOpenCashdrawerCommand(const QString& hexText);
+    void SetPrintSaleEmployeeTitle(const QString& text);
+    void SetMemberSignVisible(bool on);
+
+    static QString DefaultFooterText();
+    static QString DefaultDrawerCommand();
+    static QString DefaultEmployeeTitle();
+
+    // ---- provider slots ----
+    // A value request: the variable's name and the text to fill.
+    using TGetValue = std::function<void(const QString& name, QString& value)>;
+    using TEndDoc = std::function<void()>;
+    TGetValue OnCardSaveMoneyGetValue;
+    TEndDoc OnCardSaveMoneyEndDoc;
+    TGetValue OnWithdrawalGetValue;
+    TEndDoc OnWithdrawalEndDoc;
+    TGetValue OnSaleOutGetValue;
+    TEndDoc OnSaleOutEndDoc;
+    TGetValue OnBuyInGetValue;
+    TEndDoc OnBuyInEndDoc;
+
+    // ---- datasets ----
+    // 收银单主表: one row for a stored bill (none for a missing one).
+    TPrintDataSet SaleBillHeader(int billId) const;
+    // 收银单明细表: the lines of the bill and of the bills merged into it.
+    TPrintDataSet SaleBillEntries(int billId) const;
+    // The serving employees of a line: intID, vhrEmployeeName, bitIsAssigner.
+    TPrintDataSet SaleEntryEmployees(int entryId) const;
+    // 会员卡剩余次数: the time items paid on the bill with times left.
+    TPrintDataSet TimeSurplus(int billId) const;
+    // 单据主表 and 单据明细表 of a stock bill.
+    TPrintDataSet MaterialBill(int billId) const;
+    TPrintDataSet MaterialBillEntries(int billId) const;
+
+    // ---- templates ----
+    struct TTemplateInfo
+    {
+        QString name;
+        double widthMm = 0;
+        double heightMm = 0;
+        double leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;
+        bool grows = false;
+    };
+    // Every template of the system, by name.
+    static QStringList TemplateNames();
+    // The receipt template of a format of setting 507 (0 the old receipt).
+    static QString ReceiptTemplate(int format);
+    // The template's text (the program folder's copy first); empty when none.
+    QString TemplateText(const QString& name) const;
+    QString TemplateFolder() const;
+
+    // A laid-out document: its page and its HTML body.
+    struct TDocument
+    {
+        TTemplateInfo page;
+        QString html;
+    };
+    // Lays the template out over the datasets (by report name; the old names
+    // "收银单据"/"收银明细" read the sale header and entries too). Variables
+    // the datasets do not answer go to the provider of the template, then
+    // the built-in ones. Raises EKorvaneError for a missing or broken
+    // template. Calls the template's end-of-document provider.
+    TDocument Render(const QString& templateName, const QList<TPrintDataSet>& dataSets) const;
+    // The receipt of a bill in the format of setting 507.
+    TDocument RenderSaleBill(int billId) const;
+    TDocument RenderSaleBill(int billId, int format) const;
+    // A stock bill in the template; its 58 mm tickets grow with the lines.
+    TDocument RenderMaterialBill(int billId, const QString& templateName) const;
+
+    // The page height of a 58 mm stock ticket of n lines (a closed dataset
+    // counts as none).
+    static double AdjustTicketPageHeight(int entryCount);
+
+    // ---- cash drawer ----
+    // Sends the drawer command (setting 510) to the raw target of config.ini
+    // [CashDrawer] Target: a device or plain file, or "queue:" and the name
+    // of a raw print queue. A command that is not hexadecimal raises the
+    // conversion error; failing to send shows "打开钱箱出错!".
+    void OpenCashDrawer() const;
+    static QString DrawerTarget();
+
+private:
+    TPrintDataSet query(const QString& name, const QString& sql, const QVariantMap& values) const;
+    TGetValue providerOf(const QString& templateName) const;
+    TEndDoc endDocOf(const QString& templateName) const;
+
+    double m_width = 5.6;
+    double m_top = 0.2;
+    double m_bottom = 0.2;
+    double m_left = 0.2;
+    double m_right = 0.2;
+    int m_nullRow = 0;
+    int m_format = 1;
+    QString m_assignerStr;
+    QString m_footerText;
+    QString m_drawerCommand;
+    QString m_employeeTitle;
+    bool m_memberSignVisible = true;
+};
+
+extern TDMBillPrint* DMBillPrint;

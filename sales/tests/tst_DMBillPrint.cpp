@@ -1,0 +1,325 @@
+// The printed bills: print settings, the sale datasets the receipts read,
+// the receipt layouts on paper, the providers of the vouchers and the cash
+// drawer.
+#include "core/Errors.h"
+#include "core/IniFile.h"
+#include "sales/DMBillPrint.h"
+#include "sales/tests/SaleFixture.h"
+#include "sales/tests/SaleTestData.h"
+#include "sales/ui/BillPrinter.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+using AccountTest::insert;
+
+namespace {
+
+int storeBill(const QString& code, int buyerType, const QString& name, int parent = 0)
+{
+    return insert(
+        "insert into Sale_Bill (vhrBillCode, intBuyerType, vhrBuyerName, vhrBuyerCardCode, decSaleTotal,"
+        " decDiscountTotal, decPreferentialMoney, decAccountReceivable, vhrFillMan, dtmFillDate,"
+        " intParentBillID, intIsAccount) values (?, ?, ?, ?, 100, 88, 0, 88, '收银员',"
+        " '2025-03-05 09:30:00', ?, 1)",
+        {code, buyerType, name, buyerType == 3 ? QVariant("C0001") : QVariant(),
+         parent ? QVariant(parent) : QVariant()});
+}
+
+int storeEntry(int bill, const QString& name, double total, double discount, const QString& employees = {})
+{
+    return insert(
+        "insert into Sale_BillEntry (intBillID, intItemType, vhrItemCode, vhrItemName, decAmount, decPrice,"
+        " decTotal, decDiscount, decDiscountTotal, vhrEmployeeName) values (?, 1, ?, ?, 1, ?, ?, ?, ?, ?)",
+        {bill, name, name, total, total, discount, total * discount, employees});
+}
+
+void pay(int bill, int mode, double money, double cash = 0, double addCent = 0)
+{
+    insert("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decCashMoney, "
+           "decAddCent)"
+           " values (1, ?, ?, ?, ?, ?)",
+           {bill, mode, money, cash ? QVariant(cash) : QVariant(), addCent ? QVariant(addCent) : QVariant()});
+}
+
+QString plainText(const TDMBillPrint::TDocument& doc)
+{
+    return BillPrinter::Document(doc)->toPlainText().replace(QChar(0xa0), QLatin1Char(' '));
+}
+
+} // namespace
+
+class tst_DMBillPrint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void settings();
+    void saleHeader();
+    void entriesOfMergedBills();
+    void receiptFormat1();
+    void receiptFormat3Savings();
+    void everyTemplateLaysOut();
+    void ticketHeight_data();
+    void ticketHeight();
+    void providers();
+    void cashDrawer_data();
+    void cashDrawer();
+    void cashDrawerTargetFails();
+
+private:
+    std::unique_ptr<SaleFixture> m_fx;
+    std::unique_ptr<TDMBillPrint> m_print;
+    int m_bill = 0;
+};
+
+void tst_DMBillPrint::init()
+{
+    m_fx = std::make_unique<SaleFixture>();
+    m_print = std::make_unique<TDMBillPrint>();
+    m_print->LoadPrintSettings();
+    insert("insert into UseCompany (vhrName, vhrAddress, vhrLinkTel) values ('丽人坊', '花园路1号', "
+           "'88886666')");
+    m_bill = storeBill("XS0001", 1, "张三");
+    const int entry = storeEntry(m_bill, "洗剪吹", 60, 0.8, "李四");
+    storeEntry(m_bill, "护发素", 40, 1);
+    const int employee = SaleTest::employee("E01", "李四");
+    insert("insert into Sale_EntryEmployee (intSaleBillID, intSaleEntryID, intEmployeeID, vhrEmployeeName,"
+           " bitIsAssigner) values (?, ?, ?, '李四', 1)",
+           {m_bill, entry, employee});
+    pay(m_bill, 1, 88, 100, 8);
+}
+
+void tst_DMBillPrint::cleanup()
+{
+    m_print.reset();
+    m_fx.reset();
+}
+
+void tst_DMBillPrint::settings()
+{
+    // A new database reads the defaults.
+    QCOMPARE(m_print->GetSaleBillWidth(), 5.6);
+    QCOMPARE(m_print->GetSaleBillDefaultPrintFmt(), 1);
+    QVERIFY(m_print->GetMemberSignVisible());
+    m_print->SetPrintSaleFooterText(QString());
+    m_print->SetOpenCashdrawerCommand(QString());
+    m_print->SetPrintSaleEmployeeTitle(QString());
+    m_print->SetSaleBillWidth(6.0);
+    m_print->SetSaleBillNullRow(3);
+    m_print->SetMemberSignVisible(false);
+    m_print->SetPrintSaleAssignerStr(QStringLiteral("-指"));
+
+    TDMBillPrint reloaded;
+    reloaded.LoadPrintSettings();
+    QCOMPARE(reloaded.GetPrintSaleFooterText(), QStringLiteral("多谢惠顾,欢迎再次光临!"));
+    QCOMPARE(reloaded.GetOpenCashdrawerCommand(), QStringLiteral("1B700041FF"));
+    QCOMPARE(reloaded.GetPrintSaleEmployeeTitle(), QStringLiteral("服务员工:"));
+    QCOMPARE(reloaded.GetSaleBillWidth(), 6.0);
+    QCOMPARE(reloaded.GetSaleBillNullRow(), 3);
+    QVERIFY(!reloaded.GetMemberSignVisible());
+    QCOMPARE(reloaded.GetPrintSaleAssignerStr(), QStringLiteral("-指"));
+    QCOMPARE(SaleFixture::rows("select vhrCategory, vhrKey from BasicData_SystemProfile where intID = 501"),
+             QStringList{"Print|SaleBill_Width"});
+}
+
+void tst_DMBillPrint::saleHeader()
+{
+    const TPrintDataSet header = m_print->SaleBillHeader(m_bill);
+    QCOMPARE(header.name, QStringLiteral("收银单主表"));
+    QCOMPARE(header.rows.size(), 1);
+    const TPrintRow& r = header.rows.first();
+    QCOMPARE(r.value("现金实收").toDouble(), 100.0);
+    QCOMPARE(r.value("现金找零").toDouble(), 12.0);
+    QCOMPARE(r.value("积分").toDouble(), 8.0);
+    QCOMPARE(r.value("单位名称").toString(), QStringLiteral("丽人坊"));
+    // A walk-in bill prints no buyer name.
+    QCOMPARE(r.value("顾客姓名").toString(), QString());
+
+    // Without payments the bill still gives its row; a member's name shows.
+    const int member = storeBill("XS0002", 3, "王五");
+    const TPrintDataSet unpaid = m_print->SaleBillHeader(member);
+    QCOMPARE(unpaid.rows.size(), 1);
+    QVERIFY(unpaid.rows.first().value("现金实收").isNull());
+    QCOMPARE(unpaid.rows.first().value("顾客姓名").toString(), QStringLiteral("王五"));
+
+    // The counted pair is rounded to cents.
+    insert("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decRealMoney)"
+           " values (1, ?, 7, 10.005, 3.333)",
+           {member});
+    const TPrintRow counted = m_print->SaleBillHeader(member).rows.first();
+    QCOMPARE(counted.value("计次实收额").toDouble(), 3.33);
+    QCOMPARE(m_print->SaleBillHeader(999).rows.size(), 0);
+}
+
+void tst_DMBillPrint::entriesOfMergedBills()
+{
+    const int parent = storeBill("XS0100", 1, QString());
+    storeEntry(parent, "烫发", 200, 1);
+    const int child = storeBill("XS0101", 1, QString(), parent);
+    storeEntry(child, "染发", 100, 0.9);
+    QStringList lines;
+    for (const TPrintRow& r : m_print->SaleBillEntries(parent).rows)
+        lines << r.value("单据号").toString() + "|" + r.value("项目名称").toString() + "|" +
+                     QString::number(r.value("节省").toDouble());
+    QCOMPARE(lines, (QStringList{"XS0100|烫发|0", "XS0101|染发|10"}));
+}
+
+void tst_DMBillPrint::receiptFormat1()
+{
+    m_print->SetPrintSaleAssignerStr(QStringLiteral("-指"));
+    QTemporaryDir dir;
+    for (bool sign : {true, false}) {
+        m_print->SetMemberSignVisible(sign);
+        const TDMBillPrint::TDocument doc = m_print->RenderSaleBill(m_bill);
+        QCOMPARE(doc.page.name, QStringLiteral("frxprt_Sale58"));
+        QCOMPARE(doc.page.widthMm, 58.0);
+        const QString text = plainText(doc);
+        for (const char* expected :
+             {"收银单", "单据号:XS0001", "丽人坊", "洗剪吹", "48.00", "工:李四-指", "合计:88.00",
+              "应收:88.00", "现金实收:100.00  找零:12.00", "本次积分:8", "消费日期:2025-03-05 09:30:00",
+              "电话:88886666", "多谢惠顾,欢迎再次光临!"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        // No discount given: its line is left out.
+        QVERIFY(!text.contains(QStringLiteral("优惠:")));
+        QCOMPARE(text.contains(QStringLiteral("顾客签字：____________")), sign);
+
+        const QString pdf = dir.filePath(QStringLiteral("receipt%1.pdf").arg(sign));
+        QVERIFY(BillPrinter::PrintToPdf(doc, pdf));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        // 58 x 117 mm.
+        const QRegularExpressionMatch box =
+            QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+                .match(QString::fromLatin1(bytes));
+        QVERIFY(box.hasMatch());
+        QVERIFY(qAbs(box.captured(1).toDouble() - 58 / 25.4 * 72) < 1);
+        QVERIFY(qAbs(box.captured(2).toDouble() - 117 / 25.4 * 72) < 1);
+    }
+    insert("update Sale_Bill set decPreferentialMoney = 3, decAccountReceivable = 85 where intID = ?",
+           {m_bill});
+    QVERIFY(plainText(m_print->RenderSaleBill(m_bill)).contains(QStringLiteral("优惠:3.00")));
+}
+
+void tst_DMBillPrint::receiptFormat3Savings()
+{
+    insert("update Sale_Bill set decPreferentialMoney = 3, decAccountReceivable = 85 where intID = ?",
+           {m_bill});
+    m_print->SetSaleBillDefaultPrintFmt(3);
+    const TDMBillPrint::TDocument doc = m_print->RenderSaleBill(m_bill);
+    QCOMPARE(doc.page.name, QStringLiteral("frxprt_SaleAll58"));
+    const QString text = plainText(doc);
+    for (const char* expected : {"消费项目:洗剪吹", "原价合计:100.00", "折后合计:88.00", "节省合计:12.00",
+                                 "本单总共为您节省:15.00", "服务员工:李四"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+}
+
+void tst_DMBillPrint::everyTemplateLaysOut()
+{
+    QCOMPARE(TDMBillPrint::TemplateNames().size(), 21);
+    for (const QString& name : TDMBillPrint::TemplateNames()) {
+        const TDMBillPrint::TDocument doc = m_print->Render(name, {});
+        QVERIFY2(doc.html.contains("<p"), qPrintable(name));
+    }
+    // The old receipt reads the sale datasets under their old names.
+    const TDMBillPrint::TDocument old = m_print->RenderSaleBill(m_bill, 0);
+    QVERIFY2(plainText(old).contains(QStringLiteral("单据号:XS0001")), qPrintable(plainText(old)));
+    // A copy in the program folder is used instead of the built-in one.
+    QDir().mkpath(m_print->TemplateFolder());
+    QFile own(QDir(m_print->TemplateFolder()).filePath("frxprt_Sale58.xml"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("<report><band>自定义 [收银单主表.单据号]</band></report>");
+    own.close();
+    QCOMPARE(plainText(m_print->RenderSaleBill(m_bill, 1)).trimmed(), QStringLiteral("自定义 XS0001"));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, m_print->Render(QStringLiteral("frxnone"), {}));
+}
+
+void tst_DMBillPrint::ticketHeight_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<double>("height");
+    QTest::newRow("none") << 0 << 110.0;
+    QTest::newRow("one") << 1 << 110.0;
+    QTest::newRow("two") << 2 << 136.4;
+    QTest::newRow("five") << 5 << 215.6;
+}
+
+void tst_DMBillPrint::ticketHeight()
+{
+    QFETCH(int, entries);
+    QFETCH(double, height);
+    QVERIFY(qAbs(TDMBillPrint::AdjustTicketPageHeight(entries) - height) < 1e-9);
+}
+
+void tst_DMBillPrint::providers()
+{
+    const QString name = QStringLiteral("frxrprt_CardSaveMoney");
+    QVERIFY(plainText(m_print->Render(name, {})).contains(QStringLiteral("充值金额:\n")));
+    int ends = 0;
+    m_print->OnCardSaveMoneyGetValue = [](const QString& variable, QString& value) {
+        if (variable == QStringLiteral("单位名称"))
+            value = QStringLiteral("丽人坊");
+        else if (variable == QStringLiteral("充值金额"))
+            value = QStringLiteral("500.00");
+    };
+    m_print->OnCardSaveMoneyEndDoc = [&ends] { ++ends; };
+    const QString text = plainText(m_print->Render(name, {}));
+    QVERIFY2(text.startsWith(QStringLiteral("丽人坊\n会员卡充值凭证")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("充值金额:500.00")));
+    QCOMPARE(ends, 1);
+    // Another template does not ask this provider.
+    QVERIFY(
+        !plainText(m_print->Render(QStringLiteral("frxrpt_Card_WithdrawalRecords"), {})).contains("丽人坊"));
+}
+
+void tst_DMBillPrint::cashDrawer_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("default") << QString() << QByteArray::fromHex("1B700041FF");
+    QTest::newRow("three bytes") << "1B7000" << QByteArray::fromHex("1B7000");
+    QTest::newRow("odd last digit ignored") << "1B7" << QByteArray::fromHex("1B");
+}
+
+void tst_DMBillPrint::cashDrawer()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, sent);
+    const QString target = m_fx->home->filePath(QStringLiteral("drawer.bin"));
+    IniFile(m_fx->home->configPath())
+        .setValue(QStringLiteral("CashDrawer"), QStringLiteral("Target"), target);
+    m_print->SetOpenCashdrawerCommand(command);
+    m_print->OpenCashDrawer();
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), sent);
+    QCOMPARE(m_fx->messenger.messages, QStringList());
+}
+
+void tst_DMBillPrint::cashDrawerTargetFails()
+{
+    const QString target = m_fx->home->filePath(QStringLiteral("drawer.bin"));
+    IniFile(m_fx->home->configPath())
+        .setValue(QStringLiteral("CashDrawer"), QStringLiteral("Target"), target);
+    // Not hexadecimal: the conversion error goes to the caller, nothing is sent.
+    m_print->SetOpenCashdrawerCommand(QStringLiteral("ZZ"));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, m_print->OpenCashDrawer());
+    QVERIFY(!QFile::exists(target));
+    // A target that cannot be written shows the message and returns.
+    m_print->SetOpenCashdrawerCommand(QString());
+    IniFile(m_fx->home->configPath())
+        .setValue(QStringLiteral("CashDrawer"), QStringLiteral("Target"),
+                  m_fx->home->filePath(QStringLiteral("no-such-folder/drawer.bin")));
+    m_print->OpenCashDrawer();
+    QCOMPARE(m_fx->messenger.messages, QStringList{"打开钱箱出错!"});
+}
+
+KORVANE_TEST_MAIN(tst_DMBillPrint)
+#include "tst_DMBillPrint.moc"

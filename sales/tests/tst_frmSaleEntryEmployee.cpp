@@ -1,0 +1,147 @@
+// The serving employees of a classic-mode line: who may be chosen, what a
+// choice stores, and what opening and closing leaves behind.
+#include "core/BatchDataSet.h"
+#include "core/ui/GridFooter.h"
+#include "sales/tests/SaleFixture.h"
+#include "sales/tests/SaleTestData.h"
+#include "sales/ui/frmSaleEntryEmployee.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using AccountTest::insert;
+
+class tst_frmSaleEntryEmployee : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void offersActiveEmployeesOnly();
+    void openAndCloseKeepsTheRows_data();
+    void openAndCloseKeepsTheRows();
+    void choosingAndSavingStoresTheRow();
+    void deleteRemovesTheRow();
+
+private:
+    QStringList storedRows() const
+    {
+        return SaleFixture::rows(
+            QStringLiteral("select intSaleBillID, intSaleEntryID, vhrEmployeeCode, vhrEmployeeName,"
+                           " bitIsAssigner from Sale_EntryEmployee order by intID"));
+    }
+
+    std::unique_ptr<SaleFixture> m_fx;
+    int m_bill = 0;
+    int m_service = 0;
+    int m_product = 0;
+    int m_lee = 0;
+};
+
+void tst_frmSaleEntryEmployee::init()
+{
+    m_fx = std::make_unique<SaleFixture>();
+    const int zhang = SaleTest::employee(QStringLiteral("E01"), QStringLiteral("张三"));
+    m_lee = SaleTest::employee(QStringLiteral("E02"), QStringLiteral("李四"));
+    const int left = SaleTest::employee(QStringLiteral("E03"), QStringLiteral("王五"));
+    insert("update Employee set intStatus = 2 where intID = ?", {left});
+    SaleTest::employee(QStringLiteral("E04"), QStringLiteral("赵六"), 1);
+    m_bill = SaleTest::bill(QStringLiteral("XS0001"));
+    m_service = insert("insert into Sale_BillEntry (intBillID, intItemType, vhrItemCode, vhrItemName,"
+                       " vhrEmployeeName) values (?, 1, 'S01', '洗发', '')",
+                       {m_bill});
+    m_product = insert("insert into Sale_BillEntry (intBillID, intItemType, vhrItemCode, vhrItemName)"
+                       " values (?, 2, 'P01', '发蜡')",
+                       {m_bill});
+    insert("insert into Sale_EntryEmployee (intSaleBillID, intSaleEntryID, intEmployeeID, vhrEmployeeCode,"
+           " vhrEmployeeName, bitIsAssigner) values (?, ?, ?, 'E01', '张三', 0)",
+           {m_bill, m_service, zhang});
+    QVERIFY(DM_Sale->OpenBill(m_bill));
+    QVERIFY(DM_Sale->OpenBillEntries(m_bill));
+    DM_Sale->ServiceEntries()->SetCurrentRow(0);
+    DM_Sale->ProductEntries()->SetCurrentRow(0);
+}
+
+void tst_frmSaleEntryEmployee::cleanup()
+{
+    m_fx.reset();
+}
+
+void tst_frmSaleEntryEmployee::offersActiveEmployeesOnly()
+{
+    TfrmSaleEntryEmployee dialog;
+    dialog.Prepare();
+    QCOMPARE(dialog.EmployeeTexts(), (QStringList{"E01-张三", "E02-李四"}));
+    QCOMPARE(dialog.EmployeeIdOf(QStringLiteral("E02-李四")), m_lee);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("【服务项目】－服务员工"));
+    QCOMPARE(dialog.InfoLine()->text(), QStringLiteral("项目：S01-洗发"));
+    // The stored row and the appended one.
+    QCOMPARE(DM_Sale->EntryEmployees()->RowCount(), 2);
+    QCOMPARE(dialog.Footer()->Text(QStringLiteral("intEmployeeID")), QStringLiteral("共：2 人"));
+    dialog.reject();
+}
+
+void tst_frmSaleEntryEmployee::openAndCloseKeepsTheRows_data()
+{
+    QTest::addColumn<bool>("product");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("service line") << false << "【服务项目】－服务员工"
+                                  << "张三";
+    QTest::newRow("product line") << true << "【销售产品】－服务员工" << QString();
+}
+
+void tst_frmSaleEntryEmployee::openAndCloseKeepsTheRows()
+{
+    QFETCH(bool, product);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    const QStringList before = storedRows();
+    {
+        TfrmSaleEntryEmployee dialog;
+        dialog.SetProductKind(product);
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), caption);
+        QTest::mouseClick(dialog.ExitButton(), Qt::LeftButton);
+    }
+    QCOMPARE(storedRows(), before);
+    TBatchDataSet* lines = product ? DM_Sale->ProductEntries() : DM_Sale->ServiceEntries();
+    QCOMPARE(lines->Value(0, QStringLiteral("vhrEmployeeName")).toString(), text);
+    QCOMPARE(m_fx->messenger.messages, QStringList());
+}
+
+void tst_frmSaleEntryEmployee::choosingAndSavingStoresTheRow()
+{
+    TfrmSaleEntryEmployee dialog;
+    dialog.Prepare();
+    TBatchDataSet* set = DM_Sale->EntryEmployees();
+    dialog.ChooseEmployee(1, m_lee);
+    set->SetValue(1, QStringLiteral("bitIsAssigner"), true);
+    // A further appended row without a choice is dropped.
+    QTest::mouseClick(dialog.AddButton(), Qt::LeftButton);
+    QCOMPARE(set->RowCount(), 3);
+    QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+    QCOMPARE(storedRows(), (QStringList{QStringLiteral("%1|%2|E01|张三|0").arg(m_bill).arg(m_service),
+                                        QStringLiteral("%1|%2|E02|李四|1").arg(m_bill).arg(m_service)}));
+    QCOMPARE(set->RowCount(), 2);
+    QCOMPARE(DM_Sale->GetEntryEmployeesEditState(), 3);
+    QCOMPARE(DM_Sale->ServiceEntries()->Value(0, QStringLiteral("vhrEmployeeName")).toString(),
+             QStringLiteral("张三;李四"));
+}
+
+void tst_frmSaleEntryEmployee::deleteRemovesTheRow()
+{
+    TfrmSaleEntryEmployee dialog;
+    dialog.Prepare();
+    dialog.Grid()->setCurrentIndex(DM_Sale->EntryEmployees()->index(0, 0));
+    QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
+    QCOMPARE(storedRows(), QStringList());
+    QCOMPARE(DM_Sale->GetEntryEmployeesEditState(), 3);
+}
+
+KORVANE_TEST_MAIN(tst_frmSaleEntryEmployee)
+#include "tst_frmSaleEntryEmployee.moc"

@@ -1,0 +1,87 @@
+#include "sales/ui/BillPrinter.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QToolBar>
+
+namespace BillPrinter {
+
+QPageLayout PageLayout(const TDMBillPrint::TDocument& doc)
+{
+    const auto& p = doc.page;
+    const QPageSize size(QSizeF(p.widthMm, p.heightMm), QPageSize::Millimeter, p.name, QPageSize::ExactMatch);
+    return QPageLayout(size, p.widthMm > p.heightMm ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(p.leftMm, p.topMm, p.rightMm, p.bottomMm), QPageLayout::Millimeter);
+}
+
+std::unique_ptr<QTextDocument> Document(const TDMBillPrint::TDocument& doc)
+{
+    auto text = std::make_unique<QTextDocument>();
+    text->setDocumentMargin(0);
+    text->setHtml(doc.html);
+    return text;
+}
+
+namespace {
+
+void printOn(const TDMBillPrint::TDocument& doc, QPagedPaintDevice* device)
+{
+    auto text = Document(doc);
+    text->print(device);
+}
+
+} // namespace
+
+bool PrintToPdf(const TDMBillPrint::TDocument& doc, const QString& fileName)
+{
+    QPdfWriter pdf(fileName);
+    if (!pdf.setPageLayout(PageLayout(doc)))
+        return false;
+    pdf.setResolution(300);
+    pdf.setCreator(QStringLiteral("Korvane"));
+    pdf.setTitle(doc.page.name);
+    printOn(doc, &pdf);
+    return QFileInfo(fileName).size() > 0;
+}
+
+bool Print(const TDMBillPrint::TDocument& doc, int copies)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printer.isValid())
+        return false;
+    printer.setPageLayout(PageLayout(doc));
+    printer.setCopyCount(std::max(copies, 1));
+    printOn(doc, &printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(PageLayout(doc));
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&doc](QPrinter* p) { printOn(doc, p); });
+    // Save as PDF beside the preview's own print and page setup.
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        bar->addSeparator();
+        bar->addAction(QStringLiteral("存为PDF"), &dialog, [&doc, &dialog] {
+            const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("存为PDF"),
+                                                              doc.page.name + QStringLiteral(".pdf"),
+                                                              QStringLiteral("PDF文件(*.pdf)"));
+            if (!file.isEmpty())
+                PrintToPdf(doc, file);
+        });
+    }
+    dialog.resize(720, 800);
+    dialog.exec();
+}
+
+} // namespace BillPrinter
