@@ -1,6 +1,12 @@
 #include "CardsWindows.h"
 
+#include "cards/ui/frmMemberCardPSWReSet.h"
+
 void RegisterCardsWindows(const TOpenerSink& add)
 {
-    (void)add;
+    // 重新设置密码
+    add(314, [](TWindowRequest& request) {
+        TfrmMemberCardPSWReSet::ShowPasswordReset(QString(), request.Right == 2);
+        return true;
+    });
 }
