@@ -56,6 +56,30 @@ bool fail(QString& message, const char* text)
     return false;
 }
 
+// The one usable card of the number; refused when there is none (with the
+// caller's text) or more than one.
+bool oneUsableCard(const QString& cardNo, const char* noneText, UsableRow& row, QString& message)
+{
+    message.clear();
+    const QList<UsableRow> rows = usableCards(cardNo);
+    if (rows.isEmpty())
+        return fail(message, noneText);
+    if (rows.size() > 1)
+        return fail(message, "会员卡卡号不是唯一的！");
+    row = rows.first();
+    return true;
+}
+
+bool changeInputGiven(const QString& cardNo, const QString& newPassword, QString& message)
+{
+    message.clear();
+    if (cardNo.trimmed().isEmpty())
+        return fail(message, "会员卡卡号不能为空！");
+    if (newPassword.trimmed().isEmpty())
+        return fail(message, "新密码不能为空！");
+    return true;
+}
+
 } // namespace
 
 QString TCardPasswords::LookupNumber(const QString& typed)
@@ -66,48 +90,34 @@ QString TCardPasswords::LookupNumber(const QString& typed)
 bool TCardPasswords::FindCard(const QString& cardNo, const QString& oldPassword, TCardPasswordCard& card,
                               QString& message)
 {
-    message.clear();
-    const QList<UsableRow> rows = usableCards(cardNo);
-    if (rows.isEmpty())
-        return fail(message, "会员卡号不正确");
-    if (rows.size() > 1)
-        return fail(message, "会员卡卡号不是唯一的！");
-    if (!TDM_Member::CardSecretMatches(rows.first().password, oldPassword))
+    UsableRow row;
+    if (!oneUsableCard(cardNo, "会员卡号不正确", row, message))
+        return false;
+    if (!TDM_Member::CardSecretMatches(row.password, oldPassword))
         return fail(message, "会员卡密码输入不正确,请重试.");
-    card = rows.first().card;
+    card = row.card;
     return true;
 }
 
 bool TCardPasswords::ChangePassword(const QString& cardNo, const QString& oldPassword,
                                     const QString& newPassword, QString& message)
 {
-    message.clear();
-    if (cardNo.trimmed().isEmpty())
-        return fail(message, "会员卡卡号不能为空！");
-    if (newPassword.trimmed().isEmpty())
-        return fail(message, "新密码不能为空！");
-    const QList<UsableRow> rows = usableCards(cardNo);
-    if (rows.isEmpty())
-        return fail(message, "会员卡卡号不正确！");
-    if (rows.size() > 1)
-        return fail(message, "会员卡卡号不是唯一的！");
-    if (!TDM_Member::CardSecretMatches(rows.first().password, oldPassword))
+    UsableRow row;
+    if (!changeInputGiven(cardNo, newPassword, message) ||
+        !oneUsableCard(cardNo, "会员卡卡号不正确！", row, message))
+        return false;
+    if (!TDM_Member::CardSecretMatches(row.password, oldPassword))
         return fail(message, "密码不正确！");
-    return writePassword(rows.first().card.id, newPassword) || fail(message, "会员卡卡号不正确！");
+    return writePassword(row.card.id, newPassword) || fail(message, "会员卡卡号不正确！");
 }
 
 bool TCardPasswords::CheckProtectionCode(const QString& cardNo, const QString& code, TCardPasswordCard& card,
                                          QString& message)
 {
-    message.clear();
-    const QList<UsableRow> rows = usableCards(cardNo);
-    if (rows.isEmpty())
-        return fail(message, "会员卡号输入不正确！，请重试");
-    if (rows.size() > 1)
-        return fail(message, "会员卡卡号不是唯一的！");
-    // A card without a code opens for nobody: an empty code is refused
-    // before it gets here.
-    const UsableRow& r = rows.first();
+    UsableRow r;
+    if (!oneUsableCard(cardNo, "会员卡号输入不正确！，请重试", r, message))
+        return false;
+    // A card without a code opens for nobody.
     if (r.safeKey.isEmpty() || code.isEmpty() || !TDM_Member::CardSecretMatches(r.safeKey, code))
         return fail(message, "识别码错误，请重试！");
     card = r.card;
@@ -117,13 +127,8 @@ bool TCardPasswords::CheckProtectionCode(const QString& cardNo, const QString& c
 bool TCardPasswords::ChangePasswordWithCode(const QString& cardNo, const QString& code,
                                             const QString& newPassword, QString& message)
 {
-    message.clear();
-    if (cardNo.trimmed().isEmpty())
-        return fail(message, "会员卡卡号不能为空！");
-    if (newPassword.trimmed().isEmpty())
-        return fail(message, "新密码不能为空！");
     TCardPasswordCard card;
-    if (!CheckProtectionCode(cardNo, code, card, message))
+    if (!changeInputGiven(cardNo, newPassword, message) || !CheckProtectionCode(cardNo, code, card, message))
         return false;
     return writePassword(card.id, newPassword) || fail(message, "会员卡卡号不正确！");
 }

@@ -37,8 +37,8 @@ public:
         const auto owner = device.OnCardChanged;
         device.OnCardChanged = nullptr;
         rig.reader.InsertCard(TSimMifareCard::Blank(serial));
-        QTest::qWaitFor([&] { return device.IsCardPresent(); }, 10000);
-        device.MakeCard(QString(), cardNo);
+        if (QTest::qWaitFor([&] { return device.IsCardPresent(); }, 10000))
+            device.MakeCard(QString(), cardNo);
         TSimMifareCard made = rig.CardNow();
         Remove();
         device.OnCardChanged = owner;
