@@ -1,11 +1,17 @@
 #include "CardsWindows.h"
 
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
+#include "cards/ui/frmMemberCardPSWReSet.h"
 
 void RegisterCardsWindows(const TOpenerSink& add)
 {
     add(Tfm_MemberCreditOperateTotal::WindowId, [](TWindowRequest&) {
         Tfm_MemberCreditOperateTotal::ShowCreditTotals();
+        return true;
+    });
+    // 重新设置密码
+    add(314, [](TWindowRequest& request) {
+        TfrmMemberCardPSWReSet::ShowPasswordReset(QString(), request.Right == 2);
         return true;
     });
 }

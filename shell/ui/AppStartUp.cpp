@@ -1,5 +1,6 @@
 #include "shell/ui/AppStartUp.h"
 
+#include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
 #include "commission/ui/CommissionWindows.h"
@@ -302,7 +303,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_ICCardMachine_YP300U"), dm_ICCardMachine_YP300U);
     DM_Model_SysUser = new TDM_Model_SysUser(app);
     keep(QStringLiteral("TDM_Model_SysUser"), DM_Model_SysUser);
-    placeholder("TSwipeCard");
+    SwipeCard = new TSwipeCard(app);
+    keep(QStringLiteral("TSwipeCard"), SwipeCard);
     DM_CustomerDisplay = new TDM_CustomerDisplay(app);
     keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
     for (const char* name : {"TDM_Material_TakeStock", "TDM_VisualCard"})
