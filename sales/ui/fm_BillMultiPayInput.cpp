@@ -4,6 +4,8 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/SharedCodes.h"
+#include "core/ui/BandedHeaderView.h"
+#include "core/ui/GridFooter.h"
 #include "sales/BillMultiPay.h"
 #include "sales/ui/PaymentDialogs.h"
 
@@ -200,18 +202,18 @@ void Tfm_BillMultiPayInput::build()
     top->addLayout(middle);
 
     m_grid = new QTableWidget(0, 8, this);
+    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("No"), QStringLiteral("支付方式"),
-                                       QStringLiteral("结算\n金额"), QStringLiteral("结算\n次数"),
-                                       QStringLiteral("实际金额"), QStringLiteral("会员卡\n卡号"),
-                                       QStringLiteral("会员卡\n持卡人"), QStringLiteral("积分")});
+                                       QStringLiteral("结算|金额"), QStringLiteral("结算|次数"),
+                                       QStringLiteral("实际金额"), QStringLiteral("会员卡|卡号"),
+                                       QStringLiteral("会员卡|持卡人"), QStringLiteral("积分")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setMinimumHeight(150);
     top->addWidget(m_grid);
-    m_footer = new QLabel(this);
-    m_footer->setAlignment(Qt::AlignRight);
+    m_footer = new TGridFooter(m_grid, this);
     top->addWidget(m_footer);
     resize(620, 460);
 
@@ -307,8 +309,10 @@ void Tfm_BillMultiPayInput::RefreshView()
     }
     if (m.LineCount() > 0)
         m_grid->selectRow(m_current);
-    m_footer->setText(QStringLiteral("结算金额合计: %1    实际金额合计: %2    积分合计: %3")
-                          .arg(moneyText(paid), moneyText(real), points.toString(2)));
+    m_footer->SetText(2, moneyText(paid));
+    m_footer->SetText(4, moneyText(real));
+    m_footer->SetText(7, points.toString(2));
+    m_footer->update();
     m_refreshing = false;
 }
 

@@ -12,6 +12,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class TBillMultiPay;
+class TGridFooter;
 
 // "多方式结算支付明细": the cashier pays one bill in several pay modes, adding
 // the payment's lines one by one until nothing is unpaid, or looks at the
@@ -89,5 +90,5 @@ private:
     QPushButton* m_cancelLineButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QTableWidget* m_grid = nullptr;
-    QLabel* m_footer = nullptr;
+    TGridFooter* m_footer = nullptr;
 };

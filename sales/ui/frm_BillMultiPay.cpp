@@ -435,7 +435,7 @@ void Tfrm_BillMultiPay::focusEditorOf(int mode)
 void Tfrm_BillMultiPay::FocusPayInput()
 {
     const TBillMultiPayModel& m = m_pay.Model();
-    if (m.LineCount() == 0)
+    if (m_detached || m.LineCount() == 0)
         return;
     const TPayLine& l = m.Line(0);
     const TPayTotals& t = m.Totals();
@@ -470,6 +470,8 @@ void Tfrm_BillMultiPay::FocusPayInput()
 
 void Tfrm_BillMultiPay::FocusCurrentPayEditor()
 {
+    if (m_detached)
+        return;
     focusEditorOf(m_pay.SelectedPayMode());
 }
 
