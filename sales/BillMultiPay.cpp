@@ -624,12 +624,12 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
             case kCredit: {
                 r.intCardID = l.intCreditMemberID;
                 r.decMoneyCardSurplus = m.AfterPayMCASurplus(i);
-                Money real = r.decPayMoney;
+                Money paidPart;
                 if (m.OnPayMemberCredit)
-                    r.intCardDetailID = m.OnPayMemberCredit(false, r.intCardID, &real, r.decPayMoney);
+                    r.intCardDetailID = m.OnPayMemberCredit(false, r.intCardID, &paidPart, r.decPayMoney);
                 // The amount charged is money the bill received.
-                r.decRealMoney = real;
-                r.decAccountMoney = real;
+                r.decRealMoney = r.decPayMoney;
+                r.decAccountMoney = r.decPayMoney;
                 break;
             }
             default: // cash, coupon, free of charge

@@ -99,17 +99,16 @@ public:
         m.OnCancelAwardedPoints = [&o](int detail, Money points) { o.CancelAwardedPoints(detail, points); };
     }
 
-    // Signs the terminal in; a refused sign-in leaves it in use but not
+    // Signs the terminal in; a failed sign-in leaves it in use but not
     // signed in.
     void SignInTerminal(bool approved = true)
     {
-        TSimPosAnswer a;
-        if (!approved) {
-            a.kind = TSimPosAnswer::Refuse;
-            a.answerCode = QStringLiteral("51");
-        }
-        terminal->QueueAnswer(a);
+        if (!approved) // the exchange itself fails
+            pos->CreateWaitView = []() -> std::unique_ptr<IBankPosWaitView> {
+                RaiseError(QStringLiteral("终端无响应"));
+            };
         pos->SignIn();
+        pos->CreateWaitView = nullptr;
     }
     // Transaction codes of the requests the terminal received.
     QStringList TerminalRequests() const

@@ -136,7 +136,8 @@ void tst_frm_BillMultiPay::screenFollowsThePayment()
     QCOMPARE(f->Model().Line(0).PayMoney(), M("100"));
     QVERIFY(f->IsPayComplete());
     screenshot(f, "frame-complete");
-    QVERIFY(button(f, "结算明细"));
+    // One complete line: nothing more to add, only a new start.
+    QVERIFY(!button(f, "结算明细"));
     QVERIFY(button(f, "初始结算"));
     QVERIFY(!showsCaption(f, "当前未结算金额"));
 
