@@ -142,6 +142,19 @@ public:
     void ReloadCardTypeList();
     bool CardTypeAllowsWithdrawal(int cardTypeId);
 
+    // ---- charges of a sale ----
+    // Takes a sale's payment from a usable card (status empty or 0). A money
+    // card gets one debit ("前台收银", the bill code as key) and the result is
+    // its id, or 0 when the same live debit (amount and bill) exists already.
+    // An old time card loses the times and the result is -1; too few times
+    // left raise and nothing changes. Any other card, or one not found or
+    // stopped, is not charged: 0. *charged is the amount given.
+    int ChargeCardForSale(int cardId, Money amount, int times, const QString& billCode, Money* charged);
+    // Undoes one charge: the debit by its id; without one, the live sale
+    // debits of that bill on this card (pay mode 2) or the times given back
+    // to a usable old time card (pay mode 4). Returns the detail id given.
+    int ReverseCardCharge(int payMode, int cardId, int times, const QString& billCode, int detailId);
+
     // ---- codes ----
     // Stores the card's protection code (hashed; empty clears it).
     void SetCardSafeKey(int cardId, const QString& safeKey);

@@ -59,6 +59,55 @@ void TBillMultiPayModel::Reset(Money shouldPayMoney, double shouldPayAmount, Mon
     AppendLine();
 }
 
+void TBillMultiPayModel::SetBillFigures(Money shouldPayMoney, double shouldPayAmount,
+                                        Money beforePreferentMoney, int shouldPayTimeOld)
+{
+    m_totals.decShouldPayMoney = shouldPayMoney;
+    m_totals.decShouldPayAmount = shouldPayAmount;
+    m_totals.decBeforePreferentMoney = beforePreferentMoney;
+    m_totals.intShouldPayTime_Old = shouldPayTimeOld;
+}
+
+void TBillMultiPayModel::SetBandCardMoney(Money money, Money ownAccountMoney)
+{
+    m_totals.decBandCardMoney = money;
+    m_totals.decBandCardMoneyAcountMoney = ownAccountMoney;
+}
+
+void TBillMultiPayModel::ResetLines()
+{
+    m_lines.clear();
+    m_refs.clear();
+    m_payable.clear();
+    m_paid.clear();
+    AppendLine();
+    refreshSums();
+}
+
+void TBillMultiPayModel::LoadSavedLines(const QList<TPayLine>& lines, const QList<TPaidEntry>& paid)
+{
+    m_totals = TPayTotals{};
+    m_lines = lines;
+    m_paid = paid;
+    m_refs.clear();
+    m_payable.clear();
+    Money sum;
+    for (const TPayLine& l : m_lines) {
+        sum += l.PayMoney();
+        m_nextLineId = std::max(m_nextLineId, l.intID + 1);
+        refreshRef(l);
+    }
+    for (const TPaidEntry& p : m_paid)
+        m_nextPaidId = std::max(m_nextPaidId, p.intID + 1);
+    m_totals.decShouldPayMoney = sum;
+    if (!m_lines.isEmpty()) {
+        m_totals.decBandCardMoney = m_lines.first().decCardSurplusMoney;
+        m_totals.intBandCardTime = m_lines.first().intCardSurplusTime;
+    }
+    m_ready = true;
+    refreshSums();
+}
+
 void TBillMultiPayModel::BindMoneyCard(int cardId)
 {
     m_totals.intCurrMoneyCardID = cardId;
@@ -217,7 +266,7 @@ void TBillMultiPayModel::SetPayMode(int i, int mode)
         else if ((mode == kStoredValue || mode == kPoints || mode == kCounted) && package &&
                  !cardUsedByOtherLine(l.intID, mode, package))
             loadMoneyCard(i, package, true);
-        else if (mode == kFree)
+        else if (mode == kFree && autoAmounts)
             setAutoAmount(line(i), LineMaximum(i));
         else if (mode == kOldTimeCard && m_totals.intCurrTimeCardID)
             SetTimeCard(i, m_totals.intCurrTimeCardID);
@@ -271,7 +320,7 @@ void TBillMultiPayModel::loadMoneyCard(int i, int cardId, bool package)
     if (l.intPayMode == kStoredValue || l.intPayMode == kPoints || !package)
         l.intMoneyCardID = cardId;
 
-    if (!m_ready || readOnly)
+    if (!m_ready || readOnly || !autoAmounts)
         return;
     const Money maximum = LineMaximum(i);
     if (l.intPayMode == kStoredValue)
@@ -326,7 +375,7 @@ void TBillMultiPayModel::SetTimeCard(int i, int cardId)
         l.vhrCardCode = s.Value(QStringLiteral("sCardNo"));
     }
     l.intTimeCardID = cardId;
-    if (l.intPayMode == kOldTimeCard && !readOnly) {
+    if (l.intPayMode == kOldTimeCard && !readOnly && autoAmounts) {
         const int toSettle = NonPayTimeOld() + l.intPayTime.value_or(0);
         if (toSettle > 0 && l.intCardSurplusTime >= toSettle) {
             l.intPayTime = toSettle;
@@ -368,7 +417,7 @@ void TBillMultiPayModel::SetCreditMember(int i, int memberId)
     l.vhrMemberName = info.Value(QStringLiteral("MemberName"));
     l.decMemberCreditAccountSurplus = surplus;
     l.decMemberCreditAccountLimit = hasLimit ? std::optional<Money>(limit) : std::nullopt;
-    if (!readOnly) {
+    if (!readOnly && autoAmounts) {
         Money amount = LineMaximum(i);
         if (hasLimit)
             amount = std::min(amount, limit + surplus);
@@ -621,6 +670,43 @@ void TBillMultiPayModel::AddPaidEntry(TPaidEntry entry)
         if (e.intItemDetailID == entry.intItemDetailID)
             e.intPayDetailID = entry.intPayDetailID;
     refreshSums();
+}
+
+void TBillMultiPayModel::SetCountedSettlement(int i, QList<TPaidEntry> entries)
+{
+    TPayLine& l = line(i);
+    Money money;
+    double times = 0;
+    for (TPaidEntry& e : entries) {
+        e.intPayDetailID = l.intID;
+        money += e.decPayMoney;
+        times += e.decPayTime;
+        AddPaidEntry(e);
+    }
+    l.decPayMoney = money;
+    l.decCashMoney = money;
+    l.decPayTime = times;
+    post(i);
+    if (OnTimeItemPaymentsChanged)
+        OnTimeItemPaymentsChanged();
+}
+
+void TBillMultiPayModel::SetPaidEntryBooking(int paidId, int accountDetailId, Money fundMoney,
+                                             Money accountMoney)
+{
+    for (TPaidEntry& p : m_paid)
+        if (p.intID == paidId) {
+            p.intAccountDetailID = accountDetailId;
+            p.decFundMoney = fundMoney;
+            p.decAccountMoney = accountMoney;
+        }
+}
+
+void TBillMultiPayModel::SetPaidEntryItemDetail(int paidId, int itemDetailId)
+{
+    for (TPaidEntry& p : m_paid)
+        if (p.intID == paidId)
+            p.intItemDetailID = itemDetailId;
 }
 
 // ---------------------------------------------------------------- completeness

@@ -159,6 +159,10 @@ public:
     bool couponConversion = true;
     int billMemberId = 0;
     bool readOnly = false;
+    // Amounts (and an old time card's times) fill in by themselves when a
+    // mode, card or credit member is chosen; off only while the cashier
+    // starts a payment again.
+    bool autoAmounts = true;
 
     // ---- the payment ----
     // Starts afresh: new totals with the bill's figures, no cards bound, one
@@ -171,6 +175,19 @@ public:
     void BindTimeCard(int cardId);
     void BindAvailableCard(int cardId);
     void SetShouldItemTimePayItems(int count) { m_totals.intShouldItemTimePayItems = count; }
+    // The bill's figures, the bound cards and lines left as they are.
+    void SetBillFigures(Money shouldPayMoney, double shouldPayAmount, Money beforePreferentMoney,
+                        int shouldPayTimeOld);
+    // Balances of the bound card as last read (or as a saved bill kept them).
+    void SetBandCardMoney(Money money, Money ownAccountMoney);
+    void SetBandCardTime(int times) { m_totals.intBandCardTime = times; }
+    // Starts the lines again with one empty line; the payable and paid
+    // entries are emptied. Totals and bound cards stay.
+    void ResetLines();
+    // A saved payment: its lines (their keys kept) and paid entries, the
+    // money to collect being what they paid. No rule runs; the model is
+    // ready afterwards.
+    void LoadSavedLines(const QList<TPayLine>& lines, const QList<TPaidEntry>& paid);
 
     const TPayTotals& Totals() const { return m_totals; }
     Money NonPayMoney() const;
@@ -224,6 +241,12 @@ public:
     // of the same bill entry is marked paid by that line.
     void AddPaidEntry(TPaidEntry entry);
     const QList<TPaidEntry>& PaidEntries() const { return m_paid; }
+    // A confirmed counted settlement on line i: the entries it pays are
+    // added for that line, whose money and times become their sums.
+    void SetCountedSettlement(int i, QList<TPaidEntry> entries);
+    // What booking a paid entry gave, and the saved entry it belongs to.
+    void SetPaidEntryBooking(int paidId, int accountDetailId, Money fundMoney, Money accountMoney);
+    void SetPaidEntryItemDetail(int paidId, int itemDetailId);
 
     bool IsPayComplete() const;
 

@@ -101,8 +101,9 @@ void tst_SaleBillTestOwner::cardSummaries()
     QCOMPARE(owner.FindActiveCardIDByNumber("0003"), 0);
     QCOMPARE(owner.FindActiveCardIDByNumber("0'1"), 0);
 
-    // Money cards are charged by the member module, wired by the tests that
-    // need it.
+    // Money cards are charged by the member module; a test that clears the
+    // handler is told.
+    owner.ChargeCardForSale = nullptr;
     QVERIFY(errorOf([&] {
                 owner.SetCard(money);
                 owner.PayFromStoredValue(false, money, nullptr, M("10"));

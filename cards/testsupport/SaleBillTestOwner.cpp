@@ -29,6 +29,22 @@ QSqlRecord cardRecord(int card)
 
 } // namespace
 
+TSaleBillTestOwner::TSaleBillTestOwner()
+{
+    ChargeCardForSale = [](bool checkOnly, int card, Money amount, int times, const QString& code,
+                           Money* charged) {
+        if (checkOnly) {
+            if (charged)
+                *charged = amount;
+            return 0;
+        }
+        return DM_Member->ChargeCardForSale(card, amount, times, code, charged);
+    };
+    ReverseCardCharge = [](int payMode, int card, int times, const QString& code, int detailId) {
+        DM_Member->ReverseCardCharge(payMode, card, times, code, detailId);
+    };
+}
+
 void TSaleBillTestOwner::SetCard(int card)
 {
     cardId = card;

@@ -16,6 +16,9 @@
 class TSaleBillTestOwner
 {
 public:
+    // Money and old time cards are charged by the member module.
+    TSaleBillTestOwner();
+
     // ---- the bill ----
     QString billCode = QStringLiteral("T000001");
     int cardId = 0;         // the card on the bill (0: none)
@@ -31,8 +34,8 @@ public:
 
     // ---- money and old time cards ----
     // The member module's charge of a money or old time card and its
-    // reversal. Until they are set, paying or reversing on such a card
-    // raises.
+    // reversal (a test may replace them; cleared, paying or reversing on
+    // such a card raises).
     std::function<int(bool checkOnly, int cardId, Money amount, int times, const QString& billCode,
                       Money* charged)>
         ChargeCardForSale;

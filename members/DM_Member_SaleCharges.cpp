@@ -1,0 +1,158 @@
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/SharedCodes.h"
+#include "core/TransactionGuard.h"
+#include "core/dm_DAO.h"
+#include "members/DM_Member.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kSaleCharge = QStringLiteral("前台收银");
+constexpr int kConsumption = 3;
+
+QSqlDatabase db()
+{
+    return DMSys->Connection();
+}
+
+QString operatorName()
+{
+    return DMSys->CurrentUser().IsLoggedIn() ? DMSys->CurrentUser().UserName : QStringLiteral("-");
+}
+
+// The account's stored balances follow its movements, and the change is
+// announced once the unit commits.
+void accountMoved(int accountId)
+{
+    if (!dm_DAO || accountId <= 0)
+        return;
+    dm_DAO->RecalcAccount(accountId);
+    QPointer<Tdm_DAO> dao(dm_DAO);
+    TransactionGuard::afterCommit(
+        db(),
+        [dao, accountId] {
+            if (dao)
+                emit dao->AccountChanged(accountId);
+        },
+        QStringLiteral("member/sale-charge/%1").arg(accountId));
+}
+
+} // namespace
+
+int TDM_Member::ChargeCardForSale(int cardId, Money amount, int times, const QString& billCode,
+                                  Money* charged)
+{
+    if (charged)
+        *charged = amount;
+    TDAOQuery card(db(), QStringLiteral("select intSaleType, intTime from Member_CardInfo where intID=:id"
+                                        " and (intStatus is null or intStatus=0)"));
+    card.bind(QStringLiteral("id"), cardId);
+    card.open();
+    if (!card.next())
+        return 0;
+    const int saleType = card.value(0).toInt();
+    const int timesLeft = card.value(1).toInt();
+    card.close();
+
+    TransactionGuard unit(db());
+    if (saleType == toInt(CardSaleType::Money)) {
+        const int account = dm_DAO->EnsureCardMoneyAccount(cardId);
+        // A debit that was reversed no longer counts: the payment books again.
+        TDAOQuery same(db(), QStringLiteral("select intID from Member_AccountDetail"
+                                            " where intAccountID=:acc and intDataType=:type and vhrOPType=:op"
+                                            " and vhrOPKey=:key and intProperty=-1"
+                                            " and abs(decAccountMoney - :money) < 0.00005"));
+        same.bind(QStringLiteral("acc"), account);
+        same.bind(QStringLiteral("type"), kConsumption);
+        same.bind(QStringLiteral("op"), kSaleCharge);
+        same.bind(QStringLiteral("key"), billCode);
+        same.bind(QStringLiteral("money"), amount.toVariant());
+        same.open();
+        if (same.next())
+            return 0;
+        same.close();
+        TDAOQuery ins(db(), QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType,"
+                                           " vhrOPType, vhrOPKey, intProperty, decAccountMoney, vhrOPMan,"
+                                           " dtmOPDateTime) values (:acc, :type, :op, :key, -1, :money,"
+                                           " :man, :at)"));
+        ins.bind(QStringLiteral("acc"), account);
+        ins.bind(QStringLiteral("type"), kConsumption);
+        ins.bind(QStringLiteral("op"), kSaleCharge);
+        ins.bind(QStringLiteral("key"), billCode);
+        ins.bind(QStringLiteral("money"), amount.toVariant());
+        ins.bind(QStringLiteral("man"), operatorName());
+        ins.bind(QStringLiteral("at"), DMSys->GetNow());
+        ins.execute();
+        const int detail = int(ins.lastInsertId());
+        accountMoved(account);
+        unit.commit();
+        return detail;
+    }
+    if (saleType == toInt(CardSaleType::Times)) {
+        // A bill is never settled without its times.
+        if (timesLeft < times)
+            RaiseError(QStringLiteral("次卡剩余次数不足: 剩余%1次, 需要%2次").arg(timesLeft).arg(times));
+        TDAOQuery upd(db(), QStringLiteral("update Member_CardInfo set intTime=coalesce(intTime, 0) - :times"
+                                           " where intID=:id"));
+        upd.bind(QStringLiteral("times"), times);
+        upd.bind(QStringLiteral("id"), cardId);
+        upd.execute();
+        unit.commit();
+        return -1;
+    }
+    return 0;
+}
+
+int TDM_Member::ReverseCardCharge(int payMode, int cardId, int times, const QString& billCode, int detailId)
+{
+    TransactionGuard unit(db());
+    if (detailId > 0) {
+        TDAOQuery acc(db(), QStringLiteral("select intAccountID from Member_AccountDetail where intID=:id"));
+        acc.bind(QStringLiteral("id"), detailId);
+        acc.open();
+        const int account = acc.next() ? acc.value(0).toInt() : 0;
+        acc.close();
+        TDAOQuery upd(db(), QStringLiteral("update Member_AccountDetail set intProperty=0 where intID=:id"));
+        upd.bind(QStringLiteral("id"), detailId);
+        upd.execute();
+        accountMoved(account);
+    } else if (payMode == toInt(PayMode::MemberCard)) {
+        // Only this card's sale debits of this bill.
+        TDAOQuery accounts(db(), QStringLiteral("select distinct d.intAccountID from Member_AccountDetail d"
+                                                " inner join Member_Account a on a.intID=d.intAccountID"
+                                                " where a.intMemberCardID=:card and d.vhrOPKey=:key"
+                                                " and d.vhrOPType=:op and d.intDataType=:type"
+                                                " and d.intProperty=-1"));
+        accounts.bind(QStringLiteral("card"), cardId);
+        accounts.bind(QStringLiteral("key"), billCode);
+        accounts.bind(QStringLiteral("op"), kSaleCharge);
+        accounts.bind(QStringLiteral("type"), kConsumption);
+        accounts.open();
+        QList<int> moved;
+        while (accounts.next())
+            moved << accounts.value(0).toInt();
+        accounts.close();
+        for (const int account : moved) {
+            TDAOQuery upd(db(), QStringLiteral("update Member_AccountDetail set intProperty=0"
+                                               " where intAccountID=:acc and vhrOPKey=:key and vhrOPType=:op"
+                                               " and intDataType=:type and intProperty=-1"));
+            upd.bind(QStringLiteral("acc"), account);
+            upd.bind(QStringLiteral("key"), billCode);
+            upd.bind(QStringLiteral("op"), kSaleCharge);
+            upd.bind(QStringLiteral("type"), kConsumption);
+            upd.execute();
+            accountMoved(account);
+        }
+    } else if (payMode == toInt(PayMode::TimesCard)) {
+        TDAOQuery upd(db(), QStringLiteral("update Member_CardInfo set intTime=coalesce(intTime, 0) + :times"
+                                           " where intID=:id and (intStatus is null or intStatus=0)"));
+        upd.bind(QStringLiteral("times"), times);
+        upd.bind(QStringLiteral("id"), cardId);
+        upd.execute();
+    }
+    unit.commit();
+    return detailId;
+}

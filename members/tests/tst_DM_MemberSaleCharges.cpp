@@ -1,0 +1,186 @@
+// Charging a sale to a money card or an old time card, and taking the
+// charge back.
+#include "core/DMSys.h"
+#include "core/RunDateTime.h"
+#include "core/dm_DAO.h"
+#include "core/tests/AccountTestTools.h"
+#include "core/testsupport/TestHome.h"
+#include "members/DM_Member.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QtTest>
+
+using namespace AccountTest;
+
+namespace {
+
+int newCard(int saleType, const QVariant& status = 0, int times = 0)
+{
+    return insert("insert into Member_CardInfo (intSaleType, vhrCardNO, intStatus, intTime)"
+                  " values (?, '0001', ?, ?)",
+                  {saleType, status, times});
+}
+
+// The balance as the member-card query reads it.
+Money balance(int card)
+{
+    return moneyAt("select Balance from (" + TDM_Member::GetMemberCardSql() + ") q where q.intID=?", {card});
+}
+
+int timesLeft(int card)
+{
+    return scalar("select intTime from Member_CardInfo where intID=?", {card}).toInt();
+}
+
+} // namespace
+
+class tst_DM_MemberSaleCharges : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void moneyCardDebitOncePerPayment();
+    void unusableCardsAreNotCharged_data();
+    void unusableCardsAreNotCharged();
+    void reversalByBillCodeStaysOnTheCard();
+    void timeCardTimes();
+
+private:
+    TestHome* m_home = nullptr;
+};
+
+void tst_DM_MemberSaleCharges::init()
+{
+    TRunDateTime::SetLocalClock([] { return QDateTime(QDate(2025, 3, 5), QTime(10, 0)); });
+    m_home = new TestHome;
+    DMSys = new TDMSys;
+    DMSys->SetCurrentUser({QStringLiteral("5"), QStringLiteral("收银员"), QStringLiteral("3"), QString()});
+    dm_DAO = new Tdm_DAO;
+    dm_DAO->BindConnection(DMSys->Connection());
+    DM_Member = new TDM_Member;
+}
+
+void tst_DM_MemberSaleCharges::cleanup()
+{
+    delete DM_Member;
+    DM_Member = nullptr;
+    delete dm_DAO;
+    dm_DAO = nullptr;
+    delete DMSys;
+    DMSys = nullptr;
+    delete m_home;
+    m_home = nullptr;
+    TRunDateTime::SetLocalClock({});
+}
+
+void tst_DM_MemberSaleCharges::moneyCardDebitOncePerPayment()
+{
+    const int card = newCard(1);
+    dm_DAO->DepositToCardMoney(card, "K0", M("200"), M("200"));
+    QSignalSpy changed(dm_DAO, &Tdm_DAO::AccountChanged);
+
+    Money charged;
+    const int detail = DM_Member->ChargeCardForSale(card, M("60"), 0, "B100", &charged);
+    QVERIFY(detail > 0);
+    QCOMPARE(charged, M("60"));
+    QCOMPARE(balance(card), M("140"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(scalar("select intDataType || '|' || vhrOPType || '|' || intProperty || '|' || decAccountMoney"
+                    " || '|' || vhrOPKey || '|' || vhrOPMan || '|' || dtmOPDateTime"
+                    " from Member_AccountDetail where intID=?",
+                    {detail})
+                 .toString(),
+             QStringLiteral("3|前台收银|-1|60|B100|收银员|2025-03-05 10:00:00"));
+    // The stored balance of the account follows.
+    QCOMPARE(moneyAt("select a.decMoneySurplus from Member_Account a inner join Member_AccountDetail d"
+                     " on d.intAccountID=a.intID where d.intID=?",
+                     {detail}),
+             M("140"));
+
+    // The same payment again books nothing.
+    QCOMPARE(DM_Member->ChargeCardForSale(card, M("60"), 0, "B100", &charged), 0);
+    QCOMPARE(balance(card), M("140"));
+    // Another amount of the same bill is another payment.
+    const int second = DM_Member->ChargeCardForSale(card, M("10"), 0, "B100", &charged);
+    QVERIFY(second > detail);
+    QCOMPARE(balance(card), M("130"));
+
+    // A reversed debit no longer blocks the payment: it books again.
+    QCOMPARE(DM_Member->ReverseCardCharge(2, card, 0, "B100", detail), detail);
+    QCOMPARE(scalar("select intProperty from Member_AccountDetail where intID=?", {detail}).toInt(), 0);
+    QCOMPARE(balance(card), M("190"));
+    QVERIFY(DM_Member->ChargeCardForSale(card, M("60"), 0, "B100", &charged) > second);
+    QCOMPARE(balance(card), M("130"));
+}
+
+void tst_DM_MemberSaleCharges::unusableCardsAreNotCharged_data()
+{
+    QTest::addColumn<int>("saleType");
+    QTest::addColumn<QVariant>("status");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("debits");
+
+    QTest::newRow("money card without status") << 1 << QVariant() << 1 << 1;
+    QTest::newRow("stopped money card") << 1 << QVariant(1) << 0 << 0;
+    QTest::newRow("package card") << 3 << QVariant(0) << 0 << 0;
+    QTest::newRow("card not found") << 0 << QVariant(0) << 0 << 0;
+}
+
+void tst_DM_MemberSaleCharges::unusableCardsAreNotCharged()
+{
+    QFETCH(int, saleType);
+    QFETCH(QVariant, status);
+    QFETCH(int, result);
+    QFETCH(int, debits);
+    const int card = saleType ? newCard(saleType, status) : 999;
+    Money charged;
+    const int detail = DM_Member->ChargeCardForSale(card, M("25"), 0, "B7", &charged);
+    QCOMPARE(detail > 0 ? 1 : detail, result);
+    QCOMPARE(charged, M("25"));
+    QCOMPARE(countOf("Member_AccountDetail"), debits);
+}
+
+void tst_DM_MemberSaleCharges::reversalByBillCodeStaysOnTheCard()
+{
+    const int card = newCard(1);
+    const int other = newCard(1);
+    dm_DAO->DepositToCardMoney(card, "B9", M("100"), M("100"));
+    Money charged;
+    DM_Member->ChargeCardForSale(card, M("30"), 0, "B9", &charged);
+    DM_Member->ChargeCardForSale(card, M("20"), 0, "B9", &charged);
+    DM_Member->ChargeCardForSale(other, M("5"), 0, "B9", &charged);
+
+    // Without a detail id: every sale debit of that bill on that card, and
+    // nothing else under the same key.
+    QCOMPARE(DM_Member->ReverseCardCharge(2, card, 0, "B9", 0), 0);
+    QCOMPARE(balance(card), M("100"));
+    QCOMPARE(balance(other), M("-5"));
+    QCOMPARE(scalar("select count(*) from Member_AccountDetail where intProperty=0").toInt(), 2);
+}
+
+void tst_DM_MemberSaleCharges::timeCardTimes()
+{
+    const int card = newCard(2, 0, 3);
+    Money charged;
+    // Too few times: nothing is taken and the caller is told.
+    QCOMPARE(errorOf([&] { DM_Member->ChargeCardForSale(card, Money(), 5, "B1", &charged); }),
+             QStringLiteral("次卡剩余次数不足: 剩余3次, 需要5次"));
+    QCOMPARE(timesLeft(card), 3);
+    QCOMPARE(DM_Member->ChargeCardForSale(card, Money(), 2, "B1", &charged), -1);
+    QCOMPARE(timesLeft(card), 1);
+    QCOMPARE(countOf("Member_AccountDetail"), 0);
+
+    // Given back only while the card is usable.
+    DM_Member->ReverseCardCharge(4, card, 2, "B1", -1);
+    QCOMPARE(timesLeft(card), 3);
+    exec("update Member_CardInfo set intStatus=1 where intID=?", {card});
+    DM_Member->ReverseCardCharge(4, card, 2, "B1", -1);
+    QCOMPARE(timesLeft(card), 3);
+    QCOMPARE(DM_Member->ChargeCardForSale(card, Money(), 1, "B1", &charged), 0);
+    QCOMPARE(timesLeft(card), 3);
+}
+
+KORVANE_TEST_MAIN(tst_DM_MemberSaleCharges)
+#include "tst_DM_MemberSaleCharges.moc"

@@ -1,0 +1,781 @@
+#include "sales/BillMultiPay.h"
+
+#include "cards/AccountRecords.h"
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/SharedCodes.h"
+#include "core/TransactionGuard.h"
+#include "core/dm_DAO.h"
+#include "devices/dm_BankPosMachine.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+constexpr int kCash = int(PayMode::Cash);
+constexpr int kStoredValue = int(PayMode::MemberCard);
+constexpr int kPoints = int(PayMode::Points);
+constexpr int kOldTimeCard = int(PayMode::TimesCard);
+constexpr int kCoupon = int(PayMode::Coupon);
+constexpr int kBankCard = int(PayMode::BankCard);
+constexpr int kCounted = int(PayMode::CountedSettlement);
+constexpr int kFree = int(PayMode::FreeBill);
+constexpr int kCredit = int(PayMode::MemberCredit);
+
+// Line type of a sale bill's payment lines.
+constexpr int kSaleLine = 1;
+
+enum CardKind
+{
+    NoCard = 0,
+    MoneyCard = 1,
+    TimeCard = 2,
+    PackageCard = 3
+};
+
+QVariant moneyOrNull(const std::optional<Money>& m)
+{
+    return m ? m->toVariant() : QVariant();
+}
+
+std::optional<Money> optMoney(const QVariant& v)
+{
+    return v.isNull() ? std::nullopt : std::optional<Money>(Money::fromVariant(v));
+}
+
+// A payment line as it is written, with what the compensation of a failed
+// commit needs.
+struct TNewRow
+{
+    int line = 0; // position in the model
+    int intTempID = 0;
+    int intPayMode = 0;
+    Money decPayMoney;
+    std::optional<double> decPayTime;
+    std::optional<Money> decCashMoney;
+    std::optional<double> decCentDesc;
+    std::optional<int> intPayTime;
+    int intCorrItemID = 0;
+    int intCardDetailID = 0;
+    QString vhrCardNo;
+    QString vhrMemberName;
+    std::optional<Money> decMoneyCardSurplus;
+    std::optional<double> decCardCentSurplus;
+    int intCardID = 0;
+    std::optional<int> intTimeCardSurplus;
+    std::optional<Money> decRealMoney;
+    std::optional<Money> decAccountMoney;
+    std::optional<Money> decAddCent;
+    int intAddCentDetailID = 0;
+    std::optional<double> decCentExchangeRate;
+    std::optional<Money> decBandCardSurplus;
+    int intPosOperateID = 0;
+    int intID = 0; // once written
+};
+
+QVariant intOrNull(int v)
+{
+    return v ? QVariant(v) : QVariant();
+}
+
+template <typename T> QVariant optOrNull(const std::optional<T>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+} // namespace
+
+TBillMultiPay::TBillMultiPay() = default;
+
+QSqlDatabase TBillMultiPay::db() const
+{
+    return m_db.isValid() ? m_db : DMSys->Connection();
+}
+
+void TBillMultiPay::changed()
+{
+    if (OnChanged)
+        OnChanged();
+}
+
+void TBillMultiPay::resetLines()
+{
+    m_model.ResetLines();
+    if (m_model.IsReady() && !m_committing && m_model.OnTimeItemPaymentsChanged)
+        m_model.OnTimeItemPaymentsChanged();
+}
+
+void TBillMultiPay::ResetLines()
+{
+    resetLines();
+    changed();
+}
+
+void TBillMultiPay::ApplyCountedSettlement(int line, const QList<TTimePayableEntry>& paid)
+{
+    const bool priced = !m_model.Totals().decBeforePreferentMoney.isZero();
+    QList<TPaidEntry> entries;
+    for (const TTimePayableEntry& e : paid) {
+        TPaidEntry p;
+        p.intAccountID = e.intAccountID;
+        p.intItemDetailID = e.intItemDetailID;
+        p.intItemID = e.intItemID;
+        p.decPayMoney = priced ? e.decPayMoney : Money();
+        p.decPayTime = e.decAmount;
+        p.decTimeSurplus = e.decCardPayItemSurplus;
+        entries.append(p);
+    }
+    m_model.SetCountedSettlement(line, entries);
+    changed();
+}
+
+// ---------------------------------------------------------------- loading
+
+void TBillMultiPay::LoadBill(int billId)
+{
+    m_billId = billId;
+    m_selectedMode = 0;
+    if (billId <= 0) {
+        const bool hadPaid = !m_model.PaidEntries().isEmpty();
+        m_model.readOnly = false;
+        m_model.Reset(Money(), 0, Money());
+        if (hadPaid && !m_committing && m_model.OnTimeItemPaymentsChanged)
+            m_model.OnTimeItemPaymentsChanged();
+        changed();
+        return;
+    }
+
+    TDAOQuery q(db(),
+                QStringLiteral("select * from Sale_BillPayDetails where intType=:type and intBillID=:bill"
+                               " order by intID"));
+    q.bind(QStringLiteral("type"), kSaleLine);
+    q.bind(QStringLiteral("bill"), billId);
+    q.open();
+    QList<TPayLine> lines;
+    QList<int> lineCards;  // intCardID of each memory line
+    QHash<int, int> keyOf; // a saved line merged into the next: its kept key
+    while (q.next()) {
+        TPayLine l;
+        l.intID = q.value(QStringLiteral("intID")).toInt();
+        l.intPayMode = q.value(QStringLiteral("intPayMode")).toInt();
+        l.decPayMoney = optMoney(q.value(QStringLiteral("decPayMoney")));
+        const QVariant payTime = q.value(QStringLiteral("decPayTime"));
+        if (!payTime.isNull())
+            l.decPayTime = payTime.toDouble();
+        const QVariant times = q.value(QStringLiteral("intPayTime"));
+        if (!times.isNull())
+            l.intPayTime = times.toInt();
+        l.intCorrItemID = q.value(QStringLiteral("intCorrItemID")).toInt();
+        l.intCardDetailID = q.value(QStringLiteral("intCardDetailID")).toInt();
+        l.vhrCardCode = q.value(QStringLiteral("vhrCardNo")).toString();
+        l.vhrMemberName = q.value(QStringLiteral("vhrMemberName")).toString();
+        l.decRealMoney = Money::fromVariant(q.value(QStringLiteral("decRealMoney")));
+        l.decAccountMoney = Money::fromVariant(q.value(QStringLiteral("decAccountMoney")));
+        l.decAddCent = Money::fromVariant(q.value(QStringLiteral("decAddCent")));
+        l.bitPayComplete = true;
+        const Money surplus = Money::fromVariant(q.value(QStringLiteral("decMoneyCardSurplus")));
+        if (l.intPayMode == kStoredValue)
+            l.decCardSurplusMoney = surplus;
+        else if (l.intPayMode == kOldTimeCard)
+            l.intCardSurplusTime = q.value(QStringLiteral("intTimeCardSurplus")).toInt();
+        else if (l.intPayMode == kCredit)
+            l.decMemberCreditAccountSurplus = surplus;
+        const int card = q.value(QStringLiteral("intCardID")).toInt();
+
+        // Consecutive counted settlements of one card show as one line.
+        if (l.intPayMode == kCounted && !lines.isEmpty() && lines.last().intPayMode == kCounted &&
+            lineCards.last() == card) {
+            const TPayLine& before = lines.last();
+            l.decPayMoney = before.PayMoney() + l.PayMoney();
+            l.decPayTime = before.decPayTime.value_or(0) + l.decPayTime.value_or(0);
+            keyOf.insert(before.intID, l.intID);
+            for (auto it = keyOf.begin(); it != keyOf.end(); ++it)
+                if (it.value() == before.intID)
+                    it.value() = l.intID;
+            lines.removeLast();
+            lineCards.removeLast();
+        }
+        l.intIndex = int(lines.size()) + 1;
+        lines.append(l);
+        lineCards.append(card);
+    }
+    q.close();
+
+    TDAOQuery p(db(), QStringLiteral("select a.* from Sale_PayItemTimeDetails a where a.intPayDetailID in ("
+                                     " select b.intID from Sale_BillPayDetails b"
+                                     " where b.intType=:type and b.intBillID=:bill) order by a.intID"));
+    p.bind(QStringLiteral("type"), kSaleLine);
+    p.bind(QStringLiteral("bill"), billId);
+    p.open();
+    QList<TPaidEntry> paid;
+    while (p.next()) {
+        TPaidEntry e;
+        e.intID = int(paid.size()) + 1;
+        const int line = p.value(QStringLiteral("intPayDetailID")).toInt();
+        e.intPayDetailID = keyOf.value(line, line);
+        e.intItemDetailID = p.value(QStringLiteral("intSaleEntryID")).toInt();
+        e.decPayMoney = Money::fromVariant(p.value(QStringLiteral("decPayMoney")));
+        e.decPayTime = p.value(QStringLiteral("decTime")).toDouble();
+        e.decFundMoney = Money::fromVariant(p.value(QStringLiteral("decFundMoney")));
+        e.decAccountMoney = Money::fromVariant(p.value(QStringLiteral("decAccountMoney")));
+        e.decTimeSurplus = p.value(QStringLiteral("decTimeSurplus")).toDouble();
+        e.intAccountDetailID = p.value(QStringLiteral("intAccountDetailID")).toInt();
+        e.intItemTimePayOnly = e.decPayMoney.isZero() ? 1 : 0;
+        paid.append(e);
+    }
+    p.close();
+
+    m_model.readOnly = true;
+    m_model.LoadSavedLines(lines, paid);
+    if (!m_committing && m_model.OnTimeItemPaymentsChanged)
+        m_model.OnTimeItemPaymentsChanged();
+    m_selectedMode = lines.isEmpty() ? 0 : lines.first().intPayMode;
+    changed();
+}
+
+void TBillMultiPay::SetBillTotals(int timeOnlyItems, Money beforeDiscount, Money receivable, double quantity)
+{
+    if (IsReadOnly())
+        return;
+    const TPayTotals& t = m_model.Totals();
+    if (!m_forceReset && receivable == t.decShouldPayMoney && quantity == t.decShouldPayAmount &&
+        timeOnlyItems == t.intShouldItemTimePayItems)
+        return;
+    resetLines();
+    m_forceReset = false;
+    m_model.SetBillFigures(receivable, quantity, beforeDiscount, 0);
+    m_model.SetShouldItemTimePayItems(timeOnlyItems);
+    m_selectedMode = 0;
+    changed();
+}
+
+void TBillMultiPay::SetOldTimeCardTimes(int times)
+{
+    if (IsReadOnly())
+        return;
+    const TPayTotals& t = m_model.Totals();
+    if (!m_forceReset && times == t.intShouldPayTime_Old)
+        return;
+    resetLines();
+    m_forceReset = false;
+    m_model.SetBillFigures(Money(), t.decShouldPayAmount, t.decBeforePreferentMoney, times);
+    m_model.SetShouldItemTimePayItems(0);
+    m_selectedMode = 0;
+    changed();
+}
+
+// ---------------------------------------------------------------- binding
+
+void TBillMultiPay::BindMoneyCard(int cardId)
+{
+    bind(MoneyCard, cardId);
+}
+
+void TBillMultiPay::BindTimeCard(int cardId)
+{
+    bind(TimeCard, cardId);
+}
+
+void TBillMultiPay::BindPackageCard(int cardId)
+{
+    bind(PackageCard, cardId);
+}
+
+void TBillMultiPay::bind(int kind, int cardId)
+{
+    const TPayTotals& t = m_model.Totals();
+    const int current = kind == MoneyCard  ? t.intCurrMoneyCardID
+                        : kind == TimeCard ? t.intCurrTimeCardID
+                                           : t.intCurrAvailableCardID;
+    if (cardId <= 0) {
+        // No card: whatever card of any kind was bound goes.
+        if (GetBoundCardKind() == NoCard)
+            return;
+        m_model.BindMoneyCard(0);
+        m_model.BindTimeCard(0);
+        m_model.BindAvailableCard(0);
+        m_forceReset = true;
+        changed();
+        return;
+    }
+    if (cardId == current)
+        return;
+    if (current == 0)
+        m_forceReset = true;
+    if (kind == MoneyCard)
+        m_model.BindMoneyCard(cardId);
+    else if (kind == TimeCard)
+        m_model.BindTimeCard(cardId);
+    else
+        m_model.BindAvailableCard(cardId);
+    if (IsReadOnly())
+        readSavedBalances(kind, cardId);
+    changed();
+}
+
+void TBillMultiPay::readSavedBalances(int kind, int cardId)
+{
+    TDAOQuery q(db(), QStringLiteral("select decMoneyCardSurplus, decBandCardSurplus, intTimeCardSurplus"
+                                     " from Sale_BillPayDetails where intType=:type and intBillID=:bill"
+                                     " and intPayMode=:mode and intCardID=:card order by intID limit 1"));
+    q.bind(QStringLiteral("type"), kSaleLine);
+    q.bind(QStringLiteral("bill"), m_billId);
+    q.bind(QStringLiteral("mode"), kind == TimeCard ? kOldTimeCard : kStoredValue);
+    q.bind(QStringLiteral("card"), cardId);
+    q.open();
+    if (!q.next())
+        return;
+    const Money own = Money::fromVariant(q.value(0));
+    if (kind == MoneyCard)
+        m_model.SetBandCardMoney(own, own);
+    else if (kind == TimeCard)
+        m_model.SetBandCardTime(q.value(2).toInt());
+    else
+        m_model.SetBandCardMoney(Money::fromVariant(q.value(1)), own);
+}
+
+// ---------------------------------------------------------------- pay modes
+
+void TBillMultiPay::applyPickedMode(int mode)
+{
+    resetLines();
+    m_selectedMode = m_model.OfferedPayModes().indexOfId(mode) >= 0 ? mode : 0;
+    if (m_selectedMode == 0)
+        return;
+    try {
+        m_model.SetPayMode(0, mode);
+    } catch (const EKorvaneError&) {
+        // The line keeps no mode.
+        try {
+            m_model.SetPayMode(0, 0);
+        } catch (const EKorvaneError&) {
+        }
+        throw;
+    }
+}
+
+void TBillMultiPay::PickPayMode(int mode)
+{
+    if (IsReadOnly())
+        return;
+    try {
+        applyPickedMode(mode);
+    } catch (const EKorvaneError&) {
+        changed();
+        throw;
+    }
+    changed();
+}
+
+void TBillMultiPay::SelectPayMode(int mode)
+{
+    if (IsReadOnly())
+        return;
+    QString failure;
+    try {
+        applyPickedMode(mode);
+    } catch (const EKorvaneError& e) {
+        failure = e.message();
+    }
+    // An empty or exhausted stored-value card falls back to cash.
+    if (mode == kStoredValue && m_model.NonPayMoney() == m_model.Totals().decShouldPayMoney) {
+        failure.clear();
+        try {
+            applyPickedMode(kCash);
+        } catch (const EKorvaneError& e) {
+            failure = e.message();
+        }
+    }
+    changed();
+    if (!failure.isEmpty())
+        RaiseError(failure);
+}
+
+// ---------------------------------------------------------------- questions
+
+int TBillMultiPay::GetBoundCardKind() const
+{
+    const TPayTotals& t = m_model.Totals();
+    if (t.intCurrMoneyCardID > 0)
+        return MoneyCard;
+    if (t.intCurrTimeCardID > 0)
+        return TimeCard;
+    if (t.intCurrAvailableCardID > 0)
+        return PackageCard;
+    return NoCard;
+}
+
+bool TBillMultiPay::IsBoundCardUsed() const
+{
+    const int kind = GetBoundCardKind();
+    if (!IsPayComplete() || kind == NoCard)
+        return false;
+    for (int i = 0; i < m_model.LineCount(); ++i) {
+        const TPayLine& l = m_model.Line(i);
+        if ((kind == MoneyCard && l.intMoneyCardID > 0) || (kind == TimeCard && l.intTimeCardID > 0) ||
+            (kind == PackageCard && l.intAvailableCardID > 0))
+            return true;
+    }
+    return false;
+}
+
+bool TBillMultiPay::NeedsCreditAuthorisation() const
+{
+    int sum = 0;
+    for (int i = 0; i < m_model.LineCount(); ++i)
+        sum += m_model.Line(i).intShouldCheckAuthor;
+    return sum > 0;
+}
+
+bool TBillMultiPay::HasTimeCardPayableItems()
+{
+    const int card = m_model.Totals().intCurrAvailableCardID;
+    if (!m_model.IsReady() || card <= 0 || !m_model.OnGetTimeCardPayItems || !m_model.OnGetCardTimeItems)
+        return false;
+    const std::optional<QStringList> entries = m_model.OnGetTimeCardPayItems();
+    const std::optional<TStringObjectList> items = m_model.OnGetCardTimeItems(card);
+    if (!entries || !items)
+        return false;
+    QSet<int> cardItems;
+    for (const TStringObjectItem& item : *items)
+        cardItems.insert(TTimeItemAccountLine(item.text).ItemID());
+    return std::any_of(entries->cbegin(), entries->cend(), [&](const QString& text) {
+        return cardItems.contains(TArgRecord(text).IntOrZero(QStringLiteral("intItemID")));
+    });
+}
+
+bool TBillMultiPay::IsEntryPaidByTimeItem(int entryId) const
+{
+    const QList<TPaidEntry>& paid = m_model.PaidEntries();
+    return std::any_of(paid.cbegin(), paid.cend(),
+                       [entryId](const TPaidEntry& p) { return p.intItemDetailID == entryId; });
+}
+
+// ---------------------------------------------------------------- the commit
+
+void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool undoOnly)
+{
+    TBillMultiPayModel& m = m_model;
+    if (billId <= 0 || m.LineCount() == 0)
+        return;
+    m_committing = true;
+    struct CommitFlag
+    {
+        bool& flag;
+        ~CommitFlag() { flag = false; }
+    } commitFlag{m_committing};
+
+    QSqlDatabase conn = db();
+    TransactionGuard unit(conn);
+
+    // The saved lines: their card bookings are undone, then they go.
+    struct Saved
+    {
+        int id, mode, detail, times, pointsDetail, posId;
+        Money pay, points;
+    };
+    QList<Saved> saved;
+    {
+        TDAOQuery q(conn, QStringLiteral("select intID, intPayMode, intCardDetailID, intPayTime, decPayMoney,"
+                                         " intAddCentDetailID, decAddCent, intPosOperateID"
+                                         " from Sale_BillPayDetails where intType=:type and intBillID=:bill"
+                                         " order by intID"));
+        q.bind(QStringLiteral("type"), kSaleLine);
+        q.bind(QStringLiteral("bill"), billId);
+        q.open();
+        while (q.next())
+            saved.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                          q.value(5).toInt(), q.value(7).toInt(), Money::fromVariant(q.value(4)),
+                          Money::fromVariant(q.value(6))});
+    }
+    for (const Saved& s : saved) {
+        if (m.OnCancelPayment) {
+            if (s.mode == kCounted)
+                m.OnCancelPayment(kCounted, s.id, s.times, s.pay);
+            else
+                m.OnCancelPayment(s.mode, s.detail, s.times, s.pay);
+        }
+        if (m.OnCancelAwardedPoints && s.pointsDetail > 0)
+            m.OnCancelAwardedPoints(s.pointsDetail, s.points);
+    }
+    for (const Saved& s : saved)
+        if (s.mode == kCounted)
+            dm_DAO->DeletePayTimeDetails(s.id);
+    {
+        TDAOQuery del(conn, QStringLiteral("delete from Sale_BillPayDetails where intType=:type"
+                                           " and intBillID=:bill"));
+        del.bind(QStringLiteral("type"), kSaleLine);
+        del.bind(QStringLiteral("bill"), billId);
+        del.execute();
+    }
+    // A card sale made on the terminal for a saved line is voided there.
+    for (const Saved& s : saved)
+        if (s.mode == kBankCard && s.posId > 0 && dm_BankPosMachine && dm_BankPosMachine->IsEnabled())
+            dm_BankPosMachine->CancelConsume(billCode, s.pay);
+
+    if (undoOnly || !m.IsPayComplete()) {
+        unit.commit();
+        return;
+    }
+
+    // The new lines.
+    const TPayTotals& totals = m.Totals();
+    QList<TNewRow> rows;
+    try {
+        for (int i = 0; i < m.LineCount(); ++i) {
+            const TPayLine& l = m.Line(i);
+            if (l.intPayMode == 0)
+                continue;
+            TNewRow r;
+            r.line = i;
+            r.intTempID = l.intID;
+            r.intPayMode = l.intPayMode;
+            r.decPayMoney = l.PayMoney();
+            r.decPayTime = l.decPayTime;
+            if (l.intPayMode == kCash || l.intPayMode == kCoupon)
+                r.decCashMoney = l.decCashMoney;
+            if (l.intPayMode == kPoints)
+                r.decCentDesc = m.CentDesc(i);
+            if (l.intPayMode == kOldTimeCard) {
+                r.intPayTime = l.intPayTime;
+                r.intCorrItemID = l.intCorrItemID;
+            }
+            r.intCardDetailID = l.intCardDetailID;
+            r.vhrCardNo = l.vhrCardCode;
+            r.vhrMemberName = l.vhrMemberName;
+            if (l.intPayMode == kStoredValue)
+                r.decMoneyCardSurplus = m.AfterPayCardSurplusMoney(i);
+            if (l.intPayMode == kPoints)
+                r.decCardCentSurplus = m.AfterPayCentSurplus(i);
+
+            const int card = l.intMoneyCardID > 0 ? l.intMoneyCardID : l.intAvailableCardID;
+            switch (l.intPayMode) {
+            case kStoredValue:
+                if (card > 0) {
+                    r.intCardID = card;
+                    Money real;
+                    if (m.OnPayStoredValue)
+                        r.intCardDetailID = m.OnPayStoredValue(false, card, &real, r.decPayMoney);
+                    r.decRealMoney = real;
+                    r.decAccountMoney = r.decPayMoney;
+                }
+                break;
+            case kPoints:
+                if (card > 0) {
+                    r.intCardID = card;
+                    r.decCentExchangeRate = m.pointsRate;
+                    if (m.OnPayPoints)
+                        r.intCardDetailID = m.OnPayPoints(
+                            false, l.intAvailableCardID > 0 ? l.intAvailableCardID : l.intMoneyCardID,
+                            Money::fromDouble(r.decCentDesc.value_or(0)));
+                    r.decRealMoney = r.decPayMoney;
+                    r.decAccountMoney = Money();
+                }
+                break;
+            case kOldTimeCard: {
+                r.intCardID = l.intTimeCardID;
+                r.intTimeCardSurplus = m.AfterPayTimeCardSurplusTime(i);
+                Money real;
+                if (m.OnPayTimeCard)
+                    r.intCardDetailID = m.OnPayTimeCard(false, r.intCardID, &real, l.intPayTime.value_or(0));
+                r.decRealMoney = real;
+                r.decAccountMoney = real;
+                break;
+            }
+            case kBankCard:
+                if (dm_BankPosMachine && dm_BankPosMachine->IsEnabled())
+                    r.intPosOperateID = dm_BankPosMachine->Consume(billCode, r.decPayMoney);
+                // Money received like cash: it counts as real money.
+                r.decRealMoney = r.decPayMoney;
+                r.decAccountMoney = l.decAccountMoney;
+                break;
+            case kCounted: {
+                r.intCardID = l.intAvailableCardID;
+                if (!m.OnPayTimeItems)
+                    RaiseError(QStringLiteral("记次结算不能生成明细"));
+                QStringList records;
+                for (const TPaidEntry& p : m.PaidEntries()) {
+                    if (p.intPayDetailID != l.intID)
+                        continue;
+                    TArgRecord rec;
+                    rec.SetInt(QStringLiteral("ID"), p.intID);
+                    rec.SetInt(QStringLiteral("AccountID"), p.intAccountID);
+                    rec.SetValue(QStringLiteral("Time"), QString::number(p.decPayTime, 'g', 15));
+                    records << rec.Text();
+                }
+                m.OnPayTimeItems(false, r.intCardID, records, billCode);
+                Money fund, account;
+                for (const QString& text : records) {
+                    const TArgRecord rec(text);
+                    const Money f = rec.MoneyOrZero(QStringLiteral("FundMoney"));
+                    const Money a = rec.MoneyOrZero(QStringLiteral("AccountMoney"));
+                    m.SetPaidEntryBooking(rec.IntOrZero(QStringLiteral("ID")),
+                                          rec.IntOrZero(QStringLiteral("DetailID")), f, a);
+                    fund += f;
+                    account += a;
+                }
+                r.decRealMoney = fund;
+                r.decAccountMoney = account;
+                break;
+            }
+            case kCredit: {
+                r.intCardID = l.intCreditMemberID;
+                r.decMoneyCardSurplus = m.AfterPayMCASurplus(i);
+                Money paidPart;
+                if (m.OnPayMemberCredit)
+                    r.intCardDetailID = m.OnPayMemberCredit(false, r.intCardID, &paidPart, r.decPayMoney);
+                // The amount charged is money the bill received.
+                r.decRealMoney = r.decPayMoney;
+                r.decAccountMoney = r.decPayMoney;
+                break;
+            }
+            default: // cash, coupon, free of charge
+                r.decRealMoney = r.decPayMoney;
+                r.decAccountMoney = l.decAccountMoney;
+                break;
+            }
+
+            // Remembered at once: a later failure undoes this booking too.
+            rows.append(r);
+
+            // Points earned by the line.
+            const int pointsCard =
+                totals.intCurrMoneyCardID > 0 ? totals.intCurrMoneyCardID : totals.intCurrAvailableCardID;
+            if (m.OnAwardPoints && pointsCard > 0) {
+                TNewRow& row = rows.last();
+                Money points;
+                const int detail =
+                    m.OnAwardPoints(false, row.intPayMode, &points, row.decRealMoney.value_or(Money()),
+                                    row.decPayMoney, pointsCard);
+                if (points > Money())
+                    row.decAddCent = points;
+                if (detail > 0)
+                    row.intAddCentDetailID = detail;
+            }
+        }
+
+        // A package card's balances after all lines.
+        const int package = totals.intCurrAvailableCardID;
+        if (package > 0) {
+            Money balance = totals.decBandCardMoney;
+            Money own = totals.decBandCardMoneyAcountMoney;
+            for (const TNewRow& r : rows) {
+                if (r.intCardID != package)
+                    continue;
+                const Money account = r.decAccountMoney.value_or(Money());
+                if (r.intPayMode == kStoredValue || r.intPayMode == kCounted)
+                    balance -= account;
+                if (r.intPayMode == kStoredValue)
+                    own -= account;
+            }
+            for (TNewRow& r : rows) {
+                r.decBandCardSurplus = balance;
+                r.decMoneyCardSurplus = own;
+            }
+        }
+
+        const QDateTime now = DMSys->GetNow();
+        for (TNewRow& r : rows) {
+            TDAOQuery ins(
+                conn,
+                QStringLiteral(
+                    "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, "
+                    "decCashMoney,"
+                    " intPayTime, decPayTime, intCorrItemID, intCardDetailID, decExchangeRate, vhrCardNo,"
+                    " vhrMemberName, decMoneyCardSurplus, intCardID, intTimeCardSurplus, decCardCentSurplus,"
+                    " decRealMoney, decAccountMoney, decAddCent, intAddCentDetailID, dtmPayTime,"
+                    " decCentExchangeRate, decCentDesc, intTempID, decBandCardSurplus, intPosOperateID)"
+                    " values (:intType, :intBillID, :intPayMode, :decPayMoney, :decCashMoney, :intPayTime,"
+                    " :decPayTime, :intCorrItemID, :intCardDetailID, 100, :vhrCardNo, :vhrMemberName,"
+                    " :decMoneyCardSurplus, :intCardID, :intTimeCardSurplus, :decCardCentSurplus,"
+                    " :decRealMoney, :decAccountMoney, :decAddCent, :intAddCentDetailID, :dtmPayTime,"
+                    " :decCentExchangeRate, :decCentDesc, :intTempID, :decBandCardSurplus, "
+                    ":intPosOperateID)"));
+            ins.bind(QStringLiteral("intType"), kSaleLine);
+            ins.bind(QStringLiteral("intBillID"), billId);
+            ins.bind(QStringLiteral("intPayMode"), r.intPayMode);
+            ins.bind(QStringLiteral("decPayMoney"), r.decPayMoney.toVariant());
+            ins.bind(QStringLiteral("decCashMoney"), moneyOrNull(r.decCashMoney));
+            ins.bind(QStringLiteral("intPayTime"), optOrNull(r.intPayTime));
+            ins.bind(QStringLiteral("decPayTime"), optOrNull(r.decPayTime));
+            ins.bind(QStringLiteral("intCorrItemID"), intOrNull(r.intCorrItemID));
+            ins.bind(QStringLiteral("intCardDetailID"), intOrNull(r.intCardDetailID));
+            ins.bind(QStringLiteral("vhrCardNo"), r.vhrCardNo);
+            ins.bind(QStringLiteral("vhrMemberName"), r.vhrMemberName);
+            ins.bind(QStringLiteral("decMoneyCardSurplus"), moneyOrNull(r.decMoneyCardSurplus));
+            ins.bind(QStringLiteral("intCardID"), intOrNull(r.intCardID));
+            ins.bind(QStringLiteral("intTimeCardSurplus"), optOrNull(r.intTimeCardSurplus));
+            ins.bind(QStringLiteral("decCardCentSurplus"), optOrNull(r.decCardCentSurplus));
+            ins.bind(QStringLiteral("decRealMoney"), moneyOrNull(r.decRealMoney));
+            ins.bind(QStringLiteral("decAccountMoney"), moneyOrNull(r.decAccountMoney));
+            ins.bind(QStringLiteral("decAddCent"), moneyOrNull(r.decAddCent));
+            ins.bind(QStringLiteral("intAddCentDetailID"), intOrNull(r.intAddCentDetailID));
+            ins.bind(QStringLiteral("dtmPayTime"), now);
+            ins.bind(QStringLiteral("decCentExchangeRate"), optOrNull(r.decCentExchangeRate));
+            ins.bind(QStringLiteral("decCentDesc"), optOrNull(r.decCentDesc));
+            ins.bind(QStringLiteral("intTempID"), r.intTempID);
+            ins.bind(QStringLiteral("decBandCardSurplus"), moneyOrNull(r.decBandCardSurplus));
+            ins.bind(QStringLiteral("intPosOperateID"), intOrNull(r.intPosOperateID));
+            ins.execute();
+            r.intID = int(ins.lastInsertId());
+        }
+
+        // The entries each counted settlement paid.
+        if (!m.PaidEntries().isEmpty() && m.OnGetSaleEntryID) {
+            for (const TNewRow& r : rows) {
+                const QList<TPaidEntry> paid = m.PaidEntries();
+                for (const TPaidEntry& p : paid) {
+                    if (p.intPayDetailID != r.intTempID)
+                        continue;
+                    const int entry = m.OnGetSaleEntryID(p.intItemDetailID);
+                    if (p.intItemDetailID < 0)
+                        m.SetPaidEntryItemDetail(p.intID, entry);
+                    TDAOQuery ins(conn, QStringLiteral("insert into Sale_PayItemTimeDetails (intPayDetailID,"
+                                                       " intSaleEntryID, decPayMoney, decTime, decFundMoney,"
+                                                       " decAccountMoney, decTimeSurplus, intAccountDetailID)"
+                                                       " values (:line, :entry, :pay, :time, :fund, :account,"
+                                                       " :surplus, :detail)"));
+                    ins.bind(QStringLiteral("line"), r.intID);
+                    ins.bind(QStringLiteral("entry"), entry);
+                    ins.bind(QStringLiteral("pay"), p.decPayMoney.toVariant());
+                    ins.bind(QStringLiteral("time"), p.decPayTime);
+                    ins.bind(QStringLiteral("fund"), p.decFundMoney.toVariant());
+                    ins.bind(QStringLiteral("account"), p.decAccountMoney.toVariant());
+                    ins.bind(QStringLiteral("surplus"), p.decTimeSurplus);
+                    ins.bind(QStringLiteral("detail"), intOrNull(p.intAccountDetailID));
+                    ins.execute();
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        const QString message = ErrorText(e);
+        // Undo what this commit booked, each step on its own.
+        for (const TNewRow& r : rows) {
+            try {
+                if (m.OnCancelPayment)
+                    m.OnCancelPayment(r.intPayMode, r.intCardDetailID, r.intPayTime.value_or(0),
+                                      r.decPayMoney);
+            } catch (const std::exception&) {
+            }
+            try {
+                if (m.OnCancelAwardedPoints && r.intAddCentDetailID > 0)
+                    m.OnCancelAwardedPoints(r.intAddCentDetailID, r.decAddCent.value_or(Money()));
+            } catch (const std::exception&) {
+            }
+            // The terminal is outside the database: its sale is voided.
+            try {
+                if (r.intPosOperateID > 0 && dm_BankPosMachine)
+                    dm_BankPosMachine->CancelConsume(billCode, r.decPayMoney);
+            } catch (const std::exception&) {
+            }
+        }
+        RaiseError(QStringLiteral("结算失败: ") + message);
+    }
+
+    if (m.OnTimeItemPaymentsChanged)
+        m.OnTimeItemPaymentsChanged();
+    unit.commit();
+}

@@ -1,0 +1,372 @@
+// Settling a bill books every payment line on the card side and stores it;
+// backing it out undoes and deletes them; a failure leaves nothing booked,
+// not even on the bank terminal.
+#include "cards/AccountRecords.h"
+#include "core/TransactionGuard.h"
+#include "sales/BillMultiPay.h"
+#include "sales/tests/PaymentRig.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QtTest>
+
+using namespace AccountTest;
+
+namespace {
+
+enum Mode
+{
+    Cash = 1,
+    StoredValue = 2,
+    Points = 3,
+    OldTimeCard = 4,
+    BankCard = 6,
+    Counted = 7,
+    Credit = 10
+};
+
+// Rows of a query, fields joined by '|' (null as '-').
+QStringList rows(const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("rows: %s", qPrintable(sql));
+    QStringList out;
+    while (q.next()) {
+        QStringList f;
+        for (int i = 0; i < q.record().count(); ++i)
+            f << (q.isNull(i) ? QStringLiteral("-") : q.value(i).toString());
+        out << f.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The bill's payment lines.
+QStringList payLines(const QString& fields, int billId = 100)
+{
+    return rows(
+        QStringLiteral("select %1 from Sale_BillPayDetails where intBillID=? order by intID").arg(fields),
+        {billId});
+}
+
+Money cardBalance(int card)
+{
+    return moneyAt("select Balance from (" + TDM_Member::GetMemberCardSql() + ") q where q.intID=?", {card});
+}
+
+// Settles in a transaction of the test's own, as the sale bill does: rolled
+// back when the commit raises. Returns the error text, empty on success.
+QString settle(TBillMultiPay& pay, const QString& code = QStringLiteral("B100"), bool undoOnly = false)
+{
+    TransactionGuard unit(db());
+    try {
+        pay.SaveBillPayments(100, code, undoOnly);
+    } catch (const std::exception& e) {
+        return ErrorText(e);
+    }
+    unit.commit();
+    return QString();
+}
+
+// A new bill of `money` with the card bound by its kind and `mode` chosen.
+void newBill(TBillMultiPay& pay, const char* money, int kind = 0, int card = 0)
+{
+    pay.LoadBill(0);
+    if (kind == 1)
+        pay.BindMoneyCard(card);
+    else if (kind == 3)
+        pay.BindPackageCard(card);
+    pay.SetBillTotals(0, M(money), M(money), 1);
+}
+
+} // namespace
+
+class tst_BillMultiPayCommit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_rig = std::make_unique<PaymentRig>(); }
+    void cleanup() { m_rig.reset(); }
+
+    void moneyCardSettledAndBackedOut();
+    void packageCardLinesAndTimeItems();
+    void memberCreditLineKeepsTheMoneyCharged();
+    void failureUndoesTheCardSide();
+    void bankSaleVoidedWhenALaterLineFails();
+    void oldTimeCardWithoutEnoughTimes();
+    void incompletePaymentKeepsNoLines();
+
+private:
+    std::unique_ptr<PaymentRig> m_rig;
+};
+
+void tst_BillMultiPayCommit::moneyCardSettledAndBackedOut()
+{
+    const int card = PaymentRig::NewCard(1, "0001");
+    dm_DAO->DepositToCardMoney(card, "K0", M("200"), M("200"));
+    TSaleBillTestOwner owner;
+    owner.billCode = "B100";
+    owner.SetCard(card);
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+
+    newBill(pay, "100", 1, card);
+    pay.SelectPayMode(StoredValue);
+    m.SetCashMoney(0, M("60"));
+    m.SetPayMode(m.AppendLine(), Cash);
+    m.SetCashMoney(1, M("50"));
+    QVERIFY(pay.IsPayComplete());
+    QCOMPARE(settle(pay), QString());
+
+    QCOMPARE(payLines("intType, intPayMode, decPayMoney, decCashMoney, intCardID, decRealMoney,"
+                      " decAccountMoney, decMoneyCardSurplus, decExchangeRate, dtmPayTime"),
+             QStringList({QString("1|2|60|-|%1|60|60|140|100|2025-03-05 10:00:00").arg(card),
+                          "1|1|40|50|-|40|40|-|100|2025-03-05 10:00:00"}));
+    QCOMPARE(cardBalance(card), M("140"));
+    const int debit = scalar("select intCardDetailID from Sale_BillPayDetails where intPayMode=2").toInt();
+    QCOMPARE(scalar("select intDataType || '|' || vhrOPType || '|' || intProperty || '|' || decAccountMoney"
+                    " || '|' || vhrOPKey from Member_AccountDetail where intID=?",
+                    {debit})
+                 .toString(),
+             QStringLiteral("3|前台收银|-1|60|B100"));
+
+    // Backing out: the window shows the saved bill, both lines are undone
+    // and deleted.
+    TBillMultiPay saved;
+    PaymentRig::Wire(saved.Model(), owner);
+    saved.LoadBill(100);
+    QVERIFY(saved.IsReadOnly());
+    owner.calls.clear();
+    QCOMPARE(settle(saved, "B100", true), QString());
+    QCOMPARE(owner.calls, QStringList({QString("cancel 2:%1").arg(debit), "cancel 1:0"}));
+    QCOMPARE(payLines("intID"), QStringList());
+    QCOMPARE(scalar("select intProperty from Member_AccountDetail where intID=?", {debit}).toInt(), 0);
+    QCOMPARE(cardBalance(card), M("200"));
+}
+
+void tst_BillMultiPayCommit::packageCardLinesAndTimeItems()
+{
+    const int card = PaymentRig::NewCard(3, "0002");
+    TCardDepositLine stored, times;
+    stored.Set(TCardDepositLine::StoredValueItem, Money(), M("120"), M("120"));
+    times.Set(7, M("16"), M("80"), M("80"));
+    dm_AccountMgr->DepositToCardAccounts(card, "K0", {stored.Text(), times.Text()});
+    const int itemAccount = scalar("select intAccountID from Card_AccountSet where intItemID=7").toInt();
+
+    TSaleBillTestOwner owner;
+    owner.billCode = "B100";
+    owner.SetCard(card);
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+    // The item entry frame: entry -1 is saved as entry 501.
+    m.OnGetSaleEntryID = [](int entry) { return entry < 0 ? 501 : entry; };
+    int entryChanges = 0;
+    m.OnTimeItemPaymentsChanged = [&] { ++entryChanges; };
+
+    newBill(pay, "75", 3, card);
+    m.SetPayMode(0, Counted);
+    TTimePayableEntry entry;
+    entry.intItemID = 7;
+    entry.intItemDetailID = -1;
+    entry.intAccountID = itemAccount;
+    entry.decPayMoney = M("45");
+    entry.decAmount = 9;
+    entry.decCardPayItemSurplus = 7;
+    pay.ApplyCountedSettlement(0, {entry});
+    QCOMPARE(m.Line(0).PayMoney(), M("45"));
+    m.SetPayMode(m.AppendLine(), StoredValue);
+    QCOMPARE(m.Line(1).PayMoney(), M("30"));
+    QVERIFY(pay.IsPayComplete());
+    entryChanges = 0;
+    QCOMPARE(settle(pay), QString());
+
+    QCOMPARE(payLines("intPayMode, decPayMoney, decPayTime, intCardID, decRealMoney, decAccountMoney,"
+                      " decBandCardSurplus, decMoneyCardSurplus"),
+             QStringList(
+                 {QString("7|45|9|%1|45|45|125|90").arg(card), QString("2|30|-|%1|30|30|125|90").arg(card)}));
+    QCOMPARE(entryChanges, 1);
+    // The stored value is taken first-in from the deposit.
+    const int debit = scalar("select intCardDetailID from Sale_BillPayDetails where intPayMode=2").toInt();
+    QCOMPARE(
+        moneyAt("select sum(decMoney) from member_accountpaymoneydetails where intADID=? and intPayADID>0",
+                {debit}),
+        M("30"));
+    // The counted line's link to the saved entry and its consumption.
+    const int counted = scalar("select intID from Sale_BillPayDetails where intPayMode=7").toInt();
+    QCOMPARE(
+        rows("select intSaleEntryID, decPayMoney, decTime, decFundMoney, decAccountMoney, decTimeSurplus,"
+             " intAccountDetailID > 0 from Sale_PayItemTimeDetails where intPayDetailID=?",
+             {counted}),
+        QStringList({"501|45|9|45|45|7|1"}));
+    QCOMPARE(m.PaidEntries().first().intItemDetailID, 501);
+    QCOMPARE(cardBalance(card), M("125"));
+
+    // Backing out gives the times and the money back, by the line's own id.
+    TBillMultiPay saved;
+    PaymentRig::Wire(saved.Model(), owner);
+    saved.LoadBill(100);
+    owner.calls.clear();
+    QCOMPARE(settle(saved, "B100", true), QString());
+    QCOMPARE(owner.calls.first(), QString("cancel 7:%1").arg(counted));
+    QCOMPARE(countOf("Sale_PayItemTimeDetails"), 0);
+    QCOMPARE(cardBalance(card), M("200"));
+}
+
+void tst_BillMultiPayCommit::memberCreditLineKeepsTheMoneyCharged()
+{
+    const int card = PaymentRig::NewCard(1, "0001", 10);
+    const int member = insert("insert into Member_Info (vhrCode, vhrName, decCreditLimitMoney)"
+                              " values ('M9', '李四', 500)");
+    TSaleBillTestOwner owner;
+    owner.SetCard(card);
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+
+    newBill(pay, "100", 1, card);
+    pay.PickPayMode(Cash);
+    m.SetCashMoney(0, M("40"));
+    const int line = m.AppendLine();
+    m.SetPayMode(line, Credit);
+    m.SetCreditMember(line, member);
+    QCOMPARE(m.Line(line).PayMoney(), M("60"));
+    QVERIFY(pay.NeedsCreditAuthorisation());
+    QCOMPARE(settle(pay), QString());
+
+    // The charged money counts as received, so it earns points as cash does.
+    QCOMPARE(payLines("intPayMode, decPayMoney, intCardID, decRealMoney, decAccountMoney, decAddCent,"
+                      " intAddCentDetailID > 0, intCardDetailID > 0, decMoneyCardSurplus"),
+             QStringList({"1|40|-|40|40|4|1|-|-", QString("10|60|%1|60|60|6|1|1|-60").arg(member)}));
+}
+
+void tst_BillMultiPayCommit::failureUndoesTheCardSide()
+{
+    const int card = PaymentRig::NewCard(1, "0001", 10);
+    dm_AccountMgr->AddCardPoints(card, "K0", false, M("500"));
+    m_rig->SignInTerminal(false);
+    TSaleBillTestOwner owner;
+    owner.SetCard(card);
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+
+    newBill(pay, "100", 1, card);
+    pay.PickPayMode(Points);
+    m.SetCashMoney(0, M("30"));
+    m.SetPayMode(m.AppendLine(), Cash);
+    m.SetCashMoney(1, M("20"));
+    m.SetPayMode(m.AppendLine(), BankCard);
+    m.SetCashMoney(2, M("50"));
+    QVERIFY(pay.IsPayComplete());
+    owner.calls.clear();
+
+    const QString error = settle(pay);
+    QVERIFY2(error.startsWith(QStringLiteral("结算失败: Pos设备尚未签到")), qPrintable(error));
+    // The points taken and the points the cash line earned are given back.
+    const QStringList calls = owner.calls;
+    QCOMPARE(calls.size(), 6);
+    QVERIFY(calls.at(3).startsWith(QStringLiteral("cancel 3:")));
+    QVERIFY(calls.at(5).startsWith(QStringLiteral("cancel award:")));
+    QCOMPARE(calls.at(3).section(':', 1), calls.at(0).section(':', 1));
+    // After the rollback the bill has no line and the card its points.
+    QCOMPARE(payLines("intID"), QStringList());
+    QCOMPARE(moneyAt("select JF from (" + TDM_Member::GetMemberCardSql() + ") q where q.intID=?", {card}),
+             M("500"));
+}
+
+void tst_BillMultiPayCommit::bankSaleVoidedWhenALaterLineFails()
+{
+    // The card type keeps 40 on the card: only 10 of the 50 may be spent.
+    const int card = PaymentRig::NewCard(1, "0001", 0, 40);
+    dm_DAO->DepositToCardMoney(card, "K0", M("50"), M("50"));
+    m_rig->SignInTerminal();
+    const QString sale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::Sale);
+    const QString voidSale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::SaleVoid);
+    TSaleBillTestOwner owner;
+    owner.SetCard(card);
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+
+    newBill(pay, "100", 1, card);
+    pay.PickPayMode(BankCard);
+    m.SetCashMoney(0, M("70"));
+    m.SetPayMode(m.AppendLine(), StoredValue);
+    QCOMPARE(m.Line(1).PayMoney(), M("30"));
+    const int before = m_rig->TerminalRequests().size();
+    QCOMPARE(settle(pay), QStringLiteral("结算失败: 余额不足或低于最小限额"));
+    QCOMPARE(m_rig->TerminalRequests().mid(before), QStringList({sale, voidSale}));
+    QCOMPARE(payLines("intID"), QStringList());
+
+    // A bank line that was settled is voided when the bill is backed out.
+    newBill(pay, "100", 1, card);
+    pay.PickPayMode(BankCard);
+    m.SetCashMoney(0, M("100"));
+    QCOMPARE(settle(pay), QString());
+    QCOMPARE(payLines("intPayMode, decRealMoney, intPosOperateID > 0"), QStringList({"6|100|1"}));
+    TBillMultiPay saved;
+    PaymentRig::Wire(saved.Model(), owner);
+    saved.LoadBill(100);
+    QCOMPARE(settle(saved, "B100", true), QString());
+    QCOMPARE(m_rig->TerminalRequests().last(), voidSale);
+    QCOMPARE(payLines("intID"), QStringList());
+}
+
+void tst_BillMultiPayCommit::oldTimeCardWithoutEnoughTimes()
+{
+    const int card = PaymentRig::NewCard(2, "0003", 0, 0, 6);
+    TSaleBillTestOwner owner;
+    owner.SetCard(card);
+    owner.receivable = M("88");
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+
+    pay.LoadBill(0);
+    pay.BindTimeCard(card);
+    pay.SetOldTimeCardTimes(5);
+    pay.SelectPayMode(OldTimeCard);
+    QCOMPARE(m.Line(0).intPayTime.value_or(0), 5);
+    QVERIFY(pay.IsPayComplete());
+
+    // Another desk used the card meanwhile: 3 times are left.
+    exec("update Member_CardInfo set intTime=3 where intID=?", {card});
+    QCOMPARE(settle(pay), QStringLiteral("结算失败: 次卡剩余次数不足: 剩余3次, 需要5次"));
+    QCOMPARE(scalar("select intTime from Member_CardInfo where intID=?", {card}).toInt(), 3);
+    QCOMPARE(payLines("intID"), QStringList());
+
+    exec("update Member_CardInfo set intTime=6 where intID=?", {card});
+    QCOMPARE(settle(pay), QString());
+    QCOMPARE(payLines("intPayMode, intPayTime, decPayTime, intCardID, intTimeCardSurplus, intCardDetailID,"
+                      " decRealMoney"),
+             QStringList({QString("4|5|5|%1|1|-1|88").arg(card)}));
+    QCOMPARE(scalar("select intTime from Member_CardInfo where intID=?", {card}).toInt(), 1);
+}
+
+void tst_BillMultiPayCommit::incompletePaymentKeepsNoLines()
+{
+    TSaleBillTestOwner owner;
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+    newBill(pay, "100");
+    pay.SelectPayMode(Cash);
+    m.SetCashMoney(0, M("100"));
+    QCOMPARE(settle(pay), QString());
+    QCOMPARE(payLines("intPayMode").size(), 1);
+
+    // Saving again with less than the bill: the old line goes, none is written.
+    m.SetCashMoney(0, M("30"));
+    QVERIFY(!pay.IsPayComplete());
+    owner.calls.clear();
+    QCOMPARE(settle(pay), QString());
+    QCOMPARE(owner.calls, QStringList({"cancel 1:0"}));
+    QCOMPARE(payLines("intID"), QStringList());
+}
+
+KORVANE_TEST_MAIN(tst_BillMultiPayCommit)
+#include "tst_BillMultiPayCommit.moc"
