@@ -441,21 +441,6 @@ int TDM_Sale::DeleteEntryEmployeeRow(int rowId)
     return q.execute();
 }
 
-QString TDM_Sale::CalcEntryCommission(int entryId)
-{
-    QStringList names;
-    TDAOQuery q(connection(), QStringLiteral("select vhrEmployeeName from Sale_EntryEmployee"
-                                             " where intSaleEntryID = :id order by intID"));
-    q.bind(QStringLiteral("id"), entryId);
-    q.open();
-    while (q.next()) {
-        const QString name = q.value(0).toString().trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names.join(QLatin1Char(';'));
-}
-
 void TDM_Sale::clearEntryEmployees(int entryId, bool& emptied)
 {
     TDAOQuery del(connection(), QStringLiteral("delete from Sale_EntryEmployee where intSaleEntryID = :id"));

@@ -18,6 +18,7 @@
 #include <memory>
 
 class ISaleBillWindow;
+struct TEntryCommissionCall;
 class TBatchDataSet;
 class TDBTableEx;
 
@@ -129,9 +130,18 @@ public:
     int InsertEntryEmployee(int billId, int entryId, int employeeId, const QString& code, const QString& name,
                             int gainType, double gainValue, Money gainMoney, bool designated);
     int DeleteEntryEmployeeRow(int rowId);
-    // The names of the line's serving employees joined by ";", after their
-    // commission was worked out.
+    // ---- commission of the serving employees ----
+    // Works out the commission of a saved line's employees by the method of
+    // employee setting 104 ("1" shared, else own) and writes it into their
+    // rows; returns the employees' names joined by ";". Database errors
+    // raise.
     QString CalcEntryCommission(int entryId);
+    QString CalcEntryCommissionOwn(int entryId);
+    QString CalcEntryCommissionShared(int entryId);
+    // The commission engine of a line held in memory (the new-mode entry
+    // frame, the bill audit): fills the call's money and base per employee
+    // by setting 104 ("0" own, "1" shared; any other value leaves them).
+    void CalcEntryCommissionCallback(TEntryCommissionCall& call) const;
     // Asks for the sale figures of the business day of the date.
     void RequestBusinessDayRefresh(int billId, const QDate& date);
 
@@ -333,6 +343,7 @@ private:
     bool backOut(int billId, bool upload);
     // The bills merged into the parent, with their fill dates.
     QList<QPair<int, QDate>> unionChildren(int parentBillId) const;
+    QString calcSavedLine(int entryId, bool shared);
     void installWorkdayBeginTime();
 
     ISaleBillWindow* m_window = nullptr;

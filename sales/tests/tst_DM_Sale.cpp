@@ -211,13 +211,13 @@ void tst_DM_Sale::entryEmployees_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("employees");
     QTest::addColumn<QString>("names");
-    QTest::newRow("two codes") << "E01;E02" << QStringList{"1|E01|张三|0|0|0", "2|E02|李四|0|0|0"}
+    QTest::newRow("two codes") << "E01;E02" << QStringList{"1|E01|张三|0|20|0", "2|E02|李四|0|20|0"}
                                << "张三;李四";
-    QTest::newRow("full stop") << "E02.E01" << QStringList{"2|E02|李四|0|0|0", "1|E01|张三|0|0|0"}
+    QTest::newRow("full stop") << "E02.E01" << QStringList{"2|E02|李四|0|20|0", "1|E01|张三|0|20|0"}
                                << "李四;张三";
-    QTest::newRow("same code twice") << "E01;E01" << QStringList{"1|E01|张三|0|0|0"} << "张三";
+    QTest::newRow("same code twice") << "E01;E01" << QStringList{"1|E01|张三|0|20|0"} << "张三";
     QTest::newRow("deleted employee") << "E03" << QStringList{} << "";
-    QTest::newRow("deleted beside another") << "E03;E01" << QStringList{"1|E01|张三|0|0|0"} << "张三";
+    QTest::newRow("deleted beside another") << "E03;E01" << QStringList{"1|E01|张三|0|20|0"} << "张三";
     QTest::newRow("unknown code") << "E09" << QStringList{} << "";
     QTest::newRow("quoted condition") << "x' OR '1'='1" << QStringList{} << "";
     QTest::newRow("empty") << "" << QStringList{} << "";

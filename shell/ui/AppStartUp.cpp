@@ -3,6 +3,7 @@
 #include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
+#include "commission/dm_BackCalc.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
@@ -241,6 +242,13 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_Material_InOut_Category_Day->LoadSettings();
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
+    // Bills that change rebuild the employees' daily item turnover.
+    dm_BackCalc->SetConnection(DMSys->Connection());
+    dm_BackCalc->AutoUpload = DM_Employee->GetAutoUploadItemTurnover();
+    DM_Sale->PrepareBillRecalc = [] { dm_BackCalc->PrepareBillRecalc(); };
+    DM_Sale->RecalcBillTurnover = [](int billId, int delayMs) {
+        dm_BackCalc->RecalcBillTurnover(billId, delayMs);
+    };
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
     DM_Thread->Start();
@@ -274,7 +282,8 @@ void TAppStartUp::CreateModules()
     placeholder("Tdm_RemoteSvr");
     dm_Common = new Tdm_Common(app);
     keep(QStringLiteral("Tdm_Common"), dm_Common);
-    placeholder("Tdm_BackCalc");
+    dm_BackCalc = new Tdm_BackCalc(app);
+    keep(QStringLiteral("Tdm_BackCalc"), dm_BackCalc);
     dm_SvrReduData = new Tdm_SvrReduData(app);
     keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
     DMBasicDataPurview = new TDMBasicDataPurview(app);
