@@ -1,10 +1,46 @@
 #include "SalesWindows.h"
 
+#include "cards/ui/fm_MemberCreditSelectMember.h"
+#include "sales/CardPayHandlers.h"
 #include "sales/DM_Sale.h"
+#include "sales/ui/PaymentDialogs.h"
+#include "sales/ui/fm_RefreshCard.h"
+#include "sales/ui/fm_TimeCardPayOperate.h"
 #include "sales/ui/frmSaleBill.h"
+
+namespace {
+
+// The card dialogs read through the payment's own card events.
+TCardPayHandlers cardHandlersOf(const TBillMultiPayModel& events)
+{
+    TCardPayHandlers handlers;
+    handlers.FindCardByNumber = events.OnFindCardByNumber;
+    handlers.GetCardSummary = events.OnGetCardSummary;
+    handlers.GetCardTimeItems = events.OnGetCardTimeItems;
+    handlers.CheckCardPassword = events.OnCheckCardPassword;
+    return handlers;
+}
+
+void installPaymentDialogs()
+{
+    TPaymentDialogs& dialogs = PaymentDialogs();
+    dialogs.SwipeCard = [](int kind, const TBillMultiPayModel& events, QWidget* parent) {
+        return Tfm_RefreshCard::Execute(kind, true, cardHandlersOf(events), parent);
+    };
+    dialogs.SettleTimeItems = [](int packageCardId, TPayLine& line, QList<TTimePayableEntry>& entries,
+                                 const TBillMultiPayModel& events, QWidget* parent) {
+        return Tfm_TimeCardPayOperate::Execute(packageCardId, line, entries, cardHandlersOf(events), parent);
+    };
+    dialogs.ChooseCreditMember = [](const QSqlDatabase& db, QWidget*) {
+        return Tfm_MemberCreditSelectMember::PickMember(db);
+    };
+}
+
+} // namespace
 
 void RegisterSalesWindows(const TOpenerSink& add)
 {
+    installPaymentDialogs();
     if (DM_Sale)
         DM_Sale->OpenSaleBillWindow = &TfrmSaleBill::ShowSaleBill;
     // 501 the front desk in the classic entry mode, 508 in the new one.

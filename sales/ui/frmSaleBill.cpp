@@ -14,6 +14,7 @@
 #include "sales/ui/SaleBillPayArea.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frm_SvrItemInput.h"
+#include "staff/DM_Employee.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -137,6 +138,10 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1260, 780);
     m_bill = new TSaleBillController(newMode, this);
+    // The commission method of the employee settings decides whether a new
+    // mode bill can be entered and how its lines share commission.
+    if (DM_Employee)
+        m_bill->calcItemGainType = DM_Employee->GetCalcItemGainType();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -798,6 +803,9 @@ void TfrmSaleBill::applySettings()
         model->costReducesTurnover = DM_Sale->GetIsItemCostCalcTurnover();
         model->SetShowGainParams(DM_Sale->GetCanShowGainParam());
         model->splitByShares = m_bill->calcItemGainType == QLatin1String("1");
+        model->OnCalcEntryCommission = [](TEntryCommissionCall& call) {
+            DM_Sale->CalcEntryCommissionCallback(call);
+        };
         m_itemFrame->SetItemType(DM_Sale->GetSaleBillStartItemMode() == 2 ? 2 : 1);
     } else {
         m_unionButton->hide();

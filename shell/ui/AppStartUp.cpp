@@ -458,6 +458,10 @@ void TAppStartUp::CreateModules()
     DM_Sale->BackOutStockBillsOfSale = [](const QString& code) {
         return DM_Material->BackOutBillsOfSale(code);
     };
+    // The save-time stock check of the sale bill asks the stock module.
+    DM_Sale->HasEnoughStock = [](int billType, int itemId, double amount) {
+        return DM_Material->HasEnoughStock(billType, itemId, amount);
+    };
     RegisterReportsWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
