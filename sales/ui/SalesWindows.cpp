@@ -1,6 +1,15 @@
 #include "SalesWindows.h"
 
+#include "sales/ui/frmProductItemList.h"
+
+#include <QApplication>
+
 void RegisterSalesWindows(const TOpenerSink& add)
 {
-    (void)add;
+    for (int dataType : {TProductItemCatalogue::Service, TProductItemCatalogue::Product}) {
+        add(TProductItemCatalogue::RightId(dataType), [dataType](TWindowRequest&) {
+            TfrmProductItemList::ShowItems(dataType, QApplication::activeWindow());
+            return true;
+        });
+    }
 }
