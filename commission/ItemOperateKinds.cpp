@@ -156,6 +156,28 @@ QString TItemOperateKinds::kindCaption(int kindId) const
     return q.next() ? q.value(0).toString() + QLatin1Char('.') + q.value(1).toString() : QString();
 }
 
+TItemOperateKinds::DefaultRow TItemOperateKinds::defaultRow(const TDAOQuery& q,
+                                                            std::optional<int> inherited) const
+{
+    DefaultRow row{q.value(0).toInt(),
+                   q.value(1).toString(),
+                   q.value(2).toString(),
+                   optionalInt(q.value(3)),
+                   QString(),
+                   false};
+    if (row.OwnKind) {
+        row.Shown = *row.OwnKind == 0 ? NoKindText() : kindCaption(*row.OwnKind);
+    } else {
+        // Else the category's kind (items), else the caller's fallback.
+        const int kind = inherited ? *inherited : m_fallbackKind;
+        if (kind != 0) {
+            row.Shown = kindCaption(kind);
+            row.Inherited = true;
+        }
+    }
+    return row;
+}
+
 QList<TItemOperateKinds::DefaultRow> TItemOperateKinds::CategoryDefaults(int parent) const
 {
     QList<DefaultRow> out;
@@ -166,56 +188,29 @@ QList<TItemOperateKinds::DefaultRow> TItemOperateKinds::CategoryDefaults(int par
                                      "and (b.bitIsStoped is null or b.bitIsStoped=0) order by b.vhrCode"));
     q.bind(QStringLiteral("parent"), parent);
     q.open();
-    while (q.next()) {
-        DefaultRow row{q.value(0).toInt(),
-                       q.value(1).toString(),
-                       q.value(2).toString(),
-                       optionalInt(q.value(3)),
-                       QString(),
-                       false};
-        if (row.OwnKind) {
-            row.Shown = kindCaption(*row.OwnKind);
-        } else if (m_fallbackKind != 0) {
-            row.Shown = kindCaption(m_fallbackKind);
-            row.Inherited = true;
-        }
-        out.append(row);
-    }
+    while (q.next())
+        out.append(defaultRow(q, std::nullopt));
     return out;
 }
 
 QList<TItemOperateKinds::DefaultRow> TItemOperateKinds::ItemDefaults(int dataType, int categoryId) const
 {
     QList<DefaultRow> out;
-    TDAOQuery q(m_db, QStringLiteral("select p.intID, p.vhrCode, p.vhrName, "
-                                     "(select d.intOperateKindID from Item_DefaultOperate d "
-                                     " where d.intItemID=p.intID order by d.intID limit 1), "
-                                     "(select c.intOperateKindID from ItemCate_DefaultOperate c "
-                                     " where c.intCateID=p.intProItemType order by c.intID limit 1) "
-                                     "from ProductItem p where p.intDataType=:type "
-                                     "and (p.bitIsStop is null or p.bitIsStop=0) "
-                                     "and (:category=0 or p.intProItemType=:category) order by p.vhrCode"));
+    TDAOQuery q(m_db,
+                QStringLiteral("select p.intID, p.vhrCode, p.vhrName, "
+                               "(select d.intOperateKindID from Item_DefaultOperate d "
+                               " where d.intItemID=p.intID order by d.intID limit 1), "
+                               "(select c.intOperateKindID from ItemCate_DefaultOperate c "
+                               " where c.intCateID=p.intProItemType order by c.intID limit 1) "
+                               "from ProductItem p where p.intDataType=:type "
+                               "and (p.bitIsStop is null or p.bitIsStop=0) "
+                               "and (:anyCategory=0 or p.intProItemType=:category) order by p.vhrCode"));
     q.bind(QStringLiteral("type"), dataType);
+    q.bind(QStringLiteral("anyCategory"), categoryId);
     q.bind(QStringLiteral("category"), categoryId);
     q.open();
     while (q.next()) {
-        DefaultRow row{q.value(0).toInt(),
-                       q.value(1).toString(),
-                       q.value(2).toString(),
-                       optionalInt(q.value(3)),
-                       QString(),
-                       false};
-        if (row.OwnKind) {
-            row.Shown = *row.OwnKind == 0 ? NoKindText() : kindCaption(*row.OwnKind);
-        } else {
-            const std::optional<int> category = optionalInt(q.value(4));
-            const int inherited = category ? *category : m_fallbackKind;
-            if (inherited != 0) {
-                row.Shown = kindCaption(inherited);
-                row.Inherited = true;
-            }
-        }
-        out.append(row);
+        out.append(defaultRow(q, optionalInt(q.value(4))));
     }
     return out;
 }

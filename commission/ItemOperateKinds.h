@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+class TDAOQuery;
+
 // The item operation kinds: named lists of operations, each with a rate in
 // percent and a before-cost flag, and the default kind of each item
 // category and each item. Every accepted change is stored at once. In
@@ -83,6 +85,8 @@ public:
 private:
     void refuseIfViewOnly(const QString& message) const;
     QString kindCaption(int kindId) const;
+    // A row of the defaults grid from columns id, code, name, own kind.
+    DefaultRow defaultRow(const TDAOQuery& q, std::optional<int> inherited) const;
 
     QSqlDatabase m_db;
     bool m_viewOnly;

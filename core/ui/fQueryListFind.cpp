@@ -425,8 +425,7 @@ void TfQueryListFind::ClearAll()
 
 void TfQueryListFind::commitEditor()
 {
-    if (m_grid->state() == QAbstractItemView::EditingState)
-        static_cast<TConditionDelegate*>(m_grid->itemDelegate())->CommitOpenEditor();
+    static_cast<TConditionDelegate*>(m_grid->itemDelegate())->CommitOpenEditor();
 }
 
 void TfQueryListFind::Confirm()
