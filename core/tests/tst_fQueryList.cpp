@@ -65,15 +65,24 @@ void tst_fQueryList::cleanup()
     m_home.reset();
 }
 
+namespace {
+
+TQueryField field(const QString& name, const QString& label, bool visible = true, int tag = 0)
+{
+    TQueryField f;
+    f.Name = name;
+    f.Label = label;
+    f.Visible = visible;
+    f.Tag = tag;
+    return f;
+}
+
+} // namespace
+
 void tst_fQueryList::prepare(TfQueryList& list, const QString& fixed, bool loadAtOnce)
 {
-    TQueryFieldList fields;
-    TQueryField id{"intID", "ID", false};
-    TQueryField name{"vhrName", "名称"};
-    TQueryField amount{"decAmount", "数量"};
-    amount.Tag = 1;
-    TQueryField date{"dtmBillDate", "单据日期"};
-    fields << id << date << name << amount;
+    const TQueryFieldList fields = {field("intID", "ID", false), field("dtmBillDate", "单据日期"),
+                                    field("vhrName", "名称"), field("decAmount", "数量", true, 1)};
     list.HideEditButtons();
     list.Prepare("采购入库明细表", " (select * from TBill order by intID) a ", fixed, fields, false,
                  loadAtOnce);
@@ -183,7 +192,7 @@ void tst_fQueryList::findNarrowsAndKeepsRows()
 void tst_fQueryList::loadErrorKeepsWindow()
 {
     TfQueryList list;
-    TQueryFieldList fields{{"intID", "ID"}};
+    const TQueryFieldList fields = {field("intID", "ID")};
     list.Prepare("列表", "NoSuchTable", QString(), fields, false, false);
     list.show();
     QVERIFY(!list.Load(QString(), {}, QString()));
