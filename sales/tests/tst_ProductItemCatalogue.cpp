@@ -1,5 +1,6 @@
 // The item catalogue's data side: codes, uniqueness, steps, the list's
 // conditions and the maintenance commands.
+#include "core/CommonFunctions.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
 #include "core/Errors.h"
