@@ -6,7 +6,10 @@
 #include "sales/ui/PaymentDialogs.h"
 #include "sales/ui/fm_RefreshCard.h"
 #include "sales/ui/fm_TimeCardPayOperate.h"
+#include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -48,6 +51,13 @@ void RegisterSalesWindows(const TOpenerSink& add)
         add(id, [id](TWindowRequest&) {
             DM_Sale->SetNewMode(id == 508);
             DM_Sale->ShowSaleBill();
+            return true;
+        });
+    }
+    // The service and product item lists.
+    for (int dataType : {TProductItemCatalogue::Service, TProductItemCatalogue::Product}) {
+        add(TProductItemCatalogue::RightId(dataType), [dataType](TWindowRequest&) {
+            TfrmProductItemList::ShowItems(dataType, QApplication::activeWindow());
             return true;
         });
     }

@@ -7,6 +7,8 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
+#include "core/ui/GridFooter.h"
+#include "core/ui/fQueryList.h"
 #include "core/vx_StrTools.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmClose.h"
@@ -25,6 +27,9 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -138,6 +143,8 @@ private slots:
     void backupDialogStartsInTheBackupFolder();
     void restore_data();
     void restore();
+    void stockReportLists_data();
+    void stockReportLists();
 
 private:
     template <typename T> void onModal(std::function<void(T*)> action)
@@ -771,6 +778,70 @@ void tst_dmSystemWin::restore()
              restored ? 0 : 1);
     const QStringList kept = QDir(m_home->path() + "Data").entryList({"KorvaneDB_before_restore_*.mdb"});
     QCOMPARE(kept.size(), restored ? 1 : 0);
+}
+
+void tst_dmSystemWin::stockReportLists_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("sum");
+    QTest::newRow("411 entries") << 411 << "采购入库明细表"
+                                 << "供货商" << QStringList({"CG1", "CG1", "CG2"}) << "30.00";
+    QTest::newRow("412 totals") << 412 << "采购入库统计表"
+                                << "供货商" << QStringList({"CG1", "CG2"}) << "30.00";
+    QTest::newRow("418 without parentheses") << 418 << "销售出库统计表"
+                                             << "顾客" << QStringList({"XS1"}) << "4.00";
+}
+
+void tst_dmSystemWin::stockReportLists()
+{
+    QFETCH(int, id);
+    QFETCH(QString, caption);
+    QFETCH(QString, owner);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, sum);
+    // The least of the stock bills the lists read.
+    exec("CREATE TABLE IF NOT EXISTS Material_Bill (intID INTEGER PRIMARY KEY, intBillType INTEGER, "
+         "vhrBillCode TEXT, dtmBillDate TEXT, intBackOut INTEGER, vhrCustomOwnerName TEXT, "
+         "vhrCustomEmployeeName TEXT, intAccountYear INTEGER, intAccountPeriod INTEGER, vhrCreateMan TEXT, "
+         "vhrEditMan TEXT, dtmEditDT TEXT, vhrAuditMan TEXT)");
+    exec("CREATE TABLE IF NOT EXISTS Material_BillEntry (intID INTEGER PRIMARY KEY, intBillID INTEGER, "
+         "vhrMaterialCode TEXT, vhrMaterialName TEXT, vhrMaterialType TEXT, vhrUnitName TEXT, decAmount "
+         "NUMERIC, "
+         "decPrice NUMERIC, decTotal NUMERIC, vhrSpec TEXT, vhrModel TEXT)");
+    exec(
+        "INSERT INTO Material_Bill (intID, intBillType, vhrBillCode, dtmBillDate, intBackOut, "
+        "vhrCustomOwnerName) "
+        "VALUES (1, 1, 'CG1', '2026-01-05 10:00:00', 0, '甲厂'), (2, 1, 'CG2', '2026-01-06 10:00:00', NULL, "
+        "'乙厂'), "
+        "(3, 1, 'CG3', '2026-01-06 11:00:00', 1, '作废'), (4, 2, 'XS1', '2026-01-07 10:00:00', 0, '顾客甲')");
+    exec("INSERT INTO Material_BillEntry (intBillID, vhrMaterialCode, decAmount, decTotal) VALUES "
+         "(1, 'P1', 2, 10), (1, 'P2', 1, 5), (2, 'P1', 3, 15), (3, 'P1', 9, 90), (4, 'P1', 1, 4)");
+    grant(id, "w");
+    bool seen = false;
+    onModal<TfQueryList>([&](TfQueryList* list) {
+        QTRY_VERIFY(list->IsLoaded());
+        seen = true;
+        QCOMPARE(list->windowTitle(), caption);
+        QVERIFY(!list->Action("新增")->isVisible());
+        QVERIFY(!list->Action("删除")->isVisible());
+        const int ownerColumn = list->Query()->record().indexOf("vhrCustomOwnerName");
+        QCOMPARE(list->Query()->headerData(ownerColumn, Qt::Horizontal).toString(), owner);
+        QStringList got;
+        const int codeColumn = list->Query()->record().indexOf("vhrBillCode");
+        for (int r = 0; r < list->Grid()->model()->rowCount(); ++r)
+            got << list->Grid()->model()->index(r, codeColumn).data().toString();
+        got.sort();
+        QCOMPARE(got, codes);
+        QCOMPARE(list->Footer()->Text(list->Query()->record().indexOf("decTotal")), sum);
+        list->reject();
+    });
+    QString text;
+    QVERIFY(m_win->OpenWindow(id, text));
+    QVERIFY(seen);
+    QVERIFY(m_msg->messages.isEmpty());
 }
 
 KORVANE_TEST_MAIN(tst_dmSystemWin)

@@ -17,6 +17,7 @@
 #include "core/dm_SvrReduData.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
+#include "core/ui/frmSetDBGEhCols.h"
 #include "core/ui/frmWaiting.h"
 #include "devices/CardKeys.h"
 #include "devices/DM_CustomerDisplay.h"
@@ -45,6 +46,7 @@
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
 #include "sales/DMBillPrint.h"
+#include "reports/ui/frmReportBase.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -412,6 +414,7 @@ void TAppStartUp::CreateModules()
     dm_Common->ClockHandler = [] { return DMSys->GetNow(); };
     dm_DAO->BindConnection(DMSys->Connection());
     TGridExport::Install(dm_Common);
+    TfrmReportBase::ColumnChooser = &TfrmSetDBGEhCols::ChooseColumns;
     WireFingerprints();
     DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
     // Every text message leaves through the SMS client; sends to many

@@ -6,6 +6,7 @@
 #include "core/DbBackup.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/fQueryList.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/DM_Thread.h"
 #include "shell/WindowIdTable.h"
@@ -14,8 +15,10 @@
 #include "shell/ui/frmClose.h"
 #include "shell/ui/frmOPNavigation.h"
 #include "shell/ui/frmSysUser.h"
+#include "stock/MaterialFindQueries.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -274,6 +277,30 @@ void TdmSystemWin::RegisterOwnCommands()
         });
     }
     RegisterOpener(701, [](TWindowRequest& request) { return TfrmSysUser::Execute(request.Right); });
+    // The stock reports: the stock module's entry or total query in the
+    // generic list, its owner and handler columns named per bill type.
+    for (int id : TWindowIdTable::Ids()) {
+        const TStockReportList* list = TWindowIdTable::StockReportList(id);
+        if (!list)
+            continue;
+        RegisterOpener(id, [list](TWindowRequest&) {
+            TfQueryList window(QApplication::activeWindow());
+            window.HideEditButtons();
+            TQueryFieldList fields =
+                list->Totals ? TMaterialFindQueries::TotalFields() : TMaterialFindQueries::EntryFields();
+            for (TQueryField& f : fields) {
+                if (f.Name == QLatin1String("vhrCustomOwnerName"))
+                    f.Label = list->OwnerLabel;
+                else if (f.Name == QLatin1String("vhrCustomEmployeeName"))
+                    f.Label = list->EmployeeLabel;
+            }
+            const QString sql =
+                list->Totals ? TMaterialFindQueries::TotalSql() : TMaterialFindQueries::EntrySql();
+            window.ShowQuery(list->Caption, QStringLiteral(" (") + sql + QStringLiteral(") a "),
+                             list->Condition, fields, false, true);
+            return true;
+        });
+    }
     RegisterOpener(706, [this](TWindowRequest& request) {
         m_backupMade = false;
         m_backupMade = ManualBackup();

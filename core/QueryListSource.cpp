@@ -1,0 +1,51 @@
+#include "core/QueryListSource.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+QString TQueryListSource::SelectText(const QString& source, const QString& whereClause)
+{
+    return QStringLiteral("Select * From ") + source + QLatin1Char(' ') + whereClause;
+}
+
+QString TQueryListSource::WhereClause(const QString& fixedCondition, const QString& condition)
+{
+    const bool hasFixed = !fixedCondition.trimmed().isEmpty();
+    const bool hasCondition = !condition.trimmed().isEmpty();
+    if (!hasFixed && !hasCondition)
+        return QString();
+    // The built condition stays in parentheses: an "or" row must not reach
+    // past the fixed condition.
+    const QString built = QStringLiteral(" (") + condition + QLatin1Char(')');
+    if (hasFixed && hasCondition)
+        return QStringLiteral(" Where ") + fixedCondition + QStringLiteral(" and") + built;
+    return QStringLiteral(" Where ") + (hasFixed ? fixedCondition : built);
+}
+
+bool TQueryListSource::Open(QSqlQueryModel* model, const QSqlDatabase& db, const QString& sql,
+                            const QList<QPair<QString, QVariant>>& params, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const auto& p : params)
+            q.bindValue(p.first, p.second);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    model->setQuery(std::move(q));
+    while (model->canFetchMore())
+        model->fetchMore();
+    if (model->lastError().isValid()) {
+        if (error)
+            *error = model->lastError().text();
+        return false;
+    }
+    return true;
+}

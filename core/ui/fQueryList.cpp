@@ -1,0 +1,325 @@
+#include "core/ui/fQueryList.h"
+
+#include "core/DMSys.h"
+#include "core/DataSetFields.h"
+#include "core/Messenger.h"
+#include "core/QueryListSource.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/GridFooter.h"
+#include "core/ui/GridFunctions.h"
+#include "core/ui/GridPrinter.h"
+#include "core/ui/fQueryListFind.h"
+#include "core/ui/frmSetDBGEhCols.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrinter>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString waitingCaption()
+{
+    return QStringLiteral("正在组织数据，请稍等... ...");
+}
+
+} // namespace
+
+TfQueryList::TfQueryList(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](const QString& text) {
+        QAction* a = m_toolBar->addAction(text);
+        a->setObjectName(text);
+        return a;
+    };
+    connect(add(QStringLiteral("预览")), &QAction::triggered, this, [this] { print(true); });
+    connect(add(QStringLiteral("打印")), &QAction::triggered, this, [this] { print(false); });
+    connect(add(QStringLiteral("导出")), &QAction::triggered, this,
+            [this] { TGridExport::ExportGridWithDialog(m_grid); });
+    m_toolBar->addSeparator();
+    connect(add(QStringLiteral("±列")), &QAction::triggered, this, [this] {
+        TfrmSetDBGEhCols::ChooseColumns(m_grid, this, QList<bool>(m_query->columnCount(), true));
+    });
+    m_toolBar->addSeparator();
+    add(QStringLiteral("新增"));
+    add(QStringLiteral("查看"));
+    add(QStringLiteral("删除"));
+    m_editSeparator = m_toolBar->addSeparator();
+    connect(add(QStringLiteral("查找")), &QAction::triggered, this, &TfQueryList::Find);
+    connect(add(QStringLiteral("刷新")), &QAction::triggered, this, &TfQueryList::Refresh);
+    const struct
+    {
+        const char* text;
+        int step;
+    } moves[] = {{"最前", -2}, {"向上", -1}, {"向下", 1}, {"最后", 2}};
+    for (const auto& m : moves) {
+        QAction* a = add(QString::fromUtf8(m.text));
+        a->setVisible(false);
+        const int step = m.step;
+        connect(a, &QAction::triggered, this, [this, step] {
+            const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
+            if (rows == 0)
+                return;
+            const int at = m_grid->currentIndex().row();
+            const int to = step == -2 ? 0 : step == 2 ? rows - 1 : qBound(0, at + step, rows - 1);
+            m_grid->selectRow(to);
+        });
+    }
+    m_toolBar->addSeparator();
+    connect(add(QStringLiteral("退出")), &QAction::triggered, this, &QDialog::reject);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("lblTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_condition = new QLabel(QStringLiteral("条件："), this);
+    m_condition->setObjectName(QStringLiteral("lblCondition"));
+    m_condition->setWordWrap(true);
+    m_total = new QLabel(QStringLiteral("共计："), this);
+    m_total->setObjectName(QStringLiteral("lblTotal"));
+
+    m_query = new QSqlQueryModel(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("grdList"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setModel(m_query);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_footer = new TGridFooter(m_grid, this);
+    m_footer->hide();
+
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        SortGridByTitleAdo(m_grid, column);
+        m_rowSelected = false;
+    });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, m_grid,
+            &QTableView::resizeColumnToContents);
+    connect(m_grid, &QTableView::clicked, this, [this] { m_rowSelected = true; });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] {
+        if (m_rowSelected)
+            Action(QStringLiteral("查看"))->trigger();
+    });
+
+    auto* header = new QVBoxLayout;
+    header->addWidget(m_title);
+    header->addWidget(m_condition);
+    header->addWidget(m_total);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_toolBar);
+    layout->addLayout(header);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_footer);
+    resize(900, 600);
+}
+
+TfQueryList::~TfQueryList() = default;
+
+QAction* TfQueryList::Action(const QString& text) const
+{
+    return m_toolBar->findChild<QAction*>(text);
+}
+
+void TfQueryList::HideEditButtons()
+{
+    for (const char* text : {"新增", "查看", "删除"})
+        Action(QString::fromUtf8(text))->setVisible(false);
+    m_editSeparator->setVisible(false);
+}
+
+void TfQueryList::Prepare(const QString& caption, const QString& source, const QString& fixedCondition,
+                          const TQueryFieldList& fields, bool openFindFirst, bool loadAtOnce)
+{
+    setWindowTitle(caption);
+    m_title->setText(caption);
+    m_source = source;
+    m_fixedCondition = fixedCondition;
+    m_fields = fields;
+    m_openFindFirst = openFindFirst;
+    m_loadAtOnce = loadAtOnce;
+}
+
+void TfQueryList::ShowQuery(const QString& caption, const QString& source, const QString& fixedCondition,
+                            const TQueryFieldList& fields, bool openFindFirst, bool loadAtOnce)
+{
+    Prepare(caption, source, fixedCondition, fields, openFindFirst, loadAtOnce);
+    exec();
+}
+
+void TfQueryList::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_openFindFirst || m_loadAtOnce)
+        QTimer::singleShot(0, this, &TfQueryList::Activate);
+}
+
+void TfQueryList::Activate()
+{
+    if (m_openFindFirst) {
+        m_openFindFirst = false;
+        Find();
+    }
+    if (m_loadAtOnce) {
+        m_loadAtOnce = false;
+        m_whereClause =
+            m_fixedCondition.trimmed().isEmpty() ? QString() : QStringLiteral(" where ") + m_fixedCondition;
+        m_params.clear();
+        Load(m_whereClause, m_params, QString());
+    }
+}
+
+bool TfQueryList::Load(const QString& whereClause, const QList<QPair<QString, QVariant>>& params,
+                       const QString& conditionCaption)
+{
+    if (DMSys) {
+        DMSys->SetWaitingCaption(waitingCaption());
+        DMSys->SetWaitingAnimationFile(TDMSys::GetAppPath() + QStringLiteral("AVI/write.avi"));
+        DMSys->ShowWaiting();
+    }
+    const QString sql = TQueryListSource::SelectText(m_source, whereClause);
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = DMSys && TQueryListSource::Open(m_query, DMSys->Connection(), sql, params);
+    if (DMSys) {
+        DMSys->HideWaiting();
+        DMSys->SetWaitingCaption(TDMSys::DefaultWaitingCaption());
+    }
+    if (ok) {
+        m_lastLoadMs = clock.elapsed();
+        m_sql = sql;
+        m_params = params;
+        m_loaded = true;
+        m_condition->setText(QStringLiteral("条件：") + conditionCaption);
+        applyFields();
+        m_total->setText(QStringLiteral("共计：") + QString::number(m_query->rowCount()) +
+                         QStringLiteral("条记录(取数时间：") + QString::number(m_lastLoadMs / 1000.0) +
+                         QStringLiteral("秒)"));
+    } else {
+        Messenger().showMessage(QStringLiteral("组织数据时出错！"));
+    }
+    if (m_grid->isVisible() && m_grid->isEnabled())
+        m_grid->setFocus();
+    return ok;
+}
+
+void TfQueryList::applyFields()
+{
+    QHeaderView* header = m_grid->horizontalHeader();
+    const QSqlRecord record = m_query->record();
+    bool hasSum = false;
+    int visual = 0;
+    for (const TQueryField& f : m_fields) {
+        const int c = record.indexOf(f.Name);
+        if (c < 0)
+            continue;
+        m_query->setHeaderData(c, Qt::Horizontal, f.Label.isEmpty() ? f.Name : f.Label);
+        m_query->setHeaderData(c, Qt::Horizontal, f.PickList, QueryColumnRoles::PickListRole);
+        m_query->setHeaderData(c, Qt::Horizontal, f.KeyList, QueryColumnRoles::KeyListRole);
+        m_query->setHeaderData(c, Qt::Horizontal, f.Tag == 1, QueryColumnRoles::SumFieldRole);
+        m_grid->setColumnHidden(c, !f.Visible);
+        if (!f.Visible)
+            continue;
+        hasSum = hasSum || f.Tag == 1;
+        header->moveSection(header->visualIndex(c), visual++);
+    }
+    // Columns the caller did not list are not shown.
+    for (int c = 0; c < record.count(); ++c) {
+        bool listed = false;
+        for (const TQueryField& f : m_fields)
+            listed = listed || f.Name.compare(record.fieldName(c), Qt::CaseInsensitive) == 0;
+        if (!listed && !m_fields.isEmpty())
+            m_grid->setColumnHidden(c, true);
+    }
+    m_footer->setVisible(hasSum);
+    if (hasSum)
+        updateFooter();
+}
+
+void TfQueryList::updateFooter()
+{
+    m_footer->Clear();
+    const QSqlRecord record = m_query->record();
+    int first = -1;
+    for (const TQueryField& f : m_fields) {
+        const int c = record.indexOf(f.Name);
+        if (c < 0 || !f.Visible)
+            continue;
+        if (first < 0)
+            first = c;
+        if (f.Tag != 1)
+            continue;
+        double sum = 0;
+        for (int r = 0; r < m_query->rowCount(); ++r)
+            sum += m_query->index(r, c).data().toDouble();
+        m_footer->SetText(c, QString::number(sum, 'f', 2));
+    }
+    if (first >= 0 && m_footer->Text(first).isEmpty())
+        m_footer->SetText(first, QStringLiteral("合计"));
+}
+
+void TfQueryList::Find()
+{
+    m_whereClause.clear();
+    if (!m_loaded)
+        Load(QStringLiteral(" where 1<>1 "), {}, QString());
+    TQueryWhere where;
+    if (!TfQueryListFind::Execute(m_grid, where, m_rows, this) || where.Text.trimmed().isEmpty())
+        return;
+    m_whereClause = TQueryListSource::WhereClause(m_fixedCondition, where.Text);
+    Load(m_whereClause, where.Params, where.Caption);
+}
+
+void TfQueryList::Refresh()
+{
+    if (!m_loaded || !DMSys)
+        return;
+    QAbstractItemModel* shown = m_grid->model();
+    const int row = m_grid->currentIndex().row();
+    const int keyColumn = m_query->record().indexOf(QStringLiteral("intID"));
+    const QVariant key = row >= 0 && keyColumn >= 0 ? shown->index(row, keyColumn).data() : QVariant();
+    if (!TQueryListSource::Open(m_query, DMSys->Connection(), m_sql, m_params)) {
+        Messenger().showMessage(QStringLiteral("组织数据时出错！"));
+        return;
+    }
+    applyFields();
+    if (row < 0)
+        return;
+    int target = -1;
+    if (key.isValid()) {
+        for (int r = 0; r < shown->rowCount() && target < 0; ++r) {
+            if (shown->index(r, keyColumn).data() == key)
+                target = r;
+        }
+    } else if (row < shown->rowCount()) {
+        target = row;
+    }
+    if (target >= 0 && target != m_grid->currentIndex().row())
+        m_grid->selectRow(target);
+}
+
+void TfQueryList::print(bool preview)
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    const TGridSheet sheet{m_title->text(), DMSys ? DMSys->ShopName() : QString(), m_condition->text()};
+    const QStringList footer = m_footer->isVisible() ? m_footer->Texts() : QStringList();
+    if (preview)
+        TGridPrinter::Preview(m_printer.get(), m_grid, sheet, footer, this);
+    else
+        TGridPrinter::PrintWithDialog(m_printer.get(), m_grid, sheet, footer, this);
+}
