@@ -806,6 +806,11 @@ void TfrmSaleBill::applySettings()
         model->OnCalcEntryCommission = [](TEntryCommissionCall& call) {
             DM_Sale->CalcEntryCommissionCallback(call);
         };
+        if (DM_Employee) {
+            model->turnoverBaseMode = DM_Employee->TurnoverBaseMoneyMode();
+            model->costBaseMode = DM_Employee->CostBaseMoneyMode();
+            model->gainBaseMode = DM_Employee->GainBaseMoneyMode();
+        }
         m_itemFrame->SetItemType(DM_Sale->GetSaleBillStartItemMode() == 2 ? 2 : 1);
     } else {
         m_unionButton->hide();

@@ -821,8 +821,15 @@ void tst_dmSystemWin::stockReportLists()
          "(1, 'P1', 2, 10), (1, 'P2', 1, 5), (2, 'P1', 3, 15), (3, 'P1', 9, 90), (4, 'P1', 1, 4)");
     grant(id, "w");
     bool seen = false;
-    onModal<TfQueryList>([&](TfQueryList* list) {
-        QTRY_VERIFY(list->IsLoaded());
+    // The list loads under the waiting window, which lets events through:
+    // look at it only once it has loaded, never from inside its loading.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* list = qobject_cast<TfQueryList*>(QApplication::activeModalWidget());
+        if (!list || !list->IsLoaded())
+            return;
+        poll.stop();
         seen = true;
         QCOMPARE(list->windowTitle(), caption);
         QVERIFY(!list->Action("新增")->isVisible());
@@ -838,6 +845,7 @@ void tst_dmSystemWin::stockReportLists()
         QCOMPARE(list->Footer()->Text(list->Query()->record().indexOf("decTotal")), sum);
         list->reject();
     });
+    poll.start();
     QString text;
     QVERIFY(m_win->OpenWindow(id, text));
     QVERIFY(seen);
