@@ -146,7 +146,9 @@ void tst_Fram_Desk::secondRunOnlyWithoutPendingSms()
         desk.hooks().startSmsAutoShowTimer = [&] { ++autoShows; };
         desk.InitItems();
         desk.LoadDataTimer()->setInterval(1);
-        QTRY_COMPARE(autoShows, 1);
+        // Without pending messages the second run may follow before a poll
+        // sees the first one.
+        QTRY_VERIFY(autoShows >= 1);
         QCOMPARE(desk.FindItem(10)->text(), QString("今日提醒短信：%1").arg(pending));
         if (pending == 0) {
             QTRY_COMPARE(autoShows, 2);
@@ -158,6 +160,7 @@ void tst_Fram_Desk::secondRunOnlyWithoutPendingSms()
             QTest::qWait(50);
             QVERIFY(!desk.LoadDataTimer()->isActive());
             QCOMPARE(m_thread->RemindRunCount(), 1);
+            QCOMPARE(autoShows, 1);
         }
     }
 }
