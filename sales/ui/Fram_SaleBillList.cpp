@@ -162,11 +162,15 @@ TFram_SaleBillList::TFram_SaleBillList(QWidget* parent) : QWidget(parent), m_lis
     row1->addWidget(m_dateFrom);
     row1->addWidget(new QLabel(QStringLiteral("至"), this));
     row1->addWidget(m_dateTo);
-    row1->addWidget(m_account);
-    row1->addWidget(m_isAccount);
-    row1->addWidget(m_backOut);
-    row1->addWidget(m_find);
     row1->addStretch();
+    // The pane is narrow: the dates, the states and the extra code each
+    // get a row of their own.
+    auto* states = new QHBoxLayout;
+    states->addWidget(m_account);
+    states->addWidget(m_isAccount);
+    states->addWidget(m_backOut);
+    states->addWidget(m_find);
+    states->addStretch();
     auto* row2 = new QHBoxLayout;
     row2->addWidget(new QLabel(QStringLiteral("附加号"), this));
     row2->addWidget(m_addCode);
@@ -176,6 +180,7 @@ TFram_SaleBillList::TFram_SaleBillList(QWidget* parent) : QWidget(parent), m_lis
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addLayout(row1);
+    layout->addLayout(states);
     layout->addLayout(row2);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_footer);
