@@ -1,13 +1,35 @@
 #include "CommissionWindows.h"
 
 #include "commission/ui/fm_ItemOperateKindSetting.h"
+#include "commission/ui/fm_PersGainSetting.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
+#include "sales/DM_Sale.h"
+#include "staff/DM_Employee.h"
 
 #include <QApplication>
 
 void RegisterCommissionWindows(const TOpenerSink& add)
 {
+    add(203, [](TWindowRequest& request) {
+        TPersGainSettings::Options o;
+        o.ReadOnly = request.Right == TDMSys::RightReadOnly;
+        o.DistBillKind = DMSys->GetDistMember();
+        o.DistCardCost = DMSys->GetDistCostMember();
+        o.DistCardType = DMSys->GetDistCardType();
+        o.AllJobsRow = DMSys->GetHasDefaultSetting();
+        o.CopyOperateRate = DM_Sale && DM_Sale->GetCopyItemOptRateToPersTurnoverRate();
+        // The box state is kept as "-1" (ticked) or "0"; any other number
+        // but 0 also counts as ticked.
+        bool push = DM_Employee && DM_Employee->GetPersCategoryUpdatePersParam().toInt() != 0;
+        int mode = DM_Employee ? DM_Employee->DefaultSettingMode() : 1;
+        Tfm_PersGainSetting::ShowSettings(DMSys->Connection(), o, push, mode, QApplication::activeWindow());
+        if (DM_Employee) {
+            DM_Employee->SetPersCategoryUpdatePersParam(push ? QStringLiteral("-1") : QStringLiteral("0"));
+            DM_Employee->SetDefaultSettingMode(mode);
+        }
+        return true;
+    });
     add(106, [](TWindowRequest& request) {
         bool resetItems = DM_BaseData ? DM_BaseData->GetDefaultCateUpdateItem() : false;
         const bool before = resetItems;
