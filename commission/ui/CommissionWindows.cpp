@@ -1,5 +1,6 @@
 #include "CommissionWindows.h"
 
+#include "commission/ui/fm_CardOperateGainSetting2.h"
 #include "commission/ui/fm_ItemOperateKindSetting.h"
 #include "commission/ui/fm_PersGainSetting.h"
 #include "core/DMSys.h"
@@ -11,6 +12,14 @@
 
 void RegisterCommissionWindows(const TOpenerSink& add)
 {
+    add(207, [](TWindowRequest& request) {
+        bool push = DM_Employee && DM_Employee->GetPersCategoryUpdatePersParam().toInt() != 0;
+        Tfm_CardOperateGainSetting2::ShowSettings(DMSys->Connection(), request.Right == TDMSys::RightReadOnly,
+                                                  push, nullptr, QApplication::activeWindow());
+        if (DM_Employee)
+            DM_Employee->SetPersCategoryUpdatePersParam(push ? QStringLiteral("-1") : QStringLiteral("0"));
+        return true;
+    });
     add(203, [](TWindowRequest& request) {
         TPersGainSettings::Options o;
         o.ReadOnly = request.Right == TDMSys::RightReadOnly;
