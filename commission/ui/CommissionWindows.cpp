@@ -1,6 +1,7 @@
 #include "CommissionWindows.h"
 
 #include "commission/ui/fm_CardOperateGainSetting2.h"
+#include "commission/ui/fm_EmployeeCardOperateGainDetails.h"
 #include "commission/ui/fm_ItemOperateKindSetting.h"
 #include "commission/ui/fm_PersGainSetting.h"
 #include "core/DMSys.h"
@@ -18,6 +19,13 @@ void RegisterCommissionWindows(const TOpenerSink& add)
                                                   push, nullptr, QApplication::activeWindow());
         if (DM_Employee)
             DM_Employee->SetPersCategoryUpdatePersParam(push ? QStringLiteral("-1") : QStringLiteral("0"));
+        return true;
+    });
+    add(208, [](TWindowRequest&) {
+        // Changing commissions needs the write right on the settings window.
+        const bool canChange = DMSys->GetCurrentUserRight(207) == TDMSys::RightWrite;
+        Tfm_EmployeeCardOperateGainDetails::ShowDetails(DMSys->Connection(), canChange,
+                                                        QApplication::activeWindow());
         return true;
     });
     add(203, [](TWindowRequest& request) {

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "commission/CardOperateGainDetails.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+// The commissions earned on card issues and top-ups, by period, kind,
+// employee and state, with the card operations they belong to. An entitled
+// operator may mark a commission invalid or change an operation's
+// commissions.
+class Tfm_EmployeeCardOperateGainDetails : public QDialog
+{
+    Q_OBJECT
+public:
+    Tfm_EmployeeCardOperateGainDetails(const QSqlDatabase& db, bool canChange, QWidget* parent = nullptr);
+
+    static void ShowDetails(const QSqlDatabase& db, bool canChange, QWidget* parent = nullptr);
+
+    // "提取数据" and "修改提成".
+    void LoadData();
+    void ModifyCommission();
+    // Toggles "提成有效" of a commission row as the grid's check box does.
+    void SetRowValid(int row, bool valid);
+
+    // The period stand-in: all dates, or from begin to end.
+    void SetPeriod(bool all, const QDate& begin = {}, const QDate& end = {});
+
+    QTabWidget* Tabs() const { return m_tabs; }
+    QTableWidget* DetailsGrid() const { return m_details; }
+    QTableWidget* OperationsGrid() const { return m_operations; }
+    QComboBox* KindBox() const { return m_kind; }
+    QComboBox* EmployeeBox() const { return m_employee; }
+    QComboBox* StateBox() const { return m_state; }
+    QCheckBox* OnlyWithGainBox() const { return m_onlyWithGain; }
+    QPushButton* LoadButton() const { return m_load; }
+    QPushButton* ModifyButton() const { return m_modify; }
+    QLabel* OperationsCount() const { return m_opCount; }
+    QLabel* DetailsCount() const { return m_detailCount; }
+
+private:
+    TCardOperateGainDetails::Filter filter() const;
+    void closeLists();
+    void updateButtons();
+
+    TCardOperateGainDetails m_data;
+    bool m_canChange;
+    bool m_loaded = false;
+    bool m_filling = false;
+    QList<TCardOperateGainDetails::Detail> m_detailRows;
+    QList<TCardOperateGainDetails::Operation> m_operationRows;
+
+    QCheckBox* m_allDates;
+    QDateEdit* m_begin;
+    QDateEdit* m_end;
+    QComboBox* m_kind;
+    QComboBox* m_employee;
+    QComboBox* m_state;
+    QCheckBox* m_onlyWithGain;
+    QPushButton* m_load;
+    QPushButton* m_modify;
+    QTabWidget* m_tabs;
+    QTableWidget* m_operations;
+    QTableWidget* m_details;
+    QLabel* m_opCount;
+    QLabel* m_detailCount;
+};
