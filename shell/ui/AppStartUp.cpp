@@ -3,6 +3,7 @@
 #include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
+#include "cards/ui/fram_MemberCardNO.h"
 #include "commission/dm_BackCalc.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
@@ -21,6 +22,7 @@
 #include "core/ui/frmWaiting.h"
 #include "devices/CardKeys.h"
 #include "devices/DM_CustomerDisplay.h"
+#include "devices/DM_VisualCard.h"
 #include "devices/EnrollDriver_Biokey.h"
 #include "devices/dm_BankPosMachine.h"
 #include "devices/dm_CardDevice.h"
@@ -45,8 +47,8 @@
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
-#include "sales/DMBillPrint.h"
 #include "reports/ui/frmReportBase.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -112,11 +114,28 @@ TAppStartUp::~TAppStartUp()
 
 void TAppStartUp::DefaultHooks()
 {
-    m_hooks.initVisualCard = [] {};
+    m_hooks.initVisualCard = [] {
+        DM_VisualCard->Initialize();
+        // The card number frame's visual-card menu.
+        auto& frame = Tfram_MemberCardNO::VisualCard();
+        frame.Usable = [] { return DM_VisualCard && DM_VisualCard->Usable(); };
+        frame.ReadCardNumber = [] {
+            QString number;
+            DM_VisualCard->ReadCardNumber(0, number);
+            return number;
+        };
+        frame.CardIn = [] { return DM_VisualCard->CardIn(); };
+        frame.CardOut = [] { return DM_VisualCard->CardOut(); };
+        frame.EraseCard = [] { return DM_VisualCard->EraseCard(); };
+        frame.CleanDevice = [] { return DM_VisualCard->CleanDevice(); };
+    };
     m_hooks.openCardMachine = [] {
-        // Reading the configured type may raise the conversion error of a
-        // non-numeric value; that is this block's one message.
-        const int type = DMSys->GetCardDeviceType();
+        // The kind-2 visual-card printer's contactless reader, when it is
+        // switched on, is the card machine. Reading the configured type may
+        // raise the conversion error of a non-numeric value; that is this
+        // block's one message.
+        const bool printerReader = DM_VisualCard && DM_VisualCard->CardMachineType() == 5;
+        const int type = printerReader ? 5 : DMSys->GetCardDeviceType();
         if (type == 0)
             return;
         const QString writePwd = DMSys->GetICCardWritePwd();
@@ -129,6 +148,10 @@ void TAppStartUp::DefaultHooks()
                 dm_ICCardMachine_MifareOne->Open(key, 1, 15, port, baud, 8, 1);
             else if (type == 6)
                 dm_ICCardMachine_YP300U->Open(key, 1, 15, port, baud, 8, 1);
+            else if (printerReader)
+                dm_ICCardMachine_RCP1009->Open(int(DM_VisualCard->DeviceHandle()), key, 1, 15,
+                                               DM_VisualCard->GetComIndex(), DM_VisualCard->GetBaudRate(), 8,
+                                               1);
             else
                 dm_ICCardMachine_RCP1009->Open(0, key, 1, 15, port, baud, 8, 1);
         } else if (type == 1 || type == 3) {
@@ -318,8 +341,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TSwipeCard"), SwipeCard);
     DM_CustomerDisplay = new TDM_CustomerDisplay(app);
     keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
-    for (const char* name : {"TDM_Material_TakeStock", "TDM_VisualCard"})
-        placeholder(name);
+    placeholder("TDM_Material_TakeStock");
+    DM_VisualCard = new TDM_VisualCard(app);
+    keep(QStringLiteral("TDM_VisualCard"), DM_VisualCard);
 
     // 7. The common module's second connection targets the same file.
     dm_Common->SetDataBasePassword(TDMSys::GetDataBasePassword());
@@ -620,6 +644,7 @@ void TAppStartUp::Shutdown()
     DM_Member = nullptr;
     MemberController = nullptr;
     DM_Model_Member = nullptr;
+    DM_VisualCard = nullptr;
     dm_CardDevice = nullptr;
     dm_MagCardKeyboard = nullptr;
     dm_ICCardMachine_HY14s = nullptr;
