@@ -75,6 +75,8 @@ Tfm_FundModeSetting::Tfm_FundModeSetting(QWidget* parent) : QDialog(parent)
                                           QStringLiteral("次数比|次数"), QStringLiteral("充值|次数"),
                                           QStringLiteral("充值|账户金额")});
     gridItems->verticalHeader()->hide();
+    gridItems->horizontalHeader()->setDefaultSectionSize(96);
+    gridItems->setColumnWidth(0, 40);
     gridItems->horizontalHeader()->setStretchLastSection(true);
     lblSum = new QLabel(items);
     statusBar = new QStatusBar(items);

@@ -128,6 +128,8 @@ Tfm_ModifyCardTypeInfo::Tfm_ModifyCardTypeInfo(int cardTypeId, QWidget* parent) 
                                           QStringLiteral("次数比|金额"), QStringLiteral("开卡充值|次数"),
                                           QStringLiteral("开卡充值|账户额")});
     gridItems->verticalHeader()->hide();
+    gridItems->horizontalHeader()->setDefaultSectionSize(96);
+    gridItems->setColumnWidth(0, 40);
     gridItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     lblItemsSum = new QLabel(items);
     lblItemsCount = new QLabel(items);
