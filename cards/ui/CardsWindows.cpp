@@ -2,6 +2,8 @@
 
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
 #include "cards/ui/frmMemberCardPSWReSet.h"
+#include "cards/ui/frmMemberCardTypeDiscountSet.h"
+#include "cards/ui/frmMemberCardTypeList.h"
 
 void RegisterCardsWindows(const TOpenerSink& add)
 {
@@ -12,6 +14,14 @@ void RegisterCardsWindows(const TOpenerSink& add)
     // 重新设置密码
     add(314, [](TWindowRequest& request) {
         TfrmMemberCardPSWReSet::ShowPasswordReset(QString(), request.Right == 2);
+        return true;
+    });
+    add(TfrmMemberCardTypeList::WindowId, [](TWindowRequest&) {
+        ShowMemberCardTypeList();
+        return true;
+    });
+    add(TfrmMemberCardTypeDiscountSet::WindowId, [](TWindowRequest&) {
+        TfrmMemberCardTypeDiscountSet::ShowDiscounts();
         return true;
     });
 }
