@@ -2,6 +2,7 @@
 // the administrator prompts, the top-up and the commission of the issue;
 // the split of a package card's top-up.
 #include "cards/MemberCardIssue.h"
+#include "cards/PackageAccountAdjust.h"
 #include "cards/PackageTopUpSplit.h"
 #include "cards/ui/Fram_MemberCardInfo.h"
 #include "cards/ui/fram_MemberCardNO.h"
@@ -97,6 +98,7 @@ private slots:
     void issueWithTopUpAndCommission();
     void frameIssuesAndEdits();
     void splitOfPackageTopUp();
+    void packageAccountAdjustment();
 
 private:
     std::unique_ptr<PosTestRig> m_rig;
@@ -400,6 +402,66 @@ void tst_MemberCardIssue::splitOfPackageTopUp()
     const int card = TMemberCardIssue::Save(in, 0, {}, message);
     QCOMPARE(message, QStringLiteral("办卡成功,并成功充值1200.00元"));
     QCOMPARE(value("select count(*) from Card_AccountSet where intCardID=?", {card}).toInt(), 2);
+}
+
+void tst_MemberCardIssue::packageAccountAdjustment()
+{
+    const int cat =
+        insert("insert into BaseData (intParentID, intType, vhrCode, vhrName, intShowNO, bitIsStoped)"
+               " values (3, 2, '01', '美容', 0, 0)");
+    const int a = insert("insert into ProductItem (vhrCode, vhrName, intDataType, intProItemType, bitIsStop)"
+                         " values ('0001', '面部护理', 1, ?, 0)",
+                         {cat});
+    const int b = insert("insert into ProductItem (vhrCode, vhrName, intDataType, intProItemType, bitIsStop)"
+                         " values ('0002', '足浴', 1, ?, 0)",
+                         {cat});
+    const int type = newType("套餐卡", 3);
+    TestSql::exec("insert into CardType_ConsumeItemSet (intCardTypeID, intItemID, decTime, decMoney)"
+                  " values (?, ?, 10, 300), (?, ?, 10, 100)",
+                  {type, a, type, b});
+    TPackageTopUpSplit split;
+    split.Load(0, type, {}, M("1000"), M("1000"));
+    split.SetFundTime(0, 10);
+    split.SetFundTime(1, 10);
+    QStringList lines;
+    Money paid, total;
+    split.Result(lines, paid, total);
+    TCardIssueInput in = newCardInput(newMember(), type, 3);
+    in.hasPaid = in.hasCredited = true;
+    in.paid = paid;
+    in.credited = total;
+    in.depositLines = lines;
+    QString message;
+    const int card = TMemberCardIssue::Save(in, 0, {}, message);
+
+    TPackageAccountAdjust adjust;
+    adjust.Load(card);
+    QCOMPARE(adjust.rows.size(), 2);
+    QCOMPARE(adjust.moneySurplus(), M("600"));
+    QCOMPARE(adjust.rows[0].timeSurplus, 10.0);
+    QCOMPARE(adjust.rows[0].accountSurplus, M("300"));
+    // A rate of 100 yuan for 10 times: buying 5 proposes 50.
+    adjust.SetChangeTime(1, 5);
+    QCOMPARE(adjust.rows[1].changeMoney, M("50"));
+    QCOMPARE(adjust.moneyAfterChanged(), M("550"));
+    QCOMPARE(ErrorOf([&] { adjust.SetChangeTime(0, -11); }), QStringLiteral("调整后的次数不能小于 0"));
+    QCOMPARE(ErrorOf([&] { adjust.ChangeItem(0, b); }), QStringLiteral("目标计次项目在本卡内已存在"));
+    adjust.SetChangeTime(1, 5);
+    adjust.Exchange();
+    QCOMPARE(adjust.moneySurplus(), M("550"));
+    QCOMPARE(adjust.rows[1].timeSurplus, 15.0);
+
+    // Without a rate the average value per time left: 10 times for 300, -2 → -60.
+    TestSql::exec("delete from CardType_ConsumeItemSet where intItemID=?", {a});
+    adjust.Load(card);
+    adjust.SetChangeTime(0, -2);
+    QCOMPARE(adjust.rows[0].changeMoney, M("-60"));
+    QCOMPARE(adjust.moneyAfterChanged(), M("610"));
+    // Buying more than the stored value holds is refused.
+    adjust.SetChangeTime(0, 0);
+    adjust.SetChangeTime(1, 600);
+    QCOMPARE(ErrorOf([&] { adjust.Exchange(); }), QStringLiteral("储值账户可用余额不足不能进行调整"));
+    QCOMPARE(ErrorOf([&] { adjust.AddItem(a); }), QStringLiteral("项目已经存在了"));
 }
 
 KORVANE_TEST_MAIN(tst_MemberCardIssue)
