@@ -5,6 +5,8 @@
 #include "cards/PackageAccountAdjust.h"
 #include "cards/PackageTopUpSplit.h"
 #include "cards/ui/Fram_MemberCardInfo.h"
+#include "cards/ui/fm_AvailableCardAccountBalance.h"
+#include "cards/ui/fm_AvailableCardSufficientSetting.h"
 #include "cards/ui/fram_MemberCardNO.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/TestSql.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -462,6 +465,26 @@ void tst_MemberCardIssue::packageAccountAdjustment()
     adjust.SetChangeTime(1, 600);
     QCOMPARE(ErrorOf([&] { adjust.Exchange(); }), QStringLiteral("储值账户可用余额不足不能进行调整"));
     QCOMPARE(ErrorOf([&] { adjust.AddItem(a); }), QStringLiteral("项目已经存在了"));
+
+    // The dialogs: a change typed in the grid moves "调后余额"; a dialog
+    // opened without the right to change refuses the exchange.
+    Tfm_AvailableCardAccountBalance balance(card, false, true);
+    QCOMPARE(balance.edMoneySurplus->text(), QStringLiteral("550.00"));
+    balance.DBGridEh_Account->item(1, 9)->setText("5");
+    QCOMPARE(balance.edMoneyAfter->text(), QStringLiteral("500.00"));
+    QVERIFY(balance.Btn_TimeChange->isEnabled());
+    show(&balance, "package-account-adjustment");
+    balance.TimeChange();
+    QCOMPARE(m_rig->messenger.messages.last(), QStringLiteral("不能进行该操作，可能没有操作权限"));
+
+    Tfm_AvailableCardSufficientSetting dialog(0, type, {}, M("1000"), M("1200"), true);
+    QCOMPARE(dialog.DBGridEh_Account->rowCount(), 1); // the type's rate of item b is left
+    dialog.DBGridEh_Account->item(0, 5)->setText("10");
+    QCOMPARE(dialog.edStoredValue->text(), QStringLiteral("1100.00"));
+    show(&dialog, "package-topup-split");
+    m_rig->messenger.scriptAnswers({IMessenger::Yes});
+    dialog.Save();
+    QVERIFY(dialog.Saved());
 }
 
 KORVANE_TEST_MAIN(tst_MemberCardIssue)
