@@ -184,6 +184,18 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
         in.discount = 1;
 
     const QString now = DbTime::toText(DMSys->GetNow());
+    // The columns an issue and an edit both write.
+    auto bindTerms = [&in](TDAOQuery& q) {
+        q.bind(QStringLiteral("type"), in.cardTypeId);
+        q.bind(QStringLiteral("typeCode"), in.cardTypeCode);
+        q.bind(QStringLiteral("typeName"), in.cardTypeName);
+        q.bind(QStringLiteral("discount"), in.discount);
+        q.bind(QStringLiteral("credit"), in.credit.toVariant());
+        q.bind(QStringLiteral("timeMoney"), in.saleType == 2 ? in.timeMoney.toVariant() : QVariant());
+        q.bind(QStringLiteral("timeRate"), in.saleType == 2 ? QVariant(in.timeRate) : QVariant());
+        q.bind(QStringLiteral("validity"), in.validity.isValid() ? DbTime::toText(in.validity) : QVariant());
+        q.bind(QStringLiteral("remark"), in.remark);
+    };
     {
         TransactionGuard unit(conn());
         if (issuing) {
@@ -201,17 +213,8 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
             q.bind(QStringLiteral("no"), in.cardNo);
             q.bind(QStringLiteral("member"), in.memberId);
             q.bind(QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(password));
-            q.bind(QStringLiteral("type"), in.cardTypeId);
-            q.bind(QStringLiteral("typeCode"), in.cardTypeCode);
-            q.bind(QStringLiteral("typeName"), in.cardTypeName);
             q.bind(QStringLiteral("saleType"), in.saleType);
-            q.bind(QStringLiteral("discount"), in.discount);
-            q.bind(QStringLiteral("credit"), in.credit.toVariant());
-            q.bind(QStringLiteral("timeMoney"), in.saleType == 2 ? in.timeMoney.toVariant() : QVariant());
-            q.bind(QStringLiteral("timeRate"), in.saleType == 2 ? QVariant(in.timeRate) : QVariant());
-            q.bind(QStringLiteral("validity"),
-                   in.validity.isValid() ? DbTime::toText(in.validity) : QVariant());
-            q.bind(QStringLiteral("remark"), in.remark);
+            bindTerms(q);
             q.bind(QStringLiteral("safeKey"), TDM_Member::CardSecretStoredForm(in.safeKey));
             q.bind(QStringLiteral("man"), operatorName());
             q.bind(QStringLiteral("now"), now);
@@ -229,16 +232,7 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
                             " intStatus=coalesce(intStatus,0), vhrEditMan=:man, dtmEditTime=:now"
                             " where intID=:id"));
             q.bind(QStringLiteral("member"), in.memberId);
-            q.bind(QStringLiteral("type"), in.cardTypeId);
-            q.bind(QStringLiteral("typeCode"), in.cardTypeCode);
-            q.bind(QStringLiteral("typeName"), in.cardTypeName);
-            q.bind(QStringLiteral("discount"), in.discount);
-            q.bind(QStringLiteral("credit"), in.credit.toVariant());
-            q.bind(QStringLiteral("timeMoney"), in.saleType == 2 ? in.timeMoney.toVariant() : QVariant());
-            q.bind(QStringLiteral("timeRate"), in.saleType == 2 ? QVariant(in.timeRate) : QVariant());
-            q.bind(QStringLiteral("validity"),
-                   in.validity.isValid() ? DbTime::toText(in.validity) : QVariant());
-            q.bind(QStringLiteral("remark"), in.remark);
+            bindTerms(q);
             q.bind(QStringLiteral("man"), operatorName());
             q.bind(QStringLiteral("now"), now);
             q.bind(QStringLiteral("id"), in.cardId);

@@ -1,5 +1,6 @@
 #include "cards/ui/fm_AvailableCardAccountBalance.h"
 
+#include "cards/PackageCardType.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
@@ -135,14 +136,9 @@ Tfm_AvailableCardAccountBalance::Tfm_AvailableCardAccountBalance(int cardId, boo
     lay->addLayout(change);
     lay->addWidget(note);
 
-    ComboBox_ItemCate->addItem(QStringLiteral("全部"), 0);
-    TPickList services, products;
-    dm_DAO->FillServiceCategoryList(services);
-    dm_DAO->FillProductCategoryList(products);
-    for (int i = 0; i < services.count(); ++i)
-        ComboBox_ItemCate->addItem(QStringLiteral("服务) ") + services.textAt(i), services.idAt(i));
-    for (int i = 0; i < products.count(); ++i)
-        ComboBox_ItemCate->addItem(QStringLiteral("产品) ") + products.textAt(i), products.idAt(i));
+    const TPickList categories = TPackageCardType::CategoryFilter();
+    for (int i = 0; i < categories.count(); ++i)
+        ComboBox_ItemCate->addItem(categories.textAt(i), categories.idAt(i));
     fillItems();
 
     connect(ComboBox_ItemCate, &QComboBox::currentIndexChanged, this, [this] { fillItems(); });

@@ -1,5 +1,6 @@
 #include "cards/ui/fm_AvailableCardSufficientSetting.h"
 
+#include "cards/PackageCardType.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
@@ -133,14 +134,9 @@ Tfm_AvailableCardSufficientSetting::Tfm_AvailableCardSufficientSetting(int cardI
     lay->addWidget(items, 1);
     lay->addWidget(sum);
 
-    ComboBox_ItemCate->addItem(QStringLiteral("全部"), 0);
-    TPickList services, products;
-    dm_DAO->FillServiceCategoryList(services);
-    dm_DAO->FillProductCategoryList(products);
-    for (int i = 0; i < services.count(); ++i)
-        ComboBox_ItemCate->addItem(QStringLiteral("服务) ") + services.textAt(i), services.idAt(i));
-    for (int i = 0; i < products.count(); ++i)
-        ComboBox_ItemCate->addItem(QStringLiteral("产品) ") + products.textAt(i), products.idAt(i));
+    const TPickList categories = TPackageCardType::CategoryFilter();
+    for (int i = 0; i < categories.count(); ++i)
+        ComboBox_ItemCate->addItem(categories.textAt(i), categories.idAt(i));
     fillItems();
 
     connect(ComboBox_ItemCate, &QComboBox::currentIndexChanged, this, [this] { fillItems(); });
