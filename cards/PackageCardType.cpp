@@ -95,7 +95,7 @@ Money TPackageCardType::RecalcStoredValue() const
     return openingTotal() - itemsAccountMoney();
 }
 
-TPickList TPackageCardType::CategoryFilter() const
+TPickList TPackageCardType::CategoryFilter()
 {
     TPickList out;
     out.append(QStringLiteral("全部"), 0);

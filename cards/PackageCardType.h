@@ -59,7 +59,7 @@ public:
     Money RecalcStoredValue() const;
 
     // The category filter: "全部" (id 0), then "服务) "/"产品) " categories.
-    TPickList CategoryFilter() const;
+    static TPickList CategoryFilter();
     // Indexes into addable of the items of the category (0: all).
     QList<int> AddableOf(int categoryId) const;
 
