@@ -48,21 +48,8 @@ void TCardOperateGainSettings::Load(const QStringList* cardTypeLines)
         m_lines = *cardTypeLines;
         m_hasLines = true;
     }
-    m_jobs.clear();
-    TDAOQuery jobs(m_db, QStringLiteral("select intID, vhrCode, vhrName from BaseData"
-                                        " where intParentID=2 and bitIsStoped=0 order by vhrCode"));
-    jobs.open();
-    while (jobs.next())
-        m_jobs.append({jobs.value(0).toInt(), jobs.value(1).toString(), jobs.value(2).toString(), 0});
-    jobs.close();
-    m_employees.clear();
-    TDAOQuery people(m_db, QStringLiteral("select intID, vhrCode, vhrName, coalesce(intJobID,0) from Employee"
-                                          " where bitIsDel=0 order by vhrCode"));
-    people.open();
-    while (people.next())
-        m_employees.append({people.value(0).toInt(), people.value(1).toString(), people.value(2).toString(),
-                            people.value(3).toInt()});
-    people.close();
+    m_jobs = ReadCommissionJobs(m_db);
+    m_employees = ReadCommissionEmployees(m_db, false);
 
     TPickList saleTypes;
     Tdm_DAO::FillCardSaleTypeList(saleTypes);
@@ -119,13 +106,7 @@ void TCardOperateGainSettings::loadRows()
 
 QList<TCardOperateGainSettings::Person> TCardOperateGainSettings::Employees(int jobId) const
 {
-    if (jobId == 0)
-        return m_employees;
-    QList<Person> out;
-    for (const Person& p : m_employees)
-        if (p.JobId == jobId)
-            out.append(p);
-    return out;
+    return EmployeesOfJob(m_employees, jobId);
 }
 
 QString TCardOperateGainSettings::Caption(int column)
@@ -153,10 +134,7 @@ void TCardOperateGainSettings::SelectEmployee(int employeeId)
 {
     m_employeePage = true;
     m_owner = employeeId;
-    m_ownerJob = 0;
-    for (const Person& p : m_employees)
-        if (p.Id == employeeId)
-            m_ownerJob = p.JobId;
+    m_ownerJob = JobOfEmployee(m_employees, employeeId);
 }
 
 const TCardOperateGainSettings::Row* TCardOperateGainSettings::row(bool job, int owner, int cardTypeId) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commission/CommissionPeople.h"
+
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -17,13 +19,7 @@
 class TCardOperateGainSettings
 {
 public:
-    struct Person
-    {
-        int Id = 0;
-        QString Code;
-        QString Name;
-        int JobId = 0;
-    };
+    using Person = TCommissionPerson;
     struct CardType
     {
         int Id = 0;

@@ -84,22 +84,8 @@ void TPersGainSettings::loadLists()
     m_jobs.clear();
     if (m_options.AllJobsRow)
         m_jobs.append({AllJobsId, QStringLiteral("*"), AllJobsName(), 0});
-    TDAOQuery jobs(m_db, QStringLiteral("select intID, vhrCode, vhrName from BaseData"
-                                        " where intParentID=2 and bitIsStoped=0 order by vhrCode"));
-    jobs.open();
-    while (jobs.next())
-        m_jobs.append({jobs.value(0).toInt(), jobs.value(1).toString(), jobs.value(2).toString(), 0});
-    jobs.close();
-
-    m_employees.clear();
-    TDAOQuery people(m_db, QStringLiteral("select intID, vhrCode, vhrName, coalesce(intJobID,0) from Employee"
-                                          " where bitIsDel=0 and coalesce(intStatus,0) in (0,1)"
-                                          " order by vhrCode"));
-    people.open();
-    while (people.next())
-        m_employees.append({people.value(0).toInt(), people.value(1).toString(), people.value(2).toString(),
-                            people.value(3).toInt()});
-    people.close();
+    m_jobs += ReadCommissionJobs(m_db);
+    m_employees = ReadCommissionEmployees(m_db, true);
 
     m_jobFilter.clear();
     m_jobFilter.append(QStringLiteral("00000.全部"), 0);
@@ -111,13 +97,7 @@ void TPersGainSettings::loadLists()
 
 QList<TPersGainSettings::Person> TPersGainSettings::Employees(int jobId) const
 {
-    if (jobId == 0)
-        return m_employees;
-    QList<Person> out;
-    for (const Person& p : m_employees)
-        if (p.JobId == jobId)
-            out.append(p);
-    return out;
+    return EmployeesOfJob(m_employees, jobId);
 }
 
 TPickList TPersGainSettings::Categories(int dataType) const
@@ -369,10 +349,7 @@ void TPersGainSettings::SelectEmployee(int employeeId)
 {
     m_employeePage = true;
     m_owner = employeeId;
-    m_ownerJob = 0;
-    for (const Person& p : m_employees)
-        if (p.Id == employeeId)
-            m_ownerJob = p.JobId;
+    m_ownerJob = JobOfEmployee(m_employees, employeeId);
 }
 
 int TPersGainSettings::jobOfOwner() const
@@ -723,29 +700,13 @@ void TPersGainSettings::editCommission(const ItemRow& row, const Descriptor& d, 
             q.bind(QStringLiteral("intID"), found->Id);
             q.execute();
         } else {
-            TDAOQuery q(
-                m_db, QStringLiteral("insert into %1 (%2, intItemID, intItemOperateID, intItemOperateID2,"
-                                     " intBillKind, intCardTypeID, decBeginTurnover, decEndTurnover,"
-                                     " intGainType, decGainValue, intGainType_A, decGainValue_A, decCost,"
-                                     " bitCostPercent, vhrItemName, intItemType) values (:owner, :item, :op,"
-                                     " :op2, :billKind, :card, :begin, :end, 0, null, 0, null, null, 0,"
-                                     " :name, 0)")
-                          .arg(table, jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
-            q.bind(QStringLiteral("owner"), m_owner);
-            q.bind(QStringLiteral("item"), row.ItemId);
-            q.bind(QStringLiteral("op"), row.OperateId);
-            q.bind(QStringLiteral("op2"), row.OperateId2);
-            q.bind(QStringLiteral("billKind"), billKind);
-            q.bind(QStringLiteral("card"), card);
-            q.bind(QStringLiteral("begin"), d.Field.BeginTurnover);
-            q.bind(QStringLiteral("end"), d.Field.EndTurnover);
-            q.bind(QStringLiteral("name"), jobs ? QString(QLatin1String("")) : QStringLiteral("a"));
-            q.execute();
+            const qint64 id =
+                insertGainRow(jobs, row, billKind, card, d.Field.BeginTurnover, d.Field.EndTurnover);
             TDAOQuery set(m_db, QStringLiteral("update %1 set %2=:type, %3=:value where intID=:intID")
                                     .arg(table, typeColumn, valueColumn));
             set.bind(QStringLiteral("type"), gainType);
             set.bind(QStringLiteral("value"), number);
-            set.bind(QStringLiteral("intID"), q.lastInsertId());
+            set.bind(QStringLiteral("intID"), id);
             set.execute();
         }
         unit.commit();
@@ -792,25 +753,8 @@ void TPersGainSettings::EditCost(const ItemRow& row, CostColumn column, const QS
             q.execute();
         } else {
             qint64 id = found ? found->Id : 0;
-            if (!found) {
-                TDAOQuery q(
-                    m_db,
-                    QStringLiteral("insert into %1 (%2, intItemID, intItemOperateID, intItemOperateID2,"
-                                   " intBillKind, intCardTypeID, decBeginTurnover, decEndTurnover,"
-                                   " intGainType, intGainType_A, bitCostPercent, vhrItemName,"
-                                   " intItemType) values (:owner, :item, :op, :op2, :billKind, :card,"
-                                   " 0, 0, 0, 0, 0, :name, 0)")
-                        .arg(table, jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
-                q.bind(QStringLiteral("owner"), m_owner);
-                q.bind(QStringLiteral("item"), row.ItemId);
-                q.bind(QStringLiteral("op"), row.OperateId);
-                q.bind(QStringLiteral("op2"), row.OperateId2);
-                q.bind(QStringLiteral("billKind"), billKind);
-                q.bind(QStringLiteral("card"), card);
-                q.bind(QStringLiteral("name"), jobs ? QString(QLatin1String("")) : QStringLiteral("a"));
-                q.execute();
-                id = q.lastInsertId();
-            }
+            if (!found)
+                id = insertGainRow(jobs, row, billKind, card, 0, 0);
             TDAOQuery q(m_db, QStringLiteral(
                                   "update %1 set bitCostPercent=:percent, decCost=:cost where intID=:intID")
                                   .arg(table));
@@ -827,6 +771,31 @@ void TPersGainSettings::EditCost(const ItemRow& row, CostColumn column, const QS
         dm_DAO->ClearJobEmployeesItemCost(m_owner, row.ItemId, row.OperateId, row.OperateId2, billKind, card);
         loadGain(false);
     }
+}
+
+qint64 TPersGainSettings::insertGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin,
+                                        double end)
+{
+    // A new row holds nothing yet; the caller sets the value.
+    TDAOQuery q(m_db,
+                QStringLiteral("insert into %1 (%2, intItemID, intItemOperateID, intItemOperateID2,"
+                               " intBillKind, intCardTypeID, decBeginTurnover, decEndTurnover, intGainType,"
+                               " decGainValue, intGainType_A, decGainValue_A, decCost, bitCostPercent,"
+                               " vhrItemName, intItemType) values (:owner, :item, :op, :op2, :billKind,"
+                               " :card, :begin, :end, 0, null, 0, null, null, 0, :name, 0)")
+                    .arg(jobs ? QStringLiteral("GainItemJob") : QStringLiteral("GainItem"),
+                         jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
+    q.bind(QStringLiteral("owner"), m_owner);
+    q.bind(QStringLiteral("item"), row.ItemId);
+    q.bind(QStringLiteral("op"), row.OperateId);
+    q.bind(QStringLiteral("op2"), row.OperateId2);
+    q.bind(QStringLiteral("billKind"), billKind);
+    q.bind(QStringLiteral("card"), card);
+    q.bind(QStringLiteral("begin"), begin);
+    q.bind(QStringLiteral("end"), end);
+    q.bind(QStringLiteral("name"), jobs ? QString(QLatin1String("")) : QStringLiteral("a"));
+    q.execute();
+    return q.lastInsertId();
 }
 
 void TPersGainSettings::editTurnover(const ItemRow& row, const Descriptor& d, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commission/CommissionPeople.h"
 #include "core/PickList.h"
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 // One value column of the item commission window: the turnover section
 // (0 and 0 for none), the bill kind (1 without card, 2 card bill), whether
@@ -86,13 +88,7 @@ public:
         QString ShownShortCode;
     };
 
-    struct Person
-    {
-        int Id = 0;
-        QString Code;
-        QString Name;
-        int JobId = 0;
-    };
+    using Person = TCommissionPerson;
 
     // What a cell shows.
     struct Cell
@@ -213,6 +209,7 @@ private:
     void loadGain(bool jobs);
     void loadTurnover(bool jobs);
     int jobOfOwner() const;
+    qint64 insertGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin, double end);
     bool allJobsInUse() const { return m_options.AllJobsRow; }
     const GainRow* gainRow(bool jobs, int owner, const ItemRow& row, int billKind, int card, double begin,
                            double end, bool anySection) const;

@@ -8,6 +8,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
+#include "core/ui/GridFooter.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -98,6 +99,7 @@ void tst_CardOperateGainDetails::filters()
     QCOMPARE(window.DetailsGrid()->rowCount(), 2); // the row without money is hidden
     QCOMPARE(window.OperationsGrid()->rowCount(), 3);
     QCOMPARE(window.DetailsCount()->text(), QString("提成记录数：2"));
+    QCOMPARE(window.Footer()->Text(11), QString("70"));
     window.OnlyWithGainBox()->setChecked(false);
     QVERIFY(window.LoadButton()->isEnabled());
     QCOMPARE(window.DetailsGrid()->rowCount(), 0);

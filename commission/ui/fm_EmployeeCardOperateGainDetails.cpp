@@ -5,6 +5,7 @@
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
+#include "core/ui/GridFooter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,8 +128,15 @@ Tfm_EmployeeCardOperateGainDetails::Tfm_EmployeeCardOperateGainDetails(const QSq
          QStringLiteral("提成有效")},
         m_tabs);
     m_details->horizontalHeader()->setMinimumHeight(fontMetrics().height() * 5);
+    auto* detailsPage = new QWidget(m_tabs);
+    m_footer = new TGridFooter(m_details, detailsPage);
+    auto* detailsLayout = new QVBoxLayout(detailsPage);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->setSpacing(0);
+    detailsLayout->addWidget(m_details, 1);
+    detailsLayout->addWidget(m_footer);
     m_tabs->addTab(m_operations, QStringLiteral("1.会员卡操作"));
-    m_tabs->addTab(m_details, QStringLiteral("2.会员卡员工提成明细"));
+    m_tabs->addTab(detailsPage, QStringLiteral("2.会员卡员工提成明细"));
     m_tabs->setCurrentIndex(1);
 
     auto* status = new QStatusBar(this);
@@ -197,6 +205,7 @@ void Tfm_EmployeeCardOperateGainDetails::closeLists()
     m_operationRows.clear();
     m_details->setRowCount(0);
     m_operations->setRowCount(0);
+    m_footer->Clear();
     m_opCount->setText(QStringLiteral("操作记录数："));
     m_detailCount->setText(QStringLiteral("提成记录数："));
     updateButtons();
@@ -230,6 +239,8 @@ void Tfm_EmployeeCardOperateGainDetails::LoadData()
         m_operations->setItem(r, 4, textItem(money(o.Money), true));
     }
     m_details->setRowCount(int(m_detailRows.size()));
+    Money topUps;
+    Money gains;
     for (int r = 0; r < m_detailRows.size(); ++r) {
         const auto& d = m_detailRows.at(r);
         m_details->setItem(r, 0, textItem(d.Time.toString(QStringLiteral("yy-MM-dd HH:mm"))));
@@ -244,6 +255,8 @@ void Tfm_EmployeeCardOperateGainDetails::LoadData()
                                     d.TopUpBase,  d.TopUpRate, d.Money};
         for (int c = 0; c < split.size(); ++c)
             m_details->setItem(r, 5 + c, textItem(money(split.at(c)), true));
+        topUps += Money::fromVariant(d.TopUpBase);
+        gains += Money::fromVariant(d.Money);
         auto* valid = new QTableWidgetItem;
         valid->setCheckState(d.Valid ? Qt::Checked : Qt::Unchecked);
         if (m_canChange) {
@@ -255,6 +268,9 @@ void Tfm_EmployeeCardOperateGainDetails::LoadData()
         m_details->setItem(r, kValidColumn, valid);
     }
     m_filling = false;
+    m_footer->SetText(0, QStringLiteral("总计"));
+    m_footer->SetText(9, money(topUps.toVariant()));
+    m_footer->SetText(11, money(gains.toVariant()));
     m_opCount->setText(QStringLiteral("操作记录数：%1").arg(m_operationRows.size()));
     m_detailCount->setText(QStringLiteral("提成记录数：%1").arg(m_detailRows.size()));
     m_loaded = true;

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class TGridFooter;
 
 // The commissions earned on card issues and top-ups, by period, kind,
 // employee and state, with the card operations they belong to. An entitled
@@ -44,6 +45,7 @@ public:
     QPushButton* ModifyButton() const { return m_modify; }
     QLabel* OperationsCount() const { return m_opCount; }
     QLabel* DetailsCount() const { return m_detailCount; }
+    TGridFooter* Footer() const { return m_footer; }
 
 private:
     TCardOperateGainDetails::Filter filter() const;
@@ -71,4 +73,5 @@ private:
     QTableWidget* m_details;
     QLabel* m_opCount;
     QLabel* m_detailCount;
+    TGridFooter* m_footer;
 };
