@@ -23,6 +23,7 @@ TfrmVisualCardWriteNO::TfrmVisualCardWriteNO(TDM_VisualCard::Windows::Writer wri
     : QDialog(parent), m_writer(std::move(writer))
 {
     setObjectName(QStringLiteral("frmVisualCardWriteNO"));
+    setMinimumWidth(340);
     auto* layout = new QVBoxLayout(this);
 
     auto* makeBox = new QGroupBox(QStringLiteral("制卡信息"), this);

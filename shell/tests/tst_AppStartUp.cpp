@@ -1,5 +1,6 @@
 // The start-up sequence: order of the modules, the two early exits and the
 // guarded device blocks.
+#include "cards/ui/fram_MemberCardNO.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
@@ -7,10 +8,12 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "devices/DM_CustomerDisplay.h"
+#include "devices/DM_VisualCard.h"
 #include "devices/EnrollDriver_Biokey.h"
 #include "devices/dm_BankPosMachine.h"
 #include "devices/dm_CardDevice.h"
 #include "devices/dm_Enroll.h"
+#include "devices/dm_ICCardMachine_RCP1009.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
@@ -67,6 +70,8 @@ private slots:
     void configuredCardMachineIsOpened_data();
     void configuredCardMachineIsOpened();
     void serialCardMachine();
+    void visualCardPrinter_data();
+    void visualCardPrinter();
     void customerDisplay();
     void secondCopyEndsSilently();
     void fingerprintReader_data();
@@ -100,6 +105,43 @@ void tst_AppStartUp::configuredCardMachineIsOpened()
     QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
     QCOMPARE(msg.messages, messages);
     QCOMPARE(dm_CardDevice->Attached(), attached);
+}
+
+void tst_AppStartUp::visualCardPrinter_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<int>("machine");
+    QTest::newRow("none") << "Device=0\n" << false << 0;
+    QTest::newRow("kind 1") << "Device=1\n" << true << 0;
+    QTest::newRow("kind 2") << "Device=2\n" << true << 0;
+    QTest::newRow("kind 2 with its reader") << "Device=2\nUseRfidCard=1\n" << true << 5;
+}
+
+void tst_AppStartUp::visualCardPrinter()
+{
+    // The printer opens before the card machine; its contactless reader
+    // becomes card machine 5 on the printer's own handle.
+    QFETCH(QString, settings);
+    QFETCH(bool, usable);
+    QFETCH(int, machine);
+    TestHome home(TestHome::WithDatabase, "[CardDevice]\nCardDeviceType=0\n[VisualCard]\n" + settings);
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QCOMPARE(msg.messages, QStringList());
+    QCOMPARE(DM_VisualCard->Usable(), usable);
+    QSqlQuery rows("select count(*) from VisualCard_PrintFmt", DMSys->Connection());
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), usable ? 14 : 0);
+    // The card number frame shows its visual-card menu only with a printer.
+    QCOMPARE(Tfram_MemberCardNO::VisualCard().Usable(), usable);
+    QCOMPARE(int(dm_CardDevice->DeviceType()), machine);
+    if (machine == 5) {
+        QCOMPARE(qintptr(dm_ICCardMachine_RCP1009->Handle()), DM_VisualCard->DeviceHandle());
+        QVERIFY(!dm_ICCardMachine_RCP1009->OwnsHandle());
+    }
+    startUp.Shutdown();
 }
 
 void tst_AppStartUp::serialCardMachine()
