@@ -485,6 +485,9 @@ void TAppStartUp::CreateModules()
     DM_Sale->BackOutStockBillsOfSale = [](const QString& code) {
         return DM_Material->BackOutBillsOfSale(code);
     };
+    DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
+        return DM_Material->PostSaleOutBill(billId, guid);
+    };
     // The save-time stock check of the sale bill asks the stock module.
     DM_Sale->HasEnoughStock = [](int billType, int itemId, double amount) {
         return DM_Material->HasEnoughStock(billType, itemId, amount);

@@ -12,7 +12,10 @@
 #include "shell/WindowIdTable.h"
 #include "shell/ui/frmAbourt.h"
 #include "shell/ui/frmBaseData.h"
+#include "shell/ui/frmClearData.h"
 #include "shell/ui/frmClose.h"
+#include "shell/ui/frmCompanyEdit.h"
+#include "shell/ui/frmInitDataBase.h"
 #include "shell/ui/frmOPNavigation.h"
 #include "shell/ui/frmSysUser.h"
 #include "stock/MaterialFindQueries.h"
@@ -320,6 +323,12 @@ void TdmSystemWin::RegisterOwnCommands()
             return true;
         };
     };
+    RegisterOpener(101, [](TWindowRequest&) {
+        TfrmCompanyEdit::ShowCompanyEdit(QApplication::activeWindow());
+        return true;
+    });
+    RegisterOpener(708, writing([] { TfrmInitDataBase::ShowInitDataBase(QApplication::activeWindow()); }));
+    RegisterOpener(713, writing([] { TfrmClearData::ShowClearDataDialog(QApplication::activeWindow()); }));
     RegisterOpener(707, writing([this] { RestoreBackup(); }));
     RegisterOpener(712, writing([this] { CompactDatabase(); }));
     RegisterOpener(901, [](TWindowRequest&) {
