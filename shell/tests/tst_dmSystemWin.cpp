@@ -276,15 +276,15 @@ void tst_dmSystemWin::openWindow()
 void tst_dmSystemWin::unknownIdOpensNothing()
 {
     grant(998, "w");
-    grant(101, "w");
+    grant(714, "w");
     QSignalSpy activated(m_win.get(), &TdmSystemWin::MainFormActivate);
     QString text;
     // Not in the table.
     QVERIFY(m_win->OpenWindow(998, text));
     QVERIFY(text.isEmpty());
     // In the table, but its window is not part of this build.
-    QVERIFY(!m_win->HasOpener(101));
-    QVERIFY(m_win->OpenWindow(101, text));
+    QVERIFY(!m_win->HasOpener(714));
+    QVERIFY(m_win->OpenWindow(714, text));
     QVERIFY(text.isEmpty());
     QVERIFY(m_opened.isEmpty());
     QCOMPARE(activated.count(), 2);
