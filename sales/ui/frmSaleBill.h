@@ -20,6 +20,7 @@ class QToolButton;
 class QWidget;
 class TCardEventOwnerGuard;
 class TFram_SaleBillList;
+class TSaleBillBuyer;
 class TSaleBillPayArea;
 class Tfrm_SvrItemInput;
 
@@ -47,6 +48,8 @@ public:
     TSaleBillController* Bill() const { return m_bill; }
     bool NewMode() const { return m_newMode; }
     Tfrm_SvrItemInput* ItemFrame() const { return m_itemFrame; }
+    TSaleBillBuyer* Buyer() const { return m_buyer.get(); }
+    QLineEdit* CardNoField() const { return m_cardNo; }
     TSaleBillPayArea* PayArea() const { return m_payArea; }
     QWidget* BillListPane() const { return m_listPane; }
     TFram_SaleBillList* BillList() const { return m_billList; }
@@ -91,10 +94,15 @@ private:
     void setFirstFocus();
     void navigate(int billId);
     void onCardEvent();
+    // The buyer and member card (SaleBillBuyerUi.cpp).
+    void wireBuyer();
+    void showCard();
+    void updateBuyerTools();
     bool handleKey(QObject* watched, QKeyEvent* key);
 
     bool m_newMode = false;
     TSaleBillController* m_bill = nullptr;
+    std::unique_ptr<TSaleBillBuyer> m_buyer;
     bool m_shown = false;
     bool m_closing = false;
     bool m_filling = false;
@@ -108,6 +116,9 @@ private:
     QLabel* m_voidStamp = nullptr;
     QComboBox* m_buyerType = nullptr;
     QLineEdit* m_cardNo = nullptr;
+    QToolButton* m_swipe = nullptr;
+    QToolButton* m_fingerprint = nullptr;
+    QToolButton* m_pickBuyer = nullptr;
     QLineEdit* m_addCode = nullptr;
     QLineEdit* m_buyerCode = nullptr;
     QLineEdit* m_buyerName = nullptr;
