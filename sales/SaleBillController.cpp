@@ -771,6 +771,14 @@ bool TSaleBillController::IsVirtualKey(int virtualKey, int qtKey, Qt::KeyboardMo
 
 void TSaleBillController::ConsumeItemInput()
 {
+    if (HasBill() && IsBackedOut()) {
+        Messenger().showMessage(QStringLiteral("单据已作废！"));
+        return;
+    }
+    if (HasBill() && IsSettled()) {
+        Messenger().showMessage(QStringLiteral("单据已结算！"));
+        return;
+    }
     if (!m_newMode) {
         Messenger().showMessage(QStringLiteral("请使用新方式收银."));
         return;

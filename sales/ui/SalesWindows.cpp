@@ -7,6 +7,7 @@
 #include "sales/DM_Sale.h"
 #include "sales/ui/PaymentDialogs.h"
 #include "sales/ui/fm_ItemPriceSetting.h"
+#include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_RefreshCard.h"
 #include "sales/ui/fm_TimeCardPayOperate.h"
 #include "sales/ui/frmProductItemList.h"
@@ -47,6 +48,7 @@ void installPaymentDialogs()
 void RegisterSalesWindows(const TOpenerSink& add)
 {
     installPaymentDialogs();
+    RegisterSaleBillCommands();
     if (DM_Sale)
         DM_Sale->OpenSaleBillWindow = &TfrmSaleBill::ShowSaleBill;
     // 501 the front desk in the classic entry mode, 508 in the new one.

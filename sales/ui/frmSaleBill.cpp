@@ -10,8 +10,11 @@
 #include "devices/DM_CustomerDisplay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/SaleBillCommands.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/ui/ClassicEntryGrid.h"
 #include "sales/ui/Fram_SaleBillList.h"
+#include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SaleBillPayArea.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frm_SvrItemInput.h"
@@ -27,7 +30,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,37 +52,6 @@ constexpr int kListRefreshMs = 5000;
 constexpr int kSettleVirtualKey = 106; // the keypad "*"
 
 const QColor kInfoColour(255, 255, 225);
-
-// The entry grids show the dataset's columns under the cashier's captions.
-class TEntryCaptions : public QIdentityProxyModel
-{
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QHash<QString, QString> captions;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            const QString field = QIdentityProxyModel::headerData(section, orientation, role).toString();
-            return captions.value(field, field);
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-};
-
-const QList<QPair<QString, QString>>& entryColumns()
-{
-    static const QList<QPair<QString, QString>> columns = {
-        {QStringLiteral("vhrItemCode"), QStringLiteral("编码")},
-        {QStringLiteral("vhrItemName"), QStringLiteral("名称")},
-        {QStringLiteral("vhrUnitName"), QStringLiteral("单位")},
-        {QStringLiteral("decAmount"), QStringLiteral("数量")},
-        {QStringLiteral("decPrice"), QStringLiteral("单价")},
-        {QStringLiteral("decTotal"), QStringLiteral("金额")},
-        {QStringLiteral("decDiscount"), QStringLiteral("折扣")},
-        {QStringLiteral("vhrEmployeeName"), QStringLiteral("服务员工")},
-        {QStringLiteral("vhrNote"), QStringLiteral("备注")}};
-    return columns;
-}
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -329,10 +300,14 @@ void TfrmSaleBill::buildMenus()
     QMenu* viewMenu = bar->addMenu(QStringLiteral("查看(&V)"));
     viewMenu->addAction(addCommand(QStringLiteral("mnuFirstClick"), QStringLiteral("最前"), {},
                                    [this] { navigate(DM_Sale->GetFirstBillID()); }));
-    viewMenu->addAction(addCommand(QStringLiteral("mnuPriorClick"), QStringLiteral("上条"), {},
-                                   [this] { navigate(DM_Sale->GetPriorBillID(m_bill->BillId())); }));
-    viewMenu->addAction(addCommand(QStringLiteral("mnuNextClick"), QStringLiteral("下条"), {},
-                                   [this] { navigate(DM_Sale->GetNextBillID(m_bill->BillId())); }));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuPriorClick"), QStringLiteral("上条"), {}, [this] {
+        navigate(
+            TSaleBillCommands::PriorBillID(m_bill->BillId(), m_bill->GetEditState() == ISaleBillWindow::New));
+    }));
+    viewMenu->addAction(addCommand(QStringLiteral("mnuNextClick"), QStringLiteral("下条"), {}, [this] {
+        navigate(
+            TSaleBillCommands::NextBillID(m_bill->BillId(), m_bill->GetEditState() == ISaleBillWindow::New));
+    }));
     viewMenu->addAction(addCommand(QStringLiteral("mnuLastClick"), QStringLiteral("最后"), {},
                                    [this] { navigate(DM_Sale->GetLastBillID()); }));
     viewMenu->addAction(addCommand(QStringLiteral("mnuGotoClick"), QStringLiteral("转到"), {}, {}));
@@ -354,6 +329,15 @@ void TfrmSaleBill::buildMenus()
         addCommand(QStringLiteral("mniPosMachineOperateClick"), QStringLiteral("银联POS机操作"), {}, {}));
     toolMenu->addAction(
         addCommand(QStringLiteral("mnuInitAotoSaleCodeClick"), QStringLiteral("重新生成收银单据号"), {}, {}));
+    // The visual-card printer's commands, shown only with the device.
+    QMenu* visualCard = toolMenu->addMenu(QStringLiteral("可视卡"));
+    visualCard->menuAction()->setObjectName(QStringLiteral("VisualCardMenu"));
+    for (const auto& [name, text] :
+         {std::pair{"MenuItem1Click", "读卡(磁卡)"}, std::pair{"mnuVisualCardInputClick", "进卡"},
+          std::pair{"mnuVisualCardOutClick", "出卡"}, std::pair{"mnuVisualCardEraseClick", "擦除卡"},
+          std::pair{"mnuVisualCardCleanClick", "清洗设备"}})
+        visualCard->addAction(addCommand(QLatin1String(name), QString::fromUtf8(text), {}, {}));
+    visualCard->menuAction()->setVisible(bool(SaleBillCommandHooks().ReadCardNumber));
     QMenu* helpMenu = bar->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->addAction(addCommand(QStringLiteral("mnuHelpClick"), QStringLiteral("帮助(&H)"), {}, {}));
     layout()->setMenuBar(bar);
@@ -589,18 +573,28 @@ QWidget* TfrmSaleBill::buildEntryArea()
     m_entryTabs = new QTabWidget(m_entryArea);
     m_entryTabs->setObjectName(QStringLiteral("PageControl_Entries"));
     for (bool service : {true, false}) {
-        auto* grid = new QTableView(m_entryTabs);
+        auto* page = new QWidget(m_entryTabs);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->setSpacing(0);
+        auto* grid = new QTableView(page);
         grid->setObjectName(service ? QStringLiteral("DBGrid_Service") : QStringLiteral("DBGrid_Product"));
-        auto* proxy = new TEntryCaptions(grid);
-        for (const auto& [field, text] : entryColumns())
-            proxy->captions.insert(field, text);
-        proxy->setSourceModel(service ? DM_Sale->ServiceEntries() : DM_Sale->ProductEntries());
-        grid->setModel(proxy);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->verticalHeader()->setDefaultSectionSize(22);
         grid->horizontalHeader()->setStretchLastSection(true);
-        m_entryTabs->addTab(grid, service ? QStringLiteral("〖服务项目〗") : QStringLiteral("【产品销售】"));
+        auto* footer = new QLabel(page);
+        footer->setObjectName(service ? QStringLiteral("Footer_Service") : QStringLiteral("Footer_Product"));
+        footer->setContentsMargins(6, 2, 6, 2);
+        pageLayout->addWidget(grid, 1);
+        pageLayout->addWidget(footer);
+        auto* entries = new TClassicEntryGrid(service ? 0 : 1, grid, footer);
+        entries->OnEntriesChanged = [this] { m_bill->TotalsFromEntries(); };
+        entries->OnEmployeeButton = [this] {
+            if (auto h = CommandHandlers().value(QStringLiteral("mnuSaleEntryEmployeeClick")))
+                h(*this);
+        };
+        m_entryTabs->addTab(page, service ? QStringLiteral("〖服务项目〗") : QStringLiteral("【产品销售】"));
         (service ? m_serviceGrid : m_productGrid) = grid;
+        (service ? m_serviceEntries : m_productEntries) = entries;
     }
     m_entryArea->addWidget(m_entryTabs);
     m_itemFrame = new Tfrm_SvrItemInput(m_entryArea);
@@ -711,17 +705,8 @@ void TfrmSaleBill::wireController()
         showBillValues();
         showStamps();
         if (!m_newMode) {
-            for (QTableView* grid : {m_serviceGrid, m_productGrid}) {
-                const auto* entries =
-                    grid == m_serviceGrid ? DM_Sale->ServiceEntries() : DM_Sale->ProductEntries();
-                for (int c = 0; c < entries->columnCount(); ++c) {
-                    const QString field = entries->FieldNames().value(c);
-                    bool shown = false;
-                    for (const auto& column : entryColumns())
-                        shown = shown || column.first.compare(field, Qt::CaseInsensitive) == 0;
-                    grid->setColumnHidden(c, !shown);
-                }
-            }
+            m_serviceEntries->ApplyColumns();
+            m_productEntries->ApplyColumns();
         }
     };
     m_bill->ValuesChanged = [this] { showBillValues(); };
@@ -831,6 +816,8 @@ void TfrmSaleBill::applySettings()
             tools->setIconSize(QSize(16, 16));
         }
         m_entryTabs->setCurrentIndex(DM_Sale->GetSaleBillStartItemMode() == 2 ? 1 : 0);
+        for (TClassicEntryGrid* entries : {m_serviceEntries, m_productEntries})
+            entries->SetPriceReadOnly(DM_Sale->GetIsPriceReadOnly());
     }
 }
 
@@ -845,6 +832,10 @@ void TfrmSaleBill::showEvent(QShowEvent* event)
     m_payArea->Model().pointsRate = DM_Sale->GetCentExchangeMoney() / DM_Sale->GetCentExchangeIntegral();
     m_payArea->Model().couponConversion = DM_Sale->GetMoneyTicketPayBeforeDiscount();
     m_payArea->Reset(Money(), 0, Money());
+    if (!m_newMode) {
+        m_serviceEntries->RefreshPickList();
+        m_productEntries->RefreshPickList();
+    }
     if (!m_bill->CanStartBill()) {
         lockControls(false);
         return;
@@ -904,8 +895,8 @@ void TfrmSaleBill::lockControls(bool editable)
     for (QLineEdit* edit : {m_preferential, m_gainRote})
         edit->setEnabled(editable);
     if (!m_newMode) {
-        for (QTableView* grid : {m_serviceGrid, m_productGrid})
-            grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_serviceEntries->SetEditable(editable);
+        m_productEntries->SetEditable(editable);
     }
     m_payArea->SetLocked(!editable);
     for (const QString& name : {QStringLiteral("mnuSaveClick"), QStringLiteral("mnuConsumeItemInputClick")})
@@ -933,10 +924,10 @@ void TfrmSaleBill::focusField(TSaleBillController::Field field, int column)
     case TSaleBillController::ProductGrid: {
         const bool service = field == TSaleBillController::ServiceGrid;
         QTableView* grid = service ? m_serviceGrid : m_productGrid;
-        m_entryTabs->setCurrentWidget(grid);
+        m_entryTabs->setCurrentWidget(grid->parentWidget());
         TBatchDataSet* entries = service ? DM_Sale->ServiceEntries() : DM_Sale->ProductEntries();
-        const QString fieldName = entryColumns().value(std::max(column, 0)).first;
-        const int c = entries->FieldIndex(fieldName);
+        (void)column;
+        const int c = entries->FieldIndex(TClassicEntryGrid::ItemField());
         if (entries->CurrentRow() >= 0 && c >= 0)
             grid->setCurrentIndex(grid->model()->index(entries->CurrentRow(), c));
         target = grid;
@@ -1013,6 +1004,13 @@ void TfrmSaleBill::LoadBill(int billId)
 bool TfrmSaleBill::AskSaveCurrent()
 {
     return m_bill->AskSaveCurrent();
+}
+
+int TfrmSaleBill::CurrentEntryKind() const
+{
+    if (m_newMode)
+        return m_itemFrame->Model()->ItemType() == 2 ? 1 : 0;
+    return m_entryTabs->currentIndex() == 1 ? 1 : 0;
 }
 
 void TfrmSaleBill::navigate(int billId)

@@ -19,6 +19,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TCardEventOwnerGuard;
+class TClassicEntryGrid;
 class TFram_SaleBillList;
 class TSaleBillBuyer;
 class TSaleBillPayArea;
@@ -58,6 +59,10 @@ public:
     QLabel* SettledStamp() const { return m_settledStamp; }
     QLabel* VoidStamp() const { return m_voidStamp; }
     QTabWidget* EntryTabs() const { return m_entryTabs; }
+    // Classic mode: the entry grid of a kind (0 services, 1 products).
+    TClassicEntryGrid* EntryGrid(int kind) const { return kind == 1 ? m_productEntries : m_serviceEntries; }
+    // The kind of the entry tab shown (0 services, 1 products).
+    int CurrentEntryKind() const;
 
     // ---- commands ----
     void mnuNewClick();
@@ -144,6 +149,8 @@ private:
     QTabWidget* m_entryTabs = nullptr;
     QTableView* m_serviceGrid = nullptr;
     QTableView* m_productGrid = nullptr;
+    TClassicEntryGrid* m_serviceEntries = nullptr;
+    TClassicEntryGrid* m_productEntries = nullptr;
     Tfrm_SvrItemInput* m_itemFrame = nullptr;
     TSaleBillPayArea* m_payArea = nullptr;
     QWidget* m_listPane = nullptr;

@@ -52,6 +52,7 @@
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frmSaleBill.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/DM_Notify.h"
 #include "shell/DM_Remind.h"
@@ -464,6 +465,8 @@ void TAppStartUp::CreateModules()
     RegisterMembersWindows(sink);
     RegisterCardsWindows(sink);
     RegisterSalesWindows(sink);
+    TfrmSaleBill::CommandHandlers().insert(QStringLiteral("mnuHelpClick"),
+                                           [](TfrmSaleBill&) { TfrmHelp::ShowHelp(); });
     RegisterStaffWindows(sink);
     RegisterCommissionWindows(sink);
     RegisterStockWindows(sink);

@@ -1,0 +1,227 @@
+#include "sales/SaleBillCommands.h"
+
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/TransactionGuard.h"
+#include "sales/DM_Sale.h"
+
+namespace {
+
+QSqlDatabase db()
+{
+    return DMSys->Connection();
+}
+
+QString mergedText(const QString& parentCode)
+{
+    return QStringLiteral("当前单据已经被【%1】单据合单了").arg(parentCode);
+}
+
+struct BillState
+{
+    bool found = false;
+    bool backedOut = false;
+    bool settled = false;
+    QString code;
+    QDate fillDate;
+};
+
+BillState billState(int billId)
+{
+    BillState s;
+    TDAOQuery q(db(), QStringLiteral("select intBackOut, intIsAccount, vhrBillCode, dtmFillDate"
+                                     " from Sale_Bill where intID = :id"));
+    q.bind(QStringLiteral("id"), billId);
+    q.open();
+    if (q.next()) {
+        s.found = true;
+        s.backedOut = q.value(0).toInt() == 1;
+        s.settled = q.value(1).toInt() == 1;
+        s.code = q.value(2).toString();
+        s.fillDate = QDate::fromString(q.value(3).toString().left(10), Qt::ISODate);
+    }
+    return s;
+}
+
+bool hasPayments(int billId)
+{
+    TDAOQuery q(db(), QStringLiteral(
+                          "select count(*) from Sale_BillPayDetails where intType = 1 and intBillID = :id"));
+    q.bind(QStringLiteral("id"), billId);
+    q.open();
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+} // namespace
+
+std::function<void(int, const QString&)>& TSaleBillCommands::ReversePayments()
+{
+    static std::function<void(int, const QString&)> hook;
+    return hook;
+}
+
+QString TSaleBillCommands::DeleteRefusal(int billId)
+{
+    const BillState s = billState(billId);
+    if (s.backedOut)
+        return QStringLiteral("不能删除,单据已作废.");
+    if (s.settled)
+        return QStringLiteral("不能删除,单据已结算.");
+    if (DM_Sale->GetBillTrialer(billId) > 0)
+        return QStringLiteral("不能删除,单据已审核.");
+    QString parentCode;
+    if (DM_Sale->GetParentBill(billId, parentCode) > 0)
+        return QStringLiteral("不能删除,") + mergedText(parentCode);
+    return QString();
+}
+
+bool TSaleBillCommands::DeleteBill(int billId, QString& message)
+{
+    if (!DM_Sale->BackOutBill(billId, true)) {
+        message = QStringLiteral("单据回滚失败！");
+        return false;
+    }
+    if (!DM_Sale->DeleteBill()) {
+        message = QStringLiteral("单据删除失败！");
+        return false;
+    }
+    return true;
+}
+
+QString TSaleBillCommands::BackOutRefusal(int billId, const QDate& businessDate)
+{
+    const BillState s = billState(billId);
+    if (!s.found)
+        return QStringLiteral("没有找到相关数据");
+    if (s.backedOut)
+        return QStringLiteral("单据已作废.");
+    if (DM_Sale->GetBillTrialer(billId) > 0)
+        return QStringLiteral("作废失败,单据已审核.");
+    if (DMSys->GetIsOnlyBackOutTodayBill() && s.fillDate != businessDate)
+        return QStringLiteral("作废失败,只能作废当天的单据.");
+    QString parentCode;
+    if (DM_Sale->GetParentBill(billId, parentCode) > 0)
+        return QStringLiteral("作废失败,") + mergedText(parentCode);
+    return QString();
+}
+
+bool TSaleBillCommands::BackOutBill(int billId, QString& message)
+{
+    message.clear();
+    bool ok = false;
+    try {
+        const BillState s = billState(billId);
+        if (!s.found)
+            RaiseError(QStringLiteral("没有找到相关数据"));
+        TransactionGuard unit(db());
+        // The stock bills go back first: when they cannot, nothing else is
+        // done. The bill's own back-out checks its stock before its mark.
+        if (!DM_Sale->BackOutBill(billId, true))
+            RaiseError(QStringLiteral("单据作废失败！"));
+        if (!DM_Sale->BackOutUnionChildren(billId))
+            RaiseError(QStringLiteral("合单的单据作废失败！"));
+        if (ReversePayments())
+            ReversePayments()(billId, s.code);
+        else if (hasPayments(billId))
+            RaiseError(QStringLiteral("不能退回单据的收款."));
+        unit.commit();
+        ok = true;
+    } catch (const std::exception& e) {
+        message = ErrorText(e);
+    }
+    if (ok)
+        DM_Sale->RunPendingRequests();
+    else
+        DM_Sale->DropPendingRequests();
+    return ok;
+}
+
+int TSaleBillCommands::PriorBillID(int billId, bool isNewBill)
+{
+    if (billId <= 0 || isNewBill)
+        return DM_Sale->GetLastBillID();
+    const int id = DM_Sale->GetPriorBillID(billId);
+    return id > 0 ? id : DM_Sale->GetLastBillID();
+}
+
+int TSaleBillCommands::NextBillID(int billId, bool isNewBill)
+{
+    if (billId <= 0 || isNewBill)
+        return DM_Sale->GetFirstBillID();
+    const int id = DM_Sale->GetNextBillID(billId);
+    return id > 0 ? id : DM_Sale->GetFirstBillID();
+}
+
+int TSaleBillCommands::FindBillByCode(const QString& code)
+{
+    if (code.isEmpty())
+        return 0;
+    TDAOQuery q(db(), QStringLiteral("select intID from Sale_Bill where vhrBillCode = :code order by intID"));
+    q.bind(QStringLiteral("code"), code);
+    q.open();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool TSaleBillCommands::BillCodesReferenced()
+{
+    TDAOQuery q(db(),
+                QStringLiteral("select 1 where exists (select 1 from Member_AccountDetail d join Sale_Bill b"
+                               " on b.vhrBillCode = d.vhrOPKey where coalesce(b.vhrBillCode, '') <> '')"
+                               " or exists (select 1 from CentOperateDetail d join Sale_Bill b"
+                               " on b.vhrBillCode = d.vhrBillCode where coalesce(b.vhrBillCode, '') <> '')"
+                               " or exists (select 1 from Material_Bill d join Sale_Bill b"
+                               " on b.vhrBillCode = d.vhrOPKey where coalesce(b.vhrBillCode, '') <> '')"
+                               " or exists (select 1 from Dev_PosMachineOperateRecord d join Sale_Bill b"
+                               " on b.vhrBillCode = d.vhrBillCode where coalesce(b.vhrBillCode, '') <> '')"));
+    q.open();
+    return q.next();
+}
+
+bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<void()>& progress)
+{
+    message.clear();
+    try {
+        if (BillCodesReferenced())
+            RaiseError(QStringLiteral("会员卡账户、积分、库房单据或银联记录引用了收银单据号，"
+                                      "不能重新生成收银单据号."));
+        TransactionGuard unit(db());
+        {
+            TDAOQuery up(db(), QStringLiteral("update BasicData_SystemProfile set vhrCategory = 'USERSET',"
+                                              " vhrKey = '前台收银单据号', vhrValue = '无', vhrValue1 = '1',"
+                                              " vhrExplanation = '6', bitReadOnly = 0, bitIsSystem = 0"
+                                              " where intID = 10"));
+            if (up.execute() == 0) {
+                TDAOQuery ins(
+                    db(), QStringLiteral("insert into BasicData_SystemProfile (intID, vhrCategory, vhrKey,"
+                                         " vhrValue, vhrValue1, vhrExplanation, bitReadOnly,"
+                                         " bitIsSystem) values (10, 'USERSET', '前台收银单据号',"
+                                         " '无', '1', '6', 0, 0)"));
+                ins.execute();
+            }
+        }
+        TDAOQuery(db(), QStringLiteral("update Sale_Bill set vhrBillCode = '0'")).execute();
+        QList<int> ids;
+        {
+            TDAOQuery q(db(), QStringLiteral("select intID from Sale_Bill order by intID"));
+            q.open();
+            while (q.next())
+                ids.append(q.value(0).toInt());
+        }
+        if (!ids.isEmpty() && progress)
+            progress();
+        for (int id : ids) {
+            const QString code = DM_Sale->NewBillCode();
+            if (code.isEmpty() || code == QLatin1String("-1"))
+                RaiseError(QStringLiteral("单据号错误"));
+            TDAOQuery u(db(), QStringLiteral("update Sale_Bill set vhrBillCode = :code where intID = :id"));
+            u.bind(QStringLiteral("code"), code).bind(QStringLiteral("id"), id);
+            u.execute();
+        }
+        unit.commit();
+        return true;
+    } catch (const std::exception& e) {
+        message = ErrorText(e);
+        return false;
+    }
+}

@@ -1,0 +1,354 @@
+// The bill commands as the cashier meets them in the sale bill window and
+// the quick item picker: the classic grids, F4 and the picker key, delete,
+// back out, moving, go-to, and the commands the classic window refuses.
+#include "core/BatchDataSet.h"
+#include "core/DM_BaseData.h"
+#include "core/dm_DAO.h"
+#include "sales/tests/SaleFixture.h"
+#include "sales/tests/SaleTestData.h"
+#include "sales/ui/ClassicEntryGrid.h"
+#include "sales/ui/SaleBillCommands.h"
+#include "sales/ui/frmFastSelItem.h"
+#include "sales/ui/frmSaleBill.h"
+#include "sales/ui/frmSaleGoto.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace AccountTest;
+
+class tst_SaleBillCommandsWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void pickerSearch_data();
+    void pickerSearch();
+    void pickerKeys();
+    void gridEditsFollowTheRules();
+    void letterKeyOpensThePicker_data();
+    void letterKeyOpensThePicker();
+    void pickingAnItemNotForSale();
+    void deletingANewBillWritesNothing();
+    void backOutAsksTheAdministrator();
+    void movesWrapAndCancelKeepsTheBill();
+    void gotoUnknownCode_data();
+    void gotoUnknownCode();
+    void classicWindowRefusesNewModeCommands();
+
+private:
+    std::unique_ptr<TfrmSaleBill> showWindow(bool newMode);
+    // Answers the next modal window with the function.
+    void onModal(std::function<void(QWidget*)> answer);
+
+    std::unique_ptr<SaleFixture> m_fx;
+    int m_cut = 0;
+    int m_perm = 0;
+    int m_shampoo = 0;
+};
+
+void tst_SaleBillCommandsWindow::init()
+{
+    m_fx = std::make_unique<SaleFixture>();
+    dm_DAO = new Tdm_DAO;
+    dm_DAO->BindConnection(DMSys->Connection());
+    DM_BaseData = new TDM_BaseData;
+    RegisterSaleBillCommands();
+    m_cut = SaleTest::item("S01", "剪发", 0, 50, "JF");
+    m_perm = SaleTest::item("S02", "烫发", 0, 200, "TF");
+    SaleTest::item("S03", "停用项目", 0, 10, "TY", 1);
+    m_shampoo = SaleTest::item("P01", "洗发水", 1, 30, "XFS");
+    SaleTest::item("P02", "内部用品", 1, 10, "NB", 0, 1);
+    m_fx->messenger.setDefaultAnswer(IMessenger::No);
+}
+
+void tst_SaleBillCommandsWindow::cleanup()
+{
+    TfrmSaleBill::CommandHandlers().clear();
+    SaleBillCommandHooks() = TSaleBillCommandHooks();
+    delete DM_BaseData;
+    DM_BaseData = nullptr;
+    delete dm_DAO;
+    dm_DAO = nullptr;
+    m_fx.reset();
+}
+
+std::unique_ptr<TfrmSaleBill> tst_SaleBillCommandsWindow::showWindow(bool newMode)
+{
+    auto window = std::make_unique<TfrmSaleBill>(newMode);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
+    [&] { QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New)); }();
+    return window;
+}
+
+void tst_SaleBillCommandsWindow::onModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, this, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        answer(modal);
+    });
+}
+
+// ---------------------------------------------------------------- picker
+
+void tst_SaleBillCommandsWindow::pickerSearch_data()
+{
+    QTest::addColumn<int>("dataType");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("every active service") << 0 << "" << QStringList{"S01", "S02"};
+    QTest::newRow("short code") << 0 << "jf" << QStringList{"S01"};
+    QTest::newRow("inside the name") << 0 << "发" << QStringList{"S01", "S02"};
+    QTest::newRow("stopped never") << 0 << "TY" << QStringList{};
+    QTest::newRow("not for sale never") << 1 << "NB" << QStringList{};
+    QTest::newRow("products") << 1 << "" << QStringList{"P01"};
+    QTest::newRow("quote in the key") << 0 << "a'b" << QStringList{};
+}
+
+void tst_SaleBillCommandsWindow::pickerSearch()
+{
+    QFETCH(int, dataType);
+    QFETCH(QString, key);
+    QFETCH(QStringList, codes);
+    TfrmFastSelItem picker(dataType);
+    picker.SetKey(key);
+    QStringList found;
+    for (const auto& row : picker.Rows())
+        found << row.vhrCode;
+    QCOMPARE(found, codes);
+    QCOMPARE(picker.Grid()->rowCount(), codes.size());
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+    QCOMPARE(picker.windowTitle(), dataType == 0 ? QString("服务选择") : QString("商品选择"));
+}
+
+void tst_SaleBillCommandsWindow::pickerKeys()
+{
+    // "zz" matches nothing: Enter does nothing, Escape gives 0.
+    int picked = -1;
+    bool stillOpenAfterEnter = false;
+    onModal([&](QWidget* modal) {
+        auto* picker = qobject_cast<TfrmFastSelItem*>(modal);
+        QVERIFY(picker);
+        QTest::keyClick(picker->Grid(), Qt::Key_Z);
+        QCOMPARE(picker->Key(), QString("zz"));
+        QVERIFY(picker->Rows().isEmpty());
+        QTest::keyClick(picker->Grid(), Qt::Key_Return);
+        stillOpenAfterEnter = picker->isVisible();
+        QTest::keyClick(picker->Grid(), Qt::Key_Escape);
+    });
+    picked = TfrmFastSelItem::PickItem("z", 0, 10, 10);
+    QVERIFY(stillOpenAfterEnter);
+    QCOMPARE(picked, 0);
+
+    // Backspace down to an empty key lists every active service; Space picks
+    // the current row.
+    onModal([&](QWidget* modal) {
+        auto* picker = qobject_cast<TfrmFastSelItem*>(modal);
+        QVERIFY(picker);
+        QCOMPARE(picker->Rows().size(), 1);
+        QTest::keyClick(picker->Grid(), Qt::Key_Backspace);
+        QTest::keyClick(picker->Grid(), Qt::Key_Backspace);
+        QCOMPARE(picker->Key(), QString());
+        QCOMPARE(picker->Rows().size(), 2);
+        QTest::keyClick(picker->Grid(), Qt::Key_Down);
+        QTest::keyClick(picker->Grid(), Qt::Key_Space);
+    });
+    QCOMPARE(TfrmFastSelItem::PickItem("tf", 0, 10, 10), m_perm);
+}
+
+// ---------------------------------------------------------------- grids
+
+void tst_SaleBillCommandsWindow::gridEditsFollowTheRules()
+{
+    auto window = showWindow(false);
+    TClassicEntryGrid* grid = window->EntryGrid(0);
+    const int item = grid->Entries()->FieldIndex("intItemID");
+    QVERIFY(grid->setData(grid->index(0, item), m_cut));
+    QCOMPARE(grid->index(0, item).data().toString(), QString("S01_剪发"));
+    const auto cell = [grid](const char* field) {
+        return grid->index(0, grid->Entries()->FieldIndex(field)).data().toString();
+    };
+    QCOMPARE(cell("decTotal"), QString("50.00"));
+    QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decSaleTotal"))->text(), QString("50.00"));
+    // A discount above 1 is refused with its box; the cell keeps its value.
+    QVERIFY(!grid->setData(grid->index(0, grid->Entries()->FieldIndex("decDiscount")), 1.2));
+    QCOMPARE(m_fx->messenger.messages, QStringList("折扣不能大于1！主请重新输入"));
+    QCOMPARE(cell("decDiscount"), QString("1"));
+    QVERIFY(grid->setData(grid->index(0, grid->Entries()->FieldIndex("decDiscountTotal")), "45"));
+    QCOMPARE(cell("decDiscount"), QString("0.9"));
+    QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decDiscountTotal"))->text(), QString("45.00"));
+    QVERIFY(window->findChild<QLabel*>("Footer_Service")->text().contains("￥50.00"));
+    // The columns the cashier sees, in order.
+    QStringList shown;
+    QTableView* view = grid->Grid();
+    for (int visual = 0; visual < grid->columnCount(); ++visual) {
+        const int logical = view->horizontalHeader()->logicalIndex(visual);
+        if (!view->isColumnHidden(logical))
+            shown << grid->headerData(logical, Qt::Horizontal).toString();
+    }
+    QCOMPARE(shown,
+             (QStringList{"服务项目", "单位", "次数", "单价", "金额", "折扣", "折扣金额", "员工姓名"}));
+}
+
+void tst_SaleBillCommandsWindow::letterKeyOpensThePicker_data()
+{
+    QTest::addColumn<char>("key");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("x") << 'x' << true;
+    QTest::newRow("X") << 'X' << false;
+    QTest::newRow("1") << '1' << false;
+}
+
+void tst_SaleBillCommandsWindow::letterKeyOpensThePicker()
+{
+    QFETCH(char, key);
+    QFETCH(bool, opens);
+    auto window = showWindow(false);
+    TClassicEntryGrid* grid = window->EntryGrid(0);
+    QStringList asked;
+    grid->PickQuickly = [&](const QString& text, int kind, const QPoint&) {
+        asked << text + QString::number(kind);
+        return m_perm;
+    };
+    QTableView* view = grid->Grid();
+    view->setFocus();
+    view->setCurrentIndex(grid->index(0, grid->Entries()->FieldIndex("intItemID")));
+    QTest::keyClick(view, key);
+    QCOMPARE(asked, opens ? QStringList("x0") : QStringList());
+    QCOMPARE(grid->Entries()->Value(0, "intItemID").toInt(), opens ? m_perm : 0);
+    if (opens)
+        QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decSaleTotal"))->text(), QString("200.00"));
+}
+
+void tst_SaleBillCommandsWindow::pickingAnItemNotForSale()
+{
+    const int notSold = SaleTest::item("S09", "外卖禁止", 0, 10, QString(), 0, 1);
+    int offered = notSold;
+    SaleBillCommandHooks().SelectItem = [&](int dataType, int& itemId, QWidget*) {
+        itemId = dataType == 0 ? offered : 0;
+        return true;
+    };
+    auto window = showWindow(false);
+    window->Command("mnuProductClick")->trigger();
+    QCOMPARE(m_fx->messenger.messages, QStringList("该项目禁止外卖."));
+    QCOMPARE(DM_Sale->ServiceEntries()->RowCount(), 1);
+    offered = m_cut;
+    window->Command("mnuProductClick")->trigger();
+    QCOMPARE(DM_Sale->ServiceEntries()->RowCount(), 2);
+    QCOMPARE(DM_Sale->ServiceEntries()->Value(1, "decTotal").toDouble(), 50.0);
+}
+
+// ---------------------------------------------------------------- bill commands
+
+void tst_SaleBillCommandsWindow::deletingANewBillWritesNothing()
+{
+    const int old = SaleTest::bill("000009");
+    auto window = showWindow(false);
+    window->Command("mnuDelClick")->trigger();
+    QCOMPARE(m_fx->messenger.messages, QStringList("单据删除成功."));
+    QCOMPARE(m_fx->messenger.questions, QStringList());
+    QCOMPARE(countOf("Sale_Bill"), 1);
+    // The last bill is shown.
+    QCOMPARE(window->Bill()->BillId(), old);
+}
+
+void tst_SaleBillCommandsWindow::backOutAsksTheAdministrator()
+{
+    const int id = SaleTest::bill("000005");
+    exec("update Sale_Bill set dtmFillDate = '2025-03-05 00:00:00', intIsAccount = 0, intBackOut = 0");
+    QStringList actions;
+    bool answer = false;
+    SaleBillCommandHooks().AskAdminPassword = [&](const QString& action, QWidget*) {
+        actions << action;
+        return answer;
+    };
+    DMSys->SetIsOnlyBackOutTodayBill(true);
+    auto window = showWindow(false);
+    window->LoadBill(id);
+    m_fx->messenger.clear();
+    m_fx->messenger.setDefaultAnswer(IMessenger::Yes);
+    window->Command("mnuBackOutClick")->trigger();
+    QCOMPARE(actions, QStringList("作废前台收银单据"));
+    QCOMPARE(scalar("select intBackOut from Sale_Bill where intID = ?", {id}).toInt(), 0);
+    answer = true;
+    window->Command("mnuBackOutClick")->trigger();
+    QCOMPARE(m_fx->messenger.questions, QStringList(2, "是否确定要作废此单据？"));
+    QCOMPARE(m_fx->messenger.messages, QStringList("单据作废成功！"));
+    QCOMPARE(scalar("select intBackOut from Sale_Bill where intID = ?", {id}).toInt(), 1);
+    QVERIFY(window->VoidStamp()->isVisible());
+    QVERIFY(!window->Bill()->IsEditable());
+    // Yesterday's bill is refused before any question.
+    const int yesterday = SaleTest::bill("000006");
+    exec("update Sale_Bill set dtmFillDate = '2025-03-04 00:00:00', intBackOut = 0 where intID = ?",
+         {yesterday});
+    window->LoadBill(yesterday);
+    m_fx->messenger.clear();
+    window->Command("mnuBackOutClick")->trigger();
+    QCOMPARE(m_fx->messenger.messages, QStringList("作废失败,只能作废当天的单据."));
+    QCOMPARE(m_fx->messenger.questions, QStringList());
+}
+
+void tst_SaleBillCommandsWindow::movesWrapAndCancelKeepsTheBill()
+{
+    const int first = SaleTest::bill("000001");
+    SaleTest::bill("000002");
+    const int last = SaleTest::bill("000003");
+    auto window = showWindow(false);
+    // The new bill: Cancel keeps it.
+    m_fx->messenger.scriptAnswers({IMessenger::Cancel});
+    window->Command("mnuNextClick")->trigger();
+    QCOMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New));
+    QCOMPARE(window->Bill()->BillId(), 0);
+    window->LoadBill(last);
+    window->Command("mnuNextClick")->trigger();
+    QCOMPARE(window->Bill()->BillId(), first);
+    window->Command("mnuPriorClick")->trigger();
+    QCOMPARE(window->Bill()->BillId(), last);
+}
+
+void tst_SaleBillCommandsWindow::gotoUnknownCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("unknown") << "000099";
+    QTest::newRow("quote") << "x' or '1'='1";
+}
+
+void tst_SaleBillCommandsWindow::gotoUnknownCode()
+{
+    QFETCH(QString, code);
+    SaleTest::bill("000001");
+    auto window = showWindow(false);
+    onModal([code](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmSaleGoto*>(modal);
+        QVERIFY(dialog);
+        dialog->BillCodeEdit()->setText(code);
+        dialog->accept();
+    });
+    window->Command("mnuGotoClick")->trigger();
+    QCOMPARE(m_fx->messenger.messages, QStringList("没有找到相关数据"));
+    QCOMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New));
+}
+
+void tst_SaleBillCommandsWindow::classicWindowRefusesNewModeCommands()
+{
+    auto window = showWindow(false);
+    TfrmSaleBill::CommandHandlers().value("btnUnionBillClick")(*window);
+    window->mnuConsumeItemInputClick();
+    QCOMPARE(m_fx->messenger.messages, (QStringList{"只有新方式收银才能使用此功能", "请使用新方式收银."}));
+    QVERIFY(!window->Command("btnUnionBillClick")->isEnabled());
+}
+
+KORVANE_TEST_MAIN(tst_SaleBillCommandsWindow)
+#include "tst_SaleBillCommandsWindow.moc"
