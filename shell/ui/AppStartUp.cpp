@@ -37,6 +37,7 @@
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
 #include "members/MemberController.h"
+#include "members/dmImageOperate.h"
 #include "members/ui/MembersWindows.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
@@ -45,8 +46,8 @@
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
-#include "sales/DMBillPrint.h"
 #include "reports/ui/frmReportBase.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -384,7 +385,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_CSSMS"), dm_CSSMS);
     dm_OnlineBuy = new Tdm_OnlineBuy(app);
     keep(QStringLiteral("Tdm_OnlineBuy"), dm_OnlineBuy);
-    placeholder("Tdm_ImageOperate");
+    dm_ImageOperate = new Tdm_ImageOperate(app);
+    keep(QStringLiteral("Tdm_ImageOperate"), dm_ImageOperate);
+    dm_ImageOperate->Start(DMSys->GetLocalImagePath(), QString(), 150, 200, 300, 400);
     // The SMS and client-access services go through the configured proxy.
     const TSoapProxy proxy{DMSys->GetAllowUseProxy(), DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
                            DMSys->GetSoapProxyPassword()};
@@ -608,6 +611,7 @@ void TAppStartUp::Shutdown()
     fm_SelectItemTool = nullptr;
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
+    dm_ImageOperate = nullptr;
     DM_Basic = nullptr;
     DM_Notify = nullptr;
     DM_Thread = nullptr;
