@@ -1,6 +1,12 @@
 #include "MembersWindows.h"
 
+#include "members/ui/frmMemberList.h"
+
 void RegisterMembersWindows(const TOpenerSink& add)
 {
-    (void)add;
+    // 301 the customer management window.
+    add(301, [](TWindowRequest&) {
+        TfrmMemberList::ShowMemberList();
+        return true;
+    });
 }

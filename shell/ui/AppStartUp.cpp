@@ -39,6 +39,7 @@
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
 #include "members/MemberController.h"
+#include "members/dmImageOperate.h"
 #include "members/ui/MembersWindows.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
@@ -409,7 +410,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_CSSMS"), dm_CSSMS);
     dm_OnlineBuy = new Tdm_OnlineBuy(app);
     keep(QStringLiteral("Tdm_OnlineBuy"), dm_OnlineBuy);
-    placeholder("Tdm_ImageOperate");
+    dm_ImageOperate = new Tdm_ImageOperate(app);
+    keep(QStringLiteral("Tdm_ImageOperate"), dm_ImageOperate);
+    dm_ImageOperate->Start(DMSys->GetLocalImagePath(), QString(), 150, 200, 300, 400);
     // The SMS and client-access services go through the configured proxy.
     const TSoapProxy proxy{DMSys->GetAllowUseProxy(), DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
                            DMSys->GetSoapProxyPassword()};
@@ -638,6 +641,7 @@ void TAppStartUp::Shutdown()
     fm_SelectItemTool = nullptr;
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
+    dm_ImageOperate = nullptr;
     DM_Basic = nullptr;
     DM_Notify = nullptr;
     DM_Thread = nullptr;

@@ -1,0 +1,26 @@
+-- The slimming and body-shaping file of a customer: at most one row a member.
+CREATE TABLE Member_Info_WeightLoss (
+    intMemberID INTEGER PRIMARY KEY,
+    Height NUMERIC,
+    Weight NUMERIC,
+    OnBustGirth NUMERIC,
+    UnderBustGirth NUMERIC,
+    StomachGirth NUMERIC,
+    NavelGirth NUMERIC,
+    AbdomenGirth NUMERIC,
+    LeftArm NUMERIC,
+    RightArm NUMERIC,
+    LeftThigh NUMERIC,
+    RightThigh NUMERIC,
+    LeftCalf NUMERIC,
+    RightCalf NUMERIC,
+    BB NUMERIC,
+    LeftBP NUMERIC,
+    RightBP NUMERIC,
+    StandardBustHeight NUMERIC,
+    StandardWeight NUMERIC,
+    FatnessCause TEXT,
+    MedicalHistory TEXT,
+    Constipation TEXT,
+    WeightLossMode TEXT
+);

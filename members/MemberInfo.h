@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QDateTime>
+#include <QString>
+
+// One customer record (Member_Info) as the member form edits it.
+struct TMemberRecord
+{
+    int ID = 0;
+    QString Code;
+    QString Name;
+    QString ShortCode;
+    QString Sex;
+    QString Birthday; // as typed in the mask "####-##-##"
+    bool IsCNBirth = false;
+    QString CardID;
+    QString MobilePhone;
+    QString Tel;
+    QString PostCode;
+    QString Address;
+    QString Introducer;
+    QString Remark;
+    QString CreateMan;
+    QDateTime CreateTime;
+    QString EditMan;
+    QDateTime EditTime;
+    QString SketchImage;
+    QString MainImage;
+};
+
+// The rules of the customer record: loading, writing, and the soft delete
+// with its checks.
+class TMemberInfo
+{
+public:
+    TMemberInfo() = delete;
+
+    // The birthday mask left untouched: no birthday.
+    static QString EmptyBirthday() { return QStringLiteral("    -  -  "); }
+
+    // The member's row; an empty record with ID 0 when there is none.
+    static TMemberRecord Load(int memberId);
+    // The first rule the record breaks, in the order the form checks them
+    // (code, digits, name, birthday, code taken by another live member);
+    // field names the edit at fault. Empty when it passes.
+    static QString CheckRecord(const TMemberRecord& record, QString* field = nullptr);
+    // Writes the record: a new row (intIsDel 0) for ID 0, else the row of the
+    // id. Returns the row's id.
+    static int Write(const TMemberRecord& record);
+
+    // Cards of the member that are not returned.
+    static int OpenCardCount(int memberId);
+    // The balance of the member's credit account (0 without one).
+    static Money CreditBalance(int memberId);
+    // The soft delete: refused with "已办理会员卡,不能删除" while a card is
+    // not returned; the fingerprints go and intIsDel becomes 1 in one unit
+    // ("删除指纹失败" changes nothing). Photos and other rows stay.
+    static bool DeleteMember(int memberId);
+};

@@ -1,0 +1,536 @@
+// The customer record on its form: checks, short code, stamps, photos and
+// the soft delete; the lookup bar and the slimming file.
+#include "core/DMSys.h"
+#include "core/testsupport/ErrorOf.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
+#include "core/vx_StrTools.h"
+#include "members/DM_Member.h"
+#include "members/DM_Model_Member.h"
+#include "members/MemberController.h"
+#include "members/MemberList.h"
+#include "members/dmImageOperate.h"
+#include "members/ui/fram_FindByLookUp.h"
+#include "members/ui/fram_MemberInfo.h"
+#include "members/ui/fram_MemberPicture.h"
+#include "members/ui/frmMemberInfo.h"
+#include "members/ui/frmMemberList.h"
+#include "members/ui/frmMember_Info_WeightLoss.h"
+#include <QLabel>
+#include <QTableView>
+
+#include "core/testsupport/TestRegistry.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+int newMember(const QString& code, const QString& name, const QVariant& isDel = 0)
+{
+    TestSql::exec("insert into Member_Info (vhrCode, vhrName, intIsDel, vhrCreateMan, dtmCreateTime)"
+                  " values (?, ?, ?, '张三', '2024-01-02 03:04:05')",
+                  {code, name, isDel});
+    return TestSql::value("select last_insert_rowid()").toInt();
+}
+
+QImage Picture()
+{
+    QImage image(300, 400, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    return image;
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class tst_MemberInfo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void validation_data();
+    void validation();
+    void duplicateNameAsks();
+    void shortCodeFollowsTheName();
+    void newAndEditedMemberStamps();
+    void photoChangedThenCleared();
+    void deleteRules();
+    void dialogCancelAndReadOnly();
+
+    void lookupCondition();
+    void weightLossFile();
+
+    void memberListAndFind();
+    void memberListDelete();
+    void memberChooser();
+    void regenerateCodes();
+
+private:
+    void weightLossSteps();
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedMessenger> m_messenger;
+};
+
+void tst_MemberInfo::init()
+{
+    m_home = std::make_unique<TestHome>();
+    DMSys = new TDMSys;
+    DMSys->SetCurrentUser({"5", QStringLiteral("李四"), "3", QString()});
+    m_messenger = std::make_unique<ScriptedMessenger>();
+    DM_Member = new TDM_Member;
+    DM_Model_Member = new TDM_Model_Member;
+    MemberController = new TMemberController;
+    dm_ImageOperate = new Tdm_ImageOperate;
+    dm_ImageOperate->Start(m_home->filePath("LocalImages"), QString());
+}
+
+void tst_MemberInfo::cleanup()
+{
+    delete dm_ImageOperate;
+    dm_ImageOperate = nullptr;
+    delete MemberController;
+    MemberController = nullptr;
+    delete DM_Model_Member;
+    DM_Model_Member = nullptr;
+    delete DM_Member;
+    DM_Member = nullptr;
+    m_messenger.reset();
+    delete DMSys;
+    DMSys = nullptr;
+    m_home.reset();
+}
+
+void tst_MemberInfo::validation_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("birthday"); // typed into the mask
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty code") << ""
+                                << "王五"
+                                << "" << QStringLiteral("编码不能为空");
+    QTest::newRow("blank in code") << " 12"
+                                   << "王五"
+                                   << "" << QStringLiteral("编码只能为数字");
+    QTest::newRow("letters") << "12A"
+                             << "王五"
+                             << "" << QStringLiteral("编码只能为数字");
+    QTest::newRow("empty name") << "12"
+                                << "  "
+                                << "" << QStringLiteral("姓名不能为空");
+    QTest::newRow("month 13") << "12"
+                              << "王五"
+                              << "    -13-01" << QStringLiteral("生日格式不正确");
+    QTest::newRow("day 00") << "12"
+                            << "王五"
+                            << "1980-01-00" << QStringLiteral("生日格式不正确");
+    QTest::newRow("30 February, no year") << "12"
+                                          << "王五"
+                                          << "    -02-30" << QString();
+    QTest::newRow("untouched mask") << "12"
+                                    << "王五"
+                                    << "" << QString();
+    QTest::newRow("code of a live member") << "0001"
+                                           << "王五"
+                                           << "" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("code of a member with empty flag")
+        << "0002"
+        << "王五"
+        << "" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("code of a deleted member") << "0003"
+                                              << "王五"
+                                              << "" << QString();
+}
+
+void tst_MemberInfo::validation()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, birthday);
+    QFETCH(QString, error);
+    newMember("0001", QStringLiteral("甲"));
+    newMember("0002", QStringLiteral("乙"), QVariant());
+    newMember("0003", QStringLiteral("丙"), 1);
+    TFram_MemberInfo frame;
+    frame.LoadMember(0);
+    frame.StartNewMember();
+    frame.Edit("DBEh_Code")->setText(code);
+    frame.Edit("DBEh_Name")->setText(name);
+    if (!birthday.isEmpty())
+        frame.Edit("C_Birthday")->setText(birthday);
+    bool passed = false;
+    QCOMPARE(ErrorOf([&] { passed = frame.ValidateInput(); }), error);
+    QCOMPARE(passed, error.isEmpty());
+}
+
+void tst_MemberInfo::duplicateNameAsks()
+{
+    newMember("0001", QStringLiteral("王五"));
+    TFram_MemberInfo frame;
+    frame.LoadMember(0);
+    frame.StartNewMember();
+    frame.Edit("DBEh_Name")->setText(QStringLiteral("王五"));
+    m_messenger->scriptAnswers({IMessenger::No, IMessenger::Yes});
+    QVERIFY(!frame.ValidateInput());
+    QCOMPARE(m_messenger->questions, QStringList{QStringLiteral("发现姓名已经存在,是否继续?")});
+    QVERIFY(frame.ValidateInput());
+
+    // The dialog stays open on No.
+    TfrmMemberInfo dialog(0, false);
+    dialog.Frame()->Edit("DBEh_Name")->setText(QStringLiteral("王五"));
+    m_messenger->scriptAnswers({IMessenger::No});
+    dialog.Ok();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(TestSql::value("select count(*) from Member_Info").toInt(), 1);
+}
+
+void tst_MemberInfo::shortCodeFollowsTheName()
+{
+    TFram_MemberInfo frame;
+    frame.LoadMember(0);
+    QLineEdit* name = frame.Edit("DBEh_Name");
+    QLineEdit* shortCode = frame.Edit("DBEh_ShortCode");
+    auto type = [&](const QString& text) {
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, text, Qt::NoModifier);
+    };
+    type(QStringLiteral("张"));
+    QCOMPARE(shortCode->text(), QString("Z"));
+    type(QStringLiteral("三"));
+    QCOMPARE(shortCode->text(), QString("ZS"));
+    shortCode->setText("XYZ"); // typed by hand: stays while the name rests
+    QCOMPARE(frame.Record().ShortCode, QString("XYZ"));
+    type("a");
+    QCOMPARE(shortCode->text(), QString("ZSa"));
+}
+
+void tst_MemberInfo::newAndEditedMemberStamps()
+{
+    QString next;
+    DM_Member->NextMemberCode(next);
+    TFram_MemberInfo frame;
+    frame.LoadMember(0);
+    frame.StartNewMember();
+    QCOMPARE(frame.Edit("DBEh_Code")->text(), next);
+    QCOMPARE(frame.SexBox()->currentText(), QStringLiteral("女"));
+    frame.Edit("DBEh_Name")->setText(QStringLiteral("王五"));
+    frame.LunarBox()->setChecked(true);
+    QVERIFY(frame.ValidateInput());
+    const int id = frame.SaveMember();
+    QVERIFY(id > 0);
+    QCOMPARE(TestSql::rows(
+                 "select vhrCode, vhrSex, intIsCNBirth, intIsDel, vhrCreateMan, dtmCreateTime is not null,"
+                 " vhrEditMan from Member_Info where intID = ?",
+                 {id}),
+             QStringList({next + QStringLiteral("|女|1|0|李四|1|-")}));
+
+    const int old = newMember("0007", QStringLiteral("赵六"));
+    TFram_MemberInfo edit;
+    edit.LoadMember(old);
+    edit.Edit("DBEh_MobilePhone")->setText("13800000000");
+    QCOMPARE(edit.SaveMember(), old);
+    QCOMPARE(TestSql::rows("select vhrCreateMan, dtmCreateTime, vhrEditMan, vhrMobilePhone from Member_Info"
+                           " where intID = ?",
+                           {old}),
+             QStringList({QStringLiteral("张三|2024-01-02 03:04:05|李四|13800000000")}));
+}
+
+void tst_MemberInfo::photoChangedThenCleared()
+{
+    const QString folder = m_home->filePath("LocalImages");
+    const int id = newMember("0001", QStringLiteral("王五"));
+    QString thumb, main;
+    dm_ImageOperate->SaveMemberImages(Picture(), thumb, main);
+    TestSql::exec("update Member_Info set vhrSketchImage = ?, vhrMainImage = ? where intID = ?",
+                  {thumb, main, id});
+
+    // Saving without touching the photo leaves files and columns alone.
+    {
+        TFram_MemberInfo frame;
+        frame.LoadMember(id);
+        QVERIFY(!frame.Picture()->GetPicture().isNull());
+        frame.SaveMember();
+        QCOMPARE(TestSql::rows("select vhrSketchImage, vhrMainImage from Member_Info"),
+                 QStringList({thumb + "|" + main}));
+        QCOMPARE(FilesIn(folder).size(), 2);
+    }
+    // A new picture replaces both files.
+    {
+        TFram_MemberInfo frame;
+        frame.LoadMember(id);
+        frame.Picture()->SetPicture(Picture());
+        frame.Picture()->Changed = true;
+        frame.SaveMember();
+        const QStringList names =
+            TestSql::rows("select vhrSketchImage || '|' || vhrMainImage from Member_Info");
+        QVERIFY(!names.first().contains(thumb));
+        QCOMPARE(FilesIn(folder).size(), 2);
+    }
+    // Changed and then cleared before saving: both files go, both columns
+    // are emptied.
+    TFram_MemberInfo frame;
+    frame.LoadMember(id);
+    frame.Picture()->SetPicture(Picture());
+    frame.Picture()->Changed = true;
+    frame.Picture()->Clear();
+    frame.SaveMember();
+    QCOMPARE(TestSql::rows("select vhrSketchImage, vhrMainImage from Member_Info"), QStringList({"-|-"}));
+    QCOMPARE(FilesIn(folder), QStringList());
+}
+
+void tst_MemberInfo::deleteRules()
+{
+    const int withCard = newMember("0001", QStringLiteral("甲"));
+    const int returned = newMember("0002", QStringLiteral("乙"));
+    TestSql::exec(
+        "insert into Member_CardInfo (intMemberID, vhrCardNO, vhrStatusReason) values (?, 'A1', '挂失')",
+        {withCard});
+    TestSql::exec(
+        "insert into Member_CardInfo (intMemberID, vhrCardNO, vhrStatusReason) values (?, 'B1', '退卡')",
+        {returned});
+    TestSql::exec(
+        "insert into Member_CardInfo (intMemberID, vhrCardNO, vhrStatusReason) values (?, 'B2', '退卡')",
+        {returned});
+    QCOMPARE(ErrorOf([&] { TFram_MemberInfo::DeleteMember(withCard); }),
+             QStringLiteral("已办理会员卡,不能删除"));
+    QVERIFY(TFram_MemberInfo::DeleteMember(returned));
+    QCOMPARE(TestSql::rows("select vhrCode, intIsDel from Member_Info order by intID"),
+             QStringList({"0001|0", "0002|1"}));
+    QCOMPARE(TestSql::value("select count(*) from Member_CardInfo where intMemberID = ?", {returned}).toInt(),
+             2);
+}
+
+void tst_MemberInfo::dialogCancelAndReadOnly()
+{
+    const int id = newMember("0001", QStringLiteral("甲"));
+    {
+        const auto cancel = whenModal<TfrmMemberInfo>([](TfrmMemberInfo* d) {
+            d->Frame()->Edit("DBEh_Name")->setText(QStringLiteral("新人"));
+            d->reject();
+        });
+        QCOMPARE(TfrmMemberInfo::ShowMemberInfo(0, false), 0);
+    }
+    {
+        const auto cancel = whenModal<TfrmMemberInfo>([](TfrmMemberInfo* d) { d->reject(); });
+        QCOMPARE(TfrmMemberInfo::ShowMemberInfo(id, false), id);
+    }
+    QCOMPARE(TestSql::value("select count(*) from Member_Info").toInt(), 1);
+
+    TfrmMemberInfo readOnly(id, true);
+    QVERIFY(!readOnly.OkButton()->isEnabled());
+    QVERIFY(readOnly.Frame()->Edit("DBEh_Name")->isReadOnly());
+    QVERIFY(!readOnly.Frame()->LunarBox()->isEnabled());
+    QCOMPARE(readOnly.Frame()->SaveMember(), 0);
+    readOnly.Frame()->Picture()->Clear();
+    QVERIFY(!readOnly.Frame()->Picture()->Changed);
+}
+
+void tst_MemberInfo::lookupCondition()
+{
+    TFram_FindByLookUp bar;
+    bar.Value()->setText("138");
+    QCOMPARE(bar.GetCondition(), QString()); // not ready yet
+    bar.SetFieldList({}, {});
+    bar.SetupForKind(TFram_FindByLookUp::KindMember);
+    QCOMPARE(bar.Fields()->count(), 4);
+    bar.SetFieldText(QStringLiteral("移动电话"));
+    bar.Value()->setText(" 138 ");
+    const QString condition = bar.GetCondition();
+    QCOMPARE(condition.split(';').size(), 1);
+    QVERIFY(condition.startsWith("mobilephone="));
+    QCOMPARE(Tvx_StrTools::GetEncodedParamValue(condition, "MobilePhone"), QString(" 138 "));
+    bar.Value()->clear();
+    QCOMPARE(bar.GetCondition(), QString());
+
+    bar.SetupForKind(TFram_FindByLookUp::KindCard);
+    QCOMPARE(bar.Fields()->itemText(6), QStringLiteral("卡类型"));
+    bar.SetFieldIndex(0);
+    bar.Value()->setText("a&b=c;d");
+    QCOMPARE(Tvx_StrTools::GetEncodedParamValue(bar.GetCondition(), "CardNO"), QString("a&b=c;d"));
+
+    int entered = 0;
+    bar.OnEnterKey = [&] { ++entered; };
+    QTest::keyClick(bar.Value(), Qt::Key_Return);
+    QCOMPARE(entered, 1);
+}
+
+void tst_MemberInfo::weightLossFile()
+{
+    try {
+        weightLossSteps();
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+void tst_MemberInfo::weightLossSteps()
+{
+    const int id = newMember("0001", QStringLiteral("甲"));
+    auto ticked = [](QListWidget* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                out << list->item(i)->text();
+        return out;
+    };
+    {
+        TfrmMember_Info_WeightLoss file(id, QStringLiteral("甲"));
+        file.Edit("Height")->setText("165");
+        file.Save();
+        QCOMPARE(TestSql::rows("select intMemberID, Height, WeightLossMode from Member_Info_WeightLoss"),
+                 QStringList({QStringLiteral("%1|165|-").arg(id)}));
+    }
+    {
+        TfrmMember_Info_WeightLoss file(id, QStringLiteral("甲"));
+        QCOMPARE(file.Edit("Height")->text(), QString("165"));
+        file.Methods()->item(0)->setCheckState(Qt::Checked);
+        file.Methods()->item(2)->setCheckState(Qt::Checked);
+        file.Save();
+        QCOMPARE(TestSql::value("select WeightLossMode from Member_Info_WeightLoss").toString(),
+                 QString(",1,3,"));
+    }
+    TestSql::exec("update Member_Info_WeightLoss set WeightLossMode = ',0,2,9,8,'");
+    {
+        TfrmMember_Info_WeightLoss file(id, QStringLiteral("甲"));
+        QCOMPARE(ticked(file.Methods()), QStringList({QStringLiteral("运动"), QStringLiteral("其他")}));
+        // Typing and closing leaves the row as it was.
+        file.Edit("Weight")->setText("70");
+        file.reject();
+    }
+    QCOMPARE(TestSql::rows("select Weight, count(*) from Member_Info_WeightLoss"), QStringList({"-|1"}));
+    {
+        TfrmMember_Info_WeightLoss file(id, QStringLiteral("甲"));
+        m_messenger->scriptAnswers({IMessenger::Ok});
+        file.Delete();
+    }
+    QCOMPARE(TestSql::value("select count(*) from Member_Info_WeightLoss").toInt(), 0);
+}
+
+namespace {
+
+void grant(int purview)
+{
+    TestSql::exec("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRefuse, bitWrite) values "
+                  "(?, 5, 0, 1)",
+                  {purview});
+}
+
+QStringList column(const TfrmMemberList& list, int c)
+{
+    QStringList out;
+    for (int r = 0; r < list.RowCount(); ++r)
+        out << list.Grid()->model()->index(r, c).data().toString();
+    return out;
+}
+
+} // namespace
+
+void tst_MemberInfo::memberListAndFind()
+{
+    newMember("0003", "O'Neil");
+    newMember("0001", QStringLiteral("张三"));
+    newMember("0002", QStringLiteral("李四"), QVariant()); // empty flag: live
+    newMember("0004", QStringLiteral("王五"), 1);          // deleted
+    TestSql::exec("update Member_Info set vhrSex = '男' where vhrCode = '0001'");
+    TestSql::exec("update Member_Info set vhrSex = '女' where vhrCode in ('0002', '0004')");
+    TfrmMemberList list(0);
+    QCOMPARE(column(list, 0), QStringList({"0001", "0002", "0003"}));
+    QCOMPARE(list.StatusText()->text(),
+             QStringLiteral("总顾客数：3人；　男顾客数：1人；　女顾客数：1人；　其它：1人"));
+
+    list.Lookup()->SetFieldText(QStringLiteral("顾客姓名"));
+    list.Lookup()->Value()->setText("O'Neil");
+    list.QuickFind();
+    QCOMPARE(column(list, 1), QStringList{"O'Neil"});
+    QVERIFY(m_messenger->messages.isEmpty());
+    QCOMPARE(DM_Member->LastMemberFindItem(), QStringLiteral("顾客姓名"));
+    list.Lookup()->Value()->setText("%");
+    list.QuickFind();
+    QCOMPARE(list.RowCount(), 3); // '%' matches as a pattern
+    list.Lookup()->Value()->setText("   ");
+    list.QuickFind();
+    QCOMPARE(list.RowCount(), 3);
+}
+
+void tst_MemberInfo::memberListDelete()
+{
+    const int plain = newMember("0001", QStringLiteral("甲"));
+    const int withCard = newMember("0002", QStringLiteral("乙"));
+    const int inDebt = newMember("0003", QStringLiteral("丙"));
+    TestSql::exec("insert into Member_CardInfo (intMemberID, vhrCardNO) values (?, 'C1')", {withCard});
+    TestSql::exec("insert into Member_Account (decMoneySurplus) values (-0.40)");
+    TestSql::exec("update Member_Info set intMemberCreditAccountID = last_insert_rowid() where intID = ?",
+                  {inDebt});
+    TfrmMemberList list(0);
+    auto deleteRow = [&](int row) {
+        m_messenger->clear();
+        list.SetCurrentRow(row);
+        list.DeleteCurrentMember();
+    };
+    deleteRow(0);
+    QCOMPARE(m_messenger->messages, QStringList{QStringLiteral("没有操作权限")});
+    grant(324);
+    deleteRow(1);
+    QCOMPARE(m_messenger->messages, QStringList{QStringLiteral("不能删除,该顾客已办理会员卡")});
+    deleteRow(2);
+    QCOMPARE(m_messenger->messages, QStringList{QStringLiteral("不能删除,该顾客有挂账")});
+    m_messenger->scriptAnswers({IMessenger::Yes});
+    deleteRow(0);
+    QCOMPARE(m_messenger->questions, QStringList{QStringLiteral("是否确定要删除顾客：甲 0001")});
+    QCOMPARE(m_messenger->messages, QStringList{QStringLiteral("删除成功")});
+    QCOMPARE(TestSql::value("select intIsDel from Member_Info where intID = ?", {plain}).toInt(), 1);
+    QCOMPARE(column(list, 0), QStringList({"0002", "0003"}));
+    QVERIFY(list.StatusText()->text().startsWith(QStringLiteral("总顾客数：2人")));
+}
+
+void tst_MemberInfo::memberChooser()
+{
+    newMember("0001", QStringLiteral("张三"));
+    const int id = newMember("0002", "A&B");
+    {
+        TfrmMemberList chooser(1);
+        QCOMPARE(chooser.RowCount(), 0); // empty until a search
+    }
+    {
+        const auto escape = whenModal<TfrmMemberList>([](TfrmMemberList* w) { w->reject(); });
+        QCOMPARE(TfrmMemberList::PickMemberId(), 0);
+    }
+    const auto pick = whenModal<TfrmMemberList>([](TfrmMemberList* w) {
+        w->QuickFind();
+        w->SetCurrentRow(1);
+        w->accept();
+    });
+    const QString choice = TfrmMemberList::PickMember(true);
+    QCOMPARE(Tvx_StrTools::GetEncodedParamValue(choice, "MemberID").toInt(), id);
+    QCOMPARE(Tvx_StrTools::GetEncodedParamValue(choice, "MemberCode"), QString("0002"));
+    QCOMPARE(Tvx_StrTools::GetEncodedParamValue(choice, "MemberName"), QString("A&B"));
+}
+
+void tst_MemberInfo::regenerateCodes()
+{
+    newMember("0007", QStringLiteral("甲"));
+    newMember("0003", QStringLiteral("乙"), QVariant());
+    newMember("0009", QStringLiteral("丙"), 1);
+    TMemberList::RegenerateCodes();
+    const QStringList codes = TestSql::rows("select vhrCode from Member_Info order by intID");
+    QCOMPARE(codes.size(), 3);
+    QCOMPARE(codes.at(2), QString("0009")); // deleted: kept
+    QVERIFY(codes.at(0) != codes.at(1));
+    QVERIFY(codes.at(0) < codes.at(1));
+}
+
+KORVANE_TEST_MAIN(tst_MemberInfo)
+#include "tst_MemberInfo.moc"

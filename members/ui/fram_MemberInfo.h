@@ -1,0 +1,83 @@
+#pragma once
+
+#include "members/MemberInfo.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+class TFram_MemberEnroll;
+class TFram_MemberPicture;
+
+// The customer record on a form: created, edited, checked and saved here,
+// with the photo and (when enrolment is on) the fingerprints. The member
+// dialog and the card dialog embed it.
+class TFram_MemberInfo : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFram_MemberInfo(QWidget* parent = nullptr);
+    ~TFram_MemberInfo() override;
+
+    // Shows the stamp panel (the card dialog hides it before loading).
+    bool ShowStamps = true;
+
+    void LoadMember(int memberId);
+    void StartNewMember();
+    // True when the input may be saved; raises the first hard failure (the
+    // focus goes to the edit at fault); false when the operator declines a
+    // duplicate name.
+    bool ValidateInput();
+    // The saved member's id; 0 when read-only.
+    int SaveMember();
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return m_readOnly; }
+    bool HasFingerprintSelected() const;
+    static bool DeleteMember(int memberId);
+
+    int MemberId() const { return m_record.ID; }
+    bool Saved() const { return m_saved; }
+    TMemberRecord Record() const; // the record with the edits' values
+
+    QLineEdit* Edit(const QString& name) const; // by object name
+    QCheckBox* LunarBox() const { return m_lunar; }
+    QComboBox* SexBox() const { return m_sex; }
+    TFram_MemberPicture* Picture() const { return m_picture; }
+    TFram_MemberEnroll* Enroll() const { return m_enroll; }
+    QWidget* StampPanel() const { return m_stamps; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void UpdateShortCode();
+    void ShowStampTexts();
+
+    TMemberRecord m_record;
+    bool m_readOnly = false;
+    bool m_saved = false;
+
+    QLineEdit* m_name;
+    QLineEdit* m_shortCode;
+    QComboBox* m_sex;
+    QLineEdit* m_code;
+    QLineEdit* m_birthday;
+    QCheckBox* m_lunar;
+    QLineEdit* m_cardId;
+    QLineEdit* m_mobile;
+    QLineEdit* m_tel;
+    QLineEdit* m_postCode;
+    QLineEdit* m_introducer;
+    QLineEdit* m_address;
+    QPlainTextEdit* m_remark;
+    QWidget* m_stamps;
+    QLineEdit* m_createMan;
+    QLineEdit* m_createTime;
+    QLineEdit* m_editMan;
+    QLineEdit* m_editTime;
+    TFram_MemberPicture* m_picture;
+    TFram_MemberEnroll* m_enroll;
+};
