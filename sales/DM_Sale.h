@@ -44,6 +44,10 @@ public:
     // Backs out the stock bills made for a sale (by its bill code); false
     // when one cannot be backed out. Without it a sale has no stock bills.
     std::function<bool(const QString& billCode)> BackOutStockBillsOfSale;
+    // Posts the sold products of a bill out of stock as its sale-out stock
+    // bill (backing out an earlier one), inside the caller's transaction;
+    // raises with the reason when it cannot. Without it a sale posts none.
+    std::function<void(int billId, const QString& guid)> PostSaleOutBill;
     // Called before a bill is backed out.
     std::function<void()> PrepareBillRecalc;
     // Rebuilds the employees' daily item turnover that a bill touches, after

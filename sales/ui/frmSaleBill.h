@@ -20,7 +20,8 @@ class QToolButton;
 class QWidget;
 class TCardEventOwnerGuard;
 class TFram_SaleBillList;
-class TSaleBillPayArea;
+class TSaleBillSettle;
+class Tfrm_BillMultiPay;
 class Tfrm_SvrItemInput;
 
 // The front-desk cashier window (前台收银): one sale bill at a time with
@@ -47,7 +48,8 @@ public:
     TSaleBillController* Bill() const { return m_bill; }
     bool NewMode() const { return m_newMode; }
     Tfrm_SvrItemInput* ItemFrame() const { return m_itemFrame; }
-    TSaleBillPayArea* PayArea() const { return m_payArea; }
+    Tfrm_BillMultiPay* PayFrame() const { return m_payFrame; }
+    TSaleBillSettle* Settlement() const { return m_settle.get(); }
     QWidget* BillListPane() const { return m_listPane; }
     TFram_SaleBillList* BillList() const { return m_billList; }
     QAction* Command(const QString& name) const { return m_commands.value(name); }
@@ -60,6 +62,7 @@ public:
     void mnuNewClick();
     void mnuSaveClick();
     void mnuAccountClick();
+    void mnuInputAccountMoneyClick();
     void mnuConsumeItemInputClick();
     void mnuExitClick();
     void LoadBill(int billId);
@@ -83,6 +86,7 @@ private:
                         std::function<void()> handler);
     void wireController();
     void wireItemFrame();
+    void wireSettle();
     void applySettings();
     void showBillValues();
     void showStamps();
@@ -134,7 +138,8 @@ private:
     QTableView* m_serviceGrid = nullptr;
     QTableView* m_productGrid = nullptr;
     Tfrm_SvrItemInput* m_itemFrame = nullptr;
-    TSaleBillPayArea* m_payArea = nullptr;
+    Tfrm_BillMultiPay* m_payFrame = nullptr;
+    std::unique_ptr<TSaleBillSettle> m_settle;
     QWidget* m_listPane = nullptr;
     TFram_SaleBillList* m_billList = nullptr;
     QTimer* m_listTimer = nullptr;
