@@ -10,6 +10,7 @@
 #include "core/Messenger.h"
 #include "core/dm_DAO.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/SvrItemEntryModel.h"
 
 #include <QHash>
@@ -336,6 +337,8 @@ void TSaleBillController::ShowLoadedBill()
     } else if (hasRow() && ShowStoredPayments) {
         ShowStoredPayments();
     }
+    if (ShowBillCard)
+        ShowBillCard();
     if (BillShown)
         BillShown();
 }
@@ -495,13 +498,20 @@ Money TSaleBillController::ItemPrice(int itemId, bool& discountable) const
 
 double TSaleBillController::ItemDefaultDiscount(int itemId) const
 {
-    Q_UNUSED(itemId);
     const double start = cardDiscount > 0 ? cardDiscount : 1;
     switch (Value(QStringLiteral("intBuyerType")).toInt()) {
     case 1:
         return DM_Sale->GetWomanDiscount();
     case 2:
         return DM_Sale->GetManDiscount();
+    case 3:
+        // The card type's lowest discount for the item's category.
+        if (itemId > 0 && SaleBillBuyerLinks().FindCategoryDiscount) {
+            if (const auto discount =
+                    SaleBillBuyerLinks().FindCategoryDiscount(m_cardTypeId, m_cardId, itemId))
+                return *discount;
+        }
+        return start;
     default:
         return start;
     }

@@ -68,6 +68,9 @@ public:
     // settled or backed-out bill: the stored payments are shown.
     std::function<void()> ResetPayment;
     std::function<void()> ShowStoredPayments;
+    // A stored bill is shown: its card is identified again, without
+    // writing the bill.
+    std::function<void()> ShowBillCard;
     // The bill list refresh (started after a save).
     std::function<void()> StartListRefresh;
     // The first field of a new bill.

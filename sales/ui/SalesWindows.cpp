@@ -1,9 +1,12 @@
 #include "SalesWindows.h"
 
 #include "cards/ui/fm_MemberCreditSelectMember.h"
+#include "core/DMSys.h"
+#include "core/DM_BaseData.h"
 #include "sales/CardPayHandlers.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/PaymentDialogs.h"
+#include "sales/ui/fm_ItemPriceSetting.h"
 #include "sales/ui/fm_RefreshCard.h"
 #include "sales/ui/fm_TimeCardPayOperate.h"
 #include "sales/ui/frmProductItemList.h"
@@ -54,6 +57,16 @@ void RegisterSalesWindows(const TOpenerSink& add)
             return true;
         });
     }
+    // 107 the item prices; the option comes from and goes back to the base
+    // data settings.
+    add(107, [](TWindowRequest&) {
+        bool same = DM_BaseData && DM_BaseData->GetCMPSCardTypePrice();
+        const bool before = same;
+        Tfm_ItemPriceSetting::ShowItemPrices(DMSys->Connection(), same, QApplication::activeWindow());
+        if (DM_BaseData && same != before)
+            DM_BaseData->SetCMPSCardTypePrice(same);
+        return true;
+    });
     // The service and product item lists.
     for (int dataType : {TProductItemCatalogue::Service, TProductItemCatalogue::Product}) {
         add(TProductItemCatalogue::RightId(dataType), [dataType](TWindowRequest&) {

@@ -12,6 +12,7 @@
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillSettle.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/Fram_SaleBillList.h"
@@ -142,6 +143,7 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1260, 780);
     m_bill = new TSaleBillController(newMode, this);
+    m_buyer = std::make_unique<TSaleBillBuyer>(m_bill);
     // The commission method of the employee settings decides whether a new
     // mode bill can be entered and how its lines share commission.
     if (DM_Employee)
@@ -234,6 +236,7 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     wireController();
     wireItemFrame();
     wireSettle();
+    wireBuyer();
     applySettings();
     m_cardOwner = std::make_unique<TCardEventOwnerGuard>([this](QObject*) { onCardEvent(); });
     qApp->installEventFilter(this);
@@ -320,8 +323,8 @@ void TfrmSaleBill::buildMenus()
                                     [this] { mnuConsumeItemInputClick(); }));
 
     QMenu* memberMenu = bar->addMenu(QStringLiteral("会员(&M)"));
-    memberMenu->addAction(
-        addCommand(QStringLiteral("mnuMemberClick"), QStringLiteral("选择会员(&S)"), Qt::Key_F3, {}));
+    memberMenu->addAction(addCommand(QStringLiteral("mnuMemberClick"), QStringLiteral("选择会员(&S)"),
+                                     Qt::Key_F3, [this] { m_buyer->PickCard(); }));
     memberMenu->addAction(
         addCommand(QStringLiteral("mnuMemberCardNewClick"), QStringLiteral("会员办卡(C)"), Qt::Key_F7, {}));
     memberMenu->addAction(addCommand(QStringLiteral("mnuMemberCardMoneyClick"),
@@ -446,8 +449,12 @@ QWidget* TfrmSaleBill::buildHeader()
     m_fields.insert(QStringLiteral("intBuyerType"), m_buyerType);
     m_cardNo = line(QStringLiteral("edtCardNo"), 0);
     m_cardNo->setPlaceholderText(QStringLiteral("刷卡或输入卡号"));
-    auto* swipe = new QToolButton(m_header);
-    swipe->setText(QStringLiteral("刷卡"));
+    m_swipe = new QToolButton(m_header);
+    m_swipe->setObjectName(QStringLiteral("btnSwipeCard"));
+    m_swipe->setText(QStringLiteral("刷卡"));
+    m_fingerprint = new QToolButton(m_header);
+    m_fingerprint->setObjectName(QStringLiteral("btnFingerprint"));
+    m_fingerprint->setText(QStringLiteral("指纹"));
     auto* findMember = new QToolButton(m_header);
     findMember->setText(QStringLiteral("查找会员(F3)"));
     findMember->setDefaultAction(m_commands.value(QStringLiteral("mnuMemberClick")));
@@ -455,19 +462,21 @@ QWidget* TfrmSaleBill::buildHeader()
     auto* cardRow = new QHBoxLayout;
     cardRow->setSpacing(2);
     cardRow->addWidget(m_cardNo, 1);
-    cardRow->addWidget(swipe);
+    cardRow->addWidget(m_swipe);
+    cardRow->addWidget(m_fingerprint);
     cardRow->addWidget(findMember);
     m_addCode = line(QStringLiteral("vhrAddCode"), 50);
     m_buyerCode = line(QStringLiteral("vhrBuyerCode"), 0);
     setReadOnlyLook(m_buyerCode, true);
     m_buyerName = line(QStringLiteral("vhrBuyerName"), 20);
-    auto* pickBuyer = new QToolButton(m_header);
-    pickBuyer->setText(QStringLiteral("选择顾客..."));
-    pickBuyer->setEnabled(false);
+    m_pickBuyer = new QToolButton(m_header);
+    m_pickBuyer->setObjectName(QStringLiteral("btnPickBuyer"));
+    m_pickBuyer->setText(QStringLiteral("选择顾客..."));
+    m_pickBuyer->setEnabled(false);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(2);
     nameRow->addWidget(m_buyerName, 1);
-    nameRow->addWidget(pickBuyer);
+    nameRow->addWidget(m_pickBuyer);
     m_sex = new QComboBox(m_header);
     m_sex->setObjectName(QStringLiteral("intBuyerSex"));
     m_sex->addItems({QStringLiteral("女"), QStringLiteral("男")});
@@ -734,6 +743,7 @@ void TfrmSaleBill::wireController()
     m_bill->Settle = [this] { mnuAccountClick(); };
     m_bill->InputAccountMoney = [this] { mnuInputAccountMoneyClick(); };
     m_bill->ClearMember = [this] {
+        m_buyer->ClearMember();
         for (QLineEdit* edit : m_memberPanel->findChildren<QLineEdit*>())
             edit->clear();
         m_cardNo->clear();
@@ -939,8 +949,9 @@ void TfrmSaleBill::showBillValues()
     m_createTime->setText(timeText(m_bill->Value(QStringLiteral("dtmCreateTime"))));
     m_accountMan->setText(text(QStringLiteral("vhrAccountMan")));
     m_accountTime->setText(timeText(m_bill->Value(QStringLiteral("dtmAccountTime"))));
-    // The name is typed only for a buyer who is not on record.
-    setReadOnlyLook(m_buyerName, buyerType == 3 || m_bill->Value(QStringLiteral("intBuyerID")).toInt() >= 1);
+    // A member's name comes from the card; other buyers' names are typed.
+    setReadOnlyLook(m_buyerName, buyerType == 3);
+    updateBuyerTools();
     m_filling = false;
 }
 
@@ -1092,9 +1103,10 @@ void TfrmSaleBill::RefreshPaymentFrame()
 
 void TfrmSaleBill::onCardEvent()
 {
-    // The card on the bill comes with the buyer and card handling.
-    if (auto h = CommandHandlers().value(QStringLiteral("OnCardEvent")); h && isActiveWindow())
-        h(*this);
+    // Only the active cashier window takes the card in the reader.
+    if (isActiveWindow() && dm_CardDevice)
+        m_buyer->CardDeviceChanged(dm_CardDevice->IsCardPresent(), dm_CardDevice->IsSystemCard(),
+                                   dm_CardDevice->CardNo());
 }
 
 // ---------------------------------------------------------------- closing

@@ -22,6 +22,7 @@ class TCardEventOwnerGuard;
 class TFram_SaleBillList;
 class TSaleBillSettle;
 class Tfrm_BillMultiPay;
+class TSaleBillBuyer;
 class Tfrm_SvrItemInput;
 
 // The front-desk cashier window (前台收银): one sale bill at a time with
@@ -50,6 +51,8 @@ public:
     Tfrm_SvrItemInput* ItemFrame() const { return m_itemFrame; }
     Tfrm_BillMultiPay* PayFrame() const { return m_payFrame; }
     TSaleBillSettle* Settlement() const { return m_settle.get(); }
+    TSaleBillBuyer* Buyer() const { return m_buyer.get(); }
+    QLineEdit* CardNoField() const { return m_cardNo; }
     QWidget* BillListPane() const { return m_listPane; }
     TFram_SaleBillList* BillList() const { return m_billList; }
     QAction* Command(const QString& name) const { return m_commands.value(name); }
@@ -95,10 +98,15 @@ private:
     void setFirstFocus();
     void navigate(int billId);
     void onCardEvent();
+    // The buyer and member card (SaleBillBuyerUi.cpp).
+    void wireBuyer();
+    void showCard();
+    void updateBuyerTools();
     bool handleKey(QObject* watched, QKeyEvent* key);
 
     bool m_newMode = false;
     TSaleBillController* m_bill = nullptr;
+    std::unique_ptr<TSaleBillBuyer> m_buyer;
     bool m_shown = false;
     bool m_closing = false;
     bool m_filling = false;
@@ -112,6 +120,9 @@ private:
     QLabel* m_voidStamp = nullptr;
     QComboBox* m_buyerType = nullptr;
     QLineEdit* m_cardNo = nullptr;
+    QToolButton* m_swipe = nullptr;
+    QToolButton* m_fingerprint = nullptr;
+    QToolButton* m_pickBuyer = nullptr;
     QLineEdit* m_addCode = nullptr;
     QLineEdit* m_buyerCode = nullptr;
     QLineEdit* m_buyerName = nullptr;
