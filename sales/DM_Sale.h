@@ -44,10 +44,13 @@ public:
     // Backs out the stock bills made for a sale (by its bill code); false
     // when one cannot be backed out. Without it a sale has no stock bills.
     std::function<bool(const QString& billCode)> BackOutStockBillsOfSale;
-    // Posts the sold products of a bill out of stock as its sale-out stock
-    // bill (backing out an earlier one), inside the caller's transaction;
-    // raises with the reason when it cannot. Without it a sale posts none.
-    std::function<void(int billId, const QString& guid)> PostSaleOutBill;
+    // Writes the sale-out stock bills of a settled bill's product lines (by
+    // its GUID when given, else its id), voiding those of an earlier
+    // settlement first; call it before the payments are written, inside the
+    // settlement's unit of work. Raises with the message to show (a
+    // shortage, "结算失败,出库未完成!") and then writes nothing. Without it a
+    // sale moves no stock.
+    std::function<bool(int billId, const QString& billGuid)> PostSaleOutBill;
     // Called before a bill is backed out.
     std::function<void()> PrepareBillRecalc;
     // Rebuilds the employees' daily item turnover that a bill touches, after

@@ -427,8 +427,8 @@ bool TSaleBillSettle::commit()
         // The stock-out bill, the payments and the settle marks of the bill
         // and of the bills merged into it are one unit.
         TransactionGuard unit(DMSys->Connection());
-        if (DM_Sale->PostSaleOutBill)
-            DM_Sale->PostSaleOutBill(billId, guid);
+        if (DM_Sale->PostSaleOutBill && !DM_Sale->PostSaleOutBill(billId, guid))
+            RaiseError(QStringLiteral("结算失败,出库未完成!"));
         if (CommitPayments)
             CommitPayments(billId, code);
         else

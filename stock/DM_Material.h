@@ -138,6 +138,12 @@ public:
     void DecreaseEntryStock(int entryId, double quantity);
     void UndoOutBill(int billId);
     void UndoOutEntry(int outEntryId);
+    // The lot of a lot-use record drawn on the opening balance (its lot was
+    // removed by a data clearing).
+    static constexpr int kOpeningLot = -1;
+    // Gives a record's units back to the product's opening balance, at the
+    // cost they left at.
+    void ReturnToOpeningBalance(int useRecordId);
 
     // ---- cost and totals ----
     struct TStockValue
@@ -160,8 +166,97 @@ public:
     // For data clearing: the stock at a date (opening amount included) and
     // the opening balance of a product (its row id, 0 when none written).
     TStockValue CalcProductStockAt(int productId, const QDate& date) const;
+    TStockValue CalcProductStockAt(int productId, const QDateTime& time) const;
     int SetProductOpeningBalance(int productId, double amount, Money costPrice, Money stockMoney,
                                  const QDateTime& beginTime);
+
+    // ---- stock periods and bill codes ----
+    // True when exactly one period is the current one.
+    bool HasCurrentPeriod() const;
+    // Creates the periods after the last one up to December (the whole next
+    // year after a December, the program clock's year on an empty table)
+    // and makes the first new one current (on an empty table the clock's
+    // month). Answers true; database errors raise.
+    bool OpenNextPeriod();
+    // The next stock bill code under the rule "库房单据号": after the largest
+    // code of the bills, or after the begin code of a data clearing while no
+    // bill exists; "000001" when the generator gives nothing, "-1" when the
+    // rule is missing.
+    QString NextBillCode() const;
+    // Whether the largest code is read from the begin code (no bill, a begin
+    // code kept) instead of the bills.
+    bool BillCodeFromBeginCode() const;
+    // The begin code and time kept by a data clearing (empty and invalid
+    // without them); the setter edits or writes the single row.
+    void GetBillCodeStart(QDateTime& beginTime, QString& beginCode) const;
+    void SetBillCodeStart(const QString& beginCode, const QDateTime& beginTime);
+
+    // ---- stock bills written for other modules ----
+    // A settled sale's product lines as audited one-line sale-out bills (by
+    // the sale's GUID when given, else its id), after the bills of an
+    // earlier settlement are voided. One unit of work: a shortage raises the
+    // stock test's message, a line that cannot be posted (no quantity)
+    // raises "结算失败,出库未完成!", and then nothing of the sale's stock
+    // bills is written or voided. True when done (also with no product
+    // line).
+    bool PostSaleOutBill(int saleBillId, const QString& saleGuid = QString());
+    // One sale line (the fields of the sale query) as an audited bill;
+    // false when it cannot be posted.
+    bool PostSaleOutLine(const QVariantMap& line);
+    // Voids the valid sale-out bills of a sale: by GUID when given, else by
+    // the sale's code.
+    void BackOutSaleOutBills(const QString& saleGuid, const QString& saleBillCode);
+
+    // A row of an allot from the chain warehouse: product id, quantity,
+    // money, price (0: money / quantity), names, unit and rate.
+    struct TAllotRow
+    {
+        int ItemId = 0;
+        double Amount = 0;
+        Money TotalMoney;
+        Money Price;
+        QString ProductName;
+        QString ProductCateName;
+        QString Unit;
+        double UnitChangeRate = 0;
+    };
+    // Writes an allot bill (8 in, 9 out) for the allot code and audits an
+    // allot-in at once; the bill and its audit are one unit of work.
+    bool PostAllotInBill(const QString& allotCode, const QString& annexCode, const QList<TAllotRow>& rows);
+    // Writes the bill and its entries in one unit of work; its id, or 0 when
+    // nothing was written (also for a row without quantity and price).
+    int WriteAllotBill(int billType, const QString& allotCode, const QList<TAllotRow>& rows,
+                       const QString& annexCode);
+    // The valid allot bills of the code, newest first.
+    QList<int> ListAllotBillIds(const QString& allotCode) const;
+    // Voids the allot bills of the code, newest first, stopping at the
+    // first failure; shows the message when it is not blank. The last
+    // void's answer; false when there was no bill.
+    bool BackOutAllotBills(const QString& allotCode, const QString& message);
+
+    // The result bills of a take-stock bill: one gain bill (type 3) of the
+    // products counted above their book amount, one loss bill (type 4) of
+    // those below, audited when asked; lines of one product count once
+    // with their summed difference. One unit of work.
+    void WriteTakeStockBills(int takeStockBillId, bool auditNow);
+    // A product of a take-stock result: its summed difference and names.
+    struct TTakeStockDiff
+    {
+        int MaterialId = 0;
+        double Diff = 0;
+        QString Code, Name, Type, Spec, Model, UnitName;
+        QVariant Unit;
+    };
+    // Writes (or rewrites) the result bill of the rows (all of one sign);
+    // its id, 0 for no rows.
+    int WriteTakeStockResultBill(int takeStockBillId, const QList<TTakeStockDiff>& rows, bool auditNow);
+
+    // For data clearing: removes the stock bills and take-stock bills dated
+    // up to the cut-off with their entries and lot uses, in one unit of
+    // work. Later out-entries that drew on a removed lot keep what they took
+    // as drawn from the opening balance, at the lot's price, so a later
+    // void gives it back there.
+    bool DeleteBillsUpTo(const QDateTime& cutOff);
 
     // ---- repair ----
     // Runs once per database (setting 402): rebuilds every lot from the

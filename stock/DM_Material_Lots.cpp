@@ -533,6 +533,51 @@ void TDM_Material::UndoOutBill(int billId)
         UndoOutEntry(entry);
 }
 
+void TDM_Material::ReturnToOpeningBalance(int useRecordId)
+{
+    const QSqlDatabase db = connection();
+    int product = 0;
+    double amount = 0;
+    double price = 0;
+    {
+        TDAOQuery q(
+            db, QStringLiteral("select intProductID, decOutAmount, decOutPrice from Material_ProductOutEntry"
+                               " where intID = :nID"));
+        q.bind(QStringLiteral("nID"), useRecordId);
+        q.open();
+        if (!q.next())
+            return;
+        product = q.value(0).toInt();
+        amount = q4(q.value(1).toDouble());
+        price = q.value(2).toDouble();
+    }
+    int account = 0;
+    {
+        TDAOQuery q(db, QStringLiteral("select intID from ProductAccount where intProductID = :nProductID"
+                                       " order by intID limit 1"));
+        q.bind(QStringLiteral("nProductID"), product);
+        q.open();
+        if (q.next())
+            account = q.value(0).toInt();
+    }
+    if (account == 0) {
+        TDAOQuery q(db,
+                    QStringLiteral("insert into ProductAccount (intProductID, decBeginAmount, decBeginMoney,"
+                                   " decBeginCostPrice) values (:nProductID, 0, 0, 0)"));
+        q.bind(QStringLiteral("nProductID"), product);
+        q.execute();
+        account = int(q.lastInsertId());
+    }
+    TDAOQuery q(db, QStringLiteral("update ProductAccount set"
+                                   " decBeginAmount = round(coalesce(decBeginAmount, 0) + :nAmount, 4),"
+                                   " decBeginMoney = round(coalesce(decBeginMoney, 0) + :nMoney, 4)"
+                                   " where intID = :nID"));
+    q.bind(QStringLiteral("nAmount"), amount);
+    q.bind(QStringLiteral("nMoney"), std::round(amount * price * 10000.0) / 10000.0);
+    q.bind(QStringLiteral("nID"), account);
+    q.execute();
+}
+
 void TDM_Material::UndoOutEntry(int outEntryId)
 {
     const QSqlDatabase db = connection();
@@ -547,7 +592,9 @@ void TDM_Material::UndoOutEntry(int outEntryId)
             records.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
     }
     for (const auto& [record, lot, amount] : records) {
-        if (lot <= 0) {
+        if (lot == kOpeningLot) {
+            ReturnToOpeningBalance(record);
+        } else if (lot <= 0) {
             TDAOQuery q(db, QStringLiteral("update Material_BillEntry set decStock = 0 where intID = :nID"));
             q.bind(QStringLiteral("nID"), outEntryId);
             q.execute();
@@ -672,7 +719,12 @@ void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money co
 
 TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const QDate& date) const
 {
-    TStockValue v = CalcProductStockValue(productId, QDateTime(date, QTime(23, 59, 59)));
+    return CalcProductStockAt(productId, QDateTime(date, QTime(23, 59, 59)));
+}
+
+TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const QDateTime& time) const
+{
+    TStockValue v = CalcProductStockValue(productId, time);
     v.Amount = q4(v.Amount + GetOpeningAmount(productId));
     v.StockMoney = v.CostPrice.mul(v.Amount);
     return v;
@@ -726,8 +778,10 @@ void TDM_Material::ReplayLots(int productId)
             q.bind(QStringLiteral("nProductID"), productId);
         q.execute();
     };
-    run(QStringLiteral("delete from Material_ProductOutEntry") +
-        (productId > 0 ? QStringLiteral(" where intProductID = :nProductID") : QString()));
+    // What an out-entry drew on the opening balance of a data clearing
+    // stays drawn there; the rest is replayed from the lots.
+    run(QStringLiteral("delete from Material_ProductOutEntry where intOutBillEntryID <> -1") +
+        (productId > 0 ? QStringLiteral(" and intProductID = :nProductID") : QString()));
     // The lots as their writers store them: purchases and allots in base
     // units (amount x rate), gains and customer returns in the amount.
     run(QStringLiteral(
@@ -746,6 +800,8 @@ void TDM_Material::ReplayLots(int productId)
     {
         TDAOQuery q(db,
                     QStringLiteral("select b.intMaterialID, b.intID, b.decAmount * %1"
+                                   " - coalesce((select sum(r.decOutAmount) from Material_ProductOutEntry r"
+                                   " where r.intBillEntryID = b.intID and r.intOutBillEntryID = -1), 0)"
                                    " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
                                    " where a.intBackOut <> 1 and a.intIsAudit = 1"
                                    " and a.intBillType in (2, 4, 6, 7)%2 order by a.intID, b.intID")

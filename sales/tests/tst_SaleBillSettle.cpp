@@ -337,6 +337,7 @@ void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack()
         exec("insert into StockOutFake values (?)", {billId});
         if (trigger.isEmpty())
             RaiseError(QStringLiteral("结算失败,出库未完成!"));
+        return true;
     };
     if (!trigger.isEmpty())
         exec(trigger);

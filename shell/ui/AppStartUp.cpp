@@ -45,8 +45,8 @@
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
-#include "sales/DMBillPrint.h"
 #include "reports/ui/frmReportBase.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -460,6 +460,9 @@ void TAppStartUp::CreateModules()
     };
     DM_Sale->BackOutStockBillsOfSale = [](const QString& code) {
         return DM_Material->BackOutBillsOfSale(code);
+    };
+    DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
+        return DM_Material->PostSaleOutBill(billId, guid);
     };
     // The save-time stock check of the sale bill asks the stock module.
     DM_Sale->HasEnoughStock = [](int billType, int itemId, double amount) {

@@ -27,47 +27,6 @@ QStringList usesOf(int outEntry)
                 {outEntry});
 }
 
-// Everything the engine writes, to compare before and after.
-QStringList snapshot()
-{
-    QStringList all;
-    for (const char* sql :
-         {"select intID, intIsAudit, intAuditManID, intBackOut from Material_Bill order by intID",
-          "select intID, decStock, intProperty from Material_BillEntry order by intID",
-          "select * from Material_ProductOutEntry order by intID",
-          "select intID, decTotalAmount, decCostPrice, decTotalMoney from ProductItem order by intID",
-          "select * from ProductAccount order by intID"})
-        all << rows(sql) << "--";
-    return all;
-}
-
-// The invariants of the lots: the product's stock is the sum of the lot
-// and pending figures of audited, valid bills plus its opening amount;
-// every booked out-entry's records add up to its base quantity and its
-// figure is minus its pending records.
-void verifyInvariants(int product)
-{
-    QCOMPARE(
-        value("select round(coalesce((select sum(b.decStock) from Material_Bill a join Material_BillEntry b"
-              " on a.intID = b.intBillID where a.intIsAudit = 1 and coalesce(a.intBackOut, 0) = 0"
-              " and b.intMaterialID = ?), 0) + coalesce((select decBeginAmount from ProductAccount"
-              " where intProductID = ?), 0) - (select decTotalAmount from ProductItem where intID = ?), 4)",
-              {product})
-            .toDouble(),
-        0.0);
-    QCOMPARE(
-        rows("select b.intID from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
-             " where a.intIsAudit = 1 and coalesce(a.intBackOut, 0) = 0 and a.intBillType in (2, 4, 6, 7)"
-             " and b.intMaterialID = ? and (round(b.decAmount * coalesce(nullif(b.decUnitChangeRate, 0), 1)"
-             " - coalesce((select sum(decOutAmount) from Material_ProductOutEntry where intBillEntryID = "
-             "b.intID),"
-             " 0), 4) <> 0 or round(b.decStock + coalesce((select sum(decOutAmount) from "
-             "Material_ProductOutEntry"
-             " where intBillEntryID = b.intID and intOutBillEntryID = 0), 0), 4) <> 0)",
-             {product}),
-        QStringList());
-}
-
 int auditedBill(int type, const QList<StockLine>& lines, const QString& opKey = {})
 {
     const int bill = StockFixture::addBill(type, lines, StockFixture::day(), opKey);
