@@ -178,6 +178,8 @@ public:
     static void LogStep(const QString& marker);
 
 private:
+    // The settle command moves the bill through its saved and settled states.
+    friend class TSaleBillSettle;
     void showFailure(Field field, const QString& message, int column = -1);
     bool checkEntries(bool service);
     bool checkProductStock();

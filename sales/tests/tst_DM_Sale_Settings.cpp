@@ -228,7 +228,8 @@ void tst_DM_Sale_Settings::workdayBeginTime()
 
 void tst_DM_Sale_Settings::smsTemplate()
 {
-    QCOMPARE(DM_Sale->GetAfterAccountSMSTemplate(), QString());
+    // A new database holds the default deduction template.
+    QCOMPARE(DM_Sale->GetAfterAccountSMSTemplate(), TDM_Sale::DefaultAfterAccountSMSTemplate());
     DM_Sale->SetAfterAccountSMS_SendContent("非会员");
     DM_Sale->SetAfterAccountSMSTemplate("%3:s你好,你的会员卡%4:s本次消费%1:s,剩余%2:s,%0:s");
     QCOMPARE(SaleFixture::rows("select vhrValue from BasicData_SystemProfile where intID = 207"),

@@ -2,13 +2,14 @@
 // its keys, a settled bill on screen and the card owner it borrows.
 #include "core/dm_DAO.h"
 #include "devices/dm_CardDevice.h"
+#include "sales/SaleBillSettle.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/Fram_SaleBillList.h"
-#include "sales/ui/SaleBillPayArea.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmSaleBill.h"
+#include "sales/ui/frm_BillMultiPay.h"
 #include "sales/ui/frm_SvrItemInput.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -153,8 +154,9 @@ void tst_frmSaleBill::keypadMinusOpensItemInput()
 void tst_frmSaleBill::keypadStarSettles()
 {
     int settles = 0;
-    TfrmSaleBill::CommandHandlers().insert("mnuAccountClick", [&](TfrmSaleBill&) { ++settles; });
     auto window = showWindow(true);
+    // Each settle starts by posting the editor being typed in.
+    window->Settlement()->PostEditor = [&] { ++settles; };
     auto* addCode = window->Field("vhrAddCode");
     addCode->setFocus();
     QTRY_VERIFY(addCode->hasFocus());
@@ -185,11 +187,16 @@ void tst_frmSaleBill::settledBillOnScreen()
     QVERIFY(!window->Field("vhrBuyerName")->isEnabled());
     QVERIFY(!window->Field("decPreferentialMoney")->isEnabled());
     QVERIFY(!window->Command("mnuSaveClick")->isEnabled());
-    QTableWidget* payments = window->PayArea()->Grid();
-    QCOMPARE(payments->rowCount(), 1);
-    QCOMPARE(payments->item(0, 1)->text(), QString("现金"));
-    QCOMPARE(payments->item(0, 3)->text(), QString("80.00"));
-    QCOMPARE(payments->item(0, 4)->text(), QString("20.00"));
+    // The payment frame shows the stored payment, read only.
+    QVERIFY(window->PayFrame()->Payment().IsReadOnly());
+    QCOMPARE(window->PayFrame()->Model().LineCount(), 1);
+    QCOMPARE(window->PayFrame()->Model().Line(0).intPayMode, 1);
+    QCOMPARE(window->PayFrame()->Model().Line(0).PayMoney(), Money::fromInt(80));
+    QStringList labels;
+    for (QLabel* l : window->PayFrame()->findChildren<QLabel*>())
+        if (l->isVisibleTo(window->PayFrame()))
+            labels << l->text();
+    QVERIFY2(labels.contains("80.00"), qPrintable(labels.join('|')));
     QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decAccountReceivable"))->text(), QString("80.00"));
 }
 

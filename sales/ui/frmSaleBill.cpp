@@ -1,6 +1,7 @@
 #include "sales/ui/frmSaleBill.h"
 
 #include "cards/dm_AccountMgr.h"
+#include "cards/ui/frmInputPSW.h"
 #include "core/BatchDataSet.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
@@ -8,15 +9,18 @@
 #include "core/dm_DAO.h"
 #include "devices/CardEventOwnerGuard.h"
 #include "devices/DM_CustomerDisplay.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillSettle.h"
 #include "sales/SaleBillBuyer.h"
 #include "sales/SaleBillCommands.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/ui/BillPrinter.h"
 #include "sales/ui/ClassicEntryGrid.h"
 #include "sales/ui/Fram_SaleBillList.h"
 #include "sales/ui/SaleBillCommands.h"
-#include "sales/ui/SaleBillPayArea.h"
 #include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frm_BillMultiPay.h"
 #include "sales/ui/frm_SvrItemInput.h"
 #include "staff/DM_Employee.h"
 
@@ -178,12 +182,12 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     billLayout->addWidget(buildMemberPanel());
     billLayout->addWidget(buildEntryArea(), 1);
     billLayout->addWidget(buildTotals());
-    m_payArea = new TSaleBillPayArea(billSide);
-    m_payArea->setMaximumHeight(150);
+    m_payFrame = new Tfrm_BillMultiPay(billSide);
+    m_payFrame->SetConnection(DMSys->Connection());
     auto* payBox = new QGroupBox(QStringLiteral("收款"), billSide);
     auto* payLayout = new QVBoxLayout(payBox);
     payLayout->setContentsMargins(4, 2, 4, 4);
-    payLayout->addWidget(m_payArea);
+    payLayout->addWidget(m_payFrame);
     billLayout->addWidget(payBox);
     splitter->addWidget(billSide);
     splitter->addWidget(buildListPane());
@@ -202,6 +206,7 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
 
     wireController();
     wireItemFrame();
+    wireSettle();
     wireBuyer();
     applySettings();
     m_cardOwner = std::make_unique<TCardEventOwnerGuard>([this](QObject*) { onCardEvent(); });
@@ -266,7 +271,8 @@ void TfrmSaleBill::buildMenus()
     billMenu->addAction(addCommand(QStringLiteral("mnuAccountClick"), QStringLiteral("结算(&A)"), Qt::Key_F6,
                                    [this] { mnuAccountClick(); }));
     billMenu->addAction(addCommand(QStringLiteral("mnuInputAccountMoneyClick"),
-                                   QStringLiteral("输入结算金额"), Qt::Key_F10, {}));
+                                   QStringLiteral("输入结算金额"), Qt::Key_F10,
+                                   [this] { mnuInputAccountMoneyClick(); }));
     billMenu->addSeparator();
     billMenu->addAction(addCommand(QStringLiteral("mnuDelClick"), QStringLiteral("删除(&D)"),
                                    QKeySequence(Qt::CTRL | Qt::Key_Delete), {}));
@@ -714,18 +720,13 @@ void TfrmSaleBill::wireController()
     m_bill->FocusField = [this](TSaleBillController::Field field, int column) { focusField(field, column); };
     m_bill->SetFirstFocus = [this] { setFirstFocus(); };
     m_bill->ResetPayment = [this] { RefreshPaymentFrame(); };
-    m_bill->ShowStoredPayments = [this] {
-        m_payArea->ShowStoredPayments(DM_Sale->GetBillPayments(m_bill->BillId()));
-    };
+    m_bill->ShowStoredPayments = [this] { m_payFrame->LoadBill(m_bill->BillId()); };
     m_bill->StartListRefresh = [this] {
         if (DM_Sale->GetIsAutoLoadSaleList())
             m_listTimer->start();
     };
     m_bill->Settle = [this] { mnuAccountClick(); };
-    m_bill->InputAccountMoney = [this] {
-        if (auto h = CommandHandlers().value(QStringLiteral("mnuInputAccountMoneyClick")))
-            h(*this);
-    };
+    m_bill->InputAccountMoney = [this] { mnuInputAccountMoneyClick(); };
     m_bill->ClearMember = [this] {
         m_buyer->ClearMember();
         for (QLineEdit* edit : m_memberPanel->findChildren<QLineEdit*>())
@@ -767,7 +768,7 @@ void TfrmSaleBill::wireItemFrame()
             RaiseError(QStringLiteral("%1%2 库存量不足").arg(QString(), QString()));
     };
     model->OnIsEntryPaid = [this](int entryKey) {
-        for (const TPaidEntry& paid : m_payArea->Model().PaidEntries())
+        for (const TPaidEntry& paid : m_payFrame->Model().PaidEntries())
             if (paid.intItemDetailID == entryKey)
                 return true;
         return false;
@@ -775,7 +776,71 @@ void TfrmSaleBill::wireItemFrame()
     model->OnIsTimeCardItem = [](int itemId, double) {
         return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
     };
-    m_payArea->Model().OnGetSaleEntryID = [model](int entryKey) { return model->ResolveEntryId(entryKey); };
+    m_payFrame->Model().OnGetSaleEntryID = [model](int entryKey) { return model->ResolveEntryId(entryKey); };
+}
+
+void TfrmSaleBill::wireSettle()
+{
+    m_settle = std::make_unique<TSaleBillSettle>(*m_bill, m_payFrame->Payment());
+    TBillMultiPayModel& pay = m_payFrame->Model();
+    if (m_newMode) {
+        pay.OnGetTimeCardPayItems = [this] { return m_itemFrame->GetEntryPayLines(); };
+        pay.OnTimeItemPaymentsChanged = [this] { m_itemFrame->Model()->RefreshEntryMarks(); };
+    } else {
+        pay.OnGetTimeCardPayItems = [] { return std::optional<QStringList>(QStringList()); };
+    }
+    TSaleBillSettle& settle = *m_settle;
+    settle.PostEditor = [this] {
+        if (QWidget* focus = QApplication::focusWidget(); focus && inside(focus, this))
+            focus->clearFocus();
+    };
+    settle.EnableCommand = [this](bool enabled) {
+        if (QAction* a = m_commands.value(QStringLiteral("mnuAccountClick")))
+            a->setEnabled(enabled);
+    };
+    settle.FocusPayment = [this] { m_payFrame->FocusPayInput(); };
+    settle.FocusCardNo = [this] {
+        if (m_cardNo->isEnabled())
+            m_cardNo->setFocus();
+    };
+    settle.FocusNewBill = [this] {
+        if (QAction* a = m_commands.value(QStringLiteral("mnuNewClick")))
+            for (QObject* w : a->associatedObjects())
+                if (auto* button = qobject_cast<QWidget*>(w); button && button->isVisible())
+                    button->setFocus();
+    };
+    settle.RefreshPaymentFrame = [this] { RefreshPaymentFrame(); };
+    settle.CommitPayments = [this](int billId, const QString& code) {
+        m_payFrame->SaveBillPayments(billId, code, false);
+    };
+    settle.ShowStoredPayments = [this](int billId) { m_payFrame->LoadBill(billId); };
+    settle.AskPassword = [this](int mode, int ownerId, TSaleBillSettle::TChecker checker, int defaultId,
+                                const QString& caption, const QString& purview) {
+        return TfrmInputPSW::AskPassword(mode, ownerId, std::move(checker), defaultId, caption, purview,
+                                         this);
+    };
+    settle.OpenCashDrawer = [] {
+        if (DMBillPrint)
+            DMBillPrint->OpenCashDrawer();
+    };
+    settle.PrintReceipt = [this] {
+        if (!DMBillPrint)
+            return;
+        try {
+            if (!BillPrinter::Print(DMBillPrint->RenderSaleBill(m_bill->BillId())))
+                Messenger().showMessage(QStringLiteral("打印失败!"));
+        } catch (const std::exception& e) {
+            Messenger().showMessage(ErrorText(e));
+        }
+    };
+    settle.VisualCardPrintVisible = [this] {
+        QAction* a = m_commands.value(QStringLiteral("mnuPrintVisualCardClick"));
+        return a && a->isVisible();
+    };
+    settle.PrintVisualCard = [this] {
+        if (auto h = CommandHandlers().value(QStringLiteral("mnuPrintVisualCardClick")))
+            h(*this);
+    };
 }
 
 void TfrmSaleBill::applySettings()
@@ -829,9 +894,8 @@ void TfrmSaleBill::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     setReadOnlyLook(m_tel, DM_Sale->GetBuyerTelReadOnly());
-    m_payArea->Model().pointsRate = DM_Sale->GetCentExchangeMoney() / DM_Sale->GetCentExchangeIntegral();
-    m_payArea->Model().couponConversion = DM_Sale->GetMoneyTicketPayBeforeDiscount();
-    m_payArea->Reset(Money(), 0, Money());
+    m_payFrame->SetPointsRate(DM_Sale->GetCentExchangeMoney() / DM_Sale->GetCentExchangeIntegral());
+    m_payFrame->SetCouponConversion(DM_Sale->GetMoneyTicketPayBeforeDiscount());
     if (!m_newMode) {
         m_serviceEntries->RefreshPickList();
         m_productEntries->RefreshPickList();
@@ -898,7 +962,7 @@ void TfrmSaleBill::lockControls(bool editable)
         m_serviceEntries->SetEditable(editable);
         m_productEntries->SetEditable(editable);
     }
-    m_payArea->SetLocked(!editable);
+    m_payFrame->setEnabled(editable || m_payFrame->Payment().IsReadOnly());
     for (const QString& name : {QStringLiteral("mnuSaveClick"), QStringLiteral("mnuConsumeItemInputClick")})
         if (QAction* a = m_commands.value(name))
             a->setEnabled(editable && (name != QLatin1String("mnuConsumeItemInputClick") || m_newMode));
@@ -982,8 +1046,16 @@ void TfrmSaleBill::mnuSaveClick()
 
 void TfrmSaleBill::mnuAccountClick()
 {
-    if (auto h = CommandHandlers().value(QStringLiteral("mnuAccountClick")))
-        h(*this);
+    m_settle->Settle();
+}
+
+void TfrmSaleBill::mnuInputAccountMoneyClick()
+{
+    if (m_bill->HasBill() && (m_bill->IsSettled() || m_bill->IsBackedOut()))
+        return;
+    if (m_remark->isEnabled() && m_remark->isVisible())
+        m_remark->setFocus();
+    m_payFrame->FocusPayInput();
 }
 
 void TfrmSaleBill::mnuConsumeItemInputClick()
@@ -1021,11 +1093,10 @@ void TfrmSaleBill::navigate(int billId)
 
 void TfrmSaleBill::RefreshPaymentFrame()
 {
-    if (m_bill->IsBusy() || !m_bill->IsEditable())
-        return;
-    const double amount = m_newMode ? m_itemFrame->GetTotalAmount() : DM_Sale->GetEntriesTotal();
-    m_payArea->Reset(m_bill->MoneyValue(QStringLiteral("decAccountReceivable")), amount,
-                     m_bill->MoneyValue(QStringLiteral("decSaleTotal")));
+    if (m_newMode)
+        m_settle->FeedPayment(m_itemFrame->Model()->GetTimePayableCount(), m_itemFrame->GetTotalAmount());
+    else
+        m_settle->FeedPayment(0, DM_Sale->GetEntriesTotal());
 }
 
 void TfrmSaleBill::onCardEvent()

@@ -21,8 +21,9 @@ class QWidget;
 class TCardEventOwnerGuard;
 class TClassicEntryGrid;
 class TFram_SaleBillList;
+class TSaleBillSettle;
+class Tfrm_BillMultiPay;
 class TSaleBillBuyer;
-class TSaleBillPayArea;
 class Tfrm_SvrItemInput;
 
 // The front-desk cashier window (前台收银): one sale bill at a time with
@@ -49,9 +50,10 @@ public:
     TSaleBillController* Bill() const { return m_bill; }
     bool NewMode() const { return m_newMode; }
     Tfrm_SvrItemInput* ItemFrame() const { return m_itemFrame; }
+    Tfrm_BillMultiPay* PayFrame() const { return m_payFrame; }
+    TSaleBillSettle* Settlement() const { return m_settle.get(); }
     TSaleBillBuyer* Buyer() const { return m_buyer.get(); }
     QLineEdit* CardNoField() const { return m_cardNo; }
-    TSaleBillPayArea* PayArea() const { return m_payArea; }
     QWidget* BillListPane() const { return m_listPane; }
     TFram_SaleBillList* BillList() const { return m_billList; }
     QAction* Command(const QString& name) const { return m_commands.value(name); }
@@ -68,6 +70,7 @@ public:
     void mnuNewClick();
     void mnuSaveClick();
     void mnuAccountClick();
+    void mnuInputAccountMoneyClick();
     void mnuConsumeItemInputClick();
     void mnuExitClick();
     void LoadBill(int billId);
@@ -91,6 +94,7 @@ private:
                         std::function<void()> handler);
     void wireController();
     void wireItemFrame();
+    void wireSettle();
     void applySettings();
     void showBillValues();
     void showStamps();
@@ -152,7 +156,8 @@ private:
     TClassicEntryGrid* m_serviceEntries = nullptr;
     TClassicEntryGrid* m_productEntries = nullptr;
     Tfrm_SvrItemInput* m_itemFrame = nullptr;
-    TSaleBillPayArea* m_payArea = nullptr;
+    Tfrm_BillMultiPay* m_payFrame = nullptr;
+    std::unique_ptr<TSaleBillSettle> m_settle;
     QWidget* m_listPane = nullptr;
     TFram_SaleBillList* m_billList = nullptr;
     QTimer* m_listTimer = nullptr;

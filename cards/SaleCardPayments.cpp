@@ -1,4 +1,4 @@
-#include "cards/testsupport/SaleBillTestOwner.h"
+#include "cards/SaleCardPayments.h"
 
 #include "cards/AccountRecords.h"
 #include "cards/dm_AccountMgr.h"
@@ -17,6 +17,8 @@ constexpr int kPackage = toInt(CardSaleType::Package);
 
 QSqlRecord cardRecord(int card)
 {
+    if (!DM_Member)
+        return QSqlRecord();
     DM_Member->OpenCardById(card);
     QSqlQueryModel* q = DM_Member->MemberCardByID();
     return q->rowCount() > 0 ? q->record(0) : QSqlRecord();
@@ -24,12 +26,12 @@ QSqlRecord cardRecord(int card)
 
 [[noreturn]] void notWired(const char* what)
 {
-    RaiseError(QStringLiteral("%1 is not wired in this test").arg(QLatin1String(what)));
+    RaiseError(QStringLiteral("%1 is not wired").arg(QLatin1String(what)));
 }
 
 } // namespace
 
-TSaleBillTestOwner::TSaleBillTestOwner()
+TSaleCardPayments::TSaleCardPayments()
 {
     ChargeCardForSale = [](bool checkOnly, int card, Money amount, int times, const QString& code,
                            Money* charged) {
@@ -45,7 +47,7 @@ TSaleBillTestOwner::TSaleBillTestOwner()
     };
 }
 
-void TSaleBillTestOwner::SetCard(int card)
+void TSaleCardPayments::SetCard(int card)
 {
     cardId = card;
     const QSqlRecord r = card > 0 ? cardRecord(card) : QSqlRecord();
@@ -53,13 +55,15 @@ void TSaleBillTestOwner::SetCard(int card)
     pointsRatio = r.value(QStringLiteral("decJFRate")).toDouble();
     minimumBalance = Money::fromVariant(r.value(QStringLiteral("decAccountMinimumMoney")));
     shownBalance = Money::fromVariant(r.value(QStringLiteral("Balance")));
+    if (!dm_AccountMgr)
+        return;
     if (cardSaleType == kPackage)
         dm_AccountMgr->LoadTimeCardPayItems(card);
     else
         dm_AccountMgr->ClearCardCache();
 }
 
-QString TSaleBillTestOwner::GetPaymentCardSummary(int card)
+QString TSaleCardPayments::GetPaymentCardSummary(int card)
 {
     QString text;
     if (cardSaleType == kPackage) {
@@ -91,7 +95,7 @@ QString TSaleBillTestOwner::GetPaymentCardSummary(int card)
     return s.Text();
 }
 
-int TSaleBillTestOwner::FindActiveCardIDByNumber(const QString& cardNo)
+int TSaleCardPayments::FindActiveCardIDByNumber(const QString& cardNo)
 {
     TDAOQuery q(DMSys->Connection(), QStringLiteral("select intID from Member_CardInfo a"
                                                     " where (a.intStatus is null or a.intStatus=0)"
@@ -101,22 +105,22 @@ int TSaleBillTestOwner::FindActiveCardIDByNumber(const QString& cardNo)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-bool TSaleBillTestOwner::CheckSwipedCardPassword(int card, const QString& password)
+bool TSaleCardPayments::CheckSwipedCardPassword(int card, const QString& password)
 {
     return DM_Member->VerifyCardPassword(card, password);
 }
 
-std::optional<TStringObjectList> TSaleBillTestOwner::GetCardTimeItems(int card)
+std::optional<TStringObjectList> TSaleCardPayments::GetCardTimeItems(int card)
 {
     return dm_AccountMgr->CopyTimeCardPayItems(card);
 }
 
-void TSaleBillTestOwner::GetMemberCreditInfo(int memberId, QString& text)
+void TSaleCardPayments::GetMemberCreditInfo(int memberId, QString& text)
 {
     dm_AccountMgr->GetMemberCreditInfo(memberId, text);
 }
 
-int TSaleBillTestOwner::PayFromStoredValue(bool checkOnly, int card, Money* realMoney, Money money)
+int TSaleCardPayments::PayFromStoredValue(bool checkOnly, int card, Money* realMoney, Money money)
 {
     if (!minimumBalance.isZero() && shownBalance - minimumBalance < money)
         RaiseError(QStringLiteral("余额不足或低于最小限额"));
@@ -128,11 +132,11 @@ int TSaleBillTestOwner::PayFromStoredValue(bool checkOnly, int card, Money* real
             notWired("ChargeCardForSale");
         detail = ChargeCardForSale(checkOnly, card, money, 0, billCode, realMoney);
     }
-    calls << QStringLiteral("stored value:%1").arg(detail);
+    booked(QStringLiteral("stored value:%1").arg(detail));
     return detail;
 }
 
-int TSaleBillTestOwner::PayFromTimeCard(bool checkOnly, int card, Money* realMoney, int times)
+int TSaleCardPayments::PayFromTimeCard(bool checkOnly, int card, Money* realMoney, int times)
 {
     if (!ChargeCardForSale)
         notWired("ChargeCardForSale");
@@ -140,18 +144,18 @@ int TSaleBillTestOwner::PayFromTimeCard(bool checkOnly, int card, Money* realMon
     const int detail = ChargeCardForSale(checkOnly, card, Money(), times, billCode, &charged);
     if (realMoney)
         *realMoney = charged.isZero() ? receivable : charged;
-    calls << QStringLiteral("time card:%1").arg(detail);
+    booked(QStringLiteral("time card:%1").arg(detail));
     return detail;
 }
 
-int TSaleBillTestOwner::PayWithPoints(bool checkOnly, int card, Money points)
+int TSaleCardPayments::PayWithPoints(bool checkOnly, int card, Money points)
 {
     const int detail = dm_AccountMgr->DeductCardPoints(card, checkOnly, billCode, points);
-    calls << QStringLiteral("points:%1").arg(detail);
+    booked(QStringLiteral("points:%1").arg(detail));
     return detail;
 }
 
-int TSaleBillTestOwner::PayWithTimeItems(bool checkOnly, int card, QStringList& lines, const QString& code)
+int TSaleCardPayments::PayWithTimeItems(bool checkOnly, int card, QStringList& lines, const QString& code)
 {
     for (QString& text : lines) {
         TPayTimeLine line(text);
@@ -159,19 +163,19 @@ int TSaleBillTestOwner::PayWithTimeItems(bool checkOnly, int card, QStringList& 
         text = line.Text();
     }
     dm_AccountMgr->ApplyAccountOperations(card, code, checkOnly, lines);
-    calls << QStringLiteral("time items:%1").arg(lines.size());
+    booked(QStringLiteral("time items:%1").arg(lines.size()));
     return 0;
 }
 
-int TSaleBillTestOwner::ChargeMemberCredit(bool checkOnly, int memberId, Money* realMoney, Money money)
+int TSaleCardPayments::ChargeMemberCredit(bool checkOnly, int memberId, Money* realMoney, Money money)
 {
     const int detail = dm_AccountMgr->ChargeMemberCredit(memberId, billCode, checkOnly, money, realMoney);
-    calls << QStringLiteral("member credit:%1").arg(detail);
+    booked(QStringLiteral("member credit:%1").arg(detail));
     return detail;
 }
 
-int TSaleBillTestOwner::AwardPaymentPoints(bool checkOnly, int payMode, Money* points, Money realMoney,
-                                           Money payMoney, int card)
+int TSaleCardPayments::AwardPaymentPoints(bool checkOnly, int payMode, Money* points, Money realMoney,
+                                          Money payMoney, int card)
 {
     Q_UNUSED(payMoney);
     Money earned;
@@ -182,21 +186,21 @@ int TSaleBillTestOwner::AwardPaymentPoints(bool checkOnly, int payMode, Money* p
     if (points)
         *points = earned;
     const int detail = dm_AccountMgr->AddCardPoints(card, billCode, checkOnly, earned);
-    calls << QStringLiteral("award:%1").arg(detail);
+    booked(QStringLiteral("award:%1").arg(detail));
     return detail;
 }
 
-void TSaleBillTestOwner::CancelAwardedPoints(int detailId, Money points)
+void TSaleCardPayments::CancelAwardedPoints(int detailId, Money points)
 {
     Q_UNUSED(points);
     dm_AccountMgr->CancelPointsAddition(detailId);
-    calls << QStringLiteral("cancel award:%1").arg(detailId);
+    booked(QStringLiteral("cancel award:%1").arg(detailId));
 }
 
-void TSaleBillTestOwner::CancelPaymentBooking(int payMode, int detailId, int times, Money money)
+void TSaleCardPayments::CancelPaymentBooking(int payMode, int detailId, int times, Money money)
 {
     Q_UNUSED(money);
-    calls << QStringLiteral("cancel %1:%2").arg(payMode).arg(detailId);
+    booked(QStringLiteral("cancel %1:%2").arg(payMode).arg(detailId));
     const bool package = cardSaleType == kPackage;
     switch (PayMode(payMode)) {
     case PayMode::MemberCard:

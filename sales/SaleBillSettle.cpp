@@ -1,0 +1,571 @@
+#include "sales/SaleBillSettle.h"
+
+#include "core/BatchDataSet.h"
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/DbTime.h"
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "core/SharedCodes.h"
+#include "core/TransactionGuard.h"
+#include "devices/dm_CardDevice.h"
+#include "members/DM_Member.h"
+#include "members/MemberController.h"
+#include "sales/BillMultiPay.h"
+#include "sales/DM_Sale.h"
+#include "sales/SaleBillController.h"
+#include "sales/SaleCardPaymentEvents.h"
+#include "sales/SvrItemEntryModel.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace {
+
+constexpr int kAdministrator = 11;
+constexpr int kRecalcDelayMs = 1000;
+const Money kTolerance = Money::fromRaw(Money::Scale / 100);
+
+QString moneyText(Money value)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value.toDouble(), 'f', 2);
+}
+
+void show(const QString& text)
+{
+    Messenger().showMessage(text);
+}
+
+// Marks the settle running for its duration and puts everything back on
+// every way out.
+struct TRunning
+{
+    bool& flag;
+    std::function<void(bool)>& enable;
+    TRunning(bool& f, std::function<void(bool)>& e) : flag(f), enable(e)
+    {
+        flag = true;
+        if (enable)
+            enable(false);
+    }
+    ~TRunning()
+    {
+        flag = false;
+        if (enable)
+            enable(true);
+    }
+};
+
+} // namespace
+
+TSaleBillSettle::TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay) : m_bill(bill), m_pay(pay)
+{
+    WireSaleCardPayments(pay.Model(), m_cards);
+}
+
+void TSaleBillSettle::followBill(const QString& billCode, int cardId)
+{
+    m_cards.billCode = billCode;
+    m_cards.receivable = m_bill.MoneyValue(QStringLiteral("decAccountReceivable"));
+    if (cardId != m_cards.cardId || cardId > 0)
+        m_cards.SetCard(cardId);
+}
+
+void TSaleBillSettle::FeedPayment(int timeItemLines, double amount)
+{
+    if (m_bill.IsBusy() || !m_bill.IsEditable() || !m_bill.HasBill())
+        return;
+    if (m_pay.IsReadOnly() || m_pay.BillID() != 0 || !m_pay.IsReady())
+        m_pay.LoadBill(0);
+    const bool member = m_bill.Value(QStringLiteral("intBuyerType")).toInt() == 3;
+    const int cardId = member ? m_bill.GetCardID() : 0;
+    const TCard c = cardId > 0 ? card() : TCard();
+    followBill(m_bill.Value(QStringLiteral("vhrBillCode")).toString(), cardId);
+    if (!member)
+        m_pay.BindMoneyCard(0);
+    else if (c.kind == toInt(CardSaleType::Package))
+        m_pay.BindPackageCard(cardId);
+    else if (c.kind == toInt(CardSaleType::Times)) {
+        if (cardId > 0)
+            m_pay.BindTimeCard(cardId);
+        const QVariant times = m_bill.Value(QStringLiteral("decReceiveMoney"));
+        if (!times.isNull())
+            m_pay.SetOldTimeCardTimes(times.toInt());
+    } else
+        m_pay.BindMoneyCard(cardId);
+    m_pay.SetBillMemberID(m_bill.MemberId());
+    int mode = toInt(PayMode::Cash);
+    switch (m_pay.GetBoundCardKind()) {
+    case 1:
+        mode = toInt(PayMode::MemberCard);
+        break;
+    case 2:
+        mode = toInt(PayMode::TimesCard);
+        break;
+    case 3:
+        mode =
+            m_pay.HasTimeCardPayableItems() ? toInt(PayMode::CountedSettlement) : toInt(PayMode::MemberCard);
+        break;
+    default:
+        break;
+    }
+    if (m_pay.GetBoundCardKind() != 2)
+        m_pay.SetBillTotals(timeItemLines, m_bill.MoneyValue(QStringLiteral("decSaleTotal")),
+                            m_bill.MoneyValue(QStringLiteral("decAccountReceivable")), amount);
+    try {
+        m_pay.SelectPayMode(mode);
+    } catch (const std::exception& e) {
+        show(ErrorText(e));
+    }
+}
+
+void TSaleBillSettle::log(const QString& step)
+{
+    TSaleBillController::LogStep(QStringLiteral("收银结算=") + step);
+}
+
+QString TSaleBillSettle::FormatText(const QString& format, const QStringList& args)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%(?:(\\d+):)?s|%%"));
+    QString out;
+    int next = 0;
+    int last = 0;
+    for (auto it = placeholder.globalMatch(format); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += format.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        if (m.captured() == QLatin1String("%%")) {
+            out += QLatin1Char('%');
+            continue;
+        }
+        const int index = m.captured(1).isEmpty() ? next : m.captured(1).toInt();
+        next = index + 1;
+        out += args.value(index);
+    }
+    return out + format.mid(last);
+}
+
+// ---------------------------------------------------------------- the card
+
+TSaleBillSettle::TCard TSaleBillSettle::card() const
+{
+    TCard c;
+    const int cardId = m_bill.GetCardID();
+    if (cardId <= 0 || !DM_Member)
+        return c;
+    DM_Member->OpenCardById(cardId);
+    const QSqlQueryModel* q = DM_Member->MemberCardByID();
+    if (q->rowCount() == 0 || q->record(0).value(QStringLiteral("intID")).toInt() != cardId)
+        return c;
+    const QSqlRecord r = q->record(0);
+    c.found = true;
+    c.kind = r.value(QStringLiteral("intSaleType")).toInt();
+    c.times = r.value(QStringLiteral("intTime")).toInt();
+    c.cardNo = r.value(QStringLiteral("vhrCardNO")).toString();
+    c.memberId = r.value(QStringLiteral("intMemberID")).toInt();
+    return c;
+}
+
+int TSaleBillSettle::cardKind() const
+{
+    if (m_bill.Value(QStringLiteral("intBuyerType")).toInt() != 3)
+        return 0;
+    return card().kind;
+}
+
+// ---------------------------------------------------------------- checks
+
+bool TSaleBillSettle::checkDiscountTotal()
+{
+    Money summary;
+    if (!DM_Sale->GetBillDiscountSummary(true, m_bill.BillId(), summary))
+        return true;
+    if ((m_bill.MoneyValue(QStringLiteral("decDiscountTotal")) - summary).abs() <= kTolerance)
+        return true;
+    show(QStringLiteral("折后金额合计不正确,请重试."));
+    m_bill.LoadBill(m_bill.BillId());
+    return false;
+}
+
+bool TSaleBillSettle::checkPaymentTotal(bool refresh)
+{
+    const int kind = cardKind();
+    if (kind != 0 && kind != toInt(CardSaleType::Money))
+        return true;
+    if ((m_bill.MoneyValue(QStringLiteral("decAccountReceivable")) - m_pay.GetShouldPayMoney()).abs() <=
+        kTolerance)
+        return true;
+    if (refresh) {
+        show(QStringLiteral("结算金额不正确,请重试."));
+        m_bill.m_busy = false;
+        if (!m_bill.IsNewMode() && RefreshPaymentFrame)
+            RefreshPaymentFrame();
+    }
+    return false;
+}
+
+bool TSaleBillSettle::paymentComplete()
+{
+    const int kind = cardKind();
+    if (kind == toInt(CardSaleType::Package))
+        return m_pay.IsPayComplete();
+    if (m_bill.MoneyValue(QStringLiteral("decAccountReceivable")) > Money() ||
+        kind == toInt(CardSaleType::Times))
+        return m_pay.IsPayComplete();
+    return true;
+}
+
+bool TSaleBillSettle::discountsChanged() const
+{
+    if (m_bill.IsNewMode())
+        return m_bill.ItemModel() && m_bill.ItemModel()->AnyDiscountChanged();
+    for (TBatchDataSet* entries : {DM_Sale->ServiceEntries(), DM_Sale->ProductEntries()}) {
+        for (int row = 0; row < entries->RowCount(); ++row) {
+            const int itemId = entries->Value(row, QStringLiteral("intItemID")).toInt();
+            if (itemId <= 0)
+                continue;
+            const double discount = entries->Value(row, QStringLiteral("decDiscount")).toDouble();
+            if (std::abs(discount - m_bill.ItemDefaultDiscount(itemId)) > 1e-9)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString TSaleBillSettle::CheckCanSettle()
+{
+    if (!m_bill.HasBill())
+        return QString();
+    if (m_bill.IsSettled())
+        return QStringLiteral("此单据已经结算.");
+    QString parentCode;
+    if (DM_Sale->GetParentBill(m_bill.BillId(), parentCode) >= 1)
+        return QStringLiteral("不能结算,") + QStringLiteral("当前单据已经被【%1】单据合单了").arg(parentCode);
+    Money summary;
+    if (m_bill.BillId() > 0 && DM_Sale->GetBillDiscountSummary(true, m_bill.BillId(), summary) &&
+        (m_bill.MoneyValue(QStringLiteral("decDiscountTotal")) - summary).abs() > kTolerance) {
+        m_bill.LoadBill(m_bill.BillId());
+        return QStringLiteral("折后金额合计不正确,请重试.");
+    }
+    if (!checkPaymentTotal(false))
+        return QStringLiteral("结算金额不正确,请重试.");
+    if (m_bill.IsNewMode() && m_bill.ItemModel() && m_bill.ItemModel()->EntryCount() == 0)
+        return QStringLiteral("不能结算,没有消费明细.");
+    if (!paymentComplete())
+        return QStringLiteral("账单应收款未结清.");
+    return QString();
+}
+
+// ---------------------------------------------------------------- passwords
+
+bool TSaleBillSettle::askAdministrator(const QString& action)
+{
+    if (!AskPassword)
+        return false;
+    return AskPassword(
+        1, 0,
+        [](int userId, const QString& password) {
+            return DMSys && DMSys->CheckUserPassword(QString::number(userId), password);
+        },
+        kAdministrator, QStringLiteral("管理员密码"), action);
+}
+
+bool TSaleBillSettle::cardPasswordPassed(int cardId, const TCard& c)
+{
+    if (!m_pay.IsPayComplete() || !m_pay.IsBoundCardUsed() || !DM_Member->NeedCardPasswordOnPayment())
+        return true;
+    const bool fingerprints = DMSys->IsEnrollAvailable();
+    if (m_bill.fingerprintIdentified && fingerprints && !DM_Member->NeedCardPasswordOnEnroll())
+        return true;
+    const int memberId = m_bill.MemberId() > 0 ? m_bill.MemberId() : c.memberId;
+    if (dm_CardDevice && dm_CardDevice->Attached()) {
+        // The system's card in a reader that protects it proves the holder.
+        if (!DM_Member->IsCardNoNotInReader(c.cardNo))
+            return true;
+        for (int kind = 1;; kind = 3) {
+            QString password;
+            bool fingerMatched = false;
+            if (!dm_CardDevice->InputCardPassword(password, fingerMatched, fingerprints, kind, memberId))
+                break; // not completed: the prompt asks
+            if (fingerMatched || DM_Member->VerifyCardPassword(cardId, password))
+                return true;
+        }
+    }
+    if (!AskPassword)
+        return false;
+    return AskPassword(
+        3, memberId,
+        [](int id, const QString& password) { return DM_Member->VerifyCardPassword(id, password); }, cardId,
+        QStringLiteral("会员卡密码"), QString());
+}
+
+// ---------------------------------------------------------------- the settle
+
+bool TSaleBillSettle::Settle()
+{
+    if (m_running)
+        return false;
+    bool settled = false;
+    {
+        TRunning running(m_running, EnableCommand);
+        log(QStringLiteral("1"));
+        if (PostEditor)
+            PostEditor();
+        m_bill.m_busy = true;
+        try {
+            settled = run();
+        } catch (const std::exception& e) {
+            show(ErrorText(e));
+        }
+        m_bill.m_busy = false;
+        m_bill.fingerprintIdentified = false;
+    }
+    if (m_bill.HasBill() && m_bill.IsSettled() && FocusNewBill)
+        FocusNewBill();
+    log(QStringLiteral("结束"));
+    return settled;
+}
+
+bool TSaleBillSettle::run()
+{
+    if (!m_bill.HasBill())
+        return false;
+    log(QStringLiteral("2"));
+    if (m_bill.IsSettled()) {
+        show(QStringLiteral("此单据已经结算！"));
+        return false;
+    }
+    QString parentCode;
+    if (DM_Sale->GetParentBill(m_bill.BillId(), parentCode) >= 1) {
+        show(QStringLiteral("不能结算,") + QStringLiteral("当前单据已经被【%1】单据合单了").arg(parentCode));
+        return false;
+    }
+    log(QStringLiteral("3"));
+    if (!m_bill.ValidateBill())
+        return false;
+    log(QStringLiteral("4"));
+    if (!DM_Sale->SaveBill(true)) {
+        show(QStringLiteral("此单据提交失败!"));
+        return false;
+    }
+    m_bill.m_billId = m_bill.Value(QStringLiteral("intID")).toInt();
+    m_bill.m_editState = ISaleBillWindow::Saved;
+    const int billId = m_bill.m_billId;
+    if (billId <= 0) {
+        show(QStringLiteral("保存失败，单据ID为零！"));
+        return false;
+    }
+    if (!checkDiscountTotal())
+        return false;
+    if (!checkPaymentTotal(true))
+        return false;
+    if (m_bill.IsNewMode() && m_bill.ItemModel() && m_bill.ItemModel()->EntryCount() == 0) {
+        show(QStringLiteral("不能结算,没有消费明细!"));
+        return false;
+    }
+    if (!paymentComplete()) {
+        show(QStringLiteral("账单应收款未结清!"));
+        if (FocusPayment)
+            FocusPayment();
+        return false;
+    }
+    if (DM_Sale->GetNeedVerifyAfterChangeARMoney() &&
+        (discountsChanged() || !m_bill.MoneyValue(QStringLiteral("decPreferentialMoney")).isZero()) &&
+        !askAdministrator(QStringLiteral("验证前台收银时修改折扣或优惠金额")))
+        return false;
+    if (DM_Member && DM_Member->NeedVerifyMemberCredit() && m_pay.NeedsCreditAuthorisation() &&
+        !askAdministrator(QStringLiteral("验证会员挂账")))
+        return false;
+    log(QStringLiteral("5"));
+    if (!commit())
+        return false;
+    afterSettle(billId);
+    return true;
+}
+
+bool TSaleBillSettle::commit()
+{
+    const int billId = m_bill.BillId();
+    if (m_bill.Value(QStringLiteral("vhrBillCode")).toString().isEmpty())
+        return false;
+    QString code;
+    QString guid;
+    {
+        TDAOQuery q(DMSys->Connection(),
+                    QStringLiteral("select vhrBillCode, uGUID from Sale_Bill where intID = :id"));
+        q.bind(QStringLiteral("id"), billId);
+        q.open();
+        if (q.next()) {
+            code = q.value(0).toString();
+            guid = q.value(1).toString();
+        }
+    }
+    log(QStringLiteral("6"));
+    followBill(code, cardKind() != 0 ? m_bill.GetCardID() : 0);
+    const int kind = cardKind();
+    const TCard c = m_bill.GetCardID() > 0 ? card() : TCard();
+    if (kind == toInt(CardSaleType::Times)) {
+        if (!c.found)
+            RaiseError(QStringLiteral("没有找到会员信息,请刷卡!"));
+        if (c.times <= 0)
+            RaiseError(QStringLiteral("会员卡的可用次数已用完,请充值!"));
+        if (m_bill.Value(QStringLiteral("decReceiveMoney")).toDouble() > c.times)
+            RaiseError(QStringLiteral("会员卡的可用次数不足,请充值!"));
+    }
+    log(QStringLiteral("7"));
+    if (m_bill.GetCardID() > 0 && !c.found) {
+        if (FocusCardNo)
+            FocusCardNo();
+        RaiseError(QStringLiteral("请重新刷卡..."));
+    }
+    if (m_bill.GetCardID() > 0 && !cardPasswordPassed(m_bill.GetCardID(), c))
+        return false;
+    log(QStringLiteral("8"));
+    try {
+        // The stock-out bill, the payments and the settle marks of the bill
+        // and of the bills merged into it are one unit.
+        TransactionGuard unit(DMSys->Connection());
+        if (DM_Sale->PostSaleOutBill && !DM_Sale->PostSaleOutBill(billId, guid))
+            RaiseError(QStringLiteral("结算失败,出库未完成!"));
+        if (CommitPayments)
+            CommitPayments(billId, code);
+        else
+            m_pay.SaveBillPayments(billId, code, false);
+        log(QStringLiteral("9"));
+        if (!DM_Sale->MarkBillSettled(billId))
+            RaiseError(QStringLiteral("结算失败,单据未能标记为已结!"));
+        if (!DM_Sale->SettleUnionChildren(billId))
+            RaiseError(QStringLiteral("结算失败,合单的单据未能标记为已结!"));
+        unit.commit();
+    } catch (const std::exception& e) {
+        DM_Sale->DropPendingRequests();
+        show(ErrorText(e));
+        return false;
+    }
+    DM_Sale->RunPendingRequests();
+    DM_Sale->RequestBusinessDayRefresh(
+        billId, DbTime::fromText(m_bill.Value(QStringLiteral("dtmFillDate")).toString()).date());
+    return true;
+}
+
+void TSaleBillSettle::afterSettle(int billId)
+{
+    m_bill.m_busy = false;
+    log(QStringLiteral("10"));
+    if (DM_Sale->GetAfterAccountAutoLoad()) {
+        m_bill.LoadBill(billId);
+    } else {
+        const TCurrentUser& user = DMSys->CurrentUser();
+        m_bill.setBillValue(QStringLiteral("intIsAccount"), 1);
+        m_bill.setBillValue(QStringLiteral("dtmAccountTime"),
+                            DMSys->GetNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        m_bill.setBillValue(QStringLiteral("intAccountManID"), user.UserID.toInt());
+        m_bill.setBillValue(QStringLiteral("vhrAccountMan"), user.UserName);
+        if (ShowStoredPayments)
+            ShowStoredPayments(billId);
+        else
+            m_pay.LoadBill(billId);
+    }
+    log(QStringLiteral("11"));
+    m_bill.m_editState = ISaleBillWindow::Browse;
+    m_bill.SetEditable(false);
+    if (m_bill.BillShown)
+        m_bill.BillShown();
+    log(QStringLiteral("12"));
+    if (DM_Sale->GetAutoOpenCashdrawerOnAccount() && OpenCashDrawer)
+        OpenCashDrawer();
+    const auto offer = [](int mode, const QString& title, const QString& question, const auto& print) {
+        if (!print)
+            return;
+        if (mode == 1 ||
+            (mode == 0 &&
+             Messenger().askTitled(title, question, IMessenger::Yes | IMessenger::No) == IMessenger::Yes))
+            print();
+    };
+    offer(DM_Sale->GetAfterAccountPrint(), QStringLiteral("打印小票"),
+          QStringLiteral("结算成功！是否打印小票？"), PrintReceipt);
+    if (VisualCardPrintVisible && VisualCardPrintVisible())
+        offer(DM_Sale->GetAfterAccount_VisualCardPrintMode(), QStringLiteral("打印可视卡"),
+              QStringLiteral("结算成功！是否打印可视卡？"), PrintVisualCard);
+    SendAfterSaleSms(billId);
+    if (m_bill.StartListRefresh)
+        m_bill.StartListRefresh();
+    if (m_bill.ClearCustomerDisplay)
+        m_bill.ClearCustomerDisplay();
+    if (DM_Sale->GetAfterAccountAutoNew())
+        m_bill.NewBill();
+    if (DM_Sale->RecalcBillTurnover)
+        DM_Sale->RecalcBillTurnover(billId, kRecalcDelayMs);
+}
+
+// ---------------------------------------------------------------- SMS
+
+QString TSaleBillSettle::AfterSaleSmsText(int billId)
+{
+    const QString date = DMSys->GetNow().toString(QStringLiteral("yy-MM-dd"));
+    QString text;
+    if (m_bill.Value(QStringLiteral("intBuyerType")).toInt() != 3) {
+        text = FormatText(DM_Sale->GetAfterAccountSMS_SendContent(),
+                          {date, moneyText(m_bill.MoneyValue(QStringLiteral("decAccountReceivable"))) +
+                                     QStringLiteral("元")});
+    } else {
+        const TDM_Sale::TBillPayInfo info = DM_Sale->GetBillPayInfo(billId);
+        const int kind = cardKind();
+        QString paid;
+        QString left;
+        if (kind == toInt(CardSaleType::Times)) {
+            paid = QString::number(info.timesPaid) + QStringLiteral("次");
+            left = QString::number(info.timesLeft) + QStringLiteral("次");
+        } else {
+            paid = moneyText(info.cardPaid + info.countedReceived) + QStringLiteral("元");
+            left = moneyText(info.balance) + QStringLiteral("元");
+            if (kind == toInt(CardSaleType::Package)) {
+                QStringList surplus;
+                const int showMode = MemberController ? MemberController->GetTimeCardShowModeForSaleSms() : 1;
+                DM_Sale->ListCardTimeSurplus(billId, showMode, surplus);
+                if (!surplus.isEmpty())
+                    left += QStringLiteral("\r\n") + surplus.join(QStringLiteral("\r\n"));
+            }
+        }
+        text = FormatText(DM_Sale->GetAfterAccountSMSTemplate(),
+                          {date, paid, left, m_bill.Value(QStringLiteral("vhrBuyerName")).toString(),
+                           m_bill.Value(QStringLiteral("vhrBuyerCardCode")).toString(), DMSys->GetShopName(),
+                           moneyText(Money::fromDouble(info.points))});
+    }
+    const QString shop = DMSys->GetShopName();
+    if (!text.isEmpty() && !text.contains(shop))
+        text += QLatin1Char(' ') + shop;
+    return text;
+}
+
+void TSaleBillSettle::SendAfterSaleSms(int billId)
+{
+    const int mode = DM_Sale->GetAfterAccountSMS_SendMode();
+    const QString tel = m_bill.Value(QStringLiteral("vhrBuyerTel")).toString().trimmed();
+    if (mode <= 0 || tel.isEmpty())
+        return;
+    try {
+        const QString text = AfterSaleSmsText(billId);
+        QStringList numbers{tel};
+        QString result;
+        if (mode == 3) {
+            DMSys->SendSms(numbers, text,
+                           QStringLiteral("在【系统运行参数】中可以设置【结算后是否发送短信】."), true,
+                           result);
+            return;
+        }
+        if (mode == 2 && Messenger().ask(QStringLiteral("是否发送短信？"),
+                                         IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+            return;
+        if (text.isEmpty() && Messenger().ask(QStringLiteral("没有短信内容，是否继续发送？"),
+                                              IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+            return;
+        DMSys->SendSms(numbers, text, QString(), false, result);
+        if (!result.isEmpty())
+            show(result);
+    } catch (const std::exception& e) {
+        show(ErrorText(e));
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "cards/SaleCardPayments.h"
+#include "core/Money.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class TBillMultiPay;
+class TSaleBillController;
+
+// Settling ("结算") the bill on the front desk: the checks, the passwords
+// the rules ask for, then one transaction that posts the sold products out
+// of stock, books and writes the payments, marks the bill and the bills
+// merged into it settled; after it the drawer, the receipt, the visual card,
+// the after-sale SMS, the next bill and the back calculation. The window
+// drives it and installs the hooks that reach its widgets; without a hook
+// its step does nothing. Runs without widgets.
+class TSaleBillSettle
+{
+public:
+    // Puts the bill's card providers on the payment's events.
+    TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay);
+
+    // The card providers the payment books through; they follow the bill.
+    TSaleCardPayments& CardPayments() { return m_cards; }
+
+    // The payment is given the bill's card, member and figures and its
+    // default pay mode (while the bill is editable and nothing runs):
+    // amount and time-item lines are the entries' (0 lines in the classic
+    // mode). A payment showing stored lines starts afresh first.
+    void FeedPayment(int timeItemLines, double amount);
+
+    // ---- hooks of the window ----
+    // The focus leaves the editor being typed in (posting it).
+    std::function<void()> PostEditor;
+    // The settle command is enabled or disabled.
+    std::function<void(bool enabled)> EnableCommand;
+    // The focus into the payment entry, onto the card number, onto "开单".
+    std::function<void()> FocusPayment;
+    std::function<void()> FocusCardNo;
+    std::function<void()> FocusNewBill;
+    // The payment frame is given the bill's figures again (classic mode,
+    // after a refused payment total).
+    std::function<void()> RefreshPaymentFrame;
+    // Writes and books the payments inside the open transaction (the
+    // payment frame's commit); without it the payment object commits.
+    std::function<void(int billId, const QString& billCode)> CommitPayments;
+    // The payment frame shows the stored payments of the bill.
+    std::function<void(int billId)> ShowStoredPayments;
+    // The password prompt: mode 1 system users (defaultId preselected,
+    // purview the action text), mode 3 a card (defaultId the card); the
+    // checker decides; true when it closed with OK.
+    using TChecker = std::function<bool(int id, const QString& password)>;
+    std::function<bool(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
+                       const QString& caption, const QString& purview)>
+        AskPassword;
+    std::function<void()> OpenCashDrawer;
+    std::function<void()> PrintReceipt;
+    // Whether the visual-card print command shows, and printing on it.
+    std::function<bool()> VisualCardPrintVisible;
+    std::function<void()> PrintVisualCard;
+
+    // ---- the command ----
+    // Settles the bill on screen; true when it was settled. Every message
+    // is shown; the command is enabled again whatever happened.
+    bool Settle();
+    bool IsRunning() const { return m_running; }
+    // The same rules as the settle without saving, passwords and commit:
+    // empty when the bill could be settled, else the reason.
+    QString CheckCanSettle();
+    // The after-sale SMS of a settled bill (settings 206 and 207).
+    void SendAfterSaleSms(int billId);
+    // The text of the after-sale SMS ("" when none is due).
+    QString AfterSaleSmsText(int billId);
+
+    // "%0:s"-style placeholders (and plain "%s" taken in order, "%%")
+    // filled with the arguments; a missing argument fills nothing.
+    static QString FormatText(const QString& format, const QStringList& args);
+
+private:
+    struct TCard
+    {
+        bool found = false;
+        int kind = 0; // "消费方式": 1 money, 2 old time card, 3 package card
+        int times = 0;
+        QString cardNo;
+        int memberId = 0;
+    };
+    bool run();
+    bool commit();
+    bool checkDiscountTotal();
+    bool checkPaymentTotal(bool refresh);
+    bool paymentComplete();
+    bool discountsChanged() const;
+    bool askAdministrator(const QString& action);
+    bool cardPasswordPassed(int cardId, const TCard& card);
+    void afterSettle(int billId);
+    TCard card() const;
+    int cardKind() const;
+    static void log(const QString& step);
+    void followBill(const QString& billCode, int cardId);
+
+    TSaleBillController& m_bill;
+    TBillMultiPay& m_pay;
+    TSaleCardPayments m_cards;
+    bool m_running = false;
+};

@@ -1,0 +1,575 @@
+// Settling a bill without widgets: the whole chain over a real database,
+// member module, account manager and ledger, with the window's hooks
+// recorded and the password prompts scripted.
+#include "core/DMSys.h"
+#include "core/PasswordHash.h"
+#include "core/SmsService.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestSql.h"
+#include "sales/BillMultiPay.h"
+#include "sales/DM_Sale.h"
+#include "sales/SaleBillController.h"
+#include "sales/SaleBillSettle.h"
+#include "sales/SvrItemEntryModel.h"
+#include "sales/tests/PaymentRig.h"
+#include "sales/tests/SaleFixture.h"
+#include "sales/tests/SaleTestData.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QFile>
+#include <QtTest>
+
+using AccountTest::M;
+using AccountTest::scalar;
+using TestSql::exec;
+
+namespace {
+
+// The SMS service as a recording fake.
+class RecordingSms final : public ISmsService
+{
+public:
+    int state = Normal;
+    QStringList sent; // "number:text"
+    bool IsLoggedIn() const override { return true; }
+    void RefreshAccountStatus() override {}
+    int GetAccountState() const override { return state; }
+    void SendSMSToList(const QString&, QStringList& numbers, const QString& content, int& sendCount,
+                       int& points) override
+    {
+        for (const QString& n : numbers)
+            sent << n + ':' + content;
+        sendCount = int(numbers.size());
+        points = sendCount;
+    }
+};
+
+QStringList settleLog(const QString& file)
+{
+    QFile log(file);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QString& l : QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        if (l.contains("收银结算="))
+            lines << l.mid(l.indexOf("收银结算=") + 5);
+    return lines;
+}
+
+Money balanceOf(int card)
+{
+    DM_Member->OpenCardById(card);
+    return Money::fromVariant(DM_Member->MemberCardByID()->record(0).value("Balance"));
+}
+
+} // namespace
+
+class tst_SaleBillSettle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void moneyCardSettlesOnceEndToEnd();
+    void refusedSettleLeavesTheBillUnsettled_data();
+    void refusedSettleLeavesTheBillUnsettled();
+    void zeroReceivableNeedsNoPayment();
+    void failureInsideTheUnitTakesEverythingBack_data();
+    void failureInsideTheUnitTakesEverythingBack();
+    void administratorPasswordForChangedMoney_data();
+    void administratorPasswordForChangedMoney();
+    void cardPasswordRules_data();
+    void cardPasswordRules();
+    void afterSettleSettings_data();
+    void afterSettleSettings();
+    void afterSaleSms_data();
+    void afterSaleSms();
+    void formatText_data();
+    void formatText();
+
+private:
+    // A new-mode bill in the window's place; the payment is fed as the
+    // window feeds it.
+    void open();
+    // A new bill with one line of the item; buyer type 3 with the card when
+    // card > 0.
+    void newBill(int itemId, int card = 0);
+    int moneyCard(double balance, const QString& password = "123456");
+    bool settle() { return m_settle->Settle(); }
+    QString billState(int billId) const
+    {
+        return scalar("select coalesce(intIsAccount, 0) || '|' || coalesce(vhrAccountMan, '-') || '|' ||"
+                      " coalesce(dtmAccountTime, '-') from Sale_Bill where intID = ?",
+                      {billId})
+            .toString();
+    }
+
+    std::unique_ptr<PaymentRig> m_rig;
+    std::unique_ptr<ScriptedMessenger> m_messenger;
+    std::unique_ptr<TSvrItemEntryModel> m_items;
+    std::unique_ptr<TSaleBillController> m_bill;
+    std::unique_ptr<TBillMultiPay> m_pay;
+    std::unique_ptr<TSaleBillSettle> m_settle;
+    RecordingSms m_sms;
+    QStringList m_calls;
+    QStringList m_prompts;
+    QString m_typedPassword; // what the prompt types (empty: Cancel)
+    int m_item88 = 0;
+};
+
+void tst_SaleBillSettle::init()
+{
+    m_rig = std::make_unique<PaymentRig>();
+    m_messenger = std::make_unique<ScriptedMessenger>();
+    m_rig->home->writeConfig("[Log]\nIsLog=1\n");
+    DMSys->SetSmsService(&m_sms);
+    DM_Member->LoadSettings();
+    DM_Sale = new TDM_Sale;
+    DM_Sale->LoadSettings();
+    m_item88 = SaleTest::item("001", "烫发", 0, 88, "TF");
+    m_calls.clear();
+    m_prompts.clear();
+    m_typedPassword.clear();
+    m_sms = RecordingSms();
+    DM_Sale->RecalcBillTurnover = [this](int billId, int delay) {
+        m_calls << QStringLiteral("recalc %1 %2").arg(billId).arg(delay);
+    };
+}
+
+void tst_SaleBillSettle::cleanup()
+{
+    m_settle.reset();
+    m_pay.reset();
+    m_bill.reset();
+    m_items.reset();
+    delete DM_Sale;
+    DM_Sale = nullptr;
+    DMSys->SetSmsService(nullptr);
+    m_messenger.reset();
+    m_rig.reset();
+}
+
+void tst_SaleBillSettle::open()
+{
+    m_bill = std::make_unique<TSaleBillController>(true);
+    m_items = std::make_unique<TSvrItemEntryModel>();
+    m_items->SetConnection(DMSys->Connection());
+    m_items->OnTotalsChanged = [this] { m_bill->TotalsFromItemFrame(); };
+    m_items->OnGetItemPrice = [this](int itemId, bool& discountable) {
+        return m_bill->ItemPrice(itemId, discountable);
+    };
+    m_bill->SetItemModel(m_items.get());
+    m_pay = std::make_unique<TBillMultiPay>();
+    m_pay->SetConnection(DMSys->Connection());
+    m_settle = std::make_unique<TSaleBillSettle>(*m_bill, *m_pay);
+    m_bill->ResetPayment = [this] {
+        m_settle->FeedPayment(m_items->GetTimePayableCount(), m_items->GetTotalAmount());
+    };
+    m_bill->Settle = [this] { m_settle->Settle(); };
+    m_settle->FocusPayment = [this] { m_calls << "focus payment"; };
+    m_settle->FocusNewBill = [this] { m_calls << "focus new bill"; };
+    m_settle->OpenCashDrawer = [this] { m_calls << "drawer"; };
+    m_settle->PrintReceipt = [this] { m_calls << "receipt"; };
+    m_settle->AskPassword = [this](int mode, int, TSaleBillSettle::TChecker checker, int defaultId,
+                                   const QString& caption, const QString& purview) {
+        m_prompts << QStringLiteral("%1|%2|%3|%4").arg(mode).arg(defaultId).arg(caption, purview);
+        return !m_typedPassword.isEmpty() && checker(defaultId, m_typedPassword);
+    };
+}
+
+int tst_SaleBillSettle::moneyCard(double balance, const QString& password)
+{
+    const int card = PaymentRig::NewCard(1, "A001", 10);
+    exec("update Member_CardInfo set vhrPassWord = ? where intID = ?",
+         {TDM_Member::CardSecretStoredForm(password), card});
+    exec("update Member_Info set vhrName = '张三'");
+    if (balance > 0)
+        dm_DAO->DepositToCardMoney(card, "K0", Money::fromDouble(balance), Money::fromDouble(balance));
+    return card;
+}
+
+void tst_SaleBillSettle::newBill(int itemId, int card)
+{
+    QVERIFY(m_bill->NewBill());
+    if (card > 0) {
+        m_bill->SetBuyerType(3);
+        const int member = scalar("select intMemberID from Member_CardInfo where intID = ?", {card}).toInt();
+        const int type = scalar("select intCardTypeID from Member_CardInfo where intID = ?", {card}).toInt();
+        m_bill->SetCard(card, type, member);
+        m_bill->SetValue("intBuyerID", member);
+        m_bill->SetValue("vhrBuyerName", "张三");
+        m_bill->SetValue("intCardID", card);
+        m_bill->SetValue("vhrBuyerCardCode",
+                         scalar("select vhrCardNO from Member_CardInfo where intID = ?", {card}));
+    }
+    m_items->AddItem(itemId);
+    m_items->Post();
+    m_bill->ResetPayment();
+}
+
+// ---------------------------------------------------------------- the chain
+
+void tst_SaleBillSettle::moneyCardSettlesOnceEndToEnd()
+{
+    const int card = moneyCard(200);
+    open();
+    newBill(m_item88, card);
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("88"));
+    QCOMPARE(m_pay->SelectedPayMode(), 2);
+    m_typedPassword = "123456";
+
+    QVERIFY(settle());
+    const int billId = m_bill->BillId();
+    QCOMPARE(m_messenger->messages, QStringList());
+    // The card holder's password was asked for the card.
+    QCOMPARE(m_prompts, QStringList(QStringLiteral("3|%1|会员卡密码|").arg(card)));
+    QCOMPARE(SaleFixture::rows(QString("select intPayMode, decPayMoney, intCardID, decAddCent from"
+                                       " Sale_BillPayDetails where intBillID = %1")
+                                   .arg(billId)),
+             QStringList(QString("2|88|%1|8.8").arg(card)));
+    QCOMPARE(balanceOf(card), M("112"));
+    QCOMPARE(billState(billId), QString("1|收银员|2025-03-05 10:00:00"));
+    // The bill on screen shows it settled and locked, with the stored payment.
+    QVERIFY(m_bill->IsSettled());
+    QVERIFY(!m_bill->IsEditable());
+    QCOMPARE(m_bill->GetEditState(), int(ISaleBillWindow::Browse));
+    QVERIFY(m_pay->IsReadOnly());
+    QCOMPARE(m_calls, QStringList({"recalc " + QString::number(billId) + " 1000", "focus new bill"}));
+    QCOMPARE(settleLog(m_rig->home->filePath("Log.txt")),
+             QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "结束"}));
+
+    // Settling it again changes nothing.
+    QFile::remove(m_rig->home->filePath("Log.txt"));
+    m_calls.clear();
+    QVERIFY(!settle());
+    QCOMPARE(m_messenger->messages, QStringList("此单据已经结算！"));
+    QCOMPARE(settleLog(m_rig->home->filePath("Log.txt")), QStringList({"1", "2", "结束"}));
+    QCOMPARE(balanceOf(card), M("112"));
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails").toInt(), 1);
+    QVERIFY(!m_calls.contains("recalc " + QString::number(billId) + " 1000"));
+}
+
+void tst_SaleBillSettle::refusedSettleLeavesTheBillUnsettled_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("part paid") << "part paid"
+                               << "账单应收款未结清!" << true;
+    QTest::newRow("time card used up") << "time card"
+                                       << "会员卡的可用次数已用完,请充值!" << true;
+    QTest::newRow("merged child") << "child"
+                                  << "不能结算,当前单据已经被【000009】单据合单了" << true;
+}
+
+void tst_SaleBillSettle::refusedSettleLeavesTheBillUnsettled()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(bool, saved);
+    open();
+    if (kind == "part paid") {
+        const int item = SaleTest::item("002", "染发", 0, 50);
+        newBill(item);
+        m_pay->Model().SetCashMoney(0, M("30"));
+    } else if (kind == "time card") {
+        // Paid with the card's last time, which another desk uses up
+        // before this bill is settled.
+        const int card = PaymentRig::NewCard(2, "T001", 0, 0, 1);
+        newBill(m_item88, card);
+        m_bill->SetValue("decReceiveMoney", 1);
+        m_bill->ResetPayment();
+        QVERIFY(m_pay->IsPayComplete());
+        exec("update Member_CardInfo set intTime = 0 where intID = ?", {card});
+    } else {
+        newBill(m_item88);
+        QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved); // No to the settle question
+        m_messenger->messages.clear();
+        const int parent = SaleTest::bill("000009");
+        exec("update Sale_Bill set intParentBillID = ? where intID = ?", {parent, m_bill->BillId()});
+    }
+    m_calls.clear();
+
+    QVERIFY(!settle());
+    QCOMPARE(m_messenger->messages, QStringList(message));
+    const int billId = m_bill->BillId();
+    QCOMPARE(billId > 0, saved);
+    QCOMPARE(billState(billId).left(2), QString("0|"));
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails").toInt(), 0);
+    QCOMPARE(m_calls.contains("focus payment"), kind == "part paid");
+    QVERIFY(!m_calls.join(' ').contains("recalc"));
+}
+
+void tst_SaleBillSettle::zeroReceivableNeedsNoPayment()
+{
+    const int free = SaleTest::item("003", "咨询", 0, 0);
+    open();
+    newBill(free);
+    m_pay->Model().SetPayMode(0, 1);
+    QVERIFY(settle());
+    QCOMPARE(m_messenger->messages, QStringList());
+    QCOMPARE(billState(m_bill->BillId()).left(2), QString("1|"));
+}
+
+// ---------------------------------------------------------------- one unit
+
+void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("settle mark") << "create trigger no_mark before update of intIsAccount on Sale_Bill"
+                                    " when new.intParentBillID is null begin select raise(abort, 'x'); end"
+                                 << "结算失败,单据未能标记为已结!";
+    QTest::newRow("merged child's mark")
+        << "create trigger no_child before update of intIsAccount on Sale_Bill"
+           " when new.intParentBillID is not null begin select raise(abort, 'x'); end"
+        << "结算失败,合单的单据未能标记为已结!";
+    QTest::newRow("stock-out bill") << QString() << "结算失败,出库未完成!";
+}
+
+void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, message);
+    exec("create table StockOutFake (intBillID integer)");
+    DM_Sale->PostSaleOutBill = [&trigger](int billId, const QString&) {
+        exec("insert into StockOutFake values (?)", {billId});
+        if (trigger.isEmpty())
+            RaiseError(QStringLiteral("结算失败,出库未完成!"));
+        return true;
+    };
+    if (!trigger.isEmpty())
+        exec(trigger);
+    const int card = moneyCard(200);
+    open();
+    newBill(m_item88, card);
+    QVERIFY(m_bill->Save() == TSaleBillController::BillSaved);
+    const int child = SaleTest::bill("000099", m_bill->BillId());
+    m_messenger->messages.clear();
+    m_typedPassword = "123456";
+    m_calls.clear();
+
+    QVERIFY(!settle());
+    QCOMPARE(m_messenger->messages, QStringList(message));
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails").toInt(), 0);
+    QCOMPARE(scalar("select count(*) from StockOutFake").toInt(), 0);
+    QCOMPARE(balanceOf(card), M("200"));
+    QCOMPARE(billState(m_bill->BillId()).left(2), QString("0|"));
+    QCOMPARE(billState(child).left(2), QString("0|"));
+    QVERIFY(!m_bill->IsSettled());
+    QCOMPARE(m_calls, QStringList());
+    DM_Sale->PostSaleOutBill = nullptr;
+
+    // With the fault gone the same bill settles, its child with it.
+    exec("drop trigger if exists no_mark");
+    exec("drop trigger if exists no_child");
+    m_messenger->messages.clear();
+    QVERIFY(settle());
+    QCOMPARE(billState(child).left(2), QString("1|"));
+    QCOMPARE(balanceOf(card), M("112"));
+}
+
+// ---------------------------------------------------------------- passwords
+
+void tst_SaleBillSettle::administratorPasswordForChangedMoney_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("settled");
+    QTest::newRow("cancel") << QString() << false;
+    QTest::newRow("wrong") << "nein" << false;
+    QTest::newRow("right") << "boss" << true;
+}
+
+void tst_SaleBillSettle::administratorPasswordForChangedMoney()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, settled);
+    exec("update BasicData_SysUser set vhrPassword = ? where intID = 11", {TPasswordHash::Make("boss")});
+    DM_Sale->SetNeedVerifyAfterChangeARMoney(true);
+    open();
+    newBill(m_item88);
+    m_bill->SetPreferentialMoney(M("5"));
+    m_bill->ResetPayment();
+    m_pay->Model().SetCashMoney(0, M("83"));
+    m_typedPassword = typed;
+
+    QCOMPARE(settle(), settled);
+    QCOMPARE(m_prompts, QStringList("1|11|管理员密码|验证前台收银时修改折扣或优惠金额"));
+    QCOMPARE(billState(m_bill->BillId()).left(2), settled ? QString("1|") : QString("0|"));
+}
+
+void tst_SaleBillSettle::cardPasswordRules_data()
+{
+    QTest::addColumn<bool>("byFingerprint");
+    QTest::addColumn<bool>("setting603");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("typed card") << false << false << true;
+    QTest::newRow("fingerprint, 603 off") << true << false << false;
+    QTest::newRow("fingerprint, 603 on") << true << true << true;
+}
+
+void tst_SaleBillSettle::cardPasswordRules()
+{
+    QFETCH(bool, byFingerprint);
+    QFETCH(bool, setting603);
+    QFETCH(bool, asked);
+    DMSys->SetEnrollEnabled(true);
+    DMSys->HasEnrollDriver = [] { return true; };
+    DM_Member->SetNeedCardPasswordOnPayment(true);
+    DM_Member->SetNeedCardPasswordOnEnroll(setting603);
+    const int card = moneyCard(200);
+    open();
+    newBill(m_item88, card);
+    m_bill->fingerprintIdentified = byFingerprint;
+    m_typedPassword = "123456";
+
+    QVERIFY(settle());
+    QCOMPARE(m_prompts.size(), asked ? 1 : 0);
+    // The fingerprint waiver holds for one settle only.
+    QVERIFY(!m_bill->fingerprintIdentified);
+    DMSys->HasEnrollDriver = nullptr;
+}
+
+// ---------------------------------------------------------------- after the settle
+
+void tst_SaleBillSettle::afterSettleSettings_data()
+{
+    QTest::addColumn<int>("print");
+    QTest::addColumn<bool>("drawer");
+    QTest::addColumn<bool>("reload");
+    QTest::addColumn<bool>("newBill");
+    QTest::addColumn<QList<IMessenger::Button>>("answers");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("questions");
+    const QStringList ask{"结算成功！是否打印小票？"};
+    QTest::newRow("asked, yes") << 0 << false << false << false << QList<IMessenger::Button>{IMessenger::Yes}
+                                << QStringList("receipt") << ask;
+    QTest::newRow("asked, no, drawer")
+        << 0 << true << false << false << QList<IMessenger::Button>{IMessenger::No} << QStringList("drawer")
+        << ask;
+    QTest::newRow("printed at once") << 1 << false << true << false << QList<IMessenger::Button>{}
+                                     << QStringList("receipt") << QStringList();
+    QTest::newRow("never, new bill") << 2 << false << false << true << QList<IMessenger::Button>{}
+                                     << QStringList() << QStringList();
+}
+
+void tst_SaleBillSettle::afterSettleSettings()
+{
+    QFETCH(int, print);
+    QFETCH(bool, drawer);
+    QFETCH(bool, reload);
+    QFETCH(bool, newBill);
+    QFETCH(QList<IMessenger::Button>, answers);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, questions);
+    DM_Sale->SetAfterAccountPrint(print);
+    DM_Sale->SetAutoOpenCashdrawerOnAccount(drawer);
+    DM_Sale->SetAfterAccountAutoLoad(reload);
+    DM_Sale->SetAfterAccountAutoNew(newBill);
+    open();
+    this->newBill(m_item88);
+    m_pay->Model().SetCashMoney(0, M("100"));
+    m_messenger->scriptAnswers(answers);
+    m_calls.clear();
+
+    QVERIFY(settle());
+    const int billId = scalar("select max(intID) from Sale_Bill").toInt();
+    QCOMPARE(m_messenger->questions, questions);
+    if (!questions.isEmpty())
+        QCOMPARE(m_messenger->questionTitles, QStringList("打印小票"));
+    QCOMPARE(m_calls.mid(0, calls.size()), calls);
+    QVERIFY(m_calls.contains(QStringLiteral("recalc %1 1000").arg(billId)));
+    if (newBill) {
+        // A new bill follows at once.
+        QVERIFY(!m_bill->IsSettled());
+        QCOMPARE(m_bill->GetEditState(), int(ISaleBillWindow::New));
+        QVERIFY(m_bill->Value("vhrBillCode").toString() != "000001");
+    } else {
+        QVERIFY(m_bill->IsSettled());
+        QCOMPARE(m_bill->Value("vhrAccountMan").toString(), QString("收银员"));
+        QCOMPARE(m_bill->Value("dtmAccountTime").toString(), QString("2025-03-05 10:00:00"));
+    }
+}
+
+void tst_SaleBillSettle::afterSaleSms_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<QString>("tel");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("questions");
+    QTest::newRow("ask, no telephone") << 2 << true << ""
+                                       << "" << 1 << QStringList() << QStringList() << QStringList();
+    QTest::newRow("member money card")
+        << 1 << true << "13800000001"
+        << "" << 1
+        << QStringList("13800000001:张三你好,你的会员卡A001本次扣款88.00元,剩余112.00元,25-03-05 美丽坊")
+        << QStringList("短信发送完成 !") << QStringList();
+    QTest::newRow("walk-in, asked") << 2 << false << "13800000002"
+                                    << "谢谢惠顾%0:s,消费%1:s" << 1
+                                    << QStringList("13800000002:谢谢惠顾25-03-05,消费88.00元 美丽坊")
+                                    << QStringList("短信发送完成 !") << QStringList("是否发送短信？");
+    QTest::newRow("account not opened")
+        << 1 << false << "13800000003"
+        << "谢谢" << 0 << QStringList() << QStringList("短信账户尚未开通 !") << QStringList();
+}
+
+void tst_SaleBillSettle::afterSaleSms()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, member);
+    QFETCH(QString, tel);
+    QFETCH(QString, content);
+    QFETCH(int, state);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, questions);
+    exec("insert into UseCompany (vhrName) values ('美丽坊')");
+    DMSys->RefreshShopInfo();
+    DM_Sale->SetAfterAccountSMS_SendMode(mode);
+    DM_Sale->SetAfterAccountSMS_SendContent(content);
+    DM_Member->SetNeedCardPasswordOnPayment(false);
+    DM_Sale->SetAfterAccountPrint(2);
+    m_sms.state = state;
+    open();
+    const int card = member ? moneyCard(200) : 0;
+    newBill(m_item88, card);
+    m_bill->SetValue("vhrBuyerTel", tel);
+    if (!member)
+        m_pay->Model().SetCashMoney(0, M("88"));
+    m_messenger->scriptAnswers({IMessenger::Yes});
+
+    QVERIFY(settle());
+    QVERIFY2(m_sms.sent == sent,
+             qPrintable(m_sms.sent.join("/") + "#" + m_messenger->messages.join("/") + "#" +
+                        m_messenger->questions.join("/") + "#" + m_bill->Value("vhrBuyerTel").toString()));
+    QCOMPARE(m_messenger->messages, messages);
+    QCOMPARE(m_messenger->questions, questions);
+    QCOMPARE(billState(m_bill->BillId()).left(2), QString("1|"));
+}
+
+void tst_SaleBillSettle::formatText_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("indexed") << "%1:s/%0:s"
+                             << "b/a";
+    QTest::newRow("in order") << "%s-%s"
+                              << "a-b";
+    QTest::newRow("percent and missing") << "100%% %5:s!"
+                                         << "100% !";
+}
+
+void tst_SaleBillSettle::formatText()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(TSaleBillSettle::FormatText(format, {"a", "b"}), expected);
+}
+
+KORVANE_TEST_MAIN(tst_SaleBillSettle)
+#include "tst_SaleBillSettle.moc"
