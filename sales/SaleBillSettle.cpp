@@ -65,6 +65,17 @@ TSaleBillSettle::TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay) 
     WireSaleCardPayments(pay.Model(), m_cards);
 }
 
+void TSaleBillSettle::ReverseBillPayments(int billId, const QString& billCode)
+{
+    TBillMultiPay pay;
+    TSaleCardPayments cards;
+    WireSaleCardPayments(pay.Model(), cards);
+    cards.billCode = billCode;
+    cards.SetCard(DM_Sale->GetBillCardID(billId));
+    pay.LoadBill(billId);
+    pay.SaveBillPayments(billId, billCode, true);
+}
+
 void TSaleBillSettle::followBill(const QString& billCode, int cardId)
 {
     m_cards.billCode = billCode;

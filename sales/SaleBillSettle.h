@@ -24,6 +24,11 @@ public:
     // Puts the bill's card providers on the payment's events.
     TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay);
 
+    // Undoes the card bookings of a stored bill's payments and deletes its
+    // payment lines, inside the caller's transaction (back-out and delete).
+    // Raises on failure.
+    static void ReverseBillPayments(int billId, const QString& billCode);
+
     // The card providers the payment books through; they follow the bill.
     TSaleCardPayments& CardPayments() { return m_cards; }
 

@@ -8,6 +8,7 @@
 #include "core/testsupport/TestSql.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillCommands.h"
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
@@ -72,6 +73,7 @@ private slots:
     void cleanup();
 
     void moneyCardSettlesOnceEndToEnd();
+    void backOutGivesTheCardItsMoneyBack();
     void refusedSettleLeavesTheBillUnsettled_data();
     void refusedSettleLeavesTheBillUnsettled();
     void zeroReceivableNeedsNoPayment();
@@ -248,6 +250,26 @@ void tst_SaleBillSettle::moneyCardSettlesOnceEndToEnd()
     QCOMPARE(balanceOf(card), M("112"));
     QCOMPARE(scalar("select count(*) from Sale_BillPayDetails").toInt(), 1);
     QVERIFY(!m_calls.contains("recalc " + QString::number(billId) + " 1000"));
+}
+
+void tst_SaleBillSettle::backOutGivesTheCardItsMoneyBack()
+{
+    const int card = moneyCard(200);
+    open();
+    newBill(m_item88, card);
+    m_typedPassword = "123456";
+    QVERIFY(settle());
+    const int billId = m_bill->BillId();
+    QCOMPARE(balanceOf(card), M("112"));
+
+    TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
+    QString message;
+    const bool ok = TSaleBillCommands::BackOutBill(billId, message);
+    TSaleBillCommands::ReversePayments() = nullptr;
+    QVERIFY2(ok, qPrintable(message));
+    QCOMPARE(balanceOf(card), M("200"));
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails where intBillID = ?", {billId}).toInt(), 0);
+    QCOMPARE(scalar("select intBackOut from Sale_Bill where intID = ?", {billId}).toInt(), 1);
 }
 
 void tst_SaleBillSettle::refusedSettleLeavesTheBillUnsettled_data()

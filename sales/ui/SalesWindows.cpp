@@ -5,6 +5,8 @@
 #include "core/DM_BaseData.h"
 #include "sales/CardPayHandlers.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillCommands.h"
+#include "sales/SaleBillSettle.h"
 #include "sales/ui/PaymentDialogs.h"
 #include "sales/ui/fm_ItemPriceSetting.h"
 #include "sales/ui/SaleBillCommands.h"
@@ -49,6 +51,7 @@ void RegisterSalesWindows(const TOpenerSink& add)
 {
     installPaymentDialogs();
     RegisterSaleBillCommands();
+    TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
     if (DM_Sale)
         DM_Sale->OpenSaleBillWindow = &TfrmSaleBill::ShowSaleBill;
     // 501 the front desk in the classic entry mode, 508 in the new one.

@@ -41,6 +41,7 @@
 #include "members/MemberController.h"
 #include "members/dmImageOperate.h"
 #include "members/ui/MembersWindows.h"
+#include "members/ui/frmMemberList.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
@@ -51,6 +52,8 @@
 #include "reports/ui/frmReportBase.h"
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillBuyer.h"
+#include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmSaleBill.h"
@@ -498,6 +501,20 @@ void TAppStartUp::CreateModules()
     DM_Sale->HasEnoughStock = [](int billType, int itemId, double amount) {
         return DM_Material->HasEnoughStock(billType, itemId, amount);
     };
+    // The front desk reaches the member chooser and the visual-card printer.
+    SaleBillBuyerLinks().PickMemberId = [] { return TfrmMemberList::PickMemberId(); };
+    TSaleBillCommandHooks& visual = SaleBillCommandHooks();
+    if (DM_VisualCard && DM_VisualCard->Usable()) {
+        visual.ReadCardNumber = [] {
+            QString number;
+            DM_VisualCard->ReadCardNumber(0, number);
+            return number;
+        };
+        visual.CardIn = [] { return DM_VisualCard->CardIn(); };
+        visual.CardOut = [] { return DM_VisualCard->CardOut(); };
+        visual.EraseCard = [] { return DM_VisualCard->EraseCard(); };
+        visual.CleanDevice = [] { return DM_VisualCard->CleanDevice(); };
+    }
     RegisterReportsWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
