@@ -80,7 +80,7 @@ void tst_ClassicEntries::serviceItemFillsEntry()
     QCOMPARE(e->Value(0, QStringLiteral("vhrItemCode")).toString(), QStringLiteral("S01"));
     QCOMPARE(e->Value(0, QStringLiteral("vhrItemName")).toString(), QStringLiteral("剪发"));
     QCOMPARE(e->Value(0, QStringLiteral("vhrUnitName")).toString(), QStringLiteral("次"));
-    // A product brings its spec and commission.
+    // A product brings its size, model and commission.
     TClassicEntries::EditCell(1, 0, QStringLiteral("intItemID"), m_product);
     QCOMPARE(entry(1), QStringLiteral("1.00|30.00|30.00|1.00|30.00"));
     QCOMPARE(TClassicEntries::Entries(1)->Value(0, QStringLiteral("vhrSpec")).toString(),

@@ -32,7 +32,7 @@ public:
     QByteArray sent;
 };
 
-struct CardSpec
+struct CardSetup
 {
     QString cardNo = QStringLiteral("0001");
     int saleType = 1;
@@ -71,7 +71,7 @@ private slots:
 
 private:
     void open(bool newMode);
-    int card(const CardSpec& spec);
+    int card(const CardSetup& setup);
 
     std::unique_ptr<SaleFixture> m_fx;
     std::unique_ptr<TSvrItemEntryModel> m_items;
@@ -125,30 +125,30 @@ void tst_SaleBillBuyer::open(bool newMode)
     QVERIFY(m_bill->NewBill());
 }
 
-int tst_SaleBillBuyer::card(const CardSpec& spec)
+int tst_SaleBillBuyer::card(const CardSetup& setup)
 {
     QVariant creditAccount;
-    if (!spec.creditSurplus.isNull())
+    if (!setup.creditSurplus.isNull())
         creditAccount = insert("insert into Member_Account (intType, decMoneySurplus) values (7, ?)",
-                               {spec.creditSurplus});
+                               {setup.creditSurplus});
     m_member = insert("insert into Member_Info (vhrCode, vhrName, vhrSex, vhrMobilePhone, vhrTel,"
                       " intMemberCreditAccountID) values ('M01', '王五', ?, ?, ?, ?)",
-                      {spec.sex, spec.mobile, spec.tel, creditAccount});
+                      {setup.sex, setup.mobile, setup.tel, creditAccount});
     const int id = insert("insert into Member_CardInfo (vhrCardNO, intMemberID, intCardTypeID, intSaleType,"
                           " decDiscount, decCredit, intStatus, intTime, dtmLiftTerminateTime)"
                           " values (?, ?, ?, ?, ?, ?, ?, 0, ?)",
-                          {spec.cardNo, m_member, m_cardType, spec.saleType, spec.discount, spec.credit,
-                           spec.status, spec.endTime});
-    if (spec.balance != 0) {
+                          {setup.cardNo, m_member, m_cardType, setup.saleType, setup.discount, setup.credit,
+                           setup.status, setup.endTime});
+    if (setup.balance != 0) {
         const int account =
             insert("insert into Member_Account (intType, intMemberCardID) values (1, ?)", {id});
         insert(
             "insert into Member_AccountDetail (intAccountID, decAccountMoney, intProperty) values (?, ?, 1)",
-            {account, spec.balance});
+            {account, setup.balance});
     }
-    if (!spec.gainRote.isNull())
+    if (!setup.gainRote.isNull())
         TestSql::exec("update Member_CardType set decGainMoneyRote = ? where intID = ?",
-                      {spec.gainRote, m_cardType});
+                      {setup.gainRote, m_cardType});
     return id;
 }
 
@@ -198,12 +198,12 @@ void tst_SaleBillBuyer::buyerTypes()
 void tst_SaleBillBuyer::moneyCardFillsTheBuyer()
 {
     open(true);
-    CardSpec spec;
-    spec.balance = 200;
-    spec.credit = 50;
-    spec.discount = 0.85;
-    spec.gainRote = 1.5;
-    const int id = card(spec);
+    CardSetup setup;
+    setup.balance = 200;
+    setup.credit = 50;
+    setup.discount = 0.85;
+    setup.gainRote = 1.5;
+    const int id = card(setup);
 
     QVERIFY(m_buyer->LoadCardByNumber("0001"));
     QStringList got;
@@ -231,10 +231,10 @@ void tst_SaleBillBuyer::moneyCardFillsTheBuyer()
 void tst_SaleBillBuyer::creditSurplusOnlyWhileEditing()
 {
     open(true);
-    CardSpec spec;
-    spec.creditSurplus = -120.5;
-    spec.mobile = "13800000000";
-    card(spec);
+    CardSetup setup;
+    setup.creditSurplus = -120.5;
+    setup.mobile = "13800000000";
+    card(setup);
     QVERIFY(m_buyer->LoadCardByNumber("0001"));
     QCOMPARE(m_fx->messenger.messages, QStringList("该会员卡的顾客有挂账,挂账余额是-120.50元"));
     QCOMPARE(m_bill->Value("vhrBuyerTel").toString(), QString("13800000000"));
@@ -293,13 +293,13 @@ void tst_SaleBillBuyer::refusedAndWarnedCards()
     QFETCH(QStringList, said);
     open(newMode);
     DMSys->SetIsToDBCOfReadCard(fullWidth);
-    CardSpec spec;
-    spec.cardNo = "AB123";
-    spec.status = status;
-    spec.saleType = saleType;
+    CardSetup setup;
+    setup.cardNo = "AB123";
+    setup.status = status;
+    setup.saleType = saleType;
     if (expired)
-        spec.endTime = "2025-03-05 09:00:00";
-    card(spec);
+        setup.endTime = "2025-03-05 09:00:00";
+    card(setup);
     QStringList log;
     SaleBillBuyerLinks().ShowCardStatusLog = [&](const QString& number) {
         const bool rows = status != 0;
@@ -398,9 +398,9 @@ void tst_SaleBillBuyer::classicCardRepricesEntries()
             return 0.7;
         return std::nullopt;
     };
-    CardSpec spec;
-    spec.discount = 0.95;
-    card(spec);
+    CardSetup setup;
+    setup.discount = 0.95;
+    card(setup);
     QVERIFY(m_buyer->LoadCardByNumber("0001"));
     QCOMPARE(services->Value(0, "decDiscount").toDouble(), 0.7);
     QCOMPARE(Money::fromVariant(services->Value(0, "decDiscountTotal")), Money::fromInt(70));
