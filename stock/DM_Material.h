@@ -244,7 +244,7 @@ public:
     {
         int MaterialId = 0;
         double Diff = 0;
-        QString Code, Name, Type, Spec, Model, UnitName;
+        QString Code, Name, Type, Size, Model, UnitName;
         QVariant Unit;
     };
     // Writes (or rewrites) the result bill of the rows (all of one sign);

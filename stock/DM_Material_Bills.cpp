@@ -568,7 +568,7 @@ int TDM_Material::WriteTakeStockResultBill(int takeStockBillId, const QList<TTak
             {QStringLiteral("vhrMaterialCode"), row.Code},
             {QStringLiteral("vhrMaterialName"), row.Name},
             {QStringLiteral("vhrMaterialType"), row.Type},
-            {QStringLiteral("vhrSpec"), row.Spec},
+            {QStringLiteral("vhrSpec"), row.Size},
             {QStringLiteral("vhrModel"), row.Model},
             {QStringLiteral("intUnit"), row.Unit},
             {QStringLiteral("vhrUnitName"), row.UnitName},
