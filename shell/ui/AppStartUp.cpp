@@ -41,7 +41,12 @@
 #include "members/MemberController.h"
 #include "members/dmImageOperate.h"
 #include "members/ui/MembersWindows.h"
+#include "members/ui/frmMemberByCredit.h"
+#include "members/ui/frmMemberCardBalanceRemind.h"
 #include "members/ui/frmMemberList.h"
+#include "members/ui/frmMemberNoSaleRemind.h"
+#include "members/ui/frmMemberRankinglist.h"
+#include "members/ui/frmMemberRemindList.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
@@ -607,6 +612,18 @@ void TAppStartUp::WireNavigation()
         TOnlineUpgrader upgrader;
         upgrader.CheckForUpdate();
     };
+    // The work desk's counters open the customer lists.
+    if (TFram_Desk* desk = frmNavigation_Alder->Desk()) {
+        auto& d = desk->hooks();
+        d.openWindow = [](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); };
+        d.showReminders = [](const QDateTime& date) { TfrmMemberRemindList::ShowReminders(0, date.date()); };
+        d.showBalanceRemind = [](int mode) { TfrmMemberCardBalanceRemind::ShowBalanceRemind(mode); };
+        d.showNoSaleRemind = [] { TfrmMemberNoSaleRemind::ShowMemberNoSaleRemind(); };
+        d.showRankingList = [] { TfrmMemberRankinglist::ShowMemberRankingList(); };
+        d.showCreditList = [](double lower, double upper) {
+            TfrmMemberByCredit::ShowMemberCreditList(lower, upper);
+        };
+    }
     a.relogin = [] { return ShowLoginDialog(false); };
     a.afterRelogin = [] {
         if (frmMDIMain) {
