@@ -3,7 +3,9 @@
 #include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
+#include "cards/ui/fm_MemberCreditAccountDetails.h"
 #include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmMemberCardInfo.h"
 #include "commission/dm_BackCalc.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
@@ -508,6 +510,14 @@ void TAppStartUp::CreateModules()
     };
     // The front desk reaches the member chooser and the visual-card printer.
     SaleBillBuyerLinks().PickMemberId = [] { return TfrmMemberList::PickMemberId(); };
+    // The member list issues cards through the card dialog and opens the
+    // member's credit ledger.
+    TfrmMemberList::EditCard = [](int cardId, int memberId, int saleType) {
+        return TfrmMemberCardInfo::EditCard(cardId, memberId, saleType);
+    };
+    TfrmMemberList::ShowMemberCredit = [](int memberId, bool canRepay) {
+        Tfm_MemberCreditAccountDetails::ShowMemberCredit(QSqlDatabase(), memberId, canRepay);
+    };
     TSaleBillCommandHooks& visual = SaleBillCommandHooks();
     if (DM_VisualCard && DM_VisualCard->Usable()) {
         visual.ReadCardNumber = [] {
