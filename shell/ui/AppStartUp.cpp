@@ -6,6 +6,9 @@
 #include "cards/ui/fm_MemberCreditAccountDetails.h"
 #include "cards/ui/fram_MemberCardNO.h"
 #include "cards/ui/frmMemberCardInfo.h"
+#include "cards/ui/frmMemberCardManage.h"
+#include "cards/ui/frmMemberCardManageList.h"
+#include "cards/ui/frmMemberCardSel.h"
 #include "commission/dm_BackCalc.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
@@ -517,6 +520,19 @@ void TAppStartUp::CreateModules()
     };
     TfrmMemberList::ShowMemberCredit = [](int memberId, bool canRepay) {
         Tfm_MemberCreditAccountDetails::ShowMemberCredit(QSqlDatabase(), memberId, canRepay);
+    };
+    SaleBillBuyerLinks().ShowCardStatusLog = [](const QString& cardNo) {
+        return TfrmMemberCardManageList::ShowCardStatusLog(cardNo);
+    };
+    SaleBillBuyerLinks().PickCard = [] {
+        const auto& pick = TfrmMemberCardManage::links().PickCard;
+        return pick ? pick() : QString();
+    };
+    SaleBillBuyerLinks().PickCardOfMember = [](int memberId) {
+        int cardId = 0;
+        QString cardNo;
+        TfrmMemberCardSel::PickCardOfMember(memberId, cardId, cardNo);
+        return cardNo;
     };
     TSaleBillCommandHooks& visual = SaleBillCommandHooks();
     if (DM_VisualCard && DM_VisualCard->Usable()) {
