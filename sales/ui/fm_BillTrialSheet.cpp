@@ -273,6 +273,9 @@ void Tfm_BillTrialSheet::buildUi()
     split->addWidget(m_billGrid);
     split->addWidget(lower);
     split->setStretchFactor(1, 2);
+    split->setSizes({200, 540});
+    for (int column : {3, 4})
+        m_billGrid->setColumnWidth(column, 140);
 
     m_status = new QLabel(this);
     auto* main = new QVBoxLayout(this);
