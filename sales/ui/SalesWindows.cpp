@@ -3,17 +3,20 @@
 #include "cards/ui/fm_MemberCreditSelectMember.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
+#include "core/dm_Common.h"
 #include "sales/CardPayHandlers.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillCommands.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/ui/PaymentDialogs.h"
 #include "sales/ui/SaleBillCommands.h"
+#include "sales/ui/fm_BillTrialSheet.h"
 #include "sales/ui/fm_ItemPriceSetting.h"
 #include "sales/ui/fm_RefreshCard.h"
 #include "sales/ui/fm_TimeCardPayOperate.h"
 #include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
+#include "staff/DM_Employee.h"
 
 #include <QApplication>
 
@@ -45,6 +48,30 @@ void installPaymentDialogs()
     };
 }
 
+// The options of the bill audit sheet from the settings of the day.
+TBillTrialOptions billTrialOptions(const TWindowRequest& request)
+{
+    TBillTrialOptions o;
+    o.readOnly = request.Right == TDMSys::RightReadOnly;
+    o.commissionByBillKind = DMSys->GetDistMember();
+    o.costByBillKind = DMSys->GetDistCostMember();
+    o.byCardType = DMSys->GetDistCardType();
+    o.useAllJobsRow = DMSys->GetHasDefaultSetting();
+    o.useItemDefaults = true;
+    if (DM_Sale) {
+        o.copyOperateRate = DM_Sale->GetCopyItemOptRateToPersTurnoverRate();
+        o.costBeforeTurnover = DM_Sale->GetIsItemCostCalcTurnover();
+        o.calcCommission = [](TEntryCommissionCall& call) { DM_Sale->CalcEntryCommissionCallback(call); };
+    }
+    o.auditorId = DMSys->CurrentUser().UserID.toInt();
+    if (DM_Employee) {
+        o.turnoverBaseMode = DM_Employee->GetTurnoverBaseMoneyMode();
+        o.costBaseMode = DM_Employee->GetCostBaseMoneyMode();
+        o.gainBaseMode = DM_Employee->GetGainBaseMoneyMode();
+    }
+    return o;
+}
+
 } // namespace
 
 void RegisterSalesWindows(const TOpenerSink& add)
@@ -62,6 +89,12 @@ void RegisterSalesWindows(const TOpenerSink& add)
             return true;
         });
     }
+    // 609 the cashier bill audit sheet, on the common connection.
+    add(609, [](TWindowRequest& request) {
+        const QSqlDatabase db = dm_Common ? dm_Common->Connection() : DMSys->Connection();
+        Tfm_BillTrialSheet::ShowBillAudit(db, billTrialOptions(request), QApplication::activeWindow());
+        return true;
+    });
     // 107 the item prices; the option comes from and goes back to the base
     // data settings.
     add(107, [](TWindowRequest&) {

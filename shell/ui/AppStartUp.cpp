@@ -60,6 +60,7 @@
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
 #include "reports/ui/frmReportBase.h"
+#include "sales/BillTrialSheet.h"
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
@@ -288,6 +289,9 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_Sale->PrepareBillRecalc = [] { dm_BackCalc->PrepareBillRecalc(); };
     DM_Sale->RecalcBillTurnover = [](int billId, int delayMs) {
         dm_BackCalc->RecalcBillTurnover(billId, delayMs);
+    };
+    TBillTrialSheet::RecalcDaysTurnover() = [](const QDate& start, const QDate& end) {
+        dm_BackCalc->RecalcDaysTurnover(start.startOfDay(), end.startOfDay());
     };
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
