@@ -121,7 +121,12 @@ public:
         const int cards = std::max(25, int(std::lround(250000 * m_o.scale)));
         const int bills = std::max(50, int(std::lround(1000000 * m_o.scale)));
 
+        // The bill numbers' counter is six digits long in a new database;
+        // a shop that outgrows it lengthens it.
+        m_billCodeWidth = std::max(6, int(std::to_string(bills + 100000).size()));
         m_db.exec("begin");
+        m_db.exec("update BasicData_SystemProfile set vhrExplanation = '" + std::to_string(m_billCodeWidth) +
+                  "' where vhrCategory = 'USERSET' and vhrKey = '前台收银单据号'");
         baseData();
         people(members, cards);
         sales(bills);
@@ -191,7 +196,7 @@ private:
                  " dtmWork, vhrMobile) values (?, ?, ?, 0, ?, 0, ?, ?)");
         for (int e = 0; e < 60; ++e) {
             char code[16];
-            std::snprintf(code, sizeof code, "%03d", e + 1);
+            std::snprintf(code, sizeof code, "%04d", e + 1);
             const std::string name =
                 std::string(kSurnames[e % 20]) + kGiven[(e * 7) % 20] + kGiven[(e * 3 + 1) % 20];
             m_employees.push_back(
@@ -214,7 +219,7 @@ private:
         for (int i = 0; i < 2000; ++i) {
             const int kind = i < 800 ? 0 : 1;
             char code[16];
-            std::snprintf(code, sizeof code, "%c%04d", kind ? 'P' : 'S', i + 1);
+            std::snprintf(code, sizeof code, "%04d", i + 1);
             const std::string name =
                 std::string(kind ? products[i % 6] : services[i % 8]) + std::to_string(i + 1);
             const double price = kind ? 20 + 10 * m_rnd.range(0, 48) : 30 + 10 * m_rnd.range(0, 77);
@@ -258,11 +263,11 @@ private:
             int saleType;
             double discount;
         };
-        static const T types[] = {{"01", "金卡", 1, 0.8},
-                                  {"02", "银卡", 1, 0.9},
-                                  {"03", "普通卡", 1, 1.0},
-                                  {"04", "次卡", 2, 1.0},
-                                  {"05", "套餐卡", 3, 0.85}};
+        static const T types[] = {{"001", "金卡", 1, 0.8},
+                                  {"002", "银卡", 1, 0.9},
+                                  {"003", "普通卡", 1, 1.0},
+                                  {"004", "次卡", 2, 1.0},
+                                  {"005", "套餐卡", 3, 0.85}};
         for (int t = 0; t < 5; ++t)
             m_types.push_back(int(type.bind(1, types[t].code)
                                       .bind(2, types[t].name)
@@ -271,6 +276,14 @@ private:
                                       .bind(5, 10.0)
                                       .bind(6, t + 1)
                                       .exec()));
+    }
+
+    // A code of the numbering rules: the counter in at least width digits.
+    static std::string counter(long n, int width)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*ld", width, n);
+        return buf;
     }
 
     std::string phone()
@@ -316,7 +329,7 @@ private:
         Stmt accountSet(m_db.handle(), "insert into Card_AccountSet (intCardID, intAccountCate, intAccountID,"
                                        " intItemID) values (?, 1, ?, -1)");
         Stmt centLink(m_db.handle(), "update Member_CardInfo set intCentAccountID = ? where intID = ?");
-        static const char* const typeCodes[] = {"01", "02", "03", "04", "05"};
+        static const char* const typeCodes[] = {"001", "002", "003", "004", "005"};
         static const char* const typeNames[] = {"金卡", "银卡", "普通卡", "次卡", "套餐卡"};
         static const double discounts[] = {0.8, 0.9, 1.0, 1.0, 0.85};
         static const std::array<double, 5> typeWeights = {20, 30, 25, 12, 13};
@@ -329,7 +342,7 @@ private:
             if (memberCount < members && (i < members || memberCount == 0)) {
                 const int s = m_rnd.range(0, 19), g = m_rnd.range(0, 19);
                 char code[16];
-                std::snprintf(code, sizeof code, "M%07d", memberCount + 1);
+                std::snprintf(code, sizeof code, "%06d", memberCount + 1);
                 const std::string initials = {kSurnameInitials[s], kGivenInitials[g]};
                 const bool woman = m_rnd.chance(0.8);
                 memberId =
@@ -371,14 +384,15 @@ private:
             else
                 card.bindNull(10);
             c.id = int(card.bind(11, at).exec());
-            c.points = account.bind(1, 3).bind(2, c.id).bind(3, memberId).bind(4, c.no).bind(5, at).exec();
+            // The points account and a package's stored value name the card
+            // in their owner column, a money account in its card column.
+            c.points =
+                account.bind(1, 3).bindNull(2).bind(3, c.id).bind(4, "CardCentAccount").bind(5, at).exec();
             centLink.bind(1, c.points).bind(2, c.id).exec();
             if (c.saleType == 1) {
-                c.account =
-                    account.bind(1, 1).bind(2, c.id).bind(3, memberId).bind(4, c.no).bind(5, at).exec();
+                c.account = account.bind(1, 1).bind(2, c.id).bindNull(3).bind(4, c.no).bind(5, at).exec();
             } else if (c.saleType == 3) {
-                // A package's stored value; its owner column holds the card.
-                c.account = account.bind(1, 4).bind(2, 0).bind(3, c.id).bind(4, c.no).bind(5, at).exec();
+                c.account = account.bind(1, 4).bindNull(2).bind(3, c.id).bind(4, c.no).bind(5, at).exec();
                 accountSet.bind(1, c.id).bind(2, c.account).exec();
             }
             m_cards.push_back(std::move(c));
@@ -399,7 +413,7 @@ private:
         const double amount = amounts[size_t(m_rnd.range(0, 3))];
         const double paid = round2(amount * (m_rnd.range(80, 100) / 100.0));
         const std::string at = stamp(day, second);
-        const std::string code = "CZ" + std::to_string(++m_topUps);
+        const std::string code = counter(++m_topUps, 6);
         if (!m_deposit)
             m_deposit = std::make_unique<Stmt>(
                 m_db.handle(),
@@ -583,12 +597,10 @@ private:
             for (int& s : seconds)
                 s = (10 + m_rnd.pick(hours)) * 3600 + m_rnd.range(0, 3599);
             std::sort(seconds.begin(), seconds.end());
-            const std::string date = day.toString(QStringLiteral("yyyyMMdd")).toStdString();
             for (int n = 0; n < today; ++n) {
                 const std::string at = stamp(day, seconds[size_t(n)]);
-                char code[32];
-                std::snprintf(code, sizeof code, "%s%04d", date.c_str(), n + 1);
                 ++made;
+                const std::string code = counter(made, m_billCodeWidth);
                 // The buyer: a member with a card, or a walk-in guest.
                 Card* c = nullptr;
                 if (available > 0 && m_rnd.chance(0.55)) {
@@ -675,7 +687,7 @@ private:
                 if (c && points > 0)
                     c->pointsBalance += points;
                 if (hasProducts) {
-                    const std::int64_t out = stock.bind(1, std::string("CK") + code)
+                    const std::int64_t out = stock.bind(1, counter(++m_stockBills, 6))
                                                  .bind(2, at)
                                                  .bind(3, day.year())
                                                  .bind(4, day.month())
@@ -786,7 +798,8 @@ private:
     std::vector<Item> m_items;
     std::vector<Card> m_cards;
     std::vector<QDate> m_cardDays;
-    long m_topUps = 0;
+    long m_topUps = 0, m_stockBills = 0;
+    int m_billCodeWidth = 6;
     std::unique_ptr<Stmt> m_deposit, m_saveBill, m_operation, m_operationGain, m_debit, m_match, m_left,
         m_paidPart;
 };
