@@ -160,9 +160,12 @@ int main(int argc, char** argv)
         if (dir.isEmpty() || rounds < 1 || !QFile::exists(dir + QStringLiteral("/Data/KorvaneDB.mdb")))
             throw std::runtime_error("--dir must name a program folder with a database (korvane-bench-gen)");
         std::vector<double> ownMs, ownMb, bareMs, bareMb;
-        // A first start of each warms the file cache.
-        runChild(QStringLiteral("program"), dir);
-        runChild(QStringLiteral("bare"), dir);
+        // A first start of each warms the file cache (not for a single
+        // round, which only shows that it works).
+        if (rounds > 1) {
+            runChild(QStringLiteral("program"), dir);
+            runChild(QStringLiteral("bare"), dir);
+        }
         for (int r = 0; r < rounds; ++r) {
             const Round own = runChild(QStringLiteral("program"), dir);
             const Round bare = runChild(QStringLiteral("bare"), dir);
