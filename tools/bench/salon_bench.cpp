@@ -264,6 +264,35 @@ void swipe(const Options& o, Db& db)
     char what[64];
     std::snprintf(what, sizeof what, "swipe: %d cards", o.cards);
     row(what, own, plain, "<= 1.5x");
+
+    // Where the difference lies: the module's own statement run through
+    // SQLite directly, prepared once and prepared for every card.
+    const std::string sql = (TDM_Member::GetMemberCardSql() + QStringLiteral(" and a.vhrCardNO = ?") +
+                             TDM_Member::CardStatusFilter())
+                                .toStdString();
+    auto readAll = [](Stmt& q) {
+        double sum = 0;
+        while (q.step())
+            for (int c = 0; c < q.columns(); ++c)
+                sum += double(q.text(c).size());
+        return sum;
+    };
+    Stmt once(db.handle(), sql);
+    const double preparedOnce = medianMs(o.rounds, [&] {
+        for (const std::string& n : numbers) {
+            once.bind(1, n);
+            readAll(once);
+        }
+    });
+    const double preparedEach = medianMs(o.rounds, [&] {
+        for (const std::string& n : numbers) {
+            Stmt each(db.handle(), sql);
+            each.bind(1, n);
+            readAll(each);
+        }
+    });
+    row("  the module's statement, prepared once", preparedOnce, plain, "(cause)");
+    row("  the module's statement, prepared each time", preparedEach, plain, "(cause)");
     if (std::abs(checksumOwn - checksumPlain) > 0.01 * std::max(1.0, std::abs(checksumPlain)))
         std::printf("  (the two sides read different values: %.2f and %.2f)\n", checksumOwn, checksumPlain);
     std::printf("  per card: %.3f ms and %.3f ms\n", own / o.cards, plain / o.cards);
