@@ -127,6 +127,9 @@ public:
         m_db.exec("begin");
         m_db.exec("update BasicData_SystemProfile set vhrExplanation = '" + std::to_string(m_billCodeWidth) +
                   "' where vhrCategory = 'USERSET' and vhrKey = '前台收银单据号'");
+        // The stock module converted the old stock data long ago.
+        m_db.exec("insert or replace into BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue)"
+                  " values (402, 'Material', 'UpgradeMaterialDB', '2009-03-16')");
         baseData();
         people(members, cards);
         sales(bills);
