@@ -103,6 +103,25 @@ private:
     QString m_name;
 };
 
+// The first day of a temporary key table and the day after its last, as
+// dates that bound the fill times of those days' bills; false when the table
+// is empty. They let the bills be found by their date.
+bool dayBounds(const QSqlDatabase& db, const QString& table, QVariantMap* bounds)
+{
+    TDAOQuery q(db, QStringLiteral("select min(dtmDate), max(dtmDate) from temp.%1").arg(table));
+    q.open();
+    if (!q.next() || q.value(0).isNull())
+        return false;
+    const QDate first = QDate::fromString(q.value(0).toString().left(10), kDateFormat);
+    const QDate last = QDate::fromString(q.value(1).toString().left(10), kDateFormat);
+    q.close();
+    if (!first.isValid() || !last.isValid())
+        return false;
+    bounds->insert(QStringLiteral("lo"), first.toString(kDateFormat));
+    bounds->insert(QStringLiteral("hi"), last.addDays(1).toString(kDateFormat));
+    return true;
+}
+
 // A triple "employee:item:yyyy-MM-dd"; false when it is not one.
 bool parseKey(const QString& text, int* employee, int* item, QString* day)
 {
@@ -269,6 +288,8 @@ void Tdm_BackCalc::runBill(const QString& arguments)
     exec(db, QStringLiteral(
                  "create temp table if not exists BackCalcKeys (intEmployeeID INTEGER, intItemID INTEGER,"
                  " dtmDate TEXT)"));
+    exec(db, QStringLiteral("create index if not exists temp.IX_BackCalcKeys"
+                            " on BackCalcKeys (intEmployeeID, intItemID, dtmDate)"));
     exec(db, QStringLiteral("delete from temp.BackCalcKeys"));
     exec(db,
          QStringLiteral("insert into temp.BackCalcKeys (intEmployeeID, intItemID, dtmDate)"
@@ -290,18 +311,24 @@ void Tdm_BackCalc::runBill(const QString& arguments)
                   {QStringLiteral("item"), item},
                   {QStringLiteral("day"), day}});
     }
-    exec(db, QStringLiteral("delete from Empl_DayItemTurnover where exists (select 1 from temp.BackCalcKeys k"
-                            " where k.intEmployeeID = Empl_DayItemTurnover.intEmployeeID"
-                            " and k.intItemID = Empl_DayItemTurnover.intItemID"
-                            " and k.dtmDate = Empl_DayItemTurnover.dtmDate)"));
-    exec(db,
-         aggregateInsert(
-             QStringLiteral("e.intEmployeeID in (select intEmployeeID from temp.BackCalcKeys)"
-                            " and exists (select 1 from temp.BackCalcKeys k"
-                            " where k.intEmployeeID = e.intEmployeeID and k.intItemID = be.intItemID"
-                            " and k.dtmDate = %1)")
-                 .arg(dayOf(QStringLiteral("b.dtmFillDate")))),
-         {{QStringLiteral("mark"), 1}});
+    QVariantMap values{{QStringLiteral("mark"), 1}};
+    if (dayBounds(db, QStringLiteral("BackCalcKeys"), &values)) {
+        exec(db, QStringLiteral("delete from Empl_DayItemTurnover"
+                                " where dtmDate in (select dtmDate from temp.BackCalcKeys)"
+                                " and exists (select 1 from temp.BackCalcKeys k"
+                                " where k.intEmployeeID = Empl_DayItemTurnover.intEmployeeID"
+                                " and k.intItemID = Empl_DayItemTurnover.intItemID"
+                                " and k.dtmDate = Empl_DayItemTurnover.dtmDate)"));
+        exec(db,
+             aggregateInsert(
+                 QStringLiteral("b.dtmFillDate >= :lo and b.dtmFillDate < :hi"
+                                " and e.intEmployeeID in (select intEmployeeID from temp.BackCalcKeys)"
+                                " and exists (select 1 from temp.BackCalcKeys k"
+                                " where k.intEmployeeID = e.intEmployeeID and k.intItemID = be.intItemID"
+                                " and k.dtmDate = %1)")
+                     .arg(dayOf(QStringLiteral("b.dtmFillDate")))),
+             values);
+    }
     exec(db, QStringLiteral("drop table temp.BackCalcKeys"));
     unit.commit();
 }
@@ -322,6 +349,8 @@ void Tdm_BackCalc::runRange(const QString& arguments)
     TransactionGuard unit(db);
     exec(db,
          QStringLiteral("create temp table if not exists BackCalcDays (intItemID INTEGER, dtmDate TEXT)"));
+    exec(db, QStringLiteral(
+                 "create index if not exists temp.IX_BackCalcDays on BackCalcDays (intItemID, dtmDate)"));
     exec(db, QStringLiteral("delete from temp.BackCalcDays"));
     // A merged bill belongs to its parent's day, but its rows to its own.
     exec(db,
@@ -332,6 +361,11 @@ void Tdm_BackCalc::runRange(const QString& arguments)
              " join Sale_Bill b on b.intID = be.intBillID"
              " left join Sale_Bill parent on parent.intID = b.intParentBillID"
              " where b.dtmFillDate is not null"
+             // The bills of those days and the bills merged into them, found
+             // by their indexes; the test below decides.
+             " and b.intID in (select intID from Sale_Bill where dtmFillDate >= :s and dtmFillDate < :e"
+             " union select c.intID from Sale_Bill p join Sale_Bill c on c.intParentBillID = p.intID"
+             " where p.dtmFillDate >= :s and p.dtmFillDate < :e)"
              " and (case when parent.intID is null then b.dtmFillDate else parent.dtmFillDate end) >= :s"
              " and (case when parent.intID is null then b.dtmFillDate else parent.dtmFillDate end) < :e")
              .arg(dayOf(QStringLiteral("b.dtmFillDate"))),
@@ -339,15 +373,21 @@ void Tdm_BackCalc::runRange(const QString& arguments)
           {QStringLiteral("e"), end.toString(kDateFormat)}});
     // Every employee's row of those items and days goes, and comes back
     // from all the lines that still count.
-    exec(db, QStringLiteral("delete from Empl_DayItemTurnover where exists (select 1 from temp.BackCalcDays d"
-                            " where d.intItemID = Empl_DayItemTurnover.intItemID"
-                            " and d.dtmDate = Empl_DayItemTurnover.dtmDate)"));
-    exec(db,
-         aggregateInsert(QStringLiteral("be.intItemID in (select intItemID from temp.BackCalcDays)"
-                                        " and exists (select 1 from temp.BackCalcDays d"
-                                        " where d.intItemID = be.intItemID and d.dtmDate = %1)")
-                             .arg(dayOf(QStringLiteral("b.dtmFillDate")))),
-         {{QStringLiteral("mark"), upload ? 1 : 0}});
+    QVariantMap values{{QStringLiteral("mark"), upload ? 1 : 0}};
+    if (dayBounds(db, QStringLiteral("BackCalcDays"), &values)) {
+        exec(db, QStringLiteral("delete from Empl_DayItemTurnover"
+                                " where dtmDate in (select dtmDate from temp.BackCalcDays)"
+                                " and exists (select 1 from temp.BackCalcDays d"
+                                " where d.intItemID = Empl_DayItemTurnover.intItemID"
+                                " and d.dtmDate = Empl_DayItemTurnover.dtmDate)"));
+        exec(db,
+             aggregateInsert(QStringLiteral("b.dtmFillDate >= :lo and b.dtmFillDate < :hi"
+                                            " and be.intItemID in (select intItemID from temp.BackCalcDays)"
+                                            " and exists (select 1 from temp.BackCalcDays d"
+                                            " where d.intItemID = be.intItemID and d.dtmDate = %1)")
+                                 .arg(dayOf(QStringLiteral("b.dtmFillDate")))),
+             values);
+    }
     exec(db, QStringLiteral("drop table temp.BackCalcDays"));
     unit.commit();
 }

@@ -9,3 +9,10 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVAN
 cmake --build build-test -j"$jobs"
 cd build-test
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
+# The benchmarks once on a small database, to keep them working; nothing is
+# asserted about their times.
+bench=$(mktemp -d)
+trap 'rm -rf "$bench"' EXIT
+tools/bench/korvane-bench-gen --dir "$bench" --scale 0.001 --seed 1
+tools/bench/korvane-bench-salon --dir "$bench" --rounds 1 --cards 100
+tools/bench/korvane-bench-startup --dir "$bench" --rounds 1

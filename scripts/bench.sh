@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode, generates the salon's database
+# (kept between runs, one per seed and scale) and prints the table of
+# figures.
+#
+#   bash scripts/bench.sh [--scale S] [--seed N] [--rounds R] [--cards N]
+#
+# Scale 1 is ten years of a busy salon (several GB; a few minutes to
+# generate); 0.001 runs in seconds. The build goes to build-release, the
+# databases to bench-data/ (KORVANE_BENCH_DATA names another folder);
+# KORVANE_BENCH_JOBS sets the build's parallel jobs. The settling adds a few
+# bills to the kept database at every run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scale=0.001
+seed=1
+rounds=5
+cards=10000
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --scale) scale="$2"; shift 2 ;;
+    --seed) seed="$2"; shift 2 ;;
+    --rounds) rounds="$2"; shift 2 ;;
+    --cards) cards="$2"; shift 2 ;;
+    *) echo "usage: bash scripts/bench.sh [--scale S] [--seed N] [--rounds R] [--cards N]" >&2; exit 2 ;;
+    esac
+done
+build=build-release
+data="${KORVANE_BENCH_DATA:-$PWD/bench-data}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
+cmake --build "$build" -j"${KORVANE_BENCH_JOBS:-$(nproc)}" \
+    --target korvane-bench-gen korvane-bench-salon korvane-bench-startup
+tools="$build/tools/bench"
+folder="$data/scale-$scale-seed-$seed"
+# A database whose generation did not end is made again.
+if [ ! -f "$folder/generated" ]; then
+    mkdir -p "$folder"
+    "$tools/korvane-bench-gen" --dir "$folder" --scale "$scale" --seed "$seed" --force
+    touch "$folder/generated"
+fi
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
+"$tools/korvane-bench-salon" --dir "$folder" --rounds "$rounds" --cards "$cards"
+"$tools/korvane-bench-startup" --dir "$folder" --rounds "$rounds"
