@@ -112,3 +112,9 @@ QDate TCardDayDeposits::ChangedDay(const QVariantMap& row)
     const QDateTime time = DbTime::fromText(row.value(QStringLiteral("dtmTime")).toString());
     return dm_Common ? dm_Common->GetBusinessDate(time) : time.date();
 }
+
+TCardDayDeposits::TEnqueueRecord& TCardDayDeposits::UploadQueue()
+{
+    static TEnqueueRecord queue;
+    return queue;
+}

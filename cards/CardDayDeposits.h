@@ -38,4 +38,11 @@ public:
     // The day a change refreshes: the row's bill date, else the business
     // date of its time.
     static QDate ChangedDay(const QVariantMap& row);
+
+    // The upload queue a changed pay line is handed to (registry name, GUID,
+    // key id, action 1 insert/update or 2 delete, update-correspondence
+    // flag); installed by the start-up, nothing is queued without it.
+    using TEnqueueRecord = std::function<void(const QString& table, const QString& guid, int keyId,
+                                              int action, bool updateCorrespondence)>;
+    static TEnqueueRecord& UploadQueue();
 };

@@ -1,9 +1,11 @@
 #include "CardsWindows.h"
 
+#include "cards/ui/fm_CardSufficientWithdrawalDetails.h"
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
 #include "cards/ui/frmMemberCardPSWReSet.h"
 #include "cards/ui/frmMemberCardTypeDiscountSet.h"
 #include "cards/ui/frmMemberCardTypeList.h"
+#include "members/MemberController.h"
 
 void RegisterCardsWindows(const TOpenerSink& add)
 {
@@ -22,6 +24,11 @@ void RegisterCardsWindows(const TOpenerSink& add)
     });
     add(TfrmMemberCardTypeDiscountSet::WindowId, [](TWindowRequest&) {
         TfrmMemberCardTypeDiscountSet::ShowDiscounts();
+        return true;
+    });
+    // 营业日会员卡存、取款明细
+    add(318, [](TWindowRequest&) {
+        Tfm_CardSufficientWithdrawalDetails::ShowDayDeposits(QSqlDatabase(), true, RefreshCardMoneyFigures);
         return true;
     });
 }
