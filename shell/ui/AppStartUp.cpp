@@ -4,6 +4,9 @@
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
 #include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmMemberCardManage.h"
+#include "cards/ui/frmMemberCardManageList.h"
+#include "cards/ui/frmMemberCardSel.h"
 #include "commission/dm_BackCalc.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
@@ -503,6 +506,19 @@ void TAppStartUp::CreateModules()
     };
     // The front desk reaches the member chooser and the visual-card printer.
     SaleBillBuyerLinks().PickMemberId = [] { return TfrmMemberList::PickMemberId(); };
+    SaleBillBuyerLinks().ShowCardStatusLog = [](const QString& cardNo) {
+        return TfrmMemberCardManageList::ShowCardStatusLog(cardNo);
+    };
+    SaleBillBuyerLinks().PickCard = [] {
+        const auto& pick = TfrmMemberCardManage::links().PickCard;
+        return pick ? pick() : QString();
+    };
+    SaleBillBuyerLinks().PickCardOfMember = [](int memberId) {
+        int cardId = 0;
+        QString cardNo;
+        TfrmMemberCardSel::PickCardOfMember(memberId, cardId, cardNo);
+        return cardNo;
+    };
     TSaleBillCommandHooks& visual = SaleBillCommandHooks();
     if (DM_VisualCard && DM_VisualCard->Usable()) {
         visual.ReadCardNumber = [] {
