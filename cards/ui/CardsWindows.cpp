@@ -1,5 +1,6 @@
 #include "CardsWindows.h"
 
+#include "cards/ui/CardMoneyPages.h"
 #include "cards/ui/fm_CardSufficientWithdrawalDetails.h"
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
 #include "cards/ui/frmMemberCardManage.h"
@@ -20,6 +21,14 @@ void RegisterCardsWindows(const TOpenerSink& add)
         TfrmMemberCardPSWReSet::ShowPasswordReset(QString(), request.Right == 2);
         return true;
     });
+    // 会员存款, 会员取款: the card window's money pages.
+    InstallCardMoneyPages();
+    for (int page = TfrmMemberCardManage::PageDeposit; page <= TfrmMemberCardManage::PageWithdrawal; ++page) {
+        add(TfrmMemberCardManage::WindowIdOfPage(page), [page](TWindowRequest& request) {
+            TfrmMemberCardManage::OpenOperation(page, QString(), nullptr, request.Right == 2);
+            return true;
+        });
+    }
     // 会员卡挂失, 激活, 换卡, 退卡, 会员卡密码修改, 积分兑换: the card window
     // on the page of the id.
     for (int page = TfrmMemberCardManage::PageLoss; page <= TfrmMemberCardManage::PagePoints; ++page) {

@@ -79,6 +79,7 @@ TFram_CardDeposit::TFram_CardDeposit(const TCardPageHost& host, QWidget* parent)
     auto* gainsLayout = new QVBoxLayout(gains);
     frm_MultiPersGain1 = new Tfrm_MultiPersGain(gains);
     frm_MultiPersGain1->setObjectName(QStringLiteral("frm_MultiPersGain1"));
+    frm_MultiPersGain1->setMinimumHeight(130); // the three roles in view
     gainsLayout->addWidget(frm_MultiPersGain1);
     layout->addWidget(gains, 1);
 
@@ -101,7 +102,8 @@ TFram_CardDeposit::TFram_CardDeposit(const TCardPageHost& host, QWidget* parent)
 
     // The commission frame: rates editable with the right on the commission
     // settings, values shown with a right on the commission details.
-    frm_MultiPersGain1->SetEditable(DMSys && DMSys->GetCurrentUserRight(kGainSettingsPurview) == 2);
+    frm_MultiPersGain1->SetEditable(DMSys &&
+                                    DMSys->GetCurrentUserRight(kGainSettingsPurview) == TDMSys::RightWrite);
     frm_MultiPersGain1->SetShowValues(DMSys && DMSys->GetCurrentUserRight(kGainDetailsPurview) != 0);
     frm_MultiPersGain1->SetOnGetEmployeeGain([this](int kind, int employeeId, double& rate, Money& fixed) {
         GetEmployeeTopUpGain(kind, employeeId, rate, fixed);
