@@ -3,6 +3,7 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "members/DM_Member.h"
+#include "members/DM_Model_Member.h"
 #include "members/MemoryTable.h"
 
 #include <QSet>
@@ -67,21 +68,7 @@ void TCardBillHistory::LoadCards(const QString& cardNo, QStandardItemModel* tabl
 
 QStringList TCardBillHistory::TopUpBillFields()
 {
-    return {QStringLiteral("intID"),
-            QStringLiteral("vhrCode"),
-            QStringLiteral("vhrMemberCardNO"),
-            QStringLiteral("vhrMemberCardType"),
-            QStringLiteral("vhrMemberName"),
-            QStringLiteral("decFUNDMoney"),
-            QStringLiteral("decAccountMoney"),
-            QStringLiteral("intTime"),
-            QStringLiteral("decAccountSurplus"),
-            QStringLiteral("intTimeSurplus"),
-            QStringLiteral("vhrCreateMan"),
-            QStringLiteral("dtmCreateTime"),
-            QStringLiteral("vhrPayMode"),
-            QStringLiteral("intPayMode"),
-            QStringLiteral("intMemberCardID")};
+    return TDM_Model_Member::TopUpBillFields();
 }
 
 void TCardBillHistory::LoadTopUpBills(int cardId, QStandardItemModel* table)

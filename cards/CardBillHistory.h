@@ -18,8 +18,8 @@ public:
     // Empties the table; nothing more for an empty number.
     static void LoadCards(const QString& cardNo, QStandardItemModel* table);
 
-    // The bill's columns with intPayMode (of its first top-up pay line) and
-    // vhrPayMode (its name; empty without a pay line).
+    // The member model's top-up bill fields (with intPayMode of the first
+    // top-up pay line and its name vhrPayMode, empty without one).
     static QStringList TopUpBillFields();
     // The card's top-up bills by code; none for a card id not above 0.
     static void LoadTopUpBills(int cardId, QStandardItemModel* table);
