@@ -170,6 +170,32 @@ public:
     // account created when missing); the detail id.
     int AddWithdrawalDetail(int cardId, const QString& billCode, Money amount);
 
+    // ---- card money statistics and report lists ----
+    struct TCardMoneySums
+    {
+        Money paid, coupon, memberCredit, freeBill, cash, bankCard, withdrawn;
+    };
+    // The deposits and withdrawals of the dates' days (whole days), of one
+    // card number or of all: money and time cards through their account
+    // details, package cards through their bills and withdrawal records.
+    // All 0 unless both dates are valid dates.
+    static void SumDepositsAndWithdrawals(const QString& cardNo, const QVariant& beginDate,
+                                          const QVariant& endDate, TCardMoneySums& sums);
+    // The member-credit repayments of the days by pay mode.
+    static void SumCreditRepayments(const QDate& begin, const QDate& end, Money& cash, Money& bankCard,
+                                    Money& freeBill);
+    static QStringList CardTypeTotalFields();
+    // One row per card type not stopped, with its usable cards' count,
+    // money, times and paid money left (empty without usable cards).
+    static void LoadCardTypeTotals(QStandardItemModel* table);
+    // The report lists: one "name=value,..." text per row (TStrTools). The
+    // condition holds CardNO, BeginDate, EndDate and EmpId; nothing unless
+    // both dates are valid; an end date without a time takes in its day.
+    static void ListTopUpTotalsByDate(const QString& condition, QStringList& list);
+    static void ListTopUpBills(const QString& condition, QStringList& list);
+    static void ListWithdrawalTotalsByDate(const QString& condition, QStringList& list);
+    static void ListWithdrawals(const QString& condition, QStringList& list);
+
 private:
     int m_birthdayRemindDays = 0;
     bool m_needAdminPswForCardTypeChange = false;

@@ -390,6 +390,53 @@ int TMemberController::AddWithdrawalDetail(int cardId, const QString& billCode, 
     return DM_Model_Member->AddWithdrawalDetail(cardId, billCode, amount);
 }
 
+void TMemberController::SumDepositsAndWithdrawals(const QString& cardNo, const QVariant& beginDate,
+                                                  const QVariant& endDate, Money& paid, Money& coupon,
+                                                  Money& memberCredit, Money& freeBill, Money& cash,
+                                                  Money& bankCard, Money& withdrawn) const
+{
+    TDM_Model_Member::TCardMoneySums sums;
+    TDM_Model_Member::SumDepositsAndWithdrawals(cardNo, beginDate, endDate, sums);
+    paid = sums.paid;
+    coupon = sums.coupon;
+    memberCredit = sums.memberCredit;
+    freeBill = sums.freeBill;
+    cash = sums.cash;
+    bankCard = sums.bankCard;
+    withdrawn = sums.withdrawn;
+}
+
+void TMemberController::SumCreditRepayments(const QDate& begin, const QDate& end, Money& cash,
+                                            Money& bankCard, Money& freeBill) const
+{
+    TDM_Model_Member::SumCreditRepayments(begin, end, cash, bankCard, freeBill);
+}
+
+void TMemberController::LoadCardTypeTotals(QStandardItemModel* table) const
+{
+    TDM_Model_Member::LoadCardTypeTotals(table);
+}
+
+void TMemberController::ListTopUpTotalsByDate(const QString& condition, QStringList& list) const
+{
+    TDM_Model_Member::ListTopUpTotalsByDate(condition, list);
+}
+
+void TMemberController::ListTopUpBills(const QString& condition, QStringList& list) const
+{
+    TDM_Model_Member::ListTopUpBills(condition, list);
+}
+
+void TMemberController::ListWithdrawalTotalsByDate(const QString& condition, QStringList& list) const
+{
+    TDM_Model_Member::ListWithdrawalTotalsByDate(condition, list);
+}
+
+void TMemberController::ListWithdrawals(const QString& condition, QStringList& list) const
+{
+    TDM_Model_Member::ListWithdrawals(condition, list);
+}
+
 void RefreshCardMoneyFigures(const QDate& date)
 {
     if (DM_Member)

@@ -116,6 +116,18 @@ public:
                                 const QString& shopName);
     // message is cleared; the detail id.
     int AddWithdrawalDetail(int cardId, const QString& billCode, QString& message, Money amount) const;
+
+    // ---- card money statistics and report lists (see TDM_Model_Member) ----
+    void SumDepositsAndWithdrawals(const QString& cardNo, const QVariant& beginDate, const QVariant& endDate,
+                                   Money& paid, Money& coupon, Money& memberCredit, Money& freeBill,
+                                   Money& cash, Money& bankCard, Money& withdrawn) const;
+    void SumCreditRepayments(const QDate& begin, const QDate& end, Money& cash, Money& bankCard,
+                             Money& freeBill) const;
+    void LoadCardTypeTotals(QStandardItemModel* table) const;
+    void ListTopUpTotalsByDate(const QString& condition, QStringList& list) const;
+    void ListTopUpBills(const QString& condition, QStringList& list) const;
+    void ListWithdrawalTotalsByDate(const QString& condition, QStringList& list) const;
+    void ListWithdrawals(const QString& condition, QStringList& list) const;
 };
 
 extern TMemberController* MemberController;

@@ -1,11 +1,14 @@
 #include "CardsWindows.h"
 
+#include "cards/ui/CardMoneyPages.h"
+#include "cards/ui/fm_CardSufficientWithdrawalDetails.h"
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
 #include "cards/ui/frmMemberCardManage.h"
 #include "cards/ui/frmMemberCardOpLog.h"
 #include "cards/ui/frmMemberCardPSWReSet.h"
 #include "cards/ui/frmMemberCardTypeDiscountSet.h"
 #include "cards/ui/frmMemberCardTypeList.h"
+#include "members/MemberController.h"
 
 void RegisterCardsWindows(const TOpenerSink& add)
 {
@@ -18,6 +21,14 @@ void RegisterCardsWindows(const TOpenerSink& add)
         TfrmMemberCardPSWReSet::ShowPasswordReset(QString(), request.Right == 2);
         return true;
     });
+    // 会员存款, 会员取款: the card window's money pages.
+    InstallCardMoneyPages();
+    for (int page = TfrmMemberCardManage::PageDeposit; page <= TfrmMemberCardManage::PageWithdrawal; ++page) {
+        add(TfrmMemberCardManage::WindowIdOfPage(page), [page](TWindowRequest& request) {
+            TfrmMemberCardManage::OpenOperation(page, QString(), nullptr, request.Right == 2);
+            return true;
+        });
+    }
     // 会员卡挂失, 激活, 换卡, 退卡, 会员卡密码修改, 积分兑换: the card window
     // on the page of the id.
     for (int page = TfrmMemberCardManage::PageLoss; page <= TfrmMemberCardManage::PagePoints; ++page) {
@@ -36,6 +47,11 @@ void RegisterCardsWindows(const TOpenerSink& add)
     });
     add(TfrmMemberCardTypeDiscountSet::WindowId, [](TWindowRequest&) {
         TfrmMemberCardTypeDiscountSet::ShowDiscounts();
+        return true;
+    });
+    // 营业日会员卡存、取款明细
+    add(318, [](TWindowRequest&) {
+        Tfm_CardSufficientWithdrawalDetails::ShowDayDeposits(QSqlDatabase(), true, RefreshCardMoneyFigures);
         return true;
     });
 }

@@ -1,5 +1,6 @@
 #include "shell/ui/AppStartUp.h"
 
+#include "cards/CardReceipts.h"
 #include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
@@ -64,6 +65,7 @@
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/ui/BillPrinter.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -113,6 +115,44 @@ void InstallMemberRemindSources(TDM_Thread::TRemindSources& s)
         return TDM_Model_Member::CountAbsentMembers(db, fewest, most, DMSys->GetNow());
     };
     s.CountCreditMembers = &TDM_Model_Member::CountCreditMembers;
+}
+
+// The member receipts: the member module's field providers on the bill
+// printer, and the printing of the card money windows in their print mode
+// (1 ask first, 2 preview, 3 print).
+void InstallCardReceipts()
+{
+    DMBillPrint->OnCardSaveMoneyGetValue = [](const QString& name, QString& value) {
+        QVariant v(value);
+        DM_Member->GetTopUpPrintField(name, v);
+        value = v.toString();
+    };
+    DMBillPrint->OnCardSaveMoneyEndDoc = [] { DM_Member->CloseTopUpPrintBill(); };
+    DMBillPrint->OnWithdrawalGetValue = [](const QString& name, QString& value) {
+        QVariant v(value);
+        DM_Member->GetWithdrawalPrintField(name, v);
+        value = v.toString();
+    };
+    DMBillPrint->OnWithdrawalEndDoc = [] { DM_Member->CloseWithdrawalPrintRecord(); };
+    CardReceipts::Hooks().Print = [](int kind, int id, int mode) {
+        if (!DMBillPrint || !DM_Member)
+            return;
+        if (mode == 1 && Messenger().ask(QStringLiteral("是否打印小票？"),
+                                         IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+            return;
+        const bool topUp = kind == CardReceipts::TopUpBill;
+        if (topUp)
+            DM_Member->OpenTopUpPrintBill(id);
+        else
+            DM_Member->OpenWithdrawalPrintRecord(id);
+        const TDMBillPrint::TDocument doc = DMBillPrint->Render(
+            topUp ? QStringLiteral("frxrprt_CardSaveMoney") : QStringLiteral("frxrpt_Card_WithdrawalRecords"),
+            {});
+        if (mode == 2)
+            BillPrinter::Preview(doc);
+        else
+            BillPrinter::Print(doc);
+    };
 }
 
 } // namespace
@@ -283,6 +323,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_Material_InOut_Category_Day->LoadSettings();
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
+    InstallCardReceipts();
     // Bills that change rebuild the employees' daily item turnover.
     dm_BackCalc->SetConnection(DMSys->Connection());
     dm_BackCalc->AutoUpload = DM_Employee->GetAutoUploadItemTurnover();
