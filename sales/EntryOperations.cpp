@@ -7,6 +7,7 @@
 #include "sales/SvrItemEntryModel.h"
 
 #include <QColor>
+#include <QScopedValueRollback>
 #include <cmath>
 
 namespace {
@@ -20,19 +21,6 @@ const QString kTurnoverValueNegative = QStringLiteral("业绩值不能小于0");
 const QString kNoEmployees = QStringLiteral("当前尚未设置员工提成");
 
 const QColor kGrey(170, 170, 170);
-
-class FlagScope
-{
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 QString rateText(const std::optional<double>& v)
 {
@@ -195,7 +183,7 @@ void TEntryOperations::ShowEntryOperations()
     m_shownItem = item;
     beginResetModel();
     {
-        FlagScope rebuilding(m_rebuilding);
+        QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
         m_operationsItem = item != 0 && m_byItem.contains(item) ? item : 0;
         m_visible = m_byItem.value(m_operationsItem);
         for (int i : std::as_const(m_visible)) {
@@ -272,7 +260,7 @@ void TEntryOperations::storeRow(int row, StoreMode mode)
         return;
     // Posting the pending entry edit does not show the entry's rows again
     // over the value being stored.
-    FlagScope storing(m_storing);
+    QScopedValueRollback<bool> storing(m_storing, true);
     if (m_entries->IsEditing())
         m_entries->Post();
     const TSaleEntry* e = m_entries->CurrentEntry();
@@ -388,7 +376,7 @@ void TEntryOperations::writeNames()
             text = names.join(QLatin1Char(';'));
         }
     }
-    FlagScope storing(m_storing);
+    QScopedValueRollback<bool> storing(m_storing, true);
     m_entries->SetEntryEmployeeNames(e->KeyRef(), text);
 }
 
@@ -426,7 +414,7 @@ void TEntryOperations::valueHandler(int row, const std::function<void(TOperation
         change(rowAt(row));
         return;
     }
-    FlagScope inside(m_inValueHandler);
+    QScopedValueRollback<bool> inside(m_inValueHandler, true);
     change(rowAt(row));
     emitRow(row);
     m_inValueHandler = false;

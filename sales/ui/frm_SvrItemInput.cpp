@@ -81,6 +81,23 @@ private:
     std::function<void()> m_onClick;
 };
 
+// Gives the value of a combo or line editor to the model when it changed;
+// false for any other editor.
+bool storeEditor(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->currentIndex() >= 0 && combo->currentData().toInt() != index.data(Qt::EditRole).toInt())
+            model->setData(index, combo->currentData(), Qt::EditRole);
+        return true;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        if (line->text() != index.data(Qt::EditRole).toString())
+            model->setData(index, line->text(), Qt::EditRole);
+        return true;
+    }
+    return false;
+}
+
 // Editors and colours of the entries grid.
 class TEntryDelegate : public QStyledItemDelegate
 {
@@ -119,18 +136,8 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (combo->currentIndex() >= 0 &&
-                combo->currentData().toInt() != index.data(Qt::EditRole).toInt())
-                model->setData(index, combo->currentData(), Qt::EditRole);
-            return;
-        }
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            if (line->text() != index.data(Qt::EditRole).toString())
-                model->setData(index, line->text(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (!storeEditor(editor, model, index))
+            QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 protected:
@@ -218,17 +225,8 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (combo->currentData().toInt() != index.data(Qt::EditRole).toInt())
-                model->setData(index, combo->currentData(), Qt::EditRole);
-            return;
-        }
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            if (line->text() != index.data(Qt::EditRole).toString())
-                model->setData(index, line->text(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (!storeEditor(editor, model, index))
+            QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 protected:
