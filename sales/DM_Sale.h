@@ -206,6 +206,22 @@ public:
 
     // ---- settings (Sale 201-254) ----
     void LoadSettings();
+    // The options of the item input window (Sale 231-234, 236, 241-244).
+    struct TItemInputOptions
+    {
+        bool autoAppend = false;
+        bool editAmount = true;
+        bool editEmployee = true;
+        int inputMode = 1; // 1 short code, 2 bar code
+        bool sameAsLast = false;
+        bool editPrice = false;
+        bool editDiscount = false;
+        bool editAfterDiscount = false;
+        bool editNote = false;
+    };
+    TItemInputOptions ItemInputOptions() const;
+    // Writes the window's options into their settings.
+    void StoreItemInputOptions(const TItemInputOptions& options);
 #define KORVANE_SALE_FLAG_ACCESSORS(id, key, def)                                                            \
     bool Get##key() const                                                                                    \
     {                                                                                                        \

@@ -498,3 +498,31 @@ QString TDM_Sale::SaleBillFindSql()
         " decSaleTotal, decDiscountTotal, decPreferentialMoney, decAccountReceivable, vhrFillMan,"
         " dtmFillDate, vhrAccountMan, dtmAccountTime, vhrRemark from Sale_Bill");
 }
+
+TDM_Sale::TItemInputOptions TDM_Sale::ItemInputOptions() const
+{
+    TItemInputOptions o;
+    o.autoAppend = GetIsAutoAppendItem();
+    o.editAmount = GetIsItemAmountAtTimeChange();
+    o.editEmployee = GetIsItemGainEmployeeAtTimeSet();
+    o.inputMode = GetDefaultItemInputMode() == 2 ? 2 : 1;
+    o.sameAsLast = GetDefaultNewItemSameLastItem();
+    o.editPrice = GetIsItemPriceAtTimeChange();
+    o.editDiscount = GetItemDiscountAtTimeChange();
+    o.editAfterDiscount = GetItemAfterDiscountMoneyAtTimeChange();
+    o.editNote = GetIsItemNoteAtTimeChange();
+    return o;
+}
+
+void TDM_Sale::StoreItemInputOptions(const TItemInputOptions& o)
+{
+    SetIsAutoAppendItem(o.autoAppend);
+    SetIsItemAmountAtTimeChange(o.editAmount);
+    SetIsItemGainEmployeeAtTimeSet(o.editEmployee);
+    SetDefaultItemInputMode(o.inputMode);
+    SetDefaultNewItemSameLastItem(o.sameAsLast);
+    SetIsItemPriceAtTimeChange(o.editPrice);
+    SetItemDiscountAtTimeChange(o.editDiscount);
+    SetItemAfterDiscountMoneyAtTimeChange(o.editAfterDiscount);
+    SetIsItemNoteAtTimeChange(o.editNote);
+}

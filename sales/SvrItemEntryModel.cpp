@@ -1006,6 +1006,38 @@ void TSvrItemEntryModel::DeleteEmployeeRow(int rowKey)
     }
 }
 
+bool TSvrItemEntryModel::UpdateEmployeeRow(const TEntryEmployee& row)
+{
+    for (TEntryEmployee& r : m_employeeRows) {
+        if (r.KeyRef() != row.KeyRef())
+            continue;
+        r = row;
+        if (m_loaded)
+            m_modified = true;
+        return true;
+    }
+    return false;
+}
+
+const TEntryEmployee* TSvrItemEntryModel::EmployeeRow(int rowKey) const
+{
+    for (const TEntryEmployee& r : m_employeeRows)
+        if (r.KeyRef() == rowKey)
+            return &r;
+    return nullptr;
+}
+
+void TSvrItemEntryModel::SetEntryEmployeeNames(int entryKey, const QString& names)
+{
+    const int index = IndexOfKey(entryKey);
+    if (index < 0 || m_entries.at(index).vhrEmployeeName == names)
+        return;
+    m_entries[index].vhrEmployeeName = names;
+    if (m_loaded)
+        m_modified = true;
+    emitRowChanged(index);
+}
+
 void TSvrItemEntryModel::deleteEmployeeRowsOf(int entryKey)
 {
     for (int i = int(m_employeeRows.size()) - 1; i >= 0; --i)
@@ -1065,7 +1097,11 @@ QString TSvrItemEntryModel::CalcEntryCommission(int entryIndex)
 {
     if (entryIndex < 0 || entryIndex >= m_entries.size())
         return QString();
-    return commissionOf(m_entries.at(entryIndex), m_employeeRows);
+    const QString text = commissionOf(m_entries.at(entryIndex), m_employeeRows);
+    // The commission money of the entry's employees was stored again.
+    if (!text.isEmpty() && m_loaded)
+        m_modified = true;
+    return text;
 }
 
 QString TSvrItemEntryModel::commissionOf(const TSaleEntry& e, QList<TEntryEmployee>& rows) const

@@ -170,6 +170,13 @@ public:
     // frame's bill and the entry's key. Returns the row's key.
     int AppendEmployeeRow(int entryKey, TEntryEmployee row);
     void DeleteEmployeeRow(int rowKey);
+    // Writes an employee row back (found by its key); false when it is gone.
+    bool UpdateEmployeeRow(const TEntryEmployee& row);
+    // The employee row with the key; nullptr when none.
+    const TEntryEmployee* EmployeeRow(int rowKey) const;
+    // Writes the names of an entry's employees into the entry, without the
+    // checks and the work of a post.
+    void SetEntryEmployeeNames(int entryKey, const QString& names);
     QList<TEntryEmployee> EmployeeRowsOfEntry(int entryKey) const;
     const QList<TEntryEmployee>& EmployeeRows() const { return m_employeeRows; }
     const QList<RDefaultOperateRecord>& DefaultSlots() const { return m_defaultSlots; }

@@ -40,6 +40,7 @@ private slots:
     void loadedValues_data();
     void loadedValues();
     void settersWriteTheirRow();
+    void itemInputOptionsGoToTheirSettings();
     void workdayBeginTime();
     void smsTemplate();
     void consumeItemInputOptions();
@@ -411,6 +412,37 @@ void tst_DM_Sale_Settings::businessStatus()
         values << QString::number(q.value(n).toDouble());
     QCOMPARE(values, (QStringList{"3", "2", "1", "2", "60", "40", "25", "2", "0", "0", "30", "24", "0", "15",
                                   "140", "5", "25", "110"}));
+}
+
+void tst_DM_Sale_Settings::itemInputOptionsGoToTheirSettings()
+{
+    TDM_Sale::TItemInputOptions o;
+    o.autoAppend = true;
+    o.editAmount = false;
+    o.editEmployee = false;
+    o.inputMode = 2;
+    o.sameAsLast = true;
+    o.editPrice = true;
+    o.editDiscount = true;
+    o.editAfterDiscount = false;
+    o.editNote = true;
+    DM_Sale->StoreItemInputOptions(o);
+    const QStringList expected = {"231=1", "232=0", "233=0", "234=2", "236=1",
+                                  "241=1", "242=1", "243=0", "244=1"};
+    for (const QString& e : expected) {
+        const QStringList part = e.split('=');
+        QVERIFY2(stored(part.at(0).toInt()).endsWith('|' + part.at(1)), qPrintable(e));
+    }
+    DM_Sale->LoadSettings();
+    const TDM_Sale::TItemInputOptions back = DM_Sale->ItemInputOptions();
+    QCOMPARE(back.autoAppend, true);
+    QCOMPARE(back.editAmount, false);
+    QCOMPARE(back.editEmployee, false);
+    QCOMPARE(back.inputMode, 2);
+    QCOMPARE(back.sameAsLast, true);
+    QCOMPARE(back.editPrice, true);
+    QCOMPARE(back.editAfterDiscount, false);
+    QCOMPARE(back.editNote, true);
 }
 
 KORVANE_TEST_MAIN(tst_DM_Sale_Settings)

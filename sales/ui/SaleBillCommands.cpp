@@ -16,6 +16,7 @@
 #include "sales/SaleBillCommands.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/ui/ClassicEntryGrid.h"
+#include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_UnionBillOperate.h"
 #include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
@@ -437,9 +438,28 @@ TSaleBillCommandHooks& SaleBillCommandHooks()
     return hooks;
 }
 
+// The item input window over the bill's entry frame, for the frame's item
+// type; one opening at a time.
+static void consumeItemInput(Window& w)
+{
+    if (!fm_ConsumeItemInput)
+        return;
+    if (fm_ConsumeItemInput->isVisible()) {
+        Messenger().showMessage(QStringLiteral("请使用新方式收银."));
+        return;
+    }
+    Tfrm_SvrItemInput* frame = w.ItemFrame();
+    if (fm_ConsumeItemInput->BoundFrame() != frame)
+        fm_ConsumeItemInput->BindEntryFrame(frame);
+    fm_ConsumeItemInput->ShowForItemType(frame->Model()->ItemType());
+    frame->Grid()->setFocus();
+}
+
 void RegisterSaleBillCommands()
 {
     auto& h = TfrmSaleBill::CommandHandlers();
+    if (fm_ConsumeItemInput)
+        h.insert(QStringLiteral("ConsumeItemInput"), consumeItemInput);
     h.insert(QStringLiteral("mnuDelClick"), deleteBill);
     h.insert(QStringLiteral("mnuBackOutClick"), backOutBill);
     h.insert(QStringLiteral("mnuGotoClick"), gotoBill);

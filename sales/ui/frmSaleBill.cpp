@@ -776,7 +776,56 @@ void TfrmSaleBill::wireItemFrame()
     model->OnIsTimeCardItem = [](int itemId, double) {
         return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
     };
+    TEntryOperations* operations = m_itemFrame->Operations();
+    operations->OnGetItemGain = [this](int itemId, int step, int employeeId, bool designated, int step2) {
+        return LookupItemGain(itemId, step, designated, employeeId, step2);
+    };
+    operations->OnGetItemTurnover = [this](int itemId, int step, int employeeId, bool designated, int step2) {
+        return LookupItemTurnover(itemId, step, designated, employeeId, step2);
+    };
     m_payFrame->Model().OnGetSaleEntryID = [model](int entryKey) { return model->ResolveEntryId(entryKey); };
+}
+
+TEntryOperations::TGainLookup TfrmSaleBill::LookupItemGain(int itemId, int step, bool designated,
+                                                           int employeeId, int step2) const
+{
+    TEntryOperations::TGainLookup out;
+    if (!dm_DAO)
+        return out;
+    const bool member = m_bill->GetBuyerTypeKey() == QLatin1String("3");
+    const int cardType = DMSys && DMSys->GetDistCardType() ? m_bill->GetCardTypeID() : 0;
+    Tdm_DAO::TItemGainOptions options;
+    options.useAllJobsRow = DMSys && DMSys->GetHasDefaultSetting();
+    options.commissionByBillKind = DMSys && DMSys->GetDistMember();
+    options.costByBillKind = DMSys && DMSys->GetDistCostMember();
+    const Tdm_DAO::TItemGain gain = dm_DAO->GetEmployeeItemGain(
+        employeeId, itemId, std::max(0, step), step2, member ? 2 : 1, cardType, Money::fromInt(-1), options);
+    const Tdm_DAO::TGainValue& commission = designated ? gain.designated : gain.undesignated;
+    out.fixedCost = gain.cost.amount;
+    out.costRate = gain.cost.rate;
+    out.fixedGain = commission.amount;
+    out.gainRate = commission.rate;
+    return out;
+}
+
+TEntryOperations::TTurnoverLookup TfrmSaleBill::LookupItemTurnover(int itemId, int step, bool designated,
+                                                                   int employeeId, int step2) const
+{
+    TEntryOperations::TTurnoverLookup out;
+    if (!dm_DAO)
+        return out;
+    const bool member = m_bill->GetBuyerTypeKey() == QLatin1String("3");
+    const int cardType = DMSys && DMSys->GetDistCardType() ? m_bill->GetCardTypeID() : 0;
+    const int billKind = member && DMSys && DMSys->GetDistMember() ? 2 : 1;
+    const Tdm_DAO::TGainValue t = dm_DAO->GetEmployeeItemTurnoverRate(
+        employeeId, itemId, std::max(0, step), step2, billKind, cardType, designated,
+        DM_Sale->GetCopyItemOptRateToPersTurnoverRate(), DMSys && DMSys->GetHasDefaultSetting());
+    // A value that is not set is none (negative).
+    if (t.amount > Money())
+        out.perUnit = t.amount;
+    if (t.rate > 0)
+        out.rate = t.rate;
+    return out;
 }
 
 void TfrmSaleBill::wireSettle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/EntryOperations.h"
 #include "sales/SaleBillController.h"
 
 #include <QDialog>
@@ -94,6 +95,12 @@ private:
                         std::function<void()> handler);
     void wireController();
     void wireItemFrame();
+    // The commission defaults of an employee for a step of an item, by the
+    // bill's kind and card type.
+    TEntryOperations::TGainLookup LookupItemGain(int itemId, int step, bool designated, int employeeId,
+                                                 int step2) const;
+    TEntryOperations::TTurnoverLookup LookupItemTurnover(int itemId, int step, bool designated,
+                                                         int employeeId, int step2) const;
     void wireSettle();
     void applySettings();
     void showBillValues();

@@ -2,17 +2,24 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/dm_DAO.h"
+#include "sales/EntryOperations.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/ui/fm_BillGainDetails.h"
+#include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_SelectItemTool.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
@@ -74,6 +81,23 @@ private:
     std::function<void()> m_onClick;
 };
 
+// Gives the value of a combo or line editor to the model when it changed;
+// false for any other editor.
+bool storeEditor(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->currentIndex() >= 0 && combo->currentData().toInt() != index.data(Qt::EditRole).toInt())
+            model->setData(index, combo->currentData(), Qt::EditRole);
+        return true;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        if (line->text() != index.data(Qt::EditRole).toString())
+            model->setData(index, line->text(), Qt::EditRole);
+        return true;
+    }
+    return false;
+}
+
 // Editors and colours of the entries grid.
 class TEntryDelegate : public QStyledItemDelegate
 {
@@ -112,18 +136,8 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (combo->currentIndex() >= 0 &&
-                combo->currentData().toInt() != index.data(Qt::EditRole).toInt())
-                model->setData(index, combo->currentData(), Qt::EditRole);
-            return;
-        }
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            if (line->text() != index.data(Qt::EditRole).toString())
-                model->setData(index, line->text(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        if (!storeEditor(editor, model, index))
+            QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 protected:
@@ -176,6 +190,61 @@ protected:
 private:
     TSvrItemEntryModel* m_model;
     Tfrm_SvrItemInput* m_frame;
+};
+
+// Editors and colours of the operations grid: the employee as a pick list
+// of the employees that are not deleted.
+class TOperationDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        if (index.column() != TEntryOperations::ColEmployee)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->addItem(QString(), 0);
+        TPickList employees;
+        if (dm_DAO)
+            dm_DAO->FillEmployeeList(employees, 0);
+        for (int i = 0; i < employees.count(); ++i)
+            combo->addItem(employees.textAt(i), employees.idAt(i));
+        return combo;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            combo->setCurrentIndex(std::max(0, combo->findData(index.data(Qt::EditRole).toInt())));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (!storeEditor(editor, model, index))
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // A calculated turnover money ends with a carriage return: grey,
+        // shown without it.
+        if (option->text.endsWith(QLatin1Char('\r')))
+            option->text.chop(1);
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (colour.isValid()) {
+            option->palette.setColor(QPalette::Text, colour.value<QColor>());
+            option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+        }
+        if (index.column() == TEntryOperations::ColName)
+            option->backgroundBrush = QBrush(kShade);
+    }
 };
 
 bool isInside(const QWidget* w, const QWidget* container)
@@ -272,11 +341,44 @@ Tfrm_SvrItemInput::Tfrm_SvrItemInput(QWidget* parent) : QWidget(parent)
     heading->setPalette(hp);
     m_employeePanel = new QWidget(right);
     m_employeePanel->setObjectName(QStringLiteral("Panel_ItemOperate"));
+    m_operations = new TEntryOperations(m_model, this);
+    m_operationsGrid = new QTableView(m_employeePanel);
+    m_operationsGrid->setObjectName(QStringLiteral("DBGridEh_ItemOperate"));
+    m_operationsGrid->setModel(m_operations);
+    m_operationsGrid->setItemDelegate(new TOperationDelegate(this));
+    m_operationsGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    m_operationsGrid->verticalHeader()->setDefaultSectionSize(22);
+    m_operationsGrid->verticalHeader()->setFixedWidth(14);
+    const int opWidths[] = {90, 44, 90, 54, 54, 54, 54, 54, 60};
+    for (int c = 0; c < TEntryOperations::ColumnCount; ++c)
+        m_operationsGrid->setColumnWidth(c, opWidths[c]);
+    m_columnSets = new QButtonGroup(this);
+    auto* sets = new QHBoxLayout;
+    sets->setContentsMargins(0, 0, 0, 0);
+    const char* const setNames[] = {"提成率", "成本率", "业绩率"};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(QString::fromUtf8(setNames[i]), m_employeePanel);
+        m_columnSets->addButton(radio, i);
+        sets->addWidget(radio);
+    }
+    m_columnSets->button(0)->setChecked(true);
+    connect(m_columnSets, &QButtonGroup::idClicked, this, [this] { applyOperationColumns(); });
+    sets->addStretch(1);
+    m_gainLabel = new TCommandLabel(
+        QStringLiteral("项目提成明细"), [this] { ShowGainDetails(); }, m_employeePanel);
+    m_gainLabel->setObjectName(QStringLiteral("Label_GainDetails"));
+    sets->addWidget(m_gainLabel);
+    auto* panelLayout = new QVBoxLayout(m_employeePanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(m_operationsGrid, 1);
+    panelLayout->addLayout(sets);
+    m_operations->OnRowsRebuilt = [this] { onOperationsRebuilt(); };
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(heading);
     rightLayout->addWidget(m_employeePanel, 1);
-    right->setMinimumWidth(300);
+    right->setMinimumWidth(330);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -291,6 +393,7 @@ Tfrm_SvrItemInput::Tfrm_SvrItemInput(QWidget* parent) : QWidget(parent)
     connect(qApp, &QApplication::focusChanged, this, &Tfrm_SvrItemInput::onFocusChanged);
 
     SetShowItemNote(false);
+    applyOperationColumns();
     applyEditability();
 }
 
@@ -318,8 +421,12 @@ void Tfrm_SvrItemInput::SetConnection(const QSqlDatabase& db)
 void Tfrm_SvrItemInput::LoadBill(int billId, const QStringList& slotNames)
 {
     m_model->LoadBill(billId, slotNames);
+    m_operations->Load();
+    applyOperationColumns();
     if (fm_SelectItemTool)
         fm_SelectItemTool->SetConnection(m_model->Connection());
+    if (fm_ConsumeItemInput)
+        fm_ConsumeItemInput->BindEntryFrame(this);
     fillBillFilter();
     m_syncing = true;
     m_tabs->setCurrentIndex(m_model->ItemType() - 1);
@@ -396,6 +503,60 @@ void Tfrm_SvrItemInput::SetItemType(int itemType)
     m_syncing = false;
     m_model->SetItemType(itemType);
     syncCurrentFromModel();
+}
+
+void Tfrm_SvrItemInput::ShowColumnSet(int set)
+{
+    if (QAbstractButton* b = m_columnSets->button(set)) {
+        b->setChecked(true);
+        applyOperationColumns();
+    }
+}
+
+void Tfrm_SvrItemInput::applyOperationColumns()
+{
+    const int set = m_columnSets->checkedId();
+    const bool show = m_model->ShowGainParams();
+    using O = TEntryOperations;
+    for (int c : {int(O::ColGainRate), int(O::ColGainValue)})
+        m_operationsGrid->setColumnHidden(c, !(show && set == 0));
+    for (int c : {int(O::ColCostRate), int(O::ColCostValue)})
+        m_operationsGrid->setColumnHidden(c, !(show && set == 1));
+    for (int c : {int(O::ColTurnoverRate), int(O::ColTurnoverValue)})
+        m_operationsGrid->setColumnHidden(c, !(show && set == 2));
+    for (QAbstractButton* b : m_columnSets->buttons())
+        b->setVisible(show);
+}
+
+void Tfrm_SvrItemInput::onOperationsRebuilt()
+{
+    refreshControlStates();
+    if (fm_ConsumeItemInput && fm_ConsumeItemInput->BoundFrame() == this)
+        fm_ConsumeItemInput->RefreshEmployeeSlots();
+}
+
+void Tfrm_SvrItemInput::ShowGainDetails()
+{
+    // An open cell editor of the operations grid gives its value first.
+    if (QWidget* f = QApplication::focusWidget(); f && f != m_operationsGrid && isInside(f, m_operationsGrid))
+        m_operationsGrid->setFocus();
+    QList<TGainDetailRow> rows;
+    bool failed = false;
+    run([&] {
+        try {
+            rows = m_operations->GainDetails();
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    });
+    if (failed)
+        return;
+    syncCurrentFromModel();
+    if (ShowDetails)
+        ShowDetails(rows, m_model->splitByShares);
+    else
+        Tfm_BillGainDetails::ShowDetails(rows, m_model->splitByShares, window());
 }
 
 void Tfrm_SvrItemInput::SetShowItemNote(bool show)
@@ -590,6 +751,11 @@ void Tfrm_SvrItemInput::refreshControlStates()
     const TSaleEntry* e = m_model->CurrentEntry();
     const bool hasItem = e && e->intItemID != 0;
     m_note->setEnabled(hasItem && !m_model->OperationsReadOnly());
+    m_operationsGrid->setEnabled(hasItem && !m_model->OperationsReadOnly());
+    QPalette op = m_operationsGrid->palette();
+    op.setColor(QPalette::Base, m_model->OperationsReadOnly() ? kShade : QColor(Qt::white));
+    m_operationsGrid->setPalette(op);
+    m_gainLabel->setEnabled((hasItem || m_model->HasEntries()) && m_model->ShowGainParams());
     m_addLabel->setEnabled(!m_model->EntriesReadOnly());
     m_deleteLabel->setEnabled(hasItem && !m_model->EntriesReadOnly());
 }

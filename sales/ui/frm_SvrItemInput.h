@@ -8,13 +8,16 @@
 #include <functional>
 #include <optional>
 
+class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QTabBar;
 class QTableView;
 class QToolButton;
+class TEntryOperations;
 class TSvrItemEntryModel;
+struct TGainDetailRow;
 
 // The frame in which the cashier enters the services and products of a sale
 // bill in the new way of the front desk: the entries grid with its bar
@@ -33,6 +36,17 @@ public:
     // The right-hand panel under the heading of the current entry's
     // employees.
     QWidget* EmployeePanel() const { return m_employeePanel; }
+    // The operation rows of the current entry and their grid.
+    TEntryOperations* Operations() const { return m_operations; }
+    QTableView* OperationsGrid() const { return m_operationsGrid; }
+    QLabel* GainDetailsLabel() const { return m_gainLabel; }
+    // Column sets of the operations grid: 0 commission, 1 cost, 2 turnover.
+    void ShowColumnSet(int set);
+
+    // The commission details of the bill ("项目提成明细").
+    void ShowGainDetails();
+    // Shows the details table; the details dialog unless replaced.
+    std::function<void(const QList<TGainDetailRow>& rows, bool showTotalRate)> ShowDetails;
 
     // ---- operations of the owner ----
     void SetConnection(const QSqlDatabase& db);
@@ -83,6 +97,8 @@ private:
     void showNote();
     void storeNote();
     void run(const std::function<void()>& step);
+    void applyOperationColumns();
+    void onOperationsRebuilt();
 
     TSvrItemEntryModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
@@ -94,5 +110,9 @@ private:
     QWidget* m_notePanel = nullptr;
     QPlainTextEdit* m_note = nullptr;
     QWidget* m_employeePanel = nullptr;
+    TEntryOperations* m_operations = nullptr;
+    QTableView* m_operationsGrid = nullptr;
+    QButtonGroup* m_columnSets = nullptr;
+    QLabel* m_gainLabel = nullptr;
     bool m_syncing = false;
 };

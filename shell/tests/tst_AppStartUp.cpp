@@ -20,6 +20,8 @@
 #include "platform/PtyPair.h"
 #include "platform/SimFingerprintEngine.h"
 #include "platform/SimHY14sMachine.h"
+#include "sales/DM_Sale.h"
+#include "sales/ui/fm_ConsumeItemInput.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/KorvaneApplication.h"
@@ -235,6 +237,9 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QVERIFY(dm_CSSMS->WaitDialog.IsInstalled());
     QVERIFY(dm_OnlineBuy && DM_Basic);
     QVERIFY(dmSystemWin->HasOpener(709));
+    // The item input window writes its options back to the Sale settings.
+    QVERIFY(fm_ConsumeItemInput && fm_ConsumeItemInput->OnOptionsChanged);
+    QCOMPARE(fm_ConsumeItemInput->GetEditAmountPerItem(), DM_Sale->GetIsItemAmountAtTimeChange());
     startUp.Finish();
     QVERIFY(frmMDIMain && frmMDIMain->isVisible());
     QCOMPARE(frmMDIMain->windowTitle(), QString("Korvane美容美发管理系统  专业版"));

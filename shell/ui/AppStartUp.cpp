@@ -68,6 +68,7 @@
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
+#include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmSaleBill.h"
 #include "shell/DMBasicDataPurview.h"
@@ -319,6 +320,11 @@ TAppStartUp::Result TAppStartUp::StartSteps()
             DM_Thread->StartBusinessDayRefresh(group, date);
     };
     DM_Sale->LoadSettings();
+    fm_ConsumeItemInput->SetOptions(DM_Sale->ItemInputOptions());
+    fm_ConsumeItemInput->SetSpaceConfirms(DM_Sale->GetSaleBillCardNONewPOS());
+    fm_ConsumeItemInput->OnOptionsChanged = [] {
+        DM_Sale->StoreItemInputOptions(fm_ConsumeItemInput->Options());
+    };
     DM_Material->LoadSettings();
     DM_Material_InOut_Category_Day->LoadSettings();
     DM_Employee->LoadSettings();
@@ -493,7 +499,8 @@ void TAppStartUp::CreateModules()
     // 14.
     fm_SelectItemTool = new Tfm_SelectItemTool();
     keep(QStringLiteral("Tfm_SelectItemTool"), fm_SelectItemTool);
-    placeholder("Tfm_ConsumeItemInput");
+    fm_ConsumeItemInput = new Tfm_ConsumeItemInput();
+    keep(QStringLiteral("Tfm_ConsumeItemInput"), fm_ConsumeItemInput);
 
     // 15. Core wiring.
     dm_Common->SetMemberPhoneConnection(DMSys->Connection());
@@ -744,6 +751,7 @@ void TAppStartUp::Shutdown()
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
     fm_SelectItemTool = nullptr;
+    fm_ConsumeItemInput = nullptr;
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
     dm_ImageOperate = nullptr;
