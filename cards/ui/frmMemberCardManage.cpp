@@ -393,7 +393,7 @@ QWidget* TfrmMemberCardManage::buildPage(int page)
         break;
     }
     case PagePoints: {
-        auto* group = new QGroupBox(QStringLiteral("积分兑换礼品"), tab);
+        auto* group = new QGroupBox(tab);
         group->setObjectName(QStringLiteral("grpCentConvert"));
         auto* groupLayout = new QVBoxLayout(group);
         if (links().CreatePointsFrame) {

@@ -109,6 +109,7 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
 
     TabControl1 = new QTabBar(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->setExpanding(false);
     TabControl1->addTab(QStringLiteral("正常"));
     TabControl1->addTab(QStringLiteral("已挂失"));
     TabControl1->addTab(QStringLiteral("全部"));
@@ -161,6 +162,9 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
     DBGridEh1->horizontalHeader()->setStretchLastSection(true);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(24);
     DBGridEh1->installEventFilter(this);
+    DBGridEh1->resizeColumnsToContents();
+    for (int c = 0; c < ColId; ++c)
+        DBGridEh1->setColumnWidth(c, qMax(DBGridEh1->columnWidth(c), 72));
     root->addWidget(DBGridEh1, 1);
 
     lblInfo = new QLabel(m_view->rowCount() == 0 ? QStringLiteral("没有找到会员卡信息") : QString(), this);
