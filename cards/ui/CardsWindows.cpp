@@ -1,6 +1,7 @@
 #include "CardsWindows.h"
 
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
+#include "cards/ui/frmGiftList.h"
 #include "cards/ui/frmMemberCardPSWReSet.h"
 #include "cards/ui/frmMemberCardTypeDiscountSet.h"
 #include "cards/ui/frmMemberCardTypeList.h"
@@ -22,6 +23,10 @@ void RegisterCardsWindows(const TOpenerSink& add)
     });
     add(TfrmMemberCardTypeDiscountSet::WindowId, [](TWindowRequest&) {
         TfrmMemberCardTypeDiscountSet::ShowDiscounts();
+        return true;
+    });
+    add(TfrmGiftList::WindowId, [](TWindowRequest& request) {
+        TfrmGiftList::ShowGifts(TfrmGiftList::Manage, request.Right == 2);
         return true;
     });
 }
