@@ -2,6 +2,7 @@
 
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
 #include "cards/ui/frmGiftList.h"
+#include "cards/ui/frmMemberCardList.h"
 #include "cards/ui/frmMemberCardPSWReSet.h"
 #include "cards/ui/frmMemberCardTypeDiscountSet.h"
 #include "cards/ui/frmMemberCardTypeList.h"
@@ -23,6 +24,14 @@ void RegisterCardsWindows(const TOpenerSink& add)
     });
     add(TfrmMemberCardTypeDiscountSet::WindowId, [](TWindowRequest&) {
         TfrmMemberCardTypeDiscountSet::ShowDiscounts();
+        return true;
+    });
+    add(TfrmMemberCardList::WindowId, [](TWindowRequest&) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Manage);
+        return true;
+    });
+    add(TfrmMemberCardList::PointsWindowId, [](TWindowRequest&) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Points);
         return true;
     });
     add(TfrmGiftList::WindowId, [](TWindowRequest& request) {
