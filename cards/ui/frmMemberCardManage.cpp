@@ -804,8 +804,7 @@ bool TfrmMemberCardManage::DoPointsExchange(QString& message)
         message = QStringLiteral("积分兑换礼品不可用");
         return false;
     }
-    links().CommitPointsExchange(m_pointsFrame);
-    return true;
+    return links().CommitPointsExchange(m_pointsFrame);
 }
 
 void TfrmMemberCardManage::ShowNewCardNoCheck(bool showSuccess)
