@@ -1,5 +1,6 @@
 #include "cards/ui/frmMemberCardSel.h"
 
+#include "cards/MemberCardManage.h"
 #include "members/DM_Member.h"
 #include "members/MemoryTable.h"
 
@@ -31,20 +32,6 @@ enum Column
     ColStatus,
     ColumnCount
 };
-
-QString saleTypeText(int saleType)
-{
-    switch (saleType) {
-    case 1:
-        return QStringLiteral("金额");
-    case 2:
-        return QStringLiteral("次卡");
-    case 3:
-        return QStringLiteral("套餐卡");
-    default:
-        return QString();
-    }
-}
 
 class TabFilter : public QSortFilterProxyModel
 {
@@ -128,7 +115,7 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
         items << new QStandardItem(value("CardNO").toString())
               << new QStandardItem(value("MemberName").toString())
               << new QStandardItem(value("CardTypeName").toString())
-              << new QStandardItem(saleTypeText(value("SaleType").toInt()));
+              << new QStandardItem(TMemberCardManage::SaleTypeText(value("SaleType").toInt()));
         auto* time = new QStandardItem;
         time->setData(value("Time").toInt(), Qt::DisplayRole);
         auto* balance = new QStandardItem(QString::number(value("Balance").toDouble(), 'f', 2));
