@@ -274,3 +274,17 @@ int TMemberCardManage::NewCardNoState(const QString& cardNo)
         return -1;
     return DM_Member->IsCardNoFree(0, cardNo) ? 1 : 0;
 }
+
+QString TMemberCardManage::SaleTypeText(int saleType)
+{
+    switch (saleType) {
+    case 1:
+        return QStringLiteral("金额");
+    case 2:
+        return QStringLiteral("次卡");
+    case 3:
+        return QStringLiteral("套餐卡");
+    default:
+        return QString();
+    }
+}

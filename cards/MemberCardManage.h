@@ -81,6 +81,9 @@ public:
     // "识别码错误,请重试". The stored password is never read back.
     static int FindCardBySafeKey(const QString& cardNo, const QString& code, QString& message);
 
+    // The caption of a card's sale type: 1 "金额", 2 "次卡", 3 "套餐卡".
+    static QString SaleTypeText(int saleType);
+
     // The check of a new number under its box: 1 free, 0 taken, -1 empty.
     static int NewCardNoState(const QString& cardNo);
 };

@@ -141,12 +141,13 @@ QStringList TDM_Model_Member::PointsOperationFields()
 void TDM_Model_Member::LoadPointsOperations(const QString& condition, QStandardItemModel* table)
 {
     MemoryTable::Empty(table);
-    const QString cardNo = Tvx_StrTools::GetParamValue(condition, QStringLiteral("CardNO")).trimmed();
+    const QString cardNo = Tvx_StrTools::GetEncodedParamValue(condition, QStringLiteral("CardNO")).trimmed();
     if (cardNo.isEmpty())
         RaiseError(QStringLiteral("卡号不能为空"));
     bool modeGiven = false;
-    const int mode =
-        Tvx_StrTools::GetParamValue(condition, QStringLiteral("OperateMode")).trimmed().toInt(&modeGiven);
+    const int mode = Tvx_StrTools::GetEncodedParamValue(condition, QStringLiteral("OperateMode"))
+                         .trimmed()
+                         .toInt(&modeGiven);
     TDAOQuery q(db(), QStringLiteral(
                           "select * from CentOperateDetail where intID > 0 and vhrMemberCardNO = :cardNo") +
                           (modeGiven ? QStringLiteral(" and intOpMode = :mode") : QString()) +

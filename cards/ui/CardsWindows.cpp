@@ -1,8 +1,11 @@
 #include "CardsWindows.h"
 
 #include "cards/ui/CardMoneyPages.h"
+#include "cards/ui/Fram_CentConvertGift.h"
 #include "cards/ui/fm_CardSufficientWithdrawalDetails.h"
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
+#include "cards/ui/frmGiftList.h"
+#include "cards/ui/frmMemberCardList.h"
 #include "cards/ui/frmMemberCardManage.h"
 #include "cards/ui/frmMemberCardOpLog.h"
 #include "cards/ui/frmMemberCardPSWReSet.h"
@@ -12,6 +15,22 @@
 
 void RegisterCardsWindows(const TOpenerSink& add)
 {
+    // The card window's card list pick and points page, and the card list's
+    // card commands.
+    TfrmMemberCardManage::Links& card = TfrmMemberCardManage::links();
+    card.PickCard = [] { return TfrmMemberCardList::PickCard(); };
+    card.CreatePointsFrame = [](QWidget* parent) -> QWidget* { return new TFram_CentConvertGift(parent); };
+    card.LoadPointsCard = [](QWidget* frame, int cardId, const QString& cardNo, const QString& memberName,
+                             const QString& cardTypeName, double points) {
+        static_cast<TFram_CentConvertGift*>(frame)->LoadCard(cardId, cardNo, memberName, cardTypeName,
+                                                             Money::fromDouble(points));
+    };
+    card.CommitPointsExchange = [](QWidget* frame) {
+        return static_cast<TFram_CentConvertGift*>(frame)->CommitExchange() > 0;
+    };
+    TfrmMemberCardList::OpenOperation = [](int page, const QString& cardNo) {
+        TfrmMemberCardManage::OpenOperation(page, cardNo);
+    };
     add(Tfm_MemberCreditOperateTotal::WindowId, [](TWindowRequest&) {
         Tfm_MemberCreditOperateTotal::ShowCreditTotals();
         return true;
@@ -52,6 +71,18 @@ void RegisterCardsWindows(const TOpenerSink& add)
     // 营业日会员卡存、取款明细
     add(318, [](TWindowRequest&) {
         Tfm_CardSufficientWithdrawalDetails::ShowDayDeposits(QSqlDatabase(), true, RefreshCardMoneyFigures);
+        return true;
+    });
+    add(TfrmMemberCardList::WindowId, [](TWindowRequest&) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Manage);
+        return true;
+    });
+    add(TfrmMemberCardList::PointsWindowId, [](TWindowRequest&) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Points);
+        return true;
+    });
+    add(TfrmGiftList::WindowId, [](TWindowRequest& request) {
+        TfrmGiftList::ShowGifts(TfrmGiftList::Manage, request.Right == 2);
         return true;
     });
 }

@@ -83,20 +83,6 @@ QString number(const QVariant& v)
     return v.isNull() || !v.isValid() ? QString() : QString::number(v.toDouble(), 'g', 12);
 }
 
-QString saleTypeText(const QVariant& v)
-{
-    switch (v.toInt()) {
-    case 1:
-        return QStringLiteral("金额");
-    case 2:
-        return QStringLiteral("次卡");
-    case 3:
-        return QStringLiteral("套餐卡");
-    default:
-        return QString();
-    }
-}
-
 } // namespace
 
 TfrmMemberCardManage::Links& TfrmMemberCardManage::links()
@@ -393,7 +379,7 @@ QWidget* TfrmMemberCardManage::buildPage(int page)
         break;
     }
     case PagePoints: {
-        auto* group = new QGroupBox(QStringLiteral("积分兑换礼品"), tab);
+        auto* group = new QGroupBox(tab);
         group->setObjectName(QStringLiteral("grpCentConvert"));
         auto* groupLayout = new QVBoxLayout(group);
         if (links().CreatePointsFrame) {
@@ -474,7 +460,8 @@ void TfrmMemberCardManage::showCard()
     DBCB_IsCNBirth->setChecked(value("IsCNBirth").toInt() == 1);
     m_info.value(QStringLiteral("Discount"))->setText(number(value("Discount")));
     m_info.value(QStringLiteral("Credit"))->setText(number(value("Credit")));
-    m_info.value(QStringLiteral("SaleType"))->setText(saleTypeText(value("SaleType")));
+    m_info.value(QStringLiteral("SaleType"))
+        ->setText(TMemberCardManage::SaleTypeText(value("SaleType").toInt()));
     if (!value("TimeMoney").isNull() || !value("TimeRate").isNull())
         m_info.value(QStringLiteral("TimeRatio"))
             ->setText(number(value("TimeMoney")) + QStringLiteral(" 元消费 ") + number(value("TimeRate")) +
@@ -804,8 +791,7 @@ bool TfrmMemberCardManage::DoPointsExchange(QString& message)
         message = QStringLiteral("积分兑换礼品不可用");
         return false;
     }
-    links().CommitPointsExchange(m_pointsFrame);
-    return true;
+    return links().CommitPointsExchange(m_pointsFrame);
 }
 
 void TfrmMemberCardManage::ShowNewCardNoCheck(bool showSuccess)

@@ -67,7 +67,8 @@ public:
         std::function<void(QWidget* frame, int cardId, const QString& cardNo, const QString& memberName,
                            const QString& cardTypeName, double points)>
             LoadPointsCard;
-        std::function<void(QWidget* frame)> CommitPointsExchange;
+        // True when an exchange was booked.
+        std::function<bool(QWidget* frame)> CommitPointsExchange;
     };
     static Links& links();
 

@@ -162,4 +162,6 @@ void TfrmMemberCardOpLog::btnFindClick()
     if (m_model->rowCount() > 0)
         DBGridEh1->setCurrentIndex(m_model->index(0, 0));
     DBGridEh1->resizeColumnsToContents();
+    // Room for the footer's "合计".
+    DBGridEh1->setColumnWidth(0, qMax(DBGridEh1->columnWidth(0), 48));
 }

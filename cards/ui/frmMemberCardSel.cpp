@@ -1,5 +1,6 @@
 #include "cards/ui/frmMemberCardSel.h"
 
+#include "cards/MemberCardManage.h"
 #include "members/DM_Member.h"
 #include "members/MemoryTable.h"
 
@@ -31,20 +32,6 @@ enum Column
     ColStatus,
     ColumnCount
 };
-
-QString saleTypeText(int saleType)
-{
-    switch (saleType) {
-    case 1:
-        return QStringLiteral("金额");
-    case 2:
-        return QStringLiteral("次卡");
-    case 3:
-        return QStringLiteral("套餐卡");
-    default:
-        return QString();
-    }
-}
 
 class TabFilter : public QSortFilterProxyModel
 {
@@ -109,6 +96,7 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
 
     TabControl1 = new QTabBar(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->setExpanding(false);
     TabControl1->addTab(QStringLiteral("正常"));
     TabControl1->addTab(QStringLiteral("已挂失"));
     TabControl1->addTab(QStringLiteral("全部"));
@@ -127,7 +115,7 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
         items << new QStandardItem(value("CardNO").toString())
               << new QStandardItem(value("MemberName").toString())
               << new QStandardItem(value("CardTypeName").toString())
-              << new QStandardItem(saleTypeText(value("SaleType").toInt()));
+              << new QStandardItem(TMemberCardManage::SaleTypeText(value("SaleType").toInt()));
         auto* time = new QStandardItem;
         time->setData(value("Time").toInt(), Qt::DisplayRole);
         auto* balance = new QStandardItem(QString::number(value("Balance").toDouble(), 'f', 2));
@@ -161,6 +149,9 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
     DBGridEh1->horizontalHeader()->setStretchLastSection(true);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(24);
     DBGridEh1->installEventFilter(this);
+    DBGridEh1->resizeColumnsToContents();
+    for (int c = 0; c < ColId; ++c)
+        DBGridEh1->setColumnWidth(c, qMax(DBGridEh1->columnWidth(c), 72));
     root->addWidget(DBGridEh1, 1);
 
     lblInfo = new QLabel(m_view->rowCount() == 0 ? QStringLiteral("没有找到会员卡信息") : QString(), this);

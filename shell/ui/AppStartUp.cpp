@@ -26,6 +26,7 @@
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/ui/frmSetDBGEhCols.h"
 #include "core/ui/frmWaiting.h"
+#include "core/vx_StrTools.h"
 #include "devices/CardKeys.h"
 #include "devices/DM_CustomerDisplay.h"
 #include "devices/DM_VisualCard.h"
@@ -576,9 +577,13 @@ void TAppStartUp::CreateModules()
     SaleBillBuyerLinks().ShowCardStatusLog = [](const QString& cardNo) {
         return TfrmMemberCardManageList::ShowCardStatusLog(cardNo);
     };
+    // The card list answers ';'-joined pairs; the sale bill reads the
+    // number from a "CardNO=" line.
     SaleBillBuyerLinks().PickCard = [] {
         const auto& pick = TfrmMemberCardManage::links().PickCard;
-        return pick ? pick() : QString();
+        const QString number =
+            pick ? Tvx_StrTools::GetEncodedParamValue(pick(), QStringLiteral("CardNO")) : QString();
+        return number.isEmpty() ? QString() : QStringLiteral("CardNO=") + number;
     };
     SaleBillBuyerLinks().PickCardOfMember = [](int memberId) {
         int cardId = 0;

@@ -1,0 +1,182 @@
+#include "cards/MemberCardList.h"
+
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/vx_StrTools.h"
+#include "members/DM_Member.h"
+
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+
+namespace {
+
+QString money(const QVariant& v)
+{
+    return v.isNull() || v.toString().isEmpty() ? QString()
+                                                : QLocale(QLocale::English).toString(v.toDouble(), 'f', 2);
+}
+
+// The text a cell shows for the raw value of its field.
+QString shown(const QString& field, const QVariant& v)
+{
+    if (field == QLatin1String("intSaleType")) {
+        switch (v.toInt()) {
+        case 1:
+            return QStringLiteral("金额");
+        case 2:
+            return QStringLiteral("次卡");
+        case 3:
+            return QStringLiteral("套餐卡");
+        default:
+            return QString();
+        }
+    }
+    if (field == QLatin1String("Balance") || field == QLatin1String("JF"))
+        return money(v);
+    if (field == QLatin1String("decJFRate"))
+        return v.isNull() || v.toString().isEmpty()
+                   ? QString()
+                   : QLocale(QLocale::English).toString(v.toDouble() * 100, 'f', 2) + QLatin1Char('%');
+    if (field == QLatin1String("intIsCNBirth"))
+        return v.toInt() == 1 ? QStringLiteral("农历") : QString();
+    if (field == QLatin1String("intStatus"))
+        return v.toInt() == 1 ? QStringLiteral("停用") : QStringLiteral("启用");
+    return v.toString();
+}
+
+} // namespace
+
+const QList<std::pair<QString, QString>>& TMemberCardList::Columns()
+{
+    static const QList<std::pair<QString, QString>> columns{{"vhrCardNO", "会员卡号"},
+                                                            {"vhrCardTypeName", "会员卡类型"},
+                                                            {"vhrMemberCode", "顾客编码"},
+                                                            {"vhrMemberName", "姓名"},
+                                                            {"vhrShortCode", "拼音简码"},
+                                                            {"intSaleType", "消费方式"},
+                                                            {"Balance", "余额"},
+                                                            {"decTimeMoney", "次数比|金额(元)"},
+                                                            {"decTimeRate", "次数比|次数(次)"},
+                                                            {"intTime", "剩余次数"},
+                                                            {"JF", "积分"},
+                                                            {"decDiscount", "折扣"},
+                                                            {"decCredit", "信用额度"},
+                                                            {"decJFRate", "积分比"},
+                                                            {"vhrSex", "性别"},
+                                                            {"vhrBirthday", "生日"},
+                                                            {"intIsCNBirth", "农历"},
+                                                            {"vhrCardID", "身份证号"},
+                                                            {"intStatus", "状态"},
+                                                            {"vhrStatusReason", "状态说明"},
+                                                            {"vhrTel", "联系电话"},
+                                                            {"vhrMobilePhone", "移动电话"},
+                                                            {"vhrCreateMan", "创建人"},
+                                                            {"dtmCreateTime", "创建时间"},
+                                                            {"vhrEditMan", "修改人"},
+                                                            {"dtmEditTime", "修改时间"}};
+    return columns;
+}
+
+int TMemberCardList::ColumnOf(const QString& field)
+{
+    for (int c = 0; c < Columns().size(); ++c)
+        if (Columns().at(c).first == field)
+            return c;
+    return -1;
+}
+
+void TMemberCardList::SetHeaders(QStandardItemModel* model)
+{
+    model->setColumnCount(int(Columns().size()));
+    for (int c = 0; c < Columns().size(); ++c) {
+        auto* header = new QStandardItem(Columns().at(c).second);
+        // The condition dialog searches a column on the field in its hint.
+        header->setToolTip(QLatin1Char('[') + Columns().at(c).first + QLatin1Char(']'));
+        model->setHorizontalHeaderItem(c, header);
+    }
+}
+
+TQueryWhere TMemberCardList::CardTypeCondition(int cardTypeId)
+{
+    TQueryWhere where;
+    if (cardTypeId > 0) {
+        where.Text = QStringLiteral(" and a.intCardTypeID = :cardType");
+        where.Params.append({QStringLiteral(":cardType"), cardTypeId});
+    }
+    return where;
+}
+
+TQueryWhere TMemberCardList::QuickFindCondition(const QString& lookupCondition)
+{
+    TQueryWhere where;
+    const QList<std::pair<const char*, const char*>> tests{
+        {"CardNO", "a.vhrCardNO"},         {"CardType", "a.vhrCardTypeName"},
+        {"MemberCode", "a.vhrMemberCode"}, {"MemberName", "a.vhrMemberName"},
+        {"PYCode", "a.vhrShortCode"},      {"MobilePhone", "a.vhrMobilePhone"},
+        {"IDCard", "a.vhrCardID"}};
+    for (const auto& [key, column] : tests) {
+        const QString value = Tvx_StrTools::GetEncodedParamValue(lookupCondition, QLatin1String(key));
+        if (value.trimmed().isEmpty())
+            continue;
+        const QString name = QStringLiteral(":cf%1").arg(where.Params.size() + 1);
+        where.Text += QStringLiteral(" and %1 like %2").arg(QLatin1String(column), name);
+        where.Params.append({name, QStringLiteral("%") + value + QStringLiteral("%")});
+    }
+    return where;
+}
+
+void TMemberCardList::Load(QStandardItemModel* model, const TQueryWhere& search, bool showStopped)
+{
+    QSqlQuery q(DMSys->Connection());
+    const QString status = showStopped ? QStringLiteral(" and a.intStatus=1 ")
+                                       : QStringLiteral(" and coalesce(a.intStatus, 0)=0 ");
+    q.prepare(QStringLiteral("select * from (") + TDM_Member::GetMemberCardSql() +
+              QStringLiteral(") a where intID>0 ") + search.Text + status +
+              QStringLiteral(" order by vhrCardNO"));
+    for (const auto& [name, value] : search.Params)
+        q.bindValue(name, value);
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+    model->setRowCount(0);
+    SetHeaders(model);
+    model->setSortRole(RawValueRole);
+    while (q.next()) {
+        QList<QStandardItem*> row;
+        for (const auto& [field, caption] : Columns()) {
+            const QVariant v = q.value(field);
+            auto* item = new QStandardItem(shown(field, v));
+            item->setData(v, RawValueRole);
+            row << item;
+        }
+        row.first()->setData(q.value(QStringLiteral("intID")).toInt(), CardIdRole);
+        model->appendRow(row);
+    }
+}
+
+QVariant TMemberCardList::Value(const QStandardItemModel* model, int row, const QString& field)
+{
+    const int c = ColumnOf(field);
+    if (row < 0 || row >= model->rowCount() || c < 0)
+        return {};
+    return model->index(row, c).data(RawValueRole);
+}
+
+QString TMemberCardList::CardChoice(const QStandardItemModel* model, int row)
+{
+    if (row < 0 || row >= model->rowCount())
+        return QString();
+    QString text;
+    Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("CardID"),
+                                       model->index(row, 0).data(CardIdRole).toString());
+    Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("CardNO"),
+                                       Value(model, row, "vhrCardNO").toString());
+    Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("MemberCode"),
+                                       Value(model, row, "vhrMemberCode").toString());
+    Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("MemberName"),
+                                       Value(model, row, "vhrMemberName").toString());
+    Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("SaleType"),
+                                       Value(model, row, "intSaleType").toString());
+    return text;
+}
