@@ -229,10 +229,13 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
                             " intCardTypeID=:type, vhrCardTypeCode=:typeCode, vhrCardTypeName=:typeName,"
                             " decDiscount=:discount, decCredit=:credit, decTimeMoney=:timeMoney,"
                             " decTimeRate=:timeRate, dtmLiftTerminateTime=:validity, txtRemark=:remark,"
-                            " intStatus=coalesce(intStatus,0), vhrEditMan=:man, dtmEditTime=:now"
-                            " where intID=:id"));
+                            " intStatus=coalesce(intStatus,0), vhrSafeKey=coalesce(:safeKey, vhrSafeKey),"
+                            " vhrEditMan=:man, dtmEditTime=:now where intID=:id"));
             q.bind(QStringLiteral("member"), in.memberId);
             bindTerms(q);
+            q.bind(QStringLiteral("safeKey"),
+                   in.newSafeKey.isEmpty() ? QVariant()
+                                           : QVariant(TDM_Member::CardSecretStoredForm(in.newSafeKey)));
             q.bind(QStringLiteral("man"), operatorName());
             q.bind(QStringLiteral("now"), now);
             q.bind(QStringLiteral("id"), in.cardId);

@@ -50,7 +50,8 @@ struct TCardIssueInput
     double timeRate = 0;
     QDateTime validity; // null: no limit
     QString remark;
-    QString safeKey;
+    QString safeKey;    // as stored; while issuing the code to store
+    QString newSafeKey; // editing: a protection code given now (empty: none)
     // issuing only
     QString password;
     QString passwordConfirm;

@@ -3,6 +3,8 @@
 #include "cards/ui/fm_MemberCreditOperateTotal.h"
 #include "cards/ui/frmGiftList.h"
 #include "cards/ui/frmMemberCardList.h"
+#include "cards/ui/frmMemberCardManage.h"
+#include "cards/ui/frmMemberCardOpLog.h"
 #include "cards/ui/frmMemberCardPSWReSet.h"
 #include "cards/ui/frmMemberCardTypeDiscountSet.h"
 #include "cards/ui/frmMemberCardTypeList.h"
@@ -18,6 +20,18 @@ void RegisterCardsWindows(const TOpenerSink& add)
         TfrmMemberCardPSWReSet::ShowPasswordReset(QString(), request.Right == 2);
         return true;
     });
+    // 会员卡挂失, 激活, 换卡, 退卡, 会员卡密码修改, 积分兑换: the card window
+    // on the page of the id.
+    for (int page = TfrmMemberCardManage::PageLoss; page <= TfrmMemberCardManage::PagePoints; ++page) {
+        add(TfrmMemberCardManage::WindowIdOfPage(page), [page](TWindowRequest& request) {
+            TfrmMemberCardManage::OpenOperation(page, QString(), nullptr, request.Right == 2);
+            return true;
+        });
+    }
+    add(TfrmMemberCardOpLog::WindowId, [](TWindowRequest&) {
+        TfrmMemberCardOpLog::ShowMemberCardOpLog();
+        return true;
+    });
     add(TfrmMemberCardTypeList::WindowId, [](TWindowRequest&) {
         ShowMemberCardTypeList();
         return true;
@@ -26,12 +40,12 @@ void RegisterCardsWindows(const TOpenerSink& add)
         TfrmMemberCardTypeDiscountSet::ShowDiscounts();
         return true;
     });
-    add(TfrmMemberCardList::WindowId, [](TWindowRequest&) {
-        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Manage);
+    add(TfrmMemberCardList::WindowId, [](TWindowRequest& request) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Manage, request.Right == 2);
         return true;
     });
-    add(TfrmMemberCardList::PointsWindowId, [](TWindowRequest&) {
-        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Points);
+    add(TfrmMemberCardList::PointsWindowId, [](TWindowRequest& request) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Points, request.Right == 2);
         return true;
     });
     add(TfrmGiftList::WindowId, [](TWindowRequest& request) {

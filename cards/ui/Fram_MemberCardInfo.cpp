@@ -3,6 +3,7 @@
 #include "cards/ui/Fram_SelFundModeSet.h"
 #include "cards/ui/fram_MemberCardNO.h"
 #include "cards/ui/frmInputPSW.h"
+#include "cards/ui/frm_MultiPersGain.h"
 #include "core/DMSys.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
@@ -72,6 +73,7 @@ TFram_MemberCardInfo::TFram_MemberCardInfo(QWidget* parent) : QWidget(parent)
     lbl_CheckCardNo = new QLabel(this);
     C_CardType = new QComboBox(this);
     C_CardType->setObjectName(QStringLiteral("C_CardType"));
+    C_CardType->setMinimumWidth(160);
     DBNEh_Discount = new QDoubleSpinBox(this);
     DBNEh_Discount->setRange(0, 1);
     DBNEh_Discount->setDecimals(2);
@@ -102,6 +104,8 @@ TFram_MemberCardInfo::TFram_MemberCardInfo(QWidget* parent) : QWidget(parent)
     DBEh_Password_Re->setObjectName(QStringLiteral("DBEh_Password_Re"));
     cxCE_FUNDMoney = new QLineEdit(this);
     cxCE_AccountMoney = new QLineEdit(this);
+    cxCE_FUNDMoney->setMinimumWidth(80);
+    cxCE_AccountMoney->setMinimumWidth(80);
     C_PayMode = new QComboBox(this);
     DBNEh_AddDesc = new QLineEdit(this);
     Fram_SelFundModeSet1 = new TFram_SelFundModeSet(this);
@@ -150,7 +154,8 @@ TFram_MemberCardInfo::TFram_MemberCardInfo(QWidget* parent) : QWidget(parent)
     sl->addWidget(cxCE_AccountMoney, 0, 3);
     sl->addWidget(label(pnl_SaveMoney, QStringLiteral("充值结算")), 1, 0);
     sl->addWidget(C_PayMode, 1, 1);
-    sl->addWidget(label(pnl_SaveMoney, QStringLiteral("送 积 分")), 1, 2);
+    m_addDescLabel = label(pnl_SaveMoney, QStringLiteral("送 积 分"));
+    sl->addWidget(m_addDescLabel, 1, 2);
     sl->addWidget(DBNEh_AddDesc, 1, 3);
     nl->addWidget(pnl_SaveMoney, 2, 0, 1, 4);
     nl->addWidget(Fram_SelFundModeSet1, 3, 0, 1, 4);
@@ -172,7 +177,10 @@ TFram_MemberCardInfo::TFram_MemberCardInfo(QWidget* parent) : QWidget(parent)
 
     grp_Emp = new QGroupBox(QStringLiteral("提成员工"), this);
     auto* el = new QVBoxLayout(grp_Emp);
-    el->addStretch();
+    frm_MultiPersGain1 = new Tfrm_MultiPersGain(grp_Emp);
+    frm_MultiPersGain1->setObjectName(QStringLiteral("frm_MultiPersGain1"));
+    frm_MultiPersGain1->setMinimumWidth(340);
+    el->addWidget(frm_MultiPersGain1, 1);
     el->addWidget(row(grp_Emp, {new QLabel(QStringLiteral("提成基数"), grp_Emp), cxCE_GainBase}));
     el->addWidget(row(grp_Emp, {rbNewCard, rbSaveMoney}));
 
@@ -215,6 +223,19 @@ TFram_MemberCardInfo::TFram_MemberCardInfo(QWidget* parent) : QWidget(parent)
             m_gainKind = 2;
         RefreshGainBase();
     });
+    // The commission grid: values typed only with the write right on the
+    // card-operation commission settings, shown only with a right on their
+    // details; the employee's own setting on the card type is its default.
+    frm_MultiPersGain1->SetEditable(DMSys && DMSys->GetCurrentUserRight(207) == TDMSys::RightWrite);
+    frm_MultiPersGain1->SetShowValues(DMSys && DMSys->GetCurrentUserRight(208) != TDMSys::RightRefused);
+    frm_MultiPersGain1->SetOnGetEmployeeGain([this](int, int employeeId, double& rate, Money& fixed) {
+        GetEmployeeGainRate(employeeId, rate, fixed);
+    });
+    frm_MultiPersGain1->SetOnEmitGain([this](int, int kind, int employeeId, double rate, Money fixed) {
+        m_gains.append(TCardEmployeeGain{kind, employeeId, rate, fixed});
+    });
+    frm_MultiPersGain1->LoadRoles();
+
     AdminCheck = [this](const QString& caption) {
         return TfrmInputPSW::AskPassword(
             1, 0,
@@ -254,6 +275,7 @@ void TFram_MemberCardInfo::Load(int cardId, int saleType, int cardTypeId)
     m_active = false;
     const int memberId = m_input.memberId;
     m_input = TCardIssueInput();
+    m_newSafeKey.clear();
     m_input.cardId = cardId;
     m_input.saleType = saleType;
     m_input.memberId = cardId == 0 ? memberId : 0;
@@ -348,9 +370,12 @@ void TFram_MemberCardInfo::layoutPanels()
     if (!points)
         DBNEh_AddDesc->clear();
     DBNEh_AddDesc->setVisible(points);
+    m_addDescLabel->setVisible(points);
     rbNewCard->setChecked(m_gainKind == 1);
     rbSaveMoney->setChecked(m_gainKind == 2);
-    setMinimumWidth(issuing ? 620 : 440);
+    // At least as wide as the panels shown need.
+    layout()->activate();
+    setMinimumWidth(qMax(issuing ? 620 : 440, layout()->minimumSize().width()));
 }
 
 void TFram_MemberCardInfo::SetReadOnly(bool readOnly)
@@ -506,7 +531,15 @@ void TFram_MemberCardInfo::collect()
     m_input.depositLines = Fram_SelFundModeSet1->Lines();
     m_input.gainKind = m_gainKind;
     moneyOf(cxCE_GainBase, m_input.gainBase);
+    // The grid hands its employees over afresh before each save.
+    m_gains.clear();
+    if (Issuing())
+        frm_MultiPersGain1->EmitEmployeeGains();
     m_input.gains = m_gains;
+    if (Issuing())
+        m_input.safeKey = m_newSafeKey;
+    else
+        m_input.newSafeKey = m_newSafeKey;
 }
 
 void TFram_MemberCardInfo::Validate()

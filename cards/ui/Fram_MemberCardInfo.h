@@ -15,6 +15,7 @@ class QRadioButton;
 class QSpinBox;
 class Tfram_MemberCardNO;
 class TFram_SelFundModeSet;
+class Tfrm_MultiPersGain;
 
 // The frame in which a member card is issued or edited: number, type, sale
 // type, discount, credit limit or time ratio, validity, password, the first
@@ -46,8 +47,10 @@ public:
     // 1 card issue, 2 top-up.
     void SetGainKind(int kind);
     int GainKind() const { return m_gainKind; }
-    // The employees who earn commission (the commission grid's rows).
+    // The employees who earn commission; the commission grid feeds them
+    // before each save.
     void SetEmployeeGains(const QList<TCardEmployeeGain>& gains) { m_gains = gains; }
+    const QList<TCardEmployeeGain>& EmployeeGains() const { return m_gains; }
     // The employee's commission setting on the card's type for the kind.
     void GetEmployeeGainRate(int employeeId, double& rate, Money& fixedAmount) const;
 
@@ -62,7 +65,14 @@ public:
     // default asks TfrmInputPSW with the operators' passwords.
     TMemberCardIssue::AdminCheck AdminCheck;
 
+    // The card's protection code: the stored form of a loaded card, or a new
+    // code the dialog gives (saved with the card).
+    bool HasSafeKey() const { return !m_input.safeKey.isEmpty() || !m_newSafeKey.isEmpty(); }
+    void SetSafeKey(const QString& code) { m_newSafeKey = code; }
+
     int CardId() const { return m_input.cardId; }
+    int MemberId() const { return m_input.memberId; }
+    bool IsReadOnly() const { return m_readOnly; }
     int SaleType() const { return m_input.saleType; }
     int CardTypeId() const { return m_input.cardTypeId; }
     bool Issuing() const { return m_input.cardId == 0; }
@@ -95,6 +105,7 @@ public:
     QLineEdit* DBNEh_AddDesc = nullptr;
     TFram_SelFundModeSet* Fram_SelFundModeSet1 = nullptr;
     QGroupBox* grp_Emp = nullptr;
+    Tfrm_MultiPersGain* frm_MultiPersGain1 = nullptr;
     QLineEdit* cxCE_GainBase = nullptr;
     QRadioButton* rbNewCard = nullptr;
     QRadioButton* rbSaveMoney = nullptr;
@@ -112,6 +123,8 @@ private:
     int m_loadedCardTypeId = 0;
     Money m_baseValue;
     QString m_memberName;
+    QString m_newSafeKey;
+    QLabel* m_addDescLabel = nullptr;
     QList<TCardEmployeeGain> m_gains;
     int m_gainKind = 1;
     bool m_topUpAllowed = true;

@@ -1,5 +1,7 @@
 #include "MembersWindows.h"
 
+#include "members/MemberController.h"
+#include "members/ui/frmMemberByBirthday.h"
 #include "members/ui/frmMemberList.h"
 
 void RegisterMembersWindows(const TOpenerSink& add)
@@ -7,6 +9,11 @@ void RegisterMembersWindows(const TOpenerSink& add)
     // 301 the customer management window.
     add(301, [](TWindowRequest&) {
         TfrmMemberList::ShowMemberList();
+        return true;
+    });
+    // 310 the birthdays of the day whose birthdays are reminded.
+    add(310, [](TWindowRequest&) {
+        TfrmMemberByBirthday::ShowMemberBirthdays(MemberController->GetBirthdayRemindDate().date());
         return true;
     });
 }

@@ -11,6 +11,7 @@
 #include "members/ui/fram_MemberInfo.h"
 #include "members/ui/frmMemberImageLog.h"
 #include "members/ui/frmMemberInfo.h"
+#include "members/ui/frmMemberRemindList.h"
 #include "members/ui/frmMember_Info_WeightLoss.h"
 
 #include <QAction>
@@ -80,8 +81,9 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
                                   [this] { IssueCard(3); })};
     QAction* credit = command(manage, QStringLiteral("挂账还款"), QStringLiteral("挂账还款"), {},
                               [this] { CreditRepayment(); });
-    // Reminders and extra records open windows still to come.
-    QAction* remind = command(manage, QStringLiteral("提醒"), QStringLiteral("提醒(&R)"), Qt::Key_F4, [] {});
+    // Extra records open a window still to come.
+    command(manage, QStringLiteral("提醒"), QStringLiteral("提醒(&R)"), Qt::Key_F4,
+            [this] { TfrmMemberRemindList::ShowReminders(CurrentMemberId(), QDate()); });
     command(manage, QStringLiteral("图片"), QStringLiteral("顾客图片记录(I)"), Qt::Key_F6,
             [this] { ImageLog(); });
     QAction* weight = command(manage, QStringLiteral("减肥美体"), QStringLiteral("减肥美体档案(&W)"),
@@ -92,7 +94,6 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
     for (QAction* a : cards)
         a->setEnabled(bool(EditCard));
     credit->setEnabled(bool(ShowMemberCredit));
-    remind->setEnabled(false);
     extra->setEnabled(false);
     weight->setVisible(DMSys && DMSys->IsMemberWeightLossVisible());
     regenerate->setVisible(DMSys && DMSys->CurrentUser().UserID == QLatin1String("1"));

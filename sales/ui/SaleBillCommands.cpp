@@ -9,6 +9,7 @@
 #include "core/WindowOpener.h"
 #include "core/dm_DAO.h"
 #include "core/ui/fQueryList.h"
+#include "members/ui/frmMemberCardSaleLog.h"
 #include "sales/ClassicEntries.h"
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
@@ -460,6 +461,17 @@ void RegisterSaleBillCommands()
         const int windowId = id;
         h.insert(name, [windowId](Window&) { openWindow(windowId); });
     }
+    // The bill's card and buyer; a walk-in guest's name is no customer's.
+    h.insert(QStringLiteral("顾客消费历史"), [](Window& w) {
+        try {
+            QString name = w.Bill()->Value(QStringLiteral("vhrBuyerName")).toString();
+            if (name.contains(QStringLiteral("散客")))
+                name.clear();
+            TfrmMemberCardSaleLog::ShowSaleLog(w.Bill()->Value(QStringLiteral("vhrBuyerCardCode")).toString(),
+                                               name);
+        } catch (...) {
+        }
+    });
     h.insert(QStringLiteral("rbtnOpenCashdrawerClick"), [](Window&) {
         if (DMBillPrint)
             DMBillPrint->OpenCashDrawer();

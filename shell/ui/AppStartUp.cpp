@@ -3,7 +3,14 @@
 #include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/CardsWindows.h"
+#include "cards/ui/Fram_CentConvertGift.h"
+#include "cards/ui/fm_MemberCreditAccountDetails.h"
 #include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmMemberCardInfo.h"
+#include "cards/ui/frmMemberCardList.h"
+#include "cards/ui/frmMemberCardManage.h"
+#include "cards/ui/frmMemberCardManageList.h"
+#include "cards/ui/frmMemberCardSel.h"
 #include "commission/dm_BackCalc.h"
 #include "commission/ui/CommissionWindows.h"
 #include "core/DBHelper.h"
@@ -41,7 +48,12 @@
 #include "members/MemberController.h"
 #include "members/dmImageOperate.h"
 #include "members/ui/MembersWindows.h"
+#include "members/ui/frmMemberByCredit.h"
+#include "members/ui/frmMemberCardBalanceRemind.h"
 #include "members/ui/frmMemberList.h"
+#include "members/ui/frmMemberNoSaleRemind.h"
+#include "members/ui/frmMemberRankinglist.h"
+#include "members/ui/frmMemberRemindList.h"
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
@@ -503,6 +515,43 @@ void TAppStartUp::CreateModules()
     };
     // The front desk reaches the member chooser and the visual-card printer.
     SaleBillBuyerLinks().PickMemberId = [] { return TfrmMemberList::PickMemberId(); };
+    // The member list issues cards through the card dialog and opens the
+    // member's credit ledger.
+    TfrmMemberList::EditCard = [](int cardId, int memberId, int saleType) {
+        return TfrmMemberCardInfo::EditCard(cardId, memberId, saleType);
+    };
+    TfrmMemberList::ShowMemberCredit = [](int memberId, bool canRepay) {
+        Tfm_MemberCreditAccountDetails::ShowMemberCredit(QSqlDatabase(), memberId, canRepay);
+    };
+    SaleBillBuyerLinks().ShowCardStatusLog = [](const QString& cardNo) {
+        return TfrmMemberCardManageList::ShowCardStatusLog(cardNo);
+    };
+    // The card window picks cards from the card list and exchanges points
+    // for gifts on its points page.
+    TfrmMemberCardManage::links().PickCard = [] { return TfrmMemberCardList::PickCard(); };
+    TfrmMemberCardManage::links().CreatePointsFrame = [](QWidget* parent) {
+        return new TFram_CentConvertGift(parent);
+    };
+    TfrmMemberCardManage::links().LoadPointsCard = [](QWidget* frame, int cardId, const QString& cardNo,
+                                                      const QString& memberName, const QString& cardTypeName,
+                                                      double points) {
+        if (auto* f = qobject_cast<TFram_CentConvertGift*>(frame))
+            f->LoadCard(cardId, cardNo, memberName, cardTypeName, Money::fromDouble(points));
+    };
+    TfrmMemberCardManage::links().CommitPointsExchange = [](QWidget* frame) {
+        if (auto* f = qobject_cast<TFram_CentConvertGift*>(frame))
+            f->CommitExchange();
+    };
+    SaleBillBuyerLinks().PickCard = [] {
+        const auto& pick = TfrmMemberCardManage::links().PickCard;
+        return pick ? pick() : QString();
+    };
+    SaleBillBuyerLinks().PickCardOfMember = [](int memberId) {
+        int cardId = 0;
+        QString cardNo;
+        TfrmMemberCardSel::PickCardOfMember(memberId, cardId, cardNo);
+        return cardNo;
+    };
     TSaleBillCommandHooks& visual = SaleBillCommandHooks();
     if (DM_VisualCard && DM_VisualCard->Usable()) {
         visual.ReadCardNumber = [] {
@@ -607,6 +656,18 @@ void TAppStartUp::WireNavigation()
         TOnlineUpgrader upgrader;
         upgrader.CheckForUpdate();
     };
+    // The work desk's counters open the customer lists.
+    if (TFram_Desk* desk = frmNavigation_Alder->Desk()) {
+        auto& d = desk->hooks();
+        d.openWindow = [](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); };
+        d.showReminders = [](const QDateTime& date) { TfrmMemberRemindList::ShowReminders(0, date.date()); };
+        d.showBalanceRemind = [](int mode) { TfrmMemberCardBalanceRemind::ShowBalanceRemind(mode); };
+        d.showNoSaleRemind = [] { TfrmMemberNoSaleRemind::ShowMemberNoSaleRemind(); };
+        d.showRankingList = [] { TfrmMemberRankinglist::ShowMemberRankingList(); };
+        d.showCreditList = [](double lower, double upper) {
+            TfrmMemberByCredit::ShowMemberCreditList(lower, upper);
+        };
+    }
     a.relogin = [] { return ShowLoginDialog(false); };
     a.afterRelogin = [] {
         if (frmMDIMain) {

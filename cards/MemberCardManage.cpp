@@ -1,0 +1,276 @@
+#include "cards/MemberCardManage.h"
+
+#include "cards/dm_AccountMgr.h"
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/DbTime.h"
+#include "core/Messenger.h"
+#include "core/TransactionGuard.h"
+#include "core/dm_DAO.h"
+#include "members/DM_Member.h"
+#include "members/MemoryTable.h"
+
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+
+namespace {
+
+const QString kReturned = QStringLiteral("退卡");
+
+QSqlDatabase db()
+{
+    return DMSys->Connection();
+}
+
+bool fail(QString& message, const char* text)
+{
+    message = QString::fromUtf8(text);
+    return false;
+}
+
+int status(const QStandardItemModel* card)
+{
+    return TMemberCardManage::Value(card, QStringLiteral("Status")).toInt();
+}
+
+QString statusReason(const QStandardItemModel* card)
+{
+    return TMemberCardManage::Value(card, QStringLiteral("StatusReason")).toString();
+}
+
+// One change of the card row; true when exactly one row changed.
+bool updateCard(const QString& sql, int cardId, const QVariantMap& values = {})
+{
+    TDAOQuery q(db(), sql);
+    q.bind(QStringLiteral("id"), cardId);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        q.bind(it.key(), it.value());
+    return q.execute() == 1;
+}
+
+bool writeLog(int cardId, const QString& cardNo, const QString& newCardNo, int type, const QString& reason)
+{
+    TDAOQuery q(db(), QStringLiteral("insert into Member_CardManage (intMemberCardID, vhrMemberCardNO,"
+                                     " vhrNewCardNO, intDateType, vhrReason, vhrOPMan, dtmOPDateTime)"
+                                     " values (:card, :no, :newno, :type, :reason, :man, :at)"));
+    q.bind(QStringLiteral("card"), cardId);
+    q.bind(QStringLiteral("no"), cardNo);
+    q.bind(QStringLiteral("newno"),
+           newCardNo.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : newCardNo);
+    q.bind(QStringLiteral("type"), type);
+    q.bind(QStringLiteral("reason"), reason);
+    q.bind(QStringLiteral("man"), DMSys->CurrentUser().UserName);
+    q.bind(QStringLiteral("at"), DbTime::toText(DMSys->GetNow()));
+    return q.execute() == 1;
+}
+
+// Sets the status of the card and logs the change, as one unit.
+bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int newStatus, int type,
+                  const QString& reason, bool clearTimes)
+{
+    const int cardId = TMemberCardManage::CardId(card);
+    TransactionGuard unit(db());
+    const QString sql = clearTimes
+                            ? QStringLiteral("update Member_CardInfo set intTime = 0, intStatus = :status,"
+                                             " vhrStatusReason = :reason where intID = :id")
+                            : QStringLiteral("update Member_CardInfo set intStatus = :status,"
+                                             " vhrStatusReason = :reason where intID = :id");
+    if (!updateCard(sql, cardId, {{QStringLiteral("status"), newStatus}, {QStringLiteral("reason"), reason}}))
+        return false;
+    if (!writeLog(cardId, cardNo, QString(), type, reason))
+        return false;
+    unit.commit();
+    return true;
+}
+
+} // namespace
+
+bool TMemberCardManage::LoadCard(int cardId, QStandardItemModel* cardTable)
+{
+    MemoryTable::Empty(cardTable);
+    if (cardId <= 0 || !cardTable)
+        return false;
+    DM_Member->OpenCardById(cardId);
+    TDM_Member::FillCardTable(DM_Member->MemberCardByID(), cardTable);
+    if (cardTable->rowCount() == 0)
+        return false;
+    if (Value(cardTable, QStringLiteral("SaleType")).toInt() == 3) {
+        // A package card shows the paid part of its stored-value account,
+        // not the total of its accounts.
+        Money paid;
+        try {
+            const int account = dm_DAO->GetCardMoneyAccountID(cardId);
+            if (account > 0)
+                dm_DAO->GetAccountMoneySurplus(account, &paid);
+        } catch (const std::exception&) {
+            paid = Money();
+        }
+        SetValue(cardTable, QStringLiteral("Balance"), paid.toDouble());
+        SetValue(cardTable, QStringLiteral("FundSurplus2"), paid.toDouble());
+    } else {
+        SetValue(cardTable, QStringLiteral("FundSurplus2"), Value(cardTable, QStringLiteral("Balance")));
+    }
+    return true;
+}
+
+QVariant TMemberCardManage::Value(const QStandardItemModel* cardTable, const QString& field)
+{
+    return cardTable ? MemoryTable::Value(cardTable, 0, field) : QVariant();
+}
+
+void TMemberCardManage::SetValue(QStandardItemModel* cardTable, const QString& field, const QVariant& value)
+{
+    if (!cardTable || cardTable->rowCount() == 0)
+        return;
+    for (int c = 0; c < cardTable->columnCount(); ++c) {
+        if (cardTable->headerData(c, Qt::Horizontal).toString() == field) {
+            cardTable->setData(cardTable->index(0, c), value);
+            return;
+        }
+    }
+}
+
+int TMemberCardManage::CardId(const QStandardItemModel* cardTable)
+{
+    return Value(cardTable, QStringLiteral("ID")).toInt();
+}
+
+bool TMemberCardManage::DoLoss(const QStandardItemModel* card, const QString& cardNo, QString& message)
+{
+    message.clear();
+    if (status(card) == 1)
+        return fail(message, "会员卡已经禁用");
+    return changeStatus(card, cardNo, 1, LogLoss, QStringLiteral("挂失"), false);
+}
+
+bool TMemberCardManage::DoActivate(const QStandardItemModel* card, const QString& cardNo, QString& message)
+{
+    message.clear();
+    if (status(card) == 0)
+        return fail(message, "会员卡状态正常");
+    return changeStatus(card, cardNo, 0, LogActivate, QStringLiteral("激活"), false);
+}
+
+bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString& oldCardNo,
+                                   const QString& newCardNo, const QString& newPassword,
+                                   const QString& confirmation, QString& message, ExchangeInput* input)
+{
+    message.clear();
+    ExchangeInput ignored = NoInput;
+    ExchangeInput& focus = input ? *input : ignored;
+    focus = NoInput;
+    if (statusReason(card) == kReturned)
+        return fail(message, "会员卡已经退卡");
+    focus = NewNumberInput;
+    if (newCardNo.isEmpty())
+        return fail(message, "请输入卡号");
+    if (NewCardNoState(newCardNo) != 1)
+        return fail(message, "该卡号已经被使用，请重新输入未使用的卡号！");
+    focus = NewPasswordInput;
+    if (newPassword.trimmed().isEmpty())
+        return fail(message, "请输入密码");
+    if (newPassword != confirmation) {
+        focus = ConfirmationInput;
+        return fail(message, "两次密码输入不一致");
+    }
+    focus = NoInput;
+
+    const int cardId = CardId(card);
+    const bool package = Value(card, QStringLiteral("SaleType")).toInt() == 3;
+    TransactionGuard unit(db());
+    if (!updateCard(QStringLiteral("update Member_CardInfo set intStatus = 0, vhrStatusReason = '换卡',"
+                                   " vhrCardNO = :no, vhrPassWord = :psw where intID = :id"),
+                    cardId,
+                    {{QStringLiteral("no"), newCardNo},
+                     {QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(newPassword)}}))
+        return false;
+    TDAOQuery bills(db(), QStringLiteral("update Sale_Bill set vhrBuyerCardCode = :new"
+                                         " where vhrBuyerCardCode = :old"));
+    bills.bind(QStringLiteral("new"), newCardNo);
+    bills.bind(QStringLiteral("old"), oldCardNo);
+    bills.execute();
+    // A money or time card has one account of its own; a package card's
+    // accounts are those its account set names.
+    TDAOQuery accounts(db(), package
+                                 ? QStringLiteral("update Member_Account set vhrMemberCardNO = :new"
+                                                  " where intID in (select intAccountID from Card_AccountSet"
+                                                  " where intCardID = :id)")
+                                 : QStringLiteral("update Member_Account set vhrMemberCardNO = :new"
+                                                  " where intMemberCardID = :id"));
+    accounts.bind(QStringLiteral("new"), newCardNo);
+    accounts.bind(QStringLiteral("id"), cardId);
+    const int changed = accounts.execute();
+    if (package ? changed < 1 : changed != 1)
+        return fail(message, "没有找到会员卡账户");
+    if (!writeLog(cardId, oldCardNo, newCardNo, LogExchange, QStringLiteral("换卡")))
+        return false;
+    unit.commit();
+    return true;
+}
+
+bool TMemberCardManage::DoReturn(const QStandardItemModel* card, const QString& cardNo, QString& message)
+{
+    message.clear();
+    if (statusReason(card) == kReturned)
+        return fail(message, "会员卡已经退卡");
+    const int saleType = Value(card, QStringLiteral("SaleType")).toInt();
+    const int cardId = CardId(card);
+    if (saleType == 2) {
+        if (Value(card, QStringLiteral("Time")).toInt() > 0 &&
+            Messenger().ask(QStringLiteral("会员卡的剩余次数将会清零,是否继续退卡?"),
+                            IMessenger::Yes | IMessenger::No, IMessenger::Information) != IMessenger::Yes)
+            return false;
+    } else if (saleType == 3) {
+        if (!dm_AccountMgr->CanReturnCard(cardId))
+            return fail(message, "该会员卡有余额或剩余次数, 不能退卡");
+    } else {
+        const QVariant balance = Value(card, QStringLiteral("Balance"));
+        if (!balance.isNull()) {
+            const Money b = Money::fromDouble(balance.toDouble());
+            if (b < Money())
+                return fail(message, "会员卡有欠款,不能退卡");
+            if (b > Money())
+                return fail(message, "会员卡有余额,不能退卡");
+        }
+    }
+    return changeStatus(card, cardNo, 1, LogReturn, kReturned, true);
+}
+
+bool TMemberCardManage::DoChangePassword(const QStandardItemModel* card, const QString& newPassword,
+                                         const QString& confirmation, QString& message)
+{
+    message.clear();
+    if (status(card) == 1)
+        return fail(message, "会员卡已经禁用");
+    if (newPassword.trimmed().isEmpty())
+        return fail(message, "请输入密码");
+    if (newPassword != confirmation)
+        return fail(message, "两次密码输入不一致");
+    return updateCard(QStringLiteral("update Member_CardInfo set vhrPassWord = :psw where intID = :id"),
+                      CardId(card), {{QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(newPassword)}});
+}
+
+int TMemberCardManage::FindCardBySafeKey(const QString& cardNo, const QString& code, QString& message)
+{
+    message.clear();
+    TDAOQuery q(db(), QStringLiteral("select intID, vhrSafeKey from Member_CardInfo"
+                                     " where intStatus = 0 and vhrCardNO = :no"));
+    q.bind(QStringLiteral("no"), cardNo);
+    q.open();
+    if (!q.next())
+        return fail(message, "会员卡号输入不正确,请重试");
+    const int cardId = q.value(0).toInt();
+    const QString safeKey = q.value(1).toString();
+    if (q.next())
+        return fail(message, "会员卡卡号不是唯一的！");
+    if (safeKey.isEmpty() || !TDM_Member::CardSecretMatches(safeKey, code))
+        return fail(message, "识别码错误,请重试");
+    return cardId;
+}
+
+int TMemberCardManage::NewCardNoState(const QString& cardNo)
+{
+    if (cardNo.trimmed().isEmpty())
+        return -1;
+    return DM_Member->IsCardNoFree(0, cardNo) ? 1 : 0;
+}
