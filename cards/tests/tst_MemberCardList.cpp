@@ -119,8 +119,6 @@ void tst_MemberCardList::init()
 
 void tst_MemberCardList::cleanup()
 {
-    TfrmMemberCardList::EditCard = nullptr;
-    TfrmMemberCardList::OpenOperation = nullptr;
     delete MemberController;
     MemberController = nullptr;
     delete DM_Model_Member;
@@ -226,9 +224,10 @@ void tst_MemberCardList::cardOperationsNeedTheirRight()
     const int gold = newType("01", "金卡");
     newCard("A001", gold, QStringLiteral("王五"));
     const int second = newCard("A002", gold, QStringLiteral("李明"));
-    QList<std::pair<int, QString>> opened;
-    TfrmMemberCardList::OpenOperation = [&](int page, const QString& cardNo) {
-        opened << std::pair(page, cardNo);
+    QStringList opened;
+    const auto realOperation = TfrmMemberCardList::OpenOperation;
+    TfrmMemberCardList::OpenOperation = [&](int page, const QString& cardNo, bool readOnly) {
+        opened << QStringLiteral("%1|%2|%3").arg(page).arg(cardNo).arg(readOnly);
     };
     TfrmMemberCardList list(TfrmMemberCardList::Manage);
     list.GoToCard(second);
@@ -237,8 +236,12 @@ void tst_MemberCardList::cardOperationsNeedTheirRight()
     QVERIFY(opened.isEmpty());
     grantRight(306);
     list.Action("actDeposit")->trigger();
-    QCOMPARE(opened, (QList<std::pair<int, QString>>{{1, "A002"}}));
     QCOMPARE(list.CurrentCardID(), second);
+    // A right to look only opens the page without its operations.
+    TestSql::exec("update BasicData_UserPurview set bitWrite = 0");
+    list.Action("actDeposit")->trigger();
+    QCOMPARE(opened, QStringList({"1|A002|0", "1|A002|1"}));
+    TfrmMemberCardList::OpenOperation = realOperation;
 
     // The account history needs a card.
     m_msg->clear();

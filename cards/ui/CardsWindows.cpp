@@ -73,12 +73,12 @@ void RegisterCardsWindows(const TOpenerSink& add)
         Tfm_CardSufficientWithdrawalDetails::ShowDayDeposits(QSqlDatabase(), true, RefreshCardMoneyFigures);
         return true;
     });
-    add(TfrmMemberCardList::WindowId, [](TWindowRequest&) {
-        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Manage);
+    add(TfrmMemberCardList::WindowId, [](TWindowRequest& request) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Manage, request.Right == 2);
         return true;
     });
-    add(TfrmMemberCardList::PointsWindowId, [](TWindowRequest&) {
-        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Points);
+    add(TfrmMemberCardList::PointsWindowId, [](TWindowRequest& request) {
+        TfrmMemberCardList::ShowCardList(TfrmMemberCardList::Points, request.Right == 2);
         return true;
     });
     add(TfrmGiftList::WindowId, [](TWindowRequest& request) {

@@ -7,6 +7,8 @@
 #include "cards/ui/frmCentEdit.h"
 #include "cards/ui/frmCentOperate.h"
 #include "cards/ui/frmCentOperateDetailList.h"
+#include "cards/ui/frmMemberCardInfo.h"
+#include "cards/ui/frmMemberCardManage.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
@@ -30,8 +32,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-std::function<bool(int, int, int, int)> TfrmMemberCardList::EditCard;
-std::function<void(int, const QString&)> TfrmMemberCardList::OpenOperation;
+std::function<bool(int, int, int, int)> TfrmMemberCardList::EditCard = [](int cardId, int memberId,
+                                                                          int cardTypeId, int saleType) {
+    return TfrmMemberCardInfo::EditCard(cardId, memberId, saleType, cardTypeId) > 0;
+};
+std::function<void(int, const QString&, bool)> TfrmMemberCardList::OpenOperation =
+    [](int page, const QString& cardNo, bool readOnly) {
+        TfrmMemberCardManage::OpenOperation(page, cardNo, nullptr, readOnly);
+    };
 
 namespace {
 
@@ -39,7 +47,8 @@ constexpr int kGivePointsKind = 1; // 赠送积分
 
 } // namespace
 
-TfrmMemberCardList::TfrmMemberCardList(int mode, QWidget* parent) : QDialog(parent), m_mode(mode)
+TfrmMemberCardList::TfrmMemberCardList(int mode, bool readOnly, QWidget* parent)
+    : QDialog(parent), m_mode(mode), m_readOnly(readOnly)
 {
     setObjectName(QStringLiteral("frmMemberCardList"));
     setWindowTitle(m_mode == Points ? QStringLiteral("会员卡积分修改") : QStringLiteral("会员卡信息管理"));
@@ -104,8 +113,9 @@ TfrmMemberCardList::TfrmMemberCardList(int mode, QWidget* parent) : QDialog(pare
     command(operate, MainTools, "actClose", QStringLiteral("关闭(&X)"), QStringLiteral("关闭"),
             [this] { reject(); });
     for (QAction* a : newCards)
-        a->setEnabled(bool(EditCard));
+        a->setEnabled(bool(EditCard) && !m_readOnly);
     edit->setEnabled(bool(EditCard));
+    Action(QStringLiteral("actBatch"))->setEnabled(!m_readOnly);
     QAction* stopped = view->addAction(QStringLiteral("显示停用卡(&S)"));
     stopped->setObjectName(QStringLiteral("actShowStopped"));
     stopped->setCheckable(true);
@@ -127,6 +137,8 @@ TfrmMemberCardList::TfrmMemberCardList(int mode, QWidget* parent) : QDialog(pare
         ->setVisible(false);
     command(nullptr, PointsTools, "actPointsClose", QStringLiteral("关闭"), QStringLiteral("关闭"),
             [this] { reject(); });
+    for (const char* name : {"actEditPoints", "actClearPoints", "actClearAllPoints", "actGivePoints"})
+        Action(QLatin1String(name))->setEnabled(!m_readOnly);
 
     if (m_mode == Manage)
         layout->setMenuBar(Menu);
@@ -330,7 +342,7 @@ void TfrmMemberCardList::reloadAt(int cardId)
 void TfrmMemberCardList::NewCard(int saleType)
 {
     DMSys->CheckCurrentUserRight(302);
-    if (!EditCard)
+    if (m_readOnly || !EditCard)
         return;
     if (EditCard(0, 0, TypeTree->GetSelectedCardTypeID(), saleType)) {
         LoadList();
@@ -353,6 +365,8 @@ void TfrmMemberCardList::EditCurrentCard()
 void TfrmMemberCardList::BatchCreate()
 {
     DMSys->CheckCurrentUserRight(302);
+    if (m_readOnly)
+        return;
     const QString password = DM_Member ? DM_Member->DefaultCardPassword() : QString();
     if (Tfm_BatchGenerateMemberCard::GenerateCards(DMSys->CurrentUser().UserName, password)) {
         LoadList();
@@ -382,7 +396,9 @@ void TfrmMemberCardList::OpenCardOperation(int page)
         return;
     const int id = CurrentCardID();
     const int row = Grid->currentIndex().isValid() ? Grid->currentIndex().row() : 0;
-    OpenOperation(page, CurrentCardNO());
+    // A right to look only opens the page without its operations.
+    OpenOperation(page, CurrentCardNO(),
+                  m_readOnly || DMSys->GetCurrentUserRight(rights.value(page)) == TDMSys::RightReadOnly);
     LoadList();
     if (id > 0)
         GoToCard(id);
@@ -393,7 +409,7 @@ void TfrmMemberCardList::OpenCardOperation(int page)
 void TfrmMemberCardList::EditPoints()
 {
     const int id = CurrentCardID();
-    if (id <= 0)
+    if (id <= 0 || m_readOnly)
         return;
     const int row = Grid->currentIndex().row();
     Money newPoints;
@@ -409,7 +425,7 @@ void TfrmMemberCardList::EditPoints()
 void TfrmMemberCardList::ClearCardPoints()
 {
     const int id = CurrentCardID();
-    if (id <= 0)
+    if (id <= 0 || m_readOnly)
         return;
     if (Messenger().ask(QStringLiteral("确定清除当前会员卡的积分吗?(卡号：%1)").arg(CurrentCardNO()),
                         IMessenger::Ok | IMessenger::Cancel) != IMessenger::Ok)
@@ -421,6 +437,8 @@ void TfrmMemberCardList::ClearCardPoints()
 
 void TfrmMemberCardList::ClearAllPoints()
 {
+    if (m_readOnly)
+        return;
     if (Messenger().ask(QStringLiteral("确定清除全部会员卡的积分吗?"), IMessenger::Ok | IMessenger::Cancel,
                         IMessenger::Warning) != IMessenger::Ok)
         return;
@@ -432,7 +450,7 @@ void TfrmMemberCardList::ClearAllPoints()
 void TfrmMemberCardList::GivePoints()
 {
     const int id = CurrentCardID();
-    if (id <= 0)
+    if (id <= 0 || m_readOnly)
         return;
     const int row = Grid->currentIndex().row();
     if (!TfrmCentOperate::Execute(kGivePointsKind, id, CurrentCardNO(),
@@ -451,9 +469,9 @@ void TfrmMemberCardList::ShowPointsOperations()
 
 // ---------------------------------------------------------------- class operations
 
-void TfrmMemberCardList::ShowCardList(int mode)
+void TfrmMemberCardList::ShowCardList(int mode, bool readOnly)
 {
-    TfrmMemberCardList window(mode);
+    TfrmMemberCardList window(mode, readOnly);
     window.exec();
 }
 

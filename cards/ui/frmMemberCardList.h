@@ -46,19 +46,20 @@ public:
         PagePassword = 7
     };
 
-    explicit TfrmMemberCardList(int mode, QWidget* parent = nullptr);
+    // readOnly: the operator's right on the window is to look only; nothing
+    // is written from it.
+    explicit TfrmMemberCardList(int mode, bool readOnly = false, QWidget* parent = nullptr);
 
-    static void ShowCardList(int mode);
+    static void ShowCardList(int mode, bool readOnly = false);
     // Mode 1: the picked card as an argument text (CardID, CardNO,
     // MemberCode, MemberName, SaleType); empty when nothing was picked.
     static QString PickCard();
 
     // The card dialog (new card: card id 0, no member, the type chosen in
-    // the tree); true when a card was saved. Installed by the start-up.
+    // the tree); true when a card was saved.
     static std::function<bool(int cardId, int memberId, int cardTypeId, int saleType)> EditCard;
     // The card management window on one of its pages with a card number.
-    // Installed by the start-up.
-    static std::function<void(int page, const QString& cardNo)> OpenOperation;
+    static std::function<void(int page, const QString& cardNo, bool readOnly)> OpenOperation;
 
     // ---- conditions ----
     void TypeFilter();
@@ -103,6 +104,7 @@ private:
     bool guarded(const std::function<void()>& command);
 
     int m_mode;
+    bool m_readOnly;
     TQueryWhere m_search;
     bool m_showStopped = false;
     TQueryConditionRows m_findRows;
