@@ -15,8 +15,7 @@
 
 void RegisterCardsWindows(const TOpenerSink& add)
 {
-    // The card window's card list pick and points page, and the card list's
-    // card commands.
+    // The card window's card list pick and points page.
     TfrmMemberCardManage::Links& card = TfrmMemberCardManage::links();
     card.PickCard = [] { return TfrmMemberCardList::PickCard(); };
     card.CreatePointsFrame = [](QWidget* parent) -> QWidget* { return new TFram_CentConvertGift(parent); };
@@ -27,9 +26,6 @@ void RegisterCardsWindows(const TOpenerSink& add)
     };
     card.CommitPointsExchange = [](QWidget* frame) {
         return static_cast<TFram_CentConvertGift*>(frame)->CommitExchange() > 0;
-    };
-    TfrmMemberCardList::OpenOperation = [](int page, const QString& cardNo) {
-        TfrmMemberCardManage::OpenOperation(page, cardNo);
     };
     add(Tfm_MemberCreditOperateTotal::WindowId, [](TWindowRequest&) {
         Tfm_MemberCreditOperateTotal::ShowCreditTotals();
