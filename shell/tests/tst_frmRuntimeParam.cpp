@@ -54,7 +54,6 @@ private slots:
     void receiptPage();
     void linkedControlsAndButtons();
     void cardKeys();
-    void shots();
 
 private:
     // The modules whose settings the window edits, loaded from the store.
@@ -364,20 +363,6 @@ void tst_frmRuntimeParam::cardKeys()
     QVERIFY(w.SaveParams());
     QCOMPARE(DMSys->GetICCardWritePwd(), keptKey);
     QCOMPARE(DM_Member->DefaultCardPassword(), password);
-}
-
-void tst_frmRuntimeParam::shots()
-{
-    if (!qEnvironmentVariableIsSet("SHOTS"))
-        QSKIP("no shots");
-    TfrmRuntimeParam w;
-    w.resize(900, 1000);
-    w.show();
-    for (int i = 0; i < w.Pages()->count(); ++i) {
-        w.Pages()->setCurrentIndex(i);
-        QCoreApplication::processEvents();
-        w.grab().save(QStringLiteral("/tmp/h41/page%1.png").arg(i));
-    }
 }
 
 KORVANE_TEST_MAIN(tst_frmRuntimeParam)
