@@ -7,6 +7,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
 #include "devices/CardKeys.h"
 #include "devices/DM_VisualCard.h"
 #include "members/DM_Member.h"
@@ -15,6 +16,7 @@
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "shell/RuntimeParamSettings.h"
+#include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmRuntimeParam.h"
 #include "staff/DM_Employee.h"
 #include "stock/DM_Material.h"
@@ -54,6 +56,7 @@ private slots:
     void receiptPage();
     void linkedControlsAndButtons();
     void cardKeys();
+    void opensThroughTheDispatcher();
 
 private:
     // The modules whose settings the window edits, loaded from the store.
@@ -363,6 +366,25 @@ void tst_frmRuntimeParam::cardKeys()
     QVERIFY(w.SaveParams());
     QCOMPARE(DMSys->GetICCardWritePwd(), keptKey);
     QCOMPARE(DM_Member->DefaultCardPassword(), password);
+}
+
+void tst_frmRuntimeParam::opensThroughTheDispatcher()
+{
+    TestSql::exec("INSERT INTO BasicData_SysUser (intID, vhrName, bitIsStoped) VALUES (5, 'admin', 0)");
+    TestSql::exec("INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse) "
+                  "VALUES (705, 5, -1, -1, 0)");
+    TCurrentUser user;
+    user.UserID = "5";
+    DMSys->SetCurrentUser(user);
+    TdmSystemWin win;
+    QString shownTitle;
+    auto timer = whenModal<TfrmRuntimeParam>([&](TfrmRuntimeParam* w) {
+        shownTitle = w->windowTitle();
+        w->CancelButton()->click();
+    });
+    QString text;
+    QVERIFY(win.OpenWindow(705, text));
+    QCOMPARE(shownTitle, QStringLiteral("系统运行参数"));
 }
 
 KORVANE_TEST_MAIN(tst_frmRuntimeParam)
