@@ -4,17 +4,13 @@
 #include "cards/MemberCardIssue.h"
 #include "cards/PackageAccountAdjust.h"
 #include "cards/PackageTopUpSplit.h"
+#include "cards/testsupport/CardIssueTestRig.h"
 #include "cards/ui/Fram_MemberCardInfo.h"
 #include "cards/ui/fm_AvailableCardAccountBalance.h"
 #include "cards/ui/fm_AvailableCardSufficientSetting.h"
 #include "cards/ui/fram_MemberCardNO.h"
 #include "core/testsupport/ErrorOf.h"
-#include "core/testsupport/TestSql.h"
 #include "core/vx_StrTools.h"
-#include "devices/tests/PosTestRig.h"
-#include "members/DM_Member.h"
-#include "members/DM_Model_Member.h"
-#include "members/MemberController.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QApplication>
@@ -26,16 +22,8 @@
 
 namespace {
 
-int insert(const QString& sql, const QVariantList& values = {})
-{
-    TestSql::exec(sql, values);
-    return TestSql::value("select last_insert_rowid()").toInt();
-}
-
-QVariant value(const QString& sql, const QVariantList& values = {})
-{
-    return TestSql::value(sql, values);
-}
+using cardtest::insert;
+using cardtest::value;
 
 Money M(const char* text)
 {
@@ -104,28 +92,16 @@ private slots:
     void packageAccountAdjustment();
 
 private:
-    std::unique_ptr<PosTestRig> m_rig;
+    std::unique_ptr<CardIssueTestRig> m_rig;
 };
 
 void tst_MemberCardIssue::init()
 {
-    m_rig = std::make_unique<PosTestRig>();
-    DMSys->SetCurrentUser({"5", QStringLiteral("李四"), "3", QString()});
-    DM_Member = new TDM_Member;
-    DM_Member->LoadSettings();
-    DM_Model_Member = new TDM_Model_Member;
-    DM_Model_Member->LoadSettings();
-    MemberController = new TMemberController;
+    m_rig = std::make_unique<CardIssueTestRig>();
 }
 
 void tst_MemberCardIssue::cleanup()
 {
-    delete MemberController;
-    MemberController = nullptr;
-    delete DM_Model_Member;
-    DM_Model_Member = nullptr;
-    delete DM_Member;
-    DM_Member = nullptr;
     m_rig.reset();
 }
 
@@ -475,14 +451,14 @@ void tst_MemberCardIssue::packageAccountAdjustment()
     QVERIFY(balance.Btn_TimeChange->isEnabled());
     show(&balance, "package-account-adjustment");
     balance.TimeChange();
-    QCOMPARE(m_rig->messenger.messages.last(), QStringLiteral("不能进行该操作，可能没有操作权限"));
+    QCOMPARE(m_rig->pos.messenger.messages.last(), QStringLiteral("不能进行该操作，可能没有操作权限"));
 
     Tfm_AvailableCardSufficientSetting dialog(0, type, {}, M("1000"), M("1200"), true);
     QCOMPARE(dialog.DBGridEh_Account->rowCount(), 1); // the type's rate of item b is left
     dialog.DBGridEh_Account->item(0, 5)->setText("10");
     QCOMPARE(dialog.edStoredValue->text(), QStringLiteral("1100.00"));
     show(&dialog, "package-topup-split");
-    m_rig->messenger.scriptAnswers({IMessenger::Yes});
+    m_rig->pos.messenger.scriptAnswers({IMessenger::Yes});
     dialog.Save();
     QVERIFY(dialog.Saved());
 }

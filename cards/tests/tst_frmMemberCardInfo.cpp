@@ -1,17 +1,14 @@
 // The card dialog: a card issued with its member (and the commission of the
 // employees who sold it), the blank number, the protection code, a member
 // kept when the card is refused, rights and captions.
+#include "cards/testsupport/CardIssueTestRig.h"
 #include "cards/ui/Fram_MemberCardInfo.h"
 #include "cards/ui/fram_MemberCardNO.h"
 #include "cards/ui/frmMemberCardInfo.h"
 #include "cards/ui/frmMemberCardPSWSafe.h"
 #include "cards/ui/frm_MultiPersGain.h"
-#include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
-#include "devices/tests/PosTestRig.h"
 #include "members/DM_Member.h"
-#include "members/DM_Model_Member.h"
-#include "members/MemberController.h"
 #include "members/dmImageOperate.h"
 #include "members/ui/fram_MemberInfo.h"
 
@@ -24,16 +21,8 @@
 
 namespace {
 
-int insert(const QString& sql, const QVariantList& values = {})
-{
-    TestSql::exec(sql, values);
-    return TestSql::value("select last_insert_rowid()").toInt();
-}
-
-QVariant value(const QString& sql, const QVariantList& values = {})
-{
-    return TestSql::value(sql, values);
-}
+using cardtest::insert;
+using cardtest::value;
 
 void grant(int purview, bool write = true)
 {
@@ -91,21 +80,15 @@ private slots:
     void existingCardNeedsEditRight();
 
 private:
-    std::unique_ptr<PosTestRig> m_rig;
+    std::unique_ptr<CardIssueTestRig> m_rig;
 };
 
 void tst_frmMemberCardInfo::init()
 {
-    m_rig = std::make_unique<PosTestRig>();
-    DMSys->SetCurrentUser({"5", QStringLiteral("李四"), "3", QString()});
-    DM_Member = new TDM_Member;
-    DM_Member->LoadSettings();
+    m_rig = std::make_unique<CardIssueTestRig>();
     DM_Member->SetNeedCardPasswordProtection(false);
-    DM_Model_Member = new TDM_Model_Member;
-    DM_Model_Member->LoadSettings();
-    MemberController = new TMemberController;
     dm_ImageOperate = new Tdm_ImageOperate;
-    dm_ImageOperate->Start(m_rig->home->filePath("LocalImages"), QString());
+    dm_ImageOperate->Start(m_rig->pos.home->filePath("LocalImages"), QString());
     for (int purview : {301, 302, 306, 323, 207, 208})
         grant(purview);
 }
@@ -114,12 +97,6 @@ void tst_frmMemberCardInfo::cleanup()
 {
     delete dm_ImageOperate;
     dm_ImageOperate = nullptr;
-    delete MemberController;
-    MemberController = nullptr;
-    delete DM_Model_Member;
-    DM_Model_Member = nullptr;
-    delete DM_Member;
-    DM_Member = nullptr;
     m_rig.reset();
 }
 
@@ -174,8 +151,8 @@ void tst_frmMemberCardInfo::issuesCardWithNewMemberAndCommission()
     QCOMPARE(card->frm_MultiPersGain1->CellText(0, TMultiPersGainRows::GainRate), QStringLiteral("5"));
     dialog.Ok();
 
-    QVERIFY2(dialog.Result() > 0, qPrintable(m_rig->messenger.messages.join('|')));
-    QCOMPARE(m_rig->messenger.messages, QStringList{QStringLiteral("办卡成功,并成功充值200.00元")});
+    QVERIFY2(dialog.Result() > 0, qPrintable(m_rig->pos.messenger.messages.join('|')));
+    QCOMPARE(m_rig->pos.messenger.messages, QStringList{QStringLiteral("办卡成功,并成功充值200.00元")});
     const int member = value("select intID from Member_Info where vhrName='赵六'").toInt();
     QVERIFY(member > 0);
     QCOMPARE(value("select intMemberID from Member_CardInfo where intID=?", {dialog.Result()}).toInt(),
@@ -204,7 +181,7 @@ void tst_frmMemberCardInfo::blankNumberAndCancel()
         QVERIFY(dialog.MakeCardNo().isEmpty());
         dialog.Ok();
         QCOMPARE(dialog.Result(), 0);
-        QCOMPARE(m_rig->messenger.messages, QStringList{QStringLiteral("会员卡号不能为空")});
+        QCOMPARE(m_rig->pos.messenger.messages, QStringList{QStringLiteral("会员卡号不能为空")});
         QCOMPARE(value("select count(*) from Member_Info").toInt(), 0);
         QVERIFY(dialog.BtnOK->isEnabled());
     }
@@ -226,7 +203,7 @@ void tst_frmMemberCardInfo::memberStaysSavedWhenCardIsRefused()
     card->C_PayMode->setCurrentIndex(card->C_PayMode->findData(10)); // 会员挂帐
     dialog.Ok();
     QCOMPARE(dialog.Result(), 0);
-    QCOMPARE(m_rig->messenger.messages, QStringList{QStringLiteral("验证失败")});
+    QCOMPARE(m_rig->pos.messenger.messages, QStringList{QStringLiteral("验证失败")});
     QCOMPARE(value("select count(*) from Member_Info where vhrName='赵六'").toInt(), 1);
     QCOMPARE(value("select count(*) from Member_CardInfo").toInt(), 0);
 

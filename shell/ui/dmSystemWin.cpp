@@ -17,6 +17,7 @@
 #include "shell/ui/frmCompanyEdit.h"
 #include "shell/ui/frmInitDataBase.h"
 #include "shell/ui/frmOPNavigation.h"
+#include "shell/ui/frmRuntimeParam.h"
 #include "shell/ui/frmSysUser.h"
 #include "stock/MaterialFindQueries.h"
 
@@ -325,6 +326,10 @@ void TdmSystemWin::RegisterOwnCommands()
     };
     RegisterOpener(101, [](TWindowRequest&) {
         TfrmCompanyEdit::ShowCompanyEdit(QApplication::activeWindow());
+        return true;
+    });
+    RegisterOpener(705, [](TWindowRequest&) {
+        TfrmRuntimeParam::ShowRuntimeParams(QApplication::activeWindow());
         return true;
     });
     RegisterOpener(708, writing([] { TfrmInitDataBase::ShowInitDataBase(QApplication::activeWindow()); }));
