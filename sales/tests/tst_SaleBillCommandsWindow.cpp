@@ -4,6 +4,10 @@
 #include "core/BatchDataSet.h"
 #include "core/DM_BaseData.h"
 #include "core/dm_DAO.h"
+#include "members/DM_Member.h"
+#include "members/DM_Model_Member.h"
+#include "members/MemberController.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/ClassicEntryGrid.h"
@@ -17,10 +21,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace AccountTest;
@@ -45,6 +51,7 @@ private slots:
     void gotoUnknownCode_data();
     void gotoUnknownCode();
     void classicWindowRefusesNewModeCommands();
+    void memberCardToolsWorkOnTheBillsCard();
 
 private:
     std::unique_ptr<TfrmSaleBill> showWindow(bool newMode);
@@ -348,6 +355,63 @@ void tst_SaleBillCommandsWindow::classicWindowRefusesNewModeCommands()
     window->mnuConsumeItemInputClick();
     QCOMPARE(m_fx->messenger.messages, (QStringList{"只有新方式收银才能使用此功能", "请使用新方式收银."}));
     QVERIFY(!window->Command("btnUnionBillClick")->isEnabled());
+}
+
+// ---------------------------------------------------------------- member tools
+
+void tst_SaleBillCommandsWindow::memberCardToolsWorkOnTheBillsCard()
+{
+    auto window = showWindow(true);
+    const auto tool = [&](const QString& text) -> QToolButton* {
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    // Without a card on the bill both refuse.
+    for (const QString& text : {QStringLiteral("卡信息"), QStringLiteral("卡账户明细")}) {
+        QToolButton* button = tool(text);
+        QVERIFY2(button && button->isEnabled(), qPrintable(text));
+        m_fx->messenger.messages.clear();
+        button->click();
+        QCOMPARE(m_fx->messenger.messages, QStringList("没有找到会员卡信息,请刷卡或输入卡号."));
+    }
+    // With the card the account history opens on it.
+    const int type = insert("insert into Member_CardType (vhrName) values ('金卡')", {});
+    const int member = insert("insert into Member_Info (vhrCode, vhrName) values ('M01', '王五')", {});
+    const int card = insert("insert into Member_CardInfo (vhrCardNO, intMemberID, intCardTypeID, intSaleType,"
+                            " intStatus, intTime) values ('0001', ?, ?, 1, 0, 0)",
+                            {member, type});
+    insert("insert into Member_Account (intType, intMemberCardID) values (1, ?)", {card});
+    window->Bill()->SetBuyerType(2);
+    QVERIFY(window->Buyer()->LoadCardByNumber("0001"));
+    // The history reads the card's accounts through the member modules.
+    DM_Member = new TDM_Member;
+    DM_Model_Member = new TDM_Model_Member;
+    MemberController = new TMemberController;
+    const auto members = qScopeGuard([] {
+        delete MemberController;
+        MemberController = nullptr;
+        delete DM_Model_Member;
+        DM_Model_Member = nullptr;
+        delete DM_Member;
+        DM_Member = nullptr;
+    });
+    QString title;
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            title = modal->windowTitle();
+            modal->close();
+            watch.stop();
+        }
+    });
+    watch.start();
+    m_fx->messenger.messages.clear();
+    tool(QStringLiteral("卡账户明细"))->click();
+    QCOMPARE(m_fx->messenger.messages, QStringList());
+    QCOMPARE(title, QStringLiteral("会员卡账户明细表"));
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillCommandsWindow)

@@ -1,6 +1,8 @@
 #include "sales/ui/SaleBillCommands.h"
 
+#include "cards/ui/frmCardAccountHistoryDetails.h"
 #include "cards/ui/frmInputPSW.h"
+#include "cards/ui/frmMemberCardInfo.h"
 #include "core/BatchDataSet.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
@@ -13,6 +15,7 @@
 #include "sales/ClassicEntries.h"
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/SaleBillCommands.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/ui/ClassicEntryGrid.h"
@@ -491,6 +494,36 @@ void RegisterSaleBillCommands()
                                                name);
         } catch (...) {
         }
+    });
+    // The bill's card, read again from "会员卡号"; its id, 0 when the bill
+    // has none.
+    const auto billCard = [](Window& w, QString& cardNo) {
+        cardNo = w.Bill()->Value(QStringLiteral("vhrBuyerCardCode")).toString().trimmed();
+        if (w.Buyer()->HasCard() && !cardNo.isEmpty())
+            w.Buyer()->FillMemberByCardNo(cardNo, true);
+        const int cardId =
+            w.Buyer()->HasCard() ? w.Buyer()->Card().value(QStringLiteral("intID")).toInt() : 0;
+        if (cardId <= 0 || cardNo.isEmpty()) {
+            box(QStringLiteral("没有找到会员卡信息,请刷卡或输入卡号."));
+            return 0;
+        }
+        return cardId;
+    };
+    h.insert(QStringLiteral("卡信息"), [billCard](Window& w) {
+        QString cardNo;
+        const int cardId = billCard(w, cardNo);
+        if (cardId <= 0)
+            return;
+        const QVariantMap& card = w.Buyer()->Card();
+        if (TfrmMemberCardInfo::EditCard(cardId, card.value(QStringLiteral("intMemberID")).toInt(),
+                                         w.Buyer()->CardSaleType()) > 0)
+            w.Buyer()->FillMemberByCardNo(cardNo, true);
+    });
+    h.insert(QStringLiteral("卡账户明细"), [billCard](Window& w) {
+        QString cardNo;
+        const int cardId = billCard(w, cardNo);
+        if (cardId > 0)
+            TfrmCardAccountHistoryDetails::ShowCardAccounts(cardId, cardNo);
     });
     h.insert(QStringLiteral("rbtnOpenCashdrawerClick"), [](Window&) {
         if (DMBillPrint)
