@@ -2,6 +2,7 @@
 // operation list and the card account history, through their windows.
 #include "cards/CentConvertGift.h"
 #include "cards/GiftCatalogue.h"
+#include "cards/testsupport/MemberModules.h"
 #include "cards/ui/CardsWindows.h"
 #include "cards/ui/Fram_CentConvertGift.h"
 #include "cards/ui/fram_MemberCardNO.h"
@@ -131,6 +132,7 @@ private slots:
 
 private:
     std::unique_ptr<PosTestRig> m_rig;
+    std::unique_ptr<TMemberModulesForTest> m_members;
     ScriptedMessenger* m_msg = nullptr;
 };
 
@@ -139,19 +141,12 @@ void tst_GiftsAndPoints::init()
     m_rig = std::make_unique<PosTestRig>();
     m_msg = &m_rig->messenger;
     DMSys->SetCurrentUser({"5", QStringLiteral("李四"), "3", QString()});
-    DM_Member = new TDM_Member;
-    DM_Model_Member = new TDM_Model_Member;
-    MemberController = new TMemberController;
+    m_members = std::make_unique<TMemberModulesForTest>();
 }
 
 void tst_GiftsAndPoints::cleanup()
 {
-    delete MemberController;
-    MemberController = nullptr;
-    delete DM_Model_Member;
-    DM_Model_Member = nullptr;
-    delete DM_Member;
-    DM_Member = nullptr;
+    m_members.reset();
     m_rig.reset();
 }
 

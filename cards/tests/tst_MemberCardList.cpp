@@ -2,6 +2,7 @@
 // batch creation of member cards.
 #include "cards/BatchMemberCards.h"
 #include "cards/MemberCardList.h"
+#include "cards/testsupport/MemberModules.h"
 #include "cards/ui/CardsWindows.h"
 #include "cards/ui/Fram_CardTypeTree.h"
 #include "cards/ui/fm_BatchGenerateMemberCard.h"
@@ -104,6 +105,7 @@ private slots:
 
 private:
     std::unique_ptr<PosTestRig> m_rig;
+    std::unique_ptr<TMemberModulesForTest> m_members;
     ScriptedMessenger* m_msg = nullptr;
 };
 
@@ -112,19 +114,12 @@ void tst_MemberCardList::init()
     m_rig = std::make_unique<PosTestRig>();
     m_msg = &m_rig->messenger;
     DMSys->SetCurrentUser({"5", QStringLiteral("李四"), "3", QString()});
-    DM_Member = new TDM_Member;
-    DM_Model_Member = new TDM_Model_Member;
-    MemberController = new TMemberController;
+    m_members = std::make_unique<TMemberModulesForTest>();
 }
 
 void tst_MemberCardList::cleanup()
 {
-    delete MemberController;
-    MemberController = nullptr;
-    delete DM_Model_Member;
-    DM_Model_Member = nullptr;
-    delete DM_Member;
-    DM_Member = nullptr;
+    m_members.reset();
     m_rig.reset();
 }
 

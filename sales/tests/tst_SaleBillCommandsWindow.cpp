@@ -1,12 +1,10 @@
 // The bill commands as the cashier meets them in the sale bill window and
 // the quick item picker: the classic grids, F4 and the picker key, delete,
 // back out, moving, go-to, and the commands the classic window refuses.
+#include "cards/testsupport/MemberModules.h"
 #include "core/BatchDataSet.h"
 #include "core/DM_BaseData.h"
 #include "core/dm_DAO.h"
-#include "members/DM_Member.h"
-#include "members/DM_Model_Member.h"
-#include "members/MemberController.h"
 #include "sales/SaleBillBuyer.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
@@ -21,7 +19,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -386,17 +383,7 @@ void tst_SaleBillCommandsWindow::memberCardToolsWorkOnTheBillsCard()
     window->Bill()->SetBuyerType(2);
     QVERIFY(window->Buyer()->LoadCardByNumber("0001"));
     // The history reads the card's accounts through the member modules.
-    DM_Member = new TDM_Member;
-    DM_Model_Member = new TDM_Model_Member;
-    MemberController = new TMemberController;
-    const auto members = qScopeGuard([] {
-        delete MemberController;
-        MemberController = nullptr;
-        delete DM_Model_Member;
-        DM_Model_Member = nullptr;
-        delete DM_Member;
-        DM_Member = nullptr;
-    });
+    const TMemberModulesForTest members;
     QString title;
     QTimer watch;
     watch.setInterval(50);
