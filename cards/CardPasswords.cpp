@@ -158,7 +158,7 @@ int TCardPasswords::VerifyIdentity(const QString& cardNo, const QString& mobileP
         return 0;
     }
     DM_Member->OpenCardByCardNo(LookupNumber(cardNo));
-    QSqlQueryModel* q = DM_Member->MemberCardByCardNO();
+    const TRecordRows* q = DM_Member->MemberCardByCardNO();
     if (q->rowCount() == 0) {
         message = QStringLiteral("没有找到该卡的相关信息");
         return 0;

@@ -20,7 +20,7 @@ QSqlRecord cardRecord(int card)
     if (!DM_Member)
         return QSqlRecord();
     DM_Member->OpenCardById(card);
-    QSqlQueryModel* q = DM_Member->MemberCardByID();
+    const TRecordRows* q = DM_Member->MemberCardByID();
     return q->rowCount() > 0 ? q->record(0) : QSqlRecord();
 }
 

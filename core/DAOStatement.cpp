@@ -158,3 +158,8 @@ qint64 TDAOStatement::lastInsertId() const
 {
     return m_query->lastInsertId().toLongLong();
 }
+
+QSqlRecord TDAOStatement::record() const
+{
+    return m_query->record();
+}

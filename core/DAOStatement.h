@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -57,6 +58,8 @@ public:
     Money money(int column) const;
     int toInt(int column) const;
     qint64 toLongLong(int column) const;
+    // The current row with its column names.
+    QSqlRecord record() const;
     qint64 lastInsertId() const;
 
 private:

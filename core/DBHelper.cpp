@@ -175,7 +175,8 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
             [&](QSqlDatabase& db) {
                 QSqlQuery q(db);
                 const QString pragma = (options & FullIntegrity) ? QStringLiteral("PRAGMA integrity_check(1)")
-                                                                 : QStringLiteral("PRAGMA quick_check(1)");
+                                       : (options & PageCheck)   ? QStringLiteral("PRAGMA quick_check(1)")
+                                                                 : QStringLiteral("SELECT 'ok' WHERE (SELECT COUNT(*) FROM sqlite_master) >= 0");
                 if (!q.exec(pragma) || !q.next()) {
                     const QSqlError e = q.lastError();
                     throw std::runtime_error((isDamageCode(e)
@@ -224,7 +225,13 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
 
 TDatabaseCheck TDBHelper::CheckDatabase()
 {
-    return CheckDatabaseFile(GetDataBaseFilePath(), NeedsWriting);
+    const bool uncleanEnd = QFileInfo::exists(OpenMarkerPath());
+    return CheckDatabaseFile(GetDataBaseFilePath(), NeedsWriting | (uncleanEnd ? PageCheck : 0));
+}
+
+QString TDBHelper::OpenMarkerPath()
+{
+    return GetDataBaseFilePath() + QStringLiteral(".open");
 }
 
 bool TDBHelper::TestConnection()

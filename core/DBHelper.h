@@ -48,17 +48,24 @@ public:
     // never writes to it.
     static bool TestConnection();
     // The same test with its finding: CheckDatabaseFile of the database file
-    // with the write test and the quick page check.
+    // with the write test; the page check only when the last session that
+    // had the file open did not end cleanly (its open marker is still
+    // there), since a whole-file scan costs seconds on a large database.
     static TDatabaseCheck CheckDatabase();
+    // A file beside the database that is there while the program has the
+    // database open.
+    static QString OpenMarkerPath();
 
     enum CheckOption
     {
         NeedsWriting = 0x1,  // the file and its folder must be writable
         FullIntegrity = 0x2, // every page and index (slower), not only the page structure
+        PageCheck = 0x4,     // the structure of every page
     };
     // Tests a file that is to serve as this system's database: it exists, is
-    // an SQLite database, opens read-only, passes SQLite's page check and
-    // holds the system's own tables. Nothing is written to the file.
+    // an SQLite database, opens read-only, passes SQLite's page check (with
+    // PageCheck or FullIntegrity) and holds the system's own tables. Nothing
+    // is written to the file.
     static TDatabaseCheck CheckDatabaseFile(const QString& file, int options);
 
     // Runs the work on a throw-away connection to a database file (never

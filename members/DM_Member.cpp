@@ -1,6 +1,7 @@
 #include "members/DM_Member.h"
 
 #include "core/DAOQuery.h"
+#include "core/DAOStatement.h"
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
@@ -254,8 +255,7 @@ TDM_Member::TDM_Member(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM_Member"));
     m_defaultCardPassword = kDefaultCardPassword;
-    m_cardById = new QSqlQueryModel(this);
-    m_cardByCardNo = new QSqlQueryModel(this);
+    m_statements = std::make_unique<TDAOStatementCache>();
     m_cardInfoByCardNo = new QSqlQueryModel(this);
     m_memberById = new QSqlQueryModel(this);
     m_cardTypeList = new QSqlQueryModel(this);
@@ -441,18 +441,35 @@ QString TDM_Member::CardStatusFilter()
                           " or (a.vhrStatusReason <> '退卡' and a.vhrStatusReason <> '顾客信息删除'))");
 }
 
+void TDM_Member::readCardRows(TRecordRows& rows, const QString& sql, const QVariant& key)
+{
+    rows.clear();
+    TDAOStatement st(*m_statements, db(), sql);
+    st.exec({key});
+    while (st.next())
+        rows.append(st.record());
+}
+
 void TDM_Member::OpenCardById(int cardId)
 {
-    TDAOQuery q(db(), GetMemberCardSql() + QStringLiteral(" and a.intID = :id"));
-    q.bind(QStringLiteral("id"), cardId);
-    openInto(m_cardById, q);
+    static const QString sql = GetMemberCardSql() + QStringLiteral(" and a.intID = ?");
+    readCardRows(m_cardById, sql, cardId);
 }
 
 void TDM_Member::OpenCardByCardNo(const QString& cardNo)
 {
-    TDAOQuery q(db(), GetMemberCardSql() + QStringLiteral(" and a.vhrCardNO = :no") + CardStatusFilter());
-    q.bind(QStringLiteral("no"), cardNo);
-    openInto(m_cardByCardNo, q);
+    static const QString sql = GetMemberCardSql() + QStringLiteral(" and a.vhrCardNO = ?") + CardStatusFilter();
+    readCardRows(m_cardByCardNo, sql, cardNo);
+}
+
+QSqlRecord TDM_Member::FindUsableCard(const QString& cardNo)
+{
+    static const QString sql = GetMemberCardSql() +
+                               QStringLiteral(" and ifnull(a.intStatus, 0) = 0 and a.vhrCardNO = ?"
+                                              " order by a.intID limit 1");
+    TDAOStatement st(*m_statements, db(), sql);
+    st.exec({cardNo});
+    return st.next() ? st.record() : QSqlRecord();
 }
 
 void TDM_Member::OpenCardInfoByCardNo(const QString& cardNo)
@@ -576,6 +593,15 @@ void TDM_Member::FillCardTable(const QSqlQueryModel* query, QStandardItemModel* 
         return;
     for (int r = 0; r < query->rowCount(); ++r)
         appendCard(cardTable, query->record(r));
+}
+
+void TDM_Member::FillCardTable(const TRecordRows* rows, QStandardItemModel* cardTable)
+{
+    emptyTable(cardTable);
+    if (!rows || !cardTable)
+        return;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        appendCard(cardTable, rows->record(r));
 }
 
 void TDM_Member::OpenQuery(QSqlQueryModel* model, const TDAOQuery& q)

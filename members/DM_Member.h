@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/RecordRows.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -9,9 +10,11 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class QSqlQueryModel;
 class TDAOQuery;
+class TDAOStatementCache;
 class QStandardItemModel;
 
 // The member data module: the member-card query and its card records,
@@ -88,11 +91,14 @@ public:
     void OpenCardById(int cardId);
     // A card neither returned nor removed with its member.
     void OpenCardByCardNo(const QString& cardNo);
+    // The first card of the number the front desk may use (status 0), in
+    // the columns of GetMemberCardSql(); an empty record when there is none.
+    QSqlRecord FindUsableCard(const QString& cardNo);
     // The Member_CardInfo rows of a number, returned cards left out.
     void OpenCardInfoByCardNo(const QString& cardNo);
     void OpenMemberById(int memberId);
-    QSqlQueryModel* MemberCardByID() const { return m_cardById; }
-    QSqlQueryModel* MemberCardByCardNO() const { return m_cardByCardNo; }
+    const TRecordRows* MemberCardByID() const { return &m_cardById; }
+    const TRecordRows* MemberCardByCardNO() const { return &m_cardByCardNo; }
     QSqlQueryModel* CardInfoByCardNO() const { return m_cardInfoByCardNo; }
     QSqlQueryModel* MemberByID() const { return m_memberById; }
     QSqlQueryModel* MemberCardTypeList() const { return m_cardTypeList; }
@@ -125,6 +131,7 @@ public:
     // Empties the card table and appends one card record per row of a
     // member-card query result.
     static void FillCardTable(const QSqlQueryModel* query, QStandardItemModel* cardTable);
+    static void FillCardTable(const TRecordRows* rows, QStandardItemModel* cardTable);
     // Runs the query's text with its bound values on the main connection and
     // keeps the whole result in the model.
     static void OpenQuery(QSqlQueryModel* model, const TDAOQuery& q);
@@ -249,8 +256,12 @@ private:
     bool m_needCardPasswordOnTopUp = true;
     bool m_needCardPasswordOnPayment = true;
 
-    QSqlQueryModel* m_cardById = nullptr;
-    QSqlQueryModel* m_cardByCardNo = nullptr;
+    // The card look-ups run often (every swipe, every settle): their
+    // statements stay prepared and their rows are plain values.
+    void readCardRows(TRecordRows& rows, const QString& sql, const QVariant& key);
+    std::unique_ptr<TDAOStatementCache> m_statements;
+    TRecordRows m_cardById;
+    TRecordRows m_cardByCardNo;
     QSqlQueryModel* m_cardInfoByCardNo = nullptr;
     QSqlQueryModel* m_memberById = nullptr;
     QSqlQueryModel* m_cardTypeList = nullptr;

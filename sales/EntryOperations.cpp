@@ -509,7 +509,8 @@ bool TEntryOperations::DiffersFromReference(int row, int column) const
     if (op.intEmployeeID == 0)
         return false;
     const TGainReference* found = Reference(op.intPersGainID);
-    const TGainReference ref = found ? *found : TGainReference();
+    static const TGainReference none;
+    const TGainReference& ref = found ? *found : none;
     auto money = [](const std::optional<Money>& m) {
         return m ? std::optional<double>(m->toDouble()) : std::nullopt;
     };

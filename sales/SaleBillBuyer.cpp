@@ -85,17 +85,12 @@ int TSaleBillBuyer::CardSaleType() const
 QVariantMap TSaleBillBuyer::FindUsableCard(const QString& cardNo)
 {
     QVariantMap card;
-    if (cardNo.isEmpty() || !DMSys)
+    if (cardNo.isEmpty() || !DMSys || !DM_Member)
         return card;
-    TDAOQuery q(DMSys->Connection(),
-                TDM_Member::GetMemberCardSql() +
-                    QStringLiteral(" and ifnull(a.intStatus, 0) = 0 and a.vhrCardNO = :no"
-                                   " order by a.intID"));
-    q.bind(QStringLiteral("no"), cardNo);
-    q.open();
-    if (q.next()) {
+    const QSqlRecord r = DM_Member->FindUsableCard(cardNo);
+    if (!r.isEmpty()) {
         for (const QString& column : cardColumns())
-            card.insert(column, q.value(column));
+            card.insert(column, r.value(column));
     }
     return card;
 }

@@ -167,7 +167,7 @@ TSaleBillSettle::TCard TSaleBillSettle::card() const
     if (cardId <= 0 || !DM_Member)
         return c;
     DM_Member->OpenCardById(cardId);
-    const QSqlQueryModel* q = DM_Member->MemberCardByID();
+    const TRecordRows* q = DM_Member->MemberCardByID();
     if (q->rowCount() == 0 || q->record(0).value(QStringLiteral("intID")).toInt() != cardId)
         return c;
     const QSqlRecord r = q->record(0);

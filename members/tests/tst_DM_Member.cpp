@@ -64,7 +64,7 @@ void addDetail(int account, double money, int property)
         {account, money, property});
 }
 
-QVariant cardValue(QSqlQueryModel* model, const char* column)
+QVariant cardValue(const TRecordRows* model, const char* column)
 {
     if (model->rowCount() != 1)
         return QStringLiteral("rows: %1").arg(model->rowCount());
@@ -283,7 +283,7 @@ void tst_DM_Member::balance()
     }
 
     DM_Member->OpenCardById(card);
-    QSqlQueryModel* q = DM_Member->MemberCardByID();
+    const TRecordRows* q = DM_Member->MemberCardByID();
     QCOMPARE(q->rowCount(), 1);
     const QVariant got = cardValue(q, "Balance");
     QCOMPARE(got.isNull(), balance.isNull());

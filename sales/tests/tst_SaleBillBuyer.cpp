@@ -2,6 +2,7 @@
 // member card found by number and what it writes into the bill, the refused
 // cards, the default discounts of the card, the item price by card type and
 // the customer display.
+#include "cards/testsupport/MemberModules.h"
 #include "core/BatchDataSet.h"
 #include "core/dm_DAO.h"
 #include "devices/DM_CustomerDisplay.h"
@@ -74,6 +75,7 @@ private:
     int card(const CardSetup& setup);
 
     std::unique_ptr<SaleFixture> m_fx;
+    std::unique_ptr<TMemberModulesForTest> m_members;
     std::unique_ptr<TSvrItemEntryModel> m_items;
     std::unique_ptr<TSaleBillController> m_bill;
     std::unique_ptr<TSaleBillBuyer> m_buyer;
@@ -88,6 +90,7 @@ void tst_SaleBillBuyer::init()
     m_fx = std::make_unique<SaleFixture>();
     dm_DAO = new Tdm_DAO;
     dm_DAO->BindConnection(DMSys->Connection());
+    m_members = std::make_unique<TMemberModulesForTest>();
     DM_Sale->SetWomanDiscount(0.9);
     DM_Sale->SetManDiscount(0.8);
     m_cut = SaleTest::item("001", "剪发", 0, 100, "JF");
@@ -101,6 +104,7 @@ void tst_SaleBillBuyer::cleanup()
     m_buyer.reset();
     m_bill.reset();
     m_items.reset();
+    m_members.reset();
     delete dm_DAO;
     dm_DAO = nullptr;
     m_fx.reset();

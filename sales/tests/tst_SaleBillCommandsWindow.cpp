@@ -381,9 +381,9 @@ void tst_SaleBillCommandsWindow::memberCardToolsWorkOnTheBillsCard()
                             {member, type});
     insert("insert into Member_Account (intType, intMemberCardID) values (1, ?)", {card});
     window->Bill()->SetBuyerType(2);
-    QVERIFY(window->Buyer()->LoadCardByNumber("0001"));
-    // The history reads the card's accounts through the member modules.
+    // The card and its history are read through the member modules.
     const TMemberModulesForTest members;
+    QVERIFY(window->Buyer()->LoadCardByNumber("0001"));
     QString title;
     QTimer watch;
     watch.setInterval(50);

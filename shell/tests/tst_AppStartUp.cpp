@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/ScriptedMessenger.h"
+#include "core/DBHelper.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "devices/DM_CustomerDisplay.h"
@@ -244,8 +245,11 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QVERIFY(frmMDIMain && frmMDIMain->isVisible());
     QCOMPARE(frmMDIMain->windowTitle(), QString("Korvane美容美发管理系统  专业版"));
     QVERIFY(frmMDIMain->minimumSize().width() >= 1024 && frmMDIMain->minimumSize().height() >= 768);
+    // The database is marked open until the shutdown.
+    QVERIFY(QFile::exists(TDBHelper::OpenMarkerPath()));
     startUp.Shutdown();
     QVERIFY(DMSys == nullptr);
+    QVERIFY(!QFile::exists(TDBHelper::OpenMarkerPath()));
 }
 
 void tst_AppStartUp::onlineClientsTakeTheConfiguredProxy()
@@ -276,6 +280,8 @@ void tst_AppStartUp::brokenDatabaseEndsStartUp()
     QFETCH(QString, reason);
     TestHome home;
     const QString data = home.path() + "Data";
+    if (kind == "damaged") // pages are scanned after a session that did not end cleanly
+        TestHome::writeFile(TDBHelper::OpenMarkerPath(), "1");
     if (kind != "readonly")
         TestHome::breakDatabase(home.databasePath(), kind);
     else if (geteuid() == 0)

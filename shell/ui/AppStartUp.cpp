@@ -97,6 +97,7 @@
 #include "stock/ui/StockWindows.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
 #include <QTimer>
 #include <exception>
@@ -300,6 +301,14 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
         return Result::AlreadyRunning;
+    }
+    // Marks the database open until the shutdown: found at the next start,
+    // it tells that this session did not end cleanly and the pages are
+    // checked then.
+    {
+        QFile marker(TDBHelper::OpenMarkerPath());
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            marker.write(QByteArray::number(QCoreApplication::applicationPid()));
     }
 
     // 5 to 14. Modules and long-lived windows.
@@ -797,7 +806,9 @@ void TAppStartUp::Shutdown()
     Tloginfrm::SetEnrollSearchReceiver = nullptr;
     WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
-    if (m_lock)
+    if (m_lock) {
+        QFile::remove(TDBHelper::OpenMarkerPath());
         m_lock->unlock();
+    }
     m_lock.reset();
 }

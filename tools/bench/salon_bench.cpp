@@ -188,7 +188,7 @@ void swipe(const Options& o, Db& db)
         checksumOwn = 0;
         for (const std::string& n : numbers) {
             DM_Member->OpenCardByCardNo(QString::fromStdString(n));
-            const QSqlQueryModel* m = DM_Member->MemberCardByCardNO();
+            const TRecordRows* m = DM_Member->MemberCardByCardNO();
             if (m->rowCount() == 0)
                 continue;
             const QSqlRecord r = m->record(0);
@@ -264,6 +264,20 @@ void swipe(const Options& o, Db& db)
     char what[64];
     std::snprintf(what, sizeof what, "swipe: %d cards", o.cards);
     row(what, own, plain, "<= 1.5x");
+    // The sale bill's own read of a swiped card (the usable card of the
+    // number, with the same columns).
+    double checksumDesk = 0;
+    const double desk = medianMs(o.rounds, [&] {
+        checksumDesk = 0;
+        for (const std::string& n : numbers) {
+            const QSqlRecord r = DM_Member->FindUsableCard(QString::fromStdString(n));
+            if (!r.isEmpty())
+                checksumDesk += r.value(QStringLiteral("Balance")).toDouble();
+        }
+    });
+    row("  the sale bill's read of the swiped card", desk, plain, "<= 1.5x");
+    if (checksumDesk < 0)
+        std::printf("  (negative balances read at the front desk)\n");
 
     // Where the difference lies: the module's own statement run through
     // SQLite directly, prepared once and prepared for every card.
