@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 
@@ -116,8 +117,9 @@ Tfm_ExtraRecordCateMgr::Tfm_ExtraRecordCateMgr(int ownerKind, QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 40);
-    m_grid->setColumnWidth(1, 120);
+    const int widths[] = {36, 110, 70, 50, 64, 64};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        m_grid->setColumnWidth(c, widths[c]);
     fieldRow->addWidget(m_grid, 1);
     auto* fieldButtons = new QVBoxLayout;
     m_newField = button(QStringLiteral("Btn_NewField"), QStringLiteral("新增字段"), fieldGroup);
@@ -158,7 +160,7 @@ Tfm_ExtraRecordCateMgr::Tfm_ExtraRecordCateMgr(int ownerKind, QWidget* parent)
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (m_loading)
+                if (m_loading || !current.isValid())
                     return;
                 m_editor->Fields()->SetCurrentRow(current.row());
                 RefreshButtons();
