@@ -257,7 +257,7 @@ TConstSql TDM_Sale::GetMaxBillCodeSql() const
     const QString begin =
         firstText(connection(), QStringLiteral("select max(vhrBeginBillCode) from Sale_BillAccount"));
     if (!begin.isEmpty() &&
-        firstText(connection(), QStringLiteral("select count(*) from Sale_Bill")).toInt() == 0)
+        firstText(connection(), QStringLiteral("select count(*) from (select 1 from Sale_Bill limit 1)")).toInt() == 0)
         return "select max(vhrBeginBillCode) as sMaxCode from Sale_BillAccount";
     return "select max(vhrBillCode) as sMaxCode from Sale_Bill";
 }
