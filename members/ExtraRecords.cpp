@@ -104,13 +104,12 @@ bool TExtraRecords::LoadCategory(int categoryId, TExtraRecordCategory& category,
     c.open();
     if (!c.next())
         return false;
-    category.Id = c.value(QStringLiteral("intID")).toInt();
-    category.Kind = c.value(QStringLiteral("intKind")).toInt();
-    category.Code = c.value(QStringLiteral("vhrCode")).toString();
-    category.Name = c.value(QStringLiteral("vhrName")).toString();
-    category.FormWidth = c.value(QStringLiteral("intFormWidth")).toInt();
-    category.FormHeight = c.value(QStringLiteral("intFormHeight")).toInt();
-    category.ColNumber = c.value(QStringLiteral("intColNumber")).toInt();
+    category.intID = c.value(QStringLiteral("intID")).toInt();
+    category.vhrCode = c.value(QStringLiteral("vhrCode")).toString();
+    category.vhrName = c.value(QStringLiteral("vhrName")).toString();
+    category.intFormWidth = c.value(QStringLiteral("intFormWidth")).toInt();
+    category.intFormHeight = c.value(QStringLiteral("intFormHeight")).toInt();
+    category.intColNumber = c.value(QStringLiteral("intColNumber")).toInt();
     c.close();
 
     TDAOQuery f(db, QStringLiteral("select * from ExtraRecord_CateFields where intCateID=:intCateID"
@@ -119,21 +118,21 @@ bool TExtraRecords::LoadCategory(int categoryId, TExtraRecordCategory& category,
     f.open();
     while (f.next()) {
         TExtraRecordField field;
-        field.Index = f.value(QStringLiteral("intIndex")).toInt();
+        field.intIndex = f.value(QStringLiteral("intIndex")).toInt();
         // Fields removed from the category keep no position.
-        if (field.Index <= 0)
+        if (field.intIndex <= 0)
             continue;
-        field.Id = f.value(QStringLiteral("intID")).toInt();
-        field.DataType = f.value(QStringLiteral("intDataType")).toInt();
-        field.Name = f.value(QStringLiteral("vhrName")).toString();
-        field.LabelName = f.value(QStringLiteral("vhrLabelName")).toString();
-        field.Items = f.value(QStringLiteral("vhrItems")).toString();
-        field.Unit = f.value(QStringLiteral("vhrUnit")).toString();
-        field.ListWidth = f.value(QStringLiteral("intListWidth")).toInt();
-        field.ImageWidth = f.value(QStringLiteral("intImageWidth")).toInt();
-        field.ImageHeight = f.value(QStringLiteral("intImageHeight")).toInt();
-        field.ListShow = f.value(QStringLiteral("bitListShow")).toInt() != 0;
-        if (valueTableOf(field.DataType))
+        field.intID = f.value(QStringLiteral("intID")).toInt();
+        field.intDataType = f.value(QStringLiteral("intDataType")).toInt();
+        field.vhrName = f.value(QStringLiteral("vhrName")).toString();
+        field.vhrLabelName = f.value(QStringLiteral("vhrLabelName")).toString();
+        field.vhrItems = f.value(QStringLiteral("vhrItems")).toString();
+        field.vhrUnit = f.value(QStringLiteral("vhrUnit")).toString();
+        field.intListWidth = f.value(QStringLiteral("intListWidth")).toInt();
+        field.intImageWidth = f.value(QStringLiteral("intImageWidth")).toInt();
+        field.intImageHeight = f.value(QStringLiteral("intImageHeight")).toInt();
+        field.bitListShow = f.value(QStringLiteral("bitListShow")).toInt() != 0;
+        if (valueTableOf(field.intDataType))
             fields.append(field);
     }
     f.close();
@@ -144,7 +143,7 @@ QStringList TExtraRecords::RecordFieldNames(const QList<TExtraRecordField>& fiel
 {
     QStringList names{QStringLiteral("intID"), QStringLiteral("dtmCreateTime")};
     for (const TExtraRecordField& field : fields)
-        names << field.FieldName();
+        names << TExtraRecords::FieldName(field);
     return names;
 }
 
@@ -156,8 +155,8 @@ QStandardItemModel* TExtraRecords::CreateRecordTable(const QList<TExtraRecordFie
     table->setHeaderData(1, Qt::Horizontal, DataSetFields::DateTime, DataSetFields::FieldTypeRole);
     for (int i = 0; i < fields.size(); ++i) {
         const TExtraRecordField& field = fields.at(i);
-        table->setHeaderData(i + 2, Qt::Horizontal, field.LabelName, Qt::DisplayRole);
-        table->setHeaderData(i + 2, Qt::Horizontal, displayTypeOf(field.DataType),
+        table->setHeaderData(i + 2, Qt::Horizontal, field.vhrLabelName, Qt::DisplayRole);
+        table->setHeaderData(i + 2, Qt::Horizontal, displayTypeOf(field.intDataType),
                              DataSetFields::FieldTypeRole);
     }
     return table;
@@ -186,11 +185,11 @@ void TExtraRecords::LoadPage(int ownerId, int categoryId, const QList<TExtraReco
     MemoryTable::Empty(table);
     QString sql = QStringLiteral("select a.intID, a.dtmCreateTime");
     for (const TExtraRecordField& field : fields) {
-        const ValueTable* values = valueTableOf(field.DataType);
+        const ValueTable* values = valueTableOf(field.intDataType);
         sql += QStringLiteral(
                    ",(select z.%1 from %2 z where (z.intRecordID=a.intID) and (z.intFieldID=:f%3)) as %4")
                    .arg(QLatin1String(values->column), QLatin1String(values->table),
-                        QString::number(field.Id), field.FieldName());
+                        QString::number(field.intID), TExtraRecords::FieldName(field));
     }
     // One order for every page: creation time, then id (two records of one
     // second keep the order they were added in).
@@ -198,7 +197,7 @@ void TExtraRecords::LoadPage(int ownerId, int categoryId, const QList<TExtraReco
            QStringLiteral(" order by a.dtmCreateTime, a.intID limit :pageSize offset :skip");
     TDAOQuery q(Connection(), sql);
     for (const TExtraRecordField& field : fields)
-        q.bind(QStringLiteral("f") + QString::number(field.Id), field.Id);
+        q.bind(QStringLiteral("f") + QString::number(field.intID), field.intID);
     q.bind(QStringLiteral("intOwnerID"), ownerId);
     q.bind(QStringLiteral("intCateID"), categoryId);
     q.bind(QStringLiteral("pageSize"), ExtraRecordPageSize);
@@ -210,7 +209,8 @@ void TExtraRecords::LoadPage(int ownerId, int categoryId, const QList<TExtraReco
         row.insert(QStringLiteral("dtmCreateTime"),
                    DbTime::fromText(q.value(QStringLiteral("dtmCreateTime")).toString()));
         for (const TExtraRecordField& field : fields)
-            row.insert(field.FieldName(), memoryValue(field.DataType, q.value(field.FieldName())));
+            row.insert(TExtraRecords::FieldName(field),
+                       memoryValue(field.intDataType, q.value(TExtraRecords::FieldName(field))));
         MemoryTable::Append(table, row);
     }
     q.close();
@@ -237,8 +237,8 @@ int TExtraRecords::SaveRecord(int ownerId, int categoryId, const QList<TExtraRec
         recordId = int(add.lastInsertId());
     }
     for (const TExtraRecordField& field : fields) {
-        const ValueTable* values = valueTableOf(field.DataType);
-        const QVariant value = record.value(field.FieldName());
+        const ValueTable* values = valueTableOf(field.intDataType);
+        const QVariant value = record.value(TExtraRecords::FieldName(field));
         const QString table = QLatin1String(values->table);
         const QString column = QLatin1String(values->column);
         if (IsEmptyValue(value)) {
@@ -248,19 +248,19 @@ int TExtraRecords::SaveRecord(int ownerId, int categoryId, const QList<TExtraRec
                 db, QStringLiteral("delete from %1 where intRecordID=:intRecordID and intFieldID=:intFieldID")
                         .arg(table));
             drop.bind(QStringLiteral("intRecordID"), recordId);
-            drop.bind(QStringLiteral("intFieldID"), field.Id);
+            drop.bind(QStringLiteral("intFieldID"), field.intID);
             drop.execute();
             continue;
         }
         QVariant stored = value;
-        if (field.DataType == int(ExtraFieldKind::Number))
+        if (field.intDataType == int(ExtraFieldKind::Number))
             stored = value.toDouble();
         TDAOQuery put(db, QStringLiteral("insert into %1 (intRecordID, intFieldID, %2) values (:intRecordID,"
                                          " :intFieldID, :value) on conflict (intRecordID, intFieldID)"
                                          " do update set %2=excluded.%2")
                               .arg(table, column));
         put.bind(QStringLiteral("intRecordID"), recordId);
-        put.bind(QStringLiteral("intFieldID"), field.Id);
+        put.bind(QStringLiteral("intFieldID"), field.intID);
         put.bind(QStringLiteral("value"), stored);
         put.execute();
     }
@@ -275,12 +275,12 @@ void TExtraRecords::DeleteRecord(int recordId, const QList<TExtraRecordField>& f
     {
         TransactionGuard unit(db);
         for (const TExtraRecordField& field : fields) {
-            if (field.DataType != int(ExtraFieldKind::Picture))
+            if (field.intDataType != int(ExtraFieldKind::Picture))
                 continue;
             TDAOQuery q(db, QStringLiteral("select vhrValue from ExtraRecord_Values_varchar"
                                            " where intRecordID=:intRecordID and intFieldID=:intFieldID"));
             q.bind(QStringLiteral("intRecordID"), recordId);
-            q.bind(QStringLiteral("intFieldID"), field.Id);
+            q.bind(QStringLiteral("intFieldID"), field.intID);
             q.open();
             if (q.next() && !q.value(0).isNull())
                 pictures << q.value(0).toString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "members/ExtraRecordCateEditor.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -13,37 +15,6 @@ enum class ExtraRecordOwnerKind : int
 {
     Shop = 1,
     Member = 2
-};
-
-// One field of an extra-record category (a row of ExtraRecord_CateFields).
-struct TExtraRecordField
-{
-    int Id = 0;
-    int Index = 0;
-    int DataType = 1; // ExtraFieldKind
-    QString Name;
-    QString LabelName;
-    QString Items;
-    QString Unit;
-    int ListWidth = 0;
-    int ImageWidth = 120;
-    int ImageHeight = 90;
-    bool ListShow = false;
-
-    // The record's value column of the field.
-    QString FieldName() const { return QStringLiteral("F") + QString::number(Id); }
-};
-
-// An extra-record category (a row of ExtraRecord_Category).
-struct TExtraRecordCategory
-{
-    int Id = 0;
-    int Kind = 0;
-    QString Code;
-    QString Name;
-    int FormWidth = 400;
-    int FormHeight = 300;
-    int ColNumber = 2;
 };
 
 // The records of one owner (a member, or the shop with owner id 0) in one
@@ -68,6 +39,11 @@ public:
     // when there is no such category.
     bool LoadCategory(int categoryId, TExtraRecordCategory& category, QList<TExtraRecordField>& fields) const;
 
+    // The record's value field of a category field: "F" + field id.
+    static QString FieldName(const TExtraRecordField& field)
+    {
+        return QStringLiteral("F") + QString::number(field.intID);
+    }
     // The fields of a record table for these category fields.
     static QStringList RecordFieldNames(const QList<TExtraRecordField>& fields);
     // An empty record table (fields named, typed for display).

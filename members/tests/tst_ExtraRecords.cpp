@@ -120,11 +120,11 @@ void tst_ExtraRecords::categoryWithItsPlacedFields()
     TExtraRecordCategory category;
     QList<TExtraRecordField> fields;
     QVERIFY(TExtraRecords().LoadCategory(cate, category, fields));
-    QCOMPARE(category.Name, QStringLiteral("护理记录"));
-    QCOMPARE(category.FormWidth, 400);
+    QCOMPARE(category.vhrName, QStringLiteral("护理记录"));
+    QCOMPARE(category.intFormWidth, 400);
     QCOMPARE(fields.size(), 2);
-    QCOMPARE(fields.at(0).Id, first);
-    QCOMPARE(fields.at(1).Id, second);
+    QCOMPARE(fields.at(0).intID, first);
+    QCOMPARE(fields.at(1).intID, second);
     QCOMPARE(
         TExtraRecords::RecordFieldNames(fields),
         QStringList({"intID", "dtmCreateTime", "F" + QString::number(first), "F" + QString::number(second)}));
@@ -186,7 +186,7 @@ void tst_ExtraRecords::pagesOfOneOwnerAndCategory()
     QCOMPARE(TExtraRecords::PageCount(records), pages);
     std::unique_ptr<QStandardItemModel> table(TExtraRecords::CreateRecordTable(fields, nullptr));
     data.LoadPage(member, cate, fields, page, table.get());
-    QCOMPARE(column(table.get(), fields.at(0).FieldName()), listed);
+    QCOMPARE(column(table.get(), TExtraRecords::FieldName(fields.at(0))), listed);
 }
 
 void tst_ExtraRecords::valuesOfEveryKindRoundTrip()

@@ -10,6 +10,7 @@
 #include "core/ui/vx_CtlTools.h"
 #include "core/vx_StrTools.h"
 #include "core/vx_Tools.h"
+#include "members/ExtraRecordFieldTable.h"
 #include "members/ExtraRecords.h"
 #include "members/MemoryTable.h"
 #include "members/dmImageOperate.h"
@@ -36,23 +37,28 @@ constexpr int kBottomHeight = 40;
 constexpr int kButtonWidth = 75;
 const QDate kNoDate(1899, 12, 30);
 
-// The choices of a short-text field with items.
+// The choices of a short-text field with items: the services, the
+// products or the employees as code "." name, or the field's own items.
 QStringList choicesOf(const QString& items)
 {
+    QList<ExtraFieldItems::Item> own;
     TPickList list;
-    if (items == QLatin1String("[{ServiceItems}]") || items == QLatin1String("[{ProductItems}]")) {
+    switch (ExtraFieldItems::Read(items, int(ExtraFieldKind::ShortText), own)) {
+    case ExtraFieldItems::ServiceItems:
+    case ExtraFieldItems::ProductItems:
         if (dm_DAO)
             dm_DAO->FillItemList(list, items == QLatin1String("[{ServiceItems}]") ? 1 : 2, 0, 0);
         return list.texts();
-    }
-    if (items == QLatin1String("[{Employee}]")) {
+    case ExtraFieldItems::Employee:
         if (dm_DAO)
             dm_DAO->FillEmployeeList(list, 0);
         return list.texts();
+    case ExtraFieldItems::Custom:
+        break;
     }
     QStringList texts;
-    for (const QString& item : items.split(QLatin1Char('&'), Qt::SkipEmptyParts))
-        texts << Tvx_StrTools::UrlDecode(item);
+    for (const ExtraFieldItems::Item& item : std::as_const(own))
+        texts << item.text;
     return texts;
 }
 
@@ -219,11 +225,11 @@ void Tfm_ExtraRecordInput::AddFieldControl(int fieldId, int kind, int imageHeigh
     case ExtraFieldKind::CheckBox: {
         auto* box = new QListWidget(m_area);
         box->setProperty("Tag", fieldId);
-        for (const QString& item : items.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-            QString text = item;
-            const QString key = Tvx_StrTools::SplitAtText(text, QStringLiteral(","), true);
-            auto* entry = new QListWidgetItem(Tvx_StrTools::UrlDecode(text), box);
-            entry->setData(Qt::UserRole, key.toInt());
+        QList<ExtraFieldItems::Item> own;
+        ExtraFieldItems::Read(items, kind, own);
+        for (const ExtraFieldItems::Item& item : std::as_const(own)) {
+            auto* entry = new QListWidgetItem(item.text, box);
+            entry->setData(Qt::UserRole, item.key);
             entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
             entry->setCheckState(Qt::Unchecked);
         }

@@ -8,6 +8,7 @@
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "members/MemoryTable.h"
+#include "members/ui/fmExtraRecordCateMgr.h"
 #include "members/ui/fmExtraRecordInput.h"
 
 #include <QApplication>
@@ -57,12 +58,6 @@ public:
 };
 
 } // namespace
-
-std::function<bool(QWidget*, int, int)>& Tfm_ExtraRecordList::CategoryEditor()
-{
-    static std::function<bool(QWidget*, int, int)> editor;
-    return editor;
-}
 
 Tfm_ExtraRecordList::Tfm_ExtraRecordList(QWidget* parent) : QDialog(parent)
 {
@@ -232,11 +227,12 @@ void Tfm_ExtraRecordList::LoadCategory()
     SetupGrid();
 
     m_input = new Tfm_ExtraRecordInput(this);
-    m_input->Bind(m_records, qMax(300, m_category.FormWidth), qMax(200, m_category.FormHeight),
-                  qMax(1, m_category.ColNumber));
+    m_input->Bind(m_records, qMax(300, m_category.intFormWidth), qMax(200, m_category.intFormHeight),
+                  qMax(1, m_category.intColNumber));
     for (const TExtraRecordField& field : std::as_const(m_fields))
-        m_input->AddFieldControl(field.Id, field.DataType, field.ImageHeight, field.ImageWidth, field.Items,
-                                 field.Unit, field.FieldName(), field.Name);
+        m_input->AddFieldControl(field.intID, field.intDataType, field.intImageHeight, field.intImageWidth,
+                                 field.vhrItems, field.vhrUnit, TExtraRecords::FieldName(field),
+                                 field.vhrName);
     m_input->OnPost = [this](QVariantMap& record) { SaveRecord(record); };
     m_pageIndex = 0;
     Requery();
@@ -254,16 +250,16 @@ void Tfm_ExtraRecordList::SetupGrid()
     DBGridEh_Record->setColumnWidth(1, 17 * charWidth + 8);
     for (int i = 0; i < m_fields.size(); ++i) {
         const TExtraRecordField& field = m_fields.at(i);
-        DBGridEh_Record->setColumnHidden(i + 2, !field.ListShow);
-        if (field.ListWidth > 0)
-            DBGridEh_Record->setColumnWidth(i + 2, field.ListWidth * charWidth + 8);
+        DBGridEh_Record->setColumnHidden(i + 2, !field.bitListShow);
+        if (field.intListWidth > 0)
+            DBGridEh_Record->setColumnWidth(i + 2, field.intListWidth * charWidth + 8);
     }
 }
 
 void Tfm_ExtraRecordList::Requery()
 {
     MemoryTable::Empty(m_records);
-    if (m_category.Id <= 0) {
+    if (m_category.intID <= 0) {
         m_pageCount = 0;
         m_pageIndex = 0;
         m_recordCount = 0;
@@ -271,9 +267,9 @@ void Tfm_ExtraRecordList::Requery()
         return;
     }
     try {
-        m_recordCount = m_data.CountRecords(m_ownerId, m_category.Id);
+        m_recordCount = m_data.CountRecords(m_ownerId, m_category.intID);
         m_pageCount = TExtraRecords::PageCount(m_recordCount);
-        m_data.LoadPage(m_ownerId, m_category.Id, m_fields, m_pageIndex, m_records);
+        m_data.LoadPage(m_ownerId, m_category.intID, m_fields, m_pageIndex, m_records);
     } catch (const std::exception& e) {
         warn(ErrorText(e));
     }
@@ -321,7 +317,7 @@ bool Tfm_ExtraRecordList::CheckFields() const
 
 void Tfm_ExtraRecordList::SaveRecord(QVariantMap& record)
 {
-    record.insert(QStringLiteral("intID"), m_data.SaveRecord(m_ownerId, m_category.Id, m_fields, record));
+    record.insert(QStringLiteral("intID"), m_data.SaveRecord(m_ownerId, m_category.intID, m_fields, record));
 }
 
 void Tfm_ExtraRecordList::AppendRecord()
@@ -396,13 +392,8 @@ void Tfm_ExtraRecordList::ManageCategories()
         warn(kNoRight);
         return;
     }
-    const auto& editor = CategoryEditor();
-    if (!editor) {
-        warn(QStringLiteral("附属记录种类管理不可用"));
-        return;
-    }
     const int previous = CurrentCategoryId();
-    if (!editor(this, m_ownerKind, previous))
+    if (!Tfm_ExtraRecordCateMgr::ShowCategories(this, m_ownerKind, previous))
         return;
     FillCategories(previous);
     if (ComboBox_Category->currentIndex() < 0 && ComboBox_Category->count() > 0)

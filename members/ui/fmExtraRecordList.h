@@ -3,7 +3,6 @@
 #include "members/ExtraRecords.h"
 
 #include <QDialog>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -27,10 +26,6 @@ public:
     // return the category holds the one selected at close, 0 when none.
     static void ShowOwnerRecords(int ownerKind, const QString& ownerTitle, int ownerId,
                                  bool canManageCategories, bool canEditRecords, int& categoryId);
-
-    // The category editor (owner, owner kind, category id; true when it
-    // changed something).
-    static std::function<bool(QWidget*, int, int)>& CategoryEditor();
 
     void Init(int ownerKind, const QString& ownerTitle, int ownerId, bool canManageCategories,
               bool canEditRecords, int categoryId);
