@@ -15,6 +15,7 @@
 #include "members/MemberController.h"
 #include "members/MemoryTable.h"
 #include "members/dmImageOperate.h"
+#include "members/tests/ExtraRecordTestData.h"
 #include "members/ui/MembersWindows.h"
 #include "members/ui/fmExtraRecordCateMgr.h"
 #include "members/ui/fmExtraRecordInput.h"
@@ -36,6 +37,8 @@
 #include <QtTest>
 #include <memory>
 
+using namespace ExtraRecordTest;
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(10, 30));
@@ -49,28 +52,6 @@ void shot(QWidget* w, const char* name)
     }
 }
 
-int insert(const QString& sql, const QVariantList& values = {})
-{
-    TestSql::exec(sql, values);
-    return TestSql::value("select last_insert_rowid()").toInt();
-}
-
-int newCategory(int kind, const QString& code, const QString& name)
-{
-    return insert("insert into ExtraRecord_Category (intKind, vhrCode, vhrName, intFormWidth, intFormHeight,"
-                  " intColNumber) values (?, ?, ?, 400, 300, 2)",
-                  {kind, code, name});
-}
-
-int newField(int category, int index, int kind, const QString& name, const QString& items = QString(),
-             const QString& unit = QString())
-{
-    return insert(
-        "insert into ExtraRecord_CateFields (intCateID, intIndex, intDataType, vhrName, vhrLabelName,"
-        " vhrItems, vhrUnit, intListWidth, bitListShow) values (?, ?, ?, ?, ?, ?, ?, 12, 1)",
-        {category, index, kind, name, name, items, unit});
-}
-
 void newRecords(int owner, int category, int howMany)
 {
     for (int i = 0; i < howMany; ++i)
@@ -79,7 +60,7 @@ void newRecords(int owner, int category, int howMany)
             {owner, category, kNow.addDays(-100 + i).toString("yyyy-MM-dd HH:mm:ss")});
 }
 
-TExtraRecordField pictureOrCheckField(int id, int kind)
+TExtraRecordField fieldOf(int id, int kind)
 {
     TExtraRecordField field;
     field.intID = id;
@@ -117,6 +98,8 @@ private slots:
     void pictures_data();
     void pictures();
     void checkListShowsStoredKeys();
+    void closingAsksToSave_data();
+    void closingAsksToSave();
     void waysIn();
 
 private:
@@ -443,7 +426,7 @@ void tst_ExtraRecordWindows::pictures()
     image.fill(Qt::blue);
     QString old;
     dm_ImageOperate->SaveImage(image, old);
-    const QList<TExtraRecordField> fields{pictureOrCheckField(7, 7)};
+    const QList<TExtraRecordField> fields{fieldOf(7, 7)};
     std::unique_ptr<QStandardItemModel> records(TExtraRecords::CreateRecordTable(fields, nullptr));
     MemoryTable::Append(records.get(), {{"intID", 3}, {"dtmCreateTime", kNow}, {"F7", old}});
     Tfm_ExtraRecordInput form;
@@ -479,7 +462,7 @@ void tst_ExtraRecordWindows::pictures()
 
 void tst_ExtraRecordWindows::checkListShowsStoredKeys()
 {
-    const QList<TExtraRecordField> fields{pictureOrCheckField(8, 6)};
+    const QList<TExtraRecordField> fields{fieldOf(8, 6)};
     std::unique_ptr<QStandardItemModel> records(TExtraRecords::CreateRecordTable(fields, nullptr));
     MemoryTable::Append(records.get(), {{"intID", 3}, {"F8", ",2,"}});
     Tfm_ExtraRecordInput form;
@@ -499,6 +482,38 @@ void tst_ExtraRecordWindows::checkListShowsStoredKeys()
     QVERIFY(form.EditRecord(0, true));
     QCOMPARE(ticks, QStringList({"-", "x", "-"}));
     QCOMPARE(MemoryTable::Value(records.get(), 0, "F8").toString(), QStringLiteral(",1,2,"));
+}
+
+void tst_ExtraRecordWindows::closingAsksToSave_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes saves") << int(IMessenger::Yes) << true;
+    QTest::newRow("no drops the change") << int(IMessenger::No) << false;
+}
+
+void tst_ExtraRecordWindows::closingAsksToSave()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    TExtraRecordField text = fieldOf(9, 1);
+    std::unique_ptr<QStandardItemModel> records(TExtraRecords::CreateRecordTable({text}, nullptr));
+    MemoryTable::Append(records.get(), {{"intID", 3}, {"F9", "old"}});
+    Tfm_ExtraRecordInput form;
+    form.Bind(records.get(), 400, 300, 2);
+    form.AddFieldControl(9, 1, 0, 0, QString(), QString(), "F9", QStringLiteral("项目"));
+    int posts = 0;
+    form.OnPost = [&](QVariantMap&) { ++posts; };
+    m_messenger->scriptAnswers({IMessenger::Button(answer)});
+    auto modal = whenModal<Tfm_ExtraRecordInput>([&](Tfm_ExtraRecordInput* f) {
+        type(f->FieldControl("F9"), QStringLiteral("新"));
+        f->close();
+    });
+    QCOMPARE(form.EditRecord(0, true), saved);
+    QCOMPARE(m_messenger->questions, QStringList(QStringLiteral("记录已被修改过是是否在关闭前进行保存 ?")));
+    QCOMPARE(posts, saved ? 1 : 0);
+    QCOMPARE(MemoryTable::Value(records.get(), 0, "F9").toString(),
+             saved ? QStringLiteral("新") : QStringLiteral("old"));
 }
 
 void tst_ExtraRecordWindows::waysIn()

@@ -7,6 +7,7 @@
 #include "members/ExtraRecords.h"
 #include "members/MemoryTable.h"
 #include "members/dmImageOperate.h"
+#include "members/tests/ExtraRecordTestData.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QFile>
@@ -15,28 +16,9 @@
 #include <QtTest>
 #include <memory>
 
+using namespace ExtraRecordTest;
+
 namespace {
-
-int insert(const QString& sql, const QVariantList& values = {})
-{
-    TestSql::exec(sql, values);
-    return TestSql::value("select last_insert_rowid()").toInt();
-}
-
-int newCategory(int kind, const QString& code, const QString& name)
-{
-    return insert("insert into ExtraRecord_Category (intKind, vhrCode, vhrName, intFormWidth, intFormHeight,"
-                  " intColNumber) values (?, ?, ?, 400, 300, 2)",
-                  {kind, code, name});
-}
-
-int newField(int category, int index, int kind, const QString& name, const QString& items = QString())
-{
-    return insert(
-        "insert into ExtraRecord_CateFields (intCateID, intIndex, intDataType, vhrName, vhrLabelName,"
-        " vhrItems, bitListShow) values (?, ?, ?, ?, ?, ?, 1)",
-        {category, index, kind, name, name, items});
-}
 
 // A record with one short-text value, created at the given minute.
 int newRecord(int owner, int category, int field, int minute, const QString& text)
@@ -178,10 +160,8 @@ void tst_ExtraRecords::pagesOfOneOwnerAndCategory()
     if (r12 >= 0 && r13 >= 0)
         listed.swapItemsAt(r12, r13);
 
-    TExtraRecordCategory category;
-    QList<TExtraRecordField> fields;
+    const QList<TExtraRecordField> fields = fieldsOf(cate);
     TExtraRecords data;
-    data.LoadCategory(cate, category, fields);
     QCOMPARE(data.CountRecords(member, cate), records);
     QCOMPARE(TExtraRecords::PageCount(records), pages);
     std::unique_ptr<QStandardItemModel> table(TExtraRecords::CreateRecordTable(fields, nullptr));
@@ -198,12 +178,9 @@ void tst_ExtraRecords::valuesOfEveryKindRoundTrip()
     const int memo = newField(cate, 4, 4, QStringLiteral("说明"));
     const int check = newField(cate, 5, 6, QStringLiteral("部位"), "1,%E8%84%B8&2,%E6%89%8B");
     const int picture = newField(cate, 6, 7, QStringLiteral("照片"));
-    TExtraRecordCategory category;
-    QList<TExtraRecordField> fields;
+    const QList<TExtraRecordField> fields = fieldsOf(cate);
     TExtraRecords data;
-    data.LoadCategory(cate, category, fields);
 
-    auto f = [](int id) { return QStringLiteral("F%1").arg(id); };
     const QDateTime created(QDate(2026, 3, 5), QTime(9, 15));
     const QVariantMap record{{"intID", 0},
                              {"dtmCreateTime", created},
@@ -239,11 +216,8 @@ void tst_ExtraRecords::clearedValuesLoseTheirRows()
     const int text = newField(cate, 1, 1, QStringLiteral("项目"));
     const int number = newField(cate, 2, 2, QStringLiteral("体重"));
     const int memo = newField(cate, 3, 4, QStringLiteral("说明"));
-    TExtraRecordCategory category;
-    QList<TExtraRecordField> fields;
+    const QList<TExtraRecordField> fields = fieldsOf(cate);
     TExtraRecords data;
-    data.LoadCategory(cate, category, fields);
-    auto f = [](int id) { return QStringLiteral("F%1").arg(id); };
 
     QVariantMap record{{"intID", 0}, {f(text), "A"}, {f(number), 3.0}, {f(memo), "M"}};
     const int id = data.SaveRecord(1, cate, fields, record);
@@ -262,11 +236,8 @@ void tst_ExtraRecords::failedSaveWritesNothing()
     const int cate = newCategory(2, "01", QStringLiteral("护理"));
     const int text = newField(cate, 1, 1, QStringLiteral("项目"));
     const int memo = newField(cate, 2, 4, QStringLiteral("说明"));
-    TExtraRecordCategory category;
-    QList<TExtraRecordField> fields;
+    const QList<TExtraRecordField> fields = fieldsOf(cate);
     TExtraRecords data;
-    data.LoadCategory(cate, category, fields);
-    auto f = [](int id) { return QStringLiteral("F%1").arg(id); };
     const int kept = data.SaveRecord(1, cate, fields, {{"intID", 0}, {f(text), "old"}});
 
     // The long text is written after the short one; make it fail.
@@ -289,11 +260,8 @@ void tst_ExtraRecords::deleteTakesValuesAndPictures()
     const int text = newField(cate, 1, 1, QStringLiteral("区域"));
     const int number = newField(cate, 2, 2, QStringLiteral("温度"));
     const int picture = newField(cate, 3, 7, QStringLiteral("照片"));
-    TExtraRecordCategory category;
-    QList<TExtraRecordField> fields;
+    const QList<TExtraRecordField> fields = fieldsOf(cate);
     TExtraRecords data;
-    data.LoadCategory(cate, category, fields);
-    auto f = [](int id) { return QStringLiteral("F%1").arg(id); };
 
     QImage image(20, 20, QImage::Format_RGB32);
     image.fill(Qt::red);

@@ -247,7 +247,8 @@ void Tfm_ExtraRecordList::SetupGrid()
     time->m_timeColumn = true;
     DBGridEh_Record->setItemDelegateForColumn(1, time);
     DBGridEh_Record->setColumnHidden(0, true);
-    DBGridEh_Record->setColumnWidth(1, 17 * charWidth + 8);
+    DBGridEh_Record->setColumnWidth(
+        1, DBGridEh_Record->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + 16);
     for (int i = 0; i < m_fields.size(); ++i) {
         const TExtraRecordField& field = m_fields.at(i);
         DBGridEh_Record->setColumnHidden(i + 2, !field.bitListShow);
