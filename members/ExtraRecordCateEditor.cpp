@@ -219,7 +219,9 @@ void TExtraRecordCateEditor::SaveCategory()
     cate.bind(QStringLiteral("intKind"), m_ownerKind);
     cate.bind(QStringLiteral("vhrCode"), m_category.vhrCode);
     cate.bind(QStringLiteral("vhrName"), m_category.vhrName);
-    cate.bind(QStringLiteral("dtmCreateTime"), DbTime::toText(m_category.dtmCreateTime));
+    cate.bind(QStringLiteral("dtmCreateTime"), m_category.dtmCreateTime.isValid()
+                                                   ? QVariant(DbTime::toText(m_category.dtmCreateTime))
+                                                   : QVariant());
     cate.bind(QStringLiteral("intFormWidth"), m_category.intFormWidth);
     cate.bind(QStringLiteral("intFormHeight"), m_category.intFormHeight);
     cate.bind(QStringLiteral("intColNumber"), m_category.intColNumber);

@@ -205,6 +205,8 @@ Tfm_ExtraRecordCateFieldInput::~Tfm_ExtraRecordCateFieldInput()
 
 bool Tfm_ExtraRecordCateFieldInput::EditField(TExtraRecordFieldTable* table, QWidget* parent)
 {
+    if (!table || table->GetState() == TExtraRecordFieldTable::Browse)
+        return false; // only a row being inserted or edited
     Tfm_ExtraRecordCateFieldInput dialog(table, parent);
     return dialog.exec() == QDialog::Accepted;
 }

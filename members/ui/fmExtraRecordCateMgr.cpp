@@ -17,8 +17,22 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
+#include <iterator>
 
 namespace {
+
+// Runs the step; a failure is shown in the system's words. False then.
+bool ranWell(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+        return false;
+    }
+    return true;
+}
 
 bool confirmed(const QString& question)
 {
@@ -116,8 +130,9 @@ Tfm_ExtraRecordCateMgr::Tfm_ExtraRecordCateMgr(int ownerKind, QWidget* parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 40);
-    m_grid->setColumnWidth(1, 120);
+    const int widths[] = {36, 110, 70, 50, 64, 64};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        m_grid->setColumnWidth(c, widths[c]);
     fieldRow->addWidget(m_grid, 1);
     auto* fieldButtons = new QVBoxLayout;
     m_newField = button(QStringLiteral("Btn_NewField"), QStringLiteral("新增字段"), fieldGroup);
@@ -158,7 +173,7 @@ Tfm_ExtraRecordCateMgr::Tfm_ExtraRecordCateMgr(int ownerKind, QWidget* parent)
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (m_loading)
+                if (m_loading || !current.isValid())
                     return;
                 m_editor->Fields()->SetCurrentRow(current.row());
                 RefreshButtons();
@@ -193,21 +208,16 @@ bool Tfm_ExtraRecordCateMgr::ShowCategories(QWidget* owner, int ownerKind, int c
 
 void Tfm_ExtraRecordCateMgr::Init(int categoryId)
 {
-    try {
-        FillCategoryList();
-        const int at = m_cateSet->findData(categoryId);
-        if (categoryId > 0 && at >= 0) {
-            m_cateSet->setCurrentIndex(at);
-            LoadSelected();
-        } else {
-            m_loading = true;
-            m_cateSet->setCurrentIndex(-1);
-            m_loading = false;
-            ShowCategory();
-        }
-    } catch (const std::exception& e) {
+    ranWell([this] { FillCategoryList(); });
+    const int at = m_cateSet->findData(categoryId);
+    if (categoryId > 0 && at >= 0) {
+        m_cateSet->setCurrentIndex(at);
+        LoadSelected();
+    } else {
+        m_loading = true;
+        m_cateSet->setCurrentIndex(-1);
         m_loading = false;
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+        ShowCategory();
     }
     RefreshButtons();
 }
@@ -228,12 +238,10 @@ void Tfm_ExtraRecordCateMgr::FillCategoryList()
 void Tfm_ExtraRecordCateMgr::LoadSelected()
 {
     const int at = m_cateSet->currentIndex();
-    try {
+    ranWell([&] {
         m_editor->LoadCategory(at >= 0 ? m_cateSet->itemData(at).toInt() : -1,
                                at >= 0 ? m_cateSet->itemText(at) : QString());
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    });
     ShowCategory();
     RefreshButtons();
 }
@@ -289,13 +297,11 @@ void Tfm_ExtraRecordCateMgr::NewCategory()
     TPickList listed;
     for (int i = 0; i < m_cateSet->count(); ++i)
         listed.append(m_cateSet->itemText(i), m_cateSet->itemData(i).toInt());
-    try {
+    ranWell([&] {
         m_editor->NewCategory(m_newCateName->text(), listed);
         m_newCateName->clear();
         FillCategoryList();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    });
     ShowCategory();
     RefreshButtons();
 }
@@ -304,12 +310,8 @@ void Tfm_ExtraRecordCateMgr::DeleteCategory()
 {
     if (!confirmed(QStringLiteral("如果删除当前种类，该种类之前的全部记录将丢失，确定要删除吗?")))
         return;
-    try {
-        m_editor->DeleteCategory();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+    if (!ranWell([this] { m_editor->DeleteCategory(); }))
         return;
-    }
     m_loading = true;
     m_cateSet->removeItem(m_cateSet->currentIndex());
     m_cateSet->setCurrentIndex(m_cateSet->count() > 0 ? 0 : -1);
@@ -319,19 +321,12 @@ void Tfm_ExtraRecordCateMgr::DeleteCategory()
 
 bool Tfm_ExtraRecordCateMgr::saveNow()
 {
-    try {
-        m_editor->SaveCategory();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+    if (!ranWell([this] { m_editor->SaveCategory(); })) {
         RefreshButtons();
         return false;
     }
     // The box shows the stored category under its id and current name.
-    try {
-        FillCategoryList();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    ranWell([this] { FillCategoryList(); });
     SelectCurrentField();
     RefreshButtons();
     return true;
@@ -372,12 +367,8 @@ void Tfm_ExtraRecordCateMgr::NewField()
 
 void Tfm_ExtraRecordCateMgr::EditField()
 {
-    try {
-        m_editor->Fields()->Edit();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+    if (!ranWell([this] { m_editor->Fields()->Edit(); }))
         return;
-    }
     Tfm_ExtraRecordCateFieldInput::EditField(m_editor->Fields(), this);
     SelectCurrentField();
     RefreshButtons();
@@ -387,11 +378,7 @@ void Tfm_ExtraRecordCateMgr::DeleteField()
 {
     if (!confirmed(QStringLiteral("删除字段后，已有记录上的该字段内容将丢失，确定删除该字段吗 ?")))
         return;
-    try {
-        m_editor->RemoveCurrentField();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    ranWell([this] { m_editor->RemoveCurrentField(); });
     SelectCurrentField();
     RefreshButtons();
 }
