@@ -149,6 +149,38 @@ void TMemberController::SetExtraRecordDefaultCate(int category)
     DM_Model_Member->SetExtraRecordDefaultCate(category);
 }
 
+// ---------------------------------------------------------------- extra records
+
+std::function<void(int, const QString&, int, bool, bool, int&)> TMemberController::ExtraRecordsWindow;
+
+namespace {
+
+// A read-only right lets the operator look, never write.
+bool mayWrite(int purviewId)
+{
+    return DMSys && DMSys->GetCurrentUserRight(purviewId) == TDMSys::RightWrite;
+}
+
+} // namespace
+
+void TMemberController::ShowMemberExtraRecords(int memberId)
+{
+    if (!ExtraRecordsWindow)
+        return;
+    int category = GetExtraRecordDefaultCate();
+    ExtraRecordsWindow(2, QStringLiteral("会员"), memberId, mayWrite(329), mayWrite(330), category);
+    SetExtraRecordDefaultCate(category);
+}
+
+void TMemberController::ShowShopExtraRecords()
+{
+    if (!ExtraRecordsWindow || !DMSys)
+        return;
+    int category = DMSys->GetExtraRecordDefaultCate();
+    ExtraRecordsWindow(1, QStringLiteral("店铺"), 0, mayWrite(614), mayWrite(615), category);
+    DMSys->SetExtraRecordDefaultCate(category);
+}
+
 // ---------------------------------------------------------------- reminders
 
 int TMemberController::CountTodayReminders() const

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 
 class QStandardItemModel;
 class TPickList;
@@ -46,6 +47,19 @@ public:
     void SetCardOperateClientConfirm(bool on);
     int GetExtraRecordDefaultCate() const;
     void SetExtraRecordDefaultCate(int category);
+
+    // ---- extra records ----
+    // The extra-record list of an owner (owner kind, owner title, owner id,
+    // may manage categories, may edit records, in out category id); the
+    // member windows install it.
+    static std::function<void(int, const QString&, int, bool, bool, int&)> ExtraRecordsWindow;
+    // The member's records on the category chosen last (setting 619),
+    // with the operator's rights 329 (categories) and 330 (records); the
+    // category chosen there is kept.
+    void ShowMemberExtraRecords(int memberId);
+    // The shop's records on the category chosen last (system setting 927),
+    // with the rights 614 (categories) and 615 (records).
+    void ShowShopExtraRecords();
 
     // ---- reminders ----
     // Due today (the program clock's day).

@@ -5,6 +5,7 @@
 #include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
+#include "members/MemberController.h"
 #include "members/MemberInfo.h"
 #include "members/MemberList.h"
 #include "members/ui/fram_FindByLookUp.h"
@@ -81,20 +82,20 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
                                   [this] { IssueCard(3); })};
     QAction* credit = command(manage, QStringLiteral("挂账还款"), QStringLiteral("挂账还款"), {},
                               [this] { CreditRepayment(); });
-    // Extra records open a window still to come.
     command(manage, QStringLiteral("提醒"), QStringLiteral("提醒(&R)"), Qt::Key_F4,
             [this] { TfrmMemberRemindList::ShowReminders(CurrentMemberId(), QDate()); });
     command(manage, QStringLiteral("图片"), QStringLiteral("顾客图片记录(I)"), Qt::Key_F6,
             [this] { ImageLog(); });
     QAction* weight = command(manage, QStringLiteral("减肥美体"), QStringLiteral("减肥美体档案(&W)"),
                               Qt::Key_F7, [this] { WeightLoss(); });
-    QAction* extra = command(manage, QStringLiteral("附属记录"), QStringLiteral("会员附属记录"), {}, [] {});
+    QAction* extra = command(manage, QStringLiteral("附属记录"), QStringLiteral("会员附属记录"), {},
+                             [this] { ExtraRecords(); });
     QAction* regenerate =
         command(manage, QString(), QStringLiteral("重新生成顾客编码"), {}, [this] { RegenerateCodes(); });
     for (QAction* a : cards)
         a->setEnabled(bool(EditCard));
     credit->setEnabled(bool(ShowMemberCredit));
-    extra->setEnabled(false);
+    extra->setEnabled(bool(TMemberController::ExtraRecordsWindow));
     weight->setVisible(DMSys && DMSys->IsMemberWeightLossVisible());
     regenerate->setVisible(DMSys && DMSys->CurrentUser().UserID == QLatin1String("1"));
 
@@ -336,6 +337,16 @@ void TfrmMemberList::ImageLog()
     const int id = CurrentMemberId();
     if (id > 0)
         TfrmMemberImageLog::ShowImageLog(id, CurrentText(1));
+}
+
+void TfrmMemberList::ExtraRecords()
+{
+    const int id = CurrentMemberId();
+    if (id <= 0) {
+        Messenger().showMessage(QStringLiteral("没有选择顾客"), IMessenger::Warning);
+        return;
+    }
+    MemberController->ShowMemberExtraRecords(id);
 }
 
 void TfrmMemberList::WeightLoss()

@@ -47,6 +47,7 @@ public:
     void CreditRepayment();
     void ImageLog();
     void WeightLoss();
+    void ExtraRecords();
     void RegenerateCodes();
     void ShowStatistics();
 

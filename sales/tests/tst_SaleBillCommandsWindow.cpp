@@ -49,6 +49,7 @@ private slots:
     void gotoUnknownCode();
     void classicWindowRefusesNewModeCommands();
     void memberCardToolsWorkOnTheBillsCard();
+    void memberExtraRecordsNeedTheBillsMember();
 
 private:
     std::unique_ptr<TfrmSaleBill> showWindow(bool newMode);
@@ -399,6 +400,30 @@ void tst_SaleBillCommandsWindow::memberCardToolsWorkOnTheBillsCard()
     tool(QStringLiteral("卡账户明细"))->click();
     QCOMPARE(m_fx->messenger.messages, QStringList());
     QCOMPARE(title, QStringLiteral("会员卡账户明细表"));
+}
+
+void tst_SaleBillCommandsWindow::memberExtraRecordsNeedTheBillsMember()
+{
+    auto window = showWindow(true);
+    QToolButton* tool = nullptr;
+    for (QToolButton* button : window->findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("会员附属记录"))
+            tool = button;
+    QVERIFY(tool && tool->isEnabled());
+    const TMemberModulesForTest members;
+    QList<int> shown;
+    TMemberController::ExtraRecordsWindow = [&](int kind, const QString&, int id, bool, bool, int&) {
+        QCOMPARE(kind, 2);
+        shown << id;
+    };
+    const auto unhook = qScopeGuard([] { TMemberController::ExtraRecordsWindow = nullptr; });
+    m_fx->messenger.messages.clear();
+    tool->click();
+    QCOMPARE(m_fx->messenger.messages, QStringList(QStringLiteral("当前账单没有绑定会员")));
+    QVERIFY(shown.isEmpty());
+    window->Bill()->SetCard(3, 1, 42);
+    tool->click();
+    QCOMPARE(shown, QList<int>{42});
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillCommandsWindow)

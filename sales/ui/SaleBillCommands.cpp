@@ -11,6 +11,7 @@
 #include "core/WindowOpener.h"
 #include "core/dm_DAO.h"
 #include "core/ui/fQueryList.h"
+#include "members/MemberController.h"
 #include "members/ui/frmMemberCardSaleLog.h"
 #include "sales/ClassicEntries.h"
 #include "sales/DMBillPrint.h"
@@ -524,6 +525,13 @@ void RegisterSaleBillCommands()
         const int cardId = billCard(w, cardNo);
         if (cardId > 0)
             TfrmCardAccountHistoryDetails::ShowCardAccounts(cardId, cardNo);
+    });
+    h.insert(QStringLiteral("会员附属记录"), [](Window& w) {
+        const int memberId = w.Bill()->MemberId();
+        if (memberId <= 0)
+            box(QStringLiteral("当前账单没有绑定会员"));
+        else if (MemberController)
+            MemberController->ShowMemberExtraRecords(memberId);
     });
     h.insert(QStringLiteral("rbtnOpenCashdrawerClick"), [](Window&) {
         if (DMBillPrint)
