@@ -462,14 +462,37 @@ void TDM_Member::OpenCardByCardNo(const QString& cardNo)
     readCardRows(m_cardByCardNo, sql, cardNo);
 }
 
-QSqlRecord TDM_Member::FindUsableCard(const QString& cardNo)
+const QStringList& TDM_Member::UsableCardColumns()
 {
-    static const QString sql = GetMemberCardSql() +
+    static const QStringList columns = {
+        QStringLiteral("intID"),          QStringLiteral("intCardTypeID"),   QStringLiteral("intMemberID"),
+        QStringLiteral("vhrMemberCode"),  QStringLiteral("vhrMemberName"),   QStringLiteral("vhrCardNO"),
+        QStringLiteral("vhrSex"),         QStringLiteral("vhrMobilePhone"),  QStringLiteral("vhrTel"),
+        QStringLiteral("Balance"),        QStringLiteral("decCredit"),       QStringLiteral("decDiscount"),
+        QStringLiteral("decJFRate"),      QStringLiteral("JF"),              QStringLiteral("intSaleType"),
+        QStringLiteral("intTime"),        QStringLiteral("decMoneySurplus"), QStringLiteral("decGainMoneyRote"),
+        QStringLiteral("dtmLiftTerminateTime"), QStringLiteral("decAccountMinimumMoney"),
+        QStringLiteral("vhrCardTypeName")};
+    return columns;
+}
+
+QVariantMap TDM_Member::FindUsableCard(const QString& cardNo)
+{
+    // Only the columns the front desk reads, by position: a swipe must not
+    // cost more than the rows it shows.
+    static const QString sql = QStringLiteral("select ") + UsableCardColumns().join(QStringLiteral(", ")) +
+                               QStringLiteral(" from (") + GetMemberCardSql() +
                                QStringLiteral(" and ifnull(a.intStatus, 0) = 0 and a.vhrCardNO = ?"
-                                              " order by a.intID limit 1");
+                                              " order by a.intID limit 1)");
+    QVariantMap card;
     TDAOStatement st(*m_statements, db(), sql);
     st.exec({cardNo});
-    return st.next() ? st.record() : QSqlRecord();
+    if (st.next()) {
+        const QStringList& columns = UsableCardColumns();
+        for (int c = 0; c < columns.size(); ++c)
+            card.insert(columns.at(c), st.value(c));
+    }
+    return card;
 }
 
 void TDM_Member::OpenCardInfoByCardNo(const QString& cardNo)

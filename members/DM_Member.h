@@ -91,9 +91,11 @@ public:
     void OpenCardById(int cardId);
     // A card neither returned nor removed with its member.
     void OpenCardByCardNo(const QString& cardNo);
-    // The first card of the number the front desk may use (status 0), in
-    // the columns of GetMemberCardSql(); an empty record when there is none.
-    QSqlRecord FindUsableCard(const QString& cardNo);
+    // The first card of the number the front desk may use (status 0): the
+    // columns the sale bill reads of a swiped card (UsableCardColumns(),
+    // named as in GetMemberCardSql()); empty when there is none.
+    QVariantMap FindUsableCard(const QString& cardNo);
+    static const QStringList& UsableCardColumns();
     // The Member_CardInfo rows of a number, returned cards left out.
     void OpenCardInfoByCardNo(const QString& cardNo);
     void OpenMemberById(int memberId);

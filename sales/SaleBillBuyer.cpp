@@ -18,32 +18,6 @@
 
 namespace {
 
-const QStringList& cardColumns()
-{
-    static const QStringList columns = {QStringLiteral("intID"),
-                                        QStringLiteral("intCardTypeID"),
-                                        QStringLiteral("intMemberID"),
-                                        QStringLiteral("vhrMemberCode"),
-                                        QStringLiteral("vhrMemberName"),
-                                        QStringLiteral("vhrCardNO"),
-                                        QStringLiteral("vhrSex"),
-                                        QStringLiteral("vhrMobilePhone"),
-                                        QStringLiteral("vhrTel"),
-                                        QStringLiteral("Balance"),
-                                        QStringLiteral("decCredit"),
-                                        QStringLiteral("decDiscount"),
-                                        QStringLiteral("decJFRate"),
-                                        QStringLiteral("JF"),
-                                        QStringLiteral("intSaleType"),
-                                        QStringLiteral("intTime"),
-                                        QStringLiteral("decMoneySurplus"),
-                                        QStringLiteral("decGainMoneyRote"),
-                                        QStringLiteral("dtmLiftTerminateTime"),
-                                        QStringLiteral("decAccountMinimumMoney"),
-                                        QStringLiteral("vhrCardTypeName")};
-    return columns;
-}
-
 TBatchDataSet* billRow()
 {
     TBatchDataSet* bill = DM_Sale ? DM_Sale->Bill() : nullptr;
@@ -84,15 +58,9 @@ int TSaleBillBuyer::CardSaleType() const
 
 QVariantMap TSaleBillBuyer::FindUsableCard(const QString& cardNo)
 {
-    QVariantMap card;
     if (cardNo.isEmpty() || !DMSys || !DM_Member)
-        return card;
-    const QSqlRecord r = DM_Member->FindUsableCard(cardNo);
-    if (!r.isEmpty()) {
-        for (const QString& column : cardColumns())
-            card.insert(column, r.value(column));
-    }
-    return card;
+        return QVariantMap();
+    return DM_Member->FindUsableCard(cardNo);
 }
 
 bool TSaleBillBuyer::editing() const
