@@ -259,14 +259,38 @@ TConstSql TDM_Sale::GetMaxBillCodeSql() const
     if (!begin.isEmpty() &&
         firstText(connection(), QStringLiteral("select count(*) from (select 1 from Sale_Bill limit 1)")).toInt() == 0)
         return "select max(vhrBeginBillCode) as sMaxCode from Sale_BillAccount";
-    return "select max(vhrBillCode) as sMaxCode from Sale_Bill";
+    // The highest code this numbering made: of the codes of digits only,
+    // the longest, then the highest by text, so that a counter grown past
+    // its width (below) stays the highest. While all codes have one length
+    // this is max(vhrBillCode).
+    return "select vhrBillCode as sMaxCode from Sale_Bill"
+           " where vhrBillCode <> '' and vhrBillCode not glob '*[^0-9]*'"
+           " order by length(vhrBillCode) desc, vhrBillCode desc limit 1";
 }
 
 QString TDM_Sale::NewBillCode() const
 {
-    const QString code = DMSys ? DMSys->GenerateCode(GetMaxBillCodeSql(), kBillCodeRule) : QString();
-    // No code from the rule (or no rule at all): the first code.
-    return code.isEmpty() || code == QStringLiteral("-1") ? QStringLiteral("000001") : code;
+    const TConstSql maxSql = GetMaxBillCodeSql();
+    const QString code = DMSys ? DMSys->GenerateCode(maxSql, kBillCodeRule) : QString();
+    if (!code.isEmpty() && code != QStringLiteral("-1"))
+        return code;
+    // The generator gives no code when the counter has outgrown the rule's
+    // width (999,999 bills on the seeded rule). The first code again would
+    // repeat a bill number: a rule without a date prefix goes on past its
+    // width, and any other rule stops with a message.
+    const QString highest = code.isEmpty() && DMSys ? firstText(connection(), maxSql.toString()).trimmed() : QString();
+    bool numeric = false;
+    const qint64 last = highest.toLongLong(&numeric);
+    if (!numeric || last <= 0)
+        return QStringLiteral("000001");
+    const QString prefixRule = firstText(connection(),
+                                         QStringLiteral("select vhrValue from BasicData_SystemProfile"
+                                                        " where vhrCategory = 'USERSET' and vhrKey = :rule"),
+                                         {{QStringLiteral("rule"), kBillCodeRule}})
+                                   .trimmed();
+    if (!prefixRule.isEmpty() && prefixRule != QStringLiteral("无"))
+        RaiseError(QStringLiteral("收银单据号已用完,不能再生成新的单据号"));
+    return QString::number(last + 1);
 }
 
 void TDM_Sale::SetBillCodeStart(const QString& beginBillCode, const QString& beginAddCode,

@@ -2,11 +2,14 @@
 
 #include "core/DAOQuery.h"
 #include "core/DBHelper.h"
+#include "core/dm_Common.h"
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/Money.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
+
+#include <QFileInfo>
 
 TDM_Material* DM_Material = nullptr;
 
@@ -135,7 +138,7 @@ void TDM_Material::RebuildBillDaySummary(int billId, bool atOnce)
 {
     QDate date;
     QStringList materials;
-    TDBHelper::WithFileConnection(TDBHelper::GetDataBaseFilePath(), true, [&](QSqlDatabase& db) {
+    const auto read = [&](QSqlDatabase& db) {
         TDAOQuery q(db, QStringLiteral("select a.dtmBillDate, b.intMaterialID from Material_Bill a"
                                        " left join Material_BillEntry b on a.intID = b.intBillID"
                                        " where a.intID = :nBillID order by b.intID"));
@@ -148,7 +151,19 @@ void TDM_Material::RebuildBillDaySummary(int billId, bool atOnce)
             first = false;
             materials << QString::number(q.value(1).toInt());
         }
-    });
+    };
+    // Read on a connection other than the one whose commit calls this: the
+    // common module's second connection when it is on this database (every
+    // settle with products comes here, and opening a connection costs more
+    // than the read), else a connection opened for it.
+    const QString file = TDBHelper::GetDataBaseFilePath();
+    if (dm_Common && !dm_Common->GetDataBaseFile().isEmpty() &&
+        QFileInfo(dm_Common->GetDataBaseFile()) == QFileInfo(file)) {
+        QSqlDatabase db = dm_Common->Connection();
+        read(db);
+    } else {
+        TDBHelper::WithFileConnection(file, true, read);
+    }
     if (!date.isValid())
         return;
     if (atOnce) {

@@ -282,6 +282,19 @@ void tst_DM_Sale_Settings::billCodes()
     QCOMPARE(time, QDateTime(QDate(2025, 3, 2), QTime(8, 0)));
     QCOMPARE(TestSql::value("select count(*) from Sale_BillAccount").toInt(), 1);
 
+    // A counter that outgrows its six digits goes on with seven instead of
+    // repeating the first code, and the seven-digit code stays the highest.
+    exec("insert into Sale_Bill (vhrBillCode) values ('999999')");
+    QCOMPARE(DM_Sale->NewBillCode(), QString("1000000"));
+    exec("insert into Sale_Bill (vhrBillCode) values ('1000000'), ('A-99999999')");
+    QCOMPARE(DM_Sale->NewBillCode(), QString("1000001")); // codes not of digits are not counted
+    // With a date prefix the day's counter cannot go on: it stops.
+    exec("update BasicData_SystemProfile set vhrValue = 'yyyymmdd', vhrExplanation = '4' where intID = 10");
+    exec("delete from Sale_Bill");
+    exec("insert into Sale_Bill (vhrBillCode) values ('202503059999')");
+    QVERIFY_THROWS_EXCEPTION(std::exception, DM_Sale->NewBillCode());
+    exec("delete from Sale_Bill");
+
     // Without a rule row nothing but the first code can be given.
     exec("delete from BasicData_SystemProfile where intID = 10");
     QCOMPARE(DM_Sale->NewBillCode(), QString("000001"));

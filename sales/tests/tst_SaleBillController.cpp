@@ -170,12 +170,11 @@ void tst_SaleBillController::newModeNeedsAKnownGainMethod()
 
 void tst_SaleBillController::takenBillCodeStopsTheNewBill()
 {
-    // Codes compare as text: a shorter stored code can be the largest while
-    // the code after it is already in use.
-    SaleTest::bill("00008");
-    const QString next = DM_Sale->NewBillCode();
-    SaleTest::bill(next);
-    QCOMPARE(DM_Sale->NewBillCode(), next);
+    // A longer stored code is the highest while the code after it, in the
+    // rule's width, is already in use.
+    SaleTest::bill("000010");
+    SaleTest::bill("0000009");
+    QCOMPARE(DM_Sale->NewBillCode(), QString("000010"));
     open(true);
 
     QVERIFY(!m_bill->NewBill());

@@ -30,6 +30,7 @@
 #include "core/DbBackup.h"
 #include "core/Messenger.h"
 #include "core/Money.h"
+#include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
 #include "members/MemberList.h"
@@ -128,6 +129,8 @@ public:
             throw std::runtime_error("the program cannot open the database of " + dir.toStdString());
         DMSys->SetCurrentUser(
             {QStringLiteral("5"), QStringLiteral("收银员"), QStringLiteral("3"), QString()});
+        dm_Common = new Tdm_Common;
+        dm_Common->SetDataBaseFile(TDMSys::GetDataBaseDir() + TDMSys::GetDataBaseFileName());
         dm_BackCalc = new Tdm_BackCalc;
         dm_DAO = new Tdm_DAO;
         dm_DAO->BindConnection(DMSys->Connection());
@@ -162,6 +165,8 @@ public:
         dm_BackCalc = nullptr;
         delete DMSys;
         DMSys = nullptr;
+        delete dm_Common;
+        dm_Common = nullptr;
     }
     BenchBillWindow window;
     BenchMessenger messenger;
@@ -546,9 +551,13 @@ void settle(const Options& o, Db& db)
               "update Sale_Bill set intIsAccount = 1, intAccountManID = 5, vhrAccountMan = '收银员',"
               " dtmAccountTime = ? where intID = ?");
     int serial = 0;
+    // The cards are picked before the clock runs, as on the program's side.
+    std::vector<CardPick> picks;
+    for (int i = 0; i < o.rounds + 2; ++i)
+        picks.push_back(moneyCard(db, rnd));
     const double plain = medianMs(o.rounds, [&] {
-        const CardPick c = moneyCard(db, rnd);
-        const std::string code = "-plain-" + std::to_string(++serial), at = "2025-12-31 20:00:00";
+        const CardPick c = picks[size_t(serial) % picks.size()];
+        const std::string code = "P" + std::to_string(++serial), at = "2025-12-31 20:00:00";
         db.exec("begin immediate");
         const std::int64_t id = bill.bind(1, code)
                                     .bind(2, at)
