@@ -227,7 +227,9 @@ void TDAOQuery::run(bool forRows)
     }
     m_rowsAffected = m_query->numRowsAffected();
     m_lastInsertId = m_query->lastInsertId().toLongLong();
-    if (!forRows)
+    if (forRows)
+        m_fields = m_query->record(); // not on a row yet: names only
+    else
         m_query->finish();
 }
 
@@ -245,7 +247,7 @@ QVariant TDAOQuery::value(const QString& column) const
 {
     if (!m_query)
         return QVariant();
-    const int i = m_query->record().indexOf(column);
+    const int i = m_fields.indexOf(column);
     if (i < 0)
         RaiseError(QStringLiteral("字段'%1'不存在").arg(column));
     return m_query->value(i);
@@ -274,6 +276,7 @@ qint64 TDAOQuery::lastInsertId() const
 
 void TDAOQuery::close()
 {
+    m_fields.clear();
     if (m_query) {
         m_query->finish();
         m_query.reset();

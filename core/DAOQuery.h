@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -94,6 +95,9 @@ private:
     QList<int> m_occurrences; // parameter index per '?'
     TDAOParams m_params;
     std::unique_ptr<QSqlQuery> m_query;
+    // The column names of the rows, read once after the run (a query's
+    // record() copies every value of the current row).
+    QSqlRecord m_fields;
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
 };
