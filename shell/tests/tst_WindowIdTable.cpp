@@ -84,6 +84,12 @@ void tst_WindowIdTable::everyIdHasItsModuleRow()
     QVERIFY(TWindowIdTable::Caption(404).isEmpty());
     for (int id : TWindowIdTable::Ids())
         QVERIFY2(parentOf.contains(id), qPrintable(QString::number(id)));
+    // Rights that are no window: the extra records' category management and
+    // record editing, of members and of the shop.
+    for (auto [id, parent] : {std::pair{329, 300}, {330, 300}, {614, 600}, {615, 600}}) {
+        QVERIFY(!TWindowIdTable::Contains(id));
+        parentOf.insert(id, parent);
+    }
 
     QSqlQuery q(DMSys->Connection());
     QVERIFY(q.exec("SELECT intID, intParentID, vhrName, bitIsEndLv, bitIsHide FROM BasicData_Purview"));
