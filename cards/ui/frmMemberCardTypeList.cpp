@@ -1,5 +1,6 @@
 #include "cards/ui/frmMemberCardTypeList.h"
 
+#include "cards/MemberCardManage.h"
 #include "cards/ui/fm_ModifyCardTypeInfo.h"
 #include "cards/ui/frmMemberCardTypeEdit.h"
 #include "core/Messenger.h"
@@ -12,20 +13,6 @@
 #include <exception>
 
 namespace {
-
-QString saleTypeText(int t)
-{
-    switch (t) {
-    case 1:
-        return QStringLiteral("金额");
-    case 2:
-        return QStringLiteral("次卡");
-    case 3:
-        return QStringLiteral("套餐卡");
-    default:
-        return QString();
-    }
-}
 
 QString num(double v)
 {
@@ -114,7 +101,7 @@ void TfrmMemberCardTypeList::Reload(int selectId, bool toLast)
         const TCardTypeRecord& t = m_rows.at(r);
         const QStringList texts{t.code,
                                 t.name,
-                                saleTypeText(t.saleType),
+                                TMemberCardManage::SaleTypeText(t.saleType),
                                 num(t.discount),
                                 t.hasJFRate ? num(t.jfRate) : QString(),
                                 t.hasTimeRatio ? t.timeMoney.toString() : QString(),
