@@ -26,7 +26,7 @@ namespace {
 constexpr int kCardMoneyGroup = 2;
 constexpr int kTopUpOperation = 2;
 
-QSqlDatabase db()
+QSqlDatabase dbCardDepositWithdrawal()
 {
     return DMSys->Connection();
 }
@@ -161,13 +161,13 @@ bool TCardDepositWithdrawal::Deposit(const QStandardItemModel* card, int row, co
     QString billCode;
     bool posCharged = false;
     try {
-        TransactionGuard unit(db());
+        TransactionGuard unit(dbCardDepositWithdrawal());
         int billId = 0;
         if (!DM_Member->TopUpCard(card, row, times, credited, paid, in.payMode, bonus,
                                   giftLines.isEmpty() ? nullptr : &giftLines, billId, message))
             return false;
         {
-            TDAOQuery q(db(), QStringLiteral("select vhrCode from SaveMoneyBill where intID = :id"));
+            TDAOQuery q(dbCardDepositWithdrawal(), QStringLiteral("select vhrCode from SaveMoneyBill where intID = :id"));
             q.bind(QStringLiteral("id"), billId);
             q.open();
             if (q.next())
@@ -275,7 +275,7 @@ bool TCardDepositWithdrawal::Withdraw(const QStandardItemModel* card, int row, c
     };
     bool reached = false;
     Refresh refresh{reached};
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbCardDepositWithdrawal());
     const QString code = DM_Member->NextWithdrawalBillCode();
     reached = true;
     int detail = 0;
@@ -332,7 +332,7 @@ bool TCardDepositWithdrawal::AppendTopUpBill(const QStandardItemModel* card, int
     const int times = c.saleType == toInt(CardSaleType::Times)
                           ? TMemberCardIssue::TimesForPaid(in.paid, c.timeMoney, c.timeRate)
                           : 0;
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbCardDepositWithdrawal());
     if (!DM_Member->CreateTopUpBill(card, row, DM_Member->NextTopUpBillCode(), in.billTime,
                                     in.depositDetailId, in.credited, in.paid, in.accountSurplus,
                                     in.fundSurplus, times, in.timeSurplus, in.payMode, billId, message))

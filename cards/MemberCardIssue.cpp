@@ -16,7 +16,7 @@
 
 namespace {
 
-QSqlDatabase conn()
+QSqlDatabase connMemberCardIssue()
 {
     return DMSys->Connection();
 }
@@ -40,7 +40,7 @@ bool TMemberCardIssue::IsCardNoFree(int cardId, const QString& cardNo)
 {
     if (cardNo.trimmed().isEmpty())
         return false;
-    TDAOQuery q(conn(), QStringLiteral("select intID from Member_CardInfo where"
+    TDAOQuery q(connMemberCardIssue(), QStringLiteral("select intID from Member_CardInfo where"
                                        " (vhrStatusReason is null or vhrStatusReason <> '退卡')"
                                        " and vhrCardNO = :no and intID <> :id"));
     q.bind(QStringLiteral("no"), cardNo);
@@ -51,7 +51,7 @@ bool TMemberCardIssue::IsCardNoFree(int cardId, const QString& cardNo)
 
 bool TMemberCardIssue::ApplyCardType(int cardTypeId, const QDateTime& now, TCardTypeTerms& terms)
 {
-    TDAOQuery q(conn(),
+    TDAOQuery q(connMemberCardIssue(),
                 QStringLiteral("select intID, vhrCode, vhrName, intSaleType, decDiscount, decTimeMoney,"
                                " decTimeRate, decBaseValue, intLifeDays from Member_CardType"
                                " where coalesce(intIsStop,0) = 0 and intID = :id"));
@@ -108,7 +108,7 @@ void TMemberCardIssue::Validate(TCardIssueInput& in)
 
 bool TMemberCardIssue::LoadCard(int cardId, TCardIssueInput& in, TCardAudit& audit)
 {
-    TDAOQuery q(conn(),
+    TDAOQuery q(connMemberCardIssue(),
                 QStringLiteral("select intID, intMemberID, vhrCardNO, intSaleType, intCardTypeID,"
                                " vhrCardTypeCode, vhrCardTypeName, decDiscount, decCredit, decTimeMoney,"
                                " decTimeRate, dtmLiftTerminateTime, txtRemark, vhrSafeKey, intTime,"
@@ -143,14 +143,14 @@ bool TMemberCardIssue::LoadCard(int cardId, TCardIssueInput& in, TCardAudit& aud
 
 void TMemberCardIssue::EnsureCardAccount(int cardId)
 {
-    TDAOQuery q(conn(), QStringLiteral("select intID from Member_Account where intMemberCardID=:card"));
+    TDAOQuery q(connMemberCardIssue(), QStringLiteral("select intID from Member_Account where intMemberCardID=:card"));
     q.bind(QStringLiteral("card"), cardId);
     q.open();
     if (q.next())
         return;
     q.close();
     TDAOQuery ins(
-        conn(),
+        connMemberCardIssue(),
         QStringLiteral("insert into Member_Account (intMemberID, intMemberCardID, vhrMemberCardNO)"
                        " select intMemberID, intID, vhrCardNO from Member_CardInfo where intID=:card"));
     ins.bind(QStringLiteral("card"), cardId);
@@ -197,12 +197,12 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
         q.bind(QStringLiteral("remark"), in.remark);
     };
     {
-        TransactionGuard unit(conn());
+        TransactionGuard unit(connMemberCardIssue());
         if (issuing) {
             const QString password =
                 in.password.trimmed().isEmpty() && DM_Member ? DM_Member->DefaultCardPassword() : in.password;
             TDAOQuery q(
-                conn(),
+                connMemberCardIssue(),
                 QStringLiteral(
                     "insert into Member_CardInfo (vhrCardNO, intMemberID, vhrPassWord, intCardTypeID,"
                     " vhrCardTypeCode, vhrCardTypeName, intSaleType, decDiscount, decCredit, decTimeMoney,"
@@ -223,7 +223,7 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
             if (in.saleType == 1 || in.saleType == 2)
                 EnsureCardAccount(in.cardId);
         } else {
-            TDAOQuery q(conn(),
+            TDAOQuery q(connMemberCardIssue(),
                         QStringLiteral(
                             "update Member_CardInfo set intMemberID=coalesce(nullif(intMemberID,0),:member),"
                             " intCardTypeID=:type, vhrCardTypeCode=:typeCode, vhrCardTypeName=:typeName,"

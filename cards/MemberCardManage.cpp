@@ -17,12 +17,12 @@ namespace {
 
 const QString kReturned = QStringLiteral("退卡");
 
-QSqlDatabase db()
+QSqlDatabase dbMemberCardManage()
 {
     return DMSys->Connection();
 }
 
-bool fail(QString& message, const char* text)
+bool failMemberCardManage(QString& message, const char* text)
 {
     message = QString::fromUtf8(text);
     return false;
@@ -41,7 +41,7 @@ QString statusReason(const QStandardItemModel* card)
 // One change of the card row; true when exactly one row changed.
 bool updateCard(const QString& sql, int cardId, const QVariantMap& values = {})
 {
-    TDAOQuery q(db(), sql);
+    TDAOQuery q(dbMemberCardManage(), sql);
     q.bind(QStringLiteral("id"), cardId);
     for (auto it = values.begin(); it != values.end(); ++it)
         q.bind(it.key(), it.value());
@@ -50,7 +50,7 @@ bool updateCard(const QString& sql, int cardId, const QVariantMap& values = {})
 
 bool writeLog(int cardId, const QString& cardNo, const QString& newCardNo, int type, const QString& reason)
 {
-    TDAOQuery q(db(), QStringLiteral("insert into Member_CardManage (intMemberCardID, vhrMemberCardNO,"
+    TDAOQuery q(dbMemberCardManage(), QStringLiteral("insert into Member_CardManage (intMemberCardID, vhrMemberCardNO,"
                                      " vhrNewCardNO, intDateType, vhrReason, vhrOPMan, dtmOPDateTime)"
                                      " values (:card, :no, :newno, :type, :reason, :man, :at)"));
     q.bind(QStringLiteral("card"), cardId);
@@ -69,7 +69,7 @@ bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int new
                   const QString& reason, bool clearTimes)
 {
     const int cardId = TMemberCardManage::CardId(card);
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbMemberCardManage());
     const QString sql = clearTimes
                             ? QStringLiteral("update Member_CardInfo set intTime = 0, intStatus = :status,"
                                              " vhrStatusReason = :reason where intID = :id")
@@ -139,7 +139,7 @@ bool TMemberCardManage::DoLoss(const QStandardItemModel* card, const QString& ca
 {
     message.clear();
     if (status(card) == 1)
-        return fail(message, "会员卡已经禁用");
+        return failMemberCardManage(message, "会员卡已经禁用");
     return changeStatus(card, cardNo, 1, LogLoss, QStringLiteral("挂失"), false);
 }
 
@@ -147,7 +147,7 @@ bool TMemberCardManage::DoActivate(const QStandardItemModel* card, const QString
 {
     message.clear();
     if (status(card) == 0)
-        return fail(message, "会员卡状态正常");
+        return failMemberCardManage(message, "会员卡状态正常");
     return changeStatus(card, cardNo, 0, LogActivate, QStringLiteral("激活"), false);
 }
 
@@ -160,38 +160,38 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     ExchangeInput& focus = input ? *input : ignored;
     focus = NoInput;
     if (statusReason(card) == kReturned)
-        return fail(message, "会员卡已经退卡");
+        return failMemberCardManage(message, "会员卡已经退卡");
     focus = NewNumberInput;
     if (newCardNo.isEmpty())
-        return fail(message, "请输入卡号");
+        return failMemberCardManage(message, "请输入卡号");
     if (NewCardNoState(newCardNo) != 1)
-        return fail(message, "该卡号已经被使用，请重新输入未使用的卡号！");
+        return failMemberCardManage(message, "该卡号已经被使用，请重新输入未使用的卡号！");
     focus = NewPasswordInput;
     if (newPassword.trimmed().isEmpty())
-        return fail(message, "请输入密码");
+        return failMemberCardManage(message, "请输入密码");
     if (newPassword != confirmation) {
         focus = ConfirmationInput;
-        return fail(message, "两次密码输入不一致");
+        return failMemberCardManage(message, "两次密码输入不一致");
     }
     focus = NoInput;
 
     const int cardId = CardId(card);
     const bool package = Value(card, QStringLiteral("SaleType")).toInt() == 3;
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbMemberCardManage());
     if (!updateCard(QStringLiteral("update Member_CardInfo set intStatus = 0, vhrStatusReason = '换卡',"
                                    " vhrCardNO = :no, vhrPassWord = :psw where intID = :id"),
                     cardId,
                     {{QStringLiteral("no"), newCardNo},
                      {QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(newPassword)}}))
         return false;
-    TDAOQuery bills(db(), QStringLiteral("update Sale_Bill set vhrBuyerCardCode = :new"
+    TDAOQuery bills(dbMemberCardManage(), QStringLiteral("update Sale_Bill set vhrBuyerCardCode = :new"
                                          " where vhrBuyerCardCode = :old"));
     bills.bind(QStringLiteral("new"), newCardNo);
     bills.bind(QStringLiteral("old"), oldCardNo);
     bills.execute();
     // A money or time card has one account of its own; a package card's
     // accounts are those its account set names.
-    TDAOQuery accounts(db(), package
+    TDAOQuery accounts(dbMemberCardManage(), package
                                  ? QStringLiteral("update Member_Account set vhrMemberCardNO = :new"
                                                   " where intID in (select intAccountID from Card_AccountSet"
                                                   " where intCardID = :id)")
@@ -201,7 +201,7 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     accounts.bind(QStringLiteral("id"), cardId);
     const int changed = accounts.execute();
     if (package ? changed < 1 : changed != 1)
-        return fail(message, "没有找到会员卡账户");
+        return failMemberCardManage(message, "没有找到会员卡账户");
     if (!writeLog(cardId, oldCardNo, newCardNo, LogExchange, QStringLiteral("换卡")))
         return false;
     unit.commit();
@@ -212,7 +212,7 @@ bool TMemberCardManage::DoReturn(const QStandardItemModel* card, const QString& 
 {
     message.clear();
     if (statusReason(card) == kReturned)
-        return fail(message, "会员卡已经退卡");
+        return failMemberCardManage(message, "会员卡已经退卡");
     const int saleType = Value(card, QStringLiteral("SaleType")).toInt();
     const int cardId = CardId(card);
     if (saleType == 2) {
@@ -222,15 +222,15 @@ bool TMemberCardManage::DoReturn(const QStandardItemModel* card, const QString& 
             return false;
     } else if (saleType == 3) {
         if (!dm_AccountMgr->CanReturnCard(cardId))
-            return fail(message, "该会员卡有余额或剩余次数, 不能退卡");
+            return failMemberCardManage(message, "该会员卡有余额或剩余次数, 不能退卡");
     } else {
         const QVariant balance = Value(card, QStringLiteral("Balance"));
         if (!balance.isNull()) {
             const Money b = Money::fromDouble(balance.toDouble());
             if (b < Money())
-                return fail(message, "会员卡有欠款,不能退卡");
+                return failMemberCardManage(message, "会员卡有欠款,不能退卡");
             if (b > Money())
-                return fail(message, "会员卡有余额,不能退卡");
+                return failMemberCardManage(message, "会员卡有余额,不能退卡");
         }
     }
     return changeStatus(card, cardNo, 1, LogReturn, kReturned, true);
@@ -241,11 +241,11 @@ bool TMemberCardManage::DoChangePassword(const QStandardItemModel* card, const Q
 {
     message.clear();
     if (status(card) == 1)
-        return fail(message, "会员卡已经禁用");
+        return failMemberCardManage(message, "会员卡已经禁用");
     if (newPassword.trimmed().isEmpty())
-        return fail(message, "请输入密码");
+        return failMemberCardManage(message, "请输入密码");
     if (newPassword != confirmation)
-        return fail(message, "两次密码输入不一致");
+        return failMemberCardManage(message, "两次密码输入不一致");
     return updateCard(QStringLiteral("update Member_CardInfo set vhrPassWord = :psw where intID = :id"),
                       CardId(card), {{QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(newPassword)}});
 }
@@ -253,18 +253,18 @@ bool TMemberCardManage::DoChangePassword(const QStandardItemModel* card, const Q
 int TMemberCardManage::FindCardBySafeKey(const QString& cardNo, const QString& code, QString& message)
 {
     message.clear();
-    TDAOQuery q(db(), QStringLiteral("select intID, vhrSafeKey from Member_CardInfo"
+    TDAOQuery q(dbMemberCardManage(), QStringLiteral("select intID, vhrSafeKey from Member_CardInfo"
                                      " where intStatus = 0 and vhrCardNO = :no"));
     q.bind(QStringLiteral("no"), cardNo);
     q.open();
     if (!q.next())
-        return fail(message, "会员卡号输入不正确,请重试");
+        return failMemberCardManage(message, "会员卡号输入不正确,请重试");
     const int cardId = q.value(0).toInt();
     const QString safeKey = q.value(1).toString();
     if (q.next())
-        return fail(message, "会员卡卡号不是唯一的！");
+        return failMemberCardManage(message, "会员卡卡号不是唯一的！");
     if (safeKey.isEmpty() || !TDM_Member::CardSecretMatches(safeKey, code))
-        return fail(message, "识别码错误,请重试");
+        return failMemberCardManage(message, "识别码错误,请重试");
     return cardId;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::int64_t timesRaw(double t)
+std::int64_t timesRawPackageAccountAdjust(double t)
 {
     return Money::fromDouble(t).raw();
 }
@@ -118,9 +118,9 @@ void TPackageAccountAdjust::SetChangeTime(int row, double times)
     if (times == 0)
         money = Money();
     else if (r.rateTime > 0)
-        money = r.rateMoney.mulRatio(timesRaw(times), timesRaw(r.rateTime));
+        money = r.rateMoney.mulRatio(timesRawPackageAccountAdjust(times), timesRawPackageAccountAdjust(r.rateTime));
     else if (r.timeSurplus > 0)
-        money = r.accountSurplus.mulRatio(timesRaw(times), timesRaw(r.timeSurplus));
+        money = r.accountSurplus.mulRatio(timesRawPackageAccountAdjust(times), timesRawPackageAccountAdjust(r.timeSurplus));
     if (times != 0 && money.raw() != 0 && ((money.raw() < 0) != (times < 0)))
         RaiseError(QStringLiteral("调整计次单价不能小于 0"));
     r.changeTime = times;

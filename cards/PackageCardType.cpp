@@ -9,7 +9,7 @@
 
 namespace {
 
-std::int64_t timesRaw(double times)
+std::int64_t timesRawPackageCardType(double times)
 {
     return Money::fromDouble(times).raw();
 }
@@ -23,7 +23,7 @@ bool TPackageItemLine::hasAccountMoney() const
 
 Money TPackageItemLine::accountMoney() const
 {
-    return hasAccountMoney() ? fMoney.mulRatio(timesRaw(defaultTime), timesRaw(fTime)) : Money();
+    return hasAccountMoney() ? fMoney.mulRatio(timesRawPackageCardType(defaultTime), timesRawPackageCardType(fTime)) : Money();
 }
 
 void TPackageCardType::LoadCardType(int id)

@@ -8,7 +8,7 @@
 
 namespace {
 
-const int kStoredValueItem = -1;
+const int kPackageTopUpSplitStoredValueItem = -1;
 
 Money lineMoney(const QString& line, const char* name)
 {
@@ -16,7 +16,7 @@ Money lineMoney(const QString& line, const char* name)
     return Money::parse(Tvx_StrTools::GetEncodedParamValue(line, QLatin1String(name)), &m) ? m : Money();
 }
 
-QString numberText(Money m)
+QString numberTextPackageTopUpSplit(Money m)
 {
     QString s = m.toString(4);
     while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
@@ -24,7 +24,7 @@ QString numberText(Money m)
     return s;
 }
 
-std::int64_t timesRaw(double t)
+std::int64_t timesRawPackageTopUpSplit(double t)
 {
     return Money::fromDouble(t).raw();
 }
@@ -141,7 +141,7 @@ void TPackageTopUpSplit::SetFundTime(int row, double times)
     TSplitItemRow& r = rows[row];
     r.fundTime = times;
     if (r.rateMoney > Money() && r.rateTime > 0)
-        SetAccountMoney(row, r.rateMoney.mulRatio(timesRaw(times), timesRaw(r.rateTime)));
+        SetAccountMoney(row, r.rateMoney.mulRatio(timesRawPackageTopUpSplit(times), timesRawPackageTopUpSplit(r.rateTime)));
     recalc();
 }
 
@@ -200,13 +200,13 @@ void TPackageTopUpSplit::Result(QStringList& lines, Money& paid, Money& total) c
         Tvx_StrTools::SetEncodedParamValue(line, QStringLiteral("ItemID"), QString::number(item));
         if (item >= 0)
             Tvx_StrTools::SetEncodedParamValue(line, QStringLiteral("FundTime"),
-                                               numberText(Money::fromDouble(times)));
-        Tvx_StrTools::SetEncodedParamValue(line, QStringLiteral("Money"), numberText(money));
+                                               numberTextPackageTopUpSplit(Money::fromDouble(times)));
+        Tvx_StrTools::SetEncodedParamValue(line, QStringLiteral("Money"), numberTextPackageTopUpSplit(money));
         lines << line;
         shares << share(money);
     };
     if (m_storedValue > Money() && totalMoney() > Money())
-        add(kStoredValueItem, 0, m_storedValue);
+        add(kPackageTopUpSplitStoredValueItem, 0, m_storedValue);
     for (const TSplitItemRow& r : rows)
         if ((r.itemId < 0 && r.fundMoney > Money()) || (r.itemId >= 1 && r.fundTime > 0))
             add(r.itemId, r.fundTime, r.accountMoney);
@@ -219,5 +219,5 @@ void TPackageTopUpSplit::Result(QStringList& lines, Money& paid, Money& total) c
         shares.last() = m_paid - others;
     }
     for (int i = 0; i < lines.size(); ++i)
-        Tvx_StrTools::SetEncodedParamValue(lines[i], QStringLiteral("FundMoney"), numberText(shares.at(i)));
+        Tvx_StrTools::SetEncodedParamValue(lines[i], QStringLiteral("FundMoney"), numberTextPackageTopUpSplit(shares.at(i)));
 }

@@ -10,6 +10,17 @@
 
 set(KORVANE_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 
+# Unity builds: the sources of a target are compiled in batches, so the Qt
+# headers are parsed once a batch instead of once a file. A batch stays small
+# enough that changing one file rebuilds quickly. KORVANE_UNITY=OFF compiles
+# file by file (for tools that want one unit per file).
+function(korvane_unity target)
+    if(KORVANE_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+    endif()
+endfunction()
+
 # Precompiled headers are built twice for the whole tree, not once per
 # target: each is several hundred megabytes in a sanitizer build, and a
 # header per target filled the build machine's disk. The hosts link the same
@@ -64,6 +75,7 @@ function(korvane_module folder)
         target_link_libraries(${data_target} PUBLIC Qt6::Core Qt6::Sql Qt6::Network Qt6::Xml Qt6::Concurrent ${KM_DEPS})
         target_compile_options(${data_target} PRIVATE ${KORVANE_WARNINGS})
         korvane_pch(${data_target})
+        korvane_unity(${data_target})
     else()
         add_library(${data_target} INTERFACE)
         target_include_directories(${data_target} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -83,6 +95,7 @@ function(korvane_module folder)
         target_link_libraries(${ui_target} PUBLIC ${data_target} Qt6::Widgets Qt6::PrintSupport ${KM_UI_DEPS})
         target_compile_options(${ui_target} PRIVATE ${KORVANE_WARNINGS})
         korvane_pch_ui(${ui_target})
+        korvane_unity(${ui_target})
     else()
         add_library(${ui_target} INTERFACE)
         target_link_libraries(${ui_target} INTERFACE ${data_target} Qt6::Widgets ${KM_UI_DEPS})
@@ -109,6 +122,7 @@ function(korvane_module folder)
             # would be refused, since the test module defines its build folder
             # per target.
             target_precompile_headers(${exe} REUSE_FROM korvane_pch_ui)
+            korvane_unity(${exe})
             foreach(test_source ${tests})
                 get_filename_component(test_name ${test_source} NAME_WE)
                 add_test(NAME ${folder}/${test_name} COMMAND ${exe} ${test_name})

@@ -91,8 +91,8 @@ void installHooks(ConnectionState* state, sqlite3* handle)
 }
 
 // Transaction control goes to SQLite directly when the driver is SQLite:
-// the statements are short and run for every unit.
-bool run(const QSqlDatabase& db, const QString& sql, QString* error = nullptr)
+// the statements are short and runTransactionGuard for every unit.
+bool runTransactionGuard(const QSqlDatabase& db, const QString& sql, QString* error = nullptr)
 {
     if (sqlite3* h = sqliteHandle(db)) {
         if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
@@ -146,7 +146,7 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting) : m_
         if (nesting == Savepoint) {
             const QString name = QStringLiteral("korvane_unit_%1").arg(++g_savepoints);
             QString error;
-            if (!run(m_db, QStringLiteral("SAVEPOINT ") + name, &error))
+            if (!runTransactionGuard(m_db, QStringLiteral("SAVEPOINT ") + name, &error))
                 RaiseError(QStringLiteral("开始事务失败: ") + error);
             m_savepoint = name;
             QMutexLocker lock(&g_mutex);
@@ -161,7 +161,7 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting) : m_
         // once more.
         sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         QString error;
-        if (!run(m_db, QStringLiteral("BEGIN IMMEDIATE"), &error))
+        if (!runTransactionGuard(m_db, QStringLiteral("BEGIN IMMEDIATE"), &error))
             RaiseError(QStringLiteral("开始事务失败: ") + error);
     } else if (!m_db.transaction()) {
         RaiseError(QStringLiteral("开始事务失败: ") + m_db.lastError().text());
@@ -192,8 +192,8 @@ void TransactionGuard::commit()
     }
     QString error;
     const bool ok = m_savepoint.isEmpty()
-                        ? (sqliteHandle(m_db) ? run(m_db, QStringLiteral("COMMIT"), &error) : m_db.commit())
-                        : run(m_db, QStringLiteral("RELEASE ") + m_savepoint, &error);
+                        ? (sqliteHandle(m_db) ? runTransactionGuard(m_db, QStringLiteral("COMMIT"), &error) : m_db.commit())
+                        : runTransactionGuard(m_db, QStringLiteral("RELEASE ") + m_savepoint, &error);
     if (!ok) {
         if (error.isEmpty())
             error = m_db.lastError().text();
@@ -222,8 +222,8 @@ void TransactionGuard::rollback()
     ConnectionState* state = stateOf(m_db.connectionName());
     if (!m_savepoint.isEmpty()) {
         if (isOpen(m_db)) {
-            run(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
-            run(m_db, QStringLiteral("RELEASE ") + m_savepoint);
+            runTransactionGuard(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
+            runTransactionGuard(m_db, QStringLiteral("RELEASE ") + m_savepoint);
         }
         QMutexLocker lock(&g_mutex);
         if (int(state->pending.size()) > m_pendingMark)
@@ -234,7 +234,7 @@ void TransactionGuard::rollback()
         return;
     if (isOpen(m_db)) {
         if (sqliteHandle(m_db))
-            run(m_db, QStringLiteral("ROLLBACK"));
+            runTransactionGuard(m_db, QStringLiteral("ROLLBACK"));
         else
             m_db.rollback();
     }

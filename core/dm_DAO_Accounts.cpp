@@ -42,7 +42,7 @@ int firstId(TDAOQuery& q)
 }
 
 // A whole number of decimal digits (no sign, no spaces inside).
-bool codeNumber(const QString& code, qint64* out)
+bool codeNumberAccounts(const QString& code, qint64* out)
 {
     const QString t = code.trimmed();
     if (t.isEmpty() || t.size() > 18)
@@ -270,7 +270,7 @@ QString Tdm_DAO::NextCreditRepayBillCode()
     qint64 highest = 0;
     while (q.next()) {
         qint64 n = 0;
-        if (codeNumber(q.value(0).toString(), &n) && n > highest)
+        if (codeNumberAccounts(q.value(0).toString(), &n) && n > highest)
             highest = n;
     }
     q.close();

@@ -22,7 +22,7 @@ namespace {
 const QString kTimeFormat = QStringLiteral("HH:mm");
 
 // The program clock.
-QDateTime now()
+QDateTime nowAttendance()
 {
     return dm_Common ? dm_Common->GetNow() : TRunDateTime::LocalNow();
 }
@@ -181,11 +181,11 @@ void Tdm_DAO::FillAttendanceResultList(TPickList& list)
 
 namespace {
 
-// The months of a table's dates from now on, ascending, from the current
+// The months of a table's dates from nowAttendance on, ascending, from the current
 // month to the last without gaps.
 void listMonthsAhead(const QSqlDatabase& db, const QString& table, QStringList& list)
 {
-    const QDateTime moment = now();
+    const QDateTime moment = nowAttendance();
     TDAOQuery q(
         db,
         QStringLiteral("select distinct dtmDate from %1 where dtmDate>=:now order by dtmDate").arg(table));
@@ -223,7 +223,7 @@ void Tdm_DAO::ListAttendanceMonths(QStringList& list)
                                " union select distinct dtmDate from Attendance_EmployeeClassNature) m"
                                " where dtmDate is not null order by dtmDate desc"));
     QStringList months = distinctMonths(q);
-    const QString current = now().toString(kMonthFormat);
+    const QString current = nowAttendance().toString(kMonthFormat);
     if (!months.contains(current)) {
         // Before the first older month; not at all when every month is newer.
         const auto older =

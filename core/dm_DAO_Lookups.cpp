@@ -10,7 +10,7 @@
 
 namespace {
 
-QDateTime daoNow()
+QDateTime daoNowLookups()
 {
     if (dm_Common)
         return dm_Common->GetNow();
@@ -57,7 +57,7 @@ void listPeriods(TDAOQuery& q, QStringList& list, const QString& currentFormat)
     }
     q.close();
     if (!any)
-        list.append(daoNow().toString(currentFormat));
+        list.append(daoNowLookups().toString(currentFormat));
 }
 
 } // namespace

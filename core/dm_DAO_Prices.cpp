@@ -14,7 +14,7 @@ namespace {
 // Sale_BillPayDetails.intType of a top-up bill's payment line.
 constexpr int kTopUpPayLine = 2;
 
-QDateTime now()
+QDateTime nowPrices()
 {
     return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
 }
@@ -73,7 +73,7 @@ int Tdm_DAO::AddCardOperateRecord(int cardId, int type, Money money, const QStri
     q.bind(QStringLiteral("vhrCardNo"), cardNo);
     q.bind(QStringLiteral("vhrCardType"), cardType);
     q.bind(QStringLiteral("decMoney"), money.toVariant());
-    q.bind(QStringLiteral("dtmTime"), now());
+    q.bind(QStringLiteral("dtmTime"), nowPrices());
     q.execute();
     return int(q.lastInsertId());
 }

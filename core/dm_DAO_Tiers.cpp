@@ -44,7 +44,7 @@ QString pairSet(const QString& typeColumn, const QString& valueColumn)
 }
 
 // The whole-number text of a tier, "begin,end".
-QString tierText(Money begin, Money end)
+QString tierTextTiers(Money begin, Money end)
 {
     return begin.toString(0) + QLatin1Char(',') + end.toString(0);
 }
@@ -119,7 +119,7 @@ void Tdm_DAO::ListTurnoverTiers(QStringList& list, int jobId)
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const TierPair& a, const TierPair& b) { return a.begin < b.begin; });
     for (const TierPair& pair : pairs)
-        list.append(tierText(pair.begin, pair.end));
+        list.append(tierTextTiers(pair.begin, pair.end));
 }
 
 void Tdm_DAO::DeleteJobTurnoverTier(int jobId, Money tierBegin, Money tierEnd)

@@ -25,7 +25,7 @@
 namespace {
 
 const QString kInsufficient = QStringLiteral("账户余额不足或取款后余额低于账户最低限额");
-const QString kBadArguments = QStringLiteral("调用参数有误");
+const QString kWithdrawalBadArguments = QStringLiteral("调用参数有误");
 
 // One match the withdrawal will write; deposit 0 is the opening balance.
 struct Take
@@ -46,7 +46,7 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
     if (paidPart)
         *paidPart = Money();
     if (times.isNegative() || money.isNegative())
-        RaiseError(kBadArguments);
+        RaiseError(kWithdrawalBadArguments);
 
     LedgerRows rows(*this);
     // The unit begins before the balances are read, so that another
@@ -69,7 +69,7 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
     // rather than booked empty.
     const Money asked = fundMode ? money : (timesUnit ? times : money);
     if (!(asked > Money()))
-        RaiseError(kBadArguments);
+        RaiseError(kWithdrawalBadArguments);
 
     if (fundMode) {
         if (CompareMoney(money, fund) == 1)

@@ -43,7 +43,7 @@ QString decodeLine(const QByteArray& bytes)
 // The date-time without its milliseconds. Statement dates are compared and
 // recorded in whole seconds, the form the recorded date is stored in, so a
 // date written with a fraction of a second does not run again at every start.
-QDateTime wholeSeconds(const QDateTime& dateTime)
+QDateTime wholeSecondsDataBaseUpgradeTools(const QDateTime& dateTime)
 {
     const QTime t = dateTime.time();
     return DbTime::wallClock(dateTime.date(), QTime(t.hour(), t.minute(), t.second()));
@@ -128,7 +128,7 @@ void Tvx_DataBaseUpgradeTools::Execute(QSqlDatabase db, QIODevice& stream, int d
             try {
                 const QString date = Tvx_StrTools::GetParamValue(header, QStringLiteral("UpgradeDate"));
                 if (!date.isEmpty())
-                    statementDate = wholeSeconds(Tvx_DateTimeTools::ParseStdDateTime(date));
+                    statementDate = wholeSecondsDataBaseUpgradeTools(Tvx_DateTimeTools::ParseStdDateTime(date));
                 const QString types = Tvx_StrTools::GetParamValue(header, QStringLiteral("DataBaseTypes"));
                 if (!types.isEmpty())
                     mask = Conversion::ToIntOrRaise(types);

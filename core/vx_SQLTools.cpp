@@ -11,7 +11,7 @@ QMutex g_namesLock;
 // A comma, then each lower-cased name met followed by a comma.
 QString g_namesMet = QStringLiteral(",");
 
-bool isNameChar(QChar c)
+bool isNameCharSQLTools(QChar c)
 {
     return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetterOrNumber());
 }
@@ -46,7 +46,7 @@ QString Tvx_SQLTools::ConvertAtParams(const QString& sql, bool reset)
         if (at < 0)
             break;
         int end = at + 1;
-        while (end < n && isNameChar(sql.at(end)))
+        while (end < n && isNameCharSQLTools(sql.at(end)))
             ++end;
         if (end == at + 1)
             break; // an at sign without a name: the rest stays as written

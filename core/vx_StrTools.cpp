@@ -40,7 +40,7 @@ quint8 rotateLeft(quint8 b, int count)
     return count == 0 ? b : quint8((b << count) | (b >> (8 - count)));
 }
 
-int hexValue(QChar c)
+int hexValueStrTools(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -65,8 +65,8 @@ QByteArray scrambledBytes(const QString& scrambled)
     const qsizetype n = scrambled.size() / 2;
     QByteArray bytes(n, Qt::Uninitialized);
     for (qsizetype i = 0; i < n; ++i) {
-        const int hi = hexValue(scrambled.at(2 * i));
-        const int lo = hexValue(scrambled.at(2 * i + 1));
+        const int hi = hexValueStrTools(scrambled.at(2 * i));
+        const int lo = hexValueStrTools(scrambled.at(2 * i + 1));
         if (hi < 0 || lo < 0)
             Conversion::RaiseNotAnInteger(scrambled.mid(2 * i, 2));
         bytes[i] = char(hi * 16 + lo);
@@ -424,7 +424,7 @@ qint64 Tvx_StrTools::HexToInt64(const QString& text)
         digits.chop(1);
     quint64 value = 0;
     for (QChar c : digits) {
-        const int d = hexValue(c);
+        const int d = hexValueStrTools(c);
         if (d < 0)
             return 0;
         value = value * 16 + quint64(d);

@@ -15,7 +15,7 @@ namespace {
 constexpr int kUserAddress = 32;
 constexpr int kUserSize = 224;
 
-QByteArray blankKey()
+QByteArray blankKeyCardDeviceContact()
 {
     return QByteArray(3, char(0xFF));
 }
@@ -208,7 +208,7 @@ QString Tdm_CardDevice::MakeContactCard(const QString& attachText, const QString
         });
         if (!isBlank(machine->ReadData(kUserAddress, kUserSize)))
             RaiseError(kNotBlank);
-        machine->SetConfiguredKey(blankKey());
+        machine->SetConfiguredKey(blankKeyCardDeviceContact());
         machine->WriteData(kUserAddress, area);
         return sign;
     }
@@ -226,7 +226,7 @@ QString Tdm_CardDevice::MakeContactCard(const QString& attachText, const QString
         RaiseError(QStringLiteral("读IC卡失败"));
     if (!isBlank(user))
         RaiseError(kNotBlank);
-    machine->SetConfiguredKey(blankKey());
+    machine->SetConfiguredKey(blankKeyCardDeviceContact());
     machine->WriteData(kUserAddress, area);
     return sign;
 }

@@ -16,9 +16,9 @@ Tdm_ICCardMachine_HY14s* dm_ICCardMachine_HY14s = nullptr;
 namespace {
 
 const QString kNoCard = QStringLiteral("未插卡或卡插错方向");
-const QString kVerifyFailed = QStringLiteral("校验卡密码失败");
-const QString kWriteFailed = QStringLiteral("将数据写入卡失败");
-constexpr int kKeySize = 3;
+const QString kICCardMachineHY14sVerifyFailed = QStringLiteral("校验卡密码失败");
+const QString kICCardMachineHY14sWriteFailed = QStringLiteral("将数据写入卡失败");
+constexpr int kICCardMachineHY14sKeySize = 3;
 
 QByteArray bytes(std::initializer_list<int> list)
 {
@@ -33,9 +33,9 @@ bool startsWith(const QByteArray& reply, char status)
     return !reply.isEmpty() && reply[0] == status;
 }
 
-QByteArray blankKey()
+QByteArray blankKeyICCardMachineHY14s()
 {
-    return QByteArray(kKeySize, char(0xFF));
+    return QByteArray(kICCardMachineHY14sKeySize, char(0xFF));
 }
 
 } // namespace
@@ -420,9 +420,9 @@ void Tdm_ICCardMachine_HY14s::Verify(const QByteArray& key)
 {
     // A key of another length is never presented: it would cost the card an
     // attempt.
-    if (key.size() != kKeySize)
-        RaiseError(kVerifyFailed);
-    Command(bytes({'v', 0, 0, kKeySize}) + key, kVerifyFailed);
+    if (key.size() != kICCardMachineHY14sKeySize)
+        RaiseError(kICCardMachineHY14sVerifyFailed);
+    Command(bytes({'v', 0, 0, kICCardMachineHY14sKeySize}) + key, kICCardMachineHY14sVerifyFailed);
 }
 
 QByteArray Tdm_ICCardMachine_HY14s::ReadData(int address, int count)
@@ -448,9 +448,9 @@ void Tdm_ICCardMachine_HY14s::WriteData(int address, const QByteArray& data)
 {
     RequireCard();
     if (address < 0 || address > 255 || data.isEmpty() || data.size() > 255)
-        RaiseError(kWriteFailed);
+        RaiseError(kICCardMachineHY14sWriteFailed);
     VerifyCardPassword();
-    Command(bytes({'w', 0, address, int(data.size())}) + data, kWriteFailed);
+    Command(bytes({'w', 0, address, int(data.size())}) + data, kICCardMachineHY14sWriteFailed);
     PowerDown(QStringLiteral("卡下电失败"));
     CheckCardIdentity();
 }
@@ -458,10 +458,10 @@ void Tdm_ICCardMachine_HY14s::WriteData(int address, const QByteArray& data)
 void Tdm_ICCardMachine_HY14s::ChangeCardPassword(const QByteArray& oldKey, const QByteArray& newKey)
 {
     RequireCard();
-    if (newKey.size() != kKeySize)
-        RaiseError(kWriteFailed);
+    if (newKey.size() != kICCardMachineHY14sKeySize)
+        RaiseError(kICCardMachineHY14sWriteFailed);
     Verify(oldKey);
-    Command(bytes({'w', 3, 0, kKeySize}) + newKey, kWriteFailed);
+    Command(bytes({'w', 3, 0, kICCardMachineHY14sKeySize}) + newKey, kICCardMachineHY14sWriteFailed);
     PowerDown(QStringLiteral("卡下电失败"));
     CheckCardIdentity();
 }
@@ -485,9 +485,9 @@ TRestoreResult Tdm_ICCardMachine_HY14s::RestoreBlankWithKey(const QByteArray& ke
     const QByteArray user = ReadData(UserAddress, UserSize);
     if (user == QByteArray(UserSize, char(0xFF)))
         return TRestoreResult::AlreadyBlank;
-    ChangeCardPassword(key, blankKey());
-    Verify(blankKey());
-    Command(bytes({'w', 0, UserAddress, UserSize}) + QByteArray(UserSize, char(0xFF)), kWriteFailed);
+    ChangeCardPassword(key, blankKeyICCardMachineHY14s());
+    Verify(blankKeyICCardMachineHY14s());
+    Command(bytes({'w', 0, UserAddress, UserSize}) + QByteArray(UserSize, char(0xFF)), kICCardMachineHY14sWriteFailed);
     PowerDown(QStringLiteral("卡机下电失败"));
     CheckCardIdentity();
     return TRestoreResult::Erased;

@@ -59,7 +59,7 @@ bool unlessZero(const std::optional<QString>& value)
     return !value || value->trimmed() != QLatin1String("0");
 }
 
-QSqlDatabase db()
+QSqlDatabase dbMember()
 {
     return DMSys->Connection();
 }
@@ -69,13 +69,13 @@ QSqlDatabase db()
 void openInto(QSqlQueryModel* model, const TDAOQuery& q)
 {
     model->clear();
-    QSqlQuery result(db());
+    QSqlQuery result(dbMember());
     if (!result.prepare(q.preparedSql()))
-        TDAOQuery::raiseSqlError(db(), result.lastError());
+        TDAOQuery::raiseSqlError(dbMember(), result.lastError());
     for (const QString& name : q.occurrences())
         result.addBindValue(TDAOQuery::storageValue(q.Params().value(name)));
     if (!result.exec())
-        TDAOQuery::raiseSqlError(db(), result.lastError());
+        TDAOQuery::raiseSqlError(dbMember(), result.lastError());
     model->setQuery(std::move(result));
     while (model->canFetchMore())
         model->fetchMore();
@@ -284,7 +284,7 @@ void TDM_Member::LoadSettings()
     // The value of each row, or nothing when the row is missing.
     QHash<int, QString> values;
     {
-        TDAOQuery q(db(), QStringLiteral("select intID, vhrValue from BasicData_SystemProfile"
+        TDAOQuery q(dbMember(), QStringLiteral("select intID, vhrValue from BasicData_SystemProfile"
                                          " where intID between 601 and 611"));
         q.open();
         while (q.next())
@@ -444,7 +444,7 @@ QString TDM_Member::CardStatusFilter()
 void TDM_Member::readCardRows(TRecordRows& rows, const QString& sql, const QVariant& key)
 {
     rows.clear();
-    TDAOStatement st(*m_statements, db(), sql);
+    TDAOStatement st(*m_statements, dbMember(), sql);
     st.exec({key});
     while (st.next())
         rows.append(st.record());
@@ -485,7 +485,7 @@ QVariantMap TDM_Member::FindUsableCard(const QString& cardNo)
                                QStringLiteral(" and ifnull(a.intStatus, 0) = 0 and a.vhrCardNO = ?"
                                               " order by a.intID limit 1)");
     QVariantMap card;
-    TDAOStatement st(*m_statements, db(), sql);
+    TDAOStatement st(*m_statements, dbMember(), sql);
     st.exec({cardNo});
     if (st.next()) {
         const QStringList& columns = UsableCardColumns();
@@ -497,7 +497,7 @@ QVariantMap TDM_Member::FindUsableCard(const QString& cardNo)
 
 void TDM_Member::OpenCardInfoByCardNo(const QString& cardNo)
 {
-    TDAOQuery q(db(), QStringLiteral("select * from Member_CardInfo"
+    TDAOQuery q(dbMember(), QStringLiteral("select * from Member_CardInfo"
                                      " where (vhrStatusReason is null or vhrStatusReason <> '退卡')"
                                      " and vhrCardNO = :no order by intID"));
     q.bind(QStringLiteral("no"), cardNo);
@@ -506,7 +506,7 @@ void TDM_Member::OpenCardInfoByCardNo(const QString& cardNo)
 
 void TDM_Member::OpenMemberById(int memberId)
 {
-    TDAOQuery q(db(), QStringLiteral("select * from Member_Info where intID = :id"));
+    TDAOQuery q(dbMember(), QStringLiteral("select * from Member_Info where intID = :id"));
     q.bind(QStringLiteral("id"), memberId);
     openInto(m_memberById, q);
 }
@@ -539,7 +539,7 @@ bool TDM_Member::CheckCardNoAndPassword(const QString& cardNo, const QString& pa
 
 bool TDM_Member::VerifyCardPassword(int cardId, const QString& password)
 {
-    TDAOQuery q(db(), QStringLiteral("select intStatus, vhrPassWord from Member_CardInfo where intID = :id"));
+    TDAOQuery q(dbMember(), QStringLiteral("select intStatus, vhrPassWord from Member_CardInfo where intID = :id"));
     q.bind(QStringLiteral("id"), cardId);
     q.open();
     if (!q.next())
@@ -562,7 +562,7 @@ bool TDM_Member::IsCardNoFree(int cardId, const QString& cardNo)
 {
     if (cardNo.trimmed().isEmpty())
         return false;
-    TDAOQuery q(db(), QStringLiteral("select count(*) from Member_CardInfo"
+    TDAOQuery q(dbMember(), QStringLiteral("select count(*) from Member_CardInfo"
                                      " where (vhrStatusReason is null or vhrStatusReason <> '退卡')"
                                      " and vhrCardNO = :no and intID <> :id"));
     q.bind(QStringLiteral("no"), cardNo);
@@ -578,7 +578,7 @@ int TDM_Member::CountMemberCards(int memberId)
     if (memberId <= 0)
         return 0;
     try {
-        TDAOQuery q(db(), QStringLiteral("select count(a.intID) as CardCount from Member_CardInfo a"
+        TDAOQuery q(dbMember(), QStringLiteral("select count(a.intID) as CardCount from Member_CardInfo a"
                                          " left join Member_CardType b on b.intID = a.intCardTypeID"
                                          " left join Member_Info c on c.intID = a.intMemberID"
                                          " left join Member_Account d on d.intMemberCardID = a.intID"
@@ -597,7 +597,7 @@ void TDM_Member::LoadMemberCards(int memberId, QStandardItemModel* cardTable)
     emptyTable(cardTable);
     if (memberId <= 0 || !cardTable)
         return;
-    TDAOQuery q(db(), GetMemberCardSql() + QStringLiteral(" and a.intMemberID = :member") +
+    TDAOQuery q(dbMember(), GetMemberCardSql() + QStringLiteral(" and a.intMemberID = :member") +
                           CardStatusFilter() + QStringLiteral(" order by a.intID"));
     q.bind(QStringLiteral("member"), memberId);
     QSqlQueryModel rows;
@@ -650,7 +650,7 @@ void TDM_Member::GetCardTypeName(int cardTypeId, QString& name)
 {
     name.clear();
     try {
-        TDAOQuery q(db(), QStringLiteral("select vhrName from Member_CardType where intID = :id"));
+        TDAOQuery q(dbMember(), QStringLiteral("select vhrName from Member_CardType where intID = :id"));
         q.bind(QStringLiteral("id"), cardTypeId);
         q.open();
         if (q.next())
@@ -662,14 +662,14 @@ void TDM_Member::GetCardTypeName(int cardTypeId, QString& name)
 
 void TDM_Member::ReloadCardTypeList()
 {
-    TDAOQuery q(db(), QStringLiteral("select * from Member_CardType where intIsStop <> 1"
+    TDAOQuery q(dbMember(), QStringLiteral("select * from Member_CardType where intIsStop <> 1"
                                      " order by intShowNO, vhrCode"));
     openInto(m_cardTypeList, q);
 }
 
 bool TDM_Member::CardTypeAllowsWithdrawal(int cardTypeId)
 {
-    TDAOQuery q(db(), QStringLiteral("select intIsWithdrawal from Member_CardType where intID = :id"));
+    TDAOQuery q(dbMember(), QStringLiteral("select intIsWithdrawal from Member_CardType where intID = :id"));
     q.bind(QStringLiteral("id"), cardTypeId);
     q.open();
     return q.next() && !q.isNull(QStringLiteral("intIsWithdrawal")) && q.value(0).toInt() == 1;
@@ -679,7 +679,7 @@ bool TDM_Member::CardTypeAllowsWithdrawal(int cardTypeId)
 
 void TDM_Member::SetCardSafeKey(int cardId, const QString& safeKey)
 {
-    TDAOQuery q(db(), QStringLiteral("update Member_CardInfo set vhrSafeKey = :key where intID = :id"));
+    TDAOQuery q(dbMember(), QStringLiteral("update Member_CardInfo set vhrSafeKey = :key where intID = :id"));
     q.bind(QStringLiteral("key"), CardSecretStoredForm(safeKey));
     q.bind(QStringLiteral("id"), cardId);
     q.execute();

@@ -24,7 +24,7 @@ namespace {
 constexpr int kCodeWidth = 6;
 constexpr int kCardMoneyGroup = 2;
 
-QSqlDatabase db()
+QSqlDatabase dbMemberTopUp()
 {
     return DMSys->Connection();
 }
@@ -39,7 +39,7 @@ int operatorId()
     return DMSys->CurrentUser().UserID.trimmed().toInt();
 }
 
-QString operatorName()
+QString operatorNameMemberTopUp()
 {
     return DMSys->CurrentUser().UserName;
 }
@@ -48,7 +48,7 @@ QString operatorName()
 // up rather than giving an empty or longer code.
 QString nextCode(const QString& sql)
 {
-    TDAOQuery q(db(), sql);
+    TDAOQuery q(dbMemberTopUp(), sql);
     q.open();
     const QString highest = q.next() ? q.value(0).toString().trimmed() : QString();
     q.close();
@@ -127,7 +127,7 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
 {
     message.clear();
     timesGiven = 0;
-    TDAOQuery card(db(), GetMemberCardSql() + QStringLiteral(" and a.intID = :id"));
+    TDAOQuery card(dbMemberTopUp(), GetMemberCardSql() + QStringLiteral(" and a.intID = :id"));
     card.bind(QStringLiteral("id"), cardId);
     card.open();
     if (!card.next()) {
@@ -157,7 +157,7 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
     }
 
     TDAOQuery accounts(
-        db(), QStringLiteral("select intID, intStatus from Member_Account where intMemberCardID = :id"));
+        dbMemberTopUp(), QStringLiteral("select intID, intStatus from Member_Account where intMemberCardID = :id"));
     accounts.bind(QStringLiteral("id"), cardId);
     accounts.open();
     QList<std::pair<int, int>> found;
@@ -177,7 +177,7 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
         return 0;
     }
 
-    TransactionGuard unit(db(), TransactionGuard::Savepoint);
+    TransactionGuard unit(dbMemberTopUp(), TransactionGuard::Savepoint);
     if (timeCard) {
         if (!(paid > Money())) {
             message = QStringLiteral("实际存款金额不正确");
@@ -186,7 +186,7 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
         // The whole blocks of times the money buys.
         timesGiven = int(paid.mulRatio(timeRate.raw(), timeMoney.raw()).raw() / Money::Scale);
         timeSurplus += timesGiven;
-        TDAOQuery times(db(), QStringLiteral("update Member_CardInfo set intTime = :time where intID = :id"));
+        TDAOQuery times(dbMemberTopUp(), QStringLiteral("update Member_CardInfo set intTime = :time where intID = :id"));
         times.bind(QStringLiteral("time"), timeSurplus);
         times.bind(QStringLiteral("id"), cardId);
         times.execute();
@@ -195,7 +195,7 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
         balance += credited;
         newBalance = balance;
     }
-    TDAOQuery detail(db(),
+    TDAOQuery detail(dbMemberTopUp(),
                      QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType,"
                                     " vhrOPKey, intProperty, decFundMoney, decAccountMoney, intAccountTime,"
                                     " vhrOPMan, dtmOPDateTime) values (:account, 1, '账户充值', :key,"
@@ -206,7 +206,7 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
     detail.bind(QStringLiteral("fund"), paid.toVariant());
     detail.bind(QStringLiteral("money"), credited.toVariant());
     detail.bind(QStringLiteral("times"), timesGiven);
-    detail.bind(QStringLiteral("man"), operatorName());
+    detail.bind(QStringLiteral("man"), operatorNameMemberTopUp());
     detail.bind(QStringLiteral("time"), now());
     detail.execute();
     const int id = int(detail.lastInsertId());
@@ -217,7 +217,7 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
 int TDM_Member::WriteTopUpBill(const TTopUpBill& bill)
 {
     TDAOQuery q(
-        db(), QStringLiteral("insert into SaveMoneyBill (uGUID, vhrCode, intMemberCardID, vhrMemberCardNO,"
+        dbMemberTopUp(), QStringLiteral("insert into SaveMoneyBill (uGUID, vhrCode, intMemberCardID, vhrMemberCardNO,"
                              " vhrMemberCardType, vhrMemberName, intSaleType, decFUNDMoney, decAccountMoney,"
                              " intTime, decFundSurplus, decAccountSurplus, intTimeSurplus, intCreateManID,"
                              " vhrCreateMan, dtmCreateTime) values (:guid, :code, :card, :cardNo, :cardType,"
@@ -237,7 +237,7 @@ int TDM_Member::WriteTopUpBill(const TTopUpBill& bill)
     q.bind(QStringLiteral("accountSurplus"), bill.AccountSurplus.toVariant());
     q.bind(QStringLiteral("timeSurplus"), bill.TimeSurplus);
     q.bind(QStringLiteral("manId"), operatorId());
-    q.bind(QStringLiteral("man"), operatorName());
+    q.bind(QStringLiteral("man"), operatorNameMemberTopUp());
     q.bind(QStringLiteral("time"), bill.CreateTime);
     q.execute();
     return int(q.lastInsertId());
@@ -265,7 +265,7 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     bill.Times = times;
 
     PosSale posSale;
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbMemberTopUp());
     bill.Code = NextTopUpBillCode();
 
     int creditDetail = 0;
@@ -322,7 +322,7 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
         TDM_Model_Member::ApplyPointsOperation(1, bill.CardId, bill.CardNo, bill.MemberName, bill.CardType,
                                                bonusPoints, pointsBefore);
     const QDateTime day = bill.CreateTime;
-    TransactionGuard::afterCommit(db(), [this, day] { StartBusinessDayRefresh(kCardMoneyGroup, day); });
+    TransactionGuard::afterCommit(dbMemberTopUp(), [this, day] { StartBusinessDayRefresh(kCardMoneyGroup, day); });
     unit.commit();
     posSale.Keep();
     billId = newBill;
@@ -352,7 +352,7 @@ bool TDM_Member::CreateTopUpBill(const QStandardItemModel* cardTable, int row, c
     bill.TimeSurplus = timeSurplus;
     bill.CreateTime = billDate;
 
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbMemberTopUp());
     const int newBill = WriteTopUpBill(bill);
     if (newBill <= 0) {
         message = QStringLiteral("充值账单生成失败");
@@ -362,7 +362,7 @@ bool TDM_Member::CreateTopUpBill(const QStandardItemModel* cardTable, int row, c
         message = QStringLiteral("充值结算失败");
         return false;
     }
-    TransactionGuard::afterCommit(db(),
+    TransactionGuard::afterCommit(dbMemberTopUp(),
                                   [this, billDate] { StartBusinessDayRefresh(kCardMoneyGroup, billDate); });
     unit.commit();
     billId = newBill;
@@ -403,13 +403,13 @@ int TDM_Member::SaveWithdrawalRecord(const QString& argumentText)
     const int id = integer("intID");
     bool exists = false;
     if (id > 0) {
-        TDAOQuery find(db(), QStringLiteral("select intID from Card_WithdrawalRecords where intID = :id"));
+        TDAOQuery find(dbMemberTopUp(), QStringLiteral("select intID from Card_WithdrawalRecords where intID = :id"));
         find.bind(QStringLiteral("id"), id);
         find.open();
         exists = find.next();
     }
     TDAOQuery q(
-        db(),
+        dbMemberTopUp(),
         exists ? QStringLiteral("update Card_WithdrawalRecords set vhrBillCode = :code, intCardID = :card,"
                                 " decMoney = :money, dtmTime = :time, uGUID = :guid, vhrCardNO = :cardNo,"
                                 " vhrCardType = :cardType, vhrMemberName = :member, intSaleType = :saleType,"
@@ -436,7 +436,7 @@ int TDM_Member::SaveWithdrawalRecord(const QString& argumentText)
         q.bind(QStringLiteral("id"), id);
     } else {
         q.bind(QStringLiteral("manId"), operatorId());
-        q.bind(QStringLiteral("man"), operatorName());
+        q.bind(QStringLiteral("man"), operatorNameMemberTopUp());
     }
     q.execute();
     return exists ? id : int(q.lastInsertId());
@@ -448,7 +448,7 @@ void TDM_Member::OpenTopUpPrintBill(int billId)
 {
     m_topUpPrintBill.clear();
     TDAOQuery q(
-        db(), QStringLiteral("select a.*, (select p.intPayMode from Sale_BillPayDetails p where p.intType = 2"
+        dbMemberTopUp(), QStringLiteral("select a.*, (select p.intPayMode from Sale_BillPayDetails p where p.intType = 2"
                              " and p.intBillID = a.intID order by p.intID limit 1) as intPayMode"
                              " from SaveMoneyBill a where a.intID = :id"));
     q.bind(QStringLiteral("id"), billId);
@@ -465,7 +465,7 @@ void TDM_Member::OpenTopUpPrintBill(int billId)
 void TDM_Member::OpenWithdrawalPrintRecord(int recordId)
 {
     m_withdrawalPrintRecord.clear();
-    TDAOQuery q(db(), QStringLiteral("select * from Card_WithdrawalRecords where intID = :id"));
+    TDAOQuery q(dbMemberTopUp(), QStringLiteral("select * from Card_WithdrawalRecords where intID = :id"));
     q.bind(QStringLiteral("id"), recordId);
     q.open();
     if (q.next())

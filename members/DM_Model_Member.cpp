@@ -8,7 +8,7 @@ namespace {
 
 const QString kCategory = QStringLiteral("Member");
 
-enum SettingId
+enum SettingIdMember
 {
     BirthdayRemindDaysId = 604,
     NeedAdminPswForCardTypeChangeId = 612,

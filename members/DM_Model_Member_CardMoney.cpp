@@ -15,7 +15,7 @@
 
 namespace {
 
-QSqlDatabase db()
+QSqlDatabase dbMemberCardMoney()
 {
     return DMSys->Connection();
 }
@@ -175,7 +175,7 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QV
     // Money and time cards through the details of their accounts.
     {
         TDAOQuery q(
-            db(),
+            dbMemberCardMoney(),
             QStringLiteral(
                 "select sum(case when a.intDataType = 1 then a.decFundMoney else 0 end)"
                 " as 实收金额,"
@@ -199,7 +199,7 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QV
     }
     // Package cards through their bills and withdrawal records.
     {
-        TDAOQuery q(db(), QStringLiteral("select sum(a.decFUNDMoney) as 实收金额") +
+        TDAOQuery q(dbMemberCardMoney(), QStringLiteral("select sum(a.decFUNDMoney) as 实收金额") +
                               payColumns(QStringLiteral("intBillID"), true) +
                               QStringLiteral(" from SaveMoneyBill a where a.intSaleType = 3") +
                               (byCard ? QStringLiteral(" and (a.vhrMemberCardNO = :cardNo)") : QString()) +
@@ -212,7 +212,7 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QV
         }
     }
     {
-        TDAOQuery q(db(), QStringLiteral("select sum(a.decMoney) as 取款金额 from Card_WithdrawalRecords a"
+        TDAOQuery q(dbMemberCardMoney(), QStringLiteral("select sum(a.decMoney) as 取款金额 from Card_WithdrawalRecords a"
                                          " where a.intSaleType = 3") +
                               (byCard ? QStringLiteral(" and ((select z.vhrCardNO from Member_CardInfo z"
                                                        " where z.intID = a.intCardID) = :cardNo)")
@@ -230,7 +230,7 @@ void TDM_Model_Member::SumCreditRepayments(const QDate& begin, const QDate& end,
 {
     cash = bankCard = freeBill = Money();
     TDAOQuery q(
-        db(), QStringLiteral("select sum(case when intPayMode = 1 then decPayMoney else 0 end)"
+        dbMemberCardMoney(), QStringLiteral("select sum(case when intPayMode = 1 then decPayMoney else 0 end)"
                              " as 挂账还款_现金,"
                              " sum(case when intPayMode = 6 then decPayMoney else 0 end) as 挂账还款_银行卡,"
                              " sum(case when intPayMode = 8 then decPayMoney else 0 end) as 挂账还款_免单"
@@ -282,7 +282,7 @@ void TDM_Model_Member::LoadCardTypeTotals(QStandardItemModel* table)
                  package.arg(QStringLiteral("decAccountMoney")),
                  package.arg(QStringLiteral("decAccountTime")), linked.arg(QStringLiteral("decFundMoney")),
                  package.arg(QStringLiteral("decFundMoney")));
-    TDAOQuery q(db(), sql);
+    TDAOQuery q(dbMemberCardMoney(), sql);
     q.open();
     const QStringList fields = CardTypeTotalFields();
     while (q.next()) {
@@ -300,7 +300,7 @@ void TDM_Model_Member::ListTopUpTotalsByDate(const QString& condition, QStringLi
     if (!r.valid)
         return;
     const QString day = SqlDates::DateOf(QStringLiteral("a.dtmCreateTime"));
-    TDAOQuery q(db(),
+    TDAOQuery q(dbMemberCardMoney(),
                 QStringLiteral("select %1 as 日期").arg(day) + payColumns(QStringLiteral("intBillID"), true) +
                     QStringLiteral(", sum(a.decAccountMoney) as 充值金额, sum(a.decFUNDMoney) as 实收金额"
                                    " from SaveMoneyBill a where a.intID > 0") +
@@ -319,7 +319,7 @@ void TDM_Model_Member::ListTopUpBills(const QString& condition, QStringList& lis
     const ListRange r = listRange(condition);
     if (!r.valid)
         return;
-    TDAOQuery q(db(),
+    TDAOQuery q(dbMemberCardMoney(),
                 QStringLiteral("select a.*") + payColumns(QStringLiteral("intBillID"), false) +
                     QStringLiteral(", a.decAccountMoney as 充值金额, a.decFUNDMoney as 实收金额"
                                    " from SaveMoneyBill a where a.intID > 0") +
@@ -346,7 +346,7 @@ void TDM_Model_Member::ListWithdrawalTotalsByDate(const QString& condition, QStr
     if (!r.valid)
         return;
     const QString day = SqlDates::DateOf(QStringLiteral("dtmTime"));
-    TDAOQuery q(db(),
+    TDAOQuery q(dbMemberCardMoney(),
                 QStringLiteral("select %1 as 日期, sum(decMoney) as 取款金额 from Card_WithdrawalRecords"
                                " where intID > 0")
                         .arg(day) +
@@ -362,7 +362,7 @@ void TDM_Model_Member::ListWithdrawals(const QString& condition, QStringList& li
     const ListRange r = listRange(condition);
     if (!r.valid)
         return;
-    TDAOQuery q(db(), QStringLiteral("select a.* from Card_WithdrawalRecords a where a.intID > 0") +
+    TDAOQuery q(dbMemberCardMoney(), QStringLiteral("select a.* from Card_WithdrawalRecords a where a.intID > 0") +
                           rangeCondition(r, QStringLiteral("dtmTime"), QStringLiteral("vhrCardNO")) +
                           QStringLiteral(" order by a.dtmTime, a.intID"));
     bindRange(q, r);

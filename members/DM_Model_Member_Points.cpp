@@ -18,7 +18,7 @@
 
 namespace {
 
-QSqlDatabase db()
+QSqlDatabase dbMemberPoints()
 {
     return DMSys->Connection();
 }
@@ -38,9 +38,9 @@ void emptyAccounts(const QString& accountsSql, const QVariantMap& values)
         QStringLiteral("delete from Member_AccountDetail where intAccountID in (%1)").arg(accountsSql),
         QStringLiteral("update Member_Account set decMoneySurplus = null where intID in (%1)")
             .arg(accountsSql)};
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbMemberPoints());
     for (const QString& sql : statements) {
-        TDAOQuery q(db(), sql);
+        TDAOQuery q(dbMemberPoints(), sql);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             q.Params().setValue(QLatin1Char(':') + it.key(), it.value());
         q.execute();
@@ -66,7 +66,7 @@ int TDM_Model_Member::ApplyPointsOperation(int kind, int cardId, const QString& 
     const QString name = TDMSys::GetCentOperateKindName(kind);
     if (name.isEmpty())
         RaiseError(QStringLiteral("积分操作方式未定义"));
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbMemberPoints());
     int id = 0;
     Money signedPoints;
     if (TDMSys::GetCentOperateKindSign(kind) != -1 && points >= Money()) {
@@ -78,7 +78,7 @@ int TDM_Model_Member::ApplyPointsOperation(int kind, int cardId, const QString& 
         signedPoints = -points.abs();
     }
     if (id > 0) {
-        TDAOQuery after(db(), QStringLiteral("select a.decMoneySurplus from Member_Account a"
+        TDAOQuery after(dbMemberPoints(), QStringLiteral("select a.decMoneySurplus from Member_Account a"
                                              " inner join Member_AccountDetail d on d.intAccountID = a.intID"
                                              " where d.intID = :id"));
         after.bind(QStringLiteral("id"), id);
@@ -86,7 +86,7 @@ int TDM_Model_Member::ApplyPointsOperation(int kind, int cardId, const QString& 
         const Money surplus = after.next() ? Money::fromVariant(after.value(0)) : Money();
         after.close();
         TDAOQuery row(
-            db(), QStringLiteral("insert into CentOperateDetail (intMemberCardID, vhrMemberCardNO,"
+            dbMemberPoints(), QStringLiteral("insert into CentOperateDetail (intMemberCardID, vhrMemberCardNO,"
                                  " vhrMemberName, vhrMemberCardType, intADID, intOpMode, vhrOpModeName,"
                                  " decOpCent, decCentSurplus, dtmOpTime, intOpManID, vhrOpManName, UGUID,"
                                  " vhrShopName) values (:card, :cardNo, :member, :cardType, :detail, :kind,"
@@ -148,7 +148,7 @@ void TDM_Model_Member::LoadPointsOperations(const QString& condition, QStandardI
     const int mode = Tvx_StrTools::GetEncodedParamValue(condition, QStringLiteral("OperateMode"))
                          .trimmed()
                          .toInt(&modeGiven);
-    TDAOQuery q(db(), QStringLiteral(
+    TDAOQuery q(dbMemberPoints(), QStringLiteral(
                           "select * from CentOperateDetail where intID > 0 and vhrMemberCardNO = :cardNo") +
                           (modeGiven ? QStringLiteral(" and intOpMode = :mode") : QString()) +
                           QStringLiteral(" order by intID"));
@@ -179,7 +179,7 @@ QString TDM_Model_Member::GetCentConvertGiftSql()
 
 bool TDM_Model_Member::IsGiftUsedInConversion(int giftId)
 {
-    TDAOQuery q(db(), QStringLiteral("select intID from CentConvertGift where intGiftID = :id limit 1"));
+    TDAOQuery q(dbMemberPoints(), QStringLiteral("select intID from CentConvertGift where intGiftID = :id limit 1"));
     q.bind(QStringLiteral("id"), giftId);
     q.open();
     return q.next();
@@ -187,15 +187,15 @@ bool TDM_Model_Member::IsGiftUsedInConversion(int giftId)
 
 bool TDM_Model_Member::DeleteGift(int giftId)
 {
-    TransactionGuard unit(db());
-    TDAOQuery find(db(), GetGiftSql() + QStringLiteral(" and intID = :id"));
+    TransactionGuard unit(dbMemberPoints());
+    TDAOQuery find(dbMemberPoints(), GetGiftSql() + QStringLiteral(" and intID = :id"));
     find.bind(QStringLiteral("id"), giftId);
     find.open();
     if (!find.next())
         return false;
     find.close();
     // A gift taken for points stays for the history of its conversions.
-    TDAOQuery q(db(), IsGiftUsedInConversion(giftId)
+    TDAOQuery q(dbMemberPoints(), IsGiftUsedInConversion(giftId)
                           ? QStringLiteral("update Gift set intStatus = 0 where intID = :id")
                           : QStringLiteral("delete from Gift where intID = :id"));
     q.bind(QStringLiteral("id"), giftId);
@@ -206,7 +206,7 @@ bool TDM_Model_Member::DeleteGift(int giftId)
 
 void TDM_Model_Member::GetGiftPointsAndStock(int giftId, Money& points, Money& stock)
 {
-    TDAOQuery q(db(), GetGiftSql() + QStringLiteral(" and intID = :id"));
+    TDAOQuery q(dbMemberPoints(), GetGiftSql() + QStringLiteral(" and intID = :id"));
     q.bind(QStringLiteral("id"), giftId);
     q.open();
     if (q.next()) {
@@ -217,7 +217,7 @@ void TDM_Model_Member::GetGiftPointsAndStock(int giftId, Money& points, Money& s
 
 void TDM_Model_Member::DecreaseGiftStock(int giftId, Money quantity)
 {
-    TDAOQuery q(db(),
+    TDAOQuery q(dbMemberPoints(),
                 QStringLiteral("update Gift set decTotalAmount = coalesce(decTotalAmount, 0) - :quantity"
                                " where intStatus > 0 and intID = :id"));
     q.bind(QStringLiteral("quantity"), quantity.toVariant());
@@ -227,7 +227,7 @@ void TDM_Model_Member::DecreaseGiftStock(int giftId, Money quantity)
 
 void TDM_Model_Member::FillGiftLists(QStringList& names, QStringList& ids)
 {
-    TDAOQuery q(db(), GetGiftSql() + QStringLiteral(" order by vhrName"));
+    TDAOQuery q(dbMemberPoints(), GetGiftSql() + QStringLiteral(" order by vhrName"));
     q.open();
     while (q.next()) {
         names << q.value(QStringLiteral("vhrName")).toString();
@@ -252,7 +252,7 @@ void TDM_Model_Member::LoadCardAccountHistory(int cardId, int accountId, QStanda
     if (accountId <= 0 && cardId > 0) {
         accounts.clear();
         TDAOQuery own(
-            db(), QStringLiteral("select a.intID, b.intSaleType from Member_Account a"
+            dbMemberPoints(), QStringLiteral("select a.intID, b.intSaleType from Member_Account a"
                                  " left join Member_CardInfo b on a.intMemberCardID = b.intID"
                                  " where a.intMemberCardID = :card and b.intSaleType <> 3 order by a.intID"));
         own.bind(QStringLiteral("card"), cardId);
@@ -266,7 +266,7 @@ void TDM_Model_Member::LoadCardAccountHistory(int cardId, int accountId, QStanda
         } else {
             own.close();
             TDAOQuery set(
-                db(),
+                dbMemberPoints(),
                 QStringLiteral("select a.intAccountID, a.intAccountCate, b.vhrName from Card_AccountSet a"
                                " left join ProductItem b on a.intItemID = b.intID"
                                " where a.intCardID = :card order by a.intAccountCate, a.intID"));
@@ -283,7 +283,7 @@ void TDM_Model_Member::LoadCardAccountHistory(int cardId, int accountId, QStanda
 
     MemoryTable::Empty(table);
     kind = 0;
-    TDAOQuery account(db(), QStringLiteral("select a.intType, b.intSaleType from Member_Account a"
+    TDAOQuery account(dbMemberPoints(), QStringLiteral("select a.intType, b.intSaleType from Member_Account a"
                                            " left join Member_CardInfo b on a.intMemberCardID = b.intID"
                                            " where a.intID = :id"));
     account.bind(QStringLiteral("id"), accountId);
@@ -313,7 +313,7 @@ void TDM_Model_Member::LoadCardAccountHistory(int cardId, int accountId, QStanda
     const bool times = kind == 3;
     const QString shop = DMSys->GetShopName();
     TDAOQuery q(
-        db(),
+        dbMemberPoints(),
         QStringLiteral("select dtmOPDateTime, vhrOPKey, vhrOPType, intProperty, decAccountMoney,"
                        " decAccountTime from Member_AccountDetail where intAccountID = :id order by intID"));
     q.bind(QStringLiteral("id"), accountId);
@@ -370,7 +370,7 @@ void TDM_Model_Member::LoadTopUpBill(int billId, QStandardItemModel* table)
 {
     MemoryTable::Empty(table);
     TDAOQuery q(
-        db(), QStringLiteral("select a.*, (select p.intPayMode from Sale_BillPayDetails p where p.intType = 2"
+        dbMemberPoints(), QStringLiteral("select a.*, (select p.intPayMode from Sale_BillPayDetails p where p.intType = 2"
                              " and p.intBillID = a.intID order by p.intID limit 1) as intPayMode"
                              " from SaveMoneyBill a where a.intID = :id"));
     q.bind(QStringLiteral("id"), billId);
@@ -389,9 +389,9 @@ void TDM_Model_Member::LoadTopUpBill(int billId, QStandardItemModel* table)
 
 int TDM_Model_Member::AddWithdrawalDetail(int cardId, const QString& billCode, Money amount)
 {
-    TransactionGuard unit(db());
+    TransactionGuard unit(dbMemberPoints());
     const int account = dm_DAO->EnsureCardMoneyAccount(cardId);
-    TDAOQuery q(db(), QStringLiteral(
+    TDAOQuery q(dbMemberPoints(), QStringLiteral(
                           "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
                           " intProperty, decFundMoney, decAccountMoney, vhrOPMan, dtmOPDateTime)"
                           " values (:account, 2, '账户取款', :key, -1, :money, :money, :man, :time)"));

@@ -10,7 +10,7 @@
 
 namespace {
 
-void Run(QSqlQuery& q)
+void RunMemberImageLog(QSqlQuery& q)
 {
     if (!q.exec())
         RaiseError(q.lastError().text());
@@ -33,7 +33,7 @@ QList<TMemberImageLogEntry> TMemberImageLog::Load(int memberId)
                              " (select vhrName from Member_Info where intID = a.intMemberID) as vhrMemberName"
                              " from Member_Log a where a.intMemberID = :member order by a.intID"));
     q.bindValue(QStringLiteral(":member"), memberId);
-    Run(q);
+    RunMemberImageLog(q);
     QList<TMemberImageLogEntry> rows;
     while (q.next()) {
         TMemberImageLogEntry e;
@@ -61,7 +61,7 @@ int TMemberImageLog::Write(int memberId, const TMemberImageLogEntry& e)
     if (e.ID > 0) {
         q.prepare(QStringLiteral("select count(*) from Member_Log where intID = :id"));
         q.bindValue(QStringLiteral(":id"), e.ID);
-        Run(q);
+        RunMemberImageLog(q);
         found = q.next() && q.value(0).toInt() > 0;
     }
     q.prepare(
@@ -85,7 +85,7 @@ int TMemberImageLog::Write(int memberId, const TMemberImageLogEntry& e)
     q.bindValue(QStringLiteral(":remark"), e.ImageRemark.left(100));
     if (found)
         q.bindValue(QStringLiteral(":id"), e.ID);
-    Run(q);
+    RunMemberImageLog(q);
     return found ? e.ID : q.lastInsertId().toInt();
 }
 
@@ -94,5 +94,5 @@ void TMemberImageLog::Delete(int id)
     QSqlQuery q(DMSys->Connection());
     q.prepare(QStringLiteral("delete from Member_Log where intID = :id"));
     q.bindValue(QStringLiteral(":id"), id);
-    Run(q);
+    RunMemberImageLog(q);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-void Run(QSqlQuery& q)
+void RunMemberInfo(QSqlQuery& q)
 {
     if (!q.exec())
         RaiseError(q.lastError().text());
@@ -36,7 +36,7 @@ TMemberRecord TMemberInfo::Load(int memberId)
     QSqlQuery q(DMSys->Connection());
     q.prepare(QStringLiteral("select * from Member_Info where intID = :id"));
     q.bindValue(QStringLiteral(":id"), memberId);
-    Run(q);
+    RunMemberInfo(q);
     if (!q.next())
         return r;
     auto text = [&](const char* column) { return q.value(QLatin1String(column)).toString(); };
@@ -128,7 +128,7 @@ int TMemberInfo::Write(const TMemberRecord& r)
                                  r.MainImage};
     for (int i = 0; i < names.size(); ++i)
         q.bindValue(QLatin1Char(':') + names.at(i).trimmed(), values.at(i));
-    Run(q);
+    RunMemberInfo(q);
     return isNew ? q.lastInsertId().toInt() : r.ID;
 }
 
@@ -138,7 +138,7 @@ int TMemberInfo::OpenCardCount(int memberId)
     q.prepare(QStringLiteral("select count(*) from Member_CardInfo where intMemberID = :id"
                              " and (vhrStatusReason is null or vhrStatusReason <> '退卡')"));
     q.bindValue(QStringLiteral(":id"), memberId);
-    Run(q);
+    RunMemberInfo(q);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -148,7 +148,7 @@ Money TMemberInfo::CreditBalance(int memberId)
     q.prepare(QStringLiteral("select a.decMoneySurplus from Member_Account a, Member_Info m"
                              " where m.intID = :id and a.intID = m.intMemberCreditAccountID"));
     q.bindValue(QStringLiteral(":id"), memberId);
-    Run(q);
+    RunMemberInfo(q);
     Money balance;
     if (q.next())
         Money::parse(q.value(0).toString(), &balance);
@@ -170,7 +170,7 @@ bool TMemberInfo::DeleteMember(int memberId)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update Member_Info set intIsDel = 1 where intID = :id"));
     q.bindValue(QStringLiteral(":id"), memberId);
-    Run(q);
+    RunMemberInfo(q);
     unit.commit();
     return true;
 }

@@ -20,7 +20,7 @@ QString shopName()
 }
 
 // A number as the general format writes it (no trailing zeros).
-QString numberText(double value)
+QString numberTextMemberRemindLists(double value)
 {
     return QString::number(value, 'g', 15);
 }
@@ -190,7 +190,7 @@ int TMemberRemindLists::DayBound(const QString& text)
 QString TMemberRemindLists::DebtSmsText(const QString& name, double moneySurplus)
 {
     // The stored balance of a debt is negative; the customer reads the debt.
-    return QStringLiteral("%1你好,你在本店累计欠款:%2元 ").arg(name, numberText(std::abs(moneySurplus))) +
+    return QStringLiteral("%1你好,你在本店累计欠款:%2元 ").arg(name, numberTextMemberRemindLists(std::abs(moneySurplus))) +
            shopName();
 }
 

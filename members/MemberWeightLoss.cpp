@@ -10,7 +10,7 @@
 
 namespace {
 
-void Run(QSqlQuery& q)
+void RunMemberWeightLoss(QSqlQuery& q)
 {
     if (!q.exec())
         RaiseError(q.lastError().text());
@@ -74,7 +74,7 @@ QHash<QString, QVariant> TMemberWeightLoss::Load(int memberId, bool* exists)
     QSqlQuery q(DMSys->Connection());
     q.prepare(QStringLiteral("select * from Member_Info_WeightLoss where intMemberID = :member"));
     q.bindValue(QStringLiteral(":member"), memberId);
-    Run(q);
+    RunMemberWeightLoss(q);
     const bool found = q.next();
     if (exists)
         *exists = found;
@@ -99,7 +99,7 @@ void TMemberWeightLoss::Save(int memberId, const QHash<QString, QVariant>& value
     q.bindValue(QStringLiteral(":member"), memberId);
     for (const QString& c : columns)
         q.bindValue(QLatin1Char(':') + c, values.value(c));
-    Run(q);
+    RunMemberWeightLoss(q);
     unit.commit();
 }
 
@@ -108,5 +108,5 @@ void TMemberWeightLoss::Delete(int memberId)
     QSqlQuery q(DMSys->Connection());
     q.prepare(QStringLiteral("delete from Member_Info_WeightLoss where intMemberID = :member"));
     q.bindValue(QStringLiteral(":member"), memberId);
-    Run(q);
+    RunMemberWeightLoss(q);
 }

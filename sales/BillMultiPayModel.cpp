@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int kCash = int(PayMode::Cash);
-constexpr int kStoredValue = int(PayMode::MemberCard);
-constexpr int kPoints = int(PayMode::Points);
-constexpr int kOldTimeCard = int(PayMode::TimesCard);
-constexpr int kCoupon = int(PayMode::Coupon);
-constexpr int kCounted = int(PayMode::CountedSettlement);
-constexpr int kFree = int(PayMode::FreeBill);
-constexpr int kCredit = int(PayMode::MemberCredit);
+constexpr int kBillMultiPayModelCash = int(PayMode::Cash);
+constexpr int kBillMultiPayModelStoredValue = int(PayMode::MemberCard);
+constexpr int kBillMultiPayModelPoints = int(PayMode::Points);
+constexpr int kBillMultiPayModelOldTimeCard = int(PayMode::TimesCard);
+constexpr int kBillMultiPayModelCoupon = int(PayMode::Coupon);
+constexpr int kBillMultiPayModelCounted = int(PayMode::CountedSettlement);
+constexpr int kBillMultiPayModelFree = int(PayMode::FreeBill);
+constexpr int kBillMultiPayModelCredit = int(PayMode::MemberCredit);
 
 const QString kAmountNotPositive = QStringLiteral("输入金额不能小于等于零");
 const QString kAboveUnpaid = QStringLiteral("支付金额应该小于未结金额");
@@ -173,12 +173,12 @@ TPickList TBillMultiPayModel::OfferedPayModes() const
     for (int i = 0; i < m_payModes.count(); ++i) {
         const int mode = m_payModes.idAt(i);
         bool offer = false;
-        if (mode == kOldTimeCard)
+        if (mode == kBillMultiPayModelOldTimeCard)
             offer = timesToSettle;
         else if (!moneyToCollect)
-            offer = mode == kCounted && package && m_totals.intShouldItemTimePayItems > 0;
+            offer = mode == kBillMultiPayModelCounted && package && m_totals.intShouldItemTimePayItems > 0;
         else
-            offer = mode != kCounted || package;
+            offer = mode != kBillMultiPayModelCounted || package;
         if (offer)
             offered.append(m_payModes.textAt(i), mode);
     }
@@ -212,7 +212,7 @@ int TBillMultiPayModel::AppendLine()
 void TBillMultiPayModel::DeleteLine(int i)
 {
     const TPayLine l = m_lines.at(i);
-    if (l.intPayMode == kCounted && l.intTimeCardID) {
+    if (l.intPayMode == kBillMultiPayModelCounted && l.intTimeCardID) {
         bool changed = false;
         for (TTimePayableEntry& e : m_payable)
             if (e.intPayDetailID == l.intID) {
@@ -246,29 +246,29 @@ void TBillMultiPayModel::SetPayMode(int i, int mode)
     if (readOnly)
         return;
     TPayLine& l = line(i);
-    if (mode == kCounted) {
+    if (mode == kBillMultiPayModelCounted) {
         for (const TPayLine& other : m_lines)
-            if (other.intID != l.intID && other.intPayMode != 0 && other.intPayMode != kCounted)
+            if (other.intID != l.intID && other.intPayMode != 0 && other.intPayMode != kBillMultiPayModelCounted)
                 RaiseError(QStringLiteral("次卡必须最先进行结算"));
     }
-    if (mode == kOldTimeCard && m_totals.intShouldPayTime_Old <= 0)
+    if (mode == kBillMultiPayModelOldTimeCard && m_totals.intShouldPayTime_Old <= 0)
         RaiseError(QStringLiteral("无未结算的次数"));
 
     l.intPayMode = mode;
-    if (mode == kCredit)
+    if (mode == kBillMultiPayModelCredit)
         l.intShouldCheckAuthor = 1;
     if (m_ready) {
         const int moneyCard = m_totals.intCurrMoneyCardID;
         const int package = m_totals.intCurrAvailableCardID;
-        if ((mode == kStoredValue || mode == kPoints) && moneyCard &&
+        if ((mode == kBillMultiPayModelStoredValue || mode == kBillMultiPayModelPoints) && moneyCard &&
             !cardUsedByOtherLine(l.intID, mode, moneyCard))
             loadMoneyCard(i, moneyCard, false);
-        else if ((mode == kStoredValue || mode == kPoints || mode == kCounted) && package &&
+        else if ((mode == kBillMultiPayModelStoredValue || mode == kBillMultiPayModelPoints || mode == kBillMultiPayModelCounted) && package &&
                  !cardUsedByOtherLine(l.intID, mode, package))
             loadMoneyCard(i, package, true);
-        else if (mode == kFree && autoAmounts)
+        else if (mode == kBillMultiPayModelFree && autoAmounts)
             setAutoAmount(line(i), LineMaximum(i));
-        else if (mode == kOldTimeCard && m_totals.intCurrTimeCardID)
+        else if (mode == kBillMultiPayModelOldTimeCard && m_totals.intCurrTimeCardID)
             SetTimeCard(i, m_totals.intCurrTimeCardID);
     }
     post(i);
@@ -317,15 +317,15 @@ void TBillMultiPayModel::loadMoneyCard(int i, int cardId, bool package)
     }
     if (package)
         l.intAvailableCardID = cardId;
-    if (l.intPayMode == kStoredValue || l.intPayMode == kPoints || !package)
+    if (l.intPayMode == kBillMultiPayModelStoredValue || l.intPayMode == kBillMultiPayModelPoints || !package)
         l.intMoneyCardID = cardId;
 
     if (!m_ready || readOnly || !autoAmounts)
         return;
     const Money maximum = LineMaximum(i);
-    if (l.intPayMode == kStoredValue)
+    if (l.intPayMode == kBillMultiPayModelStoredValue)
         setAutoAmount(l, std::min(availableStoredValue(l), maximum));
-    else if (l.intPayMode == kPoints)
+    else if (l.intPayMode == kBillMultiPayModelPoints)
         setAutoAmount(l, std::min(PointsValue(l.decCentSurplus), maximum));
 }
 
@@ -347,7 +347,7 @@ void TBillMultiPayModel::SetAvailableCard(int i, int cardId)
     if (!m_ready)
         return;
     const int mode = line(i).intPayMode;
-    if (cardId == 0 || (mode != kStoredValue && mode != kPoints && mode != kCounted)) {
+    if (cardId == 0 || (mode != kBillMultiPayModelStoredValue && mode != kBillMultiPayModelPoints && mode != kBillMultiPayModelCounted)) {
         line(i).intAvailableCardID = cardId;
         post(i);
         return;
@@ -375,7 +375,7 @@ void TBillMultiPayModel::SetTimeCard(int i, int cardId)
         l.vhrCardCode = s.Value(QStringLiteral("sCardNo"));
     }
     l.intTimeCardID = cardId;
-    if (l.intPayMode == kOldTimeCard && !readOnly && autoAmounts) {
+    if (l.intPayMode == kBillMultiPayModelOldTimeCard && !readOnly && autoAmounts) {
         const int toSettle = NonPayTimeOld() + l.intPayTime.value_or(0);
         if (toSettle > 0 && l.intCardSurplusTime >= toSettle) {
             l.intPayTime = toSettle;
@@ -445,13 +445,13 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
         RaiseError(message);
     };
 
-    if (mode != kOldTimeCard && mode != kCounted && amount <= Money())
+    if (mode != kBillMultiPayModelOldTimeCard && mode != kBillMultiPayModelCounted && amount <= Money())
         RaiseError(kAmountNotPositive);
 
-    if (mode == kCash) {
+    if (mode == kBillMultiPayModelCash) {
         l.decCashMoney = amount;
         l.decPayMoney = amount >= maximum ? maximum : amount;
-    } else if (mode == kCoupon) {
+    } else if (mode == kBillMultiPayModelCoupon) {
         Money worth = amount;
         if (couponConversion && m_totals.decBeforePreferentMoney > Money())
             worth = amount.mulRatio(m_totals.decShouldPayMoney.raw(), m_totals.decBeforePreferentMoney.raw())
@@ -460,7 +460,7 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
             resetToZero(QStringLiteral("优惠券金额不得大于优惠前的金额"));
         l.decCashMoney = amount;
         l.decPayMoney = worth;
-    } else if (mode == kCredit) {
+    } else if (mode == kBillMultiPayModelCredit) {
         const auto& limit = l.decMemberCreditAccountLimit;
         if (limit && amount > *limit + l.decMemberCreditAccountSurplus)
             RaiseError(QStringLiteral("该会员挂账额度不足"));
@@ -470,13 +470,13 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
         l.decCashMoney = amount;
         l.decPayMoney = amount;
     } else {
-        if (mode == kStoredValue && amount > availableStoredValue(l))
+        if (mode == kBillMultiPayModelStoredValue && amount > availableStoredValue(l))
             putBack(QStringLiteral("卡内余额不足或信用额的不足"));
-        if (mode == kPoints && amount > PointsValue(l.decCentSurplus))
+        if (mode == kBillMultiPayModelPoints && amount > PointsValue(l.decCentSurplus))
             putBack(QStringLiteral("卡内积分余额不足"));
         if (amount > maximum)
             putBack(kAboveUnpaid);
-        if (mode == kFree && amount < maximum)
+        if (mode == kBillMultiPayModelFree && amount < maximum)
             resetToZero(QStringLiteral("使用“免单”方式结算时需要将未结金额一次结清"));
         l.decCashMoney = amount;
         l.decPayMoney = amount;
@@ -507,15 +507,15 @@ void TBillMultiPayModel::post(int i)
 {
     TPayLine& l = line(i);
     if (l.PayMoney() > Money() || l.intPayTime.value_or(0) > 0 ||
-        (l.intPayMode == kCounted && l.decPayTime.value_or(0) > 0))
+        (l.intPayMode == kBillMultiPayModelCounted && l.decPayTime.value_or(0) > 0))
         l.bitPayComplete = true;
 
     if (m_ready && l.intPayMode != 0 && l.bitPayComplete) {
         const Money pay = l.PayMoney();
-        if (l.intPayMode == kPoints) {
+        if (l.intPayMode == kBillMultiPayModelPoints) {
             l.decRealMoney = pay;
             l.decAccountMoney = Money();
-        } else if (l.intPayMode != kOldTimeCard && l.intPayMode != kCounted) {
+        } else if (l.intPayMode != kBillMultiPayModelOldTimeCard && l.intPayMode != kBillMultiPayModelCounted) {
             l.decRealMoney = pay;
             l.decAccountMoney = pay;
         }
@@ -523,13 +523,13 @@ void TBillMultiPayModel::post(int i)
             const int card =
                 m_totals.intCurrMoneyCardID ? m_totals.intCurrMoneyCardID : m_totals.intCurrAvailableCardID;
             Money points;
-            if (l.intPayMode != kOldTimeCard && card)
+            if (l.intPayMode != kBillMultiPayModelOldTimeCard && card)
                 OnAwardPoints(true, l.intPayMode, &points, l.decRealMoney, pay, card);
             l.decAddCent = points;
         }
-        if (l.intPayMode != kStoredValue && l.intPayMode != kPoints)
+        if (l.intPayMode != kBillMultiPayModelStoredValue && l.intPayMode != kBillMultiPayModelPoints)
             l.intMoneyCardID = 0;
-        if (l.intPayMode != kOldTimeCard && l.intPayMode != kCounted)
+        if (l.intPayMode != kBillMultiPayModelOldTimeCard && l.intPayMode != kBillMultiPayModelCounted)
             l.intTimeCardID = 0;
     }
     refreshRef(l);
@@ -541,11 +541,11 @@ void TBillMultiPayModel::refreshRef(const TPayLine& l)
     TPayLineRef ref;
     ref.intID = l.intID;
     ref.intPayMode = l.intPayMode;
-    if (l.intPayMode == kStoredValue || l.intPayMode == kPoints)
+    if (l.intPayMode == kBillMultiPayModelStoredValue || l.intPayMode == kBillMultiPayModelPoints)
         ref.intCardID = l.intMoneyCardID;
-    else if (l.intPayMode == kOldTimeCard || l.intPayMode == kCounted)
+    else if (l.intPayMode == kBillMultiPayModelOldTimeCard || l.intPayMode == kBillMultiPayModelCounted)
         ref.intCardID = l.intTimeCardID;
-    if (l.intPayMode == kCredit)
+    if (l.intPayMode == kBillMultiPayModelCredit)
         ref.intMemberID = l.intCreditMemberID;
     for (TPayLineRef& r : m_refs)
         if (r.intID == l.intID) {
@@ -579,13 +579,13 @@ void TBillMultiPayModel::refreshSums()
 Money TBillMultiPayModel::AfterPayCardSurplusMoney(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    return l.intPayMode == kStoredValue ? l.decCardSurplusMoney - l.PayMoney() : Money();
+    return l.intPayMode == kBillMultiPayModelStoredValue ? l.decCardSurplusMoney - l.PayMoney() : Money();
 }
 
 Money TBillMultiPayModel::AfterPayCardCreditSurplus(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kStoredValue)
+    if (l.intPayMode != kBillMultiPayModelStoredValue)
         return Money();
     const Money after = AfterPayCardSurplusMoney(i);
     return after.isNegative() ? l.decMoneyCardCreditMoney + after : l.decMoneyCardCreditMoney;
@@ -594,7 +594,7 @@ Money TBillMultiPayModel::AfterPayCardCreditSurplus(int i) const
 int TBillMultiPayModel::AfterPayTimeCardSurplusTime(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kOldTimeCard)
+    if (l.intPayMode != kBillMultiPayModelOldTimeCard)
         return 0;
     return l.bitPayComplete ? l.intCardSurplusTime - l.intPayTime.value_or(0) : l.intCardSurplusTime;
 }
@@ -602,7 +602,7 @@ int TBillMultiPayModel::AfterPayTimeCardSurplusTime(int i) const
 double TBillMultiPayModel::CentDesc(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kPoints || pointsRate == 0)
+    if (l.intPayMode != kBillMultiPayModelPoints || pointsRate == 0)
         return 0;
     return l.PayMoney().toDouble() / pointsRate;
 }
@@ -610,14 +610,14 @@ double TBillMultiPayModel::CentDesc(int i) const
 double TBillMultiPayModel::AfterPayCentSurplus(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kPoints)
+    if (l.intPayMode != kBillMultiPayModelPoints)
         return 0;
     return l.decCentSurplus.toDouble() - CentDesc(i);
 }
 
 Money TBillMultiPayModel::AfterPayCentSurplusMoney(int i) const
 {
-    if (m_lines.at(i).intPayMode != kPoints)
+    if (m_lines.at(i).intPayMode != kBillMultiPayModelPoints)
         return Money();
     return PointsValue(Money::fromDouble(AfterPayCentSurplus(i)));
 }
@@ -625,7 +625,7 @@ Money TBillMultiPayModel::AfterPayCentSurplusMoney(int i) const
 Money TBillMultiPayModel::AfterPayMCASurplus(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    return l.intPayMode == kCredit ? l.decMemberCreditAccountSurplus - l.PayMoney() : Money();
+    return l.intPayMode == kBillMultiPayModelCredit ? l.decMemberCreditAccountSurplus - l.PayMoney() : Money();
 }
 
 // ---------------------------------------------------------------- time items

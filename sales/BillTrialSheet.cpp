@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int kRecalcDelayMs = 1000;
+constexpr int kBillTrialSheetRecalcDelayMs = 1000;
 constexpr int kCardBuyer = 3;
 constexpr int kNoCardBuyer = 4;
 
-std::optional<Money> optMoney(const QVariant& v)
+std::optional<Money> optMoneyBillTrialSheet(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
@@ -215,8 +215,8 @@ void TBillTrialSheet::OpenDay(const QString& day)
         x.total = Money::fromVariant(e.value(7));
         x.discount = e.value(8).isNull() ? 1 : e.value(8).toDouble();
         x.discountTotal = Money::fromVariant(e.value(9));
-        x.payMoney = optMoney(e.value(10));
-        x.payFundMoney = optMoney(e.value(11));
+        x.payMoney = optMoneyBillTrialSheet(e.value(10));
+        x.payFundMoney = optMoneyBillTrialSheet(e.value(11));
         x.itemGainRate = optDouble(e.value(12));
         x.employeeName = e.value(13).toString();
         x.note = e.value(14).toString();
@@ -313,8 +313,8 @@ QList<TTrialPayment> TBillTrialSheet::PaymentsOf(int billId) const
         p.payMoney = Money::fromVariant(q.value(2));
         p.cardNo = q.value(3).toString();
         p.memberName = q.value(4).toString();
-        p.cardSurplus = optMoney(q.value(5));
-        p.addCent = optMoney(q.value(6));
+        p.cardSurplus = optMoneyBillTrialSheet(q.value(5));
+        p.addCent = optMoneyBillTrialSheet(q.value(6));
         out.append(p);
     }
     return out;
@@ -461,12 +461,12 @@ QList<TTrialCommissionRow> TBillTrialSheet::LoadCommissionRows(const TTrialEntry
             else
                 r.gainValue = Money::fromVariant(value);
         }
-        r.gainMoney = optMoney(q.value(QStringLiteral("decGainMoney")));
+        r.gainMoney = optMoneyBillTrialSheet(q.value(QStringLiteral("decGainMoney")));
         r.costRate = optDouble(q.value(QStringLiteral("decCostRate")));
-        r.costValue = optMoney(q.value(QStringLiteral("decCostValue")));
+        r.costValue = optMoneyBillTrialSheet(q.value(QStringLiteral("decCostValue")));
         r.specify = q.value(QStringLiteral("bitIsAssigner")).toInt() != 0;
         r.turnoverRate = optDouble(q.value(QStringLiteral("decTurnoverRate")));
-        r.turnoverValue = optMoney(q.value(QStringLiteral("decTurnoverValue")));
+        r.turnoverValue = optMoneyBillTrialSheet(q.value(QStringLiteral("decTurnoverValue")));
         // Kept as stored, or the next save would clear it.
         r.beforeCost = q.value(QStringLiteral("bitBeforeCostGain")).toInt() != 0;
     }
@@ -761,9 +761,9 @@ void TBillTrialSheet::SaveCommissionRows(int listedBillId, const TTrialEntry& en
 
     // The rebuild covers the bill the line belongs to.
     if (RecalcBillTurnover)
-        RecalcBillTurnover(entry.billId, kRecalcDelayMs);
+        RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
     else if (DM_Sale && DM_Sale->RecalcBillTurnover)
-        DM_Sale->RecalcBillTurnover(entry.billId, kRecalcDelayMs);
+        DM_Sale->RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
 }
 
 void TBillTrialSheet::SetAudited(int billId, bool audited)

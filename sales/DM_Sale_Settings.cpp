@@ -36,7 +36,7 @@ double positiveOrOne(double value)
     return value <= 0 ? 1 : value;
 }
 
-QDateTime now()
+QDateTime nowSaleSettings()
 {
     return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
 }
@@ -87,7 +87,7 @@ void TDM_Sale::installWorkdayBeginTime()
     if (DMSys)
         DMSys->WorkdayBeginTimeSource = [this] { return GetWorkdayBeginTime(); };
     if (dm_Common)
-        dm_Common->SetWorkdayStart(QDateTime(now().date(), GetWorkdayBeginTime()));
+        dm_Common->SetWorkdayStart(QDateTime(nowSaleSettings().date(), GetWorkdayBeginTime()));
 }
 
 // ---------------------------------------------------------------- setters
@@ -344,7 +344,7 @@ void TDM_Sale::GetLastAddCode(bool& newDay, QString& code) const
                                         " and vhrAddCode <> '' order by intID desc limit 1"));
         if (!code.isEmpty())
             return;
-        code = maxOfDay(now().date());
+        code = maxOfDay(nowSaleSettings().date());
         if (!code.isEmpty())
             return;
         newDay = true;
@@ -379,7 +379,7 @@ void TDM_Sale::GetNextAddCode(QString& code, const QDate& billDate) const
                 return;
             next = QString::number(value + 1);
         } else {
-            next = now().date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001");
+            next = nowSaleSettings().date().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001");
         }
         code = next;
         if (newDay)

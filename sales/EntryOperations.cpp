@@ -22,12 +22,12 @@ const QString kNoEmployees = QStringLiteral("当前尚未设置员工提成");
 
 const QColor kGrey(170, 170, 170);
 
-QString rateText(const std::optional<double>& v)
+QString rateTextEntryOperations(const std::optional<double>& v)
 {
     return v ? QString::number(*v, 'g', 10) : QString();
 }
 
-QString moneyText(const std::optional<Money>& v)
+QString moneyTextEntryOperations(const std::optional<Money>& v)
 {
     return v ? v->toString(2) : QString();
 }
@@ -645,15 +645,15 @@ QVariant TEntryOperations::data(const QModelIndex& index, int role) const
         return m_entries->EmployeeCode(op.intEmployeeID) + QLatin1Char('.') +
                m_entries->EmployeeName(op.intEmployeeID);
     case ColGainRate:
-        return rateText(op.decGainRate);
+        return rateTextEntryOperations(op.decGainRate);
     case ColGainValue:
-        return moneyText(op.decGainValue);
+        return moneyTextEntryOperations(op.decGainValue);
     case ColCostRate:
-        return rateText(op.decCostRate);
+        return rateTextEntryOperations(op.decCostRate);
     case ColCostValue:
-        return moneyText(op.decCostValue);
+        return moneyTextEntryOperations(op.decCostValue);
     case ColTurnoverRate:
-        return rateText(op.decTurnoverRate);
+        return rateTextEntryOperations(op.decTurnoverRate);
     case ColTurnoverValue: {
         if (op.intEmployeeID == 0)
             return QString();

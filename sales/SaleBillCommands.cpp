@@ -8,7 +8,7 @@
 
 namespace {
 
-QSqlDatabase db()
+QSqlDatabase dbSaleBillCommands()
 {
     return DMSys->Connection();
 }
@@ -30,7 +30,7 @@ struct BillState
 BillState billState(int billId)
 {
     BillState s;
-    TDAOQuery q(db(), QStringLiteral("select intBackOut, intIsAccount, vhrBillCode, dtmFillDate"
+    TDAOQuery q(dbSaleBillCommands(), QStringLiteral("select intBackOut, intIsAccount, vhrBillCode, dtmFillDate"
                                      " from Sale_Bill where intID = :id"));
     q.bind(QStringLiteral("id"), billId);
     q.open();
@@ -46,7 +46,7 @@ BillState billState(int billId)
 
 bool hasPayments(int billId)
 {
-    TDAOQuery q(db(), QStringLiteral(
+    TDAOQuery q(dbSaleBillCommands(), QStringLiteral(
                           "select count(*) from Sale_BillPayDetails where intType = 1 and intBillID = :id"));
     q.bind(QStringLiteral("id"), billId);
     q.open();
@@ -114,7 +114,7 @@ bool TSaleBillCommands::BackOutBill(int billId, QString& message)
         const BillState s = billState(billId);
         if (!s.found)
             RaiseError(QStringLiteral("没有找到相关数据"));
-        TransactionGuard unit(db());
+        TransactionGuard unit(dbSaleBillCommands());
         // The stock bills go back first: when they cannot, nothing else is
         // done. The bill's own back-out checks its stock before its mark.
         if (!DM_Sale->BackOutBill(billId, true))
@@ -157,7 +157,7 @@ int TSaleBillCommands::FindBillByCode(const QString& code)
 {
     if (code.isEmpty())
         return 0;
-    TDAOQuery q(db(), QStringLiteral("select intID from Sale_Bill where vhrBillCode = :code order by intID"));
+    TDAOQuery q(dbSaleBillCommands(), QStringLiteral("select intID from Sale_Bill where vhrBillCode = :code order by intID"));
     q.bind(QStringLiteral("code"), code);
     q.open();
     return q.next() ? q.value(0).toInt() : 0;
@@ -165,7 +165,7 @@ int TSaleBillCommands::FindBillByCode(const QString& code)
 
 bool TSaleBillCommands::BillCodesReferenced()
 {
-    TDAOQuery q(db(),
+    TDAOQuery q(dbSaleBillCommands(),
                 QStringLiteral("select 1 where exists (select 1 from Member_AccountDetail d join Sale_Bill b"
                                " on b.vhrBillCode = d.vhrOPKey where coalesce(b.vhrBillCode, '') <> '')"
                                " or exists (select 1 from CentOperateDetail d join Sale_Bill b"
@@ -185,25 +185,25 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
         if (BillCodesReferenced())
             RaiseError(QStringLiteral("会员卡账户、积分、库房单据或银联记录引用了收银单据号，"
                                       "不能重新生成收银单据号."));
-        TransactionGuard unit(db());
+        TransactionGuard unit(dbSaleBillCommands());
         {
-            TDAOQuery up(db(), QStringLiteral("update BasicData_SystemProfile set vhrCategory = 'USERSET',"
+            TDAOQuery up(dbSaleBillCommands(), QStringLiteral("update BasicData_SystemProfile set vhrCategory = 'USERSET',"
                                               " vhrKey = '前台收银单据号', vhrValue = '无', vhrValue1 = '1',"
                                               " vhrExplanation = '6', bitReadOnly = 0, bitIsSystem = 0"
                                               " where intID = 10"));
             if (up.execute() == 0) {
                 TDAOQuery ins(
-                    db(), QStringLiteral("insert into BasicData_SystemProfile (intID, vhrCategory, vhrKey,"
+                    dbSaleBillCommands(), QStringLiteral("insert into BasicData_SystemProfile (intID, vhrCategory, vhrKey,"
                                          " vhrValue, vhrValue1, vhrExplanation, bitReadOnly,"
                                          " bitIsSystem) values (10, 'USERSET', '前台收银单据号',"
                                          " '无', '1', '6', 0, 0)"));
                 ins.execute();
             }
         }
-        TDAOQuery(db(), QStringLiteral("update Sale_Bill set vhrBillCode = '0'")).execute();
+        TDAOQuery(dbSaleBillCommands(), QStringLiteral("update Sale_Bill set vhrBillCode = '0'")).execute();
         QList<int> ids;
         {
-            TDAOQuery q(db(), QStringLiteral("select intID from Sale_Bill order by intID"));
+            TDAOQuery q(dbSaleBillCommands(), QStringLiteral("select intID from Sale_Bill order by intID"));
             q.open();
             while (q.next())
                 ids.append(q.value(0).toInt());
@@ -214,7 +214,7 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
             const QString code = DM_Sale->NewBillCode();
             if (code.isEmpty() || code == QLatin1String("-1"))
                 RaiseError(QStringLiteral("单据号错误"));
-            TDAOQuery u(db(), QStringLiteral("update Sale_Bill set vhrBillCode = :code where intID = :id"));
+            TDAOQuery u(dbSaleBillCommands(), QStringLiteral("update Sale_Bill set vhrBillCode = :code where intID = :id"));
             u.bind(QStringLiteral("code"), code).bind(QStringLiteral("id"), id);
             u.execute();
         }

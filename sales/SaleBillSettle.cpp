@@ -25,10 +25,10 @@
 namespace {
 
 constexpr int kAdministrator = 11;
-constexpr int kRecalcDelayMs = 1000;
+constexpr int kSaleBillSettleRecalcDelayMs = 1000;
 const Money kTolerance = Money::fromRaw(Money::Scale / 100);
 
-QString moneyText(Money value)
+QString moneyTextSaleBillSettle(Money value)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(value.toDouble(), 'f', 2);
 }
@@ -508,7 +508,7 @@ void TSaleBillSettle::afterSettle(int billId)
     if (DM_Sale->GetAfterAccountAutoNew())
         m_bill.NewBill();
     if (DM_Sale->RecalcBillTurnover)
-        DM_Sale->RecalcBillTurnover(billId, kRecalcDelayMs);
+        DM_Sale->RecalcBillTurnover(billId, kSaleBillSettleRecalcDelayMs);
 }
 
 // ---------------------------------------------------------------- SMS
@@ -519,7 +519,7 @@ QString TSaleBillSettle::AfterSaleSmsText(int billId)
     QString text;
     if (m_bill.Value(QStringLiteral("intBuyerType")).toInt() != 3) {
         text = FormatText(DM_Sale->GetAfterAccountSMS_SendContent(),
-                          {date, moneyText(m_bill.MoneyValue(QStringLiteral("decAccountReceivable"))) +
+                          {date, moneyTextSaleBillSettle(m_bill.MoneyValue(QStringLiteral("decAccountReceivable"))) +
                                      QStringLiteral("元")});
     } else {
         const TDM_Sale::TBillPayInfo info = DM_Sale->GetBillPayInfo(billId);
@@ -530,8 +530,8 @@ QString TSaleBillSettle::AfterSaleSmsText(int billId)
             paid = QString::number(info.timesPaid) + QStringLiteral("次");
             left = QString::number(info.timesLeft) + QStringLiteral("次");
         } else {
-            paid = moneyText(info.cardPaid + info.countedReceived) + QStringLiteral("元");
-            left = moneyText(info.balance) + QStringLiteral("元");
+            paid = moneyTextSaleBillSettle(info.cardPaid + info.countedReceived) + QStringLiteral("元");
+            left = moneyTextSaleBillSettle(info.balance) + QStringLiteral("元");
             if (kind == toInt(CardSaleType::Package)) {
                 QStringList surplus;
                 const int showMode = MemberController ? MemberController->GetTimeCardShowModeForSaleSms() : 1;
@@ -543,7 +543,7 @@ QString TSaleBillSettle::AfterSaleSmsText(int billId)
         text = FormatText(DM_Sale->GetAfterAccountSMSTemplate(),
                           {date, paid, left, m_bill.Value(QStringLiteral("vhrBuyerName")).toString(),
                            m_bill.Value(QStringLiteral("vhrBuyerCardCode")).toString(), DMSys->GetShopName(),
-                           moneyText(Money::fromDouble(info.points))});
+                           moneyTextSaleBillSettle(Money::fromDouble(info.points))});
     }
     const QString shop = DMSys->GetShopName();
     if (!text.isEmpty() && !text.contains(shop))

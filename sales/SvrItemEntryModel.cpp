@@ -41,14 +41,14 @@ QString numberText(double v, int maxDecimals)
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
-std::optional<double> optDouble(const QVariant& v)
+std::optional<double> optDoubleSvrItemEntryModel(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
     return v.toDouble();
 }
 
-std::optional<Money> optMoney(const QVariant& v)
+std::optional<Money> optMoneySvrItemEntryModel(const QVariant& v)
 {
     if (v.isNull())
         return std::nullopt;
@@ -84,7 +84,7 @@ double parseDouble(const QVariant& value)
     return d;
 }
 
-Money parseMoney(const QVariant& value)
+Money parseMoneySvrItemEntryModel(const QVariant& value)
 {
     Money m;
     if (!Money::parse(value.toString(), &m))
@@ -235,7 +235,7 @@ void TSvrItemEntryModel::loadItems()
         it.unit = q.value(QStringLiteral("intUnit")).toInt();
         it.outPrice = Money::fromVariant(q.value(QStringLiteral("decOutPrice")));
         it.dataType = q.value(QStringLiteral("intDataType")).toInt();
-        it.gainRate = optDouble(q.value(QStringLiteral("decGainRate")));
+        it.gainRate = optDoubleSvrItemEntryModel(q.value(QStringLiteral("decGainRate")));
         it.unitName = q.value(QStringLiteral("vhrUnit")).toString();
         it.category = q.value(QStringLiteral("vhrType")).toString();
         m_items.insert(it.id, it);
@@ -297,8 +297,8 @@ void TSvrItemEntryModel::loadEntries()
         e.decDiscountTotal = Money::fromVariant(q.value(QStringLiteral("decDiscountTotal")));
         e.vhrEmployeeName = q.value(QStringLiteral("vhrEmployeeName")).toString();
         e.intTempID = q.value(QStringLiteral("intTempID")).toInt();
-        e.decPayMoney = optMoney(q.value(QStringLiteral("decPayMoney")));
-        e.decPayFundMoney = optMoney(q.value(QStringLiteral("decPayFundMoney")));
+        e.decPayMoney = optMoneySvrItemEntryModel(q.value(QStringLiteral("decPayMoney")));
+        e.decPayFundMoney = optMoneySvrItemEntryModel(q.value(QStringLiteral("decPayFundMoney")));
         e.vhrNote = q.value(QStringLiteral("vhrNote")).toString();
         m_entries.append(e);
     }
@@ -326,19 +326,19 @@ void TSvrItemEntryModel::loadEmployeeRows()
         r.vhrEmployeeName = q.value(QStringLiteral("vhrEmployeeName")).toString();
         r.bitIsAssigner = q.value(QStringLiteral("bitIsAssigner")).toInt() != 0;
         r.intGainType = q.value(QStringLiteral("intGainType")).toInt();
-        r.decGainValue = optDouble(q.value(QStringLiteral("decGainValue")));
-        r.decGainMoney = optMoney(q.value(QStringLiteral("decGainMoney")));
+        r.decGainValue = optDoubleSvrItemEntryModel(q.value(QStringLiteral("decGainValue")));
+        r.decGainMoney = optMoneySvrItemEntryModel(q.value(QStringLiteral("decGainMoney")));
         r.intItemOperate = q.value(QStringLiteral("intItemOperate")).toInt();
         r.intItemOperate2 = q.value(QStringLiteral("intItemOperate2")).toInt();
         r.vhrItemOperateName = q.value(QStringLiteral("vhrItemOperateName")).toString();
-        r.decRate = optDouble(q.value(QStringLiteral("decRate")));
+        r.decRate = optDoubleSvrItemEntryModel(q.value(QStringLiteral("decRate")));
         r.bitBeforeCostGain = q.value(QStringLiteral("bitBeforeCostGain")).toInt() != 0;
-        r.decCostRate = optDouble(q.value(QStringLiteral("decCostRate")));
-        r.decCostValue = optMoney(q.value(QStringLiteral("decCostValue")));
-        r.decTurnoverRate = optDouble(q.value(QStringLiteral("decTurnoverRate")));
-        r.decTurnoverValue = optMoney(q.value(QStringLiteral("decTurnoverValue")));
-        r.decTurnoverMoney = optMoney(q.value(QStringLiteral("decTurnoverMoney")));
-        r.decItemGainRate = optDouble(q.value(QStringLiteral("decItemGainRate")));
+        r.decCostRate = optDoubleSvrItemEntryModel(q.value(QStringLiteral("decCostRate")));
+        r.decCostValue = optMoneySvrItemEntryModel(q.value(QStringLiteral("decCostValue")));
+        r.decTurnoverRate = optDoubleSvrItemEntryModel(q.value(QStringLiteral("decTurnoverRate")));
+        r.decTurnoverValue = optMoneySvrItemEntryModel(q.value(QStringLiteral("decTurnoverValue")));
+        r.decTurnoverMoney = optMoneySvrItemEntryModel(q.value(QStringLiteral("decTurnoverMoney")));
+        r.decItemGainRate = optDoubleSvrItemEntryModel(q.value(QStringLiteral("decItemGainRate")));
         r.intTempID = q.value(QStringLiteral("intTempID")).toInt();
         m_employeeRows.append(r);
     }
@@ -350,7 +350,7 @@ void TSvrItemEntryModel::loadEmployeeRows()
 
 namespace {
 
-const char* const kEntryColumns[] = {"intBillID",   "intItemType", "intItemID",        "vhrItemCode",
+const char* const kSvrItemEntryModelEntryColumns[] = {"intBillID",   "intItemType", "intItemID",        "vhrItemCode",
                                      "vhrItemName", "vhrItemType", "vhrSpec",          "vhrModel",
                                      "intUnit",     "vhrUnitName", "decAmount",        "decPrice",
                                      "decTotal",    "decDiscount", "decDiscountTotal", "vhrEmployeeName",
@@ -510,7 +510,7 @@ void TSvrItemEntryModel::SaveEntries(int billId)
         deleteRow(db, employeeTable, id);
     for (int id : std::as_const(deletedEntries))
         deleteRow(db, entryTable, id);
-    const QStringList entryColumns = columnList(kEntryColumns);
+    const QStringList entryColumns = columnList(kSvrItemEntryModelEntryColumns);
     for (TSaleEntry& e : entries)
         e.intID = writeRow(db, entryTable, entryColumns, entryValues(e), e.intID);
 
@@ -1495,13 +1495,13 @@ bool TSvrItemEntryModel::setData(const QModelIndex& index, const QVariant& value
             SetAmount(index.row(), parseDouble(value));
             break;
         case ColPrice:
-            SetPrice(index.row(), parseMoney(value));
+            SetPrice(index.row(), parseMoneySvrItemEntryModel(value));
             break;
         case ColDiscount:
             SetDiscount(index.row(), parseDouble(value));
             break;
         case ColDiscountTotal:
-            SetDiscountTotal(index.row(), parseMoney(value));
+            SetDiscountTotal(index.row(), parseMoneySvrItemEntryModel(value));
             break;
         default:
             return false;

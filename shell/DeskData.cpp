@@ -12,7 +12,7 @@
 
 namespace {
 
-void execOrRaise(QSqlQuery& q)
+void execOrRaiseDeskData(QSqlQuery& q)
 {
     if (!q.exec())
         RaiseError(q.lastError().text());
@@ -31,7 +31,7 @@ QList<TDeskData::TModule> TDeskData::LoadMyDesk(const QSqlDatabase& db, int user
                              "And bitWorkDesk<>0\n"
                              "Order By A.vhrCode, A.intID"));
     q.bindValue(QStringLiteral(":UserID"), userId);
-    execOrRaise(q);
+    execOrRaiseDeskData(q);
     QList<TModule> result;
     while (q.next()) {
         const int id = q.value(QStringLiteral("intID")).toInt();
@@ -54,7 +54,7 @@ void TDeskData::LoadDeskModules(const QSqlDatabase& db, int userId, QList<TModul
                        "Where B.bitIsHide=0 And A.intPurviewID=B.intID And A.intUserID=:UserID "
                        "And A.bitRefuse=0 Order By B.vhrCode, B.intID"));
     q.bindValue(QStringLiteral(":UserID"), userId);
-    execOrRaise(q);
+    execOrRaiseDeskData(q);
     while (q.next()) {
         const TModule m{q.value(QStringLiteral("intPurviewID")).toInt(),
                         q.value(QStringLiteral("vhrName")).toString()};
@@ -68,14 +68,14 @@ void TDeskData::SaveDeskModules(const QSqlDatabase& db, int userId, const QList<
     QSqlQuery clear(db);
     clear.prepare(QStringLiteral("Update BasicData_UserPurview Set bitWorkDesk=0 Where intUserID=:UserID"));
     clear.bindValue(QStringLiteral(":UserID"), userId);
-    execOrRaise(clear);
+    execOrRaiseDeskData(clear);
     QSqlQuery mark(db);
     mark.prepare(QStringLiteral("Update BasicData_UserPurview Set bitWorkDesk=1 "
                                 "Where intUserID=:UserID And intPurviewID=:PurviewID"));
     for (int id : ids) {
         mark.bindValue(QStringLiteral(":UserID"), userId);
         mark.bindValue(QStringLiteral(":PurviewID"), id);
-        execOrRaise(mark);
+        execOrRaiseDeskData(mark);
     }
     guard.commit();
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // Quantities are kept to four decimals.
-double q4(double v)
+double q4MaterialLots(double v)
 {
     return std::round(v * 10000.0) / 10000.0;
 }
@@ -30,12 +30,12 @@ QString nowText()
     return DbTime::toText(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 
-QString operatorName()
+QString operatorNameMaterialLots()
 {
     return DMSys ? DMSys->CurrentUser().UserName : QString();
 }
 
-QVariant operatorId()
+QVariant operatorIdMaterialLots()
 {
     return DMSys ? QVariant(DMSys->CurrentUser().UserID.toInt()) : QVariant();
 }
@@ -147,7 +147,7 @@ bool TDM_Material::HasEnoughStock(int billType, int productId, double quantity) 
     q.open();
     if (!q.next())
         return true;
-    return q4(q.value(0).toDouble()) >= q4(quantity);
+    return q4MaterialLots(q.value(0).toDouble()) >= q4MaterialLots(quantity);
 }
 
 QList<TDM_Material::TMaterialBillEntry>
@@ -161,7 +161,7 @@ TDM_Material::SumBillEntries(const QList<QVariantMap>& rows, const QString& prod
         bool found = false;
         for (TMaterialBillEntry& e : entries) {
             if (e.Id == id) {
-                e.Amount = q4(e.Amount + amount);
+                e.Amount = q4MaterialLots(e.Amount + amount);
                 found = true;
                 break;
             }
@@ -234,8 +234,8 @@ bool TDM_Material::AuditBill(int billId)
     {
         TDAOQuery q(db, QStringLiteral("update Material_Bill set intIsAudit = 1, intAuditManID = :nManID,"
                                        " vhrAuditMan = :sMan where intID = :nBillID"));
-        q.bind(QStringLiteral("nManID"), operatorId());
-        q.bind(QStringLiteral("sMan"), operatorName());
+        q.bind(QStringLiteral("nManID"), operatorIdMaterialLots());
+        q.bind(QStringLiteral("sMan"), operatorNameMaterialLots());
         q.bind(QStringLiteral("nBillID"), billId);
         q.execute();
     }
@@ -259,7 +259,7 @@ void TDM_Material::BookOutBill(int billId)
     q.open();
     QList<std::tuple<int, int, double>> entries;
     while (q.next())
-        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())));
+        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())));
     q.close();
     for (const auto& [entry, product, amount] : entries)
         TakeFromLots(product, entry, amount);
@@ -267,7 +267,7 @@ void TDM_Material::BookOutBill(int billId)
 
 bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
 {
-    quantity = q4(quantity);
+    quantity = q4MaterialLots(quantity);
     if (productId <= 0 || outEntryId <= 0 || quantity <= 0)
         return false;
     QList<std::pair<int, double>> lots;
@@ -282,18 +282,18 @@ bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
         q.bind(QStringLiteral("nProductID"), productId);
         q.open();
         while (q.next())
-            lots.append(std::make_pair(q.value(0).toInt(), q4(q.value(1).toDouble())));
+            lots.append(std::make_pair(q.value(0).toInt(), q4MaterialLots(q.value(1).toDouble())));
     }
     double need = quantity;
     for (const auto& [lot, remaining] : lots) {
         if (need <= 0)
             break;
         if (remaining >= need) {
-            WriteLotUse(productId, outEntryId, q4(remaining - need), need, lot);
+            WriteLotUse(productId, outEntryId, q4MaterialLots(remaining - need), need, lot);
             need = 0;
         } else {
             WriteLotUse(productId, outEntryId, 0, remaining, lot);
-            need = q4(need - remaining);
+            need = q4MaterialLots(need - remaining);
         }
     }
     if (need > 0)
@@ -304,14 +304,14 @@ bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
 bool TDM_Material::WriteLotUse(int productId, int outEntryId, double newStock, double used, int inEntryId,
                                bool always)
 {
-    used = q4(used);
+    used = q4MaterialLots(used);
     if (productId <= 0 || outEntryId <= 0 || used <= 0)
         return false;
     const QSqlDatabase db = connection();
     {
         TDAOQuery q(db,
                     QStringLiteral("update Material_BillEntry set decStock = :nStock where intID = :nID"));
-        q.bind(QStringLiteral("nStock"), q4(newStock));
+        q.bind(QStringLiteral("nStock"), q4MaterialLots(newStock));
         q.bind(QStringLiteral("nID"), inEntryId >= 1 ? inEntryId : outEntryId);
         if (q.execute() == 0 && inEntryId >= 1)
             return false;
@@ -350,7 +350,7 @@ void TDM_Material::BookInBill(int billId)
     q.open();
     QList<std::tuple<int, int, double>> entries;
     while (q.next())
-        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())));
+        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())));
     q.close();
     for (const auto& [entry, product, stock] : entries)
         ServePendingFromLot(product, entry, stock);
@@ -358,7 +358,7 @@ void TDM_Material::BookInBill(int billId)
 
 void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQuantity)
 {
-    lotQuantity = q4(lotQuantity);
+    lotQuantity = q4MaterialLots(lotQuantity);
     if (productId <= 0 || lotQuantity <= 0)
         return;
     const QSqlDatabase db = connection();
@@ -377,7 +377,7 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
         q.bind(QStringLiteral("nProductID"), productId);
         q.open();
         while (q.next())
-            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())});
+            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())});
     }
     double rest = lotQuantity;
     for (const Pending& p : pending) {
@@ -412,9 +412,9 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
                 if (q.next())
                     stock = q.value(0).toDouble();
             }
-            WriteLotUse(productId, p.OutEntry, q4(stock + used), q4(p.Amount - used), 0, true);
+            WriteLotUse(productId, p.OutEntry, q4MaterialLots(stock + used), q4MaterialLots(p.Amount - used), 0, true);
         }
-        rest = q4(rest - used);
+        rest = q4MaterialLots(rest - used);
     }
     if (rest != lotQuantity) {
         TDAOQuery q(db,
@@ -448,7 +448,7 @@ bool TDM_Material::BackOutBill(int billId)
     {
         TDAOQuery q(db, QStringLiteral("update Material_Bill set intBackOut = 1, vhrBackOutMan = :sMan"
                                        " where intID = :nBillID"));
-        q.bind(QStringLiteral("sMan"), operatorName());
+        q.bind(QStringLiteral("sMan"), operatorNameMaterialLots());
         q.bind(QStringLiteral("nBillID"), billId);
         q.execute();
     }
@@ -522,7 +522,7 @@ void TDM_Material::DecreaseEntryStock(int entryId, double quantity)
     TDAOQuery q(connection(), QStringLiteral("update Material_BillEntry"
                                              " set decStock = round(coalesce(decStock, 0) - :nAmount, 4)"
                                              " where intID = :nID"));
-    q.bind(QStringLiteral("nAmount"), q4(quantity));
+    q.bind(QStringLiteral("nAmount"), q4MaterialLots(quantity));
     q.bind(QStringLiteral("nID"), entryId);
     q.execute();
 }
@@ -548,7 +548,7 @@ void TDM_Material::ReturnToOpeningBalance(int useRecordId)
         if (!q.next())
             return;
         product = q.value(0).toInt();
-        amount = q4(q.value(1).toDouble());
+        amount = q4MaterialLots(q.value(1).toDouble());
         price = q.value(2).toDouble();
     }
     int account = 0;
@@ -603,7 +603,7 @@ void TDM_Material::UndoOutEntry(int outEntryId)
             TDAOQuery q(
                 db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
                                    " where intID = :nID"));
-            q.bind(QStringLiteral("nAmount"), q4(amount));
+            q.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
             q.bind(QStringLiteral("nID"), lot);
             q.execute();
         }
@@ -635,7 +635,7 @@ TDM_Material::TStockValue TDM_Material::CalcFifoCost(int productId, int entryLim
     TStockValue v;
     double money = 0;
     if (q.next()) {
-        v.Amount = q4(q.value(0).toDouble());
+        v.Amount = q4MaterialLots(q.value(0).toDouble());
         money = q.value(1).toDouble();
     }
     v.StockMoney = Money::fromDouble(money);
@@ -680,7 +680,7 @@ void TDM_Material::WriteProductAccount(int productId, Money stockMoney, Money co
                         : QStringLiteral("update ProductAccount set decAmount = :nAmount, decMoney = :nMoney,"
                                          " decCostPrice = :nCost where intProductID = :nProductID"));
     w.bind(QStringLiteral("nProductID"), productId);
-    w.bind(QStringLiteral("nAmount"), q4(amount));
+    w.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
     w.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
     w.bind(QStringLiteral("nCost"), costPrice.toDouble());
     w.execute();
@@ -692,7 +692,7 @@ double TDM_Material::GetOpeningAmount(int productId) const
                                              " where intProductID = :nProductID order by intID"));
     q.bind(QStringLiteral("nProductID"), productId);
     q.open();
-    return q.next() ? q4(q.value(0).toDouble()) : 0.0;
+    return q.next() ? q4MaterialLots(q.value(0).toDouble()) : 0.0;
 }
 
 void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount)
@@ -702,7 +702,7 @@ void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money co
     double totalAmount = amount;
     Money totalMoney = stockMoney;
     if (opening != 0) {
-        totalAmount = q4(amount + opening);
+        totalAmount = q4MaterialLots(amount + opening);
         totalMoney = costPrice.mul(totalAmount);
     }
     TDAOQuery q(connection(), QStringLiteral("update ProductItem\n"
@@ -725,7 +725,7 @@ TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const 
 TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const QDateTime& time) const
 {
     TStockValue v = CalcProductStockValue(productId, time);
-    v.Amount = q4(v.Amount + GetOpeningAmount(productId));
+    v.Amount = q4MaterialLots(v.Amount + GetOpeningAmount(productId));
     v.StockMoney = v.CostPrice.mul(v.Amount);
     return v;
 }
@@ -756,7 +756,7 @@ int TDM_Material::SetProductOpeningBalance(int productId, double amount, Money c
         db, QStringLiteral("update ProductAccount set decBeginAmount = :nAmount, decBeginCostPrice = :nCost,"
                            " decBeginMoney = :nMoney, dtmBeginTime = :sTime, decAmount = 0, decMoney = 0,"
                            " decCostPrice = 0 where intID = :nID"));
-    q.bind(QStringLiteral("nAmount"), q4(amount));
+    q.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
     q.bind(QStringLiteral("nCost"), costPrice.toDouble());
     q.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
     q.bind(QStringLiteral("sTime"), DbTime::toText(beginTime));

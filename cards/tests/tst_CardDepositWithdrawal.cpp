@@ -19,6 +19,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_CardDepositWithdrawal_unit {
+
 namespace {
 
 int insert(const QString& sql, const QVariantList& values = {})
@@ -495,4 +497,6 @@ void tst_CardDepositWithdrawal::changeOfPayMode()
 }
 
 KORVANE_TEST_MAIN(tst_CardDepositWithdrawal)
+
+} // namespace tst_CardDepositWithdrawal_unit
 #include "tst_CardDepositWithdrawal.moc"

@@ -32,6 +32,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_CardMoneyWindows_unit {
+
 namespace {
 
 int insert(const QString& sql, const QVariantList& values = {})
@@ -302,4 +304,6 @@ void tst_CardMoneyWindows::businessDayWindow()
 }
 
 KORVANE_TEST_MAIN(tst_CardMoneyWindows)
+
+} // namespace tst_CardMoneyWindows_unit
 #include "tst_CardMoneyWindows.moc"

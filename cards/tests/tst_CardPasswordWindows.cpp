@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace tst_CardPasswordWindows_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -330,4 +332,6 @@ void tst_CardPasswordWindows::resetWindow()
 }
 
 KORVANE_TEST_MAIN(tst_CardPasswordWindows)
+
+} // namespace tst_CardPasswordWindows_unit
 #include "tst_CardPasswordWindows.moc"

@@ -10,6 +10,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_CardPasswords_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -244,4 +246,6 @@ void tst_CardPasswords::setPassword()
 }
 
 KORVANE_TEST_MAIN(tst_CardPasswords)
+
+} // namespace tst_CardPasswords_unit
 #include "tst_CardPasswords.moc"

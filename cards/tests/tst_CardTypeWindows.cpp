@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_CardTypeWindows_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -294,4 +296,6 @@ void tst_CardTypeWindows::discountWindow()
 }
 
 KORVANE_TEST_MAIN(tst_CardTypeWindows)
+
+} // namespace tst_CardTypeWindows_unit
 #include "tst_CardTypeWindows.moc"

@@ -16,6 +16,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_CardTypes_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -609,4 +611,6 @@ void tst_CardTypes::categoryDiscounts()
 }
 
 KORVANE_TEST_MAIN(tst_CardTypes)
+
+} // namespace tst_CardTypes_unit
 #include "tst_CardTypes.moc"

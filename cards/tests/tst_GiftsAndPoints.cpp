@@ -33,6 +33,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_GiftsAndPoints_unit {
+
 namespace {
 
 void shot(QWidget* w, const char* name)
@@ -491,4 +493,6 @@ void tst_GiftsAndPoints::accountHistory()
 }
 
 KORVANE_TEST_MAIN(tst_GiftsAndPoints)
+
+} // namespace tst_GiftsAndPoints_unit
 #include "tst_GiftsAndPoints.moc"

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace tst_MemberCardIssue_unit {
+
 namespace {
 
 using cardtest::insert;
@@ -464,4 +466,6 @@ void tst_MemberCardIssue::packageAccountAdjustment()
 }
 
 KORVANE_TEST_MAIN(tst_MemberCardIssue)
+
+} // namespace tst_MemberCardIssue_unit
 #include "tst_MemberCardIssue.moc"

@@ -31,6 +31,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_MemberCardList_unit {
+
 namespace {
 
 void shot(QWidget* w, const char* name)
@@ -397,4 +399,6 @@ void tst_MemberCardList::batchWindow()
 }
 
 KORVANE_TEST_MAIN(tst_MemberCardList)
+
+} // namespace tst_MemberCardList_unit
 #include "tst_MemberCardList.moc"

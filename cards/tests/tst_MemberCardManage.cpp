@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_MemberCardManage_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -502,4 +504,6 @@ void tst_MemberCardManage::operationLog()
 }
 
 KORVANE_TEST_MAIN(tst_MemberCardManage)
+
+} // namespace tst_MemberCardManage_unit
 #include "tst_MemberCardManage.moc"

@@ -27,6 +27,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace tst_MemberCardManageWindows_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -453,4 +455,6 @@ void tst_MemberCardManageWindows::operationLogWindow()
 }
 
 KORVANE_TEST_MAIN(tst_MemberCardManageWindows)
+
+} // namespace tst_MemberCardManageWindows_unit
 #include "tst_MemberCardManageWindows.moc"

@@ -22,6 +22,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_MemberCredit_unit {
+
 namespace {
 
 int insert(const QString& sql, const QVariantList& values)
@@ -341,4 +343,6 @@ void tst_MemberCredit::summaryWindow()
 }
 
 KORVANE_TEST_MAIN(tst_MemberCredit)
+
+} // namespace tst_MemberCredit_unit
 #include "tst_MemberCredit.moc"

@@ -12,6 +12,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_SaleBillTestOwner_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -186,4 +188,6 @@ void tst_SaleBillTestOwner::awardedPoints()
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillTestOwner)
+
+} // namespace tst_SaleBillTestOwner_unit
 #include "tst_SaleBillTestOwner.moc"

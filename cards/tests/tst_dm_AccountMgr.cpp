@@ -12,6 +12,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_dm_AccountMgr_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -533,4 +535,6 @@ void tst_dm_AccountMgr::recordTexts()
 }
 
 KORVANE_TEST_MAIN(tst_dm_AccountMgr)
+
+} // namespace tst_dm_AccountMgr_unit
 #include "tst_dm_AccountMgr.moc"

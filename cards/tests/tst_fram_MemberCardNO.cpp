@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+namespace tst_fram_MemberCardNO_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -321,4 +323,6 @@ void tst_fram_MemberCardNO::framesStackOnTheDevice()
 }
 
 KORVANE_TEST_MAIN(tst_fram_MemberCardNO)
+
+} // namespace tst_fram_MemberCardNO_unit
 #include "tst_fram_MemberCardNO.moc"

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace tst_frmMemberCardInfo_unit {
+
 namespace {
 
 using cardtest::insert;
@@ -303,4 +305,6 @@ void tst_frmMemberCardInfo::existingCardNeedsEditRight()
 }
 
 KORVANE_TEST_MAIN(tst_frmMemberCardInfo)
+
+} // namespace tst_frmMemberCardInfo_unit
 #include "tst_frmMemberCardInfo.moc"

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_frm_MultiPersGain_unit {
+
 using V = TMultiPersGainRows;
 
 class tst_frm_MultiPersGain : public QObject
@@ -206,4 +208,6 @@ void tst_frm_MultiPersGain::fullLookupAndReadOnly()
 }
 
 KORVANE_TEST_MAIN(tst_frm_MultiPersGain)
+
+} // namespace tst_frm_MultiPersGain_unit
 #include "tst_frm_MultiPersGain.moc"

@@ -36,7 +36,7 @@ enum Column
     ChangeMoneyColumn
 };
 
-QLineEdit* readOnlyEdit(QWidget* parent)
+QLineEdit* readOnlyEditAvailableCardAccountBalance(QWidget* parent)
 {
     auto* e = new QLineEdit(parent);
     e->setReadOnly(true);
@@ -60,17 +60,17 @@ Tfm_AvailableCardAccountBalance::Tfm_AvailableCardAccountBalance(int cardId, boo
     resize(1000, 600);
 
     auto* stored = new QGroupBox(QStringLiteral("储值账户"), this);
-    edMoneySurplus = readOnlyEdit(stored);
-    edFundSurplus = readOnlyEdit(stored);
-    edMoneyAfter = readOnlyEdit(stored);
+    edMoneySurplus = readOnlyEditAvailableCardAccountBalance(stored);
+    edFundSurplus = readOnlyEditAvailableCardAccountBalance(stored);
+    edMoneyAfter = readOnlyEditAvailableCardAccountBalance(stored);
     auto* sl = new QFormLayout(stored);
     sl->addRow(QStringLiteral("账户余额"), edMoneySurplus);
     sl->addRow(QStringLiteral("存款余额"), edFundSurplus);
     sl->addRow(QStringLiteral("调后余额"), edMoneyAfter);
     auto* whole = new QGroupBox(QStringLiteral("卡总体情况"), this);
-    edPoints = readOnlyEdit(whole);
-    edTotalMoney = readOnlyEdit(whole);
-    edTotalFund = readOnlyEdit(whole);
+    edPoints = readOnlyEditAvailableCardAccountBalance(whole);
+    edTotalMoney = readOnlyEditAvailableCardAccountBalance(whole);
+    edTotalFund = readOnlyEditAvailableCardAccountBalance(whole);
     auto* wl = new QFormLayout(whole);
     wl->addRow(QStringLiteral("积分余额"), edPoints);
     wl->addRow(QStringLiteral("账户余额"), edTotalMoney);
@@ -101,7 +101,7 @@ Tfm_AvailableCardAccountBalance::Tfm_AvailableCardAccountBalance(int cardId, boo
     ComboBox_ItemCate = new QComboBox(this);
     ComboBox_Items = new QComboBox(this);
     Btn_AppendNewItem = new QPushButton(QStringLiteral("加入新计次项目"), this);
-    edChangeMoney = readOnlyEdit(this);
+    edChangeMoney = readOnlyEditAvailableCardAccountBalance(this);
     Btn_TimeChange = new QPushButton(QStringLiteral("计次数量调整"), this);
     Btn_ClearNonBalanceAccounts = new QPushButton(QStringLiteral("清除卡中无余次的计次项目"), this);
     auto* add = new QHBoxLayout;
@@ -328,7 +328,7 @@ Tfm_AvailableCardTimeItemChange::Tfm_AvailableCardTimeItemChange(const QString& 
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("更改计次项目"));
-    auto* current = readOnlyEdit(this);
+    auto* current = readOnlyEditAvailableCardAccountBalance(this);
     current->setText(currentItem);
     cbNewItem = new QComboBox(this);
     for (int i = 0; i < items.size() && i < ids.size(); ++i)

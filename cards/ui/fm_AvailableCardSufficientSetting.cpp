@@ -19,7 +19,7 @@
 
 namespace {
 
-enum Column
+enum ColumnAvailableCardSufficientSetting
 {
     NoColumn,
     CodeColumn,
@@ -32,19 +32,19 @@ enum Column
     SurplusColumn
 };
 
-const QString kInfoBk = QStringLiteral("background-color: #FFFFE1");
+const QString kAvailableCardSufficientSettingInfoBk = QStringLiteral("background-color: #FFFFE1");
 
 QString moneyText(Money m)
 {
     return m.isZero() ? QString() : m.toString();
 }
 
-QString timesText(double t)
+QString timesTextAvailableCardSufficientSetting(double t)
 {
     return t == 0 ? QString() : QString::number(t, 'g', 10);
 }
 
-Money moneyOf(const QString& text)
+Money moneyOfAvailableCardSufficientSetting(const QString& text)
 {
     Money m;
     return Money::parse(text, &m) ? m : Money();
@@ -73,7 +73,7 @@ Tfm_AvailableCardSufficientSetting::Tfm_AvailableCardSufficientSetting(int cardI
     auto* stored = new QGroupBox(QStringLiteral("储值账户"), this);
     edStoredValue = new QLineEdit(stored);
     edStoredValue->setReadOnly(true);
-    edStoredValue->setStyleSheet(kInfoBk);
+    edStoredValue->setStyleSheet(kAvailableCardSufficientSettingInfoBk);
     auto* sl = new QFormLayout(stored);
     sl->addRow(QStringLiteral("充值账户额"), edStoredValue);
 
@@ -113,7 +113,7 @@ Tfm_AvailableCardSufficientSetting::Tfm_AvailableCardSufficientSetting(int cardI
     edTotalPaid = new QLineEdit(sum);
     for (QLineEdit* e : {edLastTotal, edTotalPaid}) {
         e->setReadOnly(true);
-        e->setStyleSheet(kInfoBk);
+        e->setStyleSheet(kAvailableCardSufficientSettingInfoBk);
     }
     auto* ml = new QHBoxLayout(sum);
     ml->addWidget(new QLabel(QStringLiteral("充值账户总额"), sum));
@@ -148,8 +148,8 @@ Tfm_AvailableCardSufficientSetting::Tfm_AvailableCardSufficientSetting(int cardI
     auto totals = [this] {
         if (m_loading)
             return;
-        m_data.SetPaid(moneyOf(edPaid->text()));
-        m_data.SetGift(moneyOf(edGift->text()));
+        m_data.SetPaid(moneyOfAvailableCardSufficientSetting(edPaid->text()));
+        m_data.SetGift(moneyOfAvailableCardSufficientSetting(edGift->text()));
         showAll();
     };
     connect(edPaid, &QLineEdit::editingFinished, this, totals);
@@ -182,12 +182,12 @@ void Tfm_AvailableCardSufficientSetting::showAll()
         const QStringList texts{QString::number(r + 1),
                                 row.itemCode,
                                 row.itemName,
-                                timesText(row.rateTime),
+                                timesTextAvailableCardSufficientSetting(row.rateTime),
                                 moneyText(row.rateMoney),
-                                timesText(row.fundTime),
+                                timesTextAvailableCardSufficientSetting(row.fundTime),
                                 moneyText(row.accountMoney),
                                 moneyText(row.fundMoney),
-                                timesText(row.timeSurplus)};
+                                timesTextAvailableCardSufficientSetting(row.timeSurplus)};
         for (int c = 0; c < texts.size(); ++c) {
             auto* it = new QTableWidgetItem(texts.at(c));
             const bool editable = c == FundTimeColumn || (c == AccountColumn && m_adjustRight);
@@ -216,7 +216,7 @@ void Tfm_AvailableCardSufficientSetting::cellEdited(int row, int column)
     if (column == FundTimeColumn)
         m_data.SetFundTime(row, text.toDouble());
     else if (column == AccountColumn)
-        m_data.SetAccountMoney(row, moneyOf(text));
+        m_data.SetAccountMoney(row, moneyOfAvailableCardSufficientSetting(text));
     showAll();
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum Column
+enum ColumnFundModeSetting
 {
     NoColumn,
     CodeColumn,
@@ -38,7 +38,7 @@ QTableWidgetItem* cell(const QString& text, bool editable)
     return it;
 }
 
-Money moneyOf(const QLineEdit* e)
+Money moneyOfFundModeSetting(const QLineEdit* e)
 {
     Money m;
     return Money::parse(e->text(), &m) ? m : Money();
@@ -121,8 +121,8 @@ Tfm_FundModeSetting::Tfm_FundModeSetting(QWidget* parent) : QDialog(parent)
     auto totalsEdited = [this] {
         if (m_loading)
             return;
-        m_data.SetPaid(moneyOf(edPaid));
-        m_data.SetGift(moneyOf(edGift));
+        m_data.SetPaid(moneyOfFundModeSetting(edPaid));
+        m_data.SetGift(moneyOfFundModeSetting(edGift));
         edStoredValue->setText(m_data.storedValue().toString());
         QTimer::singleShot(100, this, [this] { refreshStates(); });
     };

@@ -22,7 +22,7 @@
 
 namespace {
 
-QStandardItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+QStandardItem* cellMemberCreditAccountDetails(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto* item = new QStandardItem(text);
     item->setTextAlignment(align);
@@ -111,10 +111,10 @@ void Tfm_MemberCreditAccountDetails::LoadLedger()
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
     for (const TCreditLedgerRow& row : TMemberCreditBook::LoadLedger(m_db, m_accountId)) {
         m_model->appendRow(
-            {cell(row.Index > 0 ? QString::number(row.Index) : QString(), Qt::AlignCenter),
-             cell(row.Time.toString(QStringLiteral("yy-MM-dd HH:mm"))), cell(row.BillCode),
-             cell(row.Type, Qt::AlignCenter), cell(TMemberCreditBook::AmountText(row.Borrowed), right),
-             cell(TMemberCreditBook::AmountText(row.Repaid), right), cell(row.Balance.toString(2), right)});
+            {cellMemberCreditAccountDetails(row.Index > 0 ? QString::number(row.Index) : QString(), Qt::AlignCenter),
+             cellMemberCreditAccountDetails(row.Time.toString(QStringLiteral("yy-MM-dd HH:mm"))), cellMemberCreditAccountDetails(row.BillCode),
+             cellMemberCreditAccountDetails(row.Type, Qt::AlignCenter), cellMemberCreditAccountDetails(TMemberCreditBook::AmountText(row.Borrowed), right),
+             cellMemberCreditAccountDetails(TMemberCreditBook::AmountText(row.Repaid), right), cellMemberCreditAccountDetails(row.Balance.toString(2), right)});
     }
     DBGridEh_Details->resizeColumnsToContents();
     if (m_model->rowCount() > 0)

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum Column
+enum ColumnMemberCreditOperateTotal
 {
     CodeColumn,
     NameColumn,
@@ -30,7 +30,7 @@ enum Column
     RepayColumn
 };
 
-QStandardItem* cell(const QString& text, bool right = false)
+QStandardItem* cellMemberCreditOperateTotal(const QString& text, bool right = false)
 {
     auto* item = new QStandardItem(text);
     item->setTextAlignment(right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -118,10 +118,10 @@ void Tfm_MemberCreditOperateTotal::Btn_GetDataClick()
         m_model->removeRows(0, m_model->rowCount());
         Money borrowed, repaid;
         for (const TCreditMovementRow& row : rows) {
-            m_model->appendRow({cell(row.MemberCode), cell(row.MemberName),
-                                cell(row.Time.toString(QStringLiteral("yy-MM-dd HH:mm"))), cell(row.BillCode),
-                                cell(TMemberCreditBook::AmountText(row.Borrowed), true),
-                                cell(TMemberCreditBook::AmountText(row.Repaid), true)});
+            m_model->appendRow({cellMemberCreditOperateTotal(row.MemberCode), cellMemberCreditOperateTotal(row.MemberName),
+                                cellMemberCreditOperateTotal(row.Time.toString(QStringLiteral("yy-MM-dd HH:mm"))), cellMemberCreditOperateTotal(row.BillCode),
+                                cellMemberCreditOperateTotal(TMemberCreditBook::AmountText(row.Borrowed), true),
+                                cellMemberCreditOperateTotal(TMemberCreditBook::AmountText(row.Repaid), true)});
             borrowed += row.Borrowed.value_or(Money());
             repaid += row.Repaid.value_or(Money());
         }

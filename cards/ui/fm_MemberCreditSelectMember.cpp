@@ -20,7 +20,7 @@ namespace {
 // The kind of a member that the fingerprint search finds.
 constexpr int kMemberFinger = 3;
 
-QStandardItem* cell(const QString& text, bool right = false)
+QStandardItem* cellMemberCreditSelectMember(const QString& text, bool right = false)
 {
     auto* item = new QStandardItem(text);
     item->setTextAlignment(right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
@@ -93,10 +93,10 @@ Tfm_MemberCreditSelectMember::Tfm_MemberCreditSelectMember(const QSqlDatabase& d
 
     m_rows = TMemberCreditBook::LoadMembers(db);
     for (const TCreditMemberRow& row : m_rows) {
-        m_model->appendRow({cell(row.Code), cell(row.Name), cell(row.ShortCode), cell(row.Mobile),
-                            cell(TMemberCreditBook::AmountText(row.Surplus), true),
-                            cell(TMemberCreditBook::AmountText(row.Limit), true),
-                            cell(TMemberCreditBook::AmountText(row.Available()), true)});
+        m_model->appendRow({cellMemberCreditSelectMember(row.Code), cellMemberCreditSelectMember(row.Name), cellMemberCreditSelectMember(row.ShortCode), cellMemberCreditSelectMember(row.Mobile),
+                            cellMemberCreditSelectMember(TMemberCreditBook::AmountText(row.Surplus), true),
+                            cellMemberCreditSelectMember(TMemberCreditBook::AmountText(row.Limit), true),
+                            cellMemberCreditSelectMember(TMemberCreditBook::AmountText(row.Available()), true)});
     }
     DBGridEh_MemberSet->resizeColumnsToContents();
     ApplyFilter();

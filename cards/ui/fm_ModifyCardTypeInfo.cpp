@@ -31,7 +31,7 @@ enum LineColumn
     AccountColumn
 };
 
-QString timesText(double t)
+QString timesTextModifyCardTypeInfo(double t)
 {
     return t == 0 ? QString() : QString::number(t, 'g', 10);
 }
@@ -43,7 +43,7 @@ QTableWidgetItem* readOnlyCell(const QString& text)
     return it;
 }
 
-Money moneyOf(const QLineEdit* e)
+Money moneyOfModifyCardTypeInfo(const QLineEdit* e)
 {
     Money m;
     return Money::parse(e->text(), &m) ? m : Money();
@@ -274,11 +274,11 @@ void Tfm_ModifyCardTypeInfo::showLines()
         gridItems->setItem(r, NoColumn, readOnlyCell(QString::number(l.index)));
         gridItems->setItem(r, CodeColumn, readOnlyCell(l.itemCode));
         gridItems->setItem(r, NameColumn, readOnlyCell(l.itemName));
-        gridItems->setItem(r, TimeColumn, new QTableWidgetItem(timesText(l.fTime)));
+        gridItems->setItem(r, TimeColumn, new QTableWidgetItem(timesTextModifyCardTypeInfo(l.fTime)));
         gridItems->setItem(
             r, MoneyColumn,
             new QTableWidgetItem(l.fTime > 0 || !l.fMoney.isZero() ? l.fMoney.toString() : QString()));
-        gridItems->setItem(r, DefaultTimeColumn, new QTableWidgetItem(timesText(l.defaultTime)));
+        gridItems->setItem(r, DefaultTimeColumn, new QTableWidgetItem(timesTextModifyCardTypeInfo(l.defaultTime)));
         gridItems->setItem(r, AccountColumn,
                            readOnlyCell(l.hasAccountMoney() ? l.accountMoney().toString() : QString()));
     }
@@ -303,8 +303,8 @@ void Tfm_ModifyCardTypeInfo::refreshFigures()
 {
     if (m_loading)
         return;
-    m_data.record.openPaid = moneyOf(edPaid);
-    m_data.record.openGift = moneyOf(edGift);
+    m_data.record.openPaid = moneyOfModifyCardTypeInfo(edPaid);
+    m_data.record.openGift = moneyOfModifyCardTypeInfo(edGift);
     edStoredValue->setText(m_data.RecalcStoredValue().toString());
     lblItemsSum->setText(QStringLiteral("项目开卡充值汇总: ") + m_data.itemsAccountMoney().toString());
     lblItemsCount->setText(QStringLiteral("项目数：%1").arg(m_data.lines.size()));
@@ -363,8 +363,8 @@ void Tfm_ModifyCardTypeInfo::collectRecord()
     r.isWithdrawal = cbWithdrawal->isChecked();
     r.isStop = cbStop->isChecked();
     r.lifeDays = edLifeDays->value();
-    r.openPaid = moneyOf(edPaid);
-    r.openGift = moneyOf(edGift);
+    r.openPaid = moneyOfModifyCardTypeInfo(edPaid);
+    r.openGift = moneyOfModifyCardTypeInfo(edGift);
 }
 
 bool Tfm_ModifyCardTypeInfo::SaveCardType()

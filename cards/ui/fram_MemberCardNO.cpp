@@ -19,7 +19,7 @@
 namespace {
 
 const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
-const QColor kInfoBk(0xFF, 0xFF, 0xE1);
+const QColor kMemberCardNOInfoBk(0xFF, 0xFF, 0xE1);
 
 void say(const QString& text)
 {
@@ -129,7 +129,7 @@ void Tfram_MemberCardNO::SetReadOnly(bool readOnly)
     m_readOnly = readOnly;
     C_CardNO->setReadOnly(readOnly);
     QPalette p = C_CardNO->palette();
-    p.setColor(QPalette::Base, readOnly ? kInfoBk : kMoneyGreen);
+    p.setColor(QPalette::Base, readOnly ? kMemberCardNOInfoBk : kMoneyGreen);
     C_CardNO->setPalette(p);
     btnVisualCard->setEnabled(!readOnly);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Column
+struct ColumnCardAccountHistoryDetails
 {
     const char* field;
     const char* caption;
@@ -26,7 +26,7 @@ struct Column
 
 // Four columns of every movement, then three value columns for each kind
 // of account: money, whole times, decimal times.
-constexpr Column kColumns[] = {
+constexpr ColumnCardAccountHistoryDetails kColumns[] = {
     {"dtmTime", "发生时间"},
     {"vhrShopName", "发生店铺"},
     {"vhrOperateCategory", "发生种类"},
@@ -48,7 +48,7 @@ constexpr int kFirstValueColumn = 4;
 QStringList TfrmCardAccountHistoryDetails::Fields()
 {
     QStringList fields;
-    for (const Column& c : kColumns)
+    for (const ColumnCardAccountHistoryDetails& c : kColumns)
         fields << QLatin1String(c.field);
     return fields;
 }

@@ -51,7 +51,7 @@ const PageSpec kPages[] = {
 const char kUsedNumber[] = "该卡号已经被使用，请重新输入未使用的卡号！";
 const char kWrongNumber[] = "会员卡号输入不正确,请重试";
 
-void say(const QString& text)
+void sayMemberCardManage(const QString& text)
 {
     if (!text.isEmpty())
         Messenger().showMessage(text);
@@ -198,7 +198,7 @@ TfrmMemberCardManage::TfrmMemberCardManage(int page, const QString& cardNo, QWid
             return;
         QString message;
         if (!LoadCardWithPassword(typedNumber(), QString(), message))
-            say(message);
+            sayMemberCardManage(message);
     };
     fram_MemberCardNO1->OnAfterInsertCard = [this](bool taken) {
         if (taken) {
@@ -601,9 +601,9 @@ void TfrmMemberCardManage::VerifyPassword()
         if (LoadCardWithPassword(typedNumber(), DBEh_OldPsw->text(), message))
             focusNextFrom(DBEh_OldPsw);
         else
-            say(message);
+            sayMemberCardManage(message);
     } catch (const std::exception& e) {
-        say(ErrorText(e));
+        sayMemberCardManage(ErrorText(e));
     }
 }
 
@@ -636,7 +636,7 @@ void TfrmMemberCardManage::FindCardByFingerprint()
         QString number;
         const int count = TfrmMemberCardSel::FindOnlyCardOfMember(memberId, number);
         if (count == 0) {
-            say(QStringLiteral("没有找到该顾客所属的会员卡"));
+            sayMemberCardManage(QStringLiteral("没有找到该顾客所属的会员卡"));
             return;
         }
         if (count > 1) {
@@ -646,7 +646,7 @@ void TfrmMemberCardManage::FindCardByFingerprint()
         }
         QString message;
         if (!LoadCardWithoutPassword(number, message)) {
-            say(message);
+            sayMemberCardManage(message);
             return;
         }
         fram_MemberCardNO1->SetCardNO(number);
@@ -655,14 +655,14 @@ void TfrmMemberCardManage::FindCardByFingerprint()
         focusNextFrom(DBEh_OldPsw);
         EnablePasswordEntry(false);
     } catch (const std::exception& e) {
-        say(ErrorText(e));
+        sayMemberCardManage(ErrorText(e));
     }
 }
 
 void TfrmMemberCardManage::ShowPackageBalance()
 {
     if (TMemberCardManage::Value(m_card, QStringLiteral("SaleType")).toInt() != 3) {
-        say(QStringLiteral("此功能只对通卡有效"));
+        sayMemberCardManage(QStringLiteral("此功能只对通卡有效"));
         return;
     }
     const int cardId = TMemberCardManage::CardId(m_card);
@@ -720,15 +720,15 @@ void TfrmMemberCardManage::RunOperation(QPushButton* button, const std::function
     QString message;
     try {
         if (!EnsureCardLoaded(message)) {
-            say(message);
+            sayMemberCardManage(message);
         } else if (operation(message)) {
-            say(QStringLiteral("操作成功"));
+            sayMemberCardManage(QStringLiteral("操作成功"));
             ResetWindow();
         } else {
-            say(message);
+            sayMemberCardManage(message);
         }
     } catch (const std::exception& e) {
-        say(ErrorText(e));
+        sayMemberCardManage(ErrorText(e));
     }
     if (button)
         button->setEnabled(true);
@@ -817,14 +817,14 @@ void TfrmMemberCardManage::ForgotPassword()
     if (m_readOnly)
         return;
     if (typedNumber().isEmpty()) {
-        say(QStringLiteral("请输入会员卡卡号！"));
+        sayMemberCardManage(QStringLiteral("请输入会员卡卡号！"));
         return;
     }
     QString code;
     if (!TfrmInputMemberCardSafe::AskCode(code, this))
         return;
     if (code.isEmpty()) {
-        say(QStringLiteral("识别码不能为空！"));
+        sayMemberCardManage(QStringLiteral("识别码不能为空！"));
         return;
     }
     try {
@@ -832,7 +832,7 @@ void TfrmMemberCardManage::ForgotPassword()
         const int cardId =
             TMemberCardManage::FindCardBySafeKey(TCardPasswords::LookupNumber(typedNumber()), code, message);
         if (cardId <= 0) {
-            say(message);
+            sayMemberCardManage(message);
             if (message == QString::fromUtf8(kWrongNumber))
                 fram_MemberCardNO1->SetFocus();
             return;
@@ -842,9 +842,9 @@ void TfrmMemberCardManage::ForgotPassword()
         LoadCardById(cardId);
         m_loadedWithoutPassword = true;
         C_NewPsw2->setFocus();
-        say(QStringLiteral("识别码正确，请修改会员卡密码！"));
+        sayMemberCardManage(QStringLiteral("识别码正确，请修改会员卡密码！"));
     } catch (const std::exception& e) {
-        say(ErrorText(e));
+        sayMemberCardManage(ErrorText(e));
     }
 }
 
@@ -854,11 +854,11 @@ void TfrmMemberCardManage::SetPasswordProtection()
         return;
     const int cardId = TMemberCardManage::CardId(m_card);
     if (cardId <= 0) {
-        say(QStringLiteral("没有找到会员卡信息，请先查找出会员卡信息！"));
+        sayMemberCardManage(QStringLiteral("没有找到会员卡信息，请先查找出会员卡信息！"));
         return;
     }
     if (!TMemberCardManage::Value(m_card, QStringLiteral("SafeKey")).toString().isEmpty()) {
-        say(QStringLiteral("该会员卡已经申请了密码保护！"));
+        sayMemberCardManage(QStringLiteral("该会员卡已经申请了密码保护！"));
         return;
     }
     QString code;
@@ -871,7 +871,7 @@ void TfrmMemberCardManage::SetPasswordProtection()
         btn_PSWSafe->setEnabled(false);
         btn_PSWSafe->setText(QStringLiteral("已设置会员卡密码保护"));
     } catch (const std::exception& e) {
-        say(ErrorText(e));
+        sayMemberCardManage(ErrorText(e));
     }
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-void say(const QString& text)
+void sayMemberCardPSW(const QString& text)
 {
     Messenger().showMessage(text);
 }
@@ -223,21 +223,21 @@ void TfrmMemberCardPSW::changePassword()
         message = e.message();
     }
     if (!changed) {
-        say(message);
+        sayMemberCardPSW(message);
         return;
     }
-    say(QStringLiteral("会员卡密码修改成功！"));
+    sayMemberCardPSW(QStringLiteral("会员卡密码修改成功！"));
     ClearInput();
 }
 
 void TfrmMemberCardPSW::setProtectionCode()
 {
     if (!m_cardOpen) {
-        say(QStringLiteral("没有找到会员卡信息，请先[查找]出会员卡信息！"));
+        sayMemberCardPSW(QStringLiteral("没有找到会员卡信息，请先[查找]出会员卡信息！"));
         return;
     }
     if (m_card.hasSafeKey) {
-        say(QStringLiteral("该会员卡已经申请了密码保护！"));
+        sayMemberCardPSW(QStringLiteral("该会员卡已经申请了密码保护！"));
         return;
     }
     QString code;
@@ -246,11 +246,11 @@ void TfrmMemberCardPSW::setProtectionCode()
     QString message;
     try {
         if (!TCardPasswords::SetProtectionCode(m_card.id, code, message)) {
-            say(message);
+            sayMemberCardPSW(message);
             return;
         }
     } catch (const EKorvaneError& e) {
-        say(e.message());
+        sayMemberCardPSW(e.message());
         return;
     }
     m_card.hasSafeKey = true;
@@ -260,18 +260,18 @@ void TfrmMemberCardPSW::setProtectionCode()
 void TfrmMemberCardPSW::forgotPassword()
 {
     if (DBEh_OldCardNO->text().isEmpty()) {
-        say(QStringLiteral("请输入会员卡卡号！"));
+        sayMemberCardPSW(QStringLiteral("请输入会员卡卡号！"));
         return;
     }
     if (!DM_Member || !DM_Member->NeedCardPasswordProtection()) {
-        say(QStringLiteral("参数中设置为不需要密码保护"));
+        sayMemberCardPSW(QStringLiteral("参数中设置为不需要密码保护"));
         return;
     }
     QString code;
     if (!TfrmInputMemberCardSafe::AskCode(code, this))
         return;
     if (code.isEmpty()) {
-        say(QStringLiteral("识别码不能为空！"));
+        sayMemberCardPSW(QStringLiteral("识别码不能为空！"));
         return;
     }
     QString message;
@@ -285,7 +285,7 @@ void TfrmMemberCardPSW::forgotPassword()
     if (!ok) {
         m_cardOpen = false;
         showCard();
-        say(message);
+        sayMemberCardPSW(message);
         if (message == QStringLiteral("会员卡号输入不正确！，请重试"))
             DBEh_OldCardNO->setFocus();
         return;
@@ -298,7 +298,7 @@ void TfrmMemberCardPSW::forgotPassword()
     DBEh_OldPsw->setEnabled(false);
     DBEh_OldPsw->setPlaceholderText(QStringLiteral("识别码已验证"));
     DBEh_NewPSW->setFocus();
-    say(QStringLiteral("识别码正确，请修改会员卡密码！"));
+    sayMemberCardPSW(QStringLiteral("识别码正确，请修改会员卡密码！"));
 }
 
 void TfrmMemberCardPSW::focusNext(QWidget* from, bool forward)
@@ -366,7 +366,7 @@ void TfrmMemberCardPSW::CardEvent(QObject* sender)
             found = TCardPasswords::FindCard(TCardPasswords::LookupNumber(device->CardNo()), entry, card,
                                              message);
         } catch (const EKorvaneError& e) {
-            say(e.message());
+            sayMemberCardPSW(e.message());
             return;
         }
         if (found) {
@@ -378,7 +378,7 @@ void TfrmMemberCardPSW::CardEvent(QObject* sender)
             return;
         }
         if (message != QStringLiteral("会员卡密码输入不正确,请重试.")) {
-            say(message);
+            sayMemberCardPSW(message);
             return;
         }
         kind = 3;

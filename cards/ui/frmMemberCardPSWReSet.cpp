@@ -21,7 +21,7 @@
 
 namespace {
 
-void say(const QString& text)
+void sayMemberCardPSWReSet(const QString& text)
 {
     Messenger().showMessage(text);
 }
@@ -162,13 +162,13 @@ void TfrmMemberCardPSWReSet::check()
     showStage(false);
     m_verifiedCardId = 0;
     if (C_CardNO->text().isEmpty()) {
-        say(QStringLiteral("请输入会员卡号!"));
+        sayMemberCardPSWReSet(QStringLiteral("请输入会员卡号!"));
         if (C_CardNO->isEnabled())
             C_CardNO->setFocus();
         return;
     }
     if (C_MobilePhone->text().isEmpty() && C_SFNO->text().isEmpty()) {
-        say(QStringLiteral("请输入会员正确的【移动电话】或者【身份证号】!"));
+        sayMemberCardPSWReSet(QStringLiteral("请输入会员正确的【移动电话】或者【身份证号】!"));
         C_MobilePhone->setFocus();
         return;
     }
@@ -185,10 +185,10 @@ void TfrmMemberCardPSWReSet::check()
     btn_Check->setEnabled(true);
     if (m_verifiedCardId <= 0) {
         if (!message.isEmpty())
-            say(message);
+            sayMemberCardPSWReSet(message);
         return;
     }
-    say(QStringLiteral("验证成功，请设置新密码!"));
+    sayMemberCardPSWReSet(QStringLiteral("验证成功，请设置新密码!"));
     showStage(true);
     C_PSW->setFocus();
     if (dm_CardDevice && dm_CardDevice->Attached())
@@ -217,7 +217,7 @@ void TfrmMemberCardPSWReSet::keypadNewPassword()
             btn_OK->setFocus();
             return;
         }
-        say(QStringLiteral("两次输入的密码不一致."));
+        sayMemberCardPSWReSet(QStringLiteral("两次输入的密码不一致."));
         kind = 1;
     }
 }
@@ -228,19 +228,19 @@ void TfrmMemberCardPSWReSet::setPassword()
         return;
     const QString psw = C_PSW->text();
     if (psw.isEmpty()) {
-        say(QStringLiteral("请输入新密码!"));
+        sayMemberCardPSWReSet(QStringLiteral("请输入新密码!"));
         return;
     }
     if (psw.size() != 6) {
-        say(QStringLiteral("请输入6位数字的新密码!"));
+        sayMemberCardPSWReSet(QStringLiteral("请输入6位数字的新密码!"));
         return;
     }
     if (C_PSWRe->text().isEmpty()) {
-        say(QStringLiteral("请再次重复输入新密码!"));
+        sayMemberCardPSWReSet(QStringLiteral("请再次重复输入新密码!"));
         return;
     }
     if (C_PSWRe->text() != psw) {
-        say(QStringLiteral("两次输入的密码不一致，请重新输入!"));
+        sayMemberCardPSWReSet(QStringLiteral("两次输入的密码不一致，请重新输入!"));
         C_PSW->clear();
         C_PSWRe->clear();
         C_PSW->setFocus();
@@ -251,13 +251,13 @@ void TfrmMemberCardPSWReSet::setPassword()
     try {
         done = TCardPasswords::SetPassword(m_verifiedCardId, psw);
     } catch (const EKorvaneError& e) {
-        say(e.message());
+        sayMemberCardPSWReSet(e.message());
     }
     btn_OK->setEnabled(true);
     if (!done) {
-        say(QStringLiteral("设置失败,请重试!"));
+        sayMemberCardPSWReSet(QStringLiteral("设置失败,请重试!"));
         return;
     }
-    say(QStringLiteral("恭喜你!新密码设置成功了!"));
+    sayMemberCardPSWReSet(QStringLiteral("恭喜你!新密码设置成功了!"));
     accept();
 }

@@ -18,7 +18,7 @@
 namespace {
 
 // Columns of the grid model: what is shown, then the hidden keys.
-enum Column
+enum ColumnMemberCardSel
 {
     ColCardNo,
     ColMemberName,

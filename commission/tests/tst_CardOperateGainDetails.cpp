@@ -20,6 +20,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_CardOperateGainDetails_unit {
+
 using TestSql::exec;
 using TestSql::value;
 
@@ -198,4 +200,6 @@ void tst_CardOperateGainDetails::modifyKeepsOldRowsOnFailure()
 }
 
 KORVANE_TEST_MAIN(tst_CardOperateGainDetails)
+
+} // namespace tst_CardOperateGainDetails_unit
 #include "tst_CardOperateGainDetails.moc"

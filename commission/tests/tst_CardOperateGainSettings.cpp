@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_CardOperateGainSettings_unit {
+
 using TestSql::exec;
 using TestSql::value;
 
@@ -204,4 +206,6 @@ void tst_CardOperateGainSettings::windowAndInitialise()
 }
 
 KORVANE_TEST_MAIN(tst_CardOperateGainSettings)
+
+} // namespace tst_CardOperateGainSettings_unit
 #include "tst_CardOperateGainSettings.moc"

@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_ItemOperateKinds_unit {
+
 class tst_ItemOperateKinds : public QObject
 {
     Q_OBJECT
@@ -248,4 +250,6 @@ void tst_ItemOperateKinds::viewOnlyRefusesEveryChange()
 }
 
 KORVANE_TEST_MAIN(tst_ItemOperateKinds)
+
+} // namespace tst_ItemOperateKinds_unit
 #include "tst_ItemOperateKinds.moc"

@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_PersGainSettings_unit {
+
 using TestSql::exec;
 using TestSql::value;
 
@@ -569,4 +571,6 @@ void tst_PersGainSettings::sections()
 }
 
 KORVANE_TEST_MAIN(tst_PersGainSettings)
+
+} // namespace tst_PersGainSettings_unit
 #include "tst_PersGainSettings.moc"

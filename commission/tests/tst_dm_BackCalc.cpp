@@ -8,6 +8,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_dm_BackCalc_unit {
+
 using TestSql::exec;
 using TestSql::value;
 
@@ -368,4 +370,6 @@ void tst_dm_BackCalc::concurrentRequests()
 }
 
 KORVANE_TEST_MAIN(tst_dm_BackCalc)
+
+} // namespace tst_dm_BackCalc_unit
 #include "tst_dm_BackCalc.moc"

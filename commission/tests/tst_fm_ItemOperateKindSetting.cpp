@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_fm_ItemOperateKindSetting_unit {
+
 class tst_fm_ItemOperateKindSetting : public QObject
 {
     Q_OBJECT
@@ -111,4 +113,6 @@ void tst_fm_ItemOperateKindSetting::viewOnly()
 }
 
 KORVANE_TEST_MAIN(tst_fm_ItemOperateKindSetting)
+
+} // namespace tst_fm_ItemOperateKindSetting_unit
 #include "tst_fm_ItemOperateKindSetting.moc"

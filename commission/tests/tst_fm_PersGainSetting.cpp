@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_fm_PersGainSetting_unit {
+
 using TestSql::exec;
 using TestSql::value;
 
@@ -156,4 +158,6 @@ void tst_fm_PersGainSetting::showSettingsReturnsModeAndPush()
 }
 
 KORVANE_TEST_MAIN(tst_fm_PersGainSetting)
+
+} // namespace tst_fm_PersGainSetting_unit
 #include "tst_fm_PersGainSetting.moc"

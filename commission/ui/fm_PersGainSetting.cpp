@@ -169,7 +169,7 @@ private:
 
 namespace {
 
-QTableWidget* listGrid(const QString& nameTitle, QWidget* parent)
+QTableWidget* listGridPersGainSetting(const QString& nameTitle, QWidget* parent)
 {
     auto* grid = new QTableWidget(0, 2, parent);
     grid->setHorizontalHeaderLabels({QStringLiteral("编号"), nameTitle});
@@ -218,7 +218,7 @@ Tfm_PersGainSetting::Tfm_PersGainSetting(const QSqlDatabase& db, const TPersGain
     // Left: jobs and employees.
     m_pages = new QTabWidget(this);
     auto* jobPage = new QGroupBox(QStringLiteral("工种提成设定"), m_pages);
-    m_jobs = listGrid(QStringLiteral("工种名称"), jobPage);
+    m_jobs = listGridPersGainSetting(QStringLiteral("工种名称"), jobPage);
     m_push = new QCheckBox(
         QStringLiteral("“工种”提成(或成本)参数改变后“工种”所属“员工”提成参数(或成本)与“工种”相应的参数统一"),
         jobPage);
@@ -230,7 +230,7 @@ Tfm_PersGainSetting::Tfm_PersGainSetting(const QSqlDatabase& db, const TPersGain
     m_push->setToolTip(m_push->text());
     auto* peoplePage = new QGroupBox(QStringLiteral("员工提成设定"), m_pages);
     m_jobFilter = new QComboBox(peoplePage);
-    m_people = listGrid(QStringLiteral("人员姓名"), peoplePage);
+    m_people = listGridPersGainSetting(QStringLiteral("人员姓名"), peoplePage);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(new QLabel(QStringLiteral("工种过滤"), peoplePage));
     filterRow->addWidget(m_jobFilter, 1);

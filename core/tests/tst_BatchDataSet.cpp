@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_BatchDataSet_unit {
+
 using TestSql::exec;
 
 namespace {
@@ -209,4 +211,6 @@ void tst_BatchDataSet::refreshDropsGoneRows()
 }
 
 KORVANE_TEST_MAIN(tst_BatchDataSet)
+
+} // namespace tst_BatchDataSet_unit
 #include "tst_BatchDataSet.moc"

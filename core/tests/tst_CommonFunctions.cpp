@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QtTest>
 
+namespace tst_CommonFunctions_unit {
+
 namespace {
 
 // The character of a GB2312 row-and-cell code.
@@ -193,4 +195,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_CommonFunctions)
+
+} // namespace tst_CommonFunctions_unit
 #include "tst_CommonFunctions.moc"

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_DAOQuery_unit {
+
 class tst_DAOQuery : public QObject
 {
     Q_OBJECT
@@ -139,4 +141,6 @@ void tst_DAOQuery::errorsCarryTheDatabaseMessage()
 }
 
 KORVANE_TEST_MAIN(tst_DAOQuery)
+
+} // namespace tst_DAOQuery_unit
 #include "tst_DAOQuery.moc"

@@ -9,6 +9,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_DBTableEx_unit {
+
 class tst_DBTableEx : public QObject
 {
     Q_OBJECT
@@ -91,4 +93,6 @@ void tst_DBTableEx::badNamesAreRefused()
 }
 
 KORVANE_TEST_MAIN(tst_DBTableEx)
+
+} // namespace tst_DBTableEx_unit
 #include "tst_DBTableEx.moc"

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tst_DMSysConfig_unit {
+
 class tst_DMSysConfig : public QObject
 {
     Q_OBJECT
@@ -368,4 +370,6 @@ void tst_DMSysConfig::autoBackUpPathIsCreated()
 }
 
 KORVANE_TEST_MAIN(tst_DMSysConfig)
+
+} // namespace tst_DMSysConfig_unit
 #include "tst_DMSysConfig.moc"

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_DMSysConnection_unit {
+
 class tst_DMSysConnection : public QObject
 {
     Q_OBJECT
@@ -230,4 +232,6 @@ void tst_DMSysConnection::commonConnectionTargetsSameFile()
 }
 
 KORVANE_TEST_MAIN(tst_DMSysConnection)
+
+} // namespace tst_DMSysConnection_unit
 #include "tst_DMSysConnection.moc"

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_DMSysGenerateCode_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -302,4 +304,6 @@ void tst_DMSysGenerateCode::incrementRaisesForText()
 }
 
 KORVANE_TEST_MAIN(tst_DMSysGenerateCode)
+
+} // namespace tst_DMSysGenerateCode_unit
 #include "tst_DMSysGenerateCode.moc"

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_DMSysLogin_unit {
+
 using namespace TestSql;
 
 namespace {
@@ -259,4 +261,6 @@ void tst_DMSysLogin::serverInfoFetchState()
 }
 
 KORVANE_TEST_MAIN(tst_DMSysLogin)
+
+} // namespace tst_DMSysLogin_unit
 #include "tst_DMSysLogin.moc"

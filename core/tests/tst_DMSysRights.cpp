@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_DMSysRights_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -273,4 +275,6 @@ void tst_DMSysRights::markLoggedOut()
 }
 
 KORVANE_TEST_MAIN(tst_DMSysRights)
+
+} // namespace tst_DMSysRights_unit
 #include "tst_DMSysRights.moc"

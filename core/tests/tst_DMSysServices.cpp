@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <stdexcept>
 
+namespace tst_DMSysServices_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -869,4 +871,6 @@ void tst_DMSysServices::upgraderMessagesOncePerCheck()
 }
 
 KORVANE_TEST_MAIN(tst_DMSysServices)
+
+} // namespace tst_DMSysServices_unit
 #include "tst_DMSysServices.moc"

@@ -10,6 +10,8 @@
 #include <QtTest>
 
 // The upgrade script run by the system data module at the first connect.
+namespace tst_DMSysUpgrade_unit {
+
 class tst_DMSysUpgrade : public QObject
 {
     Q_OBJECT
@@ -196,4 +198,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_DMSysUpgrade)
+
+} // namespace tst_DMSysUpgrade_unit
 #include "tst_DMSysUpgrade.moc"

@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+namespace tst_DMSys_Clock_unit {
+
 namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
@@ -374,4 +376,6 @@ private:
 };
 
 KORVANE_TEST_MAIN(tst_DMSys_Clock)
+
+} // namespace tst_DMSys_Clock_unit
 #include "tst_DMSys_Clock.moc"

@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_DMSys_Settings_unit {
+
 namespace {
 
 struct Row
@@ -310,4 +312,6 @@ private:
 };
 
 KORVANE_TEST_MAIN(tst_DMSys_Settings)
+
+} // namespace tst_DMSys_Settings_unit
 #include "tst_DMSys_Settings.moc"

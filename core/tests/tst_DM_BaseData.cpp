@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_DM_BaseData_unit {
+
 using TestSql::exec;
 
 namespace {
@@ -364,4 +366,6 @@ void tst_DM_BaseData::settings()
 }
 
 KORVANE_TEST_MAIN(tst_DM_BaseData)
+
+} // namespace tst_DM_BaseData_unit
 #include "tst_DM_BaseData.moc"

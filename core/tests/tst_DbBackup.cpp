@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+namespace tst_DbBackup_unit {
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -378,4 +380,6 @@ void tst_DbBackup::restoreRefusedWhileAnotherProgramHasTheDatabase()
 }
 
 KORVANE_TEST_MAIN(tst_DbBackup)
+
+} // namespace tst_DbBackup_unit
 #include "tst_DbBackup.moc"

@@ -16,6 +16,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+namespace tst_GridExport_unit {
+
 namespace {
 
 using Grid = QList<QStringList>;
@@ -506,4 +508,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_GridExport)
+
+} // namespace tst_GridExport_unit
 #include "tst_GridExport.moc"

@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+namespace tst_GridFunctions_unit {
+
 class tst_GridFunctions : public QObject
 {
     Q_OBJECT
@@ -197,4 +199,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_GridFunctions)
+
+} // namespace tst_GridFunctions_unit
 #include "tst_GridFunctions.moc"

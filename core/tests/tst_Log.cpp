@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QtTest>
 
+namespace tst_Log_unit {
+
 class tst_Log : public QObject
 {
     Q_OBJECT
@@ -109,4 +111,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_Log)
+
+} // namespace tst_Log_unit
 #include "tst_Log.moc"

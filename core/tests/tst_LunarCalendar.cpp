@@ -9,6 +9,8 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+namespace tst_LunarCalendar_unit {
+
 namespace {
 
 // A year's word in the 16-bit layout the check rows are written in: bits
@@ -193,4 +195,6 @@ void tst_LunarCalendar::everyDayAgreesWithIcu()
 }
 
 KORVANE_TEST_MAIN(tst_LunarCalendar)
+
+} // namespace tst_LunarCalendar_unit
 #include "tst_LunarCalendar.moc"

@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_Model_BasicData_SystemProfile_unit {
+
 namespace {
 
 // An id no seed row uses.
@@ -172,4 +174,6 @@ private:
 };
 
 KORVANE_TEST_MAIN(tst_Model_BasicData_SystemProfile)
+
+} // namespace tst_Model_BasicData_SystemProfile_unit
 #include "tst_Model_BasicData_SystemProfile.moc"

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_Model_SysUser_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -122,4 +124,6 @@ void tst_Model_SysUser::holders()
 }
 
 KORVANE_TEST_MAIN(tst_Model_SysUser)
+
+} // namespace tst_Model_SysUser_unit
 #include "tst_Model_SysUser.moc"

@@ -4,6 +4,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_MoneyRounding_unit {
+
 class tst_MoneyRounding : public QObject
 {
     Q_OBJECT
@@ -36,4 +38,6 @@ void tst_MoneyRounding::halfEven()
 }
 
 KORVANE_TEST_MAIN(tst_MoneyRounding)
+
+} // namespace tst_MoneyRounding_unit
 #include "tst_MoneyRounding.moc"

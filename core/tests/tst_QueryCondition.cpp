@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_QueryCondition_unit {
+
 Q_DECLARE_METATYPE(TQueryConditionRow)
 Q_DECLARE_METATYPE(TQueryConditionRows)
 
@@ -196,4 +198,6 @@ void tst_QueryCondition::whereClause()
 }
 
 KORVANE_TEST_MAIN(tst_QueryCondition)
+
+} // namespace tst_QueryCondition_unit
 #include "tst_QueryCondition.moc"

@@ -4,6 +4,8 @@
 #include <QtTest>
 #include <atomic>
 
+namespace tst_RunDateTime_unit {
+
 namespace {
 
 std::atomic<qint64> g_tick{0};
@@ -101,4 +103,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_RunDateTime)
+
+} // namespace tst_RunDateTime_unit
 #include "tst_RunDateTime.moc"

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QtTest>
 
+namespace tst_SeededScrambler_unit {
+
 class tst_SeededScrambler : public QObject
 {
     Q_OBJECT
@@ -194,4 +196,6 @@ void tst_SeededScrambler::protectPasswordKey()
 }
 
 KORVANE_TEST_MAIN(tst_SeededScrambler)
+
+} // namespace tst_SeededScrambler_unit
 #include "tst_SeededScrambler.moc"

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <atomic>
 
+namespace tst_SingleThreadTask_unit {
+
 namespace {
 
 class Worker
@@ -126,4 +128,6 @@ void tst_SingleThreadTask::startedFromAnotherThreadIsFreedToo()
 }
 
 KORVANE_TEST_MAIN(tst_SingleThreadTask)
+
+} // namespace tst_SingleThreadTask_unit
 #include "tst_SingleThreadTask.moc"

@@ -3,6 +3,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
+namespace tst_StrTools_unit {
+
 class tst_StrTools : public QObject
 {
     Q_OBJECT
@@ -128,4 +130,6 @@ void tst_StrTools::awkwardValuesRoundTrip()
 }
 
 KORVANE_TEST_MAIN(tst_StrTools)
+
+} // namespace tst_StrTools_unit
 #include "tst_StrTools.moc"

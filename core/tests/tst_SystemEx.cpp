@@ -7,6 +7,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_SystemEx_unit {
+
 class tst_SystemEx : public QObject
 {
     Q_OBJECT
@@ -79,4 +81,6 @@ void tst_SystemEx::flagsApplyOnlyToThisSystemsTitle()
 }
 
 KORVANE_TEST_MAIN(tst_SystemEx)
+
+} // namespace tst_SystemEx_unit
 #include "tst_SystemEx.moc"

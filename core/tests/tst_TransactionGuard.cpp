@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace tst_TransactionGuard_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -328,4 +330,6 @@ void tst_TransactionGuard::settingsAndUsersAreAnnouncedAfterCommit()
 }
 
 KORVANE_TEST_MAIN(tst_TransactionGuard)
+
+} // namespace tst_TransactionGuard_unit
 #include "tst_TransactionGuard.moc"

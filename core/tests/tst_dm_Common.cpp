@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_dm_Common_unit {
+
 namespace {
 
 void addMember(int id, const QVariant& mobile, const QVariant& tel, const QVariant& isDel = 0)
@@ -245,4 +247,6 @@ private:
 };
 
 KORVANE_TEST_MAIN(tst_dm_Common)
+
+} // namespace tst_dm_Common_unit
 #include "tst_dm_Common.moc"

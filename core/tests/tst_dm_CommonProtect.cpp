@@ -9,6 +9,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_dm_CommonProtect_unit {
+
 class tst_dm_CommonProtect : public QObject
 {
     Q_OBJECT
@@ -102,4 +104,6 @@ void tst_dm_CommonProtect::unstorablePasswordChangesNothing()
 }
 
 KORVANE_TEST_MAIN(tst_dm_CommonProtect)
+
+} // namespace tst_dm_CommonProtect_unit
 #include "tst_dm_CommonProtect.moc"

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_dm_DAO_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -369,4 +371,6 @@ void tst_dm_DAO::nextCodeRefusals()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO)
+
+} // namespace tst_dm_DAO_unit
 #include "tst_dm_DAO.moc"

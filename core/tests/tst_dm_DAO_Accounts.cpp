@@ -11,6 +11,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_dm_DAO_Accounts_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -456,4 +458,6 @@ void tst_dm_DAO_Accounts::packageCardSummary()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Accounts)
+
+} // namespace tst_dm_DAO_Accounts_unit
 #include "tst_dm_DAO_Accounts.moc"

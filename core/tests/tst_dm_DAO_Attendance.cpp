@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+namespace tst_dm_DAO_Attendance_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 
@@ -498,4 +500,6 @@ void tst_dm_DAO_Attendance::codesAndLists()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Attendance)
+
+} // namespace tst_dm_DAO_Attendance_unit
 #include "tst_dm_DAO_Attendance.moc"

@@ -12,6 +12,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_dm_DAO_CardAccounts_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -755,4 +757,6 @@ void tst_dm_DAO_CardAccounts::itemPrices()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_CardAccounts)
+
+} // namespace tst_dm_DAO_CardAccounts_unit
 #include "tst_dm_DAO_CardAccounts.moc"

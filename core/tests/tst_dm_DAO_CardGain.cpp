@@ -15,6 +15,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+namespace tst_dm_DAO_CardGain_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -269,4 +271,6 @@ void tst_dm_DAO_CardGain::buyerTypeAndSysUserLists()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_CardGain)
+
+} // namespace tst_dm_DAO_CardGain_unit
 #include "tst_dm_DAO_CardGain.moc"

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_dm_DAO_Commission_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -446,4 +448,6 @@ void tst_dm_DAO_Commission::cardOperateGainTotal()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Commission)
+
+} // namespace tst_dm_DAO_Commission_unit
 #include "tst_dm_DAO_Commission.moc"

@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+namespace tst_dm_DAO_Enroll_unit {
+
 namespace {
 
 QStringList ids(const QList<TEnrollData>& list)
@@ -200,4 +202,6 @@ void tst_dm_DAO_Enroll::deletesNeverTakeEverybody()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Enroll)
+
+} // namespace tst_dm_DAO_Enroll_unit
 #include "tst_dm_DAO_Enroll.moc"

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_dm_DAO_Ledger_unit {
+
 namespace {
 
 Money M(const char* text)
@@ -812,4 +814,6 @@ void tst_dm_DAO_Ledger::movementsRecordTheOperator()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Ledger)
+
+} // namespace tst_dm_DAO_Ledger_unit
 #include "tst_dm_DAO_Ledger.moc"

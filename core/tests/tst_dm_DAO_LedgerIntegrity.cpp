@@ -20,6 +20,8 @@
 #include <QtTest>
 #include <sqlite3.h>
 
+namespace tst_dm_DAO_LedgerIntegrity_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -665,4 +667,6 @@ void tst_dm_DAO_LedgerIntegrity::changedAccountsAreAnnouncedAfterCommit()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_LedgerIntegrity)
+
+} // namespace tst_dm_DAO_LedgerIntegrity_unit
 #include "tst_dm_DAO_LedgerIntegrity.moc"

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_dm_DAO_Lookups_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -263,4 +265,6 @@ void tst_dm_DAO_Lookups::extraRecordCategoryList()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Lookups)
+
+} // namespace tst_dm_DAO_Lookups_unit
 #include "tst_dm_DAO_Lookups.moc"

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+namespace tst_dm_DAO_TierPeriod_unit {
+
 using TestSql::exec;
 
 namespace {
@@ -441,4 +443,6 @@ void tst_dm_DAO_TierPeriod::eachConnectionSumsItsOwnRows()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_TierPeriod)
+
+} // namespace tst_dm_DAO_TierPeriod_unit
 #include "tst_dm_DAO_TierPeriod.moc"

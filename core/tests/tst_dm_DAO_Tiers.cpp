@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+namespace tst_dm_DAO_Tiers_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 
@@ -425,4 +427,6 @@ void tst_dm_DAO_Tiers::clearIsOneUnit()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Tiers)
+
+} // namespace tst_dm_DAO_Tiers_unit
 #include "tst_dm_DAO_Tiers.moc"

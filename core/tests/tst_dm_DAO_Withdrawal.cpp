@@ -10,6 +10,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_dm_DAO_Withdrawal_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -300,4 +302,6 @@ void tst_dm_DAO_Withdrawal::failureTakesBackEverything()
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_Withdrawal)
+
+} // namespace tst_dm_DAO_Withdrawal_unit
 #include "tst_dm_DAO_Withdrawal.moc"

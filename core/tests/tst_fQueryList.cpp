@@ -22,6 +22,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_fQueryList_unit {
+
 class tst_fQueryList : public QObject
 {
     Q_OBJECT
@@ -343,4 +345,6 @@ void tst_fQueryList::columnChooser()
 }
 
 KORVANE_TEST_MAIN(tst_fQueryList)
+
+} // namespace tst_fQueryList_unit
 #include "tst_fQueryList.moc"

@@ -9,6 +9,8 @@
 #include <QtTest>
 #include <thread>
 
+namespace tst_fm_DisposeWaitDlg_unit {
+
 namespace {
 
 // Runs a worker that sleeps, then reports; joins on destruction.
@@ -194,4 +196,6 @@ void tst_fm_DisposeWaitDlg::reportWhileNotShowingIsIgnored()
 }
 
 KORVANE_TEST_MAIN(tst_fm_DisposeWaitDlg)
+
+} // namespace tst_fm_DisposeWaitDlg_unit
 #include "tst_fm_DisposeWaitDlg.moc"

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_frmWaiting_unit {
+
 class tst_frmWaiting : public QObject
 {
     Q_OBJECT
@@ -138,4 +140,6 @@ void tst_frmWaiting::comboBoxFilledFromSql()
 }
 
 KORVANE_TEST_MAIN(tst_frmWaiting)
+
+} // namespace tst_frmWaiting_unit
 #include "tst_frmWaiting.moc"

@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace tst_vx_CtlTools_unit {
+
 class tst_vx_CtlTools : public QObject
 {
     Q_OBJECT
@@ -110,4 +112,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_CtlTools)
+
+} // namespace tst_vx_CtlTools_unit
 #include "tst_vx_CtlTools.moc"

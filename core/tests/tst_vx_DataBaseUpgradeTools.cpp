@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_vx_DataBaseUpgradeTools_unit {
+
 namespace {
 
 const QString kConn = QStringLiteral("upgrade_test");
@@ -313,4 +315,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_DataBaseUpgradeTools)
+
+} // namespace tst_vx_DataBaseUpgradeTools_unit
 #include "tst_vx_DataBaseUpgradeTools.moc"

@@ -9,6 +9,8 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+namespace tst_vx_DataSetTools_unit {
+
 namespace {
 
 QSqlRecord makeRecord()
@@ -147,4 +149,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_DataSetTools)
+
+} // namespace tst_vx_DataSetTools_unit
 #include "tst_vx_DataSetTools.moc"

@@ -3,6 +3,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_vx_DataTools_unit {
+
 class tst_vx_DataTools : public QObject
 {
     Q_OBJECT
@@ -33,4 +35,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_DataTools)
+
+} // namespace tst_vx_DataTools_unit
 #include "tst_vx_DataTools.moc"

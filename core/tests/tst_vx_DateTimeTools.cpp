@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+namespace tst_vx_DateTimeTools_unit {
+
 namespace {
 
 QDateTime dt(const char* text)
@@ -313,4 +315,6 @@ void tst_vx_DateTimeTools::skippedHourReadsAsItself()
 }
 
 KORVANE_TEST_MAIN(tst_vx_DateTimeTools)
+
+} // namespace tst_vx_DateTimeTools_unit
 #include "tst_vx_DateTimeTools.moc"

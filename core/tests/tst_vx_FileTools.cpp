@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace tst_vx_FileTools_unit {
+
 class tst_vx_FileTools : public QObject
 {
     Q_OBJECT
@@ -94,4 +96,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_FileTools)
+
+} // namespace tst_vx_FileTools_unit
 #include "tst_vx_FileTools.moc"

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace tst_vx_ImageTools_unit {
+
 namespace {
 
 // Every pixel a different colour, so that a misplaced pixel shows.
@@ -253,4 +255,6 @@ void tst_vx_ImageTools::fontTextParsing()
 }
 
 KORVANE_TEST_MAIN(tst_vx_ImageTools)
+
+} // namespace tst_vx_ImageTools_unit
 #include "tst_vx_ImageTools.moc"

@@ -8,6 +8,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_vx_SQLTools_unit {
+
 class tst_vx_SQLTools : public QObject
 {
     Q_OBJECT
@@ -102,4 +104,6 @@ void tst_vx_SQLTools::plainNames()
 }
 
 KORVANE_TEST_MAIN(tst_vx_SQLTools)
+
+} // namespace tst_vx_SQLTools_unit
 #include "tst_vx_SQLTools.moc"

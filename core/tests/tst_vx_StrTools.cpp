@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+namespace tst_vx_StrTools_unit {
+
 class tst_vx_StrTools : public QObject
 {
     Q_OBJECT
@@ -588,4 +590,6 @@ void tst_vx_StrTools::shortGuidText()
 }
 
 KORVANE_TEST_MAIN(tst_vx_StrTools)
+
+} // namespace tst_vx_StrTools_unit
 #include "tst_vx_StrTools.moc"

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QtTest>
 
+namespace tst_vx_StreamTools_unit {
+
 class tst_vx_StreamTools : public QObject
 {
     Q_OBJECT
@@ -45,4 +47,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_StreamTools)
+
+} // namespace tst_vx_StreamTools_unit
 #include "tst_vx_StreamTools.moc"

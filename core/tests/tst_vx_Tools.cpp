@@ -3,6 +3,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_vx_Tools_unit {
+
 class tst_vx_Tools : public QObject
 {
     Q_OBJECT
@@ -33,4 +35,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_Tools)
+
+} // namespace tst_vx_Tools_unit
 #include "tst_vx_Tools.moc"

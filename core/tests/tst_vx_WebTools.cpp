@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+namespace tst_vx_WebTools_unit {
+
 namespace {
 
 // Answers every request with one fixed HTTP response.
@@ -128,4 +130,6 @@ private slots:
 };
 
 KORVANE_TEST_MAIN(tst_vx_WebTools)
+
+} // namespace tst_vx_WebTools_unit
 #include "tst_vx_WebTools.moc"

@@ -50,9 +50,37 @@ QString TestHome::readConfig() const
     return QString::fromUtf8(f.readAll());
 }
 
+namespace {
+
+// The schema is applied once a test process; every later database is a copy
+// of that first one, which is the same file the schema files make.
+QString templateDatabase()
+{
+    static QTemporaryDir dir;
+    static QString file;
+    if (file.isEmpty()) {
+        if (!dir.isValid())
+            throw std::runtime_error("cannot create a folder for the template database");
+        const QString path = dir.filePath(QStringLiteral("Template.mdb"));
+        DbSchema::createDatabase(path);
+        file = path;
+    }
+    return file;
+}
+
+} // namespace
+
 void TestHome::createDatabase() const
 {
-    DbSchema::createDatabase(databasePath());
+    const QString target = databasePath();
+    if (QFileInfo::exists(target))
+        throw std::runtime_error("the test database exists already");
+    const QString folder = QFileInfo(target).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFile::copy(templateDatabase(), target))
+        throw std::runtime_error("cannot copy the template database");
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestHome::damagePages(const QString& file)

@@ -7,6 +7,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
+namespace tst_CardKeys_unit {
+
 namespace {
 
 // The key bytes as hex, or "error: <message>".
@@ -140,4 +142,6 @@ void tst_CardKeys::storedFormIsTheKeyedScramblerUnderTheCardKeyText()
 }
 
 KORVANE_TEST_MAIN(tst_CardKeys)
+
+} // namespace tst_CardKeys_unit
 #include "tst_CardKeys.moc"

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace tst_ContactCardDevice_unit {
+
 namespace {
 
 const QByteArray kBlankKey(3, char(0xFF));
@@ -268,4 +270,6 @@ void tst_ContactCardDevice::serialMachineDisplay()
 }
 
 KORVANE_TEST_MAIN(tst_ContactCardDevice)
+
+} // namespace tst_ContactCardDevice_unit
 #include "tst_ContactCardDevice.moc"

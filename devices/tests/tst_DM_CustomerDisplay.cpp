@@ -7,6 +7,8 @@
 #include <QSerialPort>
 #include <QTest>
 
+namespace tst_DM_CustomerDisplay_unit {
+
 namespace {
 
 // A library that only counts what it is asked.
@@ -145,4 +147,6 @@ void tst_DM_CustomerDisplay::portThatDoesNotOpen()
 }
 
 KORVANE_TEST_MAIN(tst_DM_CustomerDisplay)
+
+} // namespace tst_DM_CustomerDisplay_unit
 #include "tst_DM_CustomerDisplay.moc"

@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+namespace tst_DM_VisualCard_unit {
+
 namespace {
 
 // A program folder with a database and the given [VisualCard] lines, the
@@ -404,4 +406,6 @@ void tst_DM_VisualCard::nextCardNumber()
 }
 
 KORVANE_TEST_MAIN(tst_DM_VisualCard)
+
+} // namespace tst_DM_VisualCard_unit
 #include "tst_DM_VisualCard.moc"

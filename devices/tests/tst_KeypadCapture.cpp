@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace tst_KeypadCapture_unit {
+
 namespace {
 
 using Keys = QList<QPair<int, int>>; // key, modifiers
@@ -306,4 +308,6 @@ void tst_KeypadCapture::fingerprintOnlyWithDriverAndMember()
 }
 
 KORVANE_TEST_MAIN(tst_KeypadCapture)
+
+} // namespace tst_KeypadCapture_unit
 #include "tst_KeypadCapture.moc"

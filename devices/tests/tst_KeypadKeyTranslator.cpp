@@ -3,6 +3,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
+namespace tst_KeypadKeyTranslator_unit {
+
 class tst_KeypadKeyTranslator : public QObject
 {
     Q_OBJECT
@@ -90,4 +92,6 @@ void tst_KeypadKeyTranslator::translate()
 }
 
 KORVANE_TEST_MAIN(tst_KeypadKeyTranslator)
+
+} // namespace tst_KeypadKeyTranslator_unit
 #include "tst_KeypadKeyTranslator.moc"

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace tst_VisualCardDevices_unit {
+
 namespace {
 
 // A kind-1 device opened on COM2 over its own simulated printer with a card.
@@ -270,4 +272,6 @@ void tst_VisualCardDevices::libraryNotOpened()
 }
 
 KORVANE_TEST_MAIN(tst_VisualCardDevices)
+
+} // namespace tst_VisualCardDevices_unit
 #include "tst_VisualCardDevices.moc"

@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QTest>
 
+namespace tst_VisualCardWindows_unit {
+
 namespace {
 
 struct Rig
@@ -380,4 +382,6 @@ void tst_VisualCardWindows::window322NeedsUsablePrinter()
 }
 
 KORVANE_TEST_MAIN(tst_VisualCardWindows)
+
+} // namespace tst_VisualCardWindows_unit
 #include "tst_VisualCardWindows.moc"

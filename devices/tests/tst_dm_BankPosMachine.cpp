@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+namespace tst_dm_BankPosMachine_unit {
+
 namespace {
 
 QByteArray zeros(int n)
@@ -365,4 +367,6 @@ void tst_dm_BankPosMachine::answersStayOnScreen()
 }
 
 KORVANE_TEST_MAIN(tst_dm_BankPosMachine)
+
+} // namespace tst_dm_BankPosMachine_unit
 #include "tst_dm_BankPosMachine.moc"

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWidget>
 
+namespace tst_dm_CardDevice_unit {
+
 namespace {
 
 QByteArray bytesOf(const MifareBlock& b)
@@ -450,4 +452,6 @@ void tst_dm_CardDevice::cardImageFileOfTheProgramFolder()
 }
 
 KORVANE_TEST_MAIN(tst_dm_CardDevice)
+
+} // namespace tst_dm_CardDevice_unit
 #include "tst_dm_CardDevice.moc"

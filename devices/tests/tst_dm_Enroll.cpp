@@ -10,6 +10,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
+namespace tst_dm_Enroll_unit {
+
 namespace {
 
 QStringList stored()
@@ -319,4 +321,6 @@ void tst_dm_Enroll::imageTarget()
 }
 
 KORVANE_TEST_MAIN(tst_dm_Enroll)
+
+} // namespace tst_dm_Enroll_unit
 #include "tst_dm_Enroll.moc"

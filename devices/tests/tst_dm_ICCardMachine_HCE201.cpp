@@ -6,6 +6,8 @@
 #include <QTest>
 
 // The HCE201 contact reader on the simulated MWIC_32 library.
+namespace tst_dm_ICCardMachine_HCE201_unit {
+
 class tst_dm_ICCardMachine_HCE201 : public QObject
 {
     Q_OBJECT
@@ -154,4 +156,6 @@ void tst_dm_ICCardMachine_HCE201::otherCardTypeTouchesNothing()
 }
 
 KORVANE_TEST_MAIN(tst_dm_ICCardMachine_HCE201)
+
+} // namespace tst_dm_ICCardMachine_HCE201_unit
 #include "tst_dm_ICCardMachine_HCE201.moc"

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <atomic>
 
+namespace tst_dm_ICCardMachine_HY14s_unit {
+
 namespace {
 
 QByteArray frame(const QByteArray& body)
@@ -372,4 +374,6 @@ void tst_dm_ICCardMachine_HY14s::cancelledPin()
 }
 
 KORVANE_TEST_MAIN(tst_dm_ICCardMachine_HY14s)
+
+} // namespace tst_dm_ICCardMachine_HY14s_unit
 #include "tst_dm_ICCardMachine_HY14s.moc"

@@ -7,6 +7,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QTest>
 
+namespace tst_dm_ICCardMachine_Mifare_unit {
+
 namespace {
 
 MifareBlock filled(quint8 v)
@@ -471,4 +473,6 @@ void tst_dm_ICCardMachine_Mifare::sectorsKeyedAlreadyAreNoFailure()
 }
 
 KORVANE_TEST_MAIN(tst_dm_ICCardMachine_Mifare)
+
+} // namespace tst_dm_ICCardMachine_Mifare_unit
 #include "tst_dm_ICCardMachine_Mifare.moc"

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 // The magnetic-card keyboard: swipes typed like keys into a focused field.
+namespace tst_dm_MagCardKeyboard_unit {
+
 class tst_dm_MagCardKeyboard : public QObject
 {
     Q_OBJECT
@@ -207,4 +209,6 @@ void tst_dm_MagCardKeyboard::facadeTakesEverySwipeAsSystemCard()
 }
 
 KORVANE_TEST_MAIN(tst_dm_MagCardKeyboard)
+
+} // namespace tst_dm_MagCardKeyboard_unit
 #include "tst_dm_MagCardKeyboard.moc"

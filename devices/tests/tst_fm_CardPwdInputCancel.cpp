@@ -7,6 +7,8 @@
 #include <QTimer>
 
 // The PIN dialog on its own (no keyboard capture).
+namespace tst_fm_CardPwdInputCancel_unit {
+
 class tst_fm_CardPwdInputCancel : public QObject
 {
     Q_OBJECT
@@ -73,4 +75,6 @@ void tst_fm_CardPwdInputCancel::onlyCancelOrCompletionClose()
 }
 
 KORVANE_TEST_MAIN(tst_fm_CardPwdInputCancel)
+
+} // namespace tst_fm_CardPwdInputCancel_unit
 #include "tst_fm_CardPwdInputCancel.moc"

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace tst_fm_Enroll_unit {
+
 namespace {
 
 // Registers the finger in the registration dialog the frame's button opens;
@@ -312,6 +314,8 @@ void tst_fm_Enroll::unusableWithoutFingerprints()
 }
 
 KORVANE_TEST_MAIN(tst_fm_Enroll)
+
+} // namespace tst_fm_Enroll_unit
 #include "tst_fm_Enroll.moc"
 
 // The operators' dialog keeps its fingers in UserEnroll with templates of

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace tst_fm_ICCardFormat_unit {
+
 namespace {
 
 const QDateTime kNow(QDate(2024, 7, 15), QTime(10, 20, 30));
@@ -586,4 +588,6 @@ void tst_fm_ICCardFormat::screenshots()
 }
 
 KORVANE_TEST_MAIN(tst_fm_ICCardFormat)
+
+} // namespace tst_fm_ICCardFormat_unit
 #include "tst_fm_ICCardFormat.moc"

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace tst_fm_PosMachineOperate_unit {
+
 namespace {
 
 QStringList modelRows(const QStandardItemModel* model)
@@ -271,4 +273,6 @@ void tst_fm_PosMachineOperate::history()
 }
 
 KORVANE_TEST_MAIN(tst_fm_PosMachineOperate)
+
+} // namespace tst_fm_PosMachineOperate_unit
 #include "tst_fm_PosMachineOperate.moc"

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_CardMoneyStatistics_unit {
+
 namespace {
 
 int insert(const QString& sql, const QVariantList& values = {})
@@ -264,4 +266,6 @@ void tst_CardMoneyStatistics::endDateTakesInItsDay()
 }
 
 KORVANE_TEST_MAIN(tst_CardMoneyStatistics)
+
+} // namespace tst_CardMoneyStatistics_unit
 #include "tst_CardMoneyStatistics.moc"

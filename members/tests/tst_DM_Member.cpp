@@ -15,6 +15,8 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+namespace tst_DM_Member_unit {
+
 namespace {
 
 int insert(const QString& sql, const QVariantList& values)
@@ -459,4 +461,6 @@ void tst_DM_Member::memberCodeAndCardTypes()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Member)
+
+} // namespace tst_DM_Member_unit
 #include "tst_DM_Member.moc"

@@ -10,6 +10,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_MemberSaleCharges_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -183,4 +185,6 @@ void tst_DM_MemberSaleCharges::timeCardTimes()
 }
 
 KORVANE_TEST_MAIN(tst_DM_MemberSaleCharges)
+
+} // namespace tst_DM_MemberSaleCharges_unit
 #include "tst_DM_MemberSaleCharges.moc"

@@ -24,6 +24,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace tst_ExtraRecordCategories_unit {
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(10, 30, 0));
@@ -512,4 +514,6 @@ void tst_ExtraRecordCategories::closingAsksToSave()
 }
 
 KORVANE_TEST_MAIN(tst_ExtraRecordCategories)
+
+} // namespace tst_ExtraRecordCategories_unit
 #include "tst_ExtraRecordCategories.moc"

@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+namespace tst_ExtraRecordFields_unit {
+
 namespace {
 
 // Types into an edit as a user does (textEdited follows).
@@ -268,4 +270,6 @@ void tst_ExtraRecordFields::fieldDialogRefusesAndStaysOpen()
 }
 
 KORVANE_TEST_MAIN(tst_ExtraRecordFields)
+
+} // namespace tst_ExtraRecordFields_unit
 #include "tst_ExtraRecordFields.moc"

@@ -37,6 +37,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_ExtraRecordWindows_unit {
+
 using namespace ExtraRecordTest;
 
 namespace {
@@ -581,4 +583,6 @@ void tst_ExtraRecordWindows::waysIn()
 }
 
 KORVANE_TEST_MAIN(tst_ExtraRecordWindows)
+
+} // namespace tst_ExtraRecordWindows_unit
 #include "tst_ExtraRecordWindows.moc"

@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_ExtraRecords_unit {
+
 using namespace ExtraRecordTest;
 
 namespace {
@@ -282,4 +284,6 @@ void tst_ExtraRecords::deleteTakesValuesAndPictures()
 }
 
 KORVANE_TEST_MAIN(tst_ExtraRecords)
+
+} // namespace tst_ExtraRecords_unit
 #include "tst_ExtraRecords.moc"

@@ -23,6 +23,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_MemberContactLists_unit {
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(10, 30, 0));
@@ -375,4 +377,6 @@ void tst_MemberContactLists::rankingHeadCountsLiveMembers()
 }
 
 KORVANE_TEST_MAIN(tst_MemberContactLists)
+
+} // namespace tst_MemberContactLists_unit
 #include "tst_MemberContactLists.moc"

@@ -38,6 +38,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace tst_MemberContactWindows_unit {
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(10, 30, 0));
@@ -456,4 +458,6 @@ void tst_MemberContactWindows::birthdayWindowOpensById()
 }
 
 KORVANE_TEST_MAIN(tst_MemberContactWindows)
+
+} // namespace tst_MemberContactWindows_unit
 #include "tst_MemberContactWindows.moc"

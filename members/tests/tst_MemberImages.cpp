@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+namespace tst_MemberImages_unit {
+
 namespace {
 
 // A plain HTTP server on 127.0.0.1: keeps each request (method, target,
@@ -493,4 +495,6 @@ void tst_MemberImages::imageLogUnsavedEntryAndClearedPhoto()
 }
 
 KORVANE_TEST_MAIN(tst_MemberImages)
+
+} // namespace tst_MemberImages_unit
 #include "tst_MemberImages.moc"

@@ -31,6 +31,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_MemberInfo_unit {
+
 namespace {
 
 int newMember(const QString& code, const QString& name, const QVariant& isDel = 0)
@@ -533,4 +535,6 @@ void tst_MemberInfo::regenerateCodes()
 }
 
 KORVANE_TEST_MAIN(tst_MemberInfo)
+
+} // namespace tst_MemberInfo_unit
 #include "tst_MemberInfo.moc"

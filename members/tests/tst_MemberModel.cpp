@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_MemberModel_unit {
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 5), QTime(10, 30, 0));
@@ -382,4 +384,6 @@ void tst_MemberModel::countsOnAnotherThread()
 }
 
 KORVANE_TEST_MAIN(tst_MemberModel)
+
+} // namespace tst_MemberModel_unit
 #include "tst_MemberModel.moc"

@@ -10,6 +10,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_MemberSettings_unit {
+
 namespace {
 
 // A setting's value as its holder keeps it, as text (flags "1"/"0").
@@ -251,4 +253,6 @@ void tst_MemberSettings::writesCreateRows()
 }
 
 KORVANE_TEST_MAIN(tst_MemberSettings)
+
+} // namespace tst_MemberSettings_unit
 #include "tst_MemberSettings.moc"

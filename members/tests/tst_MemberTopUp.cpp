@@ -16,6 +16,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_MemberTopUp_unit {
+
 namespace {
 
 int insert(const QString& sql, const QVariantList& values)
@@ -567,4 +569,6 @@ void tst_MemberTopUp::accountHistory()
 }
 
 KORVANE_TEST_MAIN(tst_MemberTopUp)
+
+} // namespace tst_MemberTopUp_unit
 #include "tst_MemberTopUp.moc"

@@ -22,7 +22,7 @@
 
 namespace {
 
-QString StampText(const QDateTime& dt)
+QString StampTextMemberImageLog(const QDateTime& dt)
 {
     return dt.isValid() ? dt.toString(QStringLiteral("yyyy年MM月dd日 HH:mm:ss")) : QString();
 }
@@ -190,9 +190,9 @@ void TfrmMemberImageLog::ShowRow()
     m_regDate->setDateTime(e.RegDate.isValid() ? e.RegDate : QDateTime(QDate(2000, 1, 1), QTime()));
     m_remark->setPlainText(e.ImageRemark);
     m_createMan->setText(e.CreateMan);
-    m_createTime->setText(StampText(e.CreateTime));
+    m_createTime->setText(StampTextMemberImageLog(e.CreateTime));
     m_editMan->setText(e.EditMan);
-    m_editTime->setText(StampText(e.EditTime));
+    m_editTime->setText(StampTextMemberImageLog(e.EditTime));
     m_picture->ThumbnailName = e.SketchImage;
     m_picture->MainImageName = e.MainImage;
     m_picture->Changed = false;
@@ -271,9 +271,9 @@ void TfrmMemberImageLog::Save()
     m_picture->ThumbnailName = e.SketchImage;
     m_picture->MainImageName = e.MainImage;
     m_createMan->setText(e.CreateMan);
-    m_createTime->setText(StampText(e.CreateTime));
+    m_createTime->setText(StampTextMemberImageLog(e.CreateTime));
     m_editMan->setText(e.EditMan);
-    m_editTime->setText(StampText(e.EditTime));
+    m_editTime->setText(StampTextMemberImageLog(e.EditTime));
 }
 
 void TfrmMemberImageLog::CancelEdit()

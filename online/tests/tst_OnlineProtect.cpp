@@ -18,6 +18,8 @@
 #include <QValidator>
 #include <QtTest>
 
+namespace tst_OnlineProtect_unit {
+
 namespace {
 
 using Request = FakeSoapServer::Request;
@@ -359,4 +361,6 @@ void tst_OnlineProtect::dialogInputFilters()
 }
 
 KORVANE_TEST_MAIN(tst_OnlineProtect)
+
+} // namespace tst_OnlineProtect_unit
 #include "tst_OnlineProtect.moc"

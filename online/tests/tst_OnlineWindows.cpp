@@ -16,6 +16,8 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+namespace tst_OnlineWindows_unit {
+
 namespace {
 
 void shot(QWidget* w, const QString& name)
@@ -123,4 +125,6 @@ void tst_OnlineWindows::managementPageOpensInTheBrowser()
 }
 
 KORVANE_TEST_MAIN(tst_OnlineWindows)
+
+} // namespace tst_OnlineWindows_unit
 #include "tst_OnlineWindows.moc"

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtTest>
 
+namespace tst_SoapClient_unit {
+
 namespace {
 
 using Response = FakeSoapServer::Response;
@@ -304,4 +306,6 @@ void tst_SoapClient::servicesAddressesAndNamespaceAreSettings()
 }
 
 KORVANE_TEST_MAIN(tst_SoapClient)
+
+} // namespace tst_SoapClient_unit
 #include "tst_SoapClient.moc"

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QtTest>
 
+namespace tst_dm_CSSMS_unit {
+
 namespace {
 
 using Request = FakeSoapServer::Request;
@@ -603,4 +605,6 @@ void tst_dm_CSSMS::systemSenderGoesThroughTheClient()
 }
 
 KORVANE_TEST_MAIN(tst_dm_CSSMS)
+
+} // namespace tst_dm_CSSMS_unit
 #include "tst_dm_CSSMS.moc"

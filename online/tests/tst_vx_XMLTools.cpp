@@ -13,6 +13,8 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
+namespace tst_vx_XMLTools_unit {
+
 namespace {
 
 // A memory table with (name, type code) fields.
@@ -464,4 +466,6 @@ void tst_vx_XMLTools::createDocument()
 }
 
 KORVANE_TEST_MAIN(tst_vx_XMLTools)
+
+} // namespace tst_vx_XMLTools_unit
 #include "tst_vx_XMLTools.moc"

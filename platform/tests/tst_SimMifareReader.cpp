@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+namespace tst_SimMifareReader_unit {
+
 namespace {
 
 const MifareKey kKey = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
@@ -237,4 +239,6 @@ void tst_SimMifareReader::ejectHoldsFileCardOut()
 }
 
 KORVANE_TEST_MAIN(tst_SimMifareReader)
+
+} // namespace tst_SimMifareReader_unit
 #include "tst_SimMifareReader.moc"

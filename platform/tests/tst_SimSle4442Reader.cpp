@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+namespace tst_SimSle4442Reader_unit {
+
 namespace {
 
 const QByteArray kPsc = QByteArray::fromHex("123456");
@@ -132,4 +134,6 @@ void tst_SimSle4442Reader::cardImageFileInsertsAndKeepsChanges()
 }
 
 KORVANE_TEST_MAIN(tst_SimSle4442Reader)
+
+} // namespace tst_SimSle4442Reader_unit
 #include "tst_SimSle4442Reader.moc"

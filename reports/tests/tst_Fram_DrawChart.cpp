@@ -27,6 +27,8 @@
 #include <QValueAxis>
 #include <QtTest>
 
+namespace tst_Fram_DrawChart_unit {
+
 namespace {
 
 std::unique_ptr<QStandardItemModel> salesTable()
@@ -307,4 +309,6 @@ void tst_Fram_DrawChart::windowDrawsOnShow()
 }
 
 KORVANE_TEST_MAIN(tst_Fram_DrawChart)
+
+} // namespace tst_Fram_DrawChart_unit
 #include "tst_Fram_DrawChart.moc"

@@ -11,6 +11,8 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+namespace tst_ReportQuery_unit {
+
 class tst_ReportQuery : public QObject
 {
     Q_OBJECT
@@ -210,4 +212,6 @@ void tst_ReportQuery::dateRanges()
 }
 
 KORVANE_TEST_MAIN(tst_ReportQuery)
+
+} // namespace tst_ReportQuery_unit
 #include "tst_ReportQuery.moc"

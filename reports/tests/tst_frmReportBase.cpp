@@ -34,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+namespace tst_frmReportBase_unit {
+
 namespace {
 
 // A report of the base: bills filtered by name and date, in one of the
@@ -477,4 +479,6 @@ void tst_frmReportBase::escCloses()
 }
 
 KORVANE_TEST_MAIN(tst_frmReportBase)
+
+} // namespace tst_frmReportBase_unit
 #include "tst_frmReportBase.moc"

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+namespace tst_frm_DateRangePanel_unit {
+
 class tst_frm_DateRangePanel : public QObject
 {
     Q_OBJECT
@@ -161,4 +163,6 @@ void tst_frm_DateRangePanel::firstLayoutInitializes()
 }
 
 KORVANE_TEST_MAIN(tst_frm_DateRangePanel)
+
+} // namespace tst_frm_DateRangePanel_unit
 #include "tst_frm_DateRangePanel.moc"

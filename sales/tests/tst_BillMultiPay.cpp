@@ -8,6 +8,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_BillMultiPay_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -295,4 +297,6 @@ void tst_BillMultiPay::questionsBeforeSettling()
 }
 
 KORVANE_TEST_MAIN(tst_BillMultiPay)
+
+} // namespace tst_BillMultiPay_unit
 #include "tst_BillMultiPay.moc"

@@ -9,6 +9,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_BillMultiPayCommit_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -369,4 +371,6 @@ void tst_BillMultiPayCommit::incompletePaymentKeepsNoLines()
 }
 
 KORVANE_TEST_MAIN(tst_BillMultiPayCommit)
+
+} // namespace tst_BillMultiPayCommit_unit
 #include "tst_BillMultiPayCommit.moc"

@@ -15,6 +15,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_BillMultiPayModel_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -644,4 +646,6 @@ void tst_BillMultiPayModel::timePayableEntriesAndDeletedCountedLine()
 }
 
 KORVANE_TEST_MAIN(tst_BillMultiPayModel)
+
+} // namespace tst_BillMultiPayModel_unit
 #include "tst_BillMultiPayModel.moc"

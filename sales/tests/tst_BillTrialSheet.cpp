@@ -13,6 +13,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_BillTrialSheet_unit {
+
 using AccountTest::exec;
 using AccountTest::scalar;
 using SaleTest::insert;
@@ -524,4 +526,6 @@ void tst_BillTrialSheet::auditMarkAndDayCommands()
 }
 
 KORVANE_TEST_MAIN(tst_BillTrialSheet)
+
+} // namespace tst_BillTrialSheet_unit
 #include "tst_BillTrialSheet.moc"

@@ -10,6 +10,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_ClassicEntries_unit {
+
 using namespace AccountTest;
 
 class tst_ClassicEntries : public QObject
@@ -229,4 +231,6 @@ void tst_ClassicEntries::pickListsLeaveStoppedAndNotForSale()
 }
 
 KORVANE_TEST_MAIN(tst_ClassicEntries)
+
+} // namespace tst_ClassicEntries_unit
 #include "tst_ClassicEntries.moc"

@@ -14,6 +14,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+namespace tst_DMBillPrint_unit {
+
 using AccountTest::insert;
 
 namespace {
@@ -322,4 +324,6 @@ void tst_DMBillPrint::cashDrawerTargetFails()
 }
 
 KORVANE_TEST_MAIN(tst_DMBillPrint)
+
+} // namespace tst_DMBillPrint_unit
 #include "tst_DMBillPrint.moc"

@@ -7,6 +7,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_Sale_unit {
+
 using TestSql::exec;
 
 namespace {
@@ -485,4 +487,6 @@ void tst_DM_Sale::backOutMergedBills()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Sale)
+
+} // namespace tst_DM_Sale_unit
 #include "tst_DM_Sale.moc"

@@ -6,6 +6,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_Sale_Queries_unit {
+
 using TestSql::exec;
 
 class tst_DM_Sale_Queries : public QObject
@@ -219,4 +221,6 @@ void tst_DM_Sale_Queries::findList()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Sale_Queries)
+
+} // namespace tst_DM_Sale_Queries_unit
 #include "tst_DM_Sale_Queries.moc"

@@ -6,6 +6,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_Sale_Settings_unit {
+
 using TestSql::exec;
 
 namespace {
@@ -459,4 +461,6 @@ void tst_DM_Sale_Settings::itemInputOptionsGoToTheirSettings()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Sale_Settings)
+
+} // namespace tst_DM_Sale_Settings_unit
 #include "tst_DM_Sale_Settings.moc"

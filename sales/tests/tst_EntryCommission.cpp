@@ -9,6 +9,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_EntryCommission_unit {
+
 using TestSql::exec;
 
 namespace {
@@ -396,4 +398,6 @@ void tst_EntryCommission::callbackFollowsSettings()
 }
 
 KORVANE_TEST_MAIN(tst_EntryCommission)
+
+} // namespace tst_EntryCommission_unit
 #include "tst_EntryCommission.moc"

@@ -12,6 +12,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_EntryOperations_unit {
+
 using namespace AccountTest;
 using namespace SaleTest;
 
@@ -463,4 +465,6 @@ void tst_EntryOperations::gainDetails()
 }
 
 KORVANE_TEST_MAIN(tst_EntryOperations)
+
+} // namespace tst_EntryOperations_unit
 #include "tst_EntryOperations.moc"

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace tst_Fram_SaleBillList_unit {
+
 using AccountTest::insert;
 
 namespace {
@@ -257,4 +259,6 @@ void tst_Fram_SaleBillList::footerAndColumns()
 }
 
 KORVANE_TEST_MAIN(tst_Fram_SaleBillList)
+
+} // namespace tst_Fram_SaleBillList_unit
 #include "tst_Fram_SaleBillList.moc"

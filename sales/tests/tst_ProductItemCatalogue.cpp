@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_ProductItemCatalogue_unit {
+
 class tst_ProductItemCatalogue : public QObject
 {
     Q_OBJECT
@@ -250,4 +252,6 @@ void tst_ProductItemCatalogue::rights()
 }
 
 KORVANE_TEST_MAIN(tst_ProductItemCatalogue)
+
+} // namespace tst_ProductItemCatalogue_unit
 #include "tst_ProductItemCatalogue.moc"

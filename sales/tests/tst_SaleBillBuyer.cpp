@@ -15,6 +15,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_SaleBillBuyer_unit {
+
 using SaleTest::insert;
 
 namespace {
@@ -432,4 +434,6 @@ void tst_SaleBillBuyer::customerDisplay()
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillBuyer)
+
+} // namespace tst_SaleBillBuyer_unit
 #include "tst_SaleBillBuyer.moc"

@@ -10,6 +10,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_SaleBillCommands_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -288,4 +290,6 @@ void tst_SaleBillCommands::renumberingRefusedWhileCodesAreKeys()
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillCommands)
+
+} // namespace tst_SaleBillCommands_unit
 #include "tst_SaleBillCommands.moc"

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace tst_SaleBillCommandsWindow_unit {
+
 using namespace AccountTest;
 
 class tst_SaleBillCommandsWindow : public QObject
@@ -427,4 +429,6 @@ void tst_SaleBillCommandsWindow::memberExtraRecordsNeedTheBillsMember()
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillCommandsWindow)
+
+} // namespace tst_SaleBillCommandsWindow_unit
 #include "tst_SaleBillCommandsWindow.moc"

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtTest>
 
+namespace tst_SaleBillController_unit {
+
 using TestSql::exec;
 
 class tst_SaleBillController : public QObject
@@ -477,4 +479,6 @@ void tst_SaleBillController::consumeItemInputOnlyInNewMode()
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillController)
+
+} // namespace tst_SaleBillController_unit
 #include "tst_SaleBillController.moc"

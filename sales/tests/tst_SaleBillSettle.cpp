@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QtTest>
 
+namespace tst_SaleBillSettle_unit {
+
 using AccountTest::M;
 using AccountTest::scalar;
 using TestSql::exec;
@@ -594,4 +596,6 @@ void tst_SaleBillSettle::formatText()
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillSettle)
+
+} // namespace tst_SaleBillSettle_unit
 #include "tst_SaleBillSettle.moc"

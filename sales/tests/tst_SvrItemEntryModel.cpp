@@ -11,6 +11,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_SvrItemEntryModel_unit {
+
 using namespace AccountTest;
 using namespace SaleTest;
 
@@ -612,4 +614,6 @@ void tst_SvrItemEntryModel::commissionOfAnEntry()
 }
 
 KORVANE_TEST_MAIN(tst_SvrItemEntryModel)
+
+} // namespace tst_SvrItemEntryModel_unit
 #include "tst_SvrItemEntryModel.moc"

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace tst_TimeCardPayOperation_unit {
+
 namespace {
 
 constexpr int kCard = 31;
@@ -252,4 +254,6 @@ void tst_TimeCardPayOperation::dialogBindsASwipedCard()
 }
 
 KORVANE_TEST_MAIN(tst_TimeCardPayOperation)
+
+} // namespace tst_TimeCardPayOperation_unit
 #include "tst_TimeCardPayOperation.moc"

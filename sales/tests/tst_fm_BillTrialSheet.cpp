@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_fm_BillTrialSheet_unit {
+
 using AccountTest::exec;
 using AccountTest::scalar;
 using SaleTest::insert;
@@ -243,4 +245,6 @@ void tst_fm_BillTrialSheet::dayCommands()
 }
 
 KORVANE_TEST_MAIN(tst_fm_BillTrialSheet)
+
+} // namespace tst_fm_BillTrialSheet_unit
 #include "tst_fm_BillTrialSheet.moc"

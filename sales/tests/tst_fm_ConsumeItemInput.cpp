@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace tst_fm_ConsumeItemInput_unit {
+
 using namespace AccountTest;
 using namespace SaleTest;
 
@@ -327,4 +329,6 @@ void tst_fm_ConsumeItemInput::frameGridAndGainDetails()
 }
 
 KORVANE_TEST_MAIN(tst_fm_ConsumeItemInput)
+
+} // namespace tst_fm_ConsumeItemInput_unit
 #include "tst_fm_ConsumeItemInput.moc"

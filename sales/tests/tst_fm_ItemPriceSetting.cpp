@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_fm_ItemPriceSetting_unit {
+
 using SaleTest::insert;
 
 class tst_fm_ItemPriceSetting : public QObject
@@ -250,4 +252,6 @@ void tst_fm_ItemPriceSetting::window107KeepsTheOption()
 }
 
 KORVANE_TEST_MAIN(tst_fm_ItemPriceSetting)
+
+} // namespace tst_fm_ItemPriceSetting_unit
 #include "tst_fm_ItemPriceSetting.moc"

@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace tst_fm_RefreshCard_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -341,4 +343,6 @@ void tst_fm_RefreshCard::fingerprintReplacesThePassword()
 }
 
 KORVANE_TEST_MAIN(tst_fm_RefreshCard)
+
+} // namespace tst_fm_RefreshCard_unit
 #include "tst_fm_RefreshCard.moc"

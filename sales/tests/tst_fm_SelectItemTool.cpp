@@ -13,6 +13,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_fm_SelectItemTool_unit {
+
 using namespace AccountTest;
 using namespace SaleTest;
 
@@ -239,4 +241,6 @@ void tst_fm_SelectItemTool::deleteAsksFirst()
 }
 
 KORVANE_TEST_MAIN(tst_fm_SelectItemTool)
+
+} // namespace tst_fm_SelectItemTool_unit
 #include "tst_fm_SelectItemTool.moc"

@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace tst_fm_UnionBillOperate_unit {
+
 using AccountTest::insert;
 using AccountTest::scalar;
 
@@ -284,4 +286,6 @@ void tst_fm_UnionBillOperate::readOnlyListsOnly()
 }
 
 KORVANE_TEST_MAIN(tst_fm_UnionBillOperate)
+
+} // namespace tst_fm_UnionBillOperate_unit
 #include "tst_fm_UnionBillOperate.moc"

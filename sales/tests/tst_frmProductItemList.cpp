@@ -24,6 +24,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_frmProductItemList_unit {
+
 class tst_frmProductItemList : public QObject
 {
     Q_OBJECT
@@ -286,4 +288,6 @@ void tst_frmProductItemList::stepsRefusedWriteNothing()
 }
 
 KORVANE_TEST_MAIN(tst_frmProductItemList)
+
+} // namespace tst_frmProductItemList_unit
 #include "tst_frmProductItemList.moc"

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_frmSaleBill_unit {
+
 using TestSql::exec;
 
 class tst_frmSaleBill : public QObject
@@ -218,4 +220,6 @@ void tst_frmSaleBill::cardOwnerIsPutBack()
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleBill)
+
+} // namespace tst_frmSaleBill_unit
 #include "tst_frmSaleBill.moc"

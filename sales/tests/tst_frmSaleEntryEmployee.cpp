@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace tst_frmSaleEntryEmployee_unit {
+
 using AccountTest::insert;
 
 class tst_frmSaleEntryEmployee : public QObject
@@ -144,4 +146,6 @@ void tst_frmSaleEntryEmployee::deleteRemovesTheRow()
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleEntryEmployee)
+
+} // namespace tst_frmSaleEntryEmployee_unit
 #include "tst_frmSaleEntryEmployee.moc"

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace tst_frm_BillMultiPay_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -305,4 +307,6 @@ void tst_frm_BillMultiPay::savedBillShowsItsTotal()
 }
 
 KORVANE_TEST_MAIN(tst_frm_BillMultiPay)
+
+} // namespace tst_frm_BillMultiPay_unit
 #include "tst_frm_BillMultiPay.moc"

@@ -21,9 +21,9 @@
 
 namespace {
 
-const QColor kInfoColour(255, 255, 225);
+const QColor kClassicEntryGridInfoColour(255, 255, 225);
 
-QString moneyText(double value)
+QString moneyTextClassicEntryGrid(double value)
 {
     return QLocale(QLocale::Chinese, QLocale::China).toString(value, 'f', 2);
 }
@@ -193,7 +193,7 @@ QString TClassicEntryGrid::FooterText() const
     return QStringLiteral("合计    %1：%2    金额：￥%3    折扣金额：￥%4")
         .arg(m_kind == TClassicEntries::Product ? QStringLiteral("数量") : QStringLiteral("次数"))
         .arg(amount)
-        .arg(moneyText(total.toDouble()), moneyText(after.toDouble()));
+        .arg(moneyTextClassicEntryGrid(total.toDouble()), moneyTextClassicEntryGrid(after.toDouble()));
 }
 
 void TClassicEntryGrid::UpdateFooter()
@@ -230,16 +230,16 @@ QVariant TClassicEntryGrid::data(const QModelIndex& index, int role) const
                    Entries()->Value(row, QStringLiteral("vhrItemName")).toString();
         }
         if (field == QLatin1String("decPrice") || field == QLatin1String("decTotal"))
-            return moneyText(value.toDouble());
+            return moneyTextClassicEntryGrid(value.toDouble());
         if (field == QLatin1String("decDiscountTotal"))
-            return value.toDouble() == 0 ? QString() : moneyText(value.toDouble());
+            return value.toDouble() == 0 ? QString() : moneyTextClassicEntryGrid(value.toDouble());
         if (field == QLatin1String("decAmount") || field == QLatin1String("decDiscount"))
             return QString::number(value.toDouble(), 'g', 10);
     }
     if (role == Qt::TextAlignmentRole && field.startsWith(QLatin1String("dec")))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::BackgroundRole && field == QLatin1String("decPrice") && m_priceReadOnly)
-        return kInfoColour;
+        return kClassicEntryGridInfoColour;
     return QIdentityProxyModel::data(index, role);
 }
 

@@ -55,7 +55,7 @@ int pageOfMode(int mode)
     }
 }
 
-QString moneyText(Money m)
+QString moneyTextBillMultiPayInput(Money m)
 {
     return m.toString(2);
 }
@@ -246,26 +246,26 @@ void Tfm_BillMultiPayInput::RefreshView()
     const TBillMultiPayModel& m = m_pay.Model();
     m_current = std::clamp(m_current, 0, std::max(0, m.LineCount() - 1));
     const Money unpaid = m.NonPayMoney();
-    m_unpaid->setText(moneyText(unpaid));
+    m_unpaid->setText(moneyTextBillMultiPayInput(unpaid));
     setRed(m_unpaid, unpaid > Money());
 
     const int selected = m_modeBox->currentIndex() >= 0 ? m_modeBox->currentData().toInt() : 0;
     m_pages->setCurrentIndex(m_readOnly ? NonPayMode : pageOfMode(selected));
     if (m.LineCount() > 0) {
         const TPayLine& l = m.Line(m_current);
-        const QString amount = l.decCashMoney ? moneyText(*l.decCashMoney) : QString();
+        const QString amount = l.decCashMoney ? moneyTextBillMultiPayInput(*l.decCashMoney) : QString();
         for (QLineEdit* e :
              {m_cashTendered, m_bankAmount, m_storedAmount, m_pointsAmount, m_couponFace, m_creditAmount})
             e->setText(amount);
-        m_cashChange->setText(moneyText(l.CashBackMoney()));
+        m_cashChange->setText(moneyTextBillMultiPayInput(l.CashBackMoney()));
         setRed(m_cashChange, !l.CashBackMoney().isZero());
-        m_cashPay->setText(moneyText(l.PayMoney()));
-        m_storedBalance->setText(moneyText(m.AfterPayCardSurplusMoney(m_current)));
-        m_storedCredit->setText(moneyText(m.AfterPayCardCreditSurplus(m_current)));
-        m_pointsLeft->setText(moneyText(m.AfterPayCentSurplusMoney(m_current)));
-        m_couponWorth->setText(moneyText(l.PayMoney()));
-        m_creditBalance->setText(moneyText(m.AfterPayMCASurplus(m_current)));
-        m_creditLimit->setText(l.decMemberCreditAccountLimit ? moneyText(*l.decMemberCreditAccountLimit)
+        m_cashPay->setText(moneyTextBillMultiPayInput(l.PayMoney()));
+        m_storedBalance->setText(moneyTextBillMultiPayInput(m.AfterPayCardSurplusMoney(m_current)));
+        m_storedCredit->setText(moneyTextBillMultiPayInput(m.AfterPayCardCreditSurplus(m_current)));
+        m_pointsLeft->setText(moneyTextBillMultiPayInput(m.AfterPayCentSurplusMoney(m_current)));
+        m_couponWorth->setText(moneyTextBillMultiPayInput(l.PayMoney()));
+        m_creditBalance->setText(moneyTextBillMultiPayInput(m.AfterPayMCASurplus(m_current)));
+        m_creditLimit->setText(l.decMemberCreditAccountLimit ? moneyTextBillMultiPayInput(*l.decMemberCreditAccountLimit)
                                                              : QString());
         m_memberButton->setText(l.intCreditMemberID ? QStringLiteral("重新选择会员")
                                                     : QStringLiteral("选择会员"));
@@ -291,9 +291,9 @@ void Tfm_BillMultiPayInput::RefreshView()
         const TPayLine& l = m.Line(i);
         const QStringList cells = {QString::number(l.intIndex),
                                    m.PayModeName(l.intPayMode),
-                                   l.decPayMoney ? moneyText(*l.decPayMoney) : QString(),
+                                   l.decPayMoney ? moneyTextBillMultiPayInput(*l.decPayMoney) : QString(),
                                    l.decPayTime ? QString::number(*l.decPayTime, 'f', 1) : QString(),
-                                   l.intPayMode ? moneyText(l.decRealMoney) : QString(),
+                                   l.intPayMode ? moneyTextBillMultiPayInput(l.decRealMoney) : QString(),
                                    l.vhrCardCode,
                                    l.vhrMemberName,
                                    l.decAddCent.isZero() ? QString() : l.decAddCent.toString(2)};
@@ -309,8 +309,8 @@ void Tfm_BillMultiPayInput::RefreshView()
     }
     if (m.LineCount() > 0)
         m_grid->selectRow(m_current);
-    m_footer->SetText(2, moneyText(paid));
-    m_footer->SetText(4, moneyText(real));
+    m_footer->SetText(2, moneyTextBillMultiPayInput(paid));
+    m_footer->SetText(4, moneyTextBillMultiPayInput(real));
     m_footer->SetText(7, points.toString(2));
     m_footer->update();
     m_refreshing = false;

@@ -43,12 +43,12 @@ QLineEdit* fieldEdit(QWidget* parent, const char* name, bool readOnly = false)
     return edit;
 }
 
-QString numberText(double v)
+QString numberTextConsumeItemInput(double v)
 {
     return QString::number(v, 'g', 10);
 }
 
-bool inside(const QObject* o, const QWidget* container)
+bool insideConsumeItemInput(const QObject* o, const QWidget* container)
 {
     for (; o; o = o->parent())
         if (o == container)
@@ -640,8 +640,8 @@ void Tfm_ConsumeItemInput::showEntry()
             edit->setText(text);
     };
     show(m_price, e ? e->decPrice.toString(2) : QString());
-    show(m_discount, e ? numberText(e->decDiscount) : QString());
-    show(m_amount, e ? numberText(e->decAmount) : QString());
+    show(m_discount, e ? numberTextConsumeItemInput(e->decDiscount) : QString());
+    show(m_amount, e ? numberTextConsumeItemInput(e->decAmount) : QString());
     show(m_total, e ? e->decTotal.toString(2) : QString());
     show(m_afterDiscount, e ? e->decDiscountTotal.toString(2) : QString());
     show(m_unit, e ? e->vhrUnitName : QString());
@@ -976,7 +976,7 @@ bool Tfm_ConsumeItemInput::eventFilter(QObject* watched, QEvent* event)
         m_autoAppendTimer->stop();
     if (watched == m_note && event->type() == QEvent::FocusOut)
         writeNote();
-    if (event->type() == QEvent::KeyPress && isVisible() && inside(watched, this) &&
+    if (event->type() == QEvent::KeyPress && isVisible() && insideConsumeItemInput(watched, this) &&
         handleKey(watched, static_cast<QKeyEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);

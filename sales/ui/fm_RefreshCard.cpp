@@ -26,12 +26,12 @@ void say(const QString& text)
     Messenger().showMessage(text, IMessenger::Information);
 }
 
-QString moneyText(const TArgRecord& r, const char* name)
+QString moneyTextRefreshCard(const TArgRecord& r, const char* name)
 {
     return r.MoneyOrZero(QLatin1String(name)).toString(2);
 }
 
-QLabel* valueLabel(QWidget* parent, const char* field)
+QLabel* valueLabelRefreshCard(QWidget* parent, const char* field)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(field));
@@ -90,10 +90,10 @@ void Tfm_RefreshCard::buildUi()
     auto* cardLayout = new QGridLayout(m_cardPanel);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(new QLabel(QStringLiteral("持 卡 人"), m_cardPanel), 0, 0);
-    m_memberName = valueLabel(m_cardPanel, "sMemberName");
+    m_memberName = valueLabelRefreshCard(m_cardPanel, "sMemberName");
     cardLayout->addWidget(m_memberName, 0, 1);
     cardLayout->addWidget(new QLabel(QStringLiteral("卡 类 型"), m_cardPanel), 0, 2);
-    m_cardTypeName = valueLabel(m_cardPanel, "sCardTypeName");
+    m_cardTypeName = valueLabelRefreshCard(m_cardPanel, "sCardTypeName");
     cardLayout->addWidget(m_cardTypeName, 0, 3);
 
     m_pages = new QStackedWidget(m_cardPanel);
@@ -102,10 +102,10 @@ void Tfm_RefreshCard::buildUi()
     moneyPage->setObjectName(QStringLiteral("MoneyCard"));
     auto* moneyLayout = new QGridLayout(moneyPage);
     moneyLayout->setContentsMargins(0, 0, 0, 0);
-    m_surplusMoney = valueLabel(moneyPage, "fSurplusMoney");
-    m_validSurplusMoney = valueLabel(moneyPage, "fValidSurplusMoney");
-    m_creditMoney = valueLabel(moneyPage, "fCreditMoney");
-    m_centSurplus = valueLabel(moneyPage, "fCentSurplus");
+    m_surplusMoney = valueLabelRefreshCard(moneyPage, "fSurplusMoney");
+    m_validSurplusMoney = valueLabelRefreshCard(moneyPage, "fValidSurplusMoney");
+    m_creditMoney = valueLabelRefreshCard(moneyPage, "fCreditMoney");
+    m_centSurplus = valueLabelRefreshCard(moneyPage, "fCentSurplus");
     moneyLayout->addWidget(new QLabel(QStringLiteral("卡 余 额"), moneyPage), 0, 0);
     moneyLayout->addWidget(m_surplusMoney, 0, 1);
     moneyLayout->addWidget(new QLabel(QStringLiteral("可用余额"), moneyPage), 0, 2);
@@ -329,10 +329,10 @@ void Tfm_RefreshCard::showCardInfo(int cardId)
         StaticText_CardNo->setText(m_cardNo);
     m_memberName->setText(info.Value(QStringLiteral("sMemberName")));
     m_cardTypeName->setText(info.Value(QStringLiteral("sCardTypeName")));
-    m_surplusMoney->setText(moneyText(info, "fSurplusMoney"));
-    m_validSurplusMoney->setText(moneyText(info, "fValidSurplusMoney"));
-    m_creditMoney->setText(moneyText(info, "fCreditMoney"));
-    m_centSurplus->setText(moneyText(info, "fCentSurplus"));
+    m_surplusMoney->setText(moneyTextRefreshCard(info, "fSurplusMoney"));
+    m_validSurplusMoney->setText(moneyTextRefreshCard(info, "fValidSurplusMoney"));
+    m_creditMoney->setText(moneyTextRefreshCard(info, "fCreditMoney"));
+    m_centSurplus->setText(moneyTextRefreshCard(info, "fCentSurplus"));
 
     m_timeItems->setRowCount(0);
     if (timeCard || hasTimeItems) {

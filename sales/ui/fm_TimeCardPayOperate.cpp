@@ -43,7 +43,7 @@ QString timesText(double t)
     return Money::fromDouble(t).toString(2);
 }
 
-QTableWidgetItem* cell(const QString& text, bool right = false)
+QTableWidgetItem* cellTimeCardPayOperate(const QString& text, bool right = false)
 {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -224,13 +224,13 @@ void Tfm_TimeCardPayOperate::refresh()
         const TTimePayableEntry& e = entries.at(i);
         sum += e.decPayMoney;
         QTableWidget* g = DBGridEh_CanTimeCardPayItems;
-        g->setItem(i, EItem, cell(e.vhrItemName));
-        g->setItem(i, EAmount, cell(QString::number(e.decAmount), true));
-        g->setItem(i, EPayItem, cell(e.vhrPayItemName));
-        g->setItem(i, EPayMoney, cell(e.decPayMoney.toString(2), true));
-        g->setItem(i, EShouldPayTime, cell(timesText(e.decShouldPayTime), true));
-        g->setItem(i, EPayed, cell(yesNo(e.bitPayed())));
-        g->setItem(i, ECanPay, cell(yesNo(e.bitCurrCardCanPay)));
+        g->setItem(i, EItem, cellTimeCardPayOperate(e.vhrItemName));
+        g->setItem(i, EAmount, cellTimeCardPayOperate(QString::number(e.decAmount), true));
+        g->setItem(i, EPayItem, cellTimeCardPayOperate(e.vhrPayItemName));
+        g->setItem(i, EPayMoney, cellTimeCardPayOperate(e.decPayMoney.toString(2), true));
+        g->setItem(i, EShouldPayTime, cellTimeCardPayOperate(timesText(e.decShouldPayTime), true));
+        g->setItem(i, EPayed, cellTimeCardPayOperate(yesNo(e.bitPayed())));
+        g->setItem(i, ECanPay, cellTimeCardPayOperate(yesNo(e.bitCurrCardCanPay)));
         g->setItem(i, EShouldPay, checkCell(e.bitShouldPay));
     }
     m_payMoneySum->setText(QStringLiteral("结算金额合计: %1").arg(sum.toString(2)));
@@ -240,11 +240,11 @@ void Tfm_TimeCardPayOperate::refresh()
     for (int i = 0; i < shown.size(); ++i) {
         const TTimeCardItemRow& r = m_op.Rows().at(shown.at(i));
         QTableWidget* g = DBGridEh_TimeCardPayItems;
-        g->setItem(i, RItem, cell(r.vhrPayItem));
-        g->setItem(i, RSurplus, cell(r.decValidSurplusTime.toString(2), true));
-        g->setItem(i, RShouldPay, cell(r.decShouldPayTime.toString(2), true));
+        g->setItem(i, RItem, cellTimeCardPayOperate(r.vhrPayItem));
+        g->setItem(i, RSurplus, cellTimeCardPayOperate(r.decValidSurplusTime.toString(2), true));
+        g->setItem(i, RShouldPay, cellTimeCardPayOperate(r.decShouldPayTime.toString(2), true));
         g->setItem(i, RPayed, checkCell(r.bitPayed));
-        g->setItem(i, RAfterPay, cell(r.AfterPaySurplusTime().toString(2), true));
+        g->setItem(i, RAfterPay, cellTimeCardPayOperate(r.AfterPaySurplusTime().toString(2), true));
     }
     Btn_RefreshCard->setEnabled(m_op.CanSwipe());
     Btn_PayComplete->setEnabled(m_op.CanComplete());

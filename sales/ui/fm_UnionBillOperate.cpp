@@ -19,7 +19,7 @@
 
 namespace {
 
-enum Column
+enum ColumnUnionBillOperate
 {
     ColCode,
     ColAddCode,

@@ -40,7 +40,7 @@ struct ListColumn
     bool productsOnly;
 };
 
-const ListColumn kColumns[] = {{"vhrCode", "编码", false},          {"vhrName", "名称", false},
+const ListColumn kProductItemListColumns[] = {{"vhrCode", "编码", false},          {"vhrName", "名称", false},
                                {"vhrShortCode", "简码", false},     {"vhrType", "分类", false},
                                {"vhrUnit", "单位", false},          {"decCost", "成本价", false},
                                {"decOutPrice", "零售价", false},    {"vhrGainType", "提成方式", false},
@@ -244,7 +244,7 @@ void TfrmProductItemList::applyColumns()
     for (int c = 0; c < record.count(); ++c)
         m_grid->setColumnHidden(c, true);
     int visual = 0;
-    for (const ListColumn& col : kColumns) {
+    for (const ListColumn& col : kProductItemListColumns) {
         const int c = record.indexOf(QString::fromLatin1(col.field));
         if (c < 0)
             continue;

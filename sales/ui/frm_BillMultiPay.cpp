@@ -35,12 +35,12 @@ constexpr int kCredit = int(PayMode::MemberCredit);
 
 const QString kRed = QStringLiteral("color: red;");
 
-QString moneyText(Money m)
+QString moneyTextBillMultiPay(Money m)
 {
     return m.toString(2);
 }
 
-QLabel* valueLabel(QWidget* parent, int width = 80)
+QLabel* valueLabelBillMultiPay(QWidget* parent, int width = 80)
 {
     auto* l = new QLabel(parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -106,7 +106,7 @@ void Tfrm_BillMultiPay::build()
     m_amount->setMaximumWidth(110);
     m_amount->installEventFilter(selectAll);
     m_secondCaption = new QLabel(m_amountPanel);
-    m_secondValue = valueLabel(m_amountPanel);
+    m_secondValue = valueLabelBillMultiPay(m_amountPanel);
     amountRow->addWidget(m_amountCaption);
     amountRow->addWidget(m_amount);
     amountRow->addWidget(m_secondCaption);
@@ -124,7 +124,7 @@ void Tfrm_BillMultiPay::build()
     auto* other = new QHBoxLayout(m_otherPanel);
     other->setContentsMargins(0, 0, 0, 0);
     other->addWidget(new QLabel(QStringLiteral("其他方式结算金额"), m_otherPanel));
-    m_otherMoney = valueLabel(m_otherPanel);
+    m_otherMoney = valueLabelBillMultiPay(m_otherPanel);
     other->addWidget(m_otherMoney);
     row->addWidget(m_otherPanel);
 
@@ -132,7 +132,7 @@ void Tfrm_BillMultiPay::build()
     auto* unpaid = new QHBoxLayout(m_unpaidPanel);
     unpaid->setContentsMargins(0, 0, 0, 0);
     m_unpaidCaption = new QLabel(QStringLiteral("当前未结算金额"), m_unpaidPanel);
-    m_unpaid = valueLabel(m_unpaidPanel);
+    m_unpaid = valueLabelBillMultiPay(m_unpaidPanel);
     unpaid->addWidget(m_unpaidCaption);
     unpaid->addWidget(m_unpaid);
     m_otherButton = new QPushButton(QStringLiteral("其他方式"), this);
@@ -146,8 +146,8 @@ void Tfrm_BillMultiPay::build()
     m_times->setAlignment(Qt::AlignRight);
     m_times->setMaximumWidth(70);
     m_times->installEventFilter(selectAll);
-    m_timesLeft = valueLabel(m_timesRow, 50);
-    m_timesUnpaid = valueLabel(m_timesRow, 50);
+    m_timesLeft = valueLabelBillMultiPay(m_timesRow, 50);
+    m_timesUnpaid = valueLabelBillMultiPay(m_timesRow, 50);
     m_timesRestart = new QPushButton(QStringLiteral("初始结算"), m_timesRow);
     times->addWidget(new QLabel(QStringLiteral("结算次数"), m_timesRow));
     times->addWidget(m_times);
@@ -162,10 +162,10 @@ void Tfrm_BillMultiPay::build()
     m_savedRow = new QWidget(this);
     auto* saved = new QHBoxLayout(m_savedRow);
     saved->setContentsMargins(0, 0, 0, 0);
-    m_savedTotal = valueLabel(m_savedRow);
+    m_savedTotal = valueLabelBillMultiPay(m_savedRow);
     m_savedDetails = new QPushButton(QStringLiteral("结算明细"), m_savedRow);
     m_savedCardCaption = new QLabel(QStringLiteral("绑定卡卡金余额"), m_savedRow);
-    m_savedCardValue = valueLabel(m_savedRow);
+    m_savedCardValue = valueLabelBillMultiPay(m_savedRow);
     m_savedTimesCaption = new QLabel(QStringLiteral("结算次数"), m_savedRow);
     m_savedTimes = new QLabel(m_savedRow);
     m_savedCardTimesCaption = new QLabel(QStringLiteral("绑定卡剩余次数"), m_savedRow);
@@ -289,7 +289,7 @@ void Tfrm_BillMultiPay::RefreshView()
     m_swipeButton->setVisible(cardMode && !anyCard);
     m_timeItemsButton->setVisible(selected == kCounted);
     m_memberButton->setVisible(selected == kCredit);
-    m_amount->setText(line.decCashMoney ? moneyText(*line.decCashMoney) : QString());
+    m_amount->setText(line.decCashMoney ? moneyTextBillMultiPay(*line.decCashMoney) : QString());
     m_amount->setEnabled(editable && (selected != kCredit || line.intCreditMemberID > 0));
     m_memberButton->setEnabled(editable);
     m_timeItemsButton->setEnabled(!line.bitPayComplete && m.LineCount() == 1);
@@ -327,7 +327,7 @@ void Tfrm_BillMultiPay::RefreshView()
     m_secondCaption->setText(second);
     m_secondCaption->setVisible(!second.isEmpty());
     m_secondValue->setVisible(!second.isEmpty());
-    m_secondValue->setText(moneyText(secondValue));
+    m_secondValue->setText(moneyTextBillMultiPay(secondValue));
     if (selected == kCounted) {
         // The counted settlement shows its money beside its button.
         m_amountPanel->setVisible(true);
@@ -342,10 +342,10 @@ void Tfrm_BillMultiPay::RefreshView()
     m_memberButton->setStyleSheet(memberChosen ? QStringLiteral("color: green;") : kRed);
 
     m_otherPanel->setVisible(m.LineCount() > 1);
-    m_otherMoney->setText(moneyText(m.OtherPayMoney()));
+    m_otherMoney->setText(moneyTextBillMultiPay(m.OtherPayMoney()));
     const Money unpaid = m.NonPayMoney();
     m_unpaidPanel->setVisible(!readOnly && (!toPay || !complete));
-    m_unpaid->setText(moneyText(unpaid));
+    m_unpaid->setText(moneyTextBillMultiPay(unpaid));
     m_unpaid->setStyleSheet(unpaid > Money() ? kRed : QString());
     m_otherButton->setText(complete ? QStringLiteral("结算明细") : QStringLiteral("其他方式"));
     m_otherButton->setVisible(!readOnly && (m.LineCount() > 1 || (!complete && line.bitPayComplete)));
@@ -362,13 +362,13 @@ void Tfrm_BillMultiPay::RefreshView()
     m_timesRestart->setVisible(toPay && complete);
 
     // A saved bill.
-    m_savedTotal->setText(moneyText(t.decPayedMoney));
+    m_savedTotal->setText(moneyTextBillMultiPay(t.decPayedMoney));
     m_savedDetails->setEnabled(m.LineCount() > 0);
     const bool storedFirst = line.intPayMode == kStoredValue;
     const bool timeCardFirst = line.intPayMode == kOldTimeCard;
     m_savedCardCaption->setVisible(storedFirst);
     m_savedCardValue->setVisible(storedFirst);
-    m_savedCardValue->setText(moneyText(t.decBandCardMoney));
+    m_savedCardValue->setText(moneyTextBillMultiPay(t.decBandCardMoney));
     for (QLabel* l : {m_savedTimesCaption, m_savedTimes, m_savedCardTimesCaption, m_savedCardTimes})
         l->setVisible(timeCardFirst);
     m_savedTimes->setText(QStringLiteral("%1 次").arg(t.intPayedTime));

@@ -45,6 +45,8 @@
 #include <QtTest>
 #include <unistd.h>
 
+namespace tst_AppStartUp_unit {
+
 namespace {
 
 QByteArray digest(const QString& path)
@@ -528,4 +530,6 @@ void tst_AppStartUp::bankPosTerminal()
 }
 
 KORVANE_TEST_MAIN(tst_AppStartUp)
+
+} // namespace tst_AppStartUp_unit
 #include "tst_AppStartUp.moc"

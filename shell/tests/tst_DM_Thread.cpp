@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace tst_DM_Thread_unit {
+
 class tst_DM_Thread : public QObject
 {
     Q_OBJECT
@@ -327,4 +329,6 @@ void tst_DM_Thread::notifyRemovesOneReadNotice()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Thread)
+
+} // namespace tst_DM_Thread_unit
 #include "tst_DM_Thread.moc"

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace tst_DataMaintenance_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 using TestSql::value;
@@ -444,4 +446,6 @@ void tst_DataMaintenance::truncateWindowFailures()
 }
 
 KORVANE_TEST_MAIN(tst_DataMaintenance)
+
+} // namespace tst_DataMaintenance_unit
 #include "tst_DataMaintenance.moc"

@@ -24,6 +24,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_Fram_Desk_unit {
+
 class tst_Fram_Desk : public QObject
 {
     Q_OBJECT
@@ -400,4 +402,6 @@ void tst_Fram_Desk::popupFadesPagesAndCloses()
 }
 
 KORVANE_TEST_MAIN(tst_Fram_Desk)
+
+} // namespace tst_Fram_Desk_unit
 #include "tst_Fram_Desk.moc"

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+namespace tst_OnlineUpgrader_unit {
+
 namespace {
 
 // Answers every request on 127.0.0.1 with one body.
@@ -108,4 +110,6 @@ void tst_OnlineUpgrader::reportsOnly()
 }
 
 KORVANE_TEST_MAIN(tst_OnlineUpgrader)
+
+} // namespace tst_OnlineUpgrader_unit
 #include "tst_OnlineUpgrader.moc"

@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace tst_SysUserAdmin_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 using TestSql::value;
@@ -438,4 +440,6 @@ void tst_SysUserAdmin::lockScreen()
 }
 
 KORVANE_TEST_MAIN(tst_SysUserAdmin)
+
+} // namespace tst_SysUserAdmin_unit
 #include "tst_SysUserAdmin.moc"

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_WindowIdTable_unit {
+
 class tst_WindowIdTable : public QObject
 {
     Q_OBJECT
@@ -128,4 +130,6 @@ void tst_WindowIdTable::stockReportLists()
 }
 
 KORVANE_TEST_MAIN(tst_WindowIdTable)
+
+} // namespace tst_WindowIdTable_unit
 #include "tst_WindowIdTable.moc"

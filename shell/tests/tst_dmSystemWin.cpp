@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_dmSystemWin_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -853,4 +855,6 @@ void tst_dmSystemWin::stockReportLists()
 }
 
 KORVANE_TEST_MAIN(tst_dmSystemWin)
+
+} // namespace tst_dmSystemWin_unit
 #include "tst_dmSystemWin.moc"

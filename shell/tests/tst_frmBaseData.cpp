@@ -23,6 +23,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_frmBaseData_unit {
+
 class tst_frmBaseData : public QObject
 {
     Q_OBJECT
@@ -297,4 +299,6 @@ void tst_frmBaseData::treeFrame()
 }
 
 KORVANE_TEST_MAIN(tst_frmBaseData)
+
+} // namespace tst_frmBaseData_unit
 #include "tst_frmBaseData.moc"

@@ -24,6 +24,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace tst_frmMDIMain_unit {
+
 namespace {
 
 // A started program with an operator already logged in by the login hook.
@@ -488,4 +490,6 @@ void tst_frmMDIMain::pagesWithoutABrowserSaySo()
 }
 
 KORVANE_TEST_MAIN(tst_frmMDIMain)
+
+} // namespace tst_frmMDIMain_unit
 #include "tst_frmMDIMain.moc"

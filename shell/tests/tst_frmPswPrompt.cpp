@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_frmPswPrompt_unit {
+
 namespace {
 
 using TestSql::exec;
@@ -203,4 +205,6 @@ void tst_frmPswPrompt::mismatchedNewPassword()
 }
 
 KORVANE_TEST_MAIN(tst_frmPswPrompt)
+
+} // namespace tst_frmPswPrompt_unit
 #include "tst_frmPswPrompt.moc"

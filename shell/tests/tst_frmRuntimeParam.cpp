@@ -34,6 +34,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace tst_frmRuntimeParam_unit {
+
 namespace {
 
 QString stored(int id)
@@ -388,4 +390,6 @@ void tst_frmRuntimeParam::opensThroughTheDispatcher()
 }
 
 KORVANE_TEST_MAIN(tst_frmRuntimeParam)
+
+} // namespace tst_frmRuntimeParam_unit
 #include "tst_frmRuntimeParam.moc"

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_loginfrm_unit {
+
 using namespace TestSql;
 
 namespace {
@@ -630,4 +632,6 @@ void tst_loginfrm::reloginWindowLeavesTheEndToItsCaller()
 }
 
 KORVANE_TEST_MAIN(tst_loginfrm)
+
+} // namespace tst_loginfrm_unit
 #include "tst_loginfrm.moc"

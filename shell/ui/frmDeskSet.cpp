@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
+constexpr int kDeskSetIdRole = Qt::UserRole;
 
-QColor fromRgbValue(int v)
+QColor fromRgbValueDeskSet(int v)
 {
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
@@ -29,7 +29,7 @@ int toRgbValue(const QColor& c)
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-int currentUserId()
+int currentUserIdDeskSet()
 {
     return DMSys ? DMSys->CurrentUser().UserID.trimmed().toInt() : 0;
 }
@@ -117,7 +117,7 @@ TfrmDeskSet::TfrmDeskSet(int mode, QWidget* parent) : QDialog(parent), m_mode(mo
     SetColorValue(0xFFFFFF);
 
     connect(colorButton, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(fromRgbValue(m_color), this, QStringLiteral("颜色"));
+        const QColor c = QColorDialog::getColor(fromRgbValueDeskSet(m_color), this, QStringLiteral("颜色"));
         if (!c.isValid())
             return;
         SetColorValue(toRgbValue(c));
@@ -195,7 +195,7 @@ void TfrmDeskSet::fill(QListWidget* list, const QList<TDeskData::TModule>& modul
 {
     for (const TDeskData::TModule& m : modules) {
         auto* item = new QListWidgetItem(m.Name, list);
-        item->setData(kIdRole, m.Id);
+        item->setData(kDeskSetIdRole, m.Id);
     }
 }
 
@@ -203,7 +203,7 @@ void TfrmDeskSet::loadLists()
 {
     QList<TDeskData::TModule> loaded, unloaded;
     if (DMSys)
-        TDeskData::LoadDeskModules(DMSys->Connection(), currentUserId(), loaded, unloaded);
+        TDeskData::LoadDeskModules(DMSys->Connection(), currentUserIdDeskSet(), loaded, unloaded);
     fill(m_loaded, loaded);
     fill(m_unloaded, unloaded);
 }
@@ -225,7 +225,7 @@ void TfrmDeskSet::loadBackground()
 void TfrmDeskSet::SetColorValue(int rgb)
 {
     m_color = rgb;
-    const QString style = QStringLiteral("background: %1;").arg(fromRgbValue(rgb).name());
+    const QString style = QStringLiteral("background: %1;").arg(fromRgbValueDeskSet(rgb).name());
     m_colorSample->setStyleSheet(style);
     m_preview->setStyleSheet(style);
 }
@@ -251,7 +251,7 @@ void TfrmDeskSet::showPreview()
     }
     const QSize box = m_preview->size();
     QPixmap canvas(box);
-    canvas.fill(fromRgbValue(m_color));
+    canvas.fill(fromRgbValueDeskSet(m_color));
     QPainter p(&canvas);
     switch (m_position->currentIndex()) {
     case 0: // centred, not stretched
@@ -298,9 +298,9 @@ void TfrmDeskSet::Save()
 {
     QList<int> ids;
     for (int i = 0; i < m_loaded->count(); ++i)
-        ids.append(m_loaded->item(i)->data(kIdRole).toInt());
+        ids.append(m_loaded->item(i)->data(kDeskSetIdRole).toInt());
     if (DMSys)
-        TDeskData::SaveDeskModules(DMSys->Connection(), currentUserId(), ids);
+        TDeskData::SaveDeskModules(DMSys->Connection(), currentUserIdDeskSet(), ids);
     // The background values are written only from a loaded background page:
     // the unloaded page would overwrite the stored settings with its blanks.
     if (!m_bgLoaded)

@@ -8,6 +8,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_Employee_unit {
+
 using TestSql::exec;
 using TestSql::value;
 
@@ -409,4 +411,6 @@ void tst_DM_Employee::wageItemAmountByName()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Employee)
+
+} // namespace tst_DM_Employee_unit
 #include "tst_DM_Employee.moc"

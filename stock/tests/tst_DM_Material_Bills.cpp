@@ -9,6 +9,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_Material_Bills_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 using TestSql::value;
@@ -442,4 +444,6 @@ void tst_DM_Material_Bills::deleteBillsUpToAllOrNothing()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Material_Bills)
+
+} // namespace tst_DM_Material_Bills_unit
 #include "tst_DM_Material_Bills.moc"

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QtTest>
 
+namespace tst_DM_Material_InOut_Category_Day_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 using TestSql::value;
@@ -182,4 +184,6 @@ void tst_DM_Material_InOut_Category_Day::localeDoesNotDuplicate()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Material_InOut_Category_Day)
+
+} // namespace tst_DM_Material_InOut_Category_Day_unit
 #include "tst_DM_Material_InOut_Category_Day.moc"

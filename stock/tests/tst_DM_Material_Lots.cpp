@@ -7,6 +7,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_Material_Lots_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 using TestSql::value;
@@ -477,4 +479,6 @@ void tst_DM_Material_Lots::conversionRunsOnce()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Material_Lots)
+
+} // namespace tst_DM_Material_Lots_unit
 #include "tst_DM_Material_Lots.moc"

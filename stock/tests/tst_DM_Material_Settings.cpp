@@ -4,6 +4,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_DM_Material_Settings_unit {
+
 using TestSql::exec;
 using TestSql::rows;
 
@@ -135,4 +137,6 @@ void tst_DM_Material_Settings::settersWriteAndKeep()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Material_Settings)
+
+} // namespace tst_DM_Material_Settings_unit
 #include "tst_DM_Material_Settings.moc"
