@@ -114,7 +114,7 @@ TCardTypeRecord TCardTypes::NewRecord(int saleType)
     r.discount = 1;
     r.hasJFRate = true;
     r.hasTimeRatio = true;
-    if (saleType == int(CardSaleType::Time)) {
+    if (saleType == int(CardSaleType::Times)) {
         r.timeMoney = Money::fromInt(100);
         r.timeRate = 10;
     } else {
@@ -165,7 +165,7 @@ bool TCardTypes::ValidateCardType(const TCardTypeRecord& record, QString& messag
 
 bool TCardTypes::SaveCardType(TCardTypeRecord& record, QString& message, QString& field)
 {
-    if (record.saleType == int(CardSaleType::Time)) {
+    if (record.saleType == int(CardSaleType::Times)) {
         if (!record.hasTimeRatio || record.timeMoney <= Money()) {
             message = QStringLiteral("次数比的金额无效,请重新输入!");
             field = QStringLiteral("timeMoney");

@@ -1,17 +1,10 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/SharedCodes.h"
 
 #include <QList>
 #include <QString>
-
-// Sale types of a card type (and of its cards).
-enum class CardSaleType
-{
-    Money = 1,
-    Time = 2,
-    Package = 3
-};
 
 // One card type row. Empty values of the database read as 0 here; the flags
 // has... tell an empty time ratio or points rate from a 0.

@@ -123,8 +123,19 @@ function(korvane_module folder)
             # per target.
             target_precompile_headers(${exe} REUSE_FROM korvane_pch_ui)
             korvane_unity(${exe})
+            # A batch includes every test file, so a test class holding a
+            # member of a type local to its file would warn.
+            target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
             foreach(test_source ${tests})
                 get_filename_component(test_name ${test_source} NAME_WE)
+                # The folder's test files are compiled together in batches:
+                # each keeps its helpers and its class in a namespace named
+                # after the file, so that equal helper names do not meet.
+                file(STRINGS ${test_source} unit_namespace REGEX "^namespace ${test_name}_unit {")
+                if(NOT unit_namespace)
+                    message(FATAL_ERROR "${test_source}: put the test's code in "
+                        "'namespace ${test_name}_unit { ... }' (the .moc include after it)")
+                endif()
                 add_test(NAME ${folder}/${test_name} COMMAND ${exe} ${test_name})
                 set_tests_properties(${folder}/${test_name} PROPERTIES
                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"

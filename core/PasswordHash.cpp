@@ -2,9 +2,12 @@
 
 #include "core/Errors.h"
 
+#include <atomic>
 #include <sodium.h>
 
 namespace {
+
+std::atomic_bool lowestCost{false};
 
 void initSodium()
 {
@@ -22,8 +25,10 @@ QString TPasswordHash::Make(const QString& password)
     initSodium();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    const bool low = lowestCost.load();
     if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          low ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          low ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         RaiseError(QStringLiteral("密码加密失败"));
     return QString::fromLatin1(out);
 }
@@ -39,4 +44,9 @@ bool TPasswordHash::Verify(const QString& stored, const QString& typed)
     const QByteArray utf8 = typed.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
                                     static_cast<unsigned long long>(utf8.size())) == 0;
+}
+
+void TPasswordHash::UseLowestCost()
+{
+    lowestCost = true;
 }

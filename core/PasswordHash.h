@@ -15,4 +15,8 @@ public:
     // stored form matches only the empty text; a stored text that is not a
     // hash matches nothing.
     static bool Verify(const QString& stored, const QString& typed);
+    // The tests hash thousands of passwords: they make them at libsodium's
+    // lowest cost. The hash text names its own cost, so Verify reads both
+    // kinds; the program itself never calls this.
+    static void UseLowestCost();
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 // What erasing the card in a card machine did.
-enum class TRestoreResult
+enum class TCardRestoreResult
 {
     Erased,       // the card is blank again
     AlreadyBlank, // the card was blank: nothing was changed, its key included

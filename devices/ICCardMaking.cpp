@@ -45,11 +45,11 @@ QString TICCardMaking::MakeCard(const QString& cardNo)
     return sign;
 }
 
-TRestoreResult TICCardMaking::RestoreBlankCard(const QByteArray& previousKey)
+TCardRestoreResult TICCardMaking::RestoreBlankCard(const QByteArray& previousKey)
 {
     const QString sign =
         m_device->IsCardPresent() && m_device->IsSystemCard() ? m_device->CardSign() : QString();
-    TRestoreResult result = TRestoreResult::NothingDone;
+    TCardRestoreResult result = TCardRestoreResult::NothingDone;
     if (previousKey.isEmpty()) {
         result = m_device->RestoreBlankCard();
     } else {
@@ -59,7 +59,7 @@ TRestoreResult TICCardMaking::RestoreBlankCard(const QByteArray& previousKey)
             result = m_device->RestoreBlankCard();
         }
     }
-    if (result != TRestoreResult::NothingDone && !sign.isEmpty())
+    if (result != TCardRestoreResult::NothingDone && !sign.isEmpty())
         m_dao->DeleteMadeCardRecord(sign);
     return result;
 }

@@ -39,7 +39,7 @@ public:
     // one), then with the configured key, and forgets the record of a
     // system card that was erased or found blank. Raises when both erases
     // fail (the record then stays).
-    TRestoreResult RestoreBlankCard(const QByteArray& previousKey);
+    TCardRestoreResult RestoreBlankCard(const QByteArray& previousKey);
 
     // The number part after a made card: one more, written with leading
     // zeros to the width it had (the last digits when it grew longer); a

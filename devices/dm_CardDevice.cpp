@@ -181,28 +181,28 @@ QString Tdm_CardDevice::MakeCard(const QString& attachText, const QString& cardN
     return sign;
 }
 
-TRestoreResult Tdm_CardDevice::RestoreBlankCardWithKey(const QByteArray& key)
+TCardRestoreResult Tdm_CardDevice::RestoreBlankCardWithKey(const QByteArray& key)
 {
     if (!HasCardMachine())
-        return TRestoreResult::NothingDone;
+        return TCardRestoreResult::NothingDone;
     if (!IsMifareType())
         return RestoreContactCard(&key);
     PollingPause pause(m_mifare);
     m_mifare->RestoreBlankWithKey(key);
     EjectFromPrinter();
-    return TRestoreResult::Erased;
+    return TCardRestoreResult::Erased;
 }
 
-TRestoreResult Tdm_CardDevice::RestoreBlankCard()
+TCardRestoreResult Tdm_CardDevice::RestoreBlankCard()
 {
     if (!HasCardMachine())
-        return TRestoreResult::NothingDone;
+        return TCardRestoreResult::NothingDone;
     if (!IsMifareType())
         return RestoreContactCard(nullptr);
     PollingPause pause(m_mifare);
     m_mifare->RestoreBlank();
     EjectFromPrinter();
-    return TRestoreResult::Erased;
+    return TCardRestoreResult::Erased;
 }
 
 bool Tdm_CardDevice::InputCardPassword(QString& password, bool& fingerprintMatched, bool useFingerprint,

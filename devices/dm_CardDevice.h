@@ -77,9 +77,9 @@ public:
     // Erases the present card, opening it with the given key. Raises; answers
     // whether the card was erased, was blank already (SLE4442 cards) or
     // nothing was done (no device, the magnetic keyboard, no SLE4442 card).
-    TRestoreResult RestoreBlankCardWithKey(const QByteArray& key);
+    TCardRestoreResult RestoreBlankCardWithKey(const QByteArray& key);
     // The same with the configured key.
-    TRestoreResult RestoreBlankCard();
+    TCardRestoreResult RestoreBlankCard();
 
     // The card holder types the card password on the machine's keypad.
     // promptKind 1 asks, 2 asks again, 3 says it was wrong. With
@@ -131,7 +131,7 @@ private:
     bool ContactPasswordAccepted(const QString& cardSign);
     QString MakeContactCard(const QString& attachText, const QString& cardNo);
     // key nullptr: the configured key.
-    TRestoreResult RestoreContactCard(const QByteArray* key);
+    TCardRestoreResult RestoreContactCard(const QByteArray* key);
     bool InputContactPassword(int promptKind, QString& password);
 
     bool m_attached = false;

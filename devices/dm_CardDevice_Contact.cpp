@@ -231,7 +231,7 @@ QString Tdm_CardDevice::MakeContactCard(const QString& attachText, const QString
     return sign;
 }
 
-TRestoreResult Tdm_CardDevice::RestoreContactCard(const QByteArray* key)
+TCardRestoreResult Tdm_CardDevice::RestoreContactCard(const QByteArray* key)
 {
     if (m_deviceType == HY14s)
         return key ? m_hy14s->RestoreBlankWithKey(*key) : m_hy14s->RestoreBlank();

@@ -219,26 +219,26 @@ void Tdm_ICCardMachine_HCE201::SetConfiguredKey(const QByteArray& oldKey)
     ChangeCardPassword(oldKey, m_key);
 }
 
-TRestoreResult Tdm_ICCardMachine_HCE201::RestoreBlankWithKey(const QByteArray& key)
+TCardRestoreResult Tdm_ICCardMachine_HCE201::RestoreBlankWithKey(const QByteArray& key)
 {
     if (!m_present || !m_is4442 || !CardTypeIs4442())
-        return TRestoreResult::NothingDone;
+        return TCardRestoreResult::NothingDone;
     QMutexLocker lock(&m_lock);
     QByteArray user;
     if (ReadData(UserAddress, UserSize, user) != UserSize)
-        return TRestoreResult::NothingDone;
+        return TCardRestoreResult::NothingDone;
     if (user == QByteArray(UserSize, char(0xFF)))
-        return TRestoreResult::AlreadyBlank;
+        return TCardRestoreResult::AlreadyBlank;
     const QByteArray blank(kKeySize, char(0xFF));
     ChangeCardPassword(key, blank);
     Present(blank);
     const QByteArray erased(UserSize, char(0xFF));
     if (m_lib->swr_4442(m_handle, UserAddress, UserSize, data(erased)) != 0)
         RaiseError(kWriteFailed);
-    return TRestoreResult::Erased;
+    return TCardRestoreResult::Erased;
 }
 
-TRestoreResult Tdm_ICCardMachine_HCE201::RestoreBlank()
+TCardRestoreResult Tdm_ICCardMachine_HCE201::RestoreBlank()
 {
     return RestoreBlankWithKey(m_key);
 }

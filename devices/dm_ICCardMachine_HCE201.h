@@ -63,8 +63,8 @@ public:
     // Erases the card opened with the key: the user area and the key back to
     // 0xFF. A blank card is left as it is; with no present SLE4442 card (or
     // card type not 2), or when the user area cannot be read, nothing is done.
-    TRestoreResult RestoreBlankWithKey(const QByteArray& key);
-    TRestoreResult RestoreBlank();
+    TCardRestoreResult RestoreBlankWithKey(const QByteArray& key);
+    TCardRestoreResult RestoreBlank();
     QByteArray ConfiguredKey() const { return m_key; }
 
     // Card power, card type 2 only.

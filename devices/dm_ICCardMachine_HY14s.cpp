@@ -471,10 +471,10 @@ void Tdm_ICCardMachine_HY14s::SetConfiguredKey(const QByteArray& oldKey)
     ChangeCardPassword(oldKey, m_key);
 }
 
-TRestoreResult Tdm_ICCardMachine_HY14s::RestoreBlankWithKey(const QByteArray& key)
+TCardRestoreResult Tdm_ICCardMachine_HY14s::RestoreBlankWithKey(const QByteArray& key)
 {
     if (!m_present || !m_valid)
-        return TRestoreResult::NothingDone;
+        return TCardRestoreResult::NothingDone;
     const bool polling = m_pollingEnabled;
     if (polling)
         PausePolling();
@@ -484,16 +484,16 @@ TRestoreResult Tdm_ICCardMachine_HY14s::RestoreBlankWithKey(const QByteArray& ke
     });
     const QByteArray user = ReadData(UserAddress, UserSize);
     if (user == QByteArray(UserSize, char(0xFF)))
-        return TRestoreResult::AlreadyBlank;
+        return TCardRestoreResult::AlreadyBlank;
     ChangeCardPassword(key, blankKeyICCardMachineHY14s());
     Verify(blankKeyICCardMachineHY14s());
     Command(bytes({'w', 0, UserAddress, UserSize}) + QByteArray(UserSize, char(0xFF)), kICCardMachineHY14sWriteFailed);
     PowerDown(QStringLiteral("卡机下电失败"));
     CheckCardIdentity();
-    return TRestoreResult::Erased;
+    return TCardRestoreResult::Erased;
 }
 
-TRestoreResult Tdm_ICCardMachine_HY14s::RestoreBlank()
+TCardRestoreResult Tdm_ICCardMachine_HY14s::RestoreBlank()
 {
     return RestoreBlankWithKey(m_key);
 }

@@ -72,8 +72,8 @@ public:
     void SetConfiguredKey(const QByteArray& oldKey);
     // Erases the card opened with the key: the user area and the key back
     // to 0xFF. A blank card is left as it is.
-    TRestoreResult RestoreBlankWithKey(const QByteArray& key);
-    TRestoreResult RestoreBlank();
+    TCardRestoreResult RestoreBlankWithKey(const QByteArray& key);
+    TCardRestoreResult RestoreBlank();
     QByteArray ConfiguredKey() const { return m_key; }
 
     // Polling of the card status (the facade pauses it around card access).

@@ -5,14 +5,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# The tests make many small database commits, each of which waits for the
+# disk to sync; in a memory file system they cost nothing, so the tests'
+# temporary program folders go there when the machine has one.
+scratch=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch=$(mktemp -d /dev/shm/korvane-tests.XXXXXX)
+fi
+bench=""
+trap 'rm -rf "$bench" ${scratch:+"$scratch"}' EXIT
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 cd build-test
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
+TMPDIR=${scratch:-${TMPDIR:-/tmp}} QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
 # The benchmarks once on a small database, to keep them working; nothing is
 # asserted about their times.
 bench=$(mktemp -d)
-trap 'rm -rf "$bench"' EXIT
 tools/bench/korvane-bench-gen --dir "$bench" --scale 0.001 --seed 1
 tools/bench/korvane-bench-salon --dir "$bench" --rounds 1 --cards 100
 tools/bench/korvane-bench-startup --dir "$bench" --rounds 1

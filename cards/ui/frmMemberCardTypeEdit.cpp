@@ -17,7 +17,7 @@
 TfrmMemberCardTypeEdit::TfrmMemberCardTypeEdit(int cardTypeId, int saleType, QWidget* parent)
     : QDialog(parent), m_saleType(saleType)
 {
-    const bool timeType = saleType == int(CardSaleType::Time);
+    const bool timeType = saleType == int(CardSaleType::Times);
     const QString caption = timeType ? QStringLiteral("次卡类型设置") : QStringLiteral("金额卡类型设置");
     setWindowTitle(caption);
     setObjectName(QStringLiteral("frmMemberCardTypeEdit"));
@@ -215,7 +215,7 @@ bool TfrmMemberCardTypeEdit::Apply()
     if (!Money::parse(edMinimum->text(), &r.minimumMoney))
         r.minimumMoney = Money();
     QString message, field;
-    if (m_saleType == int(CardSaleType::Time)) {
+    if (m_saleType == int(CardSaleType::Times)) {
         r.hasTimeRatio = true;
         if (!Money::parse(edTimeMoney->text(), &r.timeMoney))
             r.timeMoney = Money();

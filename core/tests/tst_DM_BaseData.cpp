@@ -34,7 +34,11 @@ QVariant field(const QAbstractItemModel* table, const QString& name)
 
 } // namespace
 
-Q_DECLARE_METATYPE(CheckKind)
+} // namespace tst_DM_BaseData_unit
+
+Q_DECLARE_METATYPE(tst_DM_BaseData_unit::CheckKind)
+
+namespace tst_DM_BaseData_unit {
 
 class tst_DM_BaseData : public QObject
 {

@@ -12,10 +12,10 @@
 #include <QtTest>
 #include <memory>
 
-namespace tst_QueryCondition_unit {
-
 Q_DECLARE_METATYPE(TQueryConditionRow)
 Q_DECLARE_METATYPE(TQueryConditionRows)
+
+namespace tst_QueryCondition_unit {
 
 class tst_QueryCondition : public QObject
 {

@@ -64,7 +64,11 @@ enum class Ending
 
 } // namespace
 
-Q_DECLARE_METATYPE(Ending)
+} // namespace tst_TransactionGuard_unit
+
+Q_DECLARE_METATYPE(tst_TransactionGuard_unit::Ending)
+
+namespace tst_TransactionGuard_unit {
 
 class tst_TransactionGuard : public QObject
 {

@@ -145,7 +145,11 @@ Money balanceOf(Ledger ledger, int account)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Ledger)
+} // namespace tst_dm_DAO_Ledger_unit
+
+Q_DECLARE_METATYPE(tst_dm_DAO_Ledger_unit::Ledger)
+
+namespace tst_dm_DAO_Ledger_unit {
 
 class tst_dm_DAO_Ledger : public QObject
 {

@@ -45,7 +45,11 @@ enum class Periods
 
 } // namespace
 
-Q_DECLARE_METATYPE(Periods)
+} // namespace tst_dm_DAO_Lookups_unit
+
+Q_DECLARE_METATYPE(tst_dm_DAO_Lookups_unit::Periods)
+
+namespace tst_dm_DAO_Lookups_unit {
 
 class tst_dm_DAO_Lookups : public QObject
 {

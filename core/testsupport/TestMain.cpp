@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "core/PasswordHash.h"
+
 #include <QApplication>
 #include <QMap>
 #include <QtTest>
@@ -30,6 +32,7 @@ int TestRegistry::Run(int argc, char** argv)
         return 2;
     }
     const QString name = QString::fromLocal8Bit(argv[1]);
+    TPasswordHash::UseLowestCost();
     // The class name takes the place of the program name for QtTest.
     std::vector<char*> args(argv + 1, argv + argc);
     int testArgc = int(args.size());

@@ -155,7 +155,7 @@ void tst_ContactCardDevice::eraseAndBlank()
     const TSimSle4442Card made = f.Made(QStringLiteral("VIP0001"));
     QVERIFY(f.Insert(made));
     QVERIFY(f.device.IsSystemCard());
-    QCOMPARE(f.device.RestoreBlankCard(), TRestoreResult::Erased);
+    QCOMPARE(f.device.RestoreBlankCard(), TCardRestoreResult::Erased);
     TSimSle4442Card card = f.rig.CardNow();
     QCOMPARE(card.Memory().mid(32), QByteArray(224, char(0xFF)));
     QCOMPARE(card.Psc(), kBlankKey);
@@ -164,7 +164,7 @@ void tst_ContactCardDevice::eraseAndBlank()
     // A blank card under another password stays as it is.
     const TSimSle4442Card blankUnderKey = ContactTestRig::CardWith(QByteArray(), ContactTestRig::Key());
     QVERIFY(f.Insert(blankUnderKey));
-    QCOMPARE(f.device.RestoreBlankCard(), TRestoreResult::AlreadyBlank);
+    QCOMPARE(f.device.RestoreBlankCard(), TCardRestoreResult::AlreadyBlank);
     QVERIFY(f.rig.CardNow() == blankUnderKey);
     QCOMPARE(f.rig.CardNow().Presentations(), 0);
 
@@ -175,12 +175,12 @@ void tst_ContactCardDevice::eraseAndBlank()
     QVERIFY(f.Insert(oldCard));
     QCOMPARE(errorOf([&] { f.device.RestoreBlankCard(); }),
              type == 1 ? QStringLiteral("校验卡密码失败") : QStringLiteral("检验IC卡密码失败"));
-    QCOMPARE(f.device.RestoreBlankCardWithKey(oldKey), TRestoreResult::Erased);
+    QCOMPARE(f.device.RestoreBlankCardWithKey(oldKey), TCardRestoreResult::Erased);
     QCOMPARE(f.rig.CardNow().Psc(), kBlankKey);
 
     // Nothing to erase once the card is out.
     QVERIFY(f.Remove());
-    QCOMPARE(f.device.RestoreBlankCard(), TRestoreResult::NothingDone);
+    QCOMPARE(f.device.RestoreBlankCard(), TCardRestoreResult::NothingDone);
 }
 
 void tst_ContactCardDevice::foreignCards()
@@ -195,7 +195,7 @@ void tst_ContactCardDevice::foreignCards()
     if (type == 3)
         QCOMPARE(f.rig.slot.BeepCount(), 2);
     QVERIFY(!errorOf([&] { f.device.MakeCard(QString(), QStringLiteral("VIP0001")); }).isEmpty());
-    QCOMPARE(f.device.RestoreBlankCard(), TRestoreResult::NothingDone);
+    QCOMPARE(f.device.RestoreBlankCard(), TCardRestoreResult::NothingDone);
     QVERIFY(f.rig.CardNow() == TSimSle4442Card::Foreign());
 }
 

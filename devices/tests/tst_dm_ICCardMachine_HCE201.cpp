@@ -99,7 +99,7 @@ void tst_dm_ICCardMachine_HCE201::failedReadLeavesTheBuffer()
     rig.slot.SetReadFault(false);
     rig.slot.ModifyCard([](TSimSle4442Card& c) { c.SetMemory(40, "made"); });
     rig.slot.SetReadFault(true);
-    QCOMPARE(rig.hce201->RestoreBlank(), TRestoreResult::NothingDone);
+    QCOMPARE(rig.hce201->RestoreBlank(), TCardRestoreResult::NothingDone);
     QCOMPARE(rig.CardNow().Presentations(), 0);
 }
 
@@ -149,7 +149,7 @@ void tst_dm_ICCardMachine_HCE201::otherCardTypeTouchesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(rig.hce201->IsPresent(), 5000);
     rig.hce201->WriteData(40, "XYZ");
     rig.hce201->ChangeCardPassword(ContactTestRig::Key(), QByteArray(3, char(0xFF)));
-    QCOMPARE(rig.hce201->RestoreBlank(), TRestoreResult::NothingDone);
+    QCOMPARE(rig.hce201->RestoreBlank(), TCardRestoreResult::NothingDone);
     QVERIFY(rig.CardNow() == card);
     QCOMPARE(rig.CardNow().Presentations(), 0);
     QVERIFY(!rig.slot.IsPowered());

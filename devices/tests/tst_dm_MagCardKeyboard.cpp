@@ -193,7 +193,7 @@ void tst_dm_MagCardKeyboard::facadeTakesEverySwipeAsSystemCard()
     QVERIFY(device.CardSign().isEmpty());
     QVERIFY(!device.IsChipCardDevice());
     QCOMPARE(device.MakeCard(QString(), QStringLiteral("1")), QString());
-    QCOMPARE(device.RestoreBlankCard(), TRestoreResult::NothingDone);
+    QCOMPARE(device.RestoreBlankCard(), TCardRestoreResult::NothingDone);
 
     // The simulated reader of the program folder types a swipe written into
     // its file.

@@ -313,10 +313,6 @@ void tst_fm_Enroll::unusableWithoutFingerprints()
     QVERIFY(!frame.HasFingerprint());
 }
 
-KORVANE_TEST_MAIN(tst_fm_Enroll)
-
-} // namespace tst_fm_Enroll_unit
-#include "tst_fm_Enroll.moc"
 
 // The operators' dialog keeps its fingers in UserEnroll with templates of
 // kind 1.
@@ -391,3 +387,8 @@ void tst_fm_Enroll::operatorDialogWithoutUser()
     QCOMPARE(ErrorOf([&] { dialog.Save(); }), QStringLiteral("用户不存在"));
     QCOMPARE(TestSql::value("select count(*) from UserEnroll").toInt(), 0);
 }
+
+KORVANE_TEST_MAIN(tst_fm_Enroll)
+
+} // namespace tst_fm_Enroll_unit
+#include "tst_fm_Enroll.moc"

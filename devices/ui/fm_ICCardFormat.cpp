@@ -189,7 +189,7 @@ void Tfm_ICCardFormat::Btn_MakeCardClick()
 void Tfm_ICCardFormat::Btn_ResumeBlankCardClick()
 {
     try {
-        if (m_making.RestoreBlankCard(m_previousKey) == TRestoreResult::NothingDone) {
+        if (m_making.RestoreBlankCard(m_previousKey) == TCardRestoreResult::NothingDone) {
             Messenger().showMessage(QStringLiteral("该卡没有被恢复为空卡：卡机上没有可以恢复的IC卡"),
                                     IMessenger::Warning);
             return;

@@ -6,6 +6,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/WhenModal.h"
 #include "core/testsupport/TestSql.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/fQueryList.h"
@@ -88,21 +89,6 @@ void recordWaiting(QStringList* shown)
 }
 
 } // namespace
-
-// Runs the action on the first modal dialog of that type that shows.
-template <typename T> QTimer* whenModal(std::function<void(T*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            action(dialog);
-        }
-    });
-    timer->start();
-    return timer;
-}
 
 // A picture or label that reports clicks, as the navigation pages have.
 class ClickLabel : public QLabel
