@@ -181,6 +181,16 @@ void TDM_Material::CheckEntriesStock(const QList<TMaterialBillEntry>& entries, i
     }
 }
 
+void TDM_Material::CheckDataSetAmounts(const QList<QVariantMap>& rows, const QString& quantityField,
+                                       const QString& nameField, const QString& codeField)
+{
+    for (const QVariantMap& row : rows) {
+        if (!(q4(row.value(quantityField).toDouble()) > 0))
+            RaiseError(QStringLiteral("%1%2 数量应该大于0")
+                           .arg(row.value(codeField).toString(), row.value(nameField).toString()));
+    }
+}
+
 void TDM_Material::CheckDataSetStock(const QList<QVariantMap>& rows, const QString& productField,
                                      int billType, const QString& quantityField, const QString& nameField,
                                      const QString& codeField) const
@@ -228,6 +238,8 @@ bool TDM_Material::AuditBill(int billId)
             lines.append(row);
         }
     }
+    CheckDataSetAmounts(lines, QStringLiteral("decAmount"), QStringLiteral("vhrMaterialName"),
+                        QStringLiteral("vhrMaterialCode"));
     CheckDataSetStock(lines, QStringLiteral("intMaterialID"), type, QStringLiteral("decAmount"),
                       QStringLiteral("vhrMaterialName"), QStringLiteral("vhrMaterialCode"));
 
@@ -251,18 +263,48 @@ bool TDM_Material::AuditBill(int billId)
 
 void TDM_Material::BookOutBill(int billId)
 {
-    TDAOQuery q(connection(), QStringLiteral("select b.intID, b.intMaterialID, b.decAmount * %1"
+    TDAOQuery q(connection(), QStringLiteral("select b.intID, b.intMaterialID, b.decAmount * %1,"
+                                             " b.vhrMaterialCode, b.vhrMaterialName"
                                              " from Material_BillEntry b where b.intBillID = :nBillID"
                                              " order by b.intID")
                                   .arg(QLatin1String(kRateSql)));
     q.bind(QStringLiteral("nBillID"), billId);
     q.open();
-    QList<std::tuple<int, int, double>> entries;
+    struct OutEntry
+    {
+        int Id;
+        int Product;
+        double Amount;
+        QString Code;
+        QString Name;
+    };
+    QList<OutEntry> entries;
     while (q.next())
-        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())));
+        entries.append(OutEntry{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble()),
+                                q.value(3).toString(), q.value(4).toString()});
     q.close();
-    for (const auto& [entry, product, amount] : entries)
-        TakeFromLots(product, entry, amount);
+    // An entry that cannot be booked fails the whole bill.
+    for (const OutEntry& e : entries) {
+        if (!TakeFromLots(e.Product, e.Id, e.Amount))
+            RaiseError(QStringLiteral("%1%2 出库未完成!").arg(e.Code, e.Name));
+    }
+}
+
+QList<std::pair<int, double>> TDM_Material::openLots(int productId) const
+{
+    QList<std::pair<int, double>> lots;
+    TDAOQuery q(connection(), QStringLiteral("select b.intID, b.decStock"
+                                             " from Material_Bill a join Material_BillEntry b"
+                                             " on a.intID = b.intBillID"
+                                             " where (a.intBackOut is null or a.intBackOut = 0)"
+                                             " and a.intIsAudit = 1 and b.decStock > 0"
+                                             " and b.intMaterialID = :nProductID"
+                                             " order by a.intID, b.intID"));
+    q.bind(QStringLiteral("nProductID"), productId);
+    q.open();
+    while (q.next())
+        lots.append(std::make_pair(q.value(0).toInt(), q4(q.value(1).toDouble())));
+    return lots;
 }
 
 bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
@@ -270,34 +312,22 @@ bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
     quantity = q4(quantity);
     if (productId <= 0 || outEntryId <= 0 || quantity <= 0)
         return false;
-    QList<std::pair<int, double>> lots;
-    {
-        TDAOQuery q(connection(), QStringLiteral("select b.intID, b.decStock"
-                                                 " from Material_Bill a join Material_BillEntry b"
-                                                 " on a.intID = b.intBillID"
-                                                 " where (a.intBackOut is null or a.intBackOut = 0)"
-                                                 " and a.intIsAudit = 1 and b.decStock > 0"
-                                                 " and b.intMaterialID = :nProductID"
-                                                 " order by a.intID, b.intID"));
-        q.bind(QStringLiteral("nProductID"), productId);
-        q.open();
-        while (q.next())
-            lots.append(std::make_pair(q.value(0).toInt(), q4(q.value(1).toDouble())));
-    }
     double need = quantity;
-    for (const auto& [lot, remaining] : lots) {
+    for (const auto& [lot, remaining] : openLots(productId)) {
         if (need <= 0)
             break;
         if (remaining >= need) {
-            WriteLotUse(productId, outEntryId, q4(remaining - need), need, lot);
+            if (!WriteLotUse(productId, outEntryId, q4(remaining - need), need, lot))
+                return false;
             need = 0;
         } else {
-            WriteLotUse(productId, outEntryId, 0, remaining, lot);
+            if (!WriteLotUse(productId, outEntryId, 0, remaining, lot))
+                return false;
             need = q4(need - remaining);
         }
     }
     if (need > 0)
-        WriteLotUse(productId, outEntryId, -need, need, 0);
+        return WriteLotUse(productId, outEntryId, -need, need, 0);
     return true;
 }
 
@@ -367,17 +397,21 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
         int Id;
         int OutEntry;
         double Amount;
+        double Price;
     };
+    // The demand carried in the opening balance is the oldest and comes
+    // first.
     QList<Pending> pending;
     {
-        TDAOQuery q(db,
-                    QStringLiteral("select intID, intBillEntryID, decOutAmount from Material_ProductOutEntry"
-                                   " where intOutBillEntryID = 0 and intProductID = :nProductID"
-                                   " order by intBillEntryID, intID"));
+        TDAOQuery q(db, QStringLiteral("select intID, intBillEntryID, decOutAmount, decOutPrice"
+                                       " from Material_ProductOutEntry"
+                                       " where intOutBillEntryID = 0 and intProductID = :nProductID"
+                                       " order by intBillEntryID, intID"));
         q.bind(QStringLiteral("nProductID"), productId);
         q.open();
         while (q.next())
-            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())});
+            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble()),
+                                   q.value(3).toDouble()});
     }
     double rest = lotQuantity;
     for (const Pending& p : pending) {
@@ -394,7 +428,23 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
             q.bind(QStringLiteral("nID"), p.Id);
             q.execute();
         }
-        if (rest >= p.Amount) {
+        if (p.OutEntry == kOpeningEntry) {
+            // The opening balance's pending part shrinks by what the lot
+            // covers; the rest stays pending as a record of its own.
+            AddToOpeningBalance(productId, used, p.Price);
+            if (rest < p.Amount) {
+                TDAOQuery q(db, QStringLiteral("insert into Material_ProductOutEntry (intProductID,"
+                                               " intBillEntryID, intOutBillEntryID, decOutAmount, dtmOutTime,"
+                                               " decOutPrice) values (:nProductID, :nOutID, 0, :nAmount,"
+                                               " :sTime, :nPrice)"));
+                q.bind(QStringLiteral("nProductID"), productId);
+                q.bind(QStringLiteral("nOutID"), kOpeningEntry);
+                q.bind(QStringLiteral("nAmount"), q4(p.Amount - used));
+                q.bind(QStringLiteral("sTime"), nowText());
+                q.bind(QStringLiteral("nPrice"), p.Price);
+                q.execute();
+            }
+        } else if (rest >= p.Amount) {
             TDAOQuery q(
                 db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
                                    " where intID = :nID"));
@@ -412,7 +462,8 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
                 if (q.next())
                     stock = q.value(0).toDouble();
             }
-            WriteLotUse(productId, p.OutEntry, q4(stock + used), q4(p.Amount - used), 0, true);
+            if (!WriteLotUse(productId, p.OutEntry, q4(stock + used), q4(p.Amount - used), 0, true))
+                RaiseError(QStringLiteral("lot use of entry %1 not written").arg(p.OutEntry));
         }
         rest = q4(rest - used);
     }
@@ -495,18 +546,31 @@ void TDM_Material::UndoInBill(int billId)
 void TDM_Material::UndoInEntry(int inEntryId)
 {
     const QSqlDatabase db = connection();
-    QList<std::tuple<int, int, double>> records;
+    struct Use
     {
-        TDAOQuery q(db,
-                    QStringLiteral("select intID, intBillEntryID, decOutAmount from Material_ProductOutEntry"
-                                   " where intOutBillEntryID = :nLotID order by intID"));
+        int Id;
+        int OutEntry;
+        double Amount;
+        int Product;
+        double Price;
+    };
+    QList<Use> records;
+    {
+        TDAOQuery q(db, QStringLiteral("select intID, intBillEntryID, decOutAmount, intProductID, decOutPrice"
+                                       " from Material_ProductOutEntry"
+                                       " where intOutBillEntryID = :nLotID order by intID"));
         q.bind(QStringLiteral("nLotID"), inEntryId);
         q.open();
         while (q.next())
-            records.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
+            records.append(Use{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(),
+                               q.value(3).toInt(), q.value(4).toDouble()});
     }
-    for (const auto& [record, outEntry, amount] : records) {
-        DecreaseEntryStock(outEntry, amount);
+    for (const auto& [record, outEntry, amount, product, price] : records) {
+        // Demand of the opening balance becomes pending there again.
+        if (outEntry == kOpeningEntry)
+            AddToOpeningBalance(product, -amount, price);
+        else
+            DecreaseEntryStock(outEntry, amount);
         TDAOQuery q(db, QStringLiteral(
                             "update Material_ProductOutEntry set intOutBillEntryID = 0 where intID = :nID"));
         q.bind(QStringLiteral("nID"), record);
@@ -551,6 +615,13 @@ void TDM_Material::ReturnToOpeningBalance(int useRecordId)
         amount = q4(q.value(1).toDouble());
         price = q.value(2).toDouble();
     }
+    AddToOpeningBalance(product, amount, price);
+}
+
+void TDM_Material::AddToOpeningBalance(int product, double amount, double price)
+{
+    amount = q4(amount);
+    const QSqlDatabase db = connection();
     int account = 0;
     {
         TDAOQuery q(db, QStringLiteral("select intID from ProductAccount where intProductID = :nProductID"
@@ -778,10 +849,33 @@ void TDM_Material::ReplayLots(int productId)
             q.bind(QStringLiteral("nProductID"), productId);
         q.execute();
     };
-    // What an out-entry drew on the opening balance of a data clearing
-    // stays drawn there; the rest is replayed from the lots.
-    run(QStringLiteral("delete from Material_ProductOutEntry where intOutBillEntryID <> -1") +
-        (productId > 0 ? QStringLiteral(" and intProductID = :nProductID") : QString()));
+    const QString ofProduct = productId > 0 ? QStringLiteral(" and intProductID = :nProductID") : QString();
+    // Demand that the opening balance of a data clearing placed on a later
+    // lot goes back to the opening balance; it is served again below, first
+    // and from the oldest lots.
+    {
+        TDAOQuery q(db, QStringLiteral("select intProductID, decOutAmount, decOutPrice"
+                                       " from Material_ProductOutEntry"
+                                       " where intBillEntryID = -1 and intOutBillEntryID > 0") +
+                            ofProduct);
+        if (productId > 0)
+            q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        QList<std::tuple<int, double, double>> bound;
+        while (q.next())
+            bound.append(std::make_tuple(q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()));
+        q.close();
+        for (const auto& [material, amount, price] : bound)
+            AddToOpeningBalance(material, -amount, price);
+        run(QStringLiteral("update Material_ProductOutEntry set intOutBillEntryID = 0"
+                           " where intBillEntryID = -1 and intOutBillEntryID > 0") +
+            ofProduct);
+    }
+    // What an out-entry drew on the opening balance stays drawn there; the
+    // rest is replayed from the lots.
+    run(QStringLiteral("delete from Material_ProductOutEntry where intOutBillEntryID <> -1"
+                       " and intBillEntryID <> -1") +
+        ofProduct);
     // The lots as their writers store them: purchases and allots in base
     // units (amount x rate), gains and customer returns in the amount.
     run(QStringLiteral(
@@ -795,6 +889,21 @@ void TDM_Material::ReplayLots(int productId)
                        " where intBillID in (select a.intID from Material_Bill a where a.intBackOut <> 1"
                        " and a.intBillType in (2, 4, 6, 7))") +
         QString(product).replace(QStringLiteral("b.intMaterialID"), QStringLiteral("intMaterialID")));
+    QList<int> carried;
+    {
+        TDAOQuery q(db, QStringLiteral("select distinct intProductID from Material_ProductOutEntry"
+                                       " where intBillEntryID = -1 and intOutBillEntryID = 0") +
+                            ofProduct + QStringLiteral(" order by intProductID"));
+        if (productId > 0)
+            q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        while (q.next())
+            carried << q.value(0).toInt();
+    }
+    for (int material : carried) {
+        for (const auto& [lot, remaining] : openLots(material))
+            ServePendingFromLot(material, lot, remaining);
+    }
     // Only audited out-bills took stock; a later audit books the others.
     QList<std::tuple<int, int, double>> entries;
     {
@@ -804,7 +913,8 @@ void TDM_Material::ReplayLots(int productId)
                                    " where r.intBillEntryID = b.intID and r.intOutBillEntryID = -1), 0)"
                                    " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
                                    " where a.intBackOut <> 1 and a.intIsAudit = 1"
-                                   " and a.intBillType in (2, 4, 6, 7)%2 order by a.intID, b.intID")
+                                   " and a.intBillType in (2, 4, 6, 7) and b.intMaterialID > 0%2"
+                                   " order by a.intID, b.intID")
                         .arg(QLatin1String(kRateSql), product));
         if (productId > 0)
             q.bind(QStringLiteral("nProductID"), productId);
@@ -812,8 +922,10 @@ void TDM_Material::ReplayLots(int productId)
         while (q.next())
             entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
     }
-    for (const auto& [material, entry, amount] : entries)
-        TakeFromLots(material, entry, amount);
+    for (const auto& [material, entry, amount] : entries) {
+        if (q4(amount) > 0 && !TakeFromLots(material, entry, amount))
+            RaiseError(QStringLiteral("lots of entry %1 not replayed").arg(entry));
+    }
 }
 
 void TDM_Material::ConvertStockData()
