@@ -3,6 +3,7 @@
 // rebuild gives are what they would have been without it.
 #include "stock/tests/StockFixture.h"
 
+#include "core/DbTime.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QRegularExpression>
 #include <QtTest>
