@@ -53,10 +53,10 @@ QList<Step> parse(const QString& text)
     return steps;
 }
 
-struct Run
+// One product that plays a history in the database of the run.
+struct Twin
 {
-    StockFixture f;
-    int product = StockFixture::addProduct(QStringLiteral("P01"), QStringLiteral("洗发水"));
+    int product = 0;
     QMap<QString, int> bills;
     QStringList later; // labels of bills dated after the cut, in order
 
@@ -80,22 +80,6 @@ struct Run
         return value("select decTotalAmount from ProductItem where intID = ?", {product}).toDouble();
     }
 
-    // As the data clearing does it: the opening balance at the cut-off,
-    // then the old bills go. The stock it recomputes is the stock it had.
-    void cut()
-    {
-        const double before = stock();
-        const TDM_Material::TStockValue v = DM_Material->CalcProductStockAt(product, kCut);
-        QVERIFY(DM_Material->SetProductOpeningBalance(product, v.Amount, v.CostPrice, v.StockMoney, kCut) > 0);
-        QVERIFY(DM_Material->DeleteBillsUpTo(kCut));
-        QCOMPARE(value("select count(*) from Material_Bill where dtmBillDate <= ?", {DbTime::toText(kCut)})
-                     .toInt(),
-                 0);
-        DM_Material->RecalcProducts({product});
-        QCOMPARE(stock(), before);
-        verifyInvariants(product);
-    }
-
     // "stock=N" and "label=decStock" of every bill after the cut: the lot
     // remainders and the pending parts of out-entries.
     QStringList state() const
@@ -110,22 +94,55 @@ struct Run
     }
 };
 
-// Plays the history, cuts when asked, plays what follows the cut, then
-// rebuilds the lots or voids one later bill; the state at the end.
-void outcome(const QString& history, const QString& afterCut, bool withCut, const QString& probe,
-             QStringList& state)
+// One database in which every probe has a product of its own that plays
+// the history; the data clearing (when asked) cuts them all, as it does;
+// then each plays what follows the cut, and is rebuilt ("rebuild") or has
+// one later bill voided (its label) or neither (empty). The states at the
+// end, by probe.
+void outcomes(const QString& history, const QString& afterCut, bool withCut, const QStringList& probes,
+              QList<QStringList>& states)
 {
-    Run r;
-    r.play(parse(history));
-    if (withCut)
-        r.cut();
-    r.play(parse(afterCut));
-    if (probe == QLatin1String("rebuild"))
-        QVERIFY(DM_Material->RebuildProductLots(r.product));
-    else if (!probe.isEmpty())
-        QVERIFY(DM_Material->BackOutBill(r.bills.value(probe)));
-    verifyInvariants(r.product);
-    state = r.state();
+    StockFixture f;
+    QList<Twin> twins;
+    for (int i = 0; i < probes.size(); ++i) {
+        Twin t;
+        t.product = StockFixture::addProduct(QStringLiteral("P%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                                             QStringLiteral("洗发水"));
+        t.play(parse(history));
+        twins << t;
+    }
+    if (withCut) {
+        // As the data clearing does it: the opening balances at the
+        // cut-off, then the old bills go. The stock it recomputes is the
+        // stock it had.
+        QList<double> before;
+        for (const Twin& t : twins) {
+            before << t.stock();
+            const TDM_Material::TStockValue v = DM_Material->CalcProductStockAt(t.product, kCut);
+            QVERIFY(DM_Material->SetProductOpeningBalance(t.product, v.Amount, v.CostPrice, v.StockMoney,
+                                                          kCut) > 0);
+        }
+        QVERIFY(DM_Material->DeleteBillsUpTo(kCut));
+        QCOMPARE(value("select count(*) from Material_Bill where dtmBillDate <= ?", {DbTime::toText(kCut)})
+                     .toInt(),
+                 0);
+        for (int i = 0; i < twins.size(); ++i) {
+            DM_Material->RecalcProducts({twins[i].product});
+            QCOMPARE(twins[i].stock(), before[i]);
+            verifyInvariants(twins[i].product);
+        }
+    }
+    states.clear();
+    for (int i = 0; i < twins.size(); ++i) {
+        Twin& t = twins[i];
+        t.play(parse(afterCut));
+        if (probes[i] == QLatin1String("rebuild"))
+            QVERIFY(DM_Material->RebuildProductLots(t.product));
+        else if (!probes[i].isEmpty())
+            QVERIFY(DM_Material->BackOutBill(t.bills.value(probes[i])));
+        verifyInvariants(t.product);
+        states << t.state();
+    }
 }
 
 } // namespace
@@ -174,25 +191,25 @@ void tst_DM_Material_Clearing::cutChangesNothing()
     QFETCH(QString, afterCut);
     QFETCH(QStringList, expected);
 
-    QStringList without;
-    QStringList with;
-    outcome(history, afterCut, false, {}, without);
-    QCOMPARE(without, expected);
-    outcome(history, afterCut, true, {}, with);
-    QCOMPARE(with, without);
-
-    // A rebuild of the lots, and a void of each bill after the cut.
-    QStringList probes{QStringLiteral("rebuild")};
+    // As things stand; after a rebuild of the lots; after a void of each
+    // bill dated after the cut.
+    QStringList probes{QString(), QStringLiteral("rebuild")};
     for (const Step& s : parse(history + QLatin1Char(';') + afterCut)) {
         if (!s.Void && s.Date > kCut.date())
             probes << s.Label;
     }
-    for (const QString& probe : probes) {
-        outcome(history, afterCut, false, probe, without);
-        outcome(history, afterCut, true, probe, with);
-        if (with != without)
+    QList<QStringList> without;
+    QList<QStringList> with;
+    outcomes(history, afterCut, false, probes, without);
+    outcomes(history, afterCut, true, probes, with);
+    QCOMPARE(without.size(), probes.size());
+    QCOMPARE(with.size(), probes.size());
+    QCOMPARE(without.first(), expected);
+    for (int i = 0; i < probes.size(); ++i) {
+        if (with[i] != without[i])
             QFAIL(qPrintable(QStringLiteral("%1: with the cut %2, without %3")
-                                 .arg(probe, with.join(' '), without.join(' '))));
+                                 .arg(probes[i].isEmpty() ? QStringLiteral("as is") : probes[i],
+                                      with[i].join(' '), without[i].join(' '))));
     }
 }
 
