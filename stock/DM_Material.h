@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <utility>
 
 // The stock module (库存): stock bills of nine types, their audit and
 // back-out through first-in-first-out lots, each product's stock, cost
@@ -111,6 +112,11 @@ public:
                                                     const QString& productField, const QString& quantityField,
                                                     const QString& nameField, const QString& codeField);
     void CheckEntriesStock(const QList<TMaterialBillEntry>& entries, int billType) const;
+    // Quantities are positive in every stock bill: raises "%0:s%1:s 数量应该大于0"
+    // (code and name) at the first row whose quantity is not above 0. The
+    // writers of bills call it before they save, the audit before it books.
+    static void CheckDataSetAmounts(const QList<QVariantMap>& rows, const QString& quantityField,
+                                    const QString& nameField, const QString& codeField);
 
     // Out-entries take their quantity (amount x rate, in base units) from
     // the product's oldest lots; what no lot covers stays pending.
@@ -141,6 +147,14 @@ public:
     // The lot of a lot-use record drawn on the opening balance (its lot was
     // removed by a data clearing).
     static constexpr int kOpeningLot = -1;
+    // The out-entry of a lot-use record whose out-entry was removed by a
+    // data clearing: the demand belongs to the opening balance. Bound to a
+    // later lot it keeps that lot's units used; pending (lot 0) it is part
+    // of the negative opening amount and the next lot serves it first.
+    static constexpr int kOpeningEntry = -1;
+    // Adds units (negative: takes them) to the product's opening balance at
+    // the given cost per base unit.
+    void AddToOpeningBalance(int productId, double amount, double price);
     // Gives a record's units back to the product's opening balance, at the
     // cost they left at.
     void ReturnToOpeningBalance(int useRecordId);
@@ -290,6 +304,8 @@ private:
     // The bill's product ids, one per entry.
     QList<int> productsOfBill(int billId) const;
     QList<int> entriesOfBill(int billId) const;
+    // The product's open lots, oldest first: entry id and remainder.
+    QList<std::pair<int, double>> openLots(int productId) const;
     // Resets the product's lots (all products when 0) as their writers
     // stored them and replays the audited, valid out-bills.
     void ReplayLots(int productId);

@@ -247,6 +247,8 @@ bool TDM_Material::PostSaleOutBill(int saleBillId, const QString& saleGuid)
     if (lines.isEmpty())
         return true;
 
+    CheckDataSetAmounts(lines, QStringLiteral("decAmount"), QStringLiteral("vhrItemName"),
+                        QStringLiteral("vhrItemCode"));
     CheckDataSetStock(lines, QStringLiteral("intItemID"), SaleOut, QStringLiteral("decAmount"),
                       QStringLiteral("vhrItemName"), QStringLiteral("vhrItemCode"));
     const QVariantMap& first = lines.first();
@@ -262,9 +264,10 @@ bool TDM_Material::PostSaleOutBill(int saleBillId, const QString& saleGuid)
 
 bool TDM_Material::PostSaleOutLine(const QVariantMap& line)
 {
-    // A line without a quantity has no unit price and moves no stock.
+    // A line without a positive quantity has no unit price and moves no
+    // stock.
     const double amount = q4(line.value(QStringLiteral("decAmount")).toDouble());
-    if (amount == 0 || line.value(QStringLiteral("intItemID")).toInt() <= 0)
+    if (!(amount > 0) || line.value(QStringLiteral("intItemID")).toInt() <= 0)
         return false;
     const QSqlDatabase db = connection();
     TransactionGuard guard(db);
@@ -330,8 +333,10 @@ void TDM_Material::BackOutSaleOutBills(const QString& saleGuid, const QString& s
         while (q.next())
             bills << q.value(0).toInt();
     }
-    for (int bill : bills)
-        BackOutBill(bill);
+    for (int bill : bills) {
+        if (!BackOutBill(bill))
+            RaiseError(kSaleOutFailed);
+    }
 }
 
 // ---------------------------------------------------------------- allots
@@ -361,17 +366,20 @@ int TDM_Material::WriteAllotBill(int billType, const QString& allotCode, const Q
                 RaiseError(QStringLiteral("base data module missing"));
             DM_BaseData->LoadItemInfo(row.ItemId, item.get());
             const double amount = q4(row.Amount);
-            Money price = row.Price;
-            if (price.isZero()) {
-                // Money over quantity; without a quantity there is no price.
-                if (amount == 0)
-                    RaiseError(QStringLiteral("allot row without quantity"));
-                price = MoneyRounding::HalfEven(row.TotalMoney.toDouble() / amount, 2);
-            }
-            const double rate = row.UnitChangeRate > 0 ? row.UnitChangeRate : 1;
             const QString name = row.ProductName.trimmed().isEmpty()
                                      ? itemField(item.get(), "vhrName").toString()
                                      : row.ProductName;
+            CheckDataSetAmounts({QVariantMap{{QStringLiteral("decAmount"), amount},
+                                             {QStringLiteral("vhrCode"), itemField(item.get(), "vhrCode")},
+                                             {QStringLiteral("vhrName"), name}}},
+                                QStringLiteral("decAmount"), QStringLiteral("vhrName"),
+                                QStringLiteral("vhrCode"));
+            Money price = row.Price;
+            if (price.isZero()) {
+                // Money over quantity.
+                price = MoneyRounding::HalfEven(row.TotalMoney.toDouble() / amount, 2);
+            }
+            const double rate = row.UnitChangeRate > 0 ? row.UnitChangeRate : 1;
             const QString cate = row.ProductCateName.trimmed().isEmpty()
                                      ? itemField(item.get(), "vhrProItemType").toString()
                                      : row.ProductCateName;
@@ -592,8 +600,8 @@ int TDM_Material::WriteTakeStockResultBill(int takeStockBillId, const QList<TTak
         else
             insertRow(db, QStringLiteral("Material_BillEntry"), entry);
     }
-    if (auditNow)
-        AuditBill(billId);
+    if (auditNow && !AuditBill(billId))
+        RaiseError(QStringLiteral("盘点结果单据 %1 已审核或已作废，不能再审核").arg(billId));
     guard.commit();
     return billId;
 }
@@ -613,14 +621,28 @@ bool TDM_Material::DeleteBillsUpTo(const QDateTime& cutOff)
     const QString entriesInCut = QStringLiteral(
         "select b.intID from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
         " where a.dtmBillDate <= :dBeginCutTime");
+    const QString pricePerUnit = QStringLiteral(
+        "(select y.decPrice / (case when y.decUnitChangeRate is null or y.decUnitChangeRate = 0 then 1"
+        " else y.decUnitChangeRate end) from Material_BillEntry y where y.intID = Material_ProductOutEntry.%1)");
     // Later out-entries that drew on a lot being removed now draw on the
     // opening balance, at the cost per base unit the units left at.
-    run(QStringLiteral("update Material_ProductOutEntry set decOutPrice = (select y.decPrice /"
-                       " (case when y.decUnitChangeRate is null or y.decUnitChangeRate = 0 then 1"
-                       " else y.decUnitChangeRate end) from Material_BillEntry y"
-                       " where y.intID = Material_ProductOutEntry.intOutBillEntryID), intOutBillEntryID = -1"
-                       " where intOutBillEntryID in (%1) and intBillEntryID not in (%1)")
+    run(QStringLiteral("update Material_ProductOutEntry set decOutPrice = %2, intOutBillEntryID = -1"
+                       " where intOutBillEntryID in (%1) and intBillEntryID not in (%1)"
+                       " and intBillEntryID <> -1")
+            .arg(entriesInCut, pricePerUnit.arg(QLatin1String("intOutBillEntryID"))));
+    // Demand of an earlier opening balance that a removed lot served is
+    // inside the new opening balance.
+    run(QStringLiteral("delete from Material_ProductOutEntry where intBillEntryID = -1"
+                       " and intOutBillEntryID in (%1)")
             .arg(entriesInCut));
+    // Removed out-entries hand their records to the opening balance: one
+    // bound to a later lot keeps that lot's units used, a pending one is the
+    // negative part of the opening amount. A later void or rebuild of such a
+    // lot gives the demand back to the opening balance.
+    run(QStringLiteral("update Material_ProductOutEntry set decOutPrice = %2, intBillEntryID = -1"
+                       " where intBillEntryID in (%1) and intOutBillEntryID <> -1"
+                       " and (intOutBillEntryID = 0 or intOutBillEntryID not in (%1))")
+            .arg(entriesInCut, pricePerUnit.arg(QLatin1String("intBillEntryID"))));
     run(QStringLiteral("delete from Material_ProductOutEntry where intBillEntryID in (%1)")
             .arg(entriesInCut));
     run(QStringLiteral("delete from Material_BillEntry where intBillID in (select intID from Material_Bill"

@@ -16,7 +16,7 @@
 namespace {
 
 // Quantities are kept to four decimals.
-double q4MaterialLots(double v)
+double q4(double v)
 {
     return std::round(v * 10000.0) / 10000.0;
 }
@@ -30,12 +30,12 @@ QString nowText()
     return DbTime::toText(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 
-QString operatorNameMaterialLots()
+QString operatorName()
 {
     return DMSys ? DMSys->CurrentUser().UserName : QString();
 }
 
-QVariant operatorIdMaterialLots()
+QVariant operatorId()
 {
     return DMSys ? QVariant(DMSys->CurrentUser().UserID.toInt()) : QVariant();
 }
@@ -147,7 +147,7 @@ bool TDM_Material::HasEnoughStock(int billType, int productId, double quantity) 
     q.open();
     if (!q.next())
         return true;
-    return q4MaterialLots(q.value(0).toDouble()) >= q4MaterialLots(quantity);
+    return q4(q.value(0).toDouble()) >= q4(quantity);
 }
 
 QList<TDM_Material::TMaterialBillEntry>
@@ -161,7 +161,7 @@ TDM_Material::SumBillEntries(const QList<QVariantMap>& rows, const QString& prod
         bool found = false;
         for (TMaterialBillEntry& e : entries) {
             if (e.Id == id) {
-                e.Amount = q4MaterialLots(e.Amount + amount);
+                e.Amount = q4(e.Amount + amount);
                 found = true;
                 break;
             }
@@ -178,6 +178,16 @@ void TDM_Material::CheckEntriesStock(const QList<TMaterialBillEntry>& entries, i
     for (const TMaterialBillEntry& e : entries) {
         if (!HasEnoughStock(billType, e.Id, e.Amount))
             RaiseError(QStringLiteral("%1%2 库存量不足").arg(e.Code, e.Name));
+    }
+}
+
+void TDM_Material::CheckDataSetAmounts(const QList<QVariantMap>& rows, const QString& quantityField,
+                                       const QString& nameField, const QString& codeField)
+{
+    for (const QVariantMap& row : rows) {
+        if (!(q4(row.value(quantityField).toDouble()) > 0))
+            RaiseError(QStringLiteral("%1%2 数量应该大于0")
+                           .arg(row.value(codeField).toString(), row.value(nameField).toString()));
     }
 }
 
@@ -228,14 +238,16 @@ bool TDM_Material::AuditBill(int billId)
             lines.append(row);
         }
     }
+    CheckDataSetAmounts(lines, QStringLiteral("decAmount"), QStringLiteral("vhrMaterialName"),
+                        QStringLiteral("vhrMaterialCode"));
     CheckDataSetStock(lines, QStringLiteral("intMaterialID"), type, QStringLiteral("decAmount"),
                       QStringLiteral("vhrMaterialName"), QStringLiteral("vhrMaterialCode"));
 
     {
         TDAOQuery q(db, QStringLiteral("update Material_Bill set intIsAudit = 1, intAuditManID = :nManID,"
                                        " vhrAuditMan = :sMan where intID = :nBillID"));
-        q.bind(QStringLiteral("nManID"), operatorIdMaterialLots());
-        q.bind(QStringLiteral("sMan"), operatorNameMaterialLots());
+        q.bind(QStringLiteral("nManID"), operatorId());
+        q.bind(QStringLiteral("sMan"), operatorName());
         q.bind(QStringLiteral("nBillID"), billId);
         q.execute();
     }
@@ -251,67 +263,85 @@ bool TDM_Material::AuditBill(int billId)
 
 void TDM_Material::BookOutBill(int billId)
 {
-    TDAOQuery q(connection(), QStringLiteral("select b.intID, b.intMaterialID, b.decAmount * %1"
+    TDAOQuery q(connection(), QStringLiteral("select b.intID, b.intMaterialID, b.decAmount * %1,"
+                                             " b.vhrMaterialCode, b.vhrMaterialName"
                                              " from Material_BillEntry b where b.intBillID = :nBillID"
                                              " order by b.intID")
                                   .arg(QLatin1String(kRateSql)));
     q.bind(QStringLiteral("nBillID"), billId);
     q.open();
-    QList<std::tuple<int, int, double>> entries;
+    struct OutEntry
+    {
+        int Id;
+        int Product;
+        double Amount;
+        QString Code;
+        QString Name;
+    };
+    QList<OutEntry> entries;
     while (q.next())
-        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())));
+        entries.append(OutEntry{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble()),
+                                q.value(3).toString(), q.value(4).toString()});
     q.close();
-    for (const auto& [entry, product, amount] : entries)
-        TakeFromLots(product, entry, amount);
+    // An entry that cannot be booked fails the whole bill.
+    for (const OutEntry& e : entries) {
+        if (!TakeFromLots(e.Product, e.Id, e.Amount))
+            RaiseError(QStringLiteral("%1%2 出库未完成!").arg(e.Code, e.Name));
+    }
+}
+
+QList<std::pair<int, double>> TDM_Material::openLots(int productId) const
+{
+    QList<std::pair<int, double>> lots;
+    TDAOQuery q(connection(), QStringLiteral("select b.intID, b.decStock"
+                                             " from Material_Bill a join Material_BillEntry b"
+                                             " on a.intID = b.intBillID"
+                                             " where (a.intBackOut is null or a.intBackOut = 0)"
+                                             " and a.intIsAudit = 1 and b.decStock > 0"
+                                             " and b.intMaterialID = :nProductID"
+                                             " order by a.intID, b.intID"));
+    q.bind(QStringLiteral("nProductID"), productId);
+    q.open();
+    while (q.next())
+        lots.append(std::make_pair(q.value(0).toInt(), q4(q.value(1).toDouble())));
+    return lots;
 }
 
 bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
 {
-    quantity = q4MaterialLots(quantity);
+    quantity = q4(quantity);
     if (productId <= 0 || outEntryId <= 0 || quantity <= 0)
         return false;
-    QList<std::pair<int, double>> lots;
-    {
-        TDAOQuery q(connection(), QStringLiteral("select b.intID, b.decStock"
-                                                 " from Material_Bill a join Material_BillEntry b"
-                                                 " on a.intID = b.intBillID"
-                                                 " where (a.intBackOut is null or a.intBackOut = 0)"
-                                                 " and a.intIsAudit = 1 and b.decStock > 0"
-                                                 " and b.intMaterialID = :nProductID"
-                                                 " order by a.intID, b.intID"));
-        q.bind(QStringLiteral("nProductID"), productId);
-        q.open();
-        while (q.next())
-            lots.append(std::make_pair(q.value(0).toInt(), q4MaterialLots(q.value(1).toDouble())));
-    }
     double need = quantity;
-    for (const auto& [lot, remaining] : lots) {
+    for (const auto& [lot, remaining] : openLots(productId)) {
         if (need <= 0)
             break;
         if (remaining >= need) {
-            WriteLotUse(productId, outEntryId, q4MaterialLots(remaining - need), need, lot);
+            if (!WriteLotUse(productId, outEntryId, q4(remaining - need), need, lot))
+                return false;
             need = 0;
         } else {
-            WriteLotUse(productId, outEntryId, 0, remaining, lot);
-            need = q4MaterialLots(need - remaining);
+            if (!WriteLotUse(productId, outEntryId, 0, remaining, lot))
+                return false;
+            need = q4(need - remaining);
         }
     }
     if (need > 0)
-        WriteLotUse(productId, outEntryId, -need, need, 0);
+        return WriteLotUse(productId, outEntryId, -need, need, 0);
     return true;
 }
 
 bool TDM_Material::WriteLotUse(int productId, int outEntryId, double newStock, double used, int inEntryId,
                                bool always)
 {
-    used = q4MaterialLots(used);
+    used = q4(used);
     if (productId <= 0 || outEntryId <= 0 || used <= 0)
         return false;
     const QSqlDatabase db = connection();
     {
         TDAOQuery q(db,
                     QStringLiteral("update Material_BillEntry set decStock = :nStock where intID = :nID"));
-        q.bind(QStringLiteral("nStock"), q4MaterialLots(newStock));
+        q.bind(QStringLiteral("nStock"), q4(newStock));
         q.bind(QStringLiteral("nID"), inEntryId >= 1 ? inEntryId : outEntryId);
         if (q.execute() == 0 && inEntryId >= 1)
             return false;
@@ -350,7 +380,7 @@ void TDM_Material::BookInBill(int billId)
     q.open();
     QList<std::tuple<int, int, double>> entries;
     while (q.next())
-        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())));
+        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())));
     q.close();
     for (const auto& [entry, product, stock] : entries)
         ServePendingFromLot(product, entry, stock);
@@ -358,7 +388,7 @@ void TDM_Material::BookInBill(int billId)
 
 void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQuantity)
 {
-    lotQuantity = q4MaterialLots(lotQuantity);
+    lotQuantity = q4(lotQuantity);
     if (productId <= 0 || lotQuantity <= 0)
         return;
     const QSqlDatabase db = connection();
@@ -367,17 +397,21 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
         int Id;
         int OutEntry;
         double Amount;
+        double Price;
     };
+    // The demand carried in the opening balance is the oldest and comes
+    // first.
     QList<Pending> pending;
     {
-        TDAOQuery q(db,
-                    QStringLiteral("select intID, intBillEntryID, decOutAmount from Material_ProductOutEntry"
-                                   " where intOutBillEntryID = 0 and intProductID = :nProductID"
-                                   " order by intBillEntryID, intID"));
+        TDAOQuery q(db, QStringLiteral("select intID, intBillEntryID, decOutAmount, decOutPrice"
+                                       " from Material_ProductOutEntry"
+                                       " where intOutBillEntryID = 0 and intProductID = :nProductID"
+                                       " order by intBillEntryID, intID"));
         q.bind(QStringLiteral("nProductID"), productId);
         q.open();
         while (q.next())
-            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())});
+            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble()),
+                                   q.value(3).toDouble()});
     }
     double rest = lotQuantity;
     for (const Pending& p : pending) {
@@ -394,7 +428,23 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
             q.bind(QStringLiteral("nID"), p.Id);
             q.execute();
         }
-        if (rest >= p.Amount) {
+        if (p.OutEntry == kOpeningEntry) {
+            // The opening balance's pending part shrinks by what the lot
+            // covers; the rest stays pending as a record of its own.
+            AddToOpeningBalance(productId, used, p.Price);
+            if (rest < p.Amount) {
+                TDAOQuery q(db, QStringLiteral("insert into Material_ProductOutEntry (intProductID,"
+                                               " intBillEntryID, intOutBillEntryID, decOutAmount, dtmOutTime,"
+                                               " decOutPrice) values (:nProductID, :nOutID, 0, :nAmount,"
+                                               " :sTime, :nPrice)"));
+                q.bind(QStringLiteral("nProductID"), productId);
+                q.bind(QStringLiteral("nOutID"), kOpeningEntry);
+                q.bind(QStringLiteral("nAmount"), q4(p.Amount - used));
+                q.bind(QStringLiteral("sTime"), nowText());
+                q.bind(QStringLiteral("nPrice"), p.Price);
+                q.execute();
+            }
+        } else if (rest >= p.Amount) {
             TDAOQuery q(
                 db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
                                    " where intID = :nID"));
@@ -412,9 +462,10 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
                 if (q.next())
                     stock = q.value(0).toDouble();
             }
-            WriteLotUse(productId, p.OutEntry, q4MaterialLots(stock + used), q4MaterialLots(p.Amount - used), 0, true);
+            if (!WriteLotUse(productId, p.OutEntry, q4(stock + used), q4(p.Amount - used), 0, true))
+                RaiseError(QStringLiteral("lot use of entry %1 not written").arg(p.OutEntry));
         }
-        rest = q4MaterialLots(rest - used);
+        rest = q4(rest - used);
     }
     if (rest != lotQuantity) {
         TDAOQuery q(db,
@@ -448,7 +499,7 @@ bool TDM_Material::BackOutBill(int billId)
     {
         TDAOQuery q(db, QStringLiteral("update Material_Bill set intBackOut = 1, vhrBackOutMan = :sMan"
                                        " where intID = :nBillID"));
-        q.bind(QStringLiteral("sMan"), operatorNameMaterialLots());
+        q.bind(QStringLiteral("sMan"), operatorName());
         q.bind(QStringLiteral("nBillID"), billId);
         q.execute();
     }
@@ -495,18 +546,31 @@ void TDM_Material::UndoInBill(int billId)
 void TDM_Material::UndoInEntry(int inEntryId)
 {
     const QSqlDatabase db = connection();
-    QList<std::tuple<int, int, double>> records;
+    struct Use
     {
-        TDAOQuery q(db,
-                    QStringLiteral("select intID, intBillEntryID, decOutAmount from Material_ProductOutEntry"
-                                   " where intOutBillEntryID = :nLotID order by intID"));
+        int Id;
+        int OutEntry;
+        double Amount;
+        int Product;
+        double Price;
+    };
+    QList<Use> records;
+    {
+        TDAOQuery q(db, QStringLiteral("select intID, intBillEntryID, decOutAmount, intProductID, decOutPrice"
+                                       " from Material_ProductOutEntry"
+                                       " where intOutBillEntryID = :nLotID order by intID"));
         q.bind(QStringLiteral("nLotID"), inEntryId);
         q.open();
         while (q.next())
-            records.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
+            records.append(Use{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(),
+                               q.value(3).toInt(), q.value(4).toDouble()});
     }
-    for (const auto& [record, outEntry, amount] : records) {
-        DecreaseEntryStock(outEntry, amount);
+    for (const auto& [record, outEntry, amount, product, price] : records) {
+        // Demand of the opening balance becomes pending there again.
+        if (outEntry == kOpeningEntry)
+            AddToOpeningBalance(product, -amount, price);
+        else
+            DecreaseEntryStock(outEntry, amount);
         TDAOQuery q(db, QStringLiteral(
                             "update Material_ProductOutEntry set intOutBillEntryID = 0 where intID = :nID"));
         q.bind(QStringLiteral("nID"), record);
@@ -522,7 +586,7 @@ void TDM_Material::DecreaseEntryStock(int entryId, double quantity)
     TDAOQuery q(connection(), QStringLiteral("update Material_BillEntry"
                                              " set decStock = round(coalesce(decStock, 0) - :nAmount, 4)"
                                              " where intID = :nID"));
-    q.bind(QStringLiteral("nAmount"), q4MaterialLots(quantity));
+    q.bind(QStringLiteral("nAmount"), q4(quantity));
     q.bind(QStringLiteral("nID"), entryId);
     q.execute();
 }
@@ -548,9 +612,16 @@ void TDM_Material::ReturnToOpeningBalance(int useRecordId)
         if (!q.next())
             return;
         product = q.value(0).toInt();
-        amount = q4MaterialLots(q.value(1).toDouble());
+        amount = q4(q.value(1).toDouble());
         price = q.value(2).toDouble();
     }
+    AddToOpeningBalance(product, amount, price);
+}
+
+void TDM_Material::AddToOpeningBalance(int product, double amount, double price)
+{
+    amount = q4(amount);
+    const QSqlDatabase db = connection();
     int account = 0;
     {
         TDAOQuery q(db, QStringLiteral("select intID from ProductAccount where intProductID = :nProductID"
@@ -603,7 +674,7 @@ void TDM_Material::UndoOutEntry(int outEntryId)
             TDAOQuery q(
                 db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
                                    " where intID = :nID"));
-            q.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
+            q.bind(QStringLiteral("nAmount"), q4(amount));
             q.bind(QStringLiteral("nID"), lot);
             q.execute();
         }
@@ -635,7 +706,7 @@ TDM_Material::TStockValue TDM_Material::CalcFifoCost(int productId, int entryLim
     TStockValue v;
     double money = 0;
     if (q.next()) {
-        v.Amount = q4MaterialLots(q.value(0).toDouble());
+        v.Amount = q4(q.value(0).toDouble());
         money = q.value(1).toDouble();
     }
     v.StockMoney = Money::fromDouble(money);
@@ -680,7 +751,7 @@ void TDM_Material::WriteProductAccount(int productId, Money stockMoney, Money co
                         : QStringLiteral("update ProductAccount set decAmount = :nAmount, decMoney = :nMoney,"
                                          " decCostPrice = :nCost where intProductID = :nProductID"));
     w.bind(QStringLiteral("nProductID"), productId);
-    w.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
+    w.bind(QStringLiteral("nAmount"), q4(amount));
     w.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
     w.bind(QStringLiteral("nCost"), costPrice.toDouble());
     w.execute();
@@ -692,7 +763,7 @@ double TDM_Material::GetOpeningAmount(int productId) const
                                              " where intProductID = :nProductID order by intID"));
     q.bind(QStringLiteral("nProductID"), productId);
     q.open();
-    return q.next() ? q4MaterialLots(q.value(0).toDouble()) : 0.0;
+    return q.next() ? q4(q.value(0).toDouble()) : 0.0;
 }
 
 void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount)
@@ -702,7 +773,7 @@ void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money co
     double totalAmount = amount;
     Money totalMoney = stockMoney;
     if (opening != 0) {
-        totalAmount = q4MaterialLots(amount + opening);
+        totalAmount = q4(amount + opening);
         totalMoney = costPrice.mul(totalAmount);
     }
     TDAOQuery q(connection(), QStringLiteral("update ProductItem\n"
@@ -725,7 +796,7 @@ TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const 
 TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const QDateTime& time) const
 {
     TStockValue v = CalcProductStockValue(productId, time);
-    v.Amount = q4MaterialLots(v.Amount + GetOpeningAmount(productId));
+    v.Amount = q4(v.Amount + GetOpeningAmount(productId));
     v.StockMoney = v.CostPrice.mul(v.Amount);
     return v;
 }
@@ -756,7 +827,7 @@ int TDM_Material::SetProductOpeningBalance(int productId, double amount, Money c
         db, QStringLiteral("update ProductAccount set decBeginAmount = :nAmount, decBeginCostPrice = :nCost,"
                            " decBeginMoney = :nMoney, dtmBeginTime = :sTime, decAmount = 0, decMoney = 0,"
                            " decCostPrice = 0 where intID = :nID"));
-    q.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
+    q.bind(QStringLiteral("nAmount"), q4(amount));
     q.bind(QStringLiteral("nCost"), costPrice.toDouble());
     q.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
     q.bind(QStringLiteral("sTime"), DbTime::toText(beginTime));
@@ -778,10 +849,33 @@ void TDM_Material::ReplayLots(int productId)
             q.bind(QStringLiteral("nProductID"), productId);
         q.execute();
     };
-    // What an out-entry drew on the opening balance of a data clearing
-    // stays drawn there; the rest is replayed from the lots.
-    run(QStringLiteral("delete from Material_ProductOutEntry where intOutBillEntryID <> -1") +
-        (productId > 0 ? QStringLiteral(" and intProductID = :nProductID") : QString()));
+    const QString ofProduct = productId > 0 ? QStringLiteral(" and intProductID = :nProductID") : QString();
+    // Demand that the opening balance of a data clearing placed on a later
+    // lot goes back to the opening balance; it is served again below, first
+    // and from the oldest lots.
+    {
+        TDAOQuery q(db, QStringLiteral("select intProductID, decOutAmount, decOutPrice"
+                                       " from Material_ProductOutEntry"
+                                       " where intBillEntryID = -1 and intOutBillEntryID > 0") +
+                            ofProduct);
+        if (productId > 0)
+            q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        QList<std::tuple<int, double, double>> bound;
+        while (q.next())
+            bound.append(std::make_tuple(q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()));
+        q.close();
+        for (const auto& [material, amount, price] : bound)
+            AddToOpeningBalance(material, -amount, price);
+        run(QStringLiteral("update Material_ProductOutEntry set intOutBillEntryID = 0"
+                           " where intBillEntryID = -1 and intOutBillEntryID > 0") +
+            ofProduct);
+    }
+    // What an out-entry drew on the opening balance stays drawn there; the
+    // rest is replayed from the lots.
+    run(QStringLiteral("delete from Material_ProductOutEntry where intOutBillEntryID <> -1"
+                       " and intBillEntryID <> -1") +
+        ofProduct);
     // The lots as their writers store them: purchases and allots in base
     // units (amount x rate), gains and customer returns in the amount.
     run(QStringLiteral(
@@ -795,6 +889,21 @@ void TDM_Material::ReplayLots(int productId)
                        " where intBillID in (select a.intID from Material_Bill a where a.intBackOut <> 1"
                        " and a.intBillType in (2, 4, 6, 7))") +
         QString(product).replace(QStringLiteral("b.intMaterialID"), QStringLiteral("intMaterialID")));
+    QList<int> carried;
+    {
+        TDAOQuery q(db, QStringLiteral("select distinct intProductID from Material_ProductOutEntry"
+                                       " where intBillEntryID = -1 and intOutBillEntryID = 0") +
+                            ofProduct + QStringLiteral(" order by intProductID"));
+        if (productId > 0)
+            q.bind(QStringLiteral("nProductID"), productId);
+        q.open();
+        while (q.next())
+            carried << q.value(0).toInt();
+    }
+    for (int material : carried) {
+        for (const auto& [lot, remaining] : openLots(material))
+            ServePendingFromLot(material, lot, remaining);
+    }
     // Only audited out-bills took stock; a later audit books the others.
     QList<std::tuple<int, int, double>> entries;
     {
@@ -804,7 +913,8 @@ void TDM_Material::ReplayLots(int productId)
                                    " where r.intBillEntryID = b.intID and r.intOutBillEntryID = -1), 0)"
                                    " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
                                    " where a.intBackOut <> 1 and a.intIsAudit = 1"
-                                   " and a.intBillType in (2, 4, 6, 7)%2 order by a.intID, b.intID")
+                                   " and a.intBillType in (2, 4, 6, 7) and b.intMaterialID > 0%2"
+                                   " order by a.intID, b.intID")
                         .arg(QLatin1String(kRateSql), product));
         if (productId > 0)
             q.bind(QStringLiteral("nProductID"), productId);
@@ -812,8 +922,10 @@ void TDM_Material::ReplayLots(int productId)
         while (q.next())
             entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
     }
-    for (const auto& [material, entry, amount] : entries)
-        TakeFromLots(material, entry, amount);
+    for (const auto& [material, entry, amount] : entries) {
+        if (q4(amount) > 0 && !TakeFromLots(material, entry, amount))
+            RaiseError(QStringLiteral("lots of entry %1 not replayed").arg(entry));
+    }
 }
 
 void TDM_Material::ConvertStockData()

@@ -250,7 +250,8 @@ void tst_DM_Material_Bills::saleOutFailureWritesNothing_data()
     QTest::addColumn<double>("secondAmount");
     QTest::addColumn<bool>("stockTestOn");
     QTest::addColumn<QString>("message");
-    QTest::newRow("line without quantity") << 0.0 << false << "结算失败,出库未完成!";
+    QTest::newRow("line without quantity") << 0.0 << false << "P01洗发水 数量应该大于0";
+    QTest::newRow("line of -2") << -2.0 << false << "P01洗发水 数量应该大于0";
     QTest::newRow("shortage") << 9.0 << true << "P01洗发水 库存量不足";
 }
 
@@ -314,6 +315,12 @@ void tst_DM_Material_Bills::allotRefusedAndRollback()
     empty.TotalMoney = Money::fromInt(30);
     const QStringList before = snapshot();
     QVERIFY(!DM_Material->PostAllotInBill("A-1", "7", {good, empty}));
+    QCOMPARE(snapshot(), before);
+    // A priced row of -2 is refused as well.
+    TDM_Material::TAllotRow negative = good;
+    negative.Amount = -2;
+    negative.Price = Money::fromInt(5);
+    QVERIFY(!DM_Material->PostAllotInBill("A-1", "7", {good, negative}));
     QCOMPARE(snapshot(), before);
 
     // An allot out with an annex code.

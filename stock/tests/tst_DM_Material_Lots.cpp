@@ -55,6 +55,8 @@ private slots:
     void outEntryInBaseUnits();
     void auditOnlyOnce();
     void failedAuditLeavesNothing();
+    void quantityNotAboveZeroRefused_data();
+    void quantityNotAboveZeroRefused();
     void voidPurchase();
     void voidSale();
     void backOutBillsOfSale();
@@ -265,6 +267,54 @@ void tst_DM_Material_Lots::failedAuditLeavesNothing()
     QVERIFY(m_requests.isEmpty());
     exec("drop trigger fail_use");
     QVERIFY(DM_Material->AuditBill(issue));
+    verifyInvariants(m_p);
+}
+
+void tst_DM_Material_Lots::quantityNotAboveZeroRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<double>>("amounts");
+    QTest::newRow("sale-out of -2") << int(TDM_Material::SaleOut) << QList<double>{-2};
+    QTest::newRow("purchase of 0") << int(TDM_Material::BuyIn) << QList<double>{0};
+    QTest::newRow("requisition with one line of -1") << int(TDM_Material::UseOut) << QList<double>{1, -1};
+    QTest::newRow("loss that rounds to 0") << int(TDM_Material::CheckOut)
+                                                          << QList<double>{0.00004};
+}
+
+void tst_DM_Material_Lots::quantityNotAboveZeroRefused()
+{
+    QFETCH(int, type);
+    QFETCH(QList<double>, amounts);
+    // The day's summary is rebuilt at once here, to see that it does not
+    // move.
+    DM_Material->StartMaterialDayRefresh = [](const QStringList& materials, const QDate& date) {
+        TDM_Material_InOut_Category_Day::RebuildNow(materials, date);
+    };
+    QVERIFY(auditedBill(TDM_Material::BuyIn, {{m_p, 10, 8.00}}));
+    QVERIFY(auditedBill(TDM_Material::SaleOut, {{m_p, 3, 15.00}}));
+    const QString summarySql("select * from Material_InOut_Category_Day order by intID");
+    const QStringList summary = rows(summarySql);
+    QCOMPARE(summary.size(), 1);
+
+    QList<StockLine> lines;
+    for (double amount : amounts)
+        lines.append({m_p, amount, 15.00});
+    const int bill = StockFixture::addBill(type, lines);
+    const QStringList before = snapshot();
+    try {
+        DM_Material->AuditBill(bill);
+        QFAIL("audited");
+    } catch (const EKorvaneError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QString("P01洗发水 数量应该大于0"));
+    }
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!DM_Material->IsBillAudited(bill));
+    QCOMPARE(rows(summarySql), summary);
+    // Nor does a rebuild of the day count the refused bill.
+    TDM_Material_InOut_Category_Day::RebuildNow({QString::number(m_p)}, StockFixture::day());
+    QCOMPARE(rows(summarySql).size(), 1);
+    QCOMPARE(rows("select printf('%g|%g', decSaleOutAmount, decStock) from Material_InOut_Category_Day"),
+             QStringList{"3|7"});
     verifyInvariants(m_p);
 }
 
