@@ -485,9 +485,9 @@ QString Tdm_DAO::CardChargeRefusal(int cardId)
         return QString();
     const QString reason = q.value(2).toString();
     QString state = QStringLiteral("已停用");
-    if (reason == QLatin1String("挂失"))
+    if (reason == QStringLiteral("挂失"))
         state = QStringLiteral("已挂失");
-    else if (reason == QLatin1String("退卡"))
+    else if (reason == QStringLiteral("退卡"))
         state = QStringLiteral("已退卡");
     return QStringLiteral("会员卡【%1】%2,不能扣款").arg(q.value(0).toString(), state);
 }

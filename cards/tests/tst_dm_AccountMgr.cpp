@@ -399,6 +399,7 @@ void tst_dm_AccountMgr::batchCancelGivesBackWhatTheCommitTook()
                                          {deposit(-1, "100", "33.3333"), deposit(7, "100", "33.3333", "3"),
                                           deposit(9, "100", "33.3334", "7")});
     dm_AccountMgr->AddCardPoints(card, "K0", false, M("857.1429"));
+    dm_DAO->EnsureMemberCreditAccount(member);
     const QString c = QString::number(card);
     const QString item7 = scalar("select intAccountID from Card_AccountSet where intItemID=7").toString();
     const QString item9 = scalar("select intAccountID from Card_AccountSet where intItemID=9").toString();

@@ -177,7 +177,7 @@ void tst_DM_MemberSaleCharges::unusableCardsAreNotCharged()
 
 void tst_DM_MemberSaleCharges::balanceIsCheckedWhenCharged_data()
 {
-    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("credit");
     QTest::addColumn<QString>("minimum");
     QTest::addColumn<QString>("amount");
@@ -216,12 +216,12 @@ void tst_DM_MemberSaleCharges::balanceIsCheckedWhenCharged_data()
 // The charge tests the balance as it is when it books, not as a bill saw it.
 void tst_DM_MemberSaleCharges::balanceIsCheckedWhenCharged()
 {
-    QFETCH(QString, balance);
+    QFETCH(QString, held);
     QFETCH(QString, credit);
     QFETCH(QString, minimum);
     QFETCH(QString, amount);
     QFETCH(QString, refusal);
-    const int card = moneyCard(qPrintable(balance), qPrintable(credit), qPrintable(minimum));
+    const int card = moneyCard(qPrintable(held), qPrintable(credit), qPrintable(minimum));
     const int before = countOf("Member_AccountDetail");
     Money charged;
     int detail = 0;
@@ -232,7 +232,7 @@ void tst_DM_MemberSaleCharges::balanceIsCheckedWhenCharged()
     QCOMPARE(detail > 0, refusal.isEmpty());
     QCOMPARE(countOf("Member_AccountDetail") - before, refusal.isEmpty() ? 1 : 0);
     QCOMPARE(balance(card),
-             refusal.isEmpty() ? M(qPrintable(balance)) - M(qPrintable(amount)) : M(qPrintable(balance)));
+             refusal.isEmpty() ? M(qPrintable(held)) - M(qPrintable(amount)) : M(qPrintable(held)));
 }
 
 void tst_DM_MemberSaleCharges::reversalByBillCodeStaysOnTheCard()
