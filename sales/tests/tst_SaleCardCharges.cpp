@@ -449,6 +449,7 @@ void tst_SaleCardCharges::twoDesksOnOneCard()
     const int card = PaymentRig::NewCard(1, "0001");
     dm_DAO->DepositToCardMoney(card, "K0", M("100"), M("100"));
     TSaleBillTestOwner owner;
+    owner.billCode = "X100";
     owner.SetCard(card);
     TBillMultiPay pay;
     PaymentRig::Wire(pay.Model(), owner);
