@@ -6,6 +6,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
+#include "core/dm_DAO.h"
 #include "members/DM_Member.h"
 
 #include <QSqlQueryModel>
@@ -122,16 +123,20 @@ void TSaleCardPayments::GetMemberCreditInfo(int memberId, QString& text)
 
 int TSaleCardPayments::PayFromStoredValue(bool checkOnly, int card, Money* realMoney, Money money)
 {
-    if (!minimumBalance.isZero() && shownBalance - minimumBalance < money)
-        RaiseError(QStringLiteral("余额不足或低于最小限额"));
+    // The balance and the card's state are checked by the booking itself,
+    // inside the settle's unit, never against what the bill showed.
     int detail = 0;
     if (cardSaleType == kPackage) {
+        if (!checkOnly)
+            dm_DAO->RequireChargeableCard(card);
         detail = dm_AccountMgr->PayFromCardMoney(card, billCode, checkOnly, money, realMoney);
     } else {
         if (!ChargeCardForSale)
             notWired("ChargeCardForSale");
         detail = ChargeCardForSale(checkOnly, card, money, 0, billCode, realMoney);
     }
+    if (!checkOnly && detail <= 0)
+        RaiseError(QStringLiteral("会员卡储值扣款没有记账,不能结算"));
     booked(QStringLiteral("stored value:%1").arg(detail));
     return detail;
 }
@@ -150,6 +155,8 @@ int TSaleCardPayments::PayFromTimeCard(bool checkOnly, int card, Money* realMone
 
 int TSaleCardPayments::PayWithPoints(bool checkOnly, int card, Money points)
 {
+    if (!checkOnly)
+        dm_DAO->RequireChargeableCard(card);
     const int detail = dm_AccountMgr->DeductCardPoints(card, checkOnly, billCode, points);
     booked(QStringLiteral("points:%1").arg(detail));
     return detail;
@@ -157,6 +164,8 @@ int TSaleCardPayments::PayWithPoints(bool checkOnly, int card, Money points)
 
 int TSaleCardPayments::PayWithTimeItems(bool checkOnly, int card, QStringList& lines, const QString& code)
 {
+    if (!checkOnly)
+        dm_DAO->RequireChargeableCard(card);
     for (QString& text : lines) {
         TPayTimeLine line(text);
         line.PrepareConsumption();
@@ -181,7 +190,8 @@ int TSaleCardPayments::AwardPaymentPoints(bool checkOnly, int payMode, Money* po
     Money earned;
     const bool earning = payMode == toInt(PayMode::Cash) || payMode == toInt(PayMode::MemberCard) ||
                          payMode == toInt(PayMode::BankCard) || payMode == toInt(PayMode::MemberCredit);
-    if (cardId > 0 && earning && realMoney > Money())
+    // A card that may not be charged (lost, returned) earns nothing either.
+    if (cardId > 0 && earning && realMoney > Money() && dm_DAO->CardChargeRefusal(card).isEmpty())
         earned = realMoney.mul(pointsRatio).div(100);
     if (points)
         *points = earned;

@@ -53,8 +53,8 @@ public:
     bool CheckSwipedCardPassword(int card, const QString& password);
     std::optional<TStringObjectList> GetCardTimeItems(int card);
     void GetMemberCreditInfo(int memberId, QString& text);
-    // Refused with "余额不足或低于最小限额" when the card type has a minimum
-    // balance and the shown balance less it is below the money.
+    // The booking checks the card's state and its balance (less the card
+    // type's minimum) as they are now; a charge that books nothing raises.
     int PayFromStoredValue(bool checkOnly, int card, Money* realMoney, Money money);
     // A zero charge counts as the bill's amount receivable.
     int PayFromTimeCard(bool checkOnly, int card, Money* realMoney, int times);

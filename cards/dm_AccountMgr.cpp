@@ -348,6 +348,25 @@ Tdm_AccountMgr::TBatchResult Tdm_AccountMgr::CommitBillPayments(bool checkOnly, 
     return result;
 }
 
+// A counted payment is taken back by the consumptions its time lines were
+// booked as (written into them by the commit); a line without them by the
+// stored payment line they hang under.
+void Tdm_AccountMgr::cancelCountedPayment(const TCardPaymentLine& payment)
+{
+    QStringList booked;
+    for (const QString& text : payment.PayTimeSet()) {
+        TAccountOperationLine line(text);
+        if (line.IntOrZero(QStringLiteral("DetailID")) <= 0)
+            continue;
+        line.SetOperateKind(TAccountOperationLine::Consume);
+        booked << line.Text();
+    }
+    if (!booked.isEmpty())
+        dm_DAO->CancelAccountOperations(booked);
+    else
+        CancelTimeItemPayment(payment.PayDetailID());
+}
+
 Tdm_AccountMgr::TBatchResult Tdm_AccountMgr::CancelBillPayments(const QStringList& lines)
 {
     TBatchResult result;
@@ -358,16 +377,21 @@ Tdm_AccountMgr::TBatchResult Tdm_AccountMgr::CancelBillPayments(const QStringLis
             const TCardPaymentLine line(lines[i]);
             const int mode = line.Mode();
             if (mode == TCardPaymentLine::Payment) {
+                // The detail the commit wrote into the line, unless the
+                // caller names the one it stored.
+                const int detail = line.CardDetailID() > 0 ? line.CardDetailID() : line.DetailID();
                 switch (PayMode(line.PayMode())) {
                 case PayMode::MemberCard:
-                    CancelCardMoneyPayment(line.CardDetailID());
+                    CancelCardMoneyPayment(detail);
                     break;
                 case PayMode::Points:
+                    CancelAccountConsumption(detail);
+                    break;
                 case PayMode::MemberCredit:
-                    CancelAccountConsumption(line.CardDetailID());
+                    CancelMemberCreditCharge(detail);
                     break;
                 case PayMode::CountedSettlement:
-                    CancelTimeItemPayment(line.PayDetailID());
+                    cancelCountedPayment(line);
                     break;
                 default:
                     break;

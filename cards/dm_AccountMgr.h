@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <optional>
 
+class TCardPaymentLine;
+
 // The card account manager: the one way from the sale bill, the payment
 // dialogs, the card windows and the member module to the card accounts of
 // the member account ledger (dm_DAO). Most operations are thin calls into
@@ -105,8 +107,10 @@ public:
     // Check-only books nothing but fills in the results. Never raises.
     TBatchResult CommitBillPayments(bool checkOnly, const QString& key, QStringList& lines, double rate,
                                     bool pointsBase);
-    // Takes back what CommitBillPayments booked (CardDetailID, PayDetailID,
-    // AddCentDetailID written by the caller) as one unit. Never raises.
+    // Takes back what CommitBillPayments booked, as one unit: the lines as
+    // the commit gave them back (DetailID, the time lines' DetailID,
+    // AddCentDetailID), or with CardDetailID / PayDetailID the caller
+    // stored. Never raises.
     TBatchResult CancelBillPayments(const QStringList& lines);
 
     // Changes a top-up bill's pay mode: leaving member credit (10) takes the
@@ -125,6 +129,8 @@ public:
     void ClearCardCache();
 
 private:
+    void cancelCountedPayment(const TCardPaymentLine& payment);
+
     std::optional<TStringObjectList> m_timeItems;
 };
 

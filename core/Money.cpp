@@ -9,6 +9,35 @@ std::int64_t roundHalfAway(long double v)
     return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
 }
 
+// A comma is taken only as a thousands separator in its place ("1,500.00",
+// "-12,345,678"): between digits of the whole part, with exactly three
+// digits after each and at most three before the first. "1,5" is refused,
+// never read as 15.
+bool dropThousandsSeparators(QString& t)
+{
+    const qsizetype first = t.indexOf(QLatin1Char(','));
+    if (first < 0)
+        return true;
+    qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = t.size();
+    const qsizetype sign = !t.isEmpty() && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) ? 1 : 0;
+    const QString whole = t.mid(sign, point - sign);
+    const QStringList groups = whole.split(QLatin1Char(','));
+    if (t.indexOf(QLatin1Char(','), point) >= 0)
+        return false;
+    for (int i = 0; i < groups.size(); ++i) {
+        const QString& g = groups.at(i);
+        if (g.isEmpty() || (i > 0 && g.size() != 3) || (i == 0 && g.size() > 3))
+            return false;
+        for (const QChar c : g)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+    }
+    t = t.left(sign) + groups.join(QString()) + t.mid(point);
+    return true;
+}
+
 } // namespace
 
 Money Money::fromDouble(double v)
@@ -21,7 +50,8 @@ Money Money::fromDouble(double v)
 bool Money::parse(const QString& text, Money* out)
 {
     QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
+    if (!dropThousandsSeparators(t))
+        return false;
     if (t.isEmpty())
         return false;
     bool negative = false;

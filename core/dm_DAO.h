@@ -373,7 +373,8 @@ public:
     static int CompareMoney(double a, double b);
     static int CompareMoney(Money a, Money b);
 
-    // Whole-times ledger balances (rounded to two decimals).
+    // Whole-times ledger balances, at the ledger's four decimals (rounded
+    // only where they are shown).
     Money GetAccountMoneySurplus(int accountId, Money* paidPart = nullptr);
     int GetAccountTimesSurplus(int accountId, Money* paidPart = nullptr);
     // Decimal ledger balances (not rounded) and the account's minimum balance.
@@ -397,6 +398,19 @@ public:
     int ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money timesLimit, Money money,
                        Money times, const QString& key, bool checkOnly, Money* paidPart = nullptr,
                        Money* moneyEquivalent = nullptr);
+    // Why a card may not be charged now ("会员卡【0001】已挂失,不能扣款"), read
+    // on the ledger's connection; empty while its status is empty or 0.
+    QString CardChargeRefusal(int cardId);
+    // Raises CardChargeRefusal when there is one.
+    void RequireChargeableCard(int cardId);
+    // The sale debit of a money card (data type 3, "前台收银", the bill code
+    // as key, property -1, by the operator `opMan`), one unit: the card
+    // must be chargeable, and its balance (the movements of the accounts
+    // linked to it) must cover the amount, less the card type's minimum
+    // balance when it has one, else with the card's credit. Refused with the
+    // ledger's messages; returns the debit's id, or 0 when the same live
+    // debit (account, key, amount) is already booked.
+    int ChargeCardMoneyForSale(int cardId, Money amount, const QString& key, const QString& opMan);
     // Settles the account's open matches with its deposits.
     void SettleOpenMatchesWhole(int accountId);
     void SettleOpenMatches(int accountId);

@@ -222,6 +222,7 @@ void Tdm_DAO::GetCardTypeOpeningSplit(int cardTypeId, QStringList& lines, Money*
         return;
 
     Money rest = openingTotal;
+    QList<Money> moneys;
     TDAOQuery q(
         db, QStringLiteral("select intItemID, decMoney, decTime, decDefaultTime from CardType_ConsumeItemSet"
                            " where intCardTypeID=:intCardTypeID and decDefaultTime>0 order by intID"));
@@ -231,17 +232,15 @@ void Tdm_DAO::GetCardTypeOpeningSplit(int cardTypeId, QStringList& lines, Money*
         const Money price = Money::fromVariant(q.value(1));
         const Money packageTimes = Money::fromVariant(q.value(2));
         const Money defaultTimes = Money::fromVariant(q.value(3));
-        Money m, f;
-        if (!price.isZero() && !packageTimes.isZero()) {
+        Money m;
+        if (!price.isZero() && !packageTimes.isZero())
             m = price.mulRatio(defaultTimes.raw(), packageTimes.raw());
-            f = m.mulRatio(saving.raw(), openingTotal.raw());
-        }
         QString line;
         setInt(line, kItemID, q.value(0).toInt());
         setMoney(line, kFundTime, defaultTimes);
         setMoney(line, kMoney, m);
-        setMoney(line, kFundMoney, f);
         lines << line;
+        moneys << m;
         rest -= m;
     }
     q.close();
@@ -249,8 +248,21 @@ void Tdm_DAO::GetCardTypeOpeningSplit(int cardTypeId, QStringList& lines, Money*
         QString line;
         setInt(line, kItemID, kStoredValueItem);
         setMoney(line, kMoney, rest);
-        setMoney(line, kFundMoney, rest.mulRatio(saving.raw(), openingTotal.raw()));
         lines << line;
+        moneys << rest;
+    }
+    // Each line's paid share is in proportion to its money; when the lines
+    // split the whole total the last share takes what the others leave of
+    // the deposit, so the shares add up to it exactly.
+    Money split, others;
+    for (const Money& m : moneys)
+        split += m;
+    for (int i = 0; i < lines.size(); ++i) {
+        Money f = moneys.at(i).mulRatio(saving.raw(), openingTotal.raw());
+        if (i + 1 == lines.size() && split == openingTotal)
+            f = saving - others;
+        others += f;
+        setMoney(lines[i], kFundMoney, f);
     }
 }
 

@@ -34,7 +34,9 @@ const QString kConsumptionGone = QStringLiteral("消费明细不存在或已取�
 const QString kDepositGone = QStringLiteral("账户明细不存在或已取消");
 const QString kDepositUsed = QStringLiteral("该存款已被用于扣款,不能取消");
 const QString kDepositVanished = QStringLiteral("账户充值变更明细无效");
-const QString kLedgerBadArguments = QStringLiteral("调用参数有误");
+const QString kBadArguments = QStringLiteral("调用参数有误");
+const QString kCardNotFound = QStringLiteral("没有找到会员卡,不能扣款");
+const QString kSaleCharge = QStringLiteral("前台收银");
 
 Money ofWhole(qint64 n)
 {
@@ -105,10 +107,9 @@ Money Tdm_DAO::GetAccountMoneySurplus(int accountId, Money* paidPart)
     if (!rows.readAccount(accountId, &row))
         return Money();
     if (paidPart)
-        *paidPart = (LedgerRows::openingPaid(row.startMoney, row.openMoney, row.startFund) +
-                     rows.depositsPaid(accountId, LedgerUnitKind::Money))
-                        .rounded2();
-    return row.moneyBalance().rounded2();
+        *paidPart = LedgerRows::openingPaid(row.startMoney, row.openMoney, row.startFund) +
+                    rows.depositsPaid(accountId, LedgerUnitKind::Money);
+    return row.moneyBalance();
 }
 
 int Tdm_DAO::GetAccountTimesSurplus(int accountId, Money* paidPart)
@@ -121,9 +122,8 @@ int Tdm_DAO::GetAccountTimesSurplus(int accountId, Money* paidPart)
         return 0;
     if (paidPart)
         *paidPart =
-            (LedgerRows::openingPaid(ofWhole(row.startTime), ofWhole(row.openWholeTime), row.startFund) +
-             rows.depositsPaid(accountId, LedgerUnitKind::WholeTimes))
-                .rounded2();
+            LedgerRows::openingPaid(ofWhole(row.startTime), ofWhole(row.openWholeTime), row.startFund) +
+            rows.depositsPaid(accountId, LedgerUnitKind::WholeTimes);
     return int(row.wholeTimesBalance());
 }
 
@@ -257,7 +257,7 @@ void Tdm_DAO::AddPayMoneyDetailWhole(int adId, int payAdId, Money money, int tim
 int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Money times, Money paidPart)
 {
     if (money.isNegative() || times.isNegative())
-        RaiseError(kLedgerBadArguments);
+        RaiseError(kBadArguments);
     LedgerRows rows(*this);
     LedgerUnit unit(rows.db());
     LedgerNewDetail d;
@@ -281,7 +281,7 @@ int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Mone
 int Tdm_DAO::DepositAccountWhole(int accountId, int times, const QString& key, Money paidPart, Money money)
 {
     if (money.isNegative() || times < 0)
-        RaiseError(kLedgerBadArguments);
+        RaiseError(kBadArguments);
     LedgerRows rows(*this);
     LedgerUnit unit(rows.db());
     LedgerNewDetail d;
@@ -320,7 +320,7 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
     if ((dataType != toInt(AccountDetailType::Consumption) &&
          dataType != toInt(AccountDetailType::ServiceCharge)) ||
         money.isNegative() || times.isNegative())
-        RaiseError(kLedgerBadArguments);
+        RaiseError(kBadArguments);
     const bool timesUnit = times > Money();
 
     LedgerRows rows(*this);
@@ -407,7 +407,7 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
     if (paidPart)
         *paidPart = Money();
     if (money.isNegative() || times < 0)
-        RaiseError(kLedgerBadArguments);
+        RaiseError(kBadArguments);
     const bool moneyUnit = money > Money();
 
     LedgerRows rows(*this);
@@ -465,6 +465,95 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
         unit.discard();
         return 0;
     }
+    rows.announce(accountId);
+    unit.commit();
+    return id;
+}
+
+// ---------------------------------------------------------------- sale debits of money cards
+
+QString Tdm_DAO::CardChargeRefusal(int cardId)
+{
+    LedgerRows rows(*this);
+    TDAOStatement q(
+        rows.cache(), rows.db(),
+        QStringLiteral("select vhrCardNO, intStatus, vhrStatusReason from Member_CardInfo where intID=?"));
+    q.exec({cardId});
+    if (!q.next())
+        return kCardNotFound;
+    if (q.value(1).isNull() || q.value(1).toInt() == 0)
+        return QString();
+    const QString reason = q.value(2).toString();
+    QString state = QStringLiteral("已停用");
+    if (reason == QStringLiteral("挂失"))
+        state = QStringLiteral("已挂失");
+    else if (reason == QStringLiteral("退卡"))
+        state = QStringLiteral("已退卡");
+    return QStringLiteral("会员卡【%1】%2,不能扣款").arg(q.value(0).toString(), state);
+}
+
+void Tdm_DAO::RequireChargeableCard(int cardId)
+{
+    const QString refusal = CardChargeRefusal(cardId);
+    if (!refusal.isEmpty())
+        RaiseError(refusal);
+}
+
+int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key, const QString& opMan)
+{
+    if (amount.isNegative())
+        RaiseError(kBadArguments);
+    LedgerRows rows(*this);
+    LedgerUnit unit(rows.db());
+    // Read inside the unit: a desk settling on the same card at the same
+    // time waits for this one and then sees its debit.
+    RequireChargeableCard(cardId);
+    const int accountId = EnsureCardMoneyAccount(cardId);
+    {
+        TDAOStatement same(
+            rows.cache(), rows.db(),
+            QStringLiteral("select intID from Member_AccountDetail where intAccountID=?"
+                           " and intDataType=? and vhrOPType=? and vhrOPKey=? and intProperty=-1"
+                           " and abs(decAccountMoney - ?) < 0.00005"));
+        same.exec({accountId, toInt(AccountDetailType::Consumption), kSaleCharge, key, amount.toVariant()});
+        if (same.next()) {
+            unit.commit();
+            return 0;
+        }
+    }
+    Money balance, credit, minimum;
+    {
+        TDAOStatement q(rows.cache(), rows.db(),
+                        QStringLiteral("select (select ") + rawSum(QStringLiteral("d.decAccountMoney")) +
+                            QStringLiteral(" from Member_AccountDetail d inner join Member_Account x"
+                                           " on x.intID=d.intAccountID where x.intMemberCardID=c.intID),"
+                                           " c.decCredit, t.decAccountMinimumMoney from Member_CardInfo c"
+                                           " left join Member_CardType t on t.intID=c.intCardTypeID"
+                                           " where c.intID=?"));
+        q.exec({cardId});
+        if (q.next()) {
+            balance = Money::fromRaw(q.value(0).toLongLong());
+            credit = q.money(1);
+            minimum = q.money(2);
+        }
+    }
+    // As every consumption of the ledger: a minimum balance holds whatever
+    // the credit; without one the card's credit extends the balance.
+    if (minimum > Money()) {
+        if (CompareMoney(balance - minimum, amount) == -1)
+            RaiseError(kInsufficientMoney);
+    } else if (minimum.isZero()) {
+        if (CompareMoney(balance + std::max(credit, Money()), amount) == -1)
+            RaiseError(kInsufficientWhole);
+    }
+    TDAOStatement ins(rows.cache(), rows.db(),
+                      QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType,"
+                                     " vhrOPKey, intProperty, decAccountMoney, vhrOPMan, dtmOPDateTime)"
+                                     " values (?, ?, ?, ?, -1, ?, ?, ?)"));
+    ins.exec({accountId, toInt(AccountDetailType::Consumption), kSaleCharge, key, amount.toVariant(), opMan,
+              LedgerRows::now()});
+    const int id = int(ins.lastInsertId());
+    RecalcAccount(accountId);
     rows.announce(accountId);
     unit.commit();
     return id;

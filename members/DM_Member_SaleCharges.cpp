@@ -47,47 +47,20 @@ int TDM_Member::ChargeCardForSale(int cardId, Money amount, int times, const QSt
 {
     if (charged)
         *charged = amount;
-    TDAOQuery card(db(), QStringLiteral("select intSaleType, intTime from Member_CardInfo where intID=:id"
-                                        " and (intStatus is null or intStatus=0)"));
+    // The card is read inside the unit: a card lost or used up at another
+    // desk meanwhile is refused, never charged nothing.
+    TransactionGuard unit(db());
+    dm_DAO->RequireChargeableCard(cardId);
+    TDAOQuery card(db(), QStringLiteral("select intSaleType, intTime from Member_CardInfo where intID=:id"));
     card.bind(QStringLiteral("id"), cardId);
     card.open();
-    if (!card.next())
-        return 0;
+    card.next();
     const int saleType = card.value(0).toInt();
     const int timesLeft = card.value(1).toInt();
     card.close();
 
-    TransactionGuard unit(db());
     if (saleType == toInt(CardSaleType::Money)) {
-        const int account = dm_DAO->EnsureCardMoneyAccount(cardId);
-        // A debit that was reversed no longer counts: the payment books again.
-        TDAOQuery same(db(), QStringLiteral("select intID from Member_AccountDetail"
-                                            " where intAccountID=:acc and intDataType=:type and vhrOPType=:op"
-                                            " and vhrOPKey=:key and intProperty=-1"
-                                            " and abs(decAccountMoney - :money) < 0.00005"));
-        same.bind(QStringLiteral("acc"), account);
-        same.bind(QStringLiteral("type"), kConsumption);
-        same.bind(QStringLiteral("op"), kSaleCharge);
-        same.bind(QStringLiteral("key"), billCode);
-        same.bind(QStringLiteral("money"), amount.toVariant());
-        same.open();
-        if (same.next())
-            return 0;
-        same.close();
-        TDAOQuery ins(db(), QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType,"
-                                           " vhrOPType, vhrOPKey, intProperty, decAccountMoney, vhrOPMan,"
-                                           " dtmOPDateTime) values (:acc, :type, :op, :key, -1, :money,"
-                                           " :man, :at)"));
-        ins.bind(QStringLiteral("acc"), account);
-        ins.bind(QStringLiteral("type"), kConsumption);
-        ins.bind(QStringLiteral("op"), kSaleCharge);
-        ins.bind(QStringLiteral("key"), billCode);
-        ins.bind(QStringLiteral("money"), amount.toVariant());
-        ins.bind(QStringLiteral("man"), operatorName());
-        ins.bind(QStringLiteral("at"), DMSys->GetNow());
-        ins.execute();
-        const int detail = int(ins.lastInsertId());
-        accountMoved(account);
+        const int detail = dm_DAO->ChargeCardMoneyForSale(cardId, amount, billCode, operatorName());
         unit.commit();
         return detail;
     }

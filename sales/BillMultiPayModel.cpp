@@ -430,6 +430,8 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
 {
     if (!m_ready || readOnly)
         return;
+    // Money typed at the desk is money in cents.
+    amount = amount.rounded2();
     TPayLine& l = line(i);
     const int mode = l.intPayMode;
     const Money maximum = LineMaximum(i);

@@ -128,7 +128,7 @@ void tst_SaleBillTestOwner::packageCardPaymentsAndTheirUndo()
 
     // The card type keeps 20 on the card: 180 of the 200 may be spent.
     QCOMPARE(errorOf([&] { owner.PayFromStoredValue(false, card, nullptr, M("180.01")); }),
-             QStringLiteral("余额不足或低于最小限额"));
+             QStringLiteral("账户余额不足或透支额度不足或消费后余额小于账户最低限额"));
     Money real;
     const int detail = owner.PayFromStoredValue(false, card, &real, M("30"));
     QVERIFY(detail > 0);

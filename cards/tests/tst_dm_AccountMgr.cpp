@@ -77,6 +77,7 @@ private slots:
     void batchStops();
     void batchInsideCallersTransaction();
     void countedPaymentBooksTimes();
+    void batchCancelGivesBackWhatTheCommitTook();
     void timeItemPaymentCancelIsOneUnit();
     void timeItemsOfTheBillsCard();
     void topUpPayModeChange();
@@ -387,6 +388,72 @@ void tst_dm_AccountMgr::countedPaymentBooksTimes()
     QCOMPARE(moneyAt("select decTimeSurplus from Member_Account where intID=?", {item7}), M("5"));
     QCOMPARE(moneyAt("select decTimeSurplus from Member_Account where intID=?", {item9}), M("3"));
     QCOMPARE(countOf("Sale_PayItemTimeDetails"), 2);
+}
+
+// The lines the commit gives back are all the cancel needs: every account
+// (stored value, times, points, credit, paid parts) returns to the last unit.
+void tst_dm_AccountMgr::batchCancelGivesBackWhatTheCommitTook()
+{
+    const int member = newMember(500);
+    const int card = newCard(3, "P004", member);
+    // Paid 100 of 300: every paid share is a third.
+    dm_AccountMgr->DepositToCardAccounts(card, "K0",
+                                         {deposit(-1, "100", "33.3333"), deposit(7, "100", "33.3333", "3"),
+                                          deposit(9, "100", "33.3334", "7")});
+    dm_AccountMgr->AddCardPoints(card, "K0", false, M("857.1429"));
+    dm_DAO->EnsureMemberCreditAccount(member);
+    const QString c = QString::number(card);
+    const QString item7 = scalar("select intAccountID from Card_AccountSet where intItemID=7").toString();
+    const QString item9 = scalar("select intAccountID from Card_AccountSet where intItemID=9").toString();
+    const auto balances = [&] {
+        QStringList out;
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("select intID from Member_Account order by intID"));
+        while (q.next()) {
+            Money money, times, paid, wholePaid;
+            dm_DAO->GetAccountSurplus(q.value(0).toInt(), &money, &times, &paid, nullptr);
+            const Money whole = dm_DAO->GetAccountMoneySurplus(q.value(0).toInt(), &wholePaid);
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(money.raw())
+                       .arg(times.raw())
+                       .arg(paid.raw())
+                       .arg(whole.raw())
+                       .arg(wholePaid.raw());
+        }
+        return out;
+    };
+    const QStringList before = balances();
+
+    TCardPaymentLine counted(text({{"Mode", "1"}, {"PayMode", "7"}, {"CardID", c}, {"ID", "1"}}));
+    counted.SetPayTimeSet({text({{"ID", "5"}, {"AccountID", item7}, {"Time", "1"}}),
+                           text({{"ID", "6"}, {"AccountID", item9}, {"Time", "2"}})});
+    QStringList lines = {
+        counted.Text(),
+        text({{"Mode", "1"}, {"PayMode", "2"}, {"CardID", c}, {"ID", "2"}, {"PayMoney", "33.33"}}),
+        text({{"Mode", "1"},
+              {"PayMode", "3"},
+              {"CardID", c},
+              {"ID", "3"},
+              {"CentDesc", "857.1429"},
+              {"PayMoney", "60"}}),
+        text({{"Mode", "1"},
+              {"PayMode", "10"},
+              {"CardID", QString::number(member)},
+              {"ID", "4"},
+              {"PayMoney", "33.37"}}),
+        text({{"Mode", "2"}, {"PayMode", "2"}, {"CardID", c}, {"ID", "2"}, {"PayMoney", "33.33"}}),
+        text({{"Mode", "2"}, {"PayMode", "10"}, {"CardID", c}, {"ID", "4"}, {"PayMoney", "33.37"}}),
+    };
+    const Tdm_AccountMgr::TBatchResult r =
+        dm_AccountMgr->CommitBillPayments(false, "B008", lines, 0.07, false);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(balances() != before);
+    QCOMPARE(moneyAt("select decTimeSurplus from Member_Account where intID=?", {item7}), M("2"));
+    QCOMPARE(pointsOf(card), M("4.669"));
+
+    const Tdm_AccountMgr::TBatchResult back = dm_AccountMgr->CancelBillPayments(lines);
+    QVERIFY2(back.ok, qPrintable(back.message));
+    QCOMPARE(balances(), before);
 }
 
 void tst_dm_AccountMgr::timeItemPaymentCancelIsOneUnit()

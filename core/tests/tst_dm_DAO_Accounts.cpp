@@ -68,6 +68,7 @@ private slots:
     void repaymentPosLink();
     void repaymentFailureKeepsNothing();
     void pointsAccount();
+    void balancesKeepTheLedgersDecimals();
     void payFromCardMoneyWithinCredit_data();
     void payFromCardMoneyWithinCredit();
     void cardMoneyAccountIsFoundOrCreated();
@@ -343,6 +344,25 @@ void tst_dm_DAO_Accounts::pointsAccount()
     const int other = newCard(1, "C002");
     QCOMPARE(dm_DAO->GetCardPointsSurplus(other), Money());
     QVERIFY(scalar("select intCentAccountID from Member_CardInfo where intID=?", {other}).toInt() > 0);
+}
+
+// Balances are read, and kept in the account row, at the ledger's four
+// decimals: points below the cent are worth what they are.
+void tst_dm_DAO_Accounts::balancesKeepTheLedgersDecimals()
+{
+    const int card = newCard(1, "C003");
+    dm_DAO->AddCardPoints(card, "消费送积分", M("857.1429"));
+    const int account = scalar("select intCentAccountID from Member_CardInfo where intID=?", {card}).toInt();
+    QCOMPARE(dm_DAO->GetCardPointsSurplus(card), M("857.1429"));
+    QCOMPARE(dm_DAO->GetAccountMoneySurplus(account), M("857.1429"));
+    QCOMPARE(moneyAt("select decMoneySurplus from Member_Account where intID=?", {account}), M("857.1429"));
+    // At 0.07 a point they pay 60.00.
+    QCOMPARE(dm_DAO->GetCardPointsSurplus(card).mul(0.07).truncated2(), M("60"));
+
+    const int member = newMember("M009", "李四", "500");
+    const int credit = dm_DAO->EnsureMemberCreditAccount(member);
+    dm_DAO->ChargeMemberCredit(member, "B1", M("10.0049"), false);
+    QCOMPARE(dm_DAO->GetAccountMoneySurplus(credit), M("-10.0049"));
 }
 
 void tst_dm_DAO_Accounts::payFromCardMoneyWithinCredit_data()

@@ -140,6 +140,13 @@ void tst_dm_DAO_CardAccounts::openingSplit_data()
         << QStringList{"1,5,0,0", "-1,,500,500"};
     QTest::newRow("items take the whole opening")
         << QVariant(300) << QVariant(0) << QStringList{"300/10/10"} << QStringList{"1,10,300,300"};
+    // The paid shares add up to the deposit: the last takes what is left.
+    QTest::newRow("three items share a third each")
+        << QVariant(100) << QVariant(200) << QStringList{"100/1/1", "100/1/1", "100/1/1"}
+        << QStringList{"1,1,100,33.3333", "2,1,100,33.3333", "3,1,100,33.3334"};
+    QTest::newRow("the stored value takes the last third")
+        << QVariant(100) << QVariant(200) << QStringList{"100/1/1", "100/1/1"}
+        << QStringList{"1,1,100,33.3333", "2,1,100,33.3333", "-1,,100,33.3334"};
 }
 
 void tst_dm_DAO_CardAccounts::openingSplit()

@@ -16,11 +16,25 @@ using namespace AccountTest;
 
 namespace {
 
-int newCard(int saleType, const QVariant& status = 0, int times = 0)
+int newCard(int saleType, const QVariant& status = 0, int times = 0, const QString& reason = QString())
 {
-    return insert("insert into Member_CardInfo (intSaleType, vhrCardNO, intStatus, intTime)"
-                  " values (?, '0001', ?, ?)",
-                  {saleType, status, times});
+    return insert("insert into Member_CardInfo (intSaleType, vhrCardNO, intStatus, intTime, vhrStatusReason)"
+                  " values (?, '0001', ?, ?, ?)",
+                  {saleType, status, times, reason.isEmpty() ? QVariant() : QVariant(reason)});
+}
+
+// A money card of a card type with a minimum balance, holding `balance`
+// with `credit` allowed below 0.
+int moneyCard(const char* balance, const char* credit, const char* minimum)
+{
+    const int type =
+        insert("insert into Member_CardType (vhrName, decAccountMinimumMoney) values ('金卡', ?)",
+               {M(minimum).toVariant()});
+    const int card = insert("insert into Member_CardInfo (intSaleType, vhrCardNO, intStatus, intCardTypeID,"
+                            " decCredit) values (1, '0002', 0, ?, ?)",
+                            {type, M(credit).toVariant()});
+    dm_DAO->DepositToCardMoney(card, "K0", M(balance), M(balance));
+    return card;
 }
 
 // The balance as the member-card query reads it.
@@ -46,6 +60,8 @@ private slots:
     void moneyCardDebitOncePerPayment();
     void unusableCardsAreNotCharged_data();
     void unusableCardsAreNotCharged();
+    void balanceIsCheckedWhenCharged_data();
+    void balanceIsCheckedWhenCharged();
     void reversalByBillCodeStaysOnTheCard();
     void timeCardTimes();
 
@@ -121,27 +137,104 @@ void tst_DM_MemberSaleCharges::unusableCardsAreNotCharged_data()
 {
     QTest::addColumn<int>("saleType");
     QTest::addColumn<QVariant>("status");
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("result");
-    QTest::addColumn<int>("debits");
+    QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("money card without status") << 1 << QVariant() << 1 << 1;
-    QTest::newRow("stopped money card") << 1 << QVariant(1) << 0 << 0;
-    QTest::newRow("package card") << 3 << QVariant(0) << 0 << 0;
-    QTest::newRow("card not found") << 0 << QVariant(0) << 0 << 0;
+    QTest::newRow("money card without status") << 1 << QVariant() << "" << 1 << "";
+    QTest::newRow("exchanged money card") << 1 << QVariant(0) << "换卡" << 1 << "";
+    QTest::newRow("lost money card") << 1 << QVariant(1) << "挂失" << 0 << "会员卡【0001】已挂失,不能扣款";
+    QTest::newRow("returned money card")
+        << 1 << QVariant(1) << "退卡" << 0 << "会员卡【0001】已退卡,不能扣款";
+    QTest::newRow("stopped money card") << 1 << QVariant(1) << "" << 0 << "会员卡【0001】已停用,不能扣款";
+    QTest::newRow("lost time card") << 2 << QVariant(1) << "挂失" << 0 << "会员卡【0001】已挂失,不能扣款";
+    QTest::newRow("package card") << 3 << QVariant(0) << "" << 0 << "";
+    QTest::newRow("card not found") << 0 << QVariant(0) << "" << 0 << "没有找到会员卡,不能扣款";
 }
 
+// A card that cannot be charged is refused with its state, never answered
+// with a charge that books nothing; package cards are not this module's.
 void tst_DM_MemberSaleCharges::unusableCardsAreNotCharged()
 {
     QFETCH(int, saleType);
     QFETCH(QVariant, status);
+    QFETCH(QString, reason);
     QFETCH(int, result);
-    QFETCH(int, debits);
-    const int card = saleType ? newCard(saleType, status) : 999;
+    QFETCH(QString, refusal);
+    const int card = saleType ? newCard(saleType, status, 5, reason) : 999;
+    if (saleType == 1)
+        dm_DAO->DepositToCardMoney(card, "K0", M("100"), M("100"));
+    const int before = countOf("Member_AccountDetail");
     Money charged;
-    const int detail = DM_Member->ChargeCardForSale(card, M("25"), 0, "B7", &charged);
+    int detail = 0;
+    const QString error = errorOf(
+        [&] { detail = DM_Member->ChargeCardForSale(card, M("25"), saleType == 2 ? 1 : 0, "B7", &charged); });
+    QCOMPARE(error, refusal);
     QCOMPARE(detail > 0 ? 1 : detail, result);
     QCOMPARE(charged, M("25"));
-    QCOMPARE(countOf("Member_AccountDetail"), debits);
+    QCOMPARE(countOf("Member_AccountDetail") - before, result);
+    if (saleType == 2)
+        QCOMPARE(timesLeft(card), 5);
+}
+
+void tst_DM_MemberSaleCharges::balanceIsCheckedWhenCharged_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("refusal");
+    const QString overdrawn = QStringLiteral("账户余额不足或透支额度不足");
+    const QString belowMinimum = QStringLiteral("账户余额不足或透支额度不足或消费后余额小于账户最低限额");
+    QTest::newRow("the whole balance") << "100"
+                                       << "0"
+                                       << "0"
+                                       << "100"
+                                       << "";
+    QTest::newRow("a cent more") << "100"
+                                 << "0"
+                                 << "0"
+                                 << "100.01" << overdrawn;
+    QTest::newRow("within the credit") << "100"
+                                       << "50"
+                                       << "0"
+                                       << "150"
+                                       << "";
+    QTest::newRow("beyond the credit") << "100"
+                                       << "50"
+                                       << "0"
+                                       << "150.01" << overdrawn;
+    QTest::newRow("down to the minimum") << "100"
+                                         << "50"
+                                         << "20"
+                                         << "80"
+                                         << "";
+    QTest::newRow("below the minimum, credit or not") << "100"
+                                                      << "50"
+                                                      << "20"
+                                                      << "80.01" << belowMinimum;
+}
+
+// The charge tests the balance as it is when it books, not as a bill saw it.
+void tst_DM_MemberSaleCharges::balanceIsCheckedWhenCharged()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, credit);
+    QFETCH(QString, minimum);
+    QFETCH(QString, amount);
+    QFETCH(QString, refusal);
+    const int card = moneyCard(qPrintable(held), qPrintable(credit), qPrintable(minimum));
+    const int before = countOf("Member_AccountDetail");
+    Money charged;
+    int detail = 0;
+    QCOMPARE(errorOf([&] {
+                 detail = DM_Member->ChargeCardForSale(card, M(qPrintable(amount)), 0, "B8", &charged);
+             }),
+             refusal);
+    QCOMPARE(detail > 0, refusal.isEmpty());
+    QCOMPARE(countOf("Member_AccountDetail") - before, refusal.isEmpty() ? 1 : 0);
+    QCOMPARE(balance(card),
+             refusal.isEmpty() ? M(qPrintable(held)) - M(qPrintable(amount)) : M(qPrintable(held)));
 }
 
 void tst_DM_MemberSaleCharges::reversalByBillCodeStaysOnTheCard()
@@ -149,6 +242,7 @@ void tst_DM_MemberSaleCharges::reversalByBillCodeStaysOnTheCard()
     const int card = newCard(1);
     const int other = newCard(1);
     dm_DAO->DepositToCardMoney(card, "B9", M("100"), M("100"));
+    dm_DAO->DepositToCardMoney(other, "K1", M("10"), M("10"));
     Money charged;
     DM_Member->ChargeCardForSale(card, M("30"), 0, "B9", &charged);
     DM_Member->ChargeCardForSale(card, M("20"), 0, "B9", &charged);
@@ -158,7 +252,7 @@ void tst_DM_MemberSaleCharges::reversalByBillCodeStaysOnTheCard()
     // nothing else under the same key.
     QCOMPARE(DM_Member->ReverseCardCharge(2, card, 0, "B9", 0), 0);
     QCOMPARE(balance(card), M("100"));
-    QCOMPARE(balance(other), M("-5"));
+    QCOMPARE(balance(other), M("5"));
     QCOMPARE(scalar("select count(*) from Member_AccountDetail where intProperty=0").toInt(), 2);
 }
 
@@ -180,7 +274,8 @@ void tst_DM_MemberSaleCharges::timeCardTimes()
     exec("update Member_CardInfo set intStatus=1 where intID=?", {card});
     DM_Member->ReverseCardCharge(4, card, 2, "B1", -1);
     QCOMPARE(timesLeft(card), 3);
-    QCOMPARE(DM_Member->ChargeCardForSale(card, Money(), 1, "B1", &charged), 0);
+    QCOMPARE(errorOf([&] { DM_Member->ChargeCardForSale(card, Money(), 1, "B1", &charged); }),
+             QStringLiteral("会员卡【0001】已停用,不能扣款"));
     QCOMPARE(timesLeft(card), 3);
 }
 

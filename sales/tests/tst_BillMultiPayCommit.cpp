@@ -300,7 +300,7 @@ void tst_BillMultiPayCommit::bankSaleVoidedWhenALaterLineFails()
     m.SetPayMode(m.AppendLine(), StoredValue);
     QCOMPARE(m.Line(1).PayMoney(), M("30"));
     const int before = m_rig->TerminalRequests().size();
-    QCOMPARE(settle(pay), QStringLiteral("结算失败: 余额不足或低于最小限额"));
+    QCOMPARE(settle(pay), QStringLiteral("结算失败: 账户余额不足或透支额度不足或消费后余额小于账户最低限额"));
     QCOMPARE(m_rig->TerminalRequests().mid(before), QStringList({sale, voidSale}));
     QCOMPARE(payLines("intID"), QStringList());
 

@@ -82,6 +82,8 @@ private slots:
     void cleanup();
 
     void cashGivesChange();
+    void typedAmountsAreCents_data();
+    void typedAmountsAreCents();
     void storedValueOfARealCard();
     void storedValueAvailable_data();
     void storedValueAvailable();
@@ -149,6 +151,65 @@ void tst_BillMultiPayModel::cashGivesChange()
     QCOMPARE(m.Line(0).CashBackMoney(), Money());
     QCOMPARE(m.NonPayMoney(), M("70"));
     QVERIFY(!m.IsPayComplete());
+}
+
+void tst_BillMultiPayModel::typedAmountsAreCents_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("cash");   // kept as typed money
+    QTest::addColumn<QString>("pay");    // what the line pays
+    QTest::addColumn<QString>("change"); // empty: refused
+    QTest::newRow("cash, half a cent up") << int(Cash) << "33.335"
+                                          << "33.34"
+                                          << "33.34"
+                                          << "0";
+    QTest::newRow("cash above the bill") << int(Cash) << "50.005"
+                                         << "50.01"
+                                         << "50"
+                                         << "0.01";
+    QTest::newRow("cash below half a cent") << int(Cash) << "33.3349"
+                                            << "33.33"
+                                            << "33.33"
+                                            << "0";
+    QTest::newRow("stored value") << int(StoredValue) << "33.335"
+                                  << "33.34"
+                                  << "33.34"
+                                  << "0";
+    QTest::newRow("stored value, below half a cent") << int(StoredValue) << "12.344"
+                                                     << "12.34"
+                                                     << "12.34"
+                                                     << "0";
+    QTest::newRow("less than half a cent is nothing") << int(Cash) << "0.004"
+                                                      << ""
+                                                      << ""
+                                                      << "";
+}
+
+// Money typed at the desk is rounded to cents (half away from zero) before
+// any rule sees it, so a line never pays or gives back part of a cent.
+void tst_BillMultiPayModel::typedAmountsAreCents()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, typed);
+    QFETCH(QString, cash);
+    QFETCH(QString, pay);
+    QFETCH(QString, change);
+    TBillMultiPayModel m;
+    startBill(m, "50", cardSummary("200"));
+    if (mode == StoredValue)
+        m.BindMoneyCard(5);
+    m.SetPayMode(0, mode);
+    const Money amount = M(typed.toLatin1().constData());
+    if (change.isEmpty()) {
+        QCOMPARE(errorOf([&] { m.SetCashMoney(0, amount); }), QStringLiteral("输入金额不能小于等于零"));
+        return;
+    }
+    m.SetCashMoney(0, amount);
+    QCOMPARE(*m.Line(0).decCashMoney, M(cash.toLatin1().constData()));
+    QCOMPARE(m.Line(0).PayMoney(), M(pay.toLatin1().constData()));
+    QCOMPARE(m.Line(0).CashBackMoney(), M(change.toLatin1().constData()));
+    QCOMPARE(m.NonPayMoney(), M("50") - M(pay.toLatin1().constData()));
 }
 
 void tst_BillMultiPayModel::storedValueOfARealCard()
