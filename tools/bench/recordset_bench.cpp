@@ -19,9 +19,11 @@
 #include "tools/bench/BenchSupport.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDomDocument>
 #include <QStandardItemModel>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace Bench;
@@ -100,7 +102,7 @@ const QList<QPair<QString, int>> kDayChangeFields{
 // A day-changes answer of at least the given size in UTF-16 code units.
 QString dayChangesAnswer(qsizetype units, int* records)
 {
-    QString xml = QStringLiteral("<AccountDayChangeDetails Succeed=\"True\"><RecordSet version=\"1.1\" "
+    QString xml = QStringLiteral("<Result Succeed=\"True\"><AccountDayChangeDetails><RecordSet version=\"1.1\" "
                                  "Source=\"delphi-dataset\"><Fields>");
     for (int c = 0; c < kDayChangeFields.size(); ++c)
         xml += QStringLiteral("<Field Index=\"%1\" Name=\"%2\"/>").arg(c).arg(kDayChangeFields[c].first);
@@ -121,7 +123,7 @@ QString dayChangesAnswer(qsizetype units, int* records)
         ++r;
     }
     *records = r;
-    return xml + QStringLiteral("</Records></RecordSet></AccountDayChangeDetails>");
+    return xml + QStringLiteral("</Records></RecordSet></AccountDayChangeDetails></Result>");
 }
 
 void wideRecords(const Options& o)
