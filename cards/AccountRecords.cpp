@@ -29,9 +29,8 @@ bool readMoney(const QString& text, Money* out)
         return false;
     if (Money::parse(t, out))
         return true;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    double v = 0;
+    if (!Conversion::TryToFloat(t, &v))
         return false;
     *out = Money::fromDouble(v);
     return true;

@@ -1,5 +1,6 @@
 #include "cards/MultiPersGainRows.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/vx_StrTools.h"
 
@@ -71,9 +72,9 @@ void TMultiPersGainRows::ApplyLines(const QStringList& lines)
         Row& r = m_rows[target];
         for (int v = 0; v < ValueCount; ++v) {
             const QString text = param(line, names[v]);
-            bool ok = false;
-            const double number = text.toDouble(&ok);
-            r.Values[v] = ok ? std::optional<double>(number) : std::nullopt;
+            double number = 0;
+            r.Values[v] =
+                Conversion::TryToFloat(text, &number) ? std::optional<double>(number) : std::nullopt;
             r.Refs[v] = r.Values[v];
         }
     }

@@ -1,5 +1,6 @@
 #include "commission/CardOperateGainSettings.h"
 
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/PickList.h"
@@ -167,10 +168,9 @@ void TCardOperateGainSettings::Edit(int cardTypeId, int column, const QString& t
     const QString t = text.trimmed();
     QVariant value;
     if (!t.isEmpty()) {
-        bool ok = false;
-        const double v = t.toDouble(&ok);
+        double v = 0;
         // A rate above 100 would pay more than the amount: refused.
-        if (!ok || v < 0 || (isRate(column) && v > 100))
+        if (!Conversion::TryToFloat(t, &v) || v < 0 || (isRate(column) && v > 100))
             RaiseError(bad);
         value = v;
     }

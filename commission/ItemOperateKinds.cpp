@@ -1,5 +1,6 @@
 #include "commission/ItemOperateKinds.h"
 
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
@@ -107,9 +108,8 @@ QString TItemOperateKinds::CheckOperation(const Operation& op)
         return QStringLiteral("操作名称尚未设置");
     if (op.Rate.trimmed().isEmpty())
         return QStringLiteral("操作的比率必须设置");
-    bool ok = false;
-    const double rate = op.Rate.trimmed().toDouble(&ok);
-    if (!ok || rate < 0 || rate > 100)
+    double rate = 0;
+    if (!Conversion::TryToFloat(op.Rate, &rate) || rate < 0 || rate > 100)
         return QStringLiteral("操作率数值必须在0~100之间");
     return QString();
 }

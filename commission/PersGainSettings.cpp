@@ -1,5 +1,6 @@
 #include "commission/PersGainSettings.h"
 
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/Gb2312.h"
@@ -43,9 +44,7 @@ bool parseNumber(const QString& text, double* out, const QString& message)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    bool ok = false;
-    *out = t.toDouble(&ok);
-    if (!ok)
+    if (!Conversion::TryToFloat(t, out))
         RaiseError(message);
     return true;
 }
@@ -196,10 +195,10 @@ bool TPersGainSettings::CostColumnVisible(CostColumn column, int mode) const
 void TPersGainSettings::AddSection(const QString& lower, const QString& upper)
 {
     const QString bad = QStringLiteral("营业额区段数值有误");
-    bool okLow = false, okUp = false;
-    const double low = lower.trimmed().toDouble(&okLow);
-    const double up = upper.trimmed().toDouble(&okUp);
-    if (!okLow || !okUp || low < 0 || up < 0 || low >= up)
+    double low = 0;
+    double up = 0;
+    if (!Conversion::TryToFloat(lower, &low) || !Conversion::TryToFloat(upper, &up) || low < 0 || up < 0 ||
+        low >= up)
         RaiseError(bad);
     const QString text = sectionText(low, up);
     if (m_sections.contains(text))

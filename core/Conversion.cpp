@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 
+#include <cmath>
+
 namespace Conversion {
 
 void RaiseNotAnInteger(const QString& text)
@@ -42,11 +44,20 @@ qint64 ToInt64OrRaise(const QString& text)
     return v;
 }
 
-double ToFloatOrRaise(const QString& text)
+bool TryToFloat(const QString& text, double* value)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+double ToFloatOrRaise(const QString& text)
+{
+    double v = 0;
+    if (!TryToFloat(text, &v))
         RaiseNotAFloat(text);
     return v;
 }

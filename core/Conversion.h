@@ -18,6 +18,10 @@ namespace Conversion {
 int ToIntOrRaise(const QString& text);
 qint64 ToInt64OrRaise(const QString& text);
 // A decimal number with '.' as decimal point; blanks around it are allowed.
+// Infinities, "nan" and numbers too large for a double are not numbers.
 double ToFloatOrRaise(const QString& text);
+// The same reading without raising: false for a text ToFloatOrRaise refuses
+// (the value is then left as it was).
+bool TryToFloat(const QString& text, double* value);
 
 } // namespace Conversion

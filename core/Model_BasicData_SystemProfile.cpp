@@ -1,5 +1,6 @@
 #include "core/Model_BasicData_SystemProfile.h"
 
+#include "core/Conversion.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 
@@ -87,9 +88,9 @@ int TDM_Model_BasicData_SystemProfile::GetInteger(int id, int defaultValue) cons
 
 double TDM_Model_BasicData_SystemProfile::GetFloat(int id, double defaultValue) const
 {
-    bool ok = false;
-    const double v = GetString(id).trimmed().toDouble(&ok);
-    return ok ? v : defaultValue;
+    double v = defaultValue;
+    Conversion::TryToFloat(GetString(id), &v);
+    return v;
 }
 
 void TDM_Model_BasicData_SystemProfile::SetString(int id, const QString& category, const QString& key,

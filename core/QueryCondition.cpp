@@ -1,6 +1,8 @@
 #include "core/QueryCondition.h"
 
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
+#include "core/vx_SQLTools.h"
 
 #include <QDate>
 
@@ -148,8 +150,8 @@ QVariant numberValue(const QString& text)
     const qlonglong whole = text.trimmed().toLongLong(&ok);
     if (ok)
         return whole;
-    const double d = text.trimmed().toDouble(&ok);
-    return ok ? QVariant(d) : QVariant(text);
+    double d = 0;
+    return Conversion::TryToFloat(text, &d) ? QVariant(d) : QVariant(text);
 }
 
 QString symbolName(const QList<TQuerySymbol>& symbols, const QString& value)
@@ -191,8 +193,8 @@ TQueryWhere TQueryCondition::Build(const TQueryColumns& columns, const TQueryCon
         const QString name = QStringLiteral(":qv%1").arg(where.Params.size() + 1);
         QVariant bound;
         if (IsLike(op)) {
-            bound = QStringLiteral("%") + v + QStringLiteral("%");
-            where.Text += QLatin1Char(' ') + name;
+            bound = Tvx_SQLTools::LikeContaining(v);
+            where.Text += QLatin1Char(' ') + name + Tvx_SQLTools::LikeEscape();
         } else if (column->DataType == 2) {
             const QString stored = StoredDate(v);
             bound = stored.isEmpty() ? v : stored;

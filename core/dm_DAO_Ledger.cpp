@@ -34,7 +34,7 @@ const QString kConsumptionGone = QStringLiteral("消费明细不存在或已取�
 const QString kDepositGone = QStringLiteral("账户明细不存在或已取消");
 const QString kDepositUsed = QStringLiteral("该存款已被用于扣款,不能取消");
 const QString kDepositVanished = QStringLiteral("账户充值变更明细无效");
-const QString kBadArguments = QStringLiteral("调用参数有误");
+const QString kLedgerBadArguments = QStringLiteral("调用参数有误");
 const QString kCardNotFound = QStringLiteral("没有找到会员卡,不能扣款");
 const QString kSaleCharge = QStringLiteral("前台收银");
 
@@ -257,7 +257,7 @@ void Tdm_DAO::AddPayMoneyDetailWhole(int adId, int payAdId, Money money, int tim
 int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Money times, Money paidPart)
 {
     if (money.isNegative() || times.isNegative())
-        RaiseError(kBadArguments);
+        RaiseError(kLedgerBadArguments);
     LedgerRows rows(*this);
     LedgerUnit unit(rows.db());
     LedgerNewDetail d;
@@ -281,7 +281,7 @@ int Tdm_DAO::DepositAccount(int accountId, const QString& key, Money money, Mone
 int Tdm_DAO::DepositAccountWhole(int accountId, int times, const QString& key, Money paidPart, Money money)
 {
     if (money.isNegative() || times < 0)
-        RaiseError(kBadArguments);
+        RaiseError(kLedgerBadArguments);
     LedgerRows rows(*this);
     LedgerUnit unit(rows.db());
     LedgerNewDetail d;
@@ -320,7 +320,7 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
     if ((dataType != toInt(AccountDetailType::Consumption) &&
          dataType != toInt(AccountDetailType::ServiceCharge)) ||
         money.isNegative() || times.isNegative())
-        RaiseError(kBadArguments);
+        RaiseError(kLedgerBadArguments);
     const bool timesUnit = times > Money();
 
     LedgerRows rows(*this);
@@ -407,7 +407,7 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
     if (paidPart)
         *paidPart = Money();
     if (money.isNegative() || times < 0)
-        RaiseError(kBadArguments);
+        RaiseError(kLedgerBadArguments);
     const bool moneyUnit = money > Money();
 
     LedgerRows rows(*this);
@@ -502,7 +502,7 @@ void Tdm_DAO::RequireChargeableCard(int cardId)
 int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key, const QString& opMan)
 {
     if (amount.isNegative())
-        RaiseError(kBadArguments);
+        RaiseError(kLedgerBadArguments);
     LedgerRows rows(*this);
     LedgerUnit unit(rows.db());
     // Read inside the unit: a desk settling on the same card at the same

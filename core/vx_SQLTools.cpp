@@ -83,3 +83,20 @@ QString Tvx_SQLTools::DigitsOnlyCondition(const QString& column)
     CheckPlainName(column);
     return QStringLiteral("(%1 <> '' and %1 not glob '*[^0-9]*')").arg(column);
 }
+
+QString Tvx_SQLTools::LikeContaining(const QString& text)
+{
+    QString pattern = QStringLiteral("%");
+    pattern.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+QString Tvx_SQLTools::LikeEscape()
+{
+    return QStringLiteral(" escape '\\'");
+}

@@ -34,4 +34,11 @@ public:
     // A condition that holds when the column's text is one or more decimal
     // digits and nothing else.
     static QString DigitsOnlyCondition(const QString& column);
+
+    // Typed text searched with LIKE: the pattern of values that hold the
+    // text anywhere, matching it literally ("%", "_" and the escape
+    // character "\" in it escaped). The LIKE that takes the pattern is
+    // followed by LikeEscape(), " escape '\'".
+    static QString LikeContaining(const QString& text);
+    static QString LikeEscape();
 };

@@ -13,11 +13,14 @@ QDomDocument Tvx_WebTools::GetXmlDocument(QNetworkAccessManager& http, const QSt
 {
     QNetworkRequest request{QUrl(url)};
     std::unique_ptr<QNetworkReply> reply(http.get(request));
+    CapReply(reply.get(), MaxAnswerBytes);
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    if (ReplyTooLarge(reply.get()))
+        RaiseError(TooLargeText());
     if (reply->error() != QNetworkReply::NoError)
         RaiseError(reply->errorString());
     const QByteArray body = reply->readAll();
@@ -28,6 +31,40 @@ QDomDocument Tvx_WebTools::GetXmlDocument(QNetworkAccessManager& http, const QSt
     if (!doc.setContent(body, &message, &line, &column))
         RaiseError(QStringLiteral("%1 (%2:%3)").arg(message).arg(line).arg(column));
     return doc;
+}
+
+namespace {
+
+const char* const kTooLarge = "korvaneReplyTooLarge";
+
+} // namespace
+
+void Tvx_WebTools::CapReply(QNetworkReply* reply, qint64 maxBytes)
+{
+    const auto refuse = [reply, maxBytes](qint64 size) {
+        if (size > maxBytes && !ReplyTooLarge(reply)) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known)
+            refuse(announced);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [refuse](qint64 received, qint64) { refuse(received); });
+}
+
+bool Tvx_WebTools::ReplyTooLarge(const QNetworkReply* reply)
+{
+    return reply->property(kTooLarge).toBool();
+}
+
+QString Tvx_WebTools::TooLargeText()
+{
+    return QStringLiteral("服务器返回的数据过大");
 }
 
 QString Tvx_WebTools::JoinUrl(const QString& baseUrl, const QString& path)

@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "core/vx_SQLTools.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
 
@@ -69,8 +70,9 @@ TQueryWhere TMemberList::QuickFindCondition(const QString& lookupCondition)
         if (value.trimmed().isEmpty())
             continue;
         const QString name = QStringLiteral(":mf%1").arg(where.Params.size() + 1);
-        where.Text += QStringLiteral(" and %1 like %2").arg(QLatin1String(column), name);
-        where.Params.append({name, QStringLiteral("%") + value + QStringLiteral("%")});
+        where.Text +=
+            QStringLiteral(" and %1 like %2").arg(QLatin1String(column), name) + Tvx_SQLTools::LikeEscape();
+        where.Params.append({name, Tvx_SQLTools::LikeContaining(value)});
     }
     return where;
 }

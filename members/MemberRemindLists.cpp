@@ -1,5 +1,6 @@
 #include "members/MemberRemindLists.h"
 
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Messenger.h"
@@ -136,10 +137,10 @@ QString TMemberRemindLists::LoadLowBalanceCards(int mode, const QString& lower, 
                                                 QStandardItemModel* cardTable)
 {
     MemoryTable::Empty(cardTable);
-    bool upperOk = false;
-    bool lowerOk = false;
-    const double high = upper.trimmed().toDouble(&upperOk);
-    const double low = lower.trimmed().toDouble(&lowerOk);
+    double high = 0;
+    double low = 0;
+    const bool upperOk = Conversion::TryToFloat(upper, &high);
+    const bool lowerOk = Conversion::TryToFloat(lower, &low);
     if (!upperOk)
         return QStringLiteral("没有设置提醒");
     const bool money = mode != 2;

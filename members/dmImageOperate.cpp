@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/vx_ImageTools.h"
+#include "core/vx_WebTools.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -12,11 +13,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <memory>
 
 Tdm_ImageOperate* dm_ImageOperate = nullptr;
 
@@ -24,6 +27,10 @@ namespace {
 
 const char* const kLoadFailed = "加载图片失败";
 const int kRequestTimeoutMs = 30000;
+// The largest picture a download takes and the largest answer of an
+// image-server command (a short XML document).
+const qint64 kMaxImageBytes = 8 * 1024 * 1024;
+const qint64 kMaxAnswerBytes = 1024 * 1024;
 
 QImage RequirePicture(const QImage& picture)
 {
@@ -176,20 +183,23 @@ void Tdm_ImageOperate::GetLocalImage(const QString& fileName, QString& localPath
     {
         std::lock_guard guard(m_httpLock);
         QNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
+        Tvx_WebTools::CapReply(reply.get(), kMaxImageBytes);
         QEventLoop loop;
-        QTimer::singleShot(kRequestTimeoutMs, reply, &QNetworkReply::abort);
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        bytes = reply->readAll();
-        reply->deleteLater();
-        if (!ok)
+        QTimer::singleShot(kRequestTimeoutMs, reply.get(), &QNetworkReply::abort);
+        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        if (Tvx_WebTools::ReplyTooLarge(reply.get()))
+            throw TImageOperateException(QStringLiteral("服务器上的图片文件过大"));
+        if (reply->error() != QNetworkReply::NoError)
             return; // a failed download gives no path
+        bytes = reply->readAll();
     }
+    // The file appears whole or not at all.
     EnsureFolder();
-    QFile file(PathOf(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    QSaveFile file(PathOf(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         RaiseError(QStringLiteral("图片文件写入失败: %1").arg(file.errorString()));
     localPath = PathOf(name);
 }
@@ -230,16 +240,21 @@ QByteArray Tdm_ImageOperate::Request(const QByteArray& method, const QString& co
     request.setRawHeader("Accept", "text/html, */*");
     std::lock_guard guard(m_httpLock);
     QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
+    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method, body));
+    Tvx_WebTools::CapReply(reply.get(), kMaxAnswerBytes);
     QEventLoop loop;
-    QTimer::singleShot(kRequestTimeoutMs, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    QTimer::singleShot(kRequestTimeoutMs, reply.get(), &QNetworkReply::abort);
+    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    if (Tvx_WebTools::ReplyTooLarge(reply.get())) {
+        *ok = false;
+        *error = Tvx_WebTools::TooLargeText();
+        return QByteArray();
+    }
     *ok = reply->error() == QNetworkReply::NoError;
     *error = reply->errorString();
-    const QByteArray answer = reply->readAll();
-    delete reply;
-    return answer;
+    return reply->readAll();
 }
 
 QString Tdm_ImageOperate::ServerCause(const QByteArray& answer, bool* succeed, QString* downloadUrl,

@@ -1,5 +1,7 @@
 #include "online/SoapClient.h"
 
+#include "core/vx_WebTools.h"
+
 #include <QDomDocument>
 #include <QEventLoop>
 #include <QMutex>
@@ -178,17 +180,11 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
 
     const QByteArray body = BuildEnvelope(m_endpoint.Namespace, operation, params);
     std::unique_ptr<QNetworkReply> reply(http.post(request, body));
-    bool tooLarge = false;
+    Tvx_WebTools::CapReply(reply.get(), MaxReplyBytes);
     bool sent = false;
     bool sendTimedOut = false;
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-        if (received > MaxReplyBytes && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&](qint64 done, qint64 total) {
         if (total > 0 && done >= total)
             sent = true;
@@ -208,7 +204,7 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     sendTimer.stop();
 
-    if (tooLarge)
+    if (Tvx_WebTools::ReplyTooLarge(reply.get()))
         throw ESoapCallError(QStringLiteral("服务端的回复过大"));
     const QNetworkReply::NetworkError error = reply->error();
     if (sendTimedOut || error == QNetworkReply::TimeoutError ||

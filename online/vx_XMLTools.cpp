@@ -157,9 +157,10 @@ QString valueText(Kind kind, const QVariant& value)
                 return QStringLiteral("True");
             if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
                 return QStringLiteral("False");
-            bool ok = false;
-            const double d = t.toDouble(&ok);
-            return ok ? (d != 0.0 ? QStringLiteral("True") : QStringLiteral("False")) : value.toString();
+            double d = 0;
+            return Conversion::TryToFloat(t, &d)
+                       ? (d != 0.0 ? QStringLiteral("True") : QStringLiteral("False"))
+                       : value.toString();
         }
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     }
@@ -168,9 +169,8 @@ QString valueText(Kind kind, const QVariant& value)
     case Kind::Currency: {
         if (value.metaType() == QMetaType::fromType<Money>())
             return floatText(value.value<Money>().toDouble());
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        return ok && std::isfinite(d) ? floatText(d) : value.toString();
+        double d = 0;
+        return Conversion::TryToFloat(value.toString(), &d) ? floatText(d) : value.toString();
     }
     case Kind::AutoInc:
     case Kind::Integer: {
@@ -225,8 +225,8 @@ QVariant convertForColumn(const QAbstractItemModel* table, int column, const QSt
         return ok ? QVariant(n) : QVariant();
     }
     case DataSetFields::Float: {
-        const double d = text.trimmed().toDouble(&ok);
-        return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+        double d = 0;
+        return Conversion::TryToFloat(text, &d) ? QVariant(d) : QVariant();
     }
     case DataSetFields::DateTime: {
         const QDateTime dt = DbTime::fromText(text.trimmed());
@@ -371,56 +371,82 @@ void Tvx_XMLTools::ReadRecordSetMapped(const QDomElement& recordSet, QAbstractIt
         ++n;
     }
 
+    // The table's columns by name (the first of a name, compared without
+    // regard to case), and each entry number resolved to a column once, not
+    // for every entry.
+    QHash<QString, int> tableColumns;
+    for (int c = table->columnCount() - 1; c >= 0; --c)
+        tableColumns.insert(DataSetFields::fieldName(table, c).toCaseFolded(), c);
+    QHash<int, int> columns; // entry number -> column, -1 when none
+    auto columnOf = [&](int k) {
+        auto it = columns.constFind(k);
+        if (it == columns.cend()) {
+            int column = -1;
+            const auto name = names.constFind(k);
+            if (name != names.cend())
+                column = tableColumns.value(renames.value(name->toLower(), *name).toCaseFolded(), -1);
+            it = columns.insert(k, column);
+        }
+        return *it;
+    };
+
+    // One pass over the record text: the position moves forward, nothing
+    // behind it is copied again.
     const QDomElement records = recordSet.firstChildElement(QStringLiteral("Records"));
     for (QDomElement r = records.firstChildElement(QStringLiteral("Record")); !r.isNull();
          r = r.nextSiblingElement(QStringLiteral("Record"))) {
         QList<QPair<int, QVariant>> values; // column -> value of this row
-        QString s = r.text();
-        while (!s.isEmpty()) {
-            int comma = s.indexOf(QLatin1Char(','));
-            const QString kText = comma < 0 ? s : s.left(comma);
-            s = comma < 0 ? QString() : s.mid(comma + 1);
-            const int k = toInteger(kText);
-            comma = s.indexOf(QLatin1Char(','));
-            const QString lenText = comma < 0 ? s : s.left(comma);
-            s = comma < 0 ? QString() : s.mid(comma + 1);
-            const int len = toInteger(lenText);
+        const QString text = r.text();
+        const QStringView all(text);
+        qsizetype pos = 0;
+        const qsizetype size = all.size();
+        // The number up to the next ',' (or the rest of the text).
+        auto number = [&] {
+            const qsizetype comma = all.indexOf(QLatin1Char(','), pos);
+            const QStringView digits = comma < 0 ? all.mid(pos) : all.mid(pos, comma - pos);
+            pos = comma < 0 ? size : comma + 1;
+            bool ok = false;
+            const int parsed = digits.toInt(&ok);
+            if (!ok)
+                Conversion::RaiseNotAnInteger(digits.toString());
+            return parsed;
+        };
+        while (pos < size) {
+            const int k = number();
+            const int len = number();
+            const qsizetype rest = size - pos;
 
-            QString value;
+            QStringView value;
             bool isNull = false;
-            if (len >= 0 && len < s.size() && s.at(len) == QLatin1Char(';')) {
-                value = s.left(len);
-                s.remove(0, len + 1);
-            } else if (len == -1 && s.startsWith(QLatin1Char(';'))) {
+            if (len >= 0 && len < rest && all.at(pos + len) == QLatin1Char(';')) {
+                value = all.mid(pos, len);
+                pos += len + 1;
+            } else if (len == -1 && rest > 0 && all.at(pos) == QLatin1Char(';')) {
                 isNull = true;
-                s.remove(0, 1);
+                pos += 1;
             } else {
                 // The stated length does not fit: the value runs up to the
                 // next entry's number, or for the last column up to the
                 // final ';'.
-                int end = -1;
+                qsizetype end = -1;
                 if (k < n - 1)
-                    end = s.indexOf(QStringLiteral(";%1,").arg(k + 1));
+                    end = all.indexOf(QStringLiteral(";%1,").arg(k + 1), pos);
                 if (end >= 0) {
-                    value = s.left(end);
-                    s.remove(0, end + 1);
+                    value = all.mid(pos, end - pos);
+                    pos = end + 1;
                 } else {
-                    if (!s.endsWith(QLatin1Char(';')))
+                    if (rest == 0 || !all.endsWith(QLatin1Char(';')))
                         RaiseError(QStringLiteral("RecordSet 记录数据不完整"));
-                    value = s.left(s.size() - 1);
-                    s.clear();
+                    value = all.mid(pos, rest - 1);
+                    pos = size;
                 }
             }
             if (isNull || value.isEmpty())
                 continue;
-            const auto name = names.constFind(k);
-            if (name == names.cend())
-                continue;
-            const QString local = renames.value(name->toLower(), *name);
-            const int column = DataSetFields::fieldIndex(table, local);
+            const int column = columnOf(k);
             if (column < 0)
                 continue;
-            const QVariant converted = convertForColumn(table, column, value);
+            const QVariant converted = convertForColumn(table, column, value.toString());
             if (converted.isValid())
                 values.append({column, converted});
         }
@@ -462,9 +488,8 @@ bool Tvx_XMLTools::StrToBool(const QString& text)
         return true;
     if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    double d = 0;
+    if (!Conversion::TryToFloat(t, &d))
         Conversion::RaiseNotABoolean(text);
     return d != 0.0;
 }

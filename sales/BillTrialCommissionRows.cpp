@@ -1,5 +1,6 @@
 #include "sales/BillTrialCommissionRows.h"
 
+#include "core/Conversion.h"
 #include "core/Messenger.h"
 
 #include <QColor>
@@ -24,9 +25,8 @@ bool parseNumber(const QVariant& value, std::optional<double>* out)
         out->reset();
         return true;
     }
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok)
+    double v = 0;
+    if (!Conversion::TryToFloat(text, &v))
         return false;
     *out = v;
     return true;

@@ -1,5 +1,6 @@
 #include "sales/DMBillPrint.h"
 
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
@@ -75,9 +76,8 @@ bool isEmptyValue(const QVariant& v)
     const QString text = v.toString().trimmed();
     if (text.isEmpty())
         return true;
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    return ok && Money::fromDouble(d) == Money();
+    double d = 0;
+    return Conversion::TryToFloat(text, &d) && Money::fromDouble(d) == Money();
 }
 
 // The template's values: datasets, the current row of a repeated block and
@@ -102,9 +102,7 @@ struct TScope
     QVariant term(const QString& text) const
     {
         const QString t = text.trimmed();
-        bool isNumber = false;
-        const double number = t.toDouble(&isNumber);
-        if (isNumber)
+        if (double number = 0; Conversion::TryToFloat(t, &number))
             return number;
         if (t.startsWith(QLatin1String("SUM("), Qt::CaseInsensitive) && t.endsWith(QLatin1Char(')'))) {
             const QString inner = t.mid(4, t.size() - 5).trimmed();

@@ -2,6 +2,7 @@
 
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
+#include "core/vx_SQLTools.h"
 #include "sales/ProductItemCatalogue.h"
 
 QList<TFastSelItemSearch::TRow> TFastSelItemSearch::Search(int dataType, const QString& key)
@@ -12,10 +13,11 @@ QList<TFastSelItemSearch::TRow> TFastSelItemSearch::Search(int dataType, const Q
                                  " and (intNotSell is null or intNotSell = 0)");
     const QString k = key.trimmed();
     if (!k.isEmpty())
-        sql += QStringLiteral(" and (vhrCode like :k1 or vhrName like :k2 or vhrShortCode like :k3)");
+        sql += QStringLiteral(" and (vhrCode like :k1%1 or vhrName like :k2%1 or vhrShortCode like :k3%1)")
+                   .arg(Tvx_SQLTools::LikeEscape());
     TDAOQuery q(DMSys->Connection(), sql);
     if (!k.isEmpty()) {
-        const QString like = QLatin1Char('%') + k + QLatin1Char('%');
+        const QString like = Tvx_SQLTools::LikeContaining(k);
         q.bind(QStringLiteral("k1"), like).bind(QStringLiteral("k2"), like).bind(QStringLiteral("k3"), like);
     }
     q.open();

@@ -1,6 +1,7 @@
 #include "sales/ProductItemCatalogue.h"
 
 #include "core/CommonFunctions.h"
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
@@ -8,6 +9,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/QueryListSource.h"
 #include "core/TransactionGuard.h"
+#include "core/vx_SQLTools.h"
 #include "core/vx_StrTools.h"
 
 #include <QSqlQueryModel>
@@ -76,9 +78,11 @@ TProductItemCatalogue::Condition TProductItemCatalogue::QuickSearchCondition(con
     const QString k = key.trimmed();
     if (k.isEmpty())
         return {};
-    const QString like = QStringLiteral("%") + key + QStringLiteral("%");
-    return {QStringLiteral(" And (vhrCode Like :qk1 Or vhrBarCode = :qk2 Or vhrName Like :qk3"
-                           " Or vhrShortCode Like :qk4)"),
+    const QString like = Tvx_SQLTools::LikeContaining(key);
+    const QString escape = Tvx_SQLTools::LikeEscape();
+    return {QStringLiteral(" And (vhrCode Like :qk1%1 Or vhrBarCode = :qk2 Or vhrName Like :qk3%1"
+                           " Or vhrShortCode Like :qk4%1)")
+                .arg(escape),
             {{QStringLiteral(":qk1"), like},
              {QStringLiteral(":qk2"), key},
              {QStringLiteral(":qk3"), like},
@@ -242,9 +246,8 @@ QString TProductItemCatalogue::CheckStep(const Step& step)
 {
     if (step.Name.trimmed().isEmpty())
         return QStringLiteral("名称不能为空");
-    bool ok = false;
-    const double rate = step.Rate.trimmed().toDouble(&ok);
-    if (step.Rate.trimmed().isEmpty() || !ok || rate < 0 || rate > 100)
+    double rate = 0;
+    if (!Conversion::TryToFloat(step.Rate, &rate) || rate < 0 || rate > 100)
         return QStringLiteral("比例必须在0～100之间");
     return QString();
 }

@@ -3,21 +3,13 @@
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/vx_SQLTools.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
 namespace {
-
-QString likeContaining(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
 
 void bindAll(QSqlQuery& q, const QVariantMap& values)
 {
@@ -88,8 +80,8 @@ void TSaleBillList::SetFilter(const TFilter& filter)
 void TSaleBillList::SetAddCodeSearch(const QString& text)
 {
     ClearCondition();
-    addCondition(QStringLiteral("vhrAddCode like :addCode escape '\\'"));
-    m_values.insert(QStringLiteral("addCode"), likeContaining(text));
+    addCondition(QStringLiteral("vhrAddCode like :addCode") + Tvx_SQLTools::LikeEscape());
+    m_values.insert(QStringLiteral("addCode"), Tvx_SQLTools::LikeContaining(text));
 }
 
 QString TSaleBillList::whereClause() const

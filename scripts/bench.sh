@@ -29,7 +29,7 @@ build=build-release
 data="${KORVANE_BENCH_DATA:-$PWD/bench-data}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${KORVANE_BENCH_JOBS:-$(nproc)}" \
-    --target korvane-bench-gen korvane-bench-salon korvane-bench-startup
+    --target korvane-bench-gen korvane-bench-salon korvane-bench-startup korvane-bench-recordset
 tools="$build/tools/bench"
 folder="$data/scale-$scale-seed-$seed"
 # A database whose generation did not end is made again.
@@ -41,3 +41,4 @@ fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 "$tools/korvane-bench-salon" --dir "$folder" --rounds "$rounds" --cards "$cards"
 "$tools/korvane-bench-startup" --dir "$folder" --rounds "$rounds"
+"$tools/korvane-bench-recordset" --rounds "$rounds"

@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Messenger.h"
+#include "core/vx_WebTools.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -53,13 +54,17 @@ TOnlineUpgrader::Result TOnlineUpgrader::CheckForUpdate(int timeoutMs)
         QNetworkRequest request(url);
         request.setTransferTimeout(timeoutMs);
         QNetworkReply* reply = m_net->get(request);
+        Tvx_WebTools::CapReply(reply, MaxInfoFileBytes);
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(timeoutMs + 500, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
+        if (!reply->isFinished())
+            loop.exec();
+        if (Tvx_WebTools::ReplyTooLarge(reply)) {
+            reached = true; // no information file: nothing is read of it
+        } else if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
             reached = true;
-            body = reply->read(1024 * 1024);
+            body = reply->readAll();
         } else {
             reply->abort();
         }

@@ -32,6 +32,10 @@ public:
     Result CheckForUpdate(int timeoutMs = 10000);
     QString NewVersion() const { return m_newVersion; }
 
+    // The largest information file read; a larger answer is refused unread
+    // and counts as a file that names no version.
+    static constexpr qint64 MaxInfoFileBytes = 1024 * 1024;
+
     // The version a file's text announces; empty when it names none.
     static QString VersionOf(const QByteArray& infoFile);
     // -1, 0 or 1 comparing dotted versions number by number.

@@ -16,7 +16,7 @@
 namespace {
 
 // Quantities are kept to four decimals.
-double q4(double v)
+double q4MaterialLots(double v)
 {
     return std::round(v * 10000.0) / 10000.0;
 }
@@ -30,12 +30,12 @@ QString nowText()
     return DbTime::toText(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 
-QString operatorName()
+QString operatorNameMaterialLots()
 {
     return DMSys ? DMSys->CurrentUser().UserName : QString();
 }
 
-QVariant operatorId()
+QVariant operatorIdMaterialLots()
 {
     return DMSys ? QVariant(DMSys->CurrentUser().UserID.toInt()) : QVariant();
 }
@@ -147,7 +147,7 @@ bool TDM_Material::HasEnoughStock(int billType, int productId, double quantity) 
     q.open();
     if (!q.next())
         return true;
-    return q4(q.value(0).toDouble()) >= q4(quantity);
+    return q4MaterialLots(q.value(0).toDouble()) >= q4MaterialLots(quantity);
 }
 
 QList<TDM_Material::TMaterialBillEntry>
@@ -161,7 +161,7 @@ TDM_Material::SumBillEntries(const QList<QVariantMap>& rows, const QString& prod
         bool found = false;
         for (TMaterialBillEntry& e : entries) {
             if (e.Id == id) {
-                e.Amount = q4(e.Amount + amount);
+                e.Amount = q4MaterialLots(e.Amount + amount);
                 found = true;
                 break;
             }
@@ -185,7 +185,7 @@ void TDM_Material::CheckDataSetAmounts(const QList<QVariantMap>& rows, const QSt
                                        const QString& nameField, const QString& codeField)
 {
     for (const QVariantMap& row : rows) {
-        if (!(q4(row.value(quantityField).toDouble()) > 0))
+        if (!(q4MaterialLots(row.value(quantityField).toDouble()) > 0))
             RaiseError(QStringLiteral("%1%2 数量应该大于0")
                            .arg(row.value(codeField).toString(), row.value(nameField).toString()));
     }
@@ -246,8 +246,8 @@ bool TDM_Material::AuditBill(int billId)
     {
         TDAOQuery q(db, QStringLiteral("update Material_Bill set intIsAudit = 1, intAuditManID = :nManID,"
                                        " vhrAuditMan = :sMan where intID = :nBillID"));
-        q.bind(QStringLiteral("nManID"), operatorId());
-        q.bind(QStringLiteral("sMan"), operatorName());
+        q.bind(QStringLiteral("nManID"), operatorIdMaterialLots());
+        q.bind(QStringLiteral("sMan"), operatorNameMaterialLots());
         q.bind(QStringLiteral("nBillID"), billId);
         q.execute();
     }
@@ -280,7 +280,7 @@ void TDM_Material::BookOutBill(int billId)
     };
     QList<OutEntry> entries;
     while (q.next())
-        entries.append(OutEntry{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble()),
+        entries.append(OutEntry{q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble()),
                                 q.value(3).toString(), q.value(4).toString()});
     q.close();
     // An entry that cannot be booked fails the whole bill.
@@ -303,13 +303,13 @@ QList<std::pair<int, double>> TDM_Material::openLots(int productId) const
     q.bind(QStringLiteral("nProductID"), productId);
     q.open();
     while (q.next())
-        lots.append(std::make_pair(q.value(0).toInt(), q4(q.value(1).toDouble())));
+        lots.append(std::make_pair(q.value(0).toInt(), q4MaterialLots(q.value(1).toDouble())));
     return lots;
 }
 
 bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
 {
-    quantity = q4(quantity);
+    quantity = q4MaterialLots(quantity);
     if (productId <= 0 || outEntryId <= 0 || quantity <= 0)
         return false;
     double need = quantity;
@@ -317,13 +317,13 @@ bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
         if (need <= 0)
             break;
         if (remaining >= need) {
-            if (!WriteLotUse(productId, outEntryId, q4(remaining - need), need, lot))
+            if (!WriteLotUse(productId, outEntryId, q4MaterialLots(remaining - need), need, lot))
                 return false;
             need = 0;
         } else {
             if (!WriteLotUse(productId, outEntryId, 0, remaining, lot))
                 return false;
-            need = q4(need - remaining);
+            need = q4MaterialLots(need - remaining);
         }
     }
     if (need > 0)
@@ -334,14 +334,14 @@ bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
 bool TDM_Material::WriteLotUse(int productId, int outEntryId, double newStock, double used, int inEntryId,
                                bool always)
 {
-    used = q4(used);
+    used = q4MaterialLots(used);
     if (productId <= 0 || outEntryId <= 0 || used <= 0)
         return false;
     const QSqlDatabase db = connection();
     {
         TDAOQuery q(db,
                     QStringLiteral("update Material_BillEntry set decStock = :nStock where intID = :nID"));
-        q.bind(QStringLiteral("nStock"), q4(newStock));
+        q.bind(QStringLiteral("nStock"), q4MaterialLots(newStock));
         q.bind(QStringLiteral("nID"), inEntryId >= 1 ? inEntryId : outEntryId);
         if (q.execute() == 0 && inEntryId >= 1)
             return false;
@@ -380,7 +380,7 @@ void TDM_Material::BookInBill(int billId)
     q.open();
     QList<std::tuple<int, int, double>> entries;
     while (q.next())
-        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble())));
+        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())));
     q.close();
     for (const auto& [entry, product, stock] : entries)
         ServePendingFromLot(product, entry, stock);
@@ -388,7 +388,7 @@ void TDM_Material::BookInBill(int billId)
 
 void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQuantity)
 {
-    lotQuantity = q4(lotQuantity);
+    lotQuantity = q4MaterialLots(lotQuantity);
     if (productId <= 0 || lotQuantity <= 0)
         return;
     const QSqlDatabase db = connection();
@@ -410,7 +410,7 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
         q.bind(QStringLiteral("nProductID"), productId);
         q.open();
         while (q.next())
-            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4(q.value(2).toDouble()),
+            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble()),
                                    q.value(3).toDouble()});
     }
     double rest = lotQuantity;
@@ -439,7 +439,7 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
                                                " :sTime, :nPrice)"));
                 q.bind(QStringLiteral("nProductID"), productId);
                 q.bind(QStringLiteral("nOutID"), kOpeningEntry);
-                q.bind(QStringLiteral("nAmount"), q4(p.Amount - used));
+                q.bind(QStringLiteral("nAmount"), q4MaterialLots(p.Amount - used));
                 q.bind(QStringLiteral("sTime"), nowText());
                 q.bind(QStringLiteral("nPrice"), p.Price);
                 q.execute();
@@ -462,10 +462,10 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
                 if (q.next())
                     stock = q.value(0).toDouble();
             }
-            if (!WriteLotUse(productId, p.OutEntry, q4(stock + used), q4(p.Amount - used), 0, true))
+            if (!WriteLotUse(productId, p.OutEntry, q4MaterialLots(stock + used), q4MaterialLots(p.Amount - used), 0, true))
                 RaiseError(QStringLiteral("lot use of entry %1 not written").arg(p.OutEntry));
         }
-        rest = q4(rest - used);
+        rest = q4MaterialLots(rest - used);
     }
     if (rest != lotQuantity) {
         TDAOQuery q(db,
@@ -499,7 +499,7 @@ bool TDM_Material::BackOutBill(int billId)
     {
         TDAOQuery q(db, QStringLiteral("update Material_Bill set intBackOut = 1, vhrBackOutMan = :sMan"
                                        " where intID = :nBillID"));
-        q.bind(QStringLiteral("sMan"), operatorName());
+        q.bind(QStringLiteral("sMan"), operatorNameMaterialLots());
         q.bind(QStringLiteral("nBillID"), billId);
         q.execute();
     }
@@ -586,7 +586,7 @@ void TDM_Material::DecreaseEntryStock(int entryId, double quantity)
     TDAOQuery q(connection(), QStringLiteral("update Material_BillEntry"
                                              " set decStock = round(coalesce(decStock, 0) - :nAmount, 4)"
                                              " where intID = :nID"));
-    q.bind(QStringLiteral("nAmount"), q4(quantity));
+    q.bind(QStringLiteral("nAmount"), q4MaterialLots(quantity));
     q.bind(QStringLiteral("nID"), entryId);
     q.execute();
 }
@@ -612,7 +612,7 @@ void TDM_Material::ReturnToOpeningBalance(int useRecordId)
         if (!q.next())
             return;
         product = q.value(0).toInt();
-        amount = q4(q.value(1).toDouble());
+        amount = q4MaterialLots(q.value(1).toDouble());
         price = q.value(2).toDouble();
     }
     AddToOpeningBalance(product, amount, price);
@@ -620,7 +620,7 @@ void TDM_Material::ReturnToOpeningBalance(int useRecordId)
 
 void TDM_Material::AddToOpeningBalance(int product, double amount, double price)
 {
-    amount = q4(amount);
+    amount = q4MaterialLots(amount);
     const QSqlDatabase db = connection();
     int account = 0;
     {
@@ -674,7 +674,7 @@ void TDM_Material::UndoOutEntry(int outEntryId)
             TDAOQuery q(
                 db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
                                    " where intID = :nID"));
-            q.bind(QStringLiteral("nAmount"), q4(amount));
+            q.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
             q.bind(QStringLiteral("nID"), lot);
             q.execute();
         }
@@ -706,7 +706,7 @@ TDM_Material::TStockValue TDM_Material::CalcFifoCost(int productId, int entryLim
     TStockValue v;
     double money = 0;
     if (q.next()) {
-        v.Amount = q4(q.value(0).toDouble());
+        v.Amount = q4MaterialLots(q.value(0).toDouble());
         money = q.value(1).toDouble();
     }
     v.StockMoney = Money::fromDouble(money);
@@ -751,7 +751,7 @@ void TDM_Material::WriteProductAccount(int productId, Money stockMoney, Money co
                         : QStringLiteral("update ProductAccount set decAmount = :nAmount, decMoney = :nMoney,"
                                          " decCostPrice = :nCost where intProductID = :nProductID"));
     w.bind(QStringLiteral("nProductID"), productId);
-    w.bind(QStringLiteral("nAmount"), q4(amount));
+    w.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
     w.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
     w.bind(QStringLiteral("nCost"), costPrice.toDouble());
     w.execute();
@@ -763,7 +763,7 @@ double TDM_Material::GetOpeningAmount(int productId) const
                                              " where intProductID = :nProductID order by intID"));
     q.bind(QStringLiteral("nProductID"), productId);
     q.open();
-    return q.next() ? q4(q.value(0).toDouble()) : 0.0;
+    return q.next() ? q4MaterialLots(q.value(0).toDouble()) : 0.0;
 }
 
 void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount)
@@ -773,7 +773,7 @@ void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money co
     double totalAmount = amount;
     Money totalMoney = stockMoney;
     if (opening != 0) {
-        totalAmount = q4(amount + opening);
+        totalAmount = q4MaterialLots(amount + opening);
         totalMoney = costPrice.mul(totalAmount);
     }
     TDAOQuery q(connection(), QStringLiteral("update ProductItem\n"
@@ -796,7 +796,7 @@ TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const 
 TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const QDateTime& time) const
 {
     TStockValue v = CalcProductStockValue(productId, time);
-    v.Amount = q4(v.Amount + GetOpeningAmount(productId));
+    v.Amount = q4MaterialLots(v.Amount + GetOpeningAmount(productId));
     v.StockMoney = v.CostPrice.mul(v.Amount);
     return v;
 }
@@ -827,7 +827,7 @@ int TDM_Material::SetProductOpeningBalance(int productId, double amount, Money c
         db, QStringLiteral("update ProductAccount set decBeginAmount = :nAmount, decBeginCostPrice = :nCost,"
                            " decBeginMoney = :nMoney, dtmBeginTime = :sTime, decAmount = 0, decMoney = 0,"
                            " decCostPrice = 0 where intID = :nID"));
-    q.bind(QStringLiteral("nAmount"), q4(amount));
+    q.bind(QStringLiteral("nAmount"), q4MaterialLots(amount));
     q.bind(QStringLiteral("nCost"), costPrice.toDouble());
     q.bind(QStringLiteral("nMoney"), stockMoney.toDouble());
     q.bind(QStringLiteral("sTime"), DbTime::toText(beginTime));
@@ -923,7 +923,7 @@ void TDM_Material::ReplayLots(int productId)
             entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble()));
     }
     for (const auto& [material, entry, amount] : entries) {
-        if (q4(amount) > 0 && !TakeFromLots(material, entry, amount))
+        if (q4MaterialLots(amount) > 0 && !TakeFromLots(material, entry, amount))
             RaiseError(QStringLiteral("lots of entry %1 not replayed").arg(entry));
     }
 }

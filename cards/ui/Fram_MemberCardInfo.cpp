@@ -4,6 +4,7 @@
 #include "cards/ui/fram_MemberCardNO.h"
 #include "cards/ui/frmInputPSW.h"
 #include "cards/ui/frm_MultiPersGain.h"
+#include "core/Conversion.h"
 #include "core/DMSys.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
@@ -517,7 +518,8 @@ void TFram_MemberCardInfo::collect()
     m_input.discount = DBNEh_Discount->value();
     m_input.credit = Money::fromInt(DBNEh_Credit->value());
     Money::parse(DBNEh_TimeMoney->text(), &m_input.timeMoney);
-    m_input.timeRate = DBNEh_TimeRate->text().trimmed().toDouble();
+    m_input.timeRate = 0;
+    Conversion::TryToFloat(DBNEh_TimeRate->text(), &m_input.timeRate);
     m_input.validity = C_LiftTerminateTime->date() == C_LiftTerminateTime->minimumDate()
                            ? QDateTime()
                            : C_LiftTerminateTime->date().startOfDay();

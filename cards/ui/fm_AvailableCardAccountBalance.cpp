@@ -1,6 +1,7 @@
 #include "cards/ui/fm_AvailableCardAccountBalance.h"
 
 #include "cards/PackageCardType.h"
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
@@ -245,7 +246,11 @@ void Tfm_AvailableCardAccountBalance::cellEdited(int row, int column)
         return;
     const QString text = DBGridEh_Account->item(row, column)->text().trimmed();
     if (column == ChangeTimeColumn)
-        run([&] { m_data.SetChangeTime(row, text.toDouble()); });
+        run([&] {
+            double times = 0;
+            Conversion::TryToFloat(text, &times);
+            m_data.SetChangeTime(row, times);
+        });
     else if (column == ChangeMoneyColumn) {
         Money m;
         Money::parse(text, &m);

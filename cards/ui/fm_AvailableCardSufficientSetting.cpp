@@ -1,6 +1,7 @@
 #include "cards/ui/fm_AvailableCardSufficientSetting.h"
 
 #include "cards/PackageCardType.h"
+#include "core/Conversion.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
@@ -213,10 +214,13 @@ void Tfm_AvailableCardSufficientSetting::cellEdited(int row, int column)
     if (m_loading)
         return;
     const QString text = DBGridEh_Account->item(row, column)->text().trimmed();
-    if (column == FundTimeColumn)
-        m_data.SetFundTime(row, text.toDouble());
-    else if (column == AccountColumn)
+    if (column == FundTimeColumn) {
+        double times = 0;
+        Conversion::TryToFloat(text, &times);
+        m_data.SetFundTime(row, times);
+    } else if (column == AccountColumn) {
         m_data.SetAccountMoney(row, moneyOfAvailableCardSufficientSetting(text));
+    }
     showAll();
 }
 

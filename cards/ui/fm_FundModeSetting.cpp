@@ -1,5 +1,6 @@
 #include "cards/ui/fm_FundModeSetting.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 
@@ -210,8 +211,8 @@ void Tfm_FundModeSetting::itemEdited(int row, int column)
         return;
     const QString text = gridItems->item(row, column)->text().trimmed();
     if (column == FundTimeColumn) {
-        bool ok = true;
-        const double t = text.isEmpty() ? 0 : text.toDouble(&ok);
+        double t = 0;
+        const bool ok = text.isEmpty() || Conversion::TryToFloat(text, &t);
         if (!ok || t < 0) {
             Messenger().showMessage(QStringLiteral("计次充值数量不能小于 0"), IMessenger::Warning);
             showAll();

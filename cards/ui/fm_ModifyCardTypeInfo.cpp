@@ -1,6 +1,7 @@
 #include "cards/ui/fm_ModifyCardTypeInfo.h"
 
 #include "cards/ui/fm_FundModeSetting.h"
+#include "core/Conversion.h"
 #include "core/Messenger.h"
 
 #include <QCheckBox>
@@ -323,7 +324,8 @@ void Tfm_ModifyCardTypeInfo::lineEdited(int row, int column)
     bool ok = true;
     switch (column) {
     case TimeColumn:
-        line.fTime = text.isEmpty() ? 0 : text.toDouble(&ok);
+        line.fTime = 0;
+        ok = text.isEmpty() || Conversion::TryToFloat(text, &line.fTime);
         break;
     case MoneyColumn:
         if (text.isEmpty())
@@ -332,7 +334,8 @@ void Tfm_ModifyCardTypeInfo::lineEdited(int row, int column)
             ok = Money::parse(text, &line.fMoney);
         break;
     case DefaultTimeColumn:
-        line.defaultTime = text.isEmpty() ? 0 : text.toDouble(&ok);
+        line.defaultTime = 0;
+        ok = text.isEmpty() || Conversion::TryToFloat(text, &line.defaultTime);
         break;
     default:
         return;
@@ -354,9 +357,11 @@ void Tfm_ModifyCardTypeInfo::collectRecord()
     r.code = edCode->text();
     r.name = edName->text();
     r.showNo = edShowNo->value();
-    r.jfRate = edJFRate->text().trimmed().toDouble();
+    r.jfRate = 0;
+    Conversion::TryToFloat(edJFRate->text(), &r.jfRate);
     r.hasJFRate = true;
-    r.discount = edDiscount->text().trimmed().toDouble();
+    r.discount = 0;
+    Conversion::TryToFloat(edDiscount->text(), &r.discount);
     if (!Money::parse(edMinimum->text(), &r.minimumMoney))
         r.minimumMoney = Money();
     r.remark = edRemark->text();

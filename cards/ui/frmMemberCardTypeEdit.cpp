@@ -1,5 +1,6 @@
 #include "cards/ui/frmMemberCardTypeEdit.h"
 
+#include "core/Conversion.h"
 #include "core/Messenger.h"
 
 #include <QCheckBox>
@@ -219,9 +220,7 @@ bool TfrmMemberCardTypeEdit::Apply()
         r.hasTimeRatio = true;
         if (!Money::parse(edTimeMoney->text(), &r.timeMoney))
             r.timeMoney = Money();
-        bool ok = false;
-        r.timeRate = edTimeRate->text().trimmed().toDouble(&ok);
-        if (!ok)
+        if (!Conversion::TryToFloat(edTimeRate->text(), &r.timeRate))
             r.timeRate = 0;
     }
     try {

@@ -1,5 +1,6 @@
 #include "cards/ui/frm_MultiPersGain.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
@@ -225,7 +226,9 @@ bool Tfrm_MultiPersGain::EditCell(int row, TMultiPersGainRows::Value which, cons
     bool ok = true;
     try {
         if (!t.isEmpty()) {
-            value = t.toDouble(&ok);
+            double number = 0;
+            ok = Conversion::TryToFloat(t, &number);
+            value = number;
             if (!ok) {
                 if (which == TMultiPersGainRows::GainRate)
                     RaiseError(QStringLiteral("提成率数值有误"));

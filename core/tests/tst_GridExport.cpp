@@ -386,6 +386,39 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("grid_export"));
     }
 
+    // A text that a spreadsheet would run as a formula stays text: with a
+    // leading apostrophe in CSV, as a string cell in .xlsx. Numbers, and
+    // numbers written as text, stay as they are.
+    void formulaTextsStayText()
+    {
+        QStandardItemModel model(0, 2);
+        model.setHorizontalHeaderLabels({QStringLiteral("姓名"), QStringLiteral("金额")});
+        const QStringList names{"=HYPERLINK(\"x\")", "+1 555", "-2+3", "@SUM(A1)", "-3.00",
+                                "-1,234.50",         "a=b"};
+        for (const QString& name : names) {
+            auto* amount = new QStandardItem;
+            amount->setData(-3.0, Qt::DisplayRole);
+            model.appendRow({new QStandardItem(name), amount});
+        }
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("members.csv"));
+        TGridExport::ExportModel(&model, TGridExport::Csv, csv);
+        QVERIFY(readAll(csv).contains("\r\n\"'=HYPERLINK(\"\"x\"\")\",-3\r\n"));
+        const QStringList asText{"'=HYPERLINK(\"x\")", "'+1 555", "'-2+3", "'@SUM(A1)", "-3.00",
+                                 "-1,234.50",          "a=b"};
+        Grid expected{{QStringLiteral("姓名"), QStringLiteral("金额")}};
+        for (const QString& name : asText)
+            expected.append({name, QStringLiteral("-3")});
+        QCOMPARE(readBack(TGridExport::Csv, csv), expected);
+
+        const QString xlsx = dir.filePath(QStringLiteral("members.xlsx"));
+        TGridExport::ExportModel(&model, TGridExport::Excel, xlsx);
+        expected = {{QStringLiteral("姓名"), QStringLiteral("金额")}};
+        for (const QString& name : names)
+            expected.append({name, QStringLiteral("#-3")});
+        QCOMPARE(readBack(TGridExport::Excel, xlsx), expected);
+    }
+
     void writeFailureRaises_data() { formats_data(); }
     void writeFailureRaises()
     {

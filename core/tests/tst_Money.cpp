@@ -5,6 +5,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
+namespace tst_Money_unit {
+
 class tst_Money : public QObject
 {
     Q_OBJECT
@@ -51,4 +53,6 @@ void tst_Money::parse()
 }
 
 KORVANE_TEST_MAIN(tst_Money)
+
+} // namespace tst_Money_unit
 #include "tst_Money.moc"

@@ -17,6 +17,27 @@ Q_DECLARE_METATYPE(TQueryConditionRows)
 
 namespace tst_QueryCondition_unit {
 
+namespace {
+
+// The ids of the bills of type 1 the condition selects, in order; the
+// database error when the query fails.
+QString selectedIds(const TQueryWhere& where)
+{
+    const QString sql = TQueryListSource::SelectText(
+        " (select * from TBill) a ",
+        TQueryListSource::WhereClause(" (intBillType=1) ", where.Text) + " order by intID");
+    QSqlQueryModel model;
+    QString error;
+    if (!TQueryListSource::Open(&model, DMSys->Connection(), sql, where.Params, &error))
+        return error;
+    QStringList got;
+    for (int r = 0; r < model.rowCount(); ++r)
+        got << model.index(r, 0).data().toString();
+    return got.join(',');
+}
+
+} // namespace
+
 class tst_QueryCondition : public QObject
 {
     Q_OBJECT
@@ -26,6 +47,7 @@ private slots:
     void selects_data();
     void selects();
     void valuesStayOutOfTheText();
+    void likeFindsTypedWildcardsAsTyped();
     void leavingRules_data();
     void leavingRules();
     void comparisons();
@@ -114,17 +136,7 @@ void tst_QueryCondition::selects()
     const QList<TQuerySymbol> symbols = TQueryCondition::Symbols(DMSys->Connection());
     const TQueryWhere where = TQueryCondition::Build(columns(), rows, symbols);
     QCOMPARE(where.Caption, caption);
-    const QString sql = TQueryListSource::SelectText(
-        " (select * from TBill) a ",
-        TQueryListSource::WhereClause(" (intBillType=1) ", where.Text) + " order by intID");
-    QSqlQueryModel model;
-    QString error;
-    QVERIFY2(TQueryListSource::Open(&model, DMSys->Connection(), sql, where.Params, &error),
-             qPrintable(error));
-    QStringList got;
-    for (int r = 0; r < model.rowCount(); ++r)
-        got << model.index(r, 0).data().toString();
-    QCOMPARE(got.join(','), ids);
+    QCOMPARE(selectedIds(where), ids);
     QCOMPARE(TestSql::value("select count(*) from TBill").toInt(), 5);
 }
 
@@ -137,6 +149,22 @@ void tst_QueryCondition::valuesStayOutOfTheText()
     QCOMPARE(where.Params.size(), 1);
     QCOMPARE(where.Params.first().first, QString(":qv1"));
     QCOMPARE(where.Params.first().second.toString(), QString("%x' or '1'='1%"));
+}
+
+void tst_QueryCondition::likeFindsTypedWildcardsAsTyped()
+{
+    TestSql::exec("insert into TBill (intID, intBillType, vhrName) values "
+                  "(6, 1, '100%'), (7, 1, 'a_c'), (8, 1, 'c:\\x'), (9, 1, 'abc')");
+    const QList<TQuerySymbol> symbols = TQueryCondition::Symbols(DMSys->Connection());
+    for (const auto& [op, typed, ids] :
+         QList<std::tuple<QString, QString, QString>>{{"Like", "%", "6"},
+                                                      {"Like", "_", "7"},
+                                                      {"Like", "a_c", "7"},
+                                                      {"Like", "\\", "8"},
+                                                      {"Not Like", "_", "1,2,3,5,6,8,9"}}) {
+        const TQueryWhere where = TQueryCondition::Build(columns(), {{"", "2", op, typed, ""}}, symbols);
+        QCOMPARE(selectedIds(where), ids);
+    }
 }
 
 void tst_QueryCondition::leavingRules_data()

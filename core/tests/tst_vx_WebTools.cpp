@@ -1,5 +1,6 @@
 #include "core/Errors.h"
 #include "core/Gb2312.h"
+#include "core/testsupport/HugeAnswerServer.h"
 #include "core/vx_WebTools.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -97,6 +98,29 @@ private slots:
         QNetworkAccessManager http;
         QVERIFY_THROWS_EXCEPTION(EKorvaneError, Tvx_WebTools::GetXmlDocument(
                                                     http, QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    }
+
+    // An answer over the cap is refused while it arrives, announced or not.
+    void getXmlDocumentRefusesAnOversizedAnswer_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("length unknown") << false;
+    }
+
+    void getXmlDocumentRefusesAnOversizedAnswer()
+    {
+        QFETCH(bool, announced);
+        const qint64 size = 4 * Tvx_WebTools::MaxAnswerBytes;
+        HugeAnswerServer server(size, announced);
+        QNetworkAccessManager http;
+        try {
+            Tvx_WebTools::GetXmlDocument(http, server.Url());
+            QFAIL("taken");
+        } catch (const EKorvaneError& e) {
+            QCOMPARE(e.message(), Tvx_WebTools::TooLargeText());
+        }
+        QVERIFY2(server.Sent < size / 2, qPrintable(QString::number(server.Sent)));
     }
 
     void joinUrl_data()

@@ -1,5 +1,6 @@
 #include "core/ui/GridExport.h"
 
+#include "core/Conversion.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
@@ -135,17 +136,32 @@ QString csvField(const QString& s)
     return s;
 }
 
+// A spreadsheet program runs a CSV cell that starts with one of these as a
+// formula; such a text gets a leading apostrophe so that it stays text. A
+// number written as text ("-3.00", "-1,234.50") is no formula and stays
+// as it is, like the number cells.
+QString csvTextField(const QString& s)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    if (s.isEmpty() || !formulaStarts.contains(s.front()))
+        return csvField(s);
+    double number = 0;
+    if (Conversion::TryToFloat(QString(s).remove(QLatin1Char(',')), &number))
+        return csvField(s);
+    return csvField(QLatin1Char('\'') + s);
+}
+
 QByteArray asCsv(const Sheet& sheet)
 {
     QStringList lines;
     QStringList t;
     for (const QString& s : sheet.titles)
-        t << csvField(s);
+        t << csvTextField(s);
     lines << t.join(QLatin1Char(','));
     for (const auto& row : sheet.rows) {
         QStringList cells;
         for (const Cell& c : row)
-            cells << csvField(c.text);
+            cells << (c.isNumber ? csvField(c.text) : csvTextField(c.text));
         lines << cells.join(QLatin1Char(','));
     }
     // The byte-order mark lets spreadsheet programs read the Chinese texts.

@@ -96,6 +96,8 @@ private slots:
     void startingCategory();
     void addingPagingAndDeleting();
     void refusals();
+    void numberFieldRefusesWhatIsNoFiniteNumber_data();
+    void numberFieldRefusesWhatIsNoFiniteNumber();
     void formLayout();
     void pictures_data();
     void pictures();
@@ -343,6 +345,34 @@ void tst_ExtraRecordWindows::refusals()
     QCOMPARE(m_messenger->messages, QStringList(QStringLiteral("当前操作者没有该操作权限")));
     QCOMPARE(TestSql::value("select count(*) from ExtraRecord_Values_varchar").toInt(), 0);
     QVERIFY(MemoryTable::Value(readOnly.Records(), 0, field).isNull());
+}
+
+void tst_ExtraRecordWindows::numberFieldRefusesWhatIsNoFiniteNumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    for (const char* typed : {"inf", "-inf", "nan", "1e400", "12a"})
+        QTest::newRow(typed) << QString::fromLatin1(typed);
+}
+
+void tst_ExtraRecordWindows::numberFieldRefusesWhatIsNoFiniteNumber()
+{
+    QFETCH(QString, typed);
+    const int cate = newCategory(2, "01", QStringLiteral("护理"));
+    const int number = newField(cate, 1, 2, QStringLiteral("体重"));
+    Tfm_ExtraRecordList list;
+    list.Init(2, QStringLiteral("会员"), 5, true, true, cate);
+    bool stillOpen = false;
+    auto form = whenModal<Tfm_ExtraRecordInput>([&](Tfm_ExtraRecordInput* f) {
+        QTest::keyClicks(f->FieldControl("F" + QString::number(number)), typed);
+        f->SaveButton()->click();
+        stillOpen = f->isVisible();
+        f->CancelButton()->click();
+    });
+    list.Button(QStringLiteral("增加记录"))->click();
+    QVERIFY(stillOpen);
+    QCOMPARE(m_messenger->messages, QStringList(QStringLiteral("'%1' 不是有效的数值").arg(typed)));
+    QCOMPARE(TestSql::value("select count(*) from ExtraRecord_Records").toInt(), 0);
+    QCOMPARE(TestSql::value("select count(*) from ExtraRecord_Values_Number").toInt(), 0);
 }
 
 void tst_ExtraRecordWindows::formLayout()

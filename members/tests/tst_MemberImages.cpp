@@ -2,6 +2,7 @@
 // the webcam dialog and the image log.
 #include "core/DMSys.h"
 #include "core/testsupport/ErrorOf.h"
+#include "core/testsupport/HugeAnswerServer.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
@@ -118,6 +119,8 @@ private slots:
     void serverClient();
     void refusedDownloadAddresses_data();
     void refusedDownloadAddresses();
+    void oversizedAnswersAreRefused_data();
+    void oversizedAnswersAreRefused();
     void uploadQueueWorksThroughTheServer();
 
     void webcamWithoutDevice();
@@ -313,6 +316,44 @@ void tst_MemberImages::refusedDownloadAddresses()
              }).isEmpty());
     QCOMPARE(server.Requests.size(), 1); // nothing fetched
     QVERIFY(!QFile::exists(QDir(folder()).filePath(name)));
+}
+
+void tst_MemberImages::oversizedAnswersAreRefused_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("length announced") << true;
+    QTest::newRow("length unknown") << false;
+}
+
+void tst_MemberImages::oversizedAnswersAreRefused()
+{
+    QFETCH(bool, announced);
+    const qint64 size = 100 * 1024 * 1024;
+    HugeAnswerServer files(size, announced);
+    FakeImageServer server;
+    dm_ImageOperate->Start(folder(), server.Url());
+    const QString name = "0123456789ABCDEF0123456789ABCDEF.jpg";
+    server.Handler = [&](const FakeImageServer::Request&) -> std::pair<int, QByteArray> {
+        return {200, UrlAnswer("true", "", files.Url("/files/" + name))};
+    };
+    // A picture of 100 MB: refused before it has arrived, nothing stored.
+    QCOMPARE(ErrorOf([&] {
+                 QString path;
+                 dm_ImageOperate->GetLocalImage(name, path);
+             }),
+             QStringLiteral("服务器上的图片文件过大"));
+    QVERIFY2(files.Sent < size / 4, qPrintable(QString::number(files.Sent)));
+    QCOMPARE(FilesIn(folder()), QStringList());
+
+    // An answer of the image server larger than a short document.
+    server.Handler = [&](const FakeImageServer::Request&) -> std::pair<int, QByteArray> {
+        return {200, UrlAnswer("true", "", files.Url("/files/" + name)) + QByteArray(2 * 1024 * 1024, ' ')};
+    };
+    QCOMPARE(ErrorOf([&] {
+                 QString url;
+                 dm_ImageOperate->GetDownloadUrl(name, url);
+             }),
+             QStringLiteral("服务器返回的数据过大"));
 }
 
 void tst_MemberImages::uploadQueueWorksThroughTheServer()

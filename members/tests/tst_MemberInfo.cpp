@@ -459,12 +459,26 @@ void tst_MemberInfo::memberListAndFind()
     QCOMPARE(column(list, 1), QStringList{"O'Neil"});
     QVERIFY(m_messenger->messages.isEmpty());
     QCOMPARE(DM_Member->LastMemberFindItem(), QStringLiteral("顾客姓名"));
-    list.Lookup()->Value()->setText("%");
-    list.QuickFind();
-    QCOMPARE(list.RowCount(), 3); // '%' matches as a pattern
     list.Lookup()->Value()->setText("   ");
     list.QuickFind();
     QCOMPARE(list.RowCount(), 3);
+
+    // The wildcards of a pattern and its escape character are found as
+    // typed.
+    newMember("0005", QStringLiteral("九5%折"));
+    newMember("0006", "a_b");
+    newMember("0007", "c\\d");
+    newMember("0008", "axb");
+    for (const auto& [typed, found] :
+         QList<std::pair<QString, QStringList>>{{"%", {QStringLiteral("九5%折")}},
+                                                {"_", {"a_b"}},
+                                                {"a_b", {"a_b"}},
+                                                {"\\", {"c\\d"}},
+                                                {"\\d", {"c\\d"}}}) {
+        list.Lookup()->Value()->setText(typed);
+        list.QuickFind();
+        QCOMPARE(column(list, 1), found);
+    }
 }
 
 void tst_MemberInfo::memberListDelete()

@@ -86,6 +86,7 @@ private slots:
     void readerFallsBackWhenALengthIsWrong_data();
     void readerFallsBackWhenALengthIsWrong();
     void readerSkipsWhatTheTableCannotTake();
+    void oneRecordOfManyEntriesFillsAWideTable();
     void malformedRecordsEndTheReadKeepingEarlierRows_data();
     void malformedRecordsEndTheReadKeepingEarlierRows();
     void getNodeByPath();
@@ -348,6 +349,31 @@ void tst_vx_XMLTools::readerSkipsWhatTheTableCannotTake()
     Tvx_XMLTools::ReadRecordSet(recordSetOf(doc, "<Root><RecordSet/></Root>"), table.get());
     Tvx_XMLTools::ReadRecordSet(QDomElement(), table.get());
     QCOMPARE(table->rowCount(), 2);
+}
+
+void tst_vx_XMLTools::oneRecordOfManyEntriesFillsAWideTable()
+{
+    // Every entry lands in its own column, found by name; a column named
+    // twice takes the values of the first.
+    const int n = 3000;
+    QList<QPair<QString, int>> columns;
+    QString fields;
+    QStringList entries;
+    for (int k = 0; k < n; ++k) {
+        columns.append({QStringLiteral("vhrF%1").arg(k), DataSetFields::WideString});
+        fields += QStringLiteral("<Field Index=\"%1\" Name=\"VHRF%1\"/>").arg(k);
+        const QString value = QStringLiteral("v;%1").arg(k);
+        entries << QStringLiteral("%1,%2,").arg(k).arg(value.size()) + value + QLatin1Char(';');
+    }
+    columns.append({QStringLiteral("vhrF0"), DataSetFields::WideString});
+    auto table = memoryTable(columns);
+    QDomDocument doc;
+    Tvx_XMLTools::ReadRecordSet(recordSetOf(doc, recordSetXml(fields, {entries.join(QString())})),
+                                table.get());
+    QCOMPARE(table->rowCount(), 1);
+    for (int k = 0; k < n; ++k)
+        QCOMPARE(cell(table.get(), 0, k).toString(), QStringLiteral("v;%1").arg(k));
+    QVERIFY(!cell(table.get(), 0, n).isValid());
 }
 
 void tst_vx_XMLTools::malformedRecordsEndTheReadKeepingEarlierRows_data()

@@ -185,6 +185,8 @@ void tst_ProductItemCatalogue::listConditions_data()
     QTest::newRow("bar code equality") << 1 << "X12" << false << QStringList();
     QTest::newRow("empty key") << 1 << "  " << false << active;
     QTest::newRow("injection") << 1 << "'; delete from ProductItem; --" << false << QStringList();
+    QTest::newRow("percent is no wildcard") << 1 << "%" << false << QStringList();
+    QTest::newRow("underscore is no wildcard") << 1 << "1_" << false << QStringList();
 }
 
 void tst_ProductItemCatalogue::listConditions()

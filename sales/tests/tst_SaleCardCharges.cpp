@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QtTest>
 
+namespace tst_SaleCardCharges_unit {
+
 using namespace AccountTest;
 
 namespace {
@@ -554,4 +556,6 @@ void tst_SaleCardCharges::backingOutGivesEveryAccountBack()
 }
 
 KORVANE_TEST_MAIN(tst_SaleCardCharges)
+
+} // namespace tst_SaleCardCharges_unit
 #include "tst_SaleCardCharges.moc"

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace tst_DM_Material_Clearing_unit {
+
 using TestSql::rows;
 using TestSql::value;
 
@@ -214,4 +216,6 @@ void tst_DM_Material_Clearing::cutChangesNothing()
 }
 
 KORVANE_TEST_MAIN(tst_DM_Material_Clearing)
+
+} // namespace tst_DM_Material_Clearing_unit
 #include "tst_DM_Material_Clearing.moc"

@@ -1,0 +1,198 @@
+// Reading RecordSet elements, the form in which the SMS service and the
+// maker's services send tables.
+//
+//   korvane-bench-recordset [--rounds R] [--entries N,N,...] [--mb M]
+//
+// 1. One record of N entries (default 5,000 and 40,000), one entry per
+//    column of a memory table of N text columns: the read's time and the
+//    entries read per second. A reader linear in its input keeps the same
+//    rate at every N.
+// 2. A day-changes answer of the SMS service of M MB (M x 2^20 characters,
+//    default 32, the largest answer the service client takes): records of
+//    the six day-change fields, parsed into a document and read into a table
+//    of the module's fields. Prints the parse, the read and their sum.
+//
+// Figures are medians of R rounds (default 5). The texts are made before
+// the clock runs.
+#include "core/DataSetFields.h"
+#include "online/vx_XMLTools.h"
+#include "tools/bench/BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDomDocument>
+#include <QStandardItemModel>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace Bench;
+
+namespace {
+
+struct Options
+{
+    int rounds = 5;
+    QList<int> entries{5000, 40000};
+    int mb = 32;
+};
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (a == QLatin1String("--rounds")) {
+            o.rounds = std::max(1, next.toInt());
+            ++i;
+        } else if (a == QLatin1String("--entries")) {
+            o.entries.clear();
+            for (const QString& n : next.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                o.entries.append(std::max(1, n.toInt()));
+            ++i;
+        } else if (a == QLatin1String("--mb")) {
+            o.mb = std::max(1, next.toInt());
+            ++i;
+        } else {
+            std::fprintf(stderr,
+                         "usage: korvane-bench-recordset [--rounds R] [--entries N,N,...] [--mb M]\n");
+            std::exit(2);
+        }
+    }
+    return o;
+}
+
+std::unique_ptr<QStandardItemModel> memoryTable(const QList<QPair<QString, int>>& fields)
+{
+    auto table = std::make_unique<QStandardItemModel>(0, int(fields.size()));
+    for (int c = 0; c < fields.size(); ++c) {
+        table->setHeaderData(c, Qt::Horizontal, fields[c].first, DataSetFields::FieldNameRole);
+        table->setHeaderData(c, Qt::Horizontal, fields[c].second, DataSetFields::FieldTypeRole);
+    }
+    return table;
+}
+
+QString entry(int k, const QString& value)
+{
+    return QStringLiteral("%1,%2,").arg(k).arg(value.size()) + value + QLatin1Char(';');
+}
+
+// One record of n entries over n text fields.
+QString wideRecordSet(int n)
+{
+    QString fields;
+    QString record;
+    for (int k = 0; k < n; ++k) {
+        fields += QStringLiteral("<Field Index=\"%1\" Name=\"vhrF%1\" Type=\"TWideStringField\"/>").arg(k);
+        record += entry(k, QStringLiteral("值%1;x").arg(k));
+    }
+    return QStringLiteral("<Root><RecordSet version=\"1.1\" Source=\"delphi-dataset\" Records=\"1\" "
+                          "Fields=\"%1\"><Fields>")
+               .arg(n) +
+           fields + QStringLiteral("</Fields><Records><Record>") + record.toHtmlEscaped() +
+           QStringLiteral("</Record></Records></RecordSet></Root>");
+}
+
+const QList<QPair<QString, int>> kDayChangeFields{
+    {"dDate", DataSetFields::DateTime},         {"nBuyPointCount", DataSetFields::Integer},
+    {"nBuyPointTotal", DataSetFields::Integer}, {"fBuyPointMoney", DataSetFields::Float},
+    {"nSendCount", DataSetFields::Integer},     {"nSendTotal", DataSetFields::Integer}};
+
+// A day-changes answer of at least the given size in UTF-16 code units.
+QString dayChangesAnswer(qsizetype units, int* records)
+{
+    QString xml = QStringLiteral("<Result Succeed=\"True\"><AccountDayChangeDetails><RecordSet version=\"1.1\" "
+                                 "Source=\"delphi-dataset\"><Fields>");
+    for (int c = 0; c < kDayChangeFields.size(); ++c)
+        xml += QStringLiteral("<Field Index=\"%1\" Name=\"%2\"/>").arg(c).arg(kDayChangeFields[c].first);
+    xml += QStringLiteral("</Fields><Records>");
+    xml.reserve(units + 256);
+    Random random(1);
+    const QDate first(2000, 1, 1);
+    int r = 0;
+    while (xml.size() < units) {
+        const QString record = entry(0, first.addDays(r % 36500).toString(QStringLiteral("yyyy-MM-dd")) +
+                                            QStringLiteral(" 00:00:00")) +
+                               entry(1, QString::number(random.range(0, 20))) +
+                               entry(2, QString::number(random.range(0, 50000))) +
+                               entry(3, QString::number(random.range(0, 500000) / 100.0)) +
+                               entry(4, QString::number(random.range(0, 400))) +
+                               entry(5, QString::number(random.range(0, 90000)));
+        xml += QStringLiteral("<Record>") + record + QStringLiteral("</Record>");
+        ++r;
+    }
+    *records = r;
+    return xml + QStringLiteral("</Records></RecordSet></AccountDayChangeDetails></Result>");
+}
+
+void wideRecords(const Options& o)
+{
+    std::printf("\nRecordSet: one record of N entries\n%-28s %12s %16s\n", "", "ms", "entries/s");
+    for (int n : o.entries) {
+        QDomDocument doc;
+        if (!doc.setContent(wideRecordSet(n)))
+            throw std::runtime_error("the record set does not parse");
+        const QDomElement rs = Tvx_XMLTools::GetNodeByPath(doc, QStringLiteral("/RecordSet"));
+        QList<QPair<QString, int>> fields;
+        for (int k = 0; k < n; ++k)
+            fields.append({QStringLiteral("vhrF%1").arg(k), DataSetFields::WideString});
+        std::vector<std::unique_ptr<QStandardItemModel>> tables;
+        for (int r = 0; r < o.rounds; ++r)
+            tables.push_back(memoryTable(fields));
+        int round = 0;
+        const double ms =
+            medianMs(o.rounds, [&] { Tvx_XMLTools::ReadRecordSet(rs, tables[size_t(round++)].get()); });
+        const auto& last = tables.back();
+        if (last->rowCount() != 1 ||
+            last->index(0, n - 1).data().toString() != QStringLiteral("值%1;x").arg(n - 1))
+            throw std::runtime_error("the record was not read whole");
+        std::printf("%-28s %12.3f %16.0f\n", qPrintable(QStringLiteral("%1 entries").arg(n)), ms,
+                    ms > 0 ? n / (ms / 1000.0) : 0.0);
+    }
+}
+
+void dayChanges(const Options& o)
+{
+    int records = 0;
+    const QString answer = dayChangesAnswer(qsizetype(o.mb) * 1024 * 1024, &records);
+    std::printf("\nRecordSet: a day-changes answer of %d MB (%d records)\n%-28s %12s\n", o.mb, records, "",
+                "ms");
+    std::vector<double> parseTimes;
+    std::vector<double> readTimes;
+    for (int r = 0; r < o.rounds; ++r) {
+        QDomDocument doc;
+        auto start = Clock::now();
+        if (!doc.setContent(answer))
+            throw std::runtime_error("the answer does not parse");
+        parseTimes.push_back(msSince(start));
+        auto table = memoryTable(kDayChangeFields);
+        start = Clock::now();
+        const QDomElement rs = Tvx_XMLTools::GetNodeByPath(
+            doc.documentElement(), QStringLiteral("/AccountDayChangeDetails/RecordSet"));
+        Tvx_XMLTools::ReadRecordSet(rs, table.get());
+        readTimes.push_back(msSince(start));
+        if (table->rowCount() != records)
+            throw std::runtime_error("the answer was not read whole");
+    }
+    const double parseMs = median(parseTimes);
+    const double readMs = median(readTimes);
+    std::printf("%-28s %12.3f\n%-28s %12.3f\n%-28s %12.3f\n", "parse into a document", parseMs,
+                "read the record set", readMs, "together", parseMs + readMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Options o = parse(app.arguments());
+    try {
+        wideRecords(o);
+        dayChanges(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvane-bench-recordset: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
