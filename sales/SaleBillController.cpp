@@ -354,7 +354,11 @@ void TSaleBillController::AssignNewBillCode()
 {
     if (m_editState != New)
         return;
-    const QString code = NextBillCode();
+    // Another program may save a bill between the two reads: the code is
+    // then taken once more. The save checks it again inside its unit.
+    QString code = NextBillCode();
+    if (DM_Sale->IsBillCodeUsed(code))
+        code = NextBillCode();
     if (DM_Sale->IsBillCodeUsed(code))
         RaiseError(QStringLiteral("单据号错误"));
     setBillValue(QStringLiteral("vhrBillCode"), code);
