@@ -316,10 +316,11 @@ void tst_DM_Material_Lots::backOutBillsOfSale()
     const int third = auditedBill(TDM_Material::SaleOut, {{m_p, 3, 15.00}}, "000012");
     const int other = auditedBill(TDM_Material::SaleOut, {{m_p, 1, 15.00}}, "000013");
     // Another sale that carries the same code, told apart by its GUID, and
-    // an allot bill whose key reads like the code.
+    // a requisition whose key reads like the code.
     const int twin = auditedBill(TDM_Material::SaleOut, {{m_p, 1, 15.00}}, "000012");
     TestSql::exec("update Material_Bill set uSaleBillGUID = '{TWIN}' where intID = ?", {twin});
-    const int allot = auditedBill(TDM_Material::AllotOut, {{m_p, 1, 15.00}}, "000012");
+    const int allot = auditedBill(TDM_Material::UseOut, {{m_p, 1, 0}}, "000012");
+    QVERIFY(allot > 0);
     QVERIFY(DM_Material->BackOutBillsOfSale(QString(), "000012"));
     for (int bill : {first, second, third})
         QVERIFY(DM_Material->IsBillBackedOut(bill));
