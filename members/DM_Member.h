@@ -175,8 +175,9 @@ public:
     void MakeAutoCardNo(QString& cardNo);
 
     // ---- top-up (SaveMoneyBill) ----
-    // The next bill code: the highest + 1, six digits, "000001" first.
-    // Raises once six digits are used up.
+    // The next bill code: the highest code of digits only + 1, six digits,
+    // "000001" first. Raises once six digits are used up. Taken inside the
+    // unit that saves the bill, where no other program can take it too.
     QString NextTopUpBillCode();
     // Tops the card of a card-table row (TDM_Member::NewCardTable) up:
     // charges member credit for pay mode 10, deposits (money and time cards
@@ -217,7 +218,14 @@ public:
                          int& billId, QString& message);
 
     // ---- withdrawal records (Card_WithdrawalRecords) ----
+    // The next record code, as NextTopUpBillCode.
     QString NextWithdrawalBillCode();
+
+    // The stored balances of a money card's account (decMoneySurplus,
+    // decTimeSurplus, decFundSurplus) computed again from its rows, in the
+    // unit that changed them; the change is announced once the unit commits.
+    // Every writer of a money card's rows calls it.
+    static void StoredBalancesFollowRows(int accountId);
     // Saves the record of an argument text (intID, vhrBillCode,
     // intMemberCardID, decMoney, dtmTime, uGUID, vhrCardNO, vhrCardType,
     // vhrMemberName, intSaleType, decFundSurplus, decAccountSurplus,

@@ -16,6 +16,7 @@
 #include "members/MemoryTable.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <exception>
 
@@ -119,7 +120,23 @@ QString receiptTime(const QVariant& stored)
 
 QString TDM_Member::NextTopUpBillCode()
 {
-    return nextCode(QStringLiteral("select max(vhrCode) from SaveMoneyBill"));
+    return nextCode(QStringLiteral("select max(vhrCode) from SaveMoneyBill"
+                                   " where vhrCode <> '' and vhrCode not glob '*[^0-9]*'"));
+}
+
+void TDM_Member::StoredBalancesFollowRows(int accountId)
+{
+    if (!dm_DAO || accountId <= 0)
+        return;
+    dm_DAO->RecalcAccount(accountId);
+    QPointer<Tdm_DAO> dao(dm_DAO);
+    TransactionGuard::afterCommit(
+        db(),
+        [dao, accountId] {
+            if (dao)
+                emit dao->AccountChanged(accountId);
+        },
+        QStringLiteral("member/stored-balance/%1").arg(accountId));
 }
 
 int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credited, Money paid, Money& balance,
@@ -210,6 +227,8 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
     detail.bind(QStringLiteral("time"), now());
     detail.execute();
     const int id = int(detail.lastInsertId());
+    if (!timeCard)
+        StoredBalancesFollowRows(found.first().first);
     unit.commit();
     return id;
 }
@@ -379,7 +398,8 @@ void TDM_Member::StartBusinessDayRefresh(int group, const QDateTime& date)
 
 QString TDM_Member::NextWithdrawalBillCode()
 {
-    return nextCode(QStringLiteral("select max(vhrBillCode) from Card_WithdrawalRecords"));
+    return nextCode(QStringLiteral("select max(vhrBillCode) from Card_WithdrawalRecords"
+                                   " where vhrBillCode <> '' and vhrBillCode not glob '*[^0-9]*'"));
 }
 
 int TDM_Member::SaveWithdrawalRecord(const QString& argumentText)

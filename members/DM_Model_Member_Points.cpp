@@ -10,6 +10,7 @@
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "core/vx_StrTools.h"
+#include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
 #include "members/MemoryTable.h"
 
@@ -402,6 +403,7 @@ int TDM_Model_Member::AddWithdrawalDetail(int cardId, const QString& billCode, M
     q.bind(QStringLiteral("time"), DMSys->GetNow());
     q.execute();
     const int id = int(q.lastInsertId());
+    TDM_Member::StoredBalancesFollowRows(account);
     unit.commit();
     return id;
 }

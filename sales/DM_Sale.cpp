@@ -287,6 +287,19 @@ bool TDM_Sale::SaveBill(bool fromCommand)
         }
 
         TSaleUnit unit(*this);
+        // A new bill's code is checked inside the writer unit: another
+        // program may have saved a bill with it since it was shown. Then
+        // the next free code is taken here, where no other program can
+        // write until the unit ends.
+        if (m_bill->Value(row, TBatchDataSet::KeyField()).toLongLong() <= 0) {
+            const QString code = m_bill->Value(row, QStringLiteral("vhrBillCode")).toString();
+            if (!code.isEmpty() && IsBillCodeUsed(code)) {
+                const QString fresh = NewBillCode();
+                if (fresh.isEmpty() || fresh == QLatin1String("-1") || IsBillCodeUsed(fresh))
+                    RaiseError(QStringLiteral("单据号错误"));
+                m_bill->SetValue(row, QStringLiteral("vhrBillCode"), fresh);
+            }
+        }
         const QList<qint64> billKeys = m_bill->WriteChanges();
         const int billId = int(billKeys.value(row));
         if (billId <= 0)
@@ -593,18 +606,20 @@ bool TDM_Sale::SettleUnionChildren(int parentBillId)
 bool TDM_Sale::backOut(int billId, bool upload)
 {
     QString code;
+    QString guid;
     QDate fillDate;
     {
-        TDAOQuery q(connection(),
-                    QStringLiteral("select vhrBillCode, dtmFillDate from Sale_Bill where intID = :id"));
+        TDAOQuery q(connection(), QStringLiteral("select vhrBillCode, dtmFillDate, uGUID from Sale_Bill"
+                                                 " where intID = :id"));
         q.bind(QStringLiteral("id"), billId);
         q.open();
         if (!q.next())
             return false;
         code = q.value(0).toString();
         fillDate = DbTime::fromText(q.value(1).toString()).date();
+        guid = q.value(2).toString();
     }
-    if (BackOutStockBillsOfSale && !BackOutStockBillsOfSale(code)) {
+    if (BackOutStockBillsOfSale && !BackOutStockBillsOfSale(guid, code)) {
         Messenger().showMessage(QStringLiteral("产品作废失败！"));
         return false;
     }

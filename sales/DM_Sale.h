@@ -41,9 +41,10 @@ public:
     ~TDM_Sale() override;
 
     // ---- hooks into later modules, installed by the start-up ----
-    // Backs out the stock bills made for a sale (by its bill code); false
-    // when one cannot be backed out. Without it a sale has no stock bills.
-    std::function<bool(const QString& billCode)> BackOutStockBillsOfSale;
+    // Backs out the stock bills made for one sale (by the sale's GUID, the
+    // code only for a sale without one); false when one cannot be backed
+    // out. Without it a sale has no stock bills.
+    std::function<bool(const QString& billGuid, const QString& billCode)> BackOutStockBillsOfSale;
     // Writes the sale-out stock bills of a settled bill's product lines (by
     // its GUID when given, else its id), voiding those of an earlier
     // settlement first; call it before the payments are written, inside the

@@ -200,7 +200,9 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
                 ins.execute();
             }
         }
-        TDAOQuery(dbSaleBillCommands(), QStringLiteral("update Sale_Bill set vhrBillCode = '0'")).execute();
+        // The codes are emptied first (an empty code is not numbered, so no
+        // two bills hold one code meanwhile) and given again in id order.
+        TDAOQuery(dbSaleBillCommands(), QStringLiteral("update Sale_Bill set vhrBillCode = ''")).execute();
         QList<int> ids;
         {
             TDAOQuery q(dbSaleBillCommands(), QStringLiteral("select intID from Sale_Bill order by intID"));

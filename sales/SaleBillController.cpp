@@ -354,7 +354,16 @@ void TSaleBillController::AssignNewBillCode()
 {
     if (m_editState != New)
         return;
-    const QString code = NextBillCode();
+    // Another program may save a bill between the two reads: while the next
+    // code moves on, it is taken again. A code that stays taken is a fault
+    // of the numbering. The save checks it again inside its unit.
+    QString code = NextBillCode();
+    for (int tries = 0; tries < 20 && DM_Sale->IsBillCodeUsed(code); ++tries) {
+        const QString next = NextBillCode();
+        if (next == code)
+            break;
+        code = next;
+    }
     if (DM_Sale->IsBillCodeUsed(code))
         RaiseError(QStringLiteral("单据号错误"));
     setBillValue(QStringLiteral("vhrBillCode"), code);

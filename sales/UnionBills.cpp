@@ -3,6 +3,7 @@
 #include "core/CommonFunctions.h"
 #include "core/DAOQuery.h"
 #include "core/DbTime.h"
+#include "core/Errors.h"
 #include "core/TransactionGuard.h"
 
 #include <QVariantMap>
@@ -75,8 +76,21 @@ bool TUnionBills::SaveLinks(int parentBillId, const QList<int>& mergedBefore,
     return ran;
 }
 
-int TUnionBills::AddEmptyBill(const TEmptyBill& bill) const
+int TUnionBills::AddEmptyBill(TEmptyBill& bill) const
 {
+    TransactionGuard guard(m_db);
+    const auto taken = [this](const QString& code) {
+        TDAOQuery q(m_db, QStringLiteral("select 1 from Sale_Bill where vhrBillCode = :code limit 1"));
+        q.bind(QStringLiteral("code"), code);
+        q.open();
+        return q.next();
+    };
+    if (!bill.billCode.isEmpty() && taken(bill.billCode)) {
+        const QString fresh = bill.nextCode ? bill.nextCode() : QString();
+        if (fresh.isEmpty() || fresh == QLatin1String("-1") || taken(fresh))
+            RaiseError(QStringLiteral("单据号错误"));
+        bill.billCode = fresh;
+    }
     TDAOQuery q(
         m_db, QStringLiteral("insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmCreateTime, intBuyerType,"
                              " vhrBuyerName, intBuyerSex, intBuyerID, vhrBuyerCode, intFillManID, vhrFillMan,"
@@ -94,7 +108,9 @@ int TUnionBills::AddEmptyBill(const TEmptyBill& bill) const
     q.bind(QStringLiteral("fillDate"), DbTime::toText(QDateTime(bill.createTime.date(), QTime(0, 0))));
     q.bind(QStringLiteral("guid"), NewGuidString());
     q.execute();
-    return int(q.lastInsertId());
+    const int id = int(q.lastInsertId());
+    guard.commit();
+    return id;
 }
 
 void TUnionBills::DeleteEmptyBills(const QList<int>& ids) const

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // The links of merged bills (合单): a merged bill's intParentBillID holds the
 // bill it is settled with. One level only: a bill with merged bills of its
@@ -29,6 +30,9 @@ public:
         QDateTime createTime;
         int operatorId = 0;
         QString operatorName;
+        // The next free bill code, asked inside the saving unit when another
+        // program has taken billCode meanwhile.
+        std::function<QString()> nextCode;
     };
 
     explicit TUnionBills(const QSqlDatabase& db) : m_db(db) {}
@@ -46,7 +50,9 @@ public:
     // Database errors raise EKorvaneError and nothing is written.
     bool SaveLinks(int parentBillId, const QList<int>& mergedBefore, const QList<int>& mergedNow) const;
     // Stores an unsettled empty bill at once (not merged); its id.
-    int AddEmptyBill(const TEmptyBill& bill) const;
+    // The bill's code is checked inside the unit that saves it and taken
+    // again once when another bill holds it; bill.billCode is the code saved.
+    int AddEmptyBill(TEmptyBill& bill) const;
     // Removes bills made by AddEmptyBill that still have no lines.
     void DeleteEmptyBills(const QList<int>& ids) const;
 

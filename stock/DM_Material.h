@@ -136,9 +136,15 @@ public:
     // Voids a bill and undoes its lots. False, writing nothing, when the
     // bill is not found or is voided already.
     bool BackOutBill(int billId);
-    // Backs out every valid stock bill made for a sale (by its bill code);
-    // false, writing nothing, when one cannot be backed out.
-    bool BackOutBillsOfSale(const QString& saleBillCode);
+    // Backs out every valid stock bill made for one sale (see
+    // SaleOutBillsOf); false, writing nothing, when one cannot be backed
+    // out.
+    bool BackOutBillsOfSale(const QString& saleGuid, const QString& saleBillCode);
+    // The valid sale-out bills of one sale, oldest first: those that carry
+    // its GUID; only a sale without a GUID is found by its code, among the
+    // bills that carry no GUID either. A code alone never reaches another
+    // sale's bills.
+    QList<int> SaleOutBillsOf(const QString& saleGuid, const QString& saleBillCode) const;
     void UndoInBill(int billId);
     void UndoInEntry(int inEntryId);
     void DecreaseEntryStock(int entryId, double quantity);
@@ -217,8 +223,7 @@ public:
     // One sale line (the fields of the sale query) as an audited bill;
     // false when it cannot be posted.
     bool PostSaleOutLine(const QVariantMap& line);
-    // Voids the valid sale-out bills of a sale: by GUID when given, else by
-    // the sale's code.
+    // Voids the valid sale-out bills of a sale (see SaleOutBillsOf).
     void BackOutSaleOutBills(const QString& saleGuid, const QString& saleBillCode);
 
     // A row of an allot from the chain warehouse: product id, quantity,

@@ -317,23 +317,29 @@ bool TDM_Material::PostSaleOutLine(const QVariantMap& line)
     return true;
 }
 
+QList<int> TDM_Material::SaleOutBillsOf(const QString& saleGuid, const QString& saleBillCode) const
+{
+    QList<int> bills;
+    if (saleGuid.isEmpty() && saleBillCode.isEmpty())
+        return bills;
+    // The bills of an earlier settlement are voided already.
+    TDAOQuery q(connection(),
+                QStringLiteral("select intID from Material_Bill where intBillType = 2"
+                               " and (intBackOut is null or intBackOut = 0)") +
+                    (saleGuid.isEmpty()
+                         ? QStringLiteral(" and vhrOPKey = :sKey and coalesce(uSaleBillGUID, '') = ''")
+                         : QStringLiteral(" and uSaleBillGUID = :sKey")) +
+                    QStringLiteral(" order by intID"));
+    q.bind(QStringLiteral("sKey"), saleGuid.isEmpty() ? saleBillCode : saleGuid);
+    q.open();
+    while (q.next())
+        bills << q.value(0).toInt();
+    return bills;
+}
+
 void TDM_Material::BackOutSaleOutBills(const QString& saleGuid, const QString& saleBillCode)
 {
-    if (saleGuid.isEmpty() && saleBillCode.isEmpty())
-        return;
-    QList<int> bills;
-    {
-        TDAOQuery q(connection(), QStringLiteral("select intID from Material_Bill where intBillType = 2"
-                                                 " and (intBackOut is null or intBackOut = 0)") +
-                                      (saleGuid.isEmpty() ? QStringLiteral(" and vhrOPKey = :sKey")
-                                                          : QStringLiteral(" and uSaleBillGUID = :sKey")) +
-                                      QStringLiteral(" order by intID"));
-        q.bind(QStringLiteral("sKey"), saleGuid.isEmpty() ? saleBillCode : saleGuid);
-        q.open();
-        while (q.next())
-            bills << q.value(0).toInt();
-    }
-    for (int bill : bills) {
+    for (int bill : SaleOutBillsOf(saleGuid, saleBillCode)) {
         if (!BackOutBill(bill))
             RaiseError(kSaleOutFailed);
     }

@@ -513,23 +513,11 @@ bool TDM_Material::BackOutBill(int billId)
     return true;
 }
 
-bool TDM_Material::BackOutBillsOfSale(const QString& saleBillCode)
+bool TDM_Material::BackOutBillsOfSale(const QString& saleGuid, const QString& saleBillCode)
 {
     const QSqlDatabase db = connection();
     TransactionGuard guard(db);
-    QList<int> bills;
-    {
-        TDAOQuery q(db, QStringLiteral("select intID, intBackOut from Material_Bill where vhrOPKey = :sCode"
-                                       " order by intID"));
-        q.bind(QStringLiteral("sCode"), saleBillCode);
-        q.open();
-        while (q.next()) {
-            // The bills of an earlier settlement are voided already.
-            if (q.value(1).toInt() == 0 && q.value(0).toInt() > 0)
-                bills << q.value(0).toInt();
-        }
-    }
-    for (int bill : bills) {
+    for (int bill : SaleOutBillsOf(saleGuid, saleBillCode)) {
         if (!BackOutBill(bill))
             return false;
     }

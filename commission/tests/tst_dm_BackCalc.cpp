@@ -36,7 +36,7 @@ int bill(const QString& day, const QVariant& buyerType = 1, const QVariant& sex 
 {
     exec("insert into Sale_Bill (vhrBillCode, dtmFillDate, intBuyerType, intBuyerSex, intParentBillID, "
          "intBackOut)"
-         " values ('b', ?, ?, ?, ?, 0)",
+         " values ('b' || (select coalesce(max(intID), 0) + 1 from Sale_Bill), ?, ?, ?, ?, 0)",
          {day + " 10:00:00", buyerType, sex, parent ? QVariant(parent) : QVariant()});
     return lastId("Sale_Bill");
 }

@@ -63,7 +63,8 @@ int bill(int card, const QString& number, int saleType, double paid, double cred
 {
     return insert(
         "insert into SaveMoneyBill (vhrCode, intMemberCardID, vhrMemberCardNO, intSaleType, decFUNDMoney,"
-        " decAccountMoney, dtmCreateTime, intCreateManID) values ('000001', ?, ?, ?, ?, ?, ?, ?)",
+        " decAccountMoney, dtmCreateTime, intCreateManID) values"
+        " (printf('%06d', (select coalesce(max(intID), 0) + 1 from SaveMoneyBill)), ?, ?, ?, ?, ?, ?, ?)",
         {card, number, saleType, paid, credited, time, creator});
 }
 

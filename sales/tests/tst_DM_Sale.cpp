@@ -415,7 +415,7 @@ void tst_DM_Sale::backOut()
     exec("insert into Sale_Bill (intID, vhrBillCode, dtmFillDate, intIsAccount, intBackOut) values"
          " (10, '000010', '2025-03-04 00:00:00', 1, 0)");
     QStringList stock;
-    DM_Sale->BackOutStockBillsOfSale = [&stock](const QString& code) {
+    DM_Sale->BackOutStockBillsOfSale = [&stock](const QString&, const QString& code) {
         stock << code;
         return true;
     };
@@ -430,7 +430,7 @@ void tst_DM_Sale::backOut()
 void tst_DM_Sale::backOutRefusedByStock()
 {
     exec("insert into Sale_Bill (intID, vhrBillCode, intIsAccount, intBackOut) values (10, '000010', 1, 0)");
-    DM_Sale->BackOutStockBillsOfSale = [](const QString&) {
+    DM_Sale->BackOutStockBillsOfSale = [](const QString&, const QString&) {
         // The stock module wrote part of its back out before it failed.
         TestSql::exec("update Sale_Bill set vhrRemark = 'stock touched' where intID = 10");
         return false;
@@ -471,13 +471,13 @@ void tst_DM_Sale::backOutMergedBills()
 {
     exec("insert into Sale_Bill (intID, vhrBillCode, intParentBillID, intBackOut) values"
          " (10, '000010', null, 0), (11, '000011', 10, 0), (12, '000012', 10, 0)");
-    DM_Sale->BackOutStockBillsOfSale = [](const QString& code) { return code != "000012"; };
+    DM_Sale->BackOutStockBillsOfSale = [](const QString&, const QString& code) { return code != "000012"; };
     QVERIFY(!DM_Sale->BackOutUnionChildren(10));
     QCOMPARE(SaleFixture::rows("select intBackOut from Sale_Bill order by intID"),
              (QStringList{"0", "0", "0"}));
     QVERIFY(!m_requests.contains("recalc 11 1000"));
 
-    DM_Sale->BackOutStockBillsOfSale = [](const QString&) { return true; };
+    DM_Sale->BackOutStockBillsOfSale = [](const QString&, const QString&) { return true; };
     QVERIFY(DM_Sale->BackOutUnionChildren(10));
     QCOMPARE(SaleFixture::rows("select intBackOut from Sale_Bill order by intID"),
              (QStringList{"0", "1", "1"}));

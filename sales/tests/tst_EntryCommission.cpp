@@ -98,7 +98,9 @@ void tst_EntryCommission::cleanup()
 int tst_EntryCommission::line(int item, double n, double q, const QList<QPair<int, bool>>& employees,
                               double gainFactor)
 {
-    const int bill = SaleTest::bill("000001");
+    // Each line on a bill of its own code: live bill codes are unique.
+    static int bills = 0;
+    const int bill = SaleTest::bill(QStringLiteral("%1").arg(++bills, 6, 10, QLatin1Char('0')));
     exec("update Sale_Bill set decGainMoneyRote = ?, intBuyerType = 1 where intID = ?", {gainFactor, bill});
     const int entry = SaleTest::entry(bill, item, 1, q, n / q, 1);
     for (const auto& [employee, designated] : employees)

@@ -199,7 +199,7 @@ void tst_SaleBillCommands::failedStockReversalRefundsNothing()
     int reversals = 0;
     TSaleBillCommands::ReversePayments() = [&](int, const QString&) { ++reversals; };
     // The parent's stock goes back; a merged bill's cannot.
-    DM_Sale->BackOutStockBillsOfSale = [](const QString& code) {
+    DM_Sale->BackOutStockBillsOfSale = [](const QString&, const QString& code) {
         exec("insert into Material_Bill (intBillType, vhrOPKey) values (9, ?)", {code});
         return code != QLatin1String("C1");
     };

@@ -299,6 +299,13 @@ void Tfm_UnionBillOperate::addEmptyBill()
     bill.createTime = DMSys->GetNow();
     bill.operatorId = m_operatorId;
     bill.operatorName = m_operatorName;
+    bill.nextCode = [this] {
+        QString billCode;
+        QString addCode;
+        if (m_codes)
+            m_codes(billCode, addCode);
+        return billCode;
+    };
     try {
         const int id = m_data.AddEmptyBill(bill);
         m_emptyBills << id;

@@ -565,8 +565,8 @@ void TAppStartUp::CreateModules()
     DM_Material->StartBusinessDayRefresh = [](int group, const QDate& date) {
         DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
     };
-    DM_Sale->BackOutStockBillsOfSale = [](const QString& code) {
-        return DM_Material->BackOutBillsOfSale(code);
+    DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
+        return DM_Material->BackOutBillsOfSale(guid, code);
     };
     DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
         return DM_Material->PostSaleOutBill(billId, guid);

@@ -43,7 +43,8 @@ int employee(const QString& code, const QString& name, int deleted = 0, int stat
 void servedLine(int employeeId, const QString& fillDate, int itemType, double gain, int settled = 1,
                 int backOut = 0)
 {
-    exec("insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut) values ('b', ?, ?, ?)",
+    exec("insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut)"
+         " values ('b' || (select coalesce(max(intID), 0) + 1 from Sale_Bill), ?, ?, ?)",
          {fillDate, settled, backOut});
     const int bill = value("select max(intID) from Sale_Bill").toInt();
     exec("insert into Sale_BillEntry (intBillID, intItemID, intItemType) values (?, 1, ?)", {bill, itemType});

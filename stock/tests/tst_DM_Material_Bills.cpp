@@ -235,7 +235,7 @@ void tst_DM_Material_Bills::saleOutResettleAndNoProducts()
     verifyInvariants(m_p);
 
     // Voiding the sale voids the second set.
-    QVERIFY(DM_Material->BackOutBillsOfSale("000013"));
+    QVERIFY(DM_Material->BackOutBillsOfSale("{G-2}", "000013"));
     QCOMPARE(StockFixture::productFigures(m_p), QString("10|8.00|80.00"));
 
     // A sale of services only writes nothing.

@@ -367,12 +367,25 @@ void tst_DM_Material_Lots::backOutBillsOfSale()
     const int second = auditedBill(TDM_Material::SaleOut, {{m_p, 2, 15.00}}, "000012");
     const int third = auditedBill(TDM_Material::SaleOut, {{m_p, 3, 15.00}}, "000012");
     const int other = auditedBill(TDM_Material::SaleOut, {{m_p, 1, 15.00}}, "000013");
-    QVERIFY(DM_Material->BackOutBillsOfSale("000012"));
+    // Another sale that carries the same code, told apart by its GUID, and
+    // a requisition whose key reads like the code.
+    const int twin = auditedBill(TDM_Material::SaleOut, {{m_p, 1, 15.00}}, "000012");
+    TestSql::exec("update Material_Bill set uSaleBillGUID = '{TWIN}' where intID = ?", {twin});
+    const int allot = auditedBill(TDM_Material::UseOut, {{m_p, 1, 0}}, "000012");
+    QVERIFY(allot > 0);
+    QVERIFY(DM_Material->BackOutBillsOfSale(QString(), "000012"));
     for (int bill : {first, second, third})
         QVERIFY(DM_Material->IsBillBackedOut(bill));
+    for (int bill : {other, twin, allot})
+        QVERIFY(!DM_Material->IsBillBackedOut(bill));
+    QCOMPARE(StockFixture::productFigures(m_p), QString("7|10.00|70.00"));
+    QVERIFY(DM_Material->BackOutBillsOfSale(QString(), "无此单"));
+    // By its GUID the twin alone goes back; the code plays no part then.
+    QVERIFY(DM_Material->BackOutBillsOfSale("{TWIN}", "000013"));
+    QVERIFY(DM_Material->IsBillBackedOut(twin));
     QVERIFY(!DM_Material->IsBillBackedOut(other));
-    QCOMPARE(StockFixture::productFigures(m_p), QString("9|10.00|90.00"));
-    QVERIFY(DM_Material->BackOutBillsOfSale("无此单"));
+    QVERIFY(!DM_Material->IsBillBackedOut(allot));
+    QCOMPARE(StockFixture::productFigures(m_p), QString("8|10.00|80.00"));
     verifyInvariants(m_p);
 }
 

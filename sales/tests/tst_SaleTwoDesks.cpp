@@ -1,0 +1,389 @@
+// Two programs settling on one database at once. Each desk is a process of
+// its own (this executable run as SaleDeskWorker) that settles its bills
+// through the whole chain: bill code, save, stock-out, card payment and the
+// settle mark. Afterwards every code is distinct, every bill's stock-out and
+// card booking is its own, and backing a bill out gives back only its own
+// stock and money. Twins stored before the codes were unique are told apart
+// the same way once the schema has renamed the later one.
+#include "cards/dm_AccountMgr.h"
+#include "core/DMSys.h"
+#include "core/DbSchema.h"
+#include "core/dm_DAO.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestSql.h"
+#include "members/DM_Member.h"
+#include "sales/BillMultiPay.h"
+#include "sales/DM_Sale.h"
+#include "sales/SaleBillCommands.h"
+#include "sales/SaleBillController.h"
+#include "sales/SaleBillSettle.h"
+#include "sales/SvrItemEntryModel.h"
+#include "sales/tests/PaymentRig.h"
+#include "sales/tests/SaleTestData.h"
+#include "stock/DM_Material.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QProcess>
+#include <QtTest>
+#include <memory>
+
+namespace tst_SaleTwoDesks_unit {
+
+using AccountTest::scalar;
+using TestSql::exec;
+using TestSql::rows;
+
+namespace {
+
+constexpr int kBillsPerDesk = 200;
+constexpr double kPrice = 30;
+const QString kCardPassword = QStringLiteral("123456");
+
+// The stock module wired into the sale module as the start-up wires it.
+void wireStock()
+{
+    DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
+        return DM_Material->PostSaleOutBill(billId, guid);
+    };
+    DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
+        return DM_Material->BackOutBillsOfSale(guid, code);
+    };
+}
+
+// One front desk: a new-mode bill window's controller, payment and settle
+// chain on the program's modules, as the sale window drives them.
+class Desk
+{
+public:
+    Desk()
+    {
+        m_bill = std::make_unique<TSaleBillController>(true);
+        m_items = std::make_unique<TSvrItemEntryModel>();
+        m_items->SetConnection(DMSys->Connection());
+        m_items->OnTotalsChanged = [this] { m_bill->TotalsFromItemFrame(); };
+        m_items->OnGetItemPrice = [this](int itemId, bool& discountable) {
+            return m_bill->ItemPrice(itemId, discountable);
+        };
+        m_bill->SetItemModel(m_items.get());
+        m_pay = std::make_unique<TBillMultiPay>();
+        m_pay->SetConnection(DMSys->Connection());
+        m_settle = std::make_unique<TSaleBillSettle>(*m_bill, *m_pay);
+        m_bill->ResetPayment = [this] {
+            m_settle->FeedPayment(m_items->GetTimePayableCount(), m_items->GetTotalAmount());
+        };
+        m_settle->AskPassword = [](int, int, TSaleBillSettle::TChecker checker, int defaultId, const QString&,
+                                   const QString&) { return checker(defaultId, kCardPassword); };
+    }
+
+    // A bill of one line of the item paid from the money card; the id of
+    // the settled bill, 0 when it did not settle.
+    int Settle(int itemId, int card)
+    {
+        if (!m_bill->NewBill())
+            return 0;
+        m_bill->SetBuyerType(3);
+        const int member = scalar("select intMemberID from Member_CardInfo where intID = ?", {card}).toInt();
+        const int type = scalar("select intCardTypeID from Member_CardInfo where intID = ?", {card}).toInt();
+        m_bill->SetCard(card, type, member);
+        m_bill->SetValue("intBuyerID", member);
+        m_bill->SetValue("vhrBuyerName", QStringLiteral("张三"));
+        m_bill->SetValue("intCardID", card);
+        m_bill->SetValue("vhrBuyerCardCode",
+                         scalar("select vhrCardNO from Member_CardInfo where intID = ?", {card}));
+        m_items->AddItem(itemId);
+        m_items->Post();
+        m_bill->ResetPayment();
+        return m_settle->Settle() ? m_bill->BillId() : 0;
+    }
+
+private:
+    std::unique_ptr<TSvrItemEntryModel> m_items;
+    std::unique_ptr<TSaleBillController> m_bill;
+    std::unique_ptr<TBillMultiPay> m_pay;
+    std::unique_ptr<TSaleBillSettle> m_settle;
+};
+
+// A money card with its password and a deposit.
+int moneyCard(const QString& number, double deposit)
+{
+    const int card = PaymentRig::NewCard(1, number);
+    exec("update Member_CardInfo set vhrPassWord = ? where intID = ?",
+         {TDM_Member::CardSecretStoredForm(kCardPassword), card});
+    dm_DAO->DepositToCardMoney(card, "K" + number, Money::fromDouble(deposit), Money::fromDouble(deposit));
+    return card;
+}
+
+// An audited purchase of the product, so that sales can take it out.
+void buyIn(int product, double amount)
+{
+    exec(
+        "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intIsAudit, intBackOut, vhrOPType)"
+        " values (1, 'IN1', '2025-03-01 09:00:00', 0, 0, '库房管理')");
+    const int bill = scalar("select max(intID) from Material_Bill").toInt();
+    exec("insert into Material_BillEntry (intBillID, intMaterialID, vhrMaterialCode, vhrMaterialName, "
+         "decAmount,"
+         " intProperty, decPrice, decTotal, decUnitChangeRate, decStock)"
+         " select ?, intID, vhrCode, vhrName, ?, 1, 10, ? * 10, 1, ? from ProductItem where intID = ?",
+         {bill, amount, amount, amount, product});
+    QVERIFY(DM_Material->AuditBill(bill));
+}
+
+Money cardBalance(int card)
+{
+    return Money::fromVariant(
+        scalar("select sum(d.intProperty * d.decAccountMoney) from Member_AccountDetail d"
+               " join Member_Account a on a.intID = d.intAccountID"
+               " where a.intMemberCardID = ?",
+               {card}));
+}
+
+double productStock(int product)
+{
+    return scalar("select decTotalAmount from ProductItem where intID = ?", {product}).toDouble();
+}
+
+// What one bill has in the other tables: its live stock-out bills (code,
+// product, quantity) and its card bookings that count (code, amount).
+QStringList traces(int billId)
+{
+    QStringList out = rows("select m.vhrOPKey, e.intMaterialID, e.decAmount from Sale_Bill s"
+                           " join Material_Bill m on m.uSaleBillGUID = s.uGUID and m.intBillType = 2"
+                           " and coalesce(m.intBackOut, 0) = 0"
+                           " join Material_BillEntry e on e.intBillID = m.intID where s.intID = ?",
+                           {billId});
+    out << rows("select d.vhrOPKey, d.decAccountMoney from Sale_BillPayDetails p"
+                " join Member_AccountDetail d on d.intID = p.intCardDetailID"
+                " where p.intType = 1 and p.intBillID = ? and d.intProperty = -1",
+                {billId});
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- one desk
+
+// Run as a process of its own by tst_SaleTwoDesks, on the program folder
+// KORVANE_HOME names; settles KORVANE_DESK_BILLS bills of the item
+// KORVANE_DESK_ITEM paid from the card KORVANE_DESK_CARD.
+class SaleDeskWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void settleBills()
+    {
+        const int bills = qEnvironmentVariableIntValue("KORVANE_DESK_BILLS");
+        if (bills <= 0)
+            QSKIP("started only by tst_SaleTwoDesks");
+        ScriptedMessenger messenger;
+        DMSys = new TDMSys;
+        DMSys->SetCurrentUser({qEnvironmentVariable("KORVANE_DESK_USER"), QStringLiteral("收银员"),
+                               QStringLiteral("3"), QString()});
+        dm_DAO = new Tdm_DAO;
+        dm_DAO->BindConnection(DMSys->Connection());
+        DM_Member = new TDM_Member;
+        DM_Member->LoadSettings();
+        dm_AccountMgr = new Tdm_AccountMgr;
+        DM_Sale = new TDM_Sale;
+        DM_Sale->LoadSettings();
+        DM_Material = new TDM_Material;
+        DM_Material->LoadSettings();
+        wireStock();
+        {
+            Desk desk;
+            const int item = qEnvironmentVariableIntValue("KORVANE_DESK_ITEM");
+            const int card = qEnvironmentVariableIntValue("KORVANE_DESK_CARD");
+            for (int i = 0; i < bills; ++i)
+                QVERIFY2(desk.Settle(item, card) > 0, qPrintable(messenger.messages.join('\n')));
+        }
+        delete DM_Material;
+        DM_Material = nullptr;
+        delete DM_Sale;
+        DM_Sale = nullptr;
+        delete dm_AccountMgr;
+        dm_AccountMgr = nullptr;
+        delete DM_Member;
+        DM_Member = nullptr;
+        delete dm_DAO;
+        dm_DAO = nullptr;
+        delete DMSys;
+        DMSys = nullptr;
+    }
+};
+
+// ---------------------------------------------------------------- the tests
+
+class tst_SaleTwoDesks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void twoProgramsSettleAtOnce();
+    void storedTwinsAreToldApart();
+
+private:
+    std::unique_ptr<PaymentRig> m_rig;
+    std::unique_ptr<ScriptedMessenger> m_messenger;
+};
+
+void tst_SaleTwoDesks::init()
+{
+    m_rig = std::make_unique<PaymentRig>();
+    m_messenger = std::make_unique<ScriptedMessenger>();
+    DM_Member->LoadSettings();
+    DM_Sale = new TDM_Sale;
+    DM_Sale->LoadSettings();
+    DM_Material = new TDM_Material;
+    DM_Material->LoadSettings();
+    wireStock();
+    TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
+}
+
+void tst_SaleTwoDesks::cleanup()
+{
+    TSaleBillCommands::ReversePayments() = nullptr;
+    delete DM_Material;
+    DM_Material = nullptr;
+    delete DM_Sale;
+    DM_Sale = nullptr;
+    m_messenger.reset();
+    m_rig.reset();
+}
+
+void tst_SaleTwoDesks::twoProgramsSettleAtOnce()
+{
+    const int product = SaleTest::item("P01", "洗发水", 1, kPrice);
+    buyIn(product, 1000);
+    const int cards[2] = {moneyCard("A001", 100000), moneyCard("B001", 100000)};
+
+    // The two desks start together and settle on the same database file.
+    QList<std::shared_ptr<QProcess>> desks;
+    for (int d = 0; d < 2; ++d) {
+        auto p = std::make_shared<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KORVANE_DESK_BILLS", QString::number(kBillsPerDesk));
+        env.insert("KORVANE_DESK_ITEM", QString::number(product));
+        env.insert("KORVANE_DESK_CARD", QString::number(cards[d]));
+        env.insert("KORVANE_DESK_USER", QString::number(10 + d));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        desks << p;
+    }
+    for (const auto& p : desks)
+        p->start(QCoreApplication::applicationFilePath(), {"SaleDeskWorker"});
+    for (const auto& p : desks) {
+        QVERIFY(p->waitForStarted());
+        QVERIFY(p->waitForFinished(540000));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                 p->readAll().right(3000).constData());
+    }
+
+    // Every bill settled with a code of its own; both desks were at work.
+    const int total = 2 * kBillsPerDesk;
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), total);
+    QCOMPARE(scalar("select count(distinct vhrBillCode) from Sale_Bill where vhrBillCode <> ''").toInt(),
+             total);
+    for (int d = 0; d < 2; ++d)
+        QCOMPARE(scalar("select count(*) from Sale_Bill where intFillManID = ?", {10 + d}).toInt(),
+                 kBillsPerDesk);
+
+    // Each bill's stock-out and card booking are its own, under its code.
+    const QList<QVariant> ids = [] {
+        QList<QVariant> out;
+        QSqlQuery q(DMSys->Connection());
+        q.exec("select intID from Sale_Bill order by intID");
+        while (q.next())
+            out << q.value(0);
+        return out;
+    }();
+    for (const QVariant& id : ids) {
+        const QString code = scalar("select vhrBillCode from Sale_Bill where intID = ?", {id}).toString();
+        QCOMPARE(traces(id.toInt()),
+                 QStringList({QStringLiteral("%1|%2|1").arg(code).arg(product), code + "|30"}));
+    }
+    QCOMPARE(productStock(product), 1000.0 - total);
+    for (int d = 0; d < 2; ++d)
+        QCOMPARE(cardBalance(cards[d]), Money::fromInt(100000 - 30 * kBillsPerDesk));
+
+    // Backing out any bill gives back its own product and money only.
+    for (int n : {0, 1, 57, 200, 201, 399}) {
+        const int billId = ids.at(n).toInt();
+        const int card = scalar("select intCardID from Sale_Bill where intID = ?", {billId}).toInt();
+        const int other = card == cards[0] ? cards[1] : cards[0];
+        const double stock = productStock(product);
+        const Money cardBefore = cardBalance(card);
+        const Money otherBefore = cardBalance(other);
+        const QStringList othersBefore =
+            rows("select s.intID, s.intBackOut, m.intID, m.intBackOut from Sale_Bill s"
+                 " left join Material_Bill m on m.uSaleBillGUID = s.uGUID where s.intID <> ? order by 1, 3",
+                 {billId});
+        QString message;
+        QVERIFY2(TSaleBillCommands::BackOutBill(billId, message), qPrintable(message));
+        QCOMPARE(traces(billId), QStringList());
+        QCOMPARE(productStock(product), stock + 1);
+        QCOMPARE(cardBalance(card), cardBefore + Money::fromInt(30));
+        QCOMPARE(cardBalance(other), otherBefore);
+        QCOMPARE(
+            rows("select s.intID, s.intBackOut, m.intID, m.intBackOut from Sale_Bill s"
+                 " left join Material_Bill m on m.uSaleBillGUID = s.uGUID where s.intID <> ? order by 1, 3",
+                 {billId}),
+            othersBefore);
+    }
+}
+
+void tst_SaleTwoDesks::storedTwinsAreToldApart()
+{
+    // A database from before the codes were unique, holding two settled
+    // bills of one code.
+    exec("drop index UX_Sale_Bill_LiveCode");
+    exec("delete from Sys_SchemaVersion where vhrFile = '0450_unique_bill_codes.sql'");
+    const int product = SaleTest::item("P01", "洗发水", 1, kPrice);
+    buyIn(product, 10);
+    const int card = moneyCard("A001", 1000);
+    Desk desk;
+    const int first = desk.Settle(product, card);
+    const int second = desk.Settle(product, card);
+    QVERIFY(first > 0 && second > 0);
+    const QString code = scalar("select vhrBillCode from Sale_Bill where intID = ?", {first}).toString();
+    // The twin's rows carry the same code, as they were written then.
+    exec("update Sale_Bill set vhrBillCode = ? where intID = ?", {code, second});
+    exec("update Material_Bill set vhrOPKey = ? where uSaleBillGUID = (select uGUID from Sale_Bill where "
+         "intID = ?)",
+         {code, second});
+    exec("update Member_AccountDetail set vhrOPKey = ? where intID in (select intCardDetailID"
+         " from Sale_BillPayDetails where intBillID = ?)",
+         {code, second});
+    const QStringList firstTraces = traces(first);
+
+    // The schema update keeps the first bill's code and renames the twin.
+    QSqlDatabase db = DMSys->Connection();
+    DbSchema::apply(db);
+    QCOMPARE(scalar("select vhrBillCode from Sale_Bill where intID = ?", {first}).toString(), code);
+    QCOMPARE(scalar("select vhrBillCode from Sale_Bill where intID = ?", {second}).toString(),
+             QStringLiteral("%1-%2").arg(code).arg(second));
+    // From now on the code cannot be stored twice among live bills.
+    QVERIFY(!QSqlQuery(db).exec(
+        QStringLiteral("update Sale_Bill set vhrBillCode = '%1' where intID = %2").arg(code).arg(second)));
+
+    // Backing the twin out gives back its own product and money only.
+    const Money before = cardBalance(card);
+    QString message;
+    QVERIFY2(TSaleBillCommands::BackOutBill(second, message), qPrintable(message));
+    QCOMPARE(traces(first), firstTraces);
+    QCOMPARE(traces(second), QStringList());
+    QCOMPARE(productStock(product), 9.0);
+    QCOMPARE(cardBalance(card), before + Money::fromInt(30));
+
+    // A new bill numbers on after the first bill's code.
+    const int third = desk.Settle(product, card);
+    QVERIFY(third > 0);
+    QCOMPARE(scalar("select vhrBillCode from Sale_Bill where intID = ?", {third}).toLongLong(),
+             code.toLongLong() + 1);
+}
+
+KORVANE_TEST_MAIN(tst_SaleTwoDesks)
+KORVANE_TEST_MAIN(SaleDeskWorker)
+
+} // namespace tst_SaleTwoDesks_unit
+#include "tst_SaleTwoDesks.moc"
