@@ -1,5 +1,8 @@
 #include "cards/ui/frmMemberCardTypeEdit.h"
 
+#include "core/Errors.h"
+#include "core/ui/FieldInput.h"
+
 #include "core/Messenger.h"
 
 #include <QCheckBox>
@@ -210,19 +213,19 @@ bool TfrmMemberCardTypeEdit::Apply()
     r.gainRote = edGainRote->value();
     r.showNo = edShowNo->value();
     r.remark = edRemark->text();
-    if (!Money::parse(edBaseValue->text(), &r.baseValue))
-        r.baseValue = Money();
-    if (!Money::parse(edMinimum->text(), &r.minimumMoney))
-        r.minimumMoney = Money();
     QString message, field;
-    if (m_saleType == int(CardSaleType::Time)) {
-        r.hasTimeRatio = true;
-        if (!Money::parse(edTimeMoney->text(), &r.timeMoney))
-            r.timeMoney = Money();
-        bool ok = false;
-        r.timeRate = edTimeRate->text().trimmed().toDouble(&ok);
-        if (!ok)
-            r.timeRate = 0;
+    try {
+        r.baseValue = FieldInput::Money2(edBaseValue, QStringLiteral("卡面值"));
+        r.minimumMoney =
+            FieldInput::Money2(edMinimum, QStringLiteral("最小余额"), -FieldInput::kMaxMoney);
+        if (m_saleType == int(CardSaleType::Time)) {
+            r.hasTimeRatio = true;
+            r.timeMoney = FieldInput::Money2(edTimeMoney, QStringLiteral("次数比(元)"));
+            r.timeRate = FieldInput::Number(edTimeRate, QStringLiteral("次数比(次)"), {0, 99999});
+        }
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+        return false;
     }
     try {
         if (!TCardTypes::ValidateCardType(r, message, field) ||
