@@ -26,7 +26,9 @@ TfrmMDIMain::TfrmMDIMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMDIMain"));
     setWindowTitle(QStringLiteral("rereredi"));
-    setMinimumSize(1024, 768);
+    // Smaller than a 1024x768 screen, so that the maximized window keeps its
+    // status bar above the desktop panel.
+    setMinimumSize(800, 600);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setBackground(QColor(0xe9, 0xee, 0xf3));
