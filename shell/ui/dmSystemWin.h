@@ -92,6 +92,9 @@ signals:
     void MainFormDeactivate();
     void MainFormActivate();
 
+    // Whether the close query just made a backup the operator asked for.
+    bool BackupMadeOnClose() const { return m_backupMade; }
+
 private slots:
     void onTagTriggered();
 

@@ -257,6 +257,10 @@ void TfrmMDIMain::FormClose()
                                         IMessenger::Warning);
             break;
         default: {
+            // Just backed up by hand: one question at a close is enough; the
+            // choice is asked at a later close.
+            if (dmSystemWin && dmSystemWin->BackupMadeOnClose())
+                break;
             const auto answer =
                 Messenger().ask(QStringLiteral("是否设置数据自动备份？\n\r数据自动备份:"
                                                "可能会覆盖以前自动备份的数据,可以在系统运行参数中设置."),
