@@ -860,7 +860,7 @@ void TfrmSaleBill::wireSettle()
     };
     settle.EnableCommand = [this](bool enabled) {
         if (QAction* a = m_commands.value(QStringLiteral("mnuAccountClick")))
-            a->setEnabled(enabled);
+            a->setEnabled(enabled && !(m_bill->HasBill() && m_bill->IsBackedOut()));
     };
     settle.FocusPayment = [this] { m_payFrame->FocusPayInput(); };
     settle.FocusCardNo = [this] {
@@ -1014,6 +1014,9 @@ void TfrmSaleBill::showStamps()
 {
     m_settledStamp->setVisible(m_bill->HasBill() && m_bill->IsSettled());
     m_voidStamp->setVisible(m_bill->HasBill() && m_bill->IsBackedOut());
+    // A void bill is never settled.
+    if (QAction* settle = m_commands.value(QStringLiteral("mnuAccountClick")))
+        settle->setEnabled(!(m_bill->HasBill() && m_bill->IsBackedOut()));
 }
 
 void TfrmSaleBill::lockControls(bool editable)
