@@ -18,6 +18,12 @@ QString plain(double v)
     return t;
 }
 
+const QRegularExpression& decimalText()
+{
+    static const QRegularExpression kDecimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    return kDecimal;
+}
+
 [[noreturn]] void refuseNumber(const QString& caption)
 {
     RaiseError(QStringLiteral("“%1”必须是有效的数字.").arg(caption));
@@ -40,16 +46,23 @@ void checkRange(double v, const QString& caption, double min, double max)
 
 Money Money2(const QString& text, const QString& caption, Money min, Money max, bool allowEmpty)
 {
-    const QString t = text.trimmed();
+    // Amounts are shown with thousands separators and may come back so.
+    const QString t = QString(text).remove(QLatin1Char(',')).trimmed();
     if (t.isEmpty()) {
         if (!allowEmpty)
             refuseEmpty(caption);
         checkRange(0, caption, min.toDouble(), max.toDouble());
         return Money();
     }
-    Money value;
-    if (t.size() > kMaxNumberLength || !Money::parse(t, &value))
+    if (t.size() > kMaxNumberLength || !decimalText().match(t).hasMatch())
         refuseNumber(caption);
+    Money value;
+    // A number too large for money at all.
+    if (!Money::parse(t, &value)) {
+        if (t.startsWith(QLatin1Char('-')))
+            RaiseError(QStringLiteral("“%1”不能小于%2.").arg(caption, plain(min.toDouble())));
+        RaiseError(QStringLiteral("“%1”不能大于%2.").arg(caption, plain(max.toDouble())));
+    }
     value = value.rounded2();
     if (value < min)
         RaiseError(QStringLiteral("“%1”不能小于%2.").arg(caption, plain(min.toDouble())));
@@ -67,8 +80,7 @@ double Number(const QString& text, const QString& caption, TRange range, bool al
         checkRange(0, caption, range.min, range.max);
         return 0;
     }
-    static const QRegularExpression kDecimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (t.size() > kMaxNumberLength || !kDecimal.match(t).hasMatch())
+    if (t.size() > kMaxNumberLength || !decimalText().match(t).hasMatch())
         refuseNumber(caption);
     bool ok = false;
     const double v = t.toDouble(&ok);
