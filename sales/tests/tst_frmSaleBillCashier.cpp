@@ -57,6 +57,8 @@ private slots:
     void impossibleReceiptSaysSo();
     void memberPanelShowsTheBalanceAfterPaying();
     void frontDeskFits1024x768();
+    void badFiguresRefused_data();
+    void badFiguresRefused();
 
 private:
     std::unique_ptr<TfrmSaleBill> showWindow();
@@ -261,6 +263,41 @@ void tst_frmSaleBillCashier::frontDeskFits1024x768()
     const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
     if (!shots.isEmpty())
         window->grab().save(QDir(shots).filePath("frontdesk-1024x768.png"));
+}
+
+void tst_frmSaleBillCashier::badFiguresRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString tooLong(10000, QChar('5'));
+    QTest::newRow("优惠金额 letters") << "decPreferentialMoney" << "abc" << "“优惠金额”必须是有效的数字.";
+    QTest::newRow("优惠金额 1e17") << "decPreferentialMoney" << "99999999999999999"
+                                  << "“优惠金额”不能大于99999999.99.";
+    QTest::newRow("优惠金额 10000 chars") << "decPreferentialMoney" << tooLong << "“优惠金额”必须是有效的数字.";
+    QTest::newRow("提成系数 letters") << "decGainMoneyRote" << "x" << "“提成系数”必须是有效的数字.";
+    QTest::newRow("提成系数 -5") << "decGainMoneyRote" << "-5" << "“提成系数”不能小于0.01.";
+    QTest::newRow("提成系数 1e17") << "decGainMoneyRote" << "99999999999999999" << "“提成系数”不能大于1.";
+}
+
+void tst_frmSaleBillCashier::badFiguresRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    auto window = showWindow();
+    addItem(*window, m_item);
+    const QVariant before = window->Bill()->Value(column);
+    auto* field = qobject_cast<QLineEdit*>(window->Field(column));
+    QVERIFY(field);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(typed);
+    field->setModified(true);
+    emit field->editingFinished();
+    QCOMPARE(m_messenger->messages, QStringList(message));
+    QCOMPARE(window->Bill()->Value(column), before);
+    QCOMPARE(window->Bill()->MoneyValue("decAccountReceivable"), Money::fromInt(100));
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleBillCashier)
