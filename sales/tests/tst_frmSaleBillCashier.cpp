@@ -3,6 +3,7 @@
 // member panel after the card paid.
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillSettle.h"
@@ -178,12 +179,9 @@ void tst_frmSaleBillCashier::receiptReachesThePreview()
     // Yes to the receipt; the preview that shows is closed.
     m_messenger->scriptAnswers({IMessenger::Yes});
     QString previewTitle;
-    QTimer::singleShot(0, this, [&] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-            previewTitle = preview->windowTitle();
-            preview->reject();
-        }
+    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        previewTitle = d->windowTitle();
+        d->reject();
     });
     QTest::keyClick(window.get(), Qt::Key_F6);
     QCOMPARE(m_messenger->questions, QStringList("结算成功！是否打印小票？"));
@@ -206,11 +204,9 @@ void tst_frmSaleBillCashier::impossibleReceiptSaysSo()
     enterCard(*window, "A001");
     m_messenger->scriptAnswers({IMessenger::Yes});
     bool previewShown = false;
-    QTimer::singleShot(0, this, [&] {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-            previewShown = true;
-            preview->reject();
-        }
+    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        previewShown = true;
+        d->reject();
     });
     QTest::keyClick(window.get(), Qt::Key_F6);
     QVERIFY(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt() == 1);
