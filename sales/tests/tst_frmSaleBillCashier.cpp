@@ -79,6 +79,8 @@ void tst_frmSaleBillCashier::init()
     m_rig = std::make_unique<PaymentRig>();
     m_messenger = std::make_unique<ScriptedMessenger>();
     DM_Member->LoadSettings();
+    // The card holder's password prompt is tested with the settle itself.
+    DM_Member->SetNeedCardPasswordOnPayment(false);
     DM_Sale = new TDM_Sale;
     DM_Sale->LoadSettings();
     fm_SelectItemTool = new Tfm_SelectItemTool;
