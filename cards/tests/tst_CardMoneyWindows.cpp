@@ -321,6 +321,7 @@ void tst_CardMoneyWindows::depositRefusesBadMoney()
     QFETCH(QString, credited);
     QFETCH(QString, message);
     newCard(1, 0);
+    const int details = TestSql::value("select count(*) from Member_AccountDetail").toInt();
     TfrmMemberCardManage window(TfrmMemberCardManage::PageDeposit, "C001");
     auto* page = child<TFram_CardDeposit>(&window, "Fram_CardDeposit");
     window.show();
@@ -332,7 +333,7 @@ void tst_CardMoneyWindows::depositRefusesBadMoney()
     page->btnSaveMoney->click();
     QCOMPARE(m_rig->messenger.messages, QStringList(message));
     QCOMPARE(TestSql::value("select count(*) from SaveMoneyBill").toInt(), 0);
-    QCOMPARE(TestSql::value("select count(*) from Member_AccountDetail").toInt(), 0);
+    QCOMPARE(TestSql::value("select count(*) from Member_AccountDetail").toInt(), details);
 }
 
 KORVANE_TEST_MAIN(tst_CardMoneyWindows)
