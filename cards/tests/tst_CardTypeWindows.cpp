@@ -65,6 +65,7 @@ private slots:
     void timeEditorRefusesZeroRatio();
     void badNumbersRefused_data();
     void badNumbersRefused();
+    void packageOffersItemsWithoutCategory();
     void packageEditorAndDepositModes();
     void discountWindow();
 
@@ -328,6 +329,23 @@ void tst_CardTypeWindows::badNumbersRefused()
     QVERIFY(!w.Apply());
     QCOMPARE(m_msg->messages, QStringList(message));
     QCOMPARE(scalar("select count(*) from Member_CardType").toInt(), 0);
+}
+
+void tst_CardTypeWindows::packageOffersItemsWithoutCategory()
+{
+    // A new shop: services and products without categories yet.
+    insert("insert into ProductItem (vhrCode, vhrName, intDataType, intProItemType, bitIsStop, decOutPrice)"
+           " values ('0001', '洗剪吹', 0, 0, 0, 30), ('0002', '洗发水', 1, null, 0, 50),"
+           " ('0003', '停用的', 0, 0, 1, 10)");
+    Tfm_ModifyCardTypeInfo w(0);
+    QCOMPARE(w.gridAddable->rowCount(), 2);
+    QCOMPARE(w.lblAddableCount->text(), QStringLiteral("项目数：2"));
+    QStringList names;
+    for (int r = 0; r < w.gridAddable->rowCount(); ++r)
+        for (int c = 0; c < w.gridAddable->columnCount(); ++c)
+            if (w.gridAddable->item(r, c))
+                names << w.gridAddable->item(r, c)->text();
+    QVERIFY2(names.contains("洗剪吹") && names.contains("洗发水"), qPrintable(names.join('|')));
 }
 
 KORVANE_TEST_MAIN(tst_CardTypeWindows)
