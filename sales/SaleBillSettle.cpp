@@ -20,10 +20,10 @@
 #include "sales/SvrItemEntryModel.h"
 
 #include <QLocale>
-#include <cmath>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <cmath>
 
 namespace {
 

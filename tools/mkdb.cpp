@@ -14,7 +14,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const bool help = args.size() > 1 && (args.at(1) == QLatin1String("-h") || args.at(1) == QLatin1String("--help"));
+    const bool help =
+        args.size() > 1 && (args.at(1) == QLatin1String("-h") || args.at(1) == QLatin1String("--help"));
     if (help || args.size() > 2 || (args.size() < 2 && qEnvironmentVariableIsEmpty("KORVANE_HOME"))) {
         // Without a folder the database would land beside this tool.
         std::fprintf(help ? stdout : stderr,

@@ -308,11 +308,19 @@ void tst_CardMoneyWindows::depositRefusesBadMoney_data()
     QTest::addColumn<QString>("paid");
     QTest::addColumn<QString>("credited");
     QTest::addColumn<QString>("message");
-    QTest::newRow("letters") << "abc" << "100" << "“存款实收”必须是有效的数字.";
-    QTest::newRow("-5") << "100" << "-5" << "“充值金额”不能小于0.";
-    QTest::newRow("1e17") << "99999999999999999" << "100" << "“存款实收”不能大于99999999.99.";
+    QTest::newRow("letters") << "abc"
+                             << "100"
+                             << "“存款实收”必须是有效的数字.";
+    QTest::newRow("-5") << "100"
+                        << "-5"
+                        << "“充值金额”不能小于0.";
+    QTest::newRow("1e17") << "99999999999999999"
+                          << "100"
+                          << "“存款实收”不能大于99999999.99.";
     QTest::newRow("10000 chars") << "100" << QString(10000, QChar('8')) << "“充值金额”必须是有效的数字.";
-    QTest::newRow("empty") << "" << "100" << "请输入存款实收金额";
+    QTest::newRow("empty") << ""
+                           << "100"
+                           << "请输入存款实收金额";
 }
 
 void tst_CardMoneyWindows::depositRefusesBadMoney()

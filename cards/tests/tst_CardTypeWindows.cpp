@@ -305,13 +305,22 @@ void tst_CardTypeWindows::badNumbersRefused_data()
     const QList<std::pair<QString, QString>> fields = {
         {"edTimeMoney", "次数比(元)"}, {"edTimeRate", "次数比(次)"}, {"edBaseValue", "卡面值"}};
     for (const auto& [field, caption] : fields) {
-        QTest::newRow(qPrintable(field + " letters")) << field << "abc" << "“" + caption + "”必须是有效的数字.";
-        QTest::newRow(qPrintable(field + " -5")) << field << "-5" << "“" + caption + "”不能小于0.";
-        QTest::newRow(qPrintable(field + " 10000 chars")) << field << tooLong << "“" + caption + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(field + " letters")) << field << "abc"
+                                                      << "“" + caption + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(field + " -5")) << field << "-5"
+                                                 << "“" + caption + "”不能小于0.";
+        QTest::newRow(qPrintable(field + " 10000 chars"))
+            << field << tooLong << "“" + caption + "”必须是有效的数字.";
     }
-    QTest::newRow("edTimeMoney 1e17") << "edTimeMoney" << "99999999999999999" << "“次数比(元)”不能大于99999999.99.";
-    QTest::newRow("edTimeRate 1e17") << "edTimeRate" << "99999999999999999" << "“次数比(次)”不能大于99999.";
-    QTest::newRow("edMinimum letters") << "edMinimum" << "x1" << "“最小余额”必须是有效的数字.";
+    QTest::newRow("edTimeMoney 1e17") << "edTimeMoney"
+                                      << "99999999999999999"
+                                      << "“次数比(元)”不能大于99999999.99.";
+    QTest::newRow("edTimeRate 1e17") << "edTimeRate"
+                                     << "99999999999999999"
+                                     << "“次数比(次)”不能大于99999.";
+    QTest::newRow("edMinimum letters") << "edMinimum"
+                                       << "x1"
+                                       << "“最小余额”必须是有效的数字.";
 }
 
 void tst_CardTypeWindows::badNumbersRefused()
@@ -321,8 +330,8 @@ void tst_CardTypeWindows::badNumbersRefused()
     QFETCH(QString, message);
     TfrmMemberCardTypeEdit w(0, 2);
     w.edName->setText("十次卡");
-    QLineEdit* edit = field == "edTimeMoney" ? w.edTimeMoney
-                      : field == "edTimeRate" ? w.edTimeRate
+    QLineEdit* edit = field == "edTimeMoney"   ? w.edTimeMoney
+                      : field == "edTimeRate"  ? w.edTimeRate
                       : field == "edBaseValue" ? w.edBaseValue
                                                : w.edMinimum;
     edit->setText(typed);

@@ -314,9 +314,12 @@ void tst_frmMemberCardInfo::badMoneyRefused_data()
     for (const char* caption : {"存款实收", "充值金额"}) {
         const QString c = QString::fromUtf8(caption);
         const QString field = c == "存款实收" ? "cxCE_FUNDMoney" : "cxCE_AccountMoney";
-        QTest::newRow(qPrintable(c + " letters")) << field << "abc" << "“" + c + "”必须是有效的数字.";
-        QTest::newRow(qPrintable(c + " -5")) << field << "-5" << "“" + c + "”不能小于0.";
-        QTest::newRow(qPrintable(c + " 1e17")) << field << "99999999999999999" << "“" + c + "”不能大于99999999.99.";
+        QTest::newRow(qPrintable(c + " letters")) << field << "abc"
+                                                  << "“" + c + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(c + " -5")) << field << "-5"
+                                             << "“" + c + "”不能小于0.";
+        QTest::newRow(qPrintable(c + " 1e17")) << field << "99999999999999999"
+                                               << "“" + c + "”不能大于99999999.99.";
         QTest::newRow(qPrintable(c + " 10000 chars")) << field << tooLong << "“" + c + "”必须是有效的数字.";
     }
 }
@@ -351,7 +354,8 @@ void tst_frmMemberCardInfo::fitsTheScreen()
     dialog.show();
     dialog.resize(dialog.width(), std::min(dialog.height(), 768 - 38));
     QTRY_VERIFY(dialog.height() <= 730);
-    QVERIFY2(dialog.minimumSizeHint().height() <= 730, qPrintable(QString::number(dialog.minimumSizeHint().height())));
+    QVERIFY2(dialog.minimumSizeHint().height() <= 730,
+             qPrintable(QString::number(dialog.minimumSizeHint().height())));
     for (QPushButton* b : {dialog.BtnOK, dialog.BtnCancel}) {
         const QRect at(b->mapTo(&dialog, QPoint(0, 0)), b->size());
         QVERIFY(QRect(QPoint(0, 0), dialog.size()).contains(at));

@@ -162,9 +162,10 @@ void TfrmMemberCardInfo::fitToScreen()
     const QSize form = m_form->sizeHint();
     const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    ScreenFit::Resize(this, QSize(form.width() + margins + scrollBar,
-                                  form.height() + BtnOK->sizeHint().height() + 3 * layout()->spacing() +
-                                      layout()->contentsMargins().top() + layout()->contentsMargins().bottom()));
+    ScreenFit::Resize(this,
+                      QSize(form.width() + margins + scrollBar,
+                            form.height() + BtnOK->sizeHint().height() + 3 * layout()->spacing() +
+                                layout()->contentsMargins().top() + layout()->contentsMargins().bottom()));
 }
 
 int TfrmMemberCardInfo::EditCard(int cardId, int memberId, int saleType, int cardTypeId)

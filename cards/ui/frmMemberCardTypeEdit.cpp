@@ -216,8 +216,7 @@ bool TfrmMemberCardTypeEdit::Apply()
     QString message, field;
     try {
         r.baseValue = FieldInput::Money2(edBaseValue, QStringLiteral("卡面值"));
-        r.minimumMoney =
-            FieldInput::Money2(edMinimum, QStringLiteral("最小余额"), -FieldInput::kMaxMoney);
+        r.minimumMoney = FieldInput::Money2(edMinimum, QStringLiteral("最小余额"), -FieldInput::kMaxMoney);
         if (m_saleType == int(CardSaleType::Time)) {
             r.hasTimeRatio = true;
             r.timeMoney = FieldInput::Money2(edTimeMoney, QStringLiteral("次数比(元)"));

@@ -115,8 +115,7 @@ int Integer(const QString& text, const QString& caption, int min, int max, bool 
 
 namespace {
 
-template <typename Read>
-auto onField(QLineEdit* field, Read read)
+template <typename Read> auto onField(QLineEdit* field, Read read)
 {
     try {
         return read(field->text());

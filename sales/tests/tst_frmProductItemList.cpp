@@ -296,11 +296,14 @@ void tst_frmProductItemList::badNumbersRefused_data()
     const QString tooLong(10000, QChar('9'));
     for (const auto& [field, caption] : {std::pair{"price", "零售价"}, std::pair{"cost", "成本价"}}) {
         const QString c = QString::fromUtf8(caption);
-        QTest::newRow(qPrintable(QString(field) + " letters")) << field << "abc" << "“" + c + "”必须是有效的数字.";
-        QTest::newRow(qPrintable(QString(field) + " -5")) << field << "-5" << "“" + c + "”不能小于0.";
-        QTest::newRow(qPrintable(QString(field) + " 1e17"))
-            << field << "99999999999999999" << "“" + c + "”不能大于99999999.99.";
-        QTest::newRow(qPrintable(QString(field) + " 10000 chars")) << field << tooLong << "“" + c + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(QString(field) + " letters")) << field << "abc"
+                                                               << "“" + c + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(QString(field) + " -5")) << field << "-5"
+                                                          << "“" + c + "”不能小于0.";
+        QTest::newRow(qPrintable(QString(field) + " 1e17")) << field << "99999999999999999"
+                                                            << "“" + c + "”不能大于99999999.99.";
+        QTest::newRow(qPrintable(QString(field) + " 10000 chars"))
+            << field << tooLong << "“" + c + "”必须是有效的数字.";
     }
 }
 

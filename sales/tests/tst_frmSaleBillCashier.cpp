@@ -242,9 +242,10 @@ void tst_frmSaleBillCashier::frontDeskFits1024x768()
     // A 1024x768 screen less the window frame.
     window->resize(1024 - 8, 768 - 38);
     QTRY_COMPARE(window->size(), QSize(1024 - 8, 768 - 38));
-    QVERIFY2(window->minimumSizeHint().width() <= 1016 && window->minimumSizeHint().height() <= 730,
-             qPrintable(QString("%1x%2").arg(window->minimumSizeHint().width())
-                            .arg(window->minimumSizeHint().height())));
+    QVERIFY2(
+        window->minimumSizeHint().width() <= 1016 && window->minimumSizeHint().height() <= 730,
+        qPrintable(
+            QString("%1x%2").arg(window->minimumSizeHint().width()).arg(window->minimumSizeHint().height())));
     const auto wholeOnScreen = [&](QWidget* w) {
         const QRect at(w->mapTo(window.get(), QPoint(0, 0)), w->size());
         return w->isVisible() && QRect(QPoint(0, 0), window->size()).contains(at) &&
@@ -269,13 +270,23 @@ void tst_frmSaleBillCashier::badFiguresRefused_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     const QString tooLong(10000, QChar('5'));
-    QTest::newRow("优惠金额 letters") << "decPreferentialMoney" << "abc" << "“优惠金额”必须是有效的数字.";
-    QTest::newRow("优惠金额 1e17") << "decPreferentialMoney" << "99999999999999999"
-                                  << "“优惠金额”不能大于99999999.99.";
-    QTest::newRow("优惠金额 10000 chars") << "decPreferentialMoney" << tooLong << "“优惠金额”必须是有效的数字.";
-    QTest::newRow("提成系数 letters") << "decGainMoneyRote" << "x" << "“提成系数”必须是有效的数字.";
-    QTest::newRow("提成系数 -5") << "decGainMoneyRote" << "-5" << "“提成系数”不能小于0.01.";
-    QTest::newRow("提成系数 1e17") << "decGainMoneyRote" << "99999999999999999" << "“提成系数”不能大于1.";
+    QTest::newRow("优惠金额 letters") << "decPreferentialMoney"
+                                      << "abc"
+                                      << "“优惠金额”必须是有效的数字.";
+    QTest::newRow("优惠金额 1e17") << "decPreferentialMoney"
+                                   << "99999999999999999"
+                                   << "“优惠金额”不能大于99999999.99.";
+    QTest::newRow("优惠金额 10000 chars")
+        << "decPreferentialMoney" << tooLong << "“优惠金额”必须是有效的数字.";
+    QTest::newRow("提成系数 letters") << "decGainMoneyRote"
+                                      << "x"
+                                      << "“提成系数”必须是有效的数字.";
+    QTest::newRow("提成系数 -5") << "decGainMoneyRote"
+                                 << "-5"
+                                 << "“提成系数”不能小于0.01.";
+    QTest::newRow("提成系数 1e17") << "decGainMoneyRote"
+                                   << "99999999999999999"
+                                   << "“提成系数”不能大于1.";
 }
 
 void tst_frmSaleBillCashier::badFiguresRefused()

@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -22,6 +21,7 @@
 #include <QSplitter>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -275,7 +275,8 @@ void TfrmProductItemList::applyColumns()
         m_grid->setColumnHidden(c, hidden);
         header->moveSection(header->visualIndex(c), visual++);
         if (field == QLatin1String("bitIsStop") && !m_grid->itemDelegateForColumn(c))
-            m_grid->setItemDelegateForColumn(c, new TFlagText(QStringLiteral("是"), QStringLiteral("否"), m_grid));
+            m_grid->setItemDelegateForColumn(
+                c, new TFlagText(QStringLiteral("是"), QStringLiteral("否"), m_grid));
         else if (field == QLatin1String("intNotSell") && !m_grid->itemDelegateForColumn(c))
             m_grid->setItemDelegateForColumn(c, new TFlagText(QStringLiteral("禁止"), QString(), m_grid));
     }

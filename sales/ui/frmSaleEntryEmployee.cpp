@@ -10,9 +10,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QIdentityProxyModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
