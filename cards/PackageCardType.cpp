@@ -67,11 +67,15 @@ void TPackageCardType::LoadCardType(int id)
         }
     }
     renumber();
-    TDAOQuery q(DMSys->Connection(),
-                QStringLiteral("select p.intID, p.intProItemType, b.vhrName, p.vhrCode, p.vhrName, p.uGUID"
-                               " from ProductItem p join BaseData b on b.intID=p.intProItemType"
-                               " where coalesce(p.bitIsStop,0)=0 and b.intParentID in (3, 4)"
-                               " order by b.intParentID, p.vhrCode"));
+    TDAOQuery q(
+        DMSys->Connection(),
+        // Items not yet put in a category are offered too (services
+        // first): a new shop has no categories.
+        QStringLiteral("select p.intID, p.intProItemType, b.vhrName, p.vhrCode, p.vhrName, p.uGUID"
+                       " from ProductItem p left join BaseData b on b.intID=p.intProItemType"
+                       " where coalesce(p.bitIsStop,0)=0 and (b.intParentID in (3, 4)"
+                       " or (b.intID is null and coalesce(p.intDataType,0) in (0, 1)))"
+                       " order by coalesce(b.intParentID, 3 + coalesce(p.intDataType,0)), p.vhrCode"));
     q.open();
     while (q.next()) {
         if (inPackage.contains(q.value(0).toInt()))

@@ -332,7 +332,11 @@ void TDM_Model_Member::LoadCardAccountHistory(int cardId, int accountId, QStanda
             out = amount;
             running -= amount;
         } else {
+            // A booking undone (a bill backed out): what it took and what
+            // went back both show; the balance stays as it was.
             category = QStringLiteral("(作废)") + category;
+            in = amount;
+            out = amount;
         }
         QVariantMap row{{QStringLiteral("dtmTime"), q.value(0)},
                         {QStringLiteral("vhrBillCode"), q.value(1)},

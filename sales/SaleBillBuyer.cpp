@@ -119,6 +119,18 @@ bool TSaleBillBuyer::FillMemberByCardNo(const QString& typed, bool quiet)
     return true;
 }
 
+void TSaleBillBuyer::RefreshCard()
+{
+    if (m_card.isEmpty())
+        return;
+    const QVariantMap fresh = FindUsableCard(m_card.value(QStringLiteral("vhrCardNO")).toString());
+    if (fresh.isEmpty() || fresh.value(QStringLiteral("intID")) != m_card.value(QStringLiteral("intID")))
+        return;
+    m_card = fresh;
+    if (CardShown)
+        CardShown();
+}
+
 void TSaleBillBuyer::writeBuyerFromCard()
 {
     TBatchDataSet* bill = billRow();

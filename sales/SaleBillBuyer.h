@@ -94,6 +94,9 @@ public:
     void PickBuyer();
     // The card of a stored bill shown again (from vhrBuyerCardCode).
     void ShowLoadedBillCard();
+    // Reads the shown card again (its balances, points and times after a
+    // booking) and shows it; the bill is not touched.
+    void RefreshCard();
 
     // ---- discounts and display ----
     // Classic mode: every entry's discount by its item's default discount.

@@ -1,5 +1,7 @@
 #include "sales/SaleBillSettle.h"
 
+#include <cmath>
+
 #include "core/BatchDataSet.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
@@ -21,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <cmath>
 
 namespace {
 
@@ -101,9 +104,9 @@ void TSaleBillSettle::FeedPayment(int timeItemLines, double amount)
     else if (c.kind == toInt(CardSaleType::Times)) {
         if (cardId > 0)
             m_pay.BindTimeCard(cardId);
-        const QVariant times = m_bill.Value(QStringLiteral("decReceiveMoney"));
-        if (!times.isNull())
-            m_pay.SetOldTimeCardTimes(times.toInt());
+        // A time card pays one time for each unit of the bill's entries; a
+        // part of a unit still takes a whole time.
+        m_pay.SetOldTimeCardTimes(amount > 0 ? int(std::ceil(amount - 1e-6)) : 0);
     } else
         m_pay.BindMoneyCard(cardId);
     m_pay.SetBillMemberID(m_bill.MemberId());
@@ -125,6 +128,9 @@ void TSaleBillSettle::FeedPayment(int timeItemLines, double amount)
     if (m_pay.GetBoundCardKind() != 2)
         m_pay.SetBillTotals(timeItemLines, m_bill.MoneyValue(QStringLiteral("decSaleTotal")),
                             m_bill.MoneyValue(QStringLiteral("decAccountReceivable")), amount);
+    // A time card with nothing to take offers no mode yet.
+    if (mode == toInt(PayMode::TimesCard) && m_pay.Model().Totals().intShouldPayTime_Old <= 0)
+        return;
     try {
         m_pay.SelectPayMode(mode);
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 // Creates a new database in a program folder from the schema files.
 //   korvane-mkdb [program-folder]
-// The folder defaults to KORVANE_HOME. An existing database is left alone.
+// The folder defaults to KORVANE_HOME; with neither, only the usage is
+// printed. An existing database is left alone.
 #include "core/DBHelper.h"
 #include "core/DbSchema.h"
 
@@ -13,6 +14,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const bool help =
+        args.size() > 1 && (args.at(1) == QLatin1String("-h") || args.at(1) == QLatin1String("--help"));
+    if (help || args.size() > 2 || (args.size() < 2 && qEnvironmentVariableIsEmpty("KORVANE_HOME"))) {
+        // Without a folder the database would land beside this tool.
+        std::fprintf(help ? stdout : stderr,
+                     "usage: korvane-mkdb <program-folder>\n"
+                     "Creates Data/ with a new database in the program folder (default: $KORVANE_HOME).\n"
+                     "An existing database is left alone.\n");
+        return help ? 0 : 2;
+    }
     if (args.size() > 1)
         qputenv("KORVANE_HOME", QDir(args.at(1)).absolutePath().toUtf8());
     const QString file = TDBHelper::GetDataBaseDir() + TDBHelper::GetDataBaseFileName();

@@ -89,6 +89,8 @@ private slots:
     void cleanup();
 
     void depositPage();
+    void depositRefusesBadMoney_data();
+    void depositRefusesBadMoney();
     void withdrawalPage();
     void historyWindows();
     void businessDayWindow();
@@ -301,6 +303,47 @@ void tst_CardMoneyWindows::businessDayWindow()
     window.ComboBox_TurnoverDays->setCurrentIndex(window.ComboBox_TurnoverDays->count() - 1);
     QVERIFY(window.Btn_GetData->isEnabled());
     QCOMPARE(window.StatusBar->text(), QStringLiteral("记录数: 0"));
+}
+
+void tst_CardMoneyWindows::depositRefusesBadMoney_data()
+{
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("credited");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letters") << "abc"
+                             << "100"
+                             << "“存款实收”必须是有效的数字.";
+    QTest::newRow("-5") << "100"
+                        << "-5"
+                        << "“充值金额”不能小于0.";
+    QTest::newRow("1e17") << "99999999999999999"
+                          << "100"
+                          << "“存款实收”不能大于99999999.99.";
+    QTest::newRow("10000 chars") << "100" << QString(10000, QChar('8')) << "“充值金额”必须是有效的数字.";
+    QTest::newRow("empty") << ""
+                           << "100"
+                           << "请输入存款实收金额";
+}
+
+void tst_CardMoneyWindows::depositRefusesBadMoney()
+{
+    QFETCH(QString, paid);
+    QFETCH(QString, credited);
+    QFETCH(QString, message);
+    newCard(1, 0);
+    const int details = TestSql::value("select count(*) from Member_AccountDetail").toInt();
+    TfrmMemberCardManage window(TfrmMemberCardManage::PageDeposit, "C001");
+    auto* page = child<TFram_CardDeposit>(&window, "Fram_CardDeposit");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    child<QPushButton>(&window, "btnFindCardNO")->click();
+    QVERIFY2(window.CardLoaded(), qPrintable(m_rig->messenger.messages.join('|')));
+    page->C_FUNDMoney->setText(paid);
+    page->C_AccountMoney->setText(credited);
+    page->btnSaveMoney->click();
+    QCOMPARE(m_rig->messenger.messages, QStringList(message));
+    QCOMPARE(TestSql::value("select count(*) from SaveMoneyBill").toInt(), 0);
+    QCOMPARE(TestSql::value("select count(*) from Member_AccountDetail").toInt(), details);
 }
 
 KORVANE_TEST_MAIN(tst_CardMoneyWindows)

@@ -65,6 +65,9 @@ private slots:
     void registeredAndOpened();
     void listDeleteAndStop();
     void timeEditorRefusesZeroRatio();
+    void badNumbersRefused_data();
+    void badNumbersRefused();
+    void packageOffersItemsWithoutCategory();
     void packageEditorAndDepositModes();
     void discountWindow();
 
@@ -293,6 +296,67 @@ void tst_CardTypeWindows::discountWindow()
     w.SelectCardType(1);
     w.SelectTab(0);
     QCOMPARE(w.gridLines->item(0, 1)->text(), QString());
+}
+
+void tst_CardTypeWindows::badNumbersRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString tooLong(10000, QChar('7'));
+    const QList<std::pair<QString, QString>> fields = {
+        {"edTimeMoney", "次数比(元)"}, {"edTimeRate", "次数比(次)"}, {"edBaseValue", "卡面值"}};
+    for (const auto& [field, caption] : fields) {
+        QTest::newRow(qPrintable(field + " letters")) << field << "abc"
+                                                      << "“" + caption + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(field + " -5")) << field << "-5"
+                                                 << "“" + caption + "”不能小于0.";
+        QTest::newRow(qPrintable(field + " 10000 chars"))
+            << field << tooLong << "“" + caption + "”必须是有效的数字.";
+    }
+    QTest::newRow("edTimeMoney 1e17") << "edTimeMoney"
+                                      << "99999999999999999"
+                                      << "“次数比(元)”不能大于99999999.99.";
+    QTest::newRow("edTimeRate 1e17") << "edTimeRate"
+                                     << "99999999999999999"
+                                     << "“次数比(次)”不能大于99999.";
+    QTest::newRow("edMinimum letters") << "edMinimum"
+                                       << "x1"
+                                       << "“最小余额”必须是有效的数字.";
+}
+
+void tst_CardTypeWindows::badNumbersRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TfrmMemberCardTypeEdit w(0, 2);
+    w.edName->setText("十次卡");
+    QLineEdit* edit = field == "edTimeMoney"   ? w.edTimeMoney
+                      : field == "edTimeRate"  ? w.edTimeRate
+                      : field == "edBaseValue" ? w.edBaseValue
+                                               : w.edMinimum;
+    edit->setText(typed);
+    QVERIFY(!w.Apply());
+    QCOMPARE(m_msg->messages, QStringList(message));
+    QCOMPARE(scalar("select count(*) from Member_CardType").toInt(), 0);
+}
+
+void tst_CardTypeWindows::packageOffersItemsWithoutCategory()
+{
+    // A new shop: services and products without categories yet.
+    insert("insert into ProductItem (vhrCode, vhrName, intDataType, intProItemType, bitIsStop, decOutPrice)"
+           " values ('0001', '洗剪吹', 0, 0, 0, 30), ('0002', '洗发水', 1, null, 0, 50),"
+           " ('0003', '停用的', 0, 0, 1, 10)");
+    Tfm_ModifyCardTypeInfo w(0);
+    QCOMPARE(w.gridAddable->rowCount(), 2);
+    QCOMPARE(w.lblAddableCount->text(), QStringLiteral("项目数：2"));
+    QStringList names;
+    for (int r = 0; r < w.gridAddable->rowCount(); ++r)
+        for (int c = 0; c < w.gridAddable->columnCount(); ++c)
+            if (w.gridAddable->item(r, c))
+                names << w.gridAddable->item(r, c)->text();
+    QVERIFY2(names.contains("洗剪吹") && names.contains("洗发水"), qPrintable(names.join('|')));
 }
 
 KORVANE_TEST_MAIN(tst_CardTypeWindows)

@@ -452,6 +452,9 @@ void tst_GiftsAndPoints::accountHistory()
         QCOMPARE(columnOf(w.Table, "vhrOperateCategory"),
                  QStringList({"账户充值", "前台收银", "(作废)前台收银"}));
         QCOMPARE(columnOf(w.Table, "decSurplus"), QStringList({"100.00", "70.00", "70.00"}));
+        // The backed-out sale shows what it took and what went back.
+        QCOMPARE(columnOf(w.Table, "decInMoney"), QStringList({"100.00", "", "10.00"}));
+        QCOMPARE(columnOf(w.Table, "decOutMoney"), QStringList({"", "30.00", "10.00"}));
         QCOMPARE(columnOf(w.Table, "dtmTime").value(0), QStringLiteral("2024-03-01 10:20"));
         QVERIFY(!w.Grid->isColumnHidden(4));
         QVERIFY(w.Grid->isColumnHidden(10));

@@ -80,6 +80,9 @@ private slots:
     void protectionCodeBeforeSave();
     void existingCardNeedsEditRight_data();
     void existingCardNeedsEditRight();
+    void badMoneyRefused_data();
+    void badMoneyRefused();
+    void fitsTheScreen();
 
 private:
     std::unique_ptr<CardIssueTestRig> m_rig;
@@ -302,6 +305,65 @@ void tst_frmMemberCardInfo::existingCardNeedsEditRight()
     if (editable)
         QCOMPARE(value("select vhrEditMan from Member_CardInfo where intID=?", {cardId}).toString(),
                  QStringLiteral("李四"));
+}
+
+void tst_frmMemberCardInfo::badMoneyRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString tooLong(10000, QChar('1'));
+    for (const char* caption : {"存款实收", "充值金额"}) {
+        const QString c = QString::fromUtf8(caption);
+        const QString field = c == "存款实收" ? "cxCE_FUNDMoney" : "cxCE_AccountMoney";
+        QTest::newRow(qPrintable(c + " letters")) << field << "abc"
+                                                  << "“" + c + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(c + " -5")) << field << "-5"
+                                             << "“" + c + "”不能小于0.";
+        QTest::newRow(qPrintable(c + " 1e17")) << field << "99999999999999999"
+                                               << "“" + c + "”不能大于99999999.99.";
+        QTest::newRow(qPrintable(c + " 10000 chars")) << field << tooLong << "“" + c + "”必须是有效的数字.";
+    }
+}
+
+void tst_frmMemberCardInfo::badMoneyRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    const int type = newType(QStringLiteral("金卡"), 1);
+    TfrmMemberCardInfo dialog(0, 0, 1, type);
+    TFram_MemberCardInfo* card = dialog.Fram_MemberCardInfo1;
+    typeNewMember(dialog, "0007", QStringLiteral("赵六"));
+    card->fram_MemberCardNO1->SetCardNO("C200");
+    typePaid(card, "100");
+    (field == "cxCE_FUNDMoney" ? card->cxCE_FUNDMoney : card->cxCE_AccountMoney)->setText(typed);
+    dialog.Ok();
+    QCOMPARE(dialog.Result(), 0);
+    QCOMPARE(m_rig->pos.messenger.messages, QStringList(message));
+    // Nothing is written: neither the member nor the card.
+    QCOMPARE(value("select count(*) from Member_Info").toInt(), 0);
+    QCOMPARE(value("select count(*) from Member_CardInfo").toInt(), 0);
+    QCOMPARE(value("select count(*) from SaveMoneyBill").toInt(), 0);
+}
+
+void tst_frmMemberCardInfo::fitsTheScreen()
+{
+    newType(QStringLiteral("金卡"), 1);
+    TfrmMemberCardInfo dialog(0, 0, 1, 0);
+    // On a 1024x768 screen less the frame the buttons stay in view; the form
+    // scrolls.
+    dialog.show();
+    dialog.resize(dialog.width(), std::min(dialog.height(), 768 - 38));
+    QTRY_VERIFY(dialog.height() <= 730);
+    QVERIFY2(dialog.minimumSizeHint().height() <= 730,
+             qPrintable(QString::number(dialog.minimumSizeHint().height())));
+    for (QPushButton* b : {dialog.BtnOK, dialog.BtnCancel}) {
+        const QRect at(b->mapTo(&dialog, QPoint(0, 0)), b->size());
+        QVERIFY(QRect(QPoint(0, 0), dialog.size()).contains(at));
+    }
+    if (const QByteArray dir = qgetenv("KORVANE_SHOTS"); !dir.isEmpty())
+        dialog.grab().save(QString::fromLocal8Bit(dir) + "/card-issue-1024x768.png");
 }
 
 KORVANE_TEST_MAIN(tst_frmMemberCardInfo)

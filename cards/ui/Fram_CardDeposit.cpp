@@ -1,5 +1,8 @@
 #include "cards/ui/Fram_CardDeposit.h"
 
+#include "core/Errors.h"
+#include "core/ui/FieldInput.h"
+
 #include "cards/CardReceipts.h"
 #include "cards/ui/CardMoneyGrids.h"
 #include "cards/ui/frmAddToSaveMoneyBill.h"
@@ -162,6 +165,15 @@ bool TFram_CardDeposit::DoDeposit(QString& message)
     const QStandardItemModel* card = m_host.Card ? m_host.Card() : nullptr;
     if (!card || card->rowCount() < 1) {
         message = QStringLiteral("请先验证会员卡");
+        return false;
+    }
+    try {
+        FieldInput::Money2(C_FUNDMoney, QStringLiteral("存款实收"));
+        FieldInput::Money2(C_AccountMoney, QStringLiteral("充值金额"));
+        if (C_AddDesc->isVisible())
+            FieldInput::Number(C_AddDesc, QStringLiteral("送积分"), {});
+    } catch (const std::exception& e) {
+        message = ErrorText(e);
         return false;
     }
     TCardDepositWithdrawal::TDepositInput in;

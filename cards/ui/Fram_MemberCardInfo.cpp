@@ -1,5 +1,7 @@
 #include "cards/ui/Fram_MemberCardInfo.h"
 
+#include "core/ui/FieldInput.h"
+
 #include "cards/ui/Fram_SelFundModeSet.h"
 #include "cards/ui/fram_MemberCardNO.h"
 #include "cards/ui/frmInputPSW.h"
@@ -55,6 +57,17 @@ bool moneyOf(const QLineEdit* e, Money& m)
 {
     m = Money();
     return !e->text().trimmed().isEmpty() && Money::parse(e->text(), &m);
+}
+
+// A typed amount: an empty field gives none, anything else must be an
+// amount the field can take.
+bool typedMoney(QLineEdit* e, const QString& caption, Money& m)
+{
+    m = Money();
+    if (e->text().trimmed().isEmpty())
+        return false;
+    m = FieldInput::Money2(e, caption);
+    return true;
 }
 
 QString timeText(const QDateTime& t)
@@ -517,22 +530,21 @@ void TFram_MemberCardInfo::collect()
     }
     m_input.discount = DBNEh_Discount->value();
     m_input.credit = Money::fromInt(DBNEh_Credit->value());
-    Money::parse(DBNEh_TimeMoney->text(), &m_input.timeMoney);
-    m_input.timeRate = 0;
-    Conversion::TryToFloat(DBNEh_TimeRate->text(), &m_input.timeRate);
+    m_input.timeMoney = FieldInput::Money2(DBNEh_TimeMoney, QStringLiteral("次数比(元)"));
+    m_input.timeRate = FieldInput::Number(DBNEh_TimeRate, QStringLiteral("次数比(次)"), {0, 99999});
     m_input.validity = C_LiftTerminateTime->date() == C_LiftTerminateTime->minimumDate()
                            ? QDateTime()
                            : C_LiftTerminateTime->date().startOfDay();
     m_input.remark = DBEh_Remark->text();
     m_input.password = DBEh_Password->text();
     m_input.passwordConfirm = DBEh_Password_Re->text();
-    m_input.hasPaid = moneyOf(cxCE_FUNDMoney, m_input.paid);
-    m_input.hasCredited = moneyOf(cxCE_AccountMoney, m_input.credited);
+    m_input.hasPaid = typedMoney(cxCE_FUNDMoney, QStringLiteral("存款实收"), m_input.paid);
+    m_input.hasCredited = typedMoney(cxCE_AccountMoney, QStringLiteral("充值金额"), m_input.credited);
     m_input.payMode = C_PayMode->currentData().toInt();
-    m_input.hasBonusPoints = moneyOf(DBNEh_AddDesc, m_input.bonusPoints);
+    m_input.hasBonusPoints = typedMoney(DBNEh_AddDesc, QStringLiteral("送积分"), m_input.bonusPoints);
     m_input.depositLines = Fram_SelFundModeSet1->Lines();
     m_input.gainKind = m_gainKind;
-    moneyOf(cxCE_GainBase, m_input.gainBase);
+    typedMoney(cxCE_GainBase, QStringLiteral("提成基数"), m_input.gainBase);
     // The grid hands its employees over afresh before each save.
     m_gains.clear();
     if (Issuing())

@@ -1,5 +1,7 @@
 #include "cards/ui/fm_ModifyCardTypeInfo.h"
 
+#include "core/ui/FieldInput.h"
+
 #include "cards/ui/fm_FundModeSetting.h"
 #include "core/Conversion.h"
 #include "core/Messenger.h"
@@ -357,26 +359,23 @@ void Tfm_ModifyCardTypeInfo::collectRecord()
     r.code = edCode->text();
     r.name = edName->text();
     r.showNo = edShowNo->value();
-    r.jfRate = 0;
-    Conversion::TryToFloat(edJFRate->text(), &r.jfRate);
+    r.jfRate = FieldInput::Number(edJFRate, QStringLiteral("积分比"), {});
     r.hasJFRate = true;
-    r.discount = 0;
-    Conversion::TryToFloat(edDiscount->text(), &r.discount);
-    if (!Money::parse(edMinimum->text(), &r.minimumMoney))
-        r.minimumMoney = Money();
+    r.discount = FieldInput::Number(edDiscount, QStringLiteral("折扣率"), {0, 1});
+    r.minimumMoney = FieldInput::Money2(edMinimum, QStringLiteral("最小余额"), -FieldInput::kMaxMoney);
     r.remark = edRemark->text();
     r.isWithdrawal = cbWithdrawal->isChecked();
     r.isStop = cbStop->isChecked();
     r.lifeDays = edLifeDays->value();
-    r.openPaid = moneyOfModifyCardTypeInfo(edPaid);
-    r.openGift = moneyOfModifyCardTypeInfo(edGift);
+    r.openPaid = FieldInput::Money2(edPaid, QStringLiteral("开卡充值实收总额"));
+    r.openGift = FieldInput::Money2(edGift, QStringLiteral("开卡充值赠送额"));
 }
 
 bool Tfm_ModifyCardTypeInfo::SaveCardType()
 {
-    collectRecord();
     QString message;
     try {
+        collectRecord();
         if (m_data.SaveCardType(message)) {
             refreshFigures();
             return true;

@@ -1,5 +1,8 @@
 #include "cards/ui/frmAddToSaveMoneyBill.h"
 
+#include "core/Errors.h"
+#include "core/ui/FieldInput.h"
+
 #include "cards/CardDepositWithdrawal.h"
 #include "cards/ui/CardMoneyGrids.h"
 #include "core/Messenger.h"
@@ -113,6 +116,13 @@ bool TfrmAddToSaveMoneyBill::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmAddToSaveMoneyBill::btnOKClick()
 {
+    try {
+        FieldInput::Money2(C_FUNDMoney, QStringLiteral("存款实收"));
+        FieldInput::Money2(C_AccountMoney, QStringLiteral("充值金额"));
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+        return;
+    }
     TCardDepositWithdrawal::TAppendInput in;
     if (m_timeSet && C_BillTime->dateTime() > C_BillTime->minimumDateTime())
         in.billTime = C_BillTime->dateTime();

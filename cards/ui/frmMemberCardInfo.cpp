@@ -1,5 +1,7 @@
 #include "cards/ui/frmMemberCardInfo.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include "cards/ui/Fram_MemberCardInfo.h"
 #include "cards/ui/fm_AvailableCardAccountBalance.h"
 #include "cards/ui/fram_MemberCardNO.h"
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,9 +81,15 @@ TfrmMemberCardInfo::TfrmMemberCardInfo(int cardId, int memberId, int saleType, i
     bottom->addWidget(BtnOK);
     bottom->addWidget(BtnCancel);
 
+    // The member and the card scroll on a screen too low for them; the
+    // buttons stay in view.
+    m_form = new QWidget(this);
+    auto* formLayout = new QVBoxLayout(m_form);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(memberBox);
+    formLayout->addWidget(cardBox);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(memberBox);
-    layout->addWidget(cardBox);
+    layout->addWidget(ScreenFit::Scrolling(m_form, this), 1);
     layout->addLayout(bottom);
 
     connect(BtnOK, &QPushButton::clicked, this, &TfrmMemberCardInfo::Ok);
@@ -144,6 +154,18 @@ TfrmMemberCardInfo::TfrmMemberCardInfo(int cardId, int memberId, int saleType, i
 
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+    fitToScreen();
+}
+
+void TfrmMemberCardInfo::fitToScreen()
+{
+    const QSize form = m_form->sizeHint();
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ScreenFit::Resize(this,
+                      QSize(form.width() + margins + scrollBar,
+                            form.height() + BtnOK->sizeHint().height() + 3 * layout()->spacing() +
+                                layout()->contentsMargins().top() + layout()->contentsMargins().bottom()));
 }
 
 int TfrmMemberCardInfo::EditCard(int cardId, int memberId, int saleType, int cardTypeId)

@@ -52,7 +52,10 @@ protected:
 private:
     void showProtectionState();
     void markMemberButtons(bool newMember);
+    // Opens at the form's size, bounded by the screen.
+    void fitToScreen();
 
+    QWidget* m_form = nullptr;
     int m_saleType = 0;
     bool m_cardReadOnly = false;
     bool m_memberReadOnly = false;

@@ -1,6 +1,9 @@
 #include "cards/ui/frmMemberCardTypeEdit.h"
 
 #include "core/Conversion.h"
+#include "core/Errors.h"
+#include "core/ui/FieldInput.h"
+
 #include "core/Messenger.h"
 
 #include <QCheckBox>
@@ -211,17 +214,18 @@ bool TfrmMemberCardTypeEdit::Apply()
     r.gainRote = edGainRote->value();
     r.showNo = edShowNo->value();
     r.remark = edRemark->text();
-    if (!Money::parse(edBaseValue->text(), &r.baseValue))
-        r.baseValue = Money();
-    if (!Money::parse(edMinimum->text(), &r.minimumMoney))
-        r.minimumMoney = Money();
     QString message, field;
-    if (m_saleType == int(CardSaleType::Times)) {
-        r.hasTimeRatio = true;
-        if (!Money::parse(edTimeMoney->text(), &r.timeMoney))
-            r.timeMoney = Money();
-        if (!Conversion::TryToFloat(edTimeRate->text(), &r.timeRate))
-            r.timeRate = 0;
+    try {
+        r.baseValue = FieldInput::Money2(edBaseValue, QStringLiteral("卡面值"));
+        r.minimumMoney = FieldInput::Money2(edMinimum, QStringLiteral("最小余额"), -FieldInput::kMaxMoney);
+        if (m_saleType == int(CardSaleType::Times)) {
+            r.hasTimeRatio = true;
+            r.timeMoney = FieldInput::Money2(edTimeMoney, QStringLiteral("次数比(元)"));
+            r.timeRate = FieldInput::Number(edTimeRate, QStringLiteral("次数比(次)"), {0, 99999});
+        }
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+        return false;
     }
     try {
         if (!TCardTypes::ValidateCardType(r, message, field) ||

@@ -539,7 +539,7 @@ void tst_MemberTopUp::accountHistory()
                          MemoryTable::Value(table.get(), r, "decOutMoney").toString(),
                          MemoryTable::Value(table.get(), r, "decSurplus").toString());
     QCOMPARE(rows, QStringList({QStringLiteral("账户充值|100||100"), QStringLiteral("前台收银||30|70"),
-                                QStringLiteral("(作废)前台收银|||70")}));
+                                QStringLiteral("(作废)前台收银|10|10|70")}));
 
     // A stored-value account made with type 1 is a money account too; a
     // plain time card has no account history.

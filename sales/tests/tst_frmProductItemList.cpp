@@ -41,6 +41,9 @@ private slots:
     void recalcCodesAsksFirst();
     void newItemUnderTheRoot();
     void stepsRefusedWriteNothing();
+    void badNumbersRefused_data();
+    void badNumbersRefused();
+    void flagsShownAsWords();
 
 private:
     void logIn(const QString& right104, bool showCost = false);
@@ -285,6 +288,61 @@ void tst_frmProductItemList::stepsRefusedWriteNothing()
     QVERIFY(edit.Save(true));
     QCOMPARE(TestSql::rows("select vhrCode, decRate from SvrItemOperate order by vhrCode"),
              QStringList({"01|0", "02|100", "07|100"}));
+}
+
+void tst_frmProductItemList::badNumbersRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString tooLong(10000, QChar('9'));
+    for (const auto& [field, caption] : {std::pair{"price", "零售价"}, std::pair{"cost", "成本价"}}) {
+        const QString c = QString::fromUtf8(caption);
+        QTest::newRow(qPrintable(QString(field) + " letters")) << field << "abc"
+                                                               << "“" + c + "”必须是有效的数字.";
+        QTest::newRow(qPrintable(QString(field) + " -5")) << field << "-5"
+                                                          << "“" + c + "”不能小于0.";
+        QTest::newRow(qPrintable(QString(field) + " 1e17")) << field << "99999999999999999"
+                                                            << "“" + c + "”不能大于99999999.99.";
+        QTest::newRow(qPrintable(QString(field) + " 10000 chars"))
+            << field << tooLong << "“" + c + "”必须是有效的数字.";
+    }
+}
+
+void tst_frmProductItemList::badNumbersRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TfrmProductItemEdit edit("服务项目", TfrmProductItemEdit::NewState, 0, 0, 0);
+    edit.NameBox()->setText("洗剪吹");
+    (field == "price" ? edit.PriceBox() : edit.CostBox())->setText(typed);
+    QVERIFY(!edit.Save(true));
+    QCOMPARE(m_msg->messages, QStringList(message));
+    QCOMPARE(TestSql::rows("select count(*) from ProductItem"), QStringList("0"));
+    // A price within its range is taken.
+    (field == "price" ? edit.PriceBox() : edit.CostBox())->setText("35.5");
+    QVERIFY(edit.Save(true));
+    QCOMPARE(TestSql::rows(field == "price" ? "select decOutPrice from ProductItem"
+                                            : "select decCost from ProductItem"),
+             QStringList("35.5"));
+}
+
+void tst_frmProductItemList::flagsShownAsWords()
+{
+    item("001", "洗剪吹");
+    TestSql::exec("update ProductItem set intNotSell = 1");
+    logIn("w");
+    TfrmProductItemList list(0, TfrmProductItemList::Browse);
+    list.show();
+    const QAbstractItemModel* model = list.Grid()->model();
+    int stop = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == "是否停用")
+            stop = c;
+    QVERIFY(stop >= 0);
+    const QModelIndex at = model->index(0, stop);
+    QCOMPARE(list.Grid()->itemDelegateForColumn(stop)->displayText(at.data(), QLocale()), QString("否"));
 }
 
 KORVANE_TEST_MAIN(tst_frmProductItemList)

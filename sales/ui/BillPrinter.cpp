@@ -1,5 +1,7 @@
 #include "sales/ui/BillPrinter.h"
 
+#include "core/Messenger.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -7,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTextDocument>
 #include <QToolBar>
 
@@ -50,15 +53,32 @@ bool PrintToPdf(const TDMBillPrint::TDocument& doc, const QString& fileName)
     return QFileInfo(fileName).size() > 0;
 }
 
+bool HasPrinter()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 bool Print(const TDMBillPrint::TDocument& doc, int copies)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!printer.isValid())
+    // Without a printer the painter cannot start and nothing would come out.
+    if (!printer.isValid() || !HasPrinter() ||
+        (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()))
         return false;
     printer.setPageLayout(PageLayout(doc));
     printer.setCopyCount(std::max(copies, 1));
     printOn(doc, &printer);
-    return printer.printerState() != QPrinter::Error;
+    return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+void PrintOrPreview(const TDMBillPrint::TDocument& doc, int copies, QWidget* parent)
+{
+    if (HasPrinter()) {
+        if (Print(doc, copies))
+            return;
+        Messenger().showMessage(QStringLiteral("打印机不能打印，请检查打印机；单据将显示在打印预览中."));
+    }
+    Preview(doc, parent);
 }
 
 void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent)
@@ -76,8 +96,8 @@ void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent)
             const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("存为PDF"),
                                                               doc.page.name + QStringLiteral(".pdf"),
                                                               QStringLiteral("PDF文件(*.pdf)"));
-            if (!file.isEmpty())
-                PrintToPdf(doc, file);
+            if (!file.isEmpty() && !PrintToPdf(doc, file))
+                Messenger().showMessage(QStringLiteral("不能保存PDF文件: %1").arg(file));
         });
     }
     dialog.resize(720, 800);

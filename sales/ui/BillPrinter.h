@@ -23,5 +23,11 @@ bool PrintToPdf(const TDMBillPrint::TDocument& doc, const QString& fileName);
 bool Print(const TDMBillPrint::TDocument& doc, int copies = 1);
 // Shows the preview modally.
 void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent = nullptr);
+// Whether a printer is installed to print on.
+bool HasPrinter();
+// Prints the copies on the default printer. Without a printer the preview
+// shows instead (from where the bill is printed or saved as PDF); when the
+// printer fails, the cashier is told so and the preview shows.
+void PrintOrPreview(const TDMBillPrint::TDocument& doc, int copies = 1, QWidget* parent = nullptr);
 
 } // namespace BillPrinter

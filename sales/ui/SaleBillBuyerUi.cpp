@@ -2,6 +2,7 @@
 // field and its buttons, the member display, the customer chooser and the
 // customer display.
 #include "core/Money.h"
+#include "core/dm_DAO.h"
 #include "devices/ui/fm_EnrollSearch.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
@@ -58,6 +59,11 @@ void TfrmSaleBill::wireBuyer()
         }
     };
     m_bill->ShowBillCard = [this] { m_buyer->ShowLoadedBillCard(); };
+    // The shown card follows its bookings: money and points through the
+    // ledger's change signal, times when the bill that took them is shown.
+    if (dm_DAO)
+        connect(
+            dm_DAO, &Tdm_DAO::AccountChanged, this, [this] { m_buyer->RefreshCard(); }, Qt::QueuedConnection);
 
     // A typed number is looked up when the field is left; the message boxes
     // of the lookup take the focus, which must not look it up again.
@@ -109,11 +115,11 @@ void TfrmSaleBill::showCard()
     set(QStringLiteral("享受折扣"),
         value("decDiscount").isNull() ? QString() : value("decDiscount").toString());
     set(QStringLiteral("积分"), value("JF").isNull() ? QString() : QString::number(value("JF").toDouble()));
-    set(QStringLiteral("积分比"), value("decJFRate").isNull()
-                                      ? QString()
-                                      : QLocale(QLocale::Chinese, QLocale::China)
-                                                .toString(value("decJFRate").toDouble() * 100, 'f', 2) +
-                                            QLatin1Char('%'));
+    set(QStringLiteral("积分比"),
+        value("decJFRate").isNull()
+            ? QString()
+            : QLocale(QLocale::Chinese, QLocale::China).toString(value("decJFRate").toDouble(), 'f', 2) +
+                  QLatin1Char('%'));
     set(QStringLiteral("消费方式"), saleTypeText(value("intSaleType").toInt()));
     const QString times =
         has && !value("intTime").isNull() ? QString::number(value("intTime").toInt()) : QString();

@@ -332,7 +332,14 @@ void pickItem(Window& w)
     if (!entries->IsOpen())
         return;
     try {
-        const int row = TClassicEntries::AppendEntry(kind);
+        // The empty line a bill starts with (or one left blank) takes the
+        // item; a new line is added only when there is none.
+        int row = -1;
+        for (int r = 0; r < entries->RowCount() && row < 0; ++r)
+            if (entries->Value(r, QStringLiteral("intItemID")).toInt() <= 0)
+                row = r;
+        if (row < 0)
+            row = TClassicEntries::AppendEntry(kind);
         TClassicEntries::EditCell(kind, row, TClassicEntryGrid::ItemField(), itemId);
     } catch (const std::exception& e) {
         box(ErrorText(e));
@@ -427,6 +434,20 @@ TSaleBillCommandHooks& SaleBillCommandHooks()
     static TSaleBillCommandHooks hooks = [] {
         TSaleBillCommandHooks h;
         h.AskAdminPassword = [](const QString& action, QWidget* parent) {
+            // An administrator without a password proves nothing by an empty
+            // entry: the cashier is told, and the operator's own right on
+            // the front desk decides.
+            if (DMSys->CheckUserPassword(QStringLiteral("11"), QString())) {
+                const int window = DM_Sale && DM_Sale->GetNewMode() ? 508 : 501;
+                if (DMSys->GetCurrentUserRight(window) != TDMSys::RightWrite) {
+                    Messenger().showMessage(
+                        QStringLiteral("管理员没有设置密码，当前操作员没有“%1”的权限.").arg(action));
+                    return false;
+                }
+                Messenger().showMessage(
+                    QStringLiteral("管理员没有设置密码，“%1”按当前操作员的权限进行.").arg(action));
+                return true;
+            }
             return TfrmInputPSW::AskPassword(
                 1, 0,
                 [](int id, const QString& password) {

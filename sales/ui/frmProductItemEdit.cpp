@@ -1,5 +1,7 @@
 #include "sales/ui/frmProductItemEdit.h"
 
+#include "core/ui/FieldInput.h"
+
 #include "core/CommonFunctions.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
@@ -48,10 +50,12 @@ QLineEdit* numberBox(QWidget* parent)
     return box;
 }
 
-QVariant numberOf(const QLineEdit* box)
+// A typed number within its range; an empty field stays empty.
+QVariant numberOf(QLineEdit* box, const QString& caption, FieldInput::TRange range = {})
 {
-    const QString t = box->text().trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(t.toDouble());
+    if (box->text().trimmed().isEmpty())
+        return QVariant();
+    return FieldInput::Number(box, caption, range);
 }
 
 QString textOf(const QVariant& v)
@@ -314,28 +318,28 @@ void TfrmProductItemEdit::collect()
     m_item.insert("vhrBarCode", m_barCode->text().trimmed());
     m_item.insert("intProItemType", m_category->currentData().toInt());
     m_item.insert("intUnit", m_unit->currentData().toInt());
-    m_item.insert("decOutPrice", numberOf(m_price));
+    m_item.insert("decOutPrice", numberOf(m_price, QStringLiteral("零售价")));
     if (!m_costRow->isHidden()) {
-        m_item.insert("decCost", numberOf(m_cost));
+        m_item.insert("decCost", numberOf(m_cost, QStringLiteral("成本价")));
         m_item.insert("bitCostPercent", m_costPercent->isChecked() ? 1 : 0);
     }
-    m_item.insert("decGainRate", numberOf(m_gainRate));
+    m_item.insert("decGainRate", numberOf(m_gainRate, QStringLiteral("提成率"), {0, 100}));
     m_item.insert("vhrRemark", m_remark->text());
     if (TProductItemCatalogue::ConnectedEdition)
         m_item.insert("vhrGlobalCode", m_globalCode->text().trimmed());
     m_item.insert("intGainType", m_gainType->currentData().toInt());
-    m_item.insert("decGainValue", numberOf(m_gainValue));
+    m_item.insert("decGainValue", numberOf(m_gainValue, QStringLiteral("非指定客提成")));
     m_item.insert("intGainType_A", m_gainTypeA->currentData().toInt());
-    m_item.insert("decGainValue_A", numberOf(m_gainValueA));
+    m_item.insert("decGainValue_A", numberOf(m_gainValueA, QStringLiteral("指定客提成")));
     if (m_dataType == TProductItemCatalogue::Product) {
         m_item.insert("intProducerID", m_producer->currentData().toInt());
         m_item.insert("intProviderID", m_provider->currentData().toInt());
         m_item.insert("vhrSpec", m_spec->currentText());
         m_item.insert("vhrModel", m_model->currentText());
-        m_item.insert("decLowerLimit", numberOf(m_lower));
-        m_item.insert("decUpperLimit", numberOf(m_upper));
+        m_item.insert("decLowerLimit", numberOf(m_lower, QStringLiteral("下限")));
+        m_item.insert("decUpperLimit", numberOf(m_upper, QStringLiteral("上限")));
         m_item.insert("intUnitUp", m_unitUp->currentData().toInt());
-        m_item.insert("decUnitChangeRate", numberOf(m_rate));
+        m_item.insert("decUnitChangeRate", numberOf(m_rate, QStringLiteral("换算率")));
         m_item.insert("vhrProducingArea", m_area->text());
         m_item.insert("intNotSell", m_notSell->isChecked() ? 1 : 0);
     }
@@ -345,7 +349,12 @@ bool TfrmProductItemEdit::Save(bool close)
 {
     if (!m_open)
         return false;
-    collect();
+    try {
+        collect();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+        return false;
+    }
     try {
         TProductItemCatalogue(DMSys->Connection()).SaveItem(m_item, m_steps->Steps());
     } catch (const std::exception& e) {

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -50,6 +51,24 @@ const ListColumn kProductItemListColumns[] = {{"vhrCode", "编码", false},     
                                {"vhrProducer", "生产商", true},     {"vhrProvider", "供应商", true},
                                {"vhrProducingArea", "产地", true},  {"intNotSell", "外卖", true},
                                {"bitIsStop", "是否停用", false},    {"vhrRemark", "说明", false}};
+
+// A flag column shown as words: the text for a set flag, the other for
+// one not set.
+class TFlagText : public QStyledItemDelegate
+{
+public:
+    TFlagText(QString on, QString off, QObject* parent)
+        : QStyledItemDelegate(parent), m_on(std::move(on)), m_off(std::move(off))
+    {}
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return value.toInt() != 0 ? m_on : m_off;
+    }
+
+private:
+    QString m_on;
+    QString m_off;
+};
 
 } // namespace
 
@@ -255,6 +274,11 @@ void TfrmProductItemList::applyColumns()
                             field == QLatin1String("vhrGainType") || field == QLatin1String("decGainValue");
         m_grid->setColumnHidden(c, hidden);
         header->moveSection(header->visualIndex(c), visual++);
+        if (field == QLatin1String("bitIsStop") && !m_grid->itemDelegateForColumn(c))
+            m_grid->setItemDelegateForColumn(
+                c, new TFlagText(QStringLiteral("是"), QStringLiteral("否"), m_grid));
+        else if (field == QLatin1String("intNotSell") && !m_grid->itemDelegateForColumn(c))
+            m_grid->setItemDelegateForColumn(c, new TFlagText(QStringLiteral("禁止"), QString(), m_grid));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "sales/ui/frmSaleBill.h"
 
+#include "core/ui/FieldInput.h"
+#include "core/ui/ScreenFit.h"
+
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/frmInputPSW.h"
 #include "core/BatchDataSet.h"
@@ -29,7 +32,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -112,7 +114,7 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     setObjectName(QStringLiteral("frmSaleBill"));
     setWindowTitle(QStringLiteral("前台收银"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1260, 780);
+    ScreenFit::Resize(this, QSize(1260, 780));
     m_bill = new TSaleBillController(newMode, this);
     m_buyer = std::make_unique<TSaleBillBuyer>(m_bill);
     // The commission method of the employee settings decides whether a new
@@ -638,27 +640,39 @@ QWidget* TfrmSaleBill::buildTotals()
     m_saleTotal = figure(QStringLiteral("decSaleTotal"), QStringLiteral("消费合计"), true);
     m_discountTotal = figure(QStringLiteral("decDiscountTotal"), QStringLiteral("折后合计"), true);
     m_preferential = figure(QStringLiteral("decPreferentialMoney"), QStringLiteral("优惠金额"), false);
-    m_preferential->setValidator(new QDoubleValidator(-99999999, 99999999, 2, m_preferential));
+    m_preferential->setMaxLength(FieldInput::kMaxNumberLength);
     m_receivable = figure(QStringLiteral("decAccountReceivable"), QStringLiteral("应收金额"), true);
     m_receivable->setStyleSheet(QStringLiteral("color: #d00000;"));
     m_gainRote = figure(QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), false);
     m_gainRote->setMaximumWidth(60);
     m_gainRote->setToolTip(QStringLiteral("系数范围:0.01~1"));
-    m_gainRote->setValidator(new QDoubleValidator(0, 1, 2, m_gainRote));
+    m_gainRote->setMaxLength(FieldInput::kMaxNumberLength);
     row->addStretch(1);
     connect(m_preferential, &QLineEdit::editingFinished, this, [this] {
         if (m_filling || !m_preferential->isModified())
             return;
         m_preferential->setModified(false);
-        Money money;
-        const QString text = m_preferential->text().remove(QLatin1Char(',')).trimmed();
-        if (text.isEmpty() || Money::parse(text, &money))
-            m_bill->SetPreferentialMoney(money);
+        try {
+            m_bill->SetPreferentialMoney(
+                FieldInput::Money2(m_preferential, QStringLiteral("优惠金额"), -FieldInput::kMaxMoney));
+        } catch (const std::exception& e) {
+            // The bill keeps its amount; the field shows it again.
+            showBillValues();
+            Messenger().showMessage(ErrorText(e));
+        }
     });
     connect(m_gainRote, &QLineEdit::editingFinished, this, [this] {
-        if (!m_filling && m_gainRote->isModified()) {
-            m_gainRote->setModified(false);
-            m_bill->SetGainFactor(m_gainRote->text());
+        if (m_filling || !m_gainRote->isModified())
+            return;
+        m_gainRote->setModified(false);
+        try {
+            const QString text = m_gainRote->text().trimmed();
+            if (!text.isEmpty())
+                FieldInput::Number(m_gainRote, QStringLiteral("提成系数"), {0.01, 1});
+            m_bill->SetGainFactor(text);
+        } catch (const std::exception& e) {
+            showBillValues();
+            Messenger().showMessage(ErrorText(e));
         }
     });
 
@@ -710,6 +724,7 @@ void TfrmSaleBill::wireController()
     m_bill->BillShown = [this] {
         showBillValues();
         showStamps();
+        m_buyer->RefreshCard();
         if (!m_newMode) {
             m_serviceEntries->ApplyColumns();
             m_productEntries->ApplyColumns();
@@ -845,7 +860,7 @@ void TfrmSaleBill::wireSettle()
     };
     settle.EnableCommand = [this](bool enabled) {
         if (QAction* a = m_commands.value(QStringLiteral("mnuAccountClick")))
-            a->setEnabled(enabled);
+            a->setEnabled(enabled && !(m_bill->HasBill() && m_bill->IsBackedOut()));
     };
     settle.FocusPayment = [this] { m_payFrame->FocusPayInput(); };
     settle.FocusCardNo = [this] {
@@ -876,10 +891,10 @@ void TfrmSaleBill::wireSettle()
         if (!DMBillPrint)
             return;
         try {
-            if (!BillPrinter::Print(DMBillPrint->RenderSaleBill(m_bill->BillId())))
-                Messenger().showMessage(QStringLiteral("打印失败!"));
+            BillPrinter::PrintOrPreview(DMBillPrint->RenderSaleBill(m_bill->BillId()),
+                                        DM_Sale->GetSalePrintCopies(), this);
         } catch (const std::exception& e) {
-            Messenger().showMessage(ErrorText(e));
+            Messenger().showMessage(QStringLiteral("小票打印失败: ") + ErrorText(e));
         }
     };
     settle.VisualCardPrintVisible = [this] {
@@ -999,6 +1014,9 @@ void TfrmSaleBill::showStamps()
 {
     m_settledStamp->setVisible(m_bill->HasBill() && m_bill->IsSettled());
     m_voidStamp->setVisible(m_bill->HasBill() && m_bill->IsBackedOut());
+    // A void bill is never settled.
+    if (QAction* settle = m_commands.value(QStringLiteral("mnuAccountClick")))
+        settle->setEnabled(!(m_bill->HasBill() && m_bill->IsBackedOut()));
 }
 
 void TfrmSaleBill::lockControls(bool editable)

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +66,25 @@ public:
 
 private:
     const TMemoryPickList* m_list;
+};
+
+// The entry's employees under their captions.
+class TCaptionedEmployees : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        auto* set = static_cast<const TBatchDataSet*>(sourceModel());
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && set) {
+            if (section == set->FieldIndex(kAssigner))
+                return QStringLiteral("指定客");
+            if (section == set->FieldIndex(kEmployee))
+                return QStringLiteral("员工");
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
 };
 
 // 指定客: a check box toggled by a click.
@@ -123,7 +143,9 @@ TfrmSaleEntryEmployee::TfrmSaleEntryEmployee(QWidget* parent)
     TBatchDataSet* set = DM_Sale->EntryEmployees();
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh_SaleEmp"));
-    m_grid->setModel(set);
+    auto* captioned = new TCaptionedEmployees(this);
+    captioned->setSourceModel(set);
+    m_grid->setModel(captioned);
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -195,8 +217,6 @@ void TfrmSaleEntryEmployee::Prepare()
             m_grid->setColumnHidden(c, c != set->FieldIndex(kAssigner) && c != set->FieldIndex(kEmployee));
         m_grid->horizontalHeader()->moveSection(
             m_grid->horizontalHeader()->visualIndex(set->FieldIndex(kAssigner)), 0);
-        set->setHeaderData(set->FieldIndex(kAssigner), Qt::Horizontal, QStringLiteral("指定客"));
-        set->setHeaderData(set->FieldIndex(kEmployee), Qt::Horizontal, QStringLiteral("员工"));
         m_grid->setItemDelegateForColumn(set->FieldIndex(kAssigner), new TCheckDelegate(m_grid));
         m_grid->setItemDelegateForColumn(set->FieldIndex(kEmployee),
                                          new TEmployeeDelegate(m_pickList.get(), m_grid));
@@ -257,7 +277,7 @@ void TfrmSaleEntryEmployee::Append()
         return;
     const int row = set->Append();
     set->SetCurrentRow(row);
-    m_grid->setCurrentIndex(set->index(row, set->FieldIndex(kEmployee)));
+    m_grid->setCurrentIndex(m_grid->model()->index(row, set->FieldIndex(kEmployee)));
     DM_Sale->SetEntryEmployeesEditState(1);
 }
 

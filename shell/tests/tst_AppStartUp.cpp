@@ -246,7 +246,7 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     startUp.Finish();
     QVERIFY(frmMDIMain && frmMDIMain->isVisible());
     QCOMPARE(frmMDIMain->windowTitle(), QString("Korvane美容美发管理系统  专业版"));
-    QVERIFY(frmMDIMain->minimumSize().width() >= 1024 && frmMDIMain->minimumSize().height() >= 768);
+    QVERIFY(frmMDIMain->minimumSize().width() <= 1016 && frmMDIMain->minimumSize().height() <= 700);
     // The database is marked open until the shutdown.
     QVERIFY(QFile::exists(TDBHelper::OpenMarkerPath()));
     startUp.Shutdown();

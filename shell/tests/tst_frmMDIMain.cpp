@@ -132,7 +132,8 @@ void tst_frmMDIMain::startShowsTheMaximisedWindowOnTheFrontDesk()
     QCOMPARE(p.logins, 1);
     QVERIFY(frmMDIMain->ShowSequenceDone());
     QVERIFY(frmMDIMain->isMaximized() || frmMDIMain->windowState() & Qt::WindowMaximized);
-    QVERIFY(frmMDIMain->minimumWidth() >= 1024 && frmMDIMain->minimumHeight() >= 768);
+    // It fits a 1024x768 screen with its frame and a desktop panel.
+    QVERIFY(frmMDIMain->minimumWidth() <= 1016 && frmMDIMain->minimumHeight() <= 700);
     QCOMPARE(frmMDIMain->windowTitle(), DMSys->GetSystemTitle() + "  " + DMSys->GetSystemEdition());
     QCOMPARE(frmNavigation_Alder->CurrentPage(), 5);
     QCOMPARE(frmNavigation_Alder->TitleText(), QString("        前台管理"));

@@ -156,7 +156,7 @@ void InstallCardReceipts()
         if (mode == 2)
             BillPrinter::Preview(doc);
         else
-            BillPrinter::Print(doc);
+            BillPrinter::PrintOrPreview(doc);
     };
 }
 

@@ -51,10 +51,12 @@ QLabel* groupBar(const QString& caption, QWidget* parent)
 {
     auto* bar = new QLabel(caption, parent);
     bar->setObjectName(QStringLiteral("bar") + caption);
+    // White on the scheme's blue, darkening to the right: the heading reads
+    // on every part of its band.
     bar->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-weight: bold; padding: 4px 8px;"
                        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %2, stop:1 %3); }")
-            .arg(fromRgbValue(2458367).name(), fromRgbValue(16363373).name(), fromRgbValue(12679992).name()));
+            .arg(QColor(Qt::white).name(), fromRgbValue(12679992).name(), QColor(0x1e, 0x4a, 0x80).name()));
     return bar;
 }
 

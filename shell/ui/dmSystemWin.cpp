@@ -504,6 +504,7 @@ void TdmSystemWin::CompactDatabase()
 void TdmSystemWin::CloseQuery(QObject* sender, bool& mayClose)
 {
     Q_UNUSED(sender);
+    m_backupMade = false;
     if (DMSys->IsUpgradeRestarting()) {
         mayClose = true;
         return;

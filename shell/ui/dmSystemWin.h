@@ -85,6 +85,9 @@ public:
     static int TagOf(const QObject* object, bool* hasTag = nullptr);
     static void SetTag(QObject* object, int id);
 
+    // Whether the close query just made a backup the operator asked for.
+    bool BackupMadeOnClose() const { return m_backupMade; }
+
 signals:
     // Before an id is dispatched the main window stops being the active
     // window (so its pop-ups stay back); it is activated again after a

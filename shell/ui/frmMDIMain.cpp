@@ -26,7 +26,9 @@ TfrmMDIMain::TfrmMDIMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMDIMain"));
     setWindowTitle(QStringLiteral("rereredi"));
-    setMinimumSize(1024, 768);
+    // Smaller than a 1024x768 screen, so that the maximized window keeps its
+    // status bar above the desktop panel.
+    setMinimumSize(800, 600);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setBackground(QColor(0xe9, 0xee, 0xf3));
@@ -255,6 +257,10 @@ void TfrmMDIMain::FormClose()
                                         IMessenger::Warning);
             break;
         default: {
+            // Just backed up by hand: one question at a close is enough; the
+            // choice is asked at a later close.
+            if (dmSystemWin && dmSystemWin->BackupMadeOnClose())
+                break;
             const auto answer =
                 Messenger().ask(QStringLiteral("是否设置数据自动备份？\n\r数据自动备份:"
                                                "可能会覆盖以前自动备份的数据,可以在系统运行参数中设置."),

@@ -1,0 +1,313 @@
+// The front desk as a cashier works it: a member card typed into the bill,
+// the payment settled with the F6 key, the receipt after the settle and the
+// member panel after the card paid.
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
+#include "sales/DMBillPrint.h"
+#include "sales/DM_Sale.h"
+#include "sales/SaleBillSettle.h"
+#include "sales/tests/PaymentRig.h"
+#include "sales/tests/SaleTestData.h"
+#include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frmSaleBill.h"
+#include "sales/ui/frm_BillMultiPay.h"
+#include "sales/ui/frm_SvrItemInput.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+
+using AccountTest::scalar;
+using TestSql::exec;
+
+namespace {
+
+// Pay mode, times and times left of a bill's stored payment lines.
+QStringList payLines(int billId)
+{
+    QSqlQuery q(DMSys->Connection());
+    q.prepare("select intPayMode, coalesce(intPayTime, '-'), coalesce(intTimeCardSurplus, '-')"
+              " from Sale_BillPayDetails where intType = 1 and intBillID = ? order by intID");
+    q.addBindValue(billId);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join('|');
+    return out;
+}
+
+} // namespace
+
+class tst_frmSaleBillCashier : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void timeCardBillSettlesAndTakesOneTime();
+    void receiptReachesThePreview();
+    void impossibleReceiptSaysSo();
+    void memberPanelShowsTheBalanceAfterPaying();
+    void frontDeskFits1024x768();
+    void badFiguresRefused_data();
+    void badFiguresRefused();
+
+private:
+    std::unique_ptr<TfrmSaleBill> showWindow();
+    // Types the card number into the bill and leaves the field.
+    void enterCard(TfrmSaleBill& window, const QString& number);
+    void addItem(TfrmSaleBill& window, int itemId);
+    QString memberField(TfrmSaleBill& window, const QString& caption) const;
+    int moneyCard(double balance);
+
+    std::unique_ptr<PaymentRig> m_rig;
+    std::unique_ptr<ScriptedMessenger> m_messenger;
+    int m_item = 0;
+};
+
+void tst_frmSaleBillCashier::init()
+{
+    m_rig = std::make_unique<PaymentRig>();
+    m_messenger = std::make_unique<ScriptedMessenger>();
+    DM_Member->LoadSettings();
+    // The card holder's password prompt is tested with the settle itself.
+    DM_Member->SetNeedCardPasswordOnPayment(false);
+    DM_Sale = new TDM_Sale;
+    DM_Sale->LoadSettings();
+    fm_SelectItemTool = new Tfm_SelectItemTool;
+    fm_SelectItemTool->SetConnection(DMSys->Connection());
+    DMBillPrint = new TDMBillPrint;
+    m_item = SaleTest::item("001", "洗剪吹", 0, 100, "XJC");
+    // No to saving on close and to every question not scripted.
+    m_messenger->setDefaultAnswer(IMessenger::No);
+}
+
+void tst_frmSaleBillCashier::cleanup()
+{
+    TfrmSaleBill::CommandHandlers().clear();
+    delete DMBillPrint;
+    DMBillPrint = nullptr;
+    delete fm_SelectItemTool;
+    fm_SelectItemTool = nullptr;
+    delete DM_Sale;
+    DM_Sale = nullptr;
+    m_messenger.reset();
+    m_rig.reset();
+}
+
+std::unique_ptr<TfrmSaleBill> tst_frmSaleBillCashier::showWindow()
+{
+    auto window = std::make_unique<TfrmSaleBill>(true);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
+    [&] { QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New)); }();
+    return window;
+}
+
+void tst_frmSaleBillCashier::enterCard(TfrmSaleBill& window, const QString& number)
+{
+    QLineEdit* field = window.CardNoField();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, number);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void tst_frmSaleBillCashier::addItem(TfrmSaleBill& window, int itemId)
+{
+    window.ItemFrame()->AddItem(itemId);
+    window.ItemFrame()->Model()->Post();
+    window.RefreshPaymentFrame();
+}
+
+QString tst_frmSaleBillCashier::memberField(TfrmSaleBill& window, const QString& caption) const
+{
+    auto* edit = window.findChild<QLineEdit*>(QStringLiteral("Member_") + caption);
+    return edit ? edit->text() : QStringLiteral("<none>");
+}
+
+void tst_frmSaleBillCashier::timeCardBillSettlesAndTakesOneTime()
+{
+    const int card = PaymentRig::NewCard(2, "T001", 0, 0, 10);
+    exec("update Member_CardType set vhrName = '十次卡'");
+    auto window = showWindow();
+    addItem(*window, m_item);
+    enterCard(*window, "T001");
+    QCOMPARE(window->Bill()->GetCardID(), card);
+    QCOMPARE(memberField(*window, "剩余次数"), QString("10"));
+
+    // The payment offers the time card with the one time the bill takes.
+    auto* modes = window->PayFrame()->findChild<QComboBox*>();
+    QVERIFY(modes);
+    QVERIFY(modes->isVisibleTo(window.get()));
+    QCOMPARE(modes->currentText(), QString("次卡"));
+    const TPayTotals& totals = window->PayFrame()->Model().Totals();
+    QCOMPARE(totals.intShouldPayTime_Old, 1);
+    QVERIFY(window->PayFrame()->IsPayComplete());
+
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList());
+    const int billId = scalar("select intID from Sale_Bill where intIsAccount = 1").toInt();
+    QVERIFY(billId > 0);
+    QCOMPARE(scalar("select intTime from Member_CardInfo where intID = ?", {card}).toInt(), 9);
+    QCOMPARE(payLines(billId), QStringList("4|1|9"));
+    // The panel shows the times left.
+    QTRY_COMPARE(memberField(*window, "剩余次数"), QString("9"));
+}
+
+int tst_frmSaleBillCashier::moneyCard(double balance)
+{
+    const int card = PaymentRig::NewCard(1, "A001");
+    dm_DAO->DepositToCardMoney(card, "K0", Money::fromDouble(balance), Money::fromDouble(balance));
+    return card;
+}
+
+void tst_frmSaleBillCashier::receiptReachesThePreview()
+{
+    moneyCard(500);
+    auto window = showWindow();
+    addItem(*window, m_item);
+    enterCard(*window, "A001");
+    // Yes to the receipt; the preview that shows is closed.
+    m_messenger->scriptAnswers({IMessenger::Yes});
+    QString previewTitle;
+    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        previewTitle = d->windowTitle();
+        d->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_messenger->questions, QStringList("结算成功！是否打印小票？"));
+    // This machine has no printer: the receipt went to the preview.
+    QCOMPARE(previewTitle, QString("打印预览"));
+    QCOMPARE(m_messenger->messages, QStringList());
+}
+
+void tst_frmSaleBillCashier::impossibleReceiptSaysSo()
+{
+    moneyCard(500);
+    // A receipt layout that cannot be read.
+    QDir(m_rig->home->path()).mkpath("FReports");
+    QFile broken(QDir(m_rig->home->path()).filePath("FReports/frxprt_Sale58.xml"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("<report><page");
+    broken.close();
+    auto window = showWindow();
+    addItem(*window, m_item);
+    enterCard(*window, "A001");
+    m_messenger->scriptAnswers({IMessenger::Yes});
+    bool previewShown = false;
+    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        previewShown = true;
+        d->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QVERIFY(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt() == 1);
+    QVERIFY(!previewShown);
+    QCOMPARE(m_messenger->messages.size(), 1);
+    QVERIFY2(m_messenger->messages.first().startsWith("小票打印失败: 打印格式文件有误"),
+             qPrintable(m_messenger->messages.first()));
+}
+
+void tst_frmSaleBillCashier::memberPanelShowsTheBalanceAfterPaying()
+{
+    moneyCard(500);
+    SaleTest::item("002", "烫发", 0, 400, "TF");
+    auto window = showWindow();
+    window->ItemFrame()->AddItem(scalar("select intID from ProductItem where vhrCode = '002'").toInt());
+    window->ItemFrame()->Model()->Post();
+    enterCard(*window, "A001");
+    QCOMPARE(memberField(*window, "卡余额"), QString("500.00"));
+    QCOMPARE(memberField(*window, "可用余额"), QString("500.00"));
+
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList());
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), 1);
+    QTRY_COMPARE(memberField(*window, "卡余额"), QString("100.00"));
+    QCOMPARE(memberField(*window, "可用余额"), QString("100.00"));
+}
+
+void tst_frmSaleBillCashier::frontDeskFits1024x768()
+{
+    auto window = showWindow();
+    // A 1024x768 screen less the window frame.
+    window->resize(1024 - 8, 768 - 38);
+    QTRY_COMPARE(window->size(), QSize(1024 - 8, 768 - 38));
+    QVERIFY2(
+        window->minimumSizeHint().width() <= 1016 && window->minimumSizeHint().height() <= 730,
+        qPrintable(
+            QString("%1x%2").arg(window->minimumSizeHint().width()).arg(window->minimumSizeHint().height())));
+    const auto wholeOnScreen = [&](QWidget* w) {
+        const QRect at(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+        return w->isVisible() && QRect(QPoint(0, 0), window->size()).contains(at) &&
+               w->visibleRegion().boundingRect().size() == w->size();
+    };
+    QVERIFY(wholeOnScreen(window->PayFrame()));
+    QVERIFY(wholeOnScreen(window->BillListPane()));
+    QVERIFY(wholeOnScreen(window->Field("decAccountReceivable")));
+    bool closeShown = false;
+    for (QObject* o : window->Command("mnuExitClick")->associatedObjects())
+        if (auto* button = qobject_cast<QWidget*>(o); button && button->isVisible())
+            closeShown = closeShown || wholeOnScreen(button);
+    QVERIFY(closeShown);
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    if (!shots.isEmpty())
+        window->grab().save(QDir(shots).filePath("frontdesk-1024x768.png"));
+}
+
+void tst_frmSaleBillCashier::badFiguresRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString tooLong(10000, QChar('5'));
+    QTest::newRow("优惠金额 letters") << "decPreferentialMoney"
+                                      << "abc"
+                                      << "“优惠金额”必须是有效的数字.";
+    QTest::newRow("优惠金额 1e17") << "decPreferentialMoney"
+                                   << "99999999999999999"
+                                   << "“优惠金额”不能大于99999999.99.";
+    QTest::newRow("优惠金额 10000 chars")
+        << "decPreferentialMoney" << tooLong << "“优惠金额”必须是有效的数字.";
+    QTest::newRow("提成系数 letters") << "decGainMoneyRote"
+                                      << "x"
+                                      << "“提成系数”必须是有效的数字.";
+    QTest::newRow("提成系数 -5") << "decGainMoneyRote"
+                                 << "-5"
+                                 << "“提成系数”不能小于0.01.";
+    QTest::newRow("提成系数 1e17") << "decGainMoneyRote"
+                                   << "99999999999999999"
+                                   << "“提成系数”不能大于1.";
+}
+
+void tst_frmSaleBillCashier::badFiguresRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    auto window = showWindow();
+    addItem(*window, m_item);
+    const QVariant before = window->Bill()->Value(column);
+    auto* field = qobject_cast<QLineEdit*>(window->Field(column));
+    QVERIFY(field);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->setText(typed);
+    field->setModified(true);
+    emit field->editingFinished();
+    QCOMPARE(m_messenger->messages, QStringList(message));
+    QCOMPARE(window->Bill()->Value(column), before);
+    QCOMPARE(window->Bill()->MoneyValue("decAccountReceivable"), Money::fromInt(100));
+}
+
+KORVANE_TEST_MAIN(tst_frmSaleBillCashier)
+#include "tst_frmSaleBillCashier.moc"
