@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_frmSaleBillCashier_unit {
+
 using AccountTest::scalar;
 using TestSql::exec;
 
@@ -310,4 +312,6 @@ void tst_frmSaleBillCashier::badFiguresRefused()
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleBillCashier)
+
+} // namespace tst_frmSaleBillCashier_unit
 #include "tst_frmSaleBillCashier.moc"
