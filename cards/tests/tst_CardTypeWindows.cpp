@@ -356,7 +356,8 @@ void tst_CardTypeWindows::packageOffersItemsWithoutCategory()
         for (int c = 0; c < w.gridAddable->columnCount(); ++c)
             if (w.gridAddable->item(r, c))
                 names << w.gridAddable->item(r, c)->text();
-    QVERIFY2(names.contains("洗剪吹") && names.contains("洗发水"), qPrintable(names.join('|')));
+    // Items are offered as "code:name".
+    QVERIFY2(names.contains("0001:洗剪吹") && names.contains("0002:洗发水"), qPrintable(names.join('|')));
 }
 
 KORVANE_TEST_MAIN(tst_CardTypeWindows)

@@ -251,10 +251,11 @@ void tst_SaleBillCommandsWindow::pickingAnItemNotForSale()
     window->Command("mnuProductClick")->trigger();
     QCOMPARE(m_fx->messenger.messages, QStringList("该项目禁止外卖."));
     QCOMPARE(DM_Sale->ServiceEntries()->RowCount(), 1);
+    // An item that may be sold fills the bill's empty line.
     offered = m_cut;
     window->Command("mnuProductClick")->trigger();
-    QCOMPARE(DM_Sale->ServiceEntries()->RowCount(), 2);
-    QCOMPARE(DM_Sale->ServiceEntries()->Value(1, "decTotal").toDouble(), 50.0);
+    QCOMPARE(DM_Sale->ServiceEntries()->RowCount(), 1);
+    QCOMPARE(DM_Sale->ServiceEntries()->Value(0, "decTotal").toDouble(), 50.0);
 }
 
 // ---------------------------------------------------------------- bill commands

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -314,6 +315,8 @@ void tst_frmProductItemList::badNumbersRefused()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, message);
+    // The cost field is shown (and read) only to a user who may see costs.
+    logIn("w", true);
     TfrmProductItemEdit edit("服务项目", TfrmProductItemEdit::NewState, 0, 0, 0);
     edit.NameBox()->setText("洗剪吹");
     (field == "price" ? edit.PriceBox() : edit.CostBox())->setText(typed);
@@ -342,7 +345,9 @@ void tst_frmProductItemList::flagsShownAsWords()
             stop = c;
     QVERIFY(stop >= 0);
     const QModelIndex at = model->index(0, stop);
-    QCOMPARE(list.Grid()->itemDelegateForColumn(stop)->displayText(at.data(), QLocale()), QString("否"));
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(list.Grid()->itemDelegateForColumn(stop));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(at.data(), QLocale()), QString("否"));
 }
 
 KORVANE_TEST_MAIN(tst_frmProductItemList)

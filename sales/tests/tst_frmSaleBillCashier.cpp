@@ -278,8 +278,9 @@ void tst_frmSaleBillCashier::badFiguresRefused_data()
     QTest::newRow("优惠金额 1e17") << "decPreferentialMoney"
                                    << "99999999999999999"
                                    << "“优惠金额”不能大于99999999.99.";
+    // The field keeps 20 characters of a longer text.
     QTest::newRow("优惠金额 10000 chars")
-        << "decPreferentialMoney" << tooLong << "“优惠金额”必须是有效的数字.";
+        << "decPreferentialMoney" << tooLong << "“优惠金额”不能大于99999999.99.";
     QTest::newRow("提成系数 letters") << "decGainMoneyRote"
                                       << "x"
                                       << "“提成系数”必须是有效的数字.";

@@ -709,7 +709,7 @@ QWidget* TfrmSaleBill::buildListPane()
 {
     m_listPane = new QGroupBox(QStringLiteral("单据列表"), this);
     m_listPane->setObjectName(QStringLiteral("Panel_BillList"));
-    m_listPane->setMinimumWidth(320);
+    m_listPane->setMinimumWidth(220);
     auto* layout = new QVBoxLayout(m_listPane);
     layout->setContentsMargins(4, 4, 4, 4);
     m_billList = new TFram_SaleBillList(m_listPane);

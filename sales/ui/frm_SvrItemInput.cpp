@@ -296,7 +296,7 @@ Tfrm_SvrItemInput::Tfrm_SvrItemInput(QWidget* parent) : QWidget(parent)
 
     m_billFilter = new QComboBox(this);
     m_billFilter->setObjectName(QStringLiteral("ComboBox_ItemBill"));
-    m_billFilter->setMinimumWidth(140);
+    m_billFilter->setMinimumWidth(110);
     connect(m_billFilter, &QComboBox::activated, this, [this](int index) {
         run([&] { m_model->SetBillFilter(m_billFilter->itemData(index).toInt()); });
         syncCurrentFromModel();
@@ -378,7 +378,7 @@ Tfrm_SvrItemInput::Tfrm_SvrItemInput(QWidget* parent) : QWidget(parent)
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(heading);
     rightLayout->addWidget(m_employeePanel, 1);
-    right->setMinimumWidth(330);
+    right->setMinimumWidth(270);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
