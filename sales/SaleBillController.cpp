@@ -354,18 +354,18 @@ void TSaleBillController::AssignNewBillCode()
 {
     if (m_editState != New)
         return;
-    // Another program may save a bill between the two reads: while the next
-    // code moves on, it is taken again. A code that stays taken is a fault
-    // of the numbering. The save checks it again inside its unit.
+    // The code shown on a new bill is the next free one now. Another program
+    // may take it before this bill is saved: the save checks it again inside
+    // its writer unit, where no other program can write, and takes the next
+    // free code then. Here a taken code is followed while the numbering moves
+    // on; a numbering that gives a taken code again is at fault.
     QString code = NextBillCode();
     for (int tries = 0; tries < 20 && DM_Sale->IsBillCodeUsed(code); ++tries) {
         const QString next = NextBillCode();
         if (next == code)
-            break;
+            RaiseError(QStringLiteral("单据号错误"));
         code = next;
     }
-    if (DM_Sale->IsBillCodeUsed(code))
-        RaiseError(QStringLiteral("单据号错误"));
     setBillValue(QStringLiteral("vhrBillCode"), code);
 }
 
