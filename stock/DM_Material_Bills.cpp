@@ -171,7 +171,13 @@ QString TDM_Material::NextBillCode() const
         BillCodeFromBeginCode()
             ? DMSys->GenerateCode("select max(vhrBeginBillCode) as sMaxCode from Material_BillAccount",
                                   kCodeRule)
-            : DMSys->GenerateCode("select max(vhrBillCode) as sMaxCode from Material_Bill", kCodeRule);
+            // The highest code this numbering made: of the codes of digits
+            // only (a typed code such as "IN1" is not one of its codes), the
+            // longest, then the highest by text.
+            : DMSys->GenerateCode("select vhrBillCode as sMaxCode from Material_Bill"
+                                  " where vhrBillCode <> '' and vhrBillCode not glob '*[^0-9]*'"
+                                  " order by length(vhrBillCode) desc, vhrBillCode desc limit 1",
+                                  kCodeRule);
     return code.isEmpty() ? QStringLiteral("000001") : code;
 }
 

@@ -166,6 +166,11 @@ void tst_DM_Material_Bills::nextBillCode()
     StockFixture::addBill(TDM_Material::BuyIn, {{m_p, 1, 1}});
     exec("update Material_Bill set vhrBillCode = '0007'");
     QCOMPARE(DM_Material->NextBillCode(), QString("0008"));
+    // A code typed by hand that is not a number does not stop the numbering
+    // (it used to make every new bill "000001").
+    StockFixture::addBill(TDM_Material::BuyIn, {{m_p, 1, 1}});
+    exec("update Material_Bill set vhrBillCode = 'IN1' where vhrBillCode <> '0007'");
+    QCOMPARE(DM_Material->NextBillCode(), QString("0008"));
 
     // After a clearing that removed every bill, the begin code counts; the
     // bills count again as soon as one exists.
