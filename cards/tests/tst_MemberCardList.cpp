@@ -8,6 +8,7 @@
 #include "cards/ui/fm_BatchGenerateMemberCard.h"
 #include "cards/ui/frmMemberCardList.h"
 #include "core/PasswordHash.h"
+#include "core/SqlPageModel.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
@@ -71,7 +72,7 @@ int newCard(const QString& number, int type, const QString& member, int status =
         {number, memberId, type, status, reason.isEmpty() ? QVariant() : QVariant(reason)});
 }
 
-QStringList cardNumbers(const QStandardItemModel* model)
+QStringList cardNumbers(const TSqlPageModel* model)
 {
     QStringList out;
     for (int r = 0; r < model->rowCount(); ++r)
