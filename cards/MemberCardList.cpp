@@ -2,14 +2,12 @@
 
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/SqlPageModel.h"
 #include "core/vx_SQLTools.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
 
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -88,15 +86,16 @@ int TMemberCardList::ColumnOf(const QString& field)
     return -1;
 }
 
-void TMemberCardList::SetHeaders(QStandardItemModel* model)
+void TMemberCardList::SetUp(TSqlPageModel* model)
 {
-    model->setColumnCount(int(Columns().size()));
-    for (int c = 0; c < Columns().size(); ++c) {
-        auto* header = new QStandardItem(Columns().at(c).second);
-        // The condition dialog searches a column on the field in its hint.
-        header->setToolTip(QLatin1Char('[') + Columns().at(c).first + QLatin1Char(']'));
-        model->setHorizontalHeaderItem(c, header);
+    QList<TSqlPageModel::TColumn> columns;
+    for (const auto& [field, caption] : Columns()) {
+        const QString f = field;
+        columns.append({field, caption, [f](const QVariant& v) { return QVariant(shown(f, v)); }});
     }
+    model->SetColumns(columns);
+    model->SetKeyField(QStringLiteral("intID"));
+    model->SetDefaultOrder({{QStringLiteral("vhrCardNO")}});
 }
 
 TQueryWhere TMemberCardList::CardTypeCondition(int cardTypeId)
@@ -129,49 +128,27 @@ TQueryWhere TMemberCardList::QuickFindCondition(const QString& lookupCondition)
     return where;
 }
 
-void TMemberCardList::Load(QStandardItemModel* model, const TQueryWhere& search, bool showStopped)
+void TMemberCardList::Open(TSqlPageModel* model, const TQueryWhere& search, bool showStopped)
 {
-    QSqlQuery q(DMSys->Connection());
     const QString status = showStopped ? QStringLiteral(" and a.intStatus=1 ")
                                        : QStringLiteral(" and coalesce(a.intStatus, 0)=0 ");
-    q.prepare(QStringLiteral("select * from (") + TDM_Member::GetMemberCardSql() +
-              QStringLiteral(") a where intID>0 ") + search.Text + status +
-              QStringLiteral(" order by vhrCardNO"));
-    for (const auto& [name, value] : search.Params)
-        q.bindValue(name, value);
-    if (!q.exec())
-        RaiseError(q.lastError().text());
-    model->setRowCount(0);
-    SetHeaders(model);
-    model->setSortRole(RawValueRole);
-    while (q.next()) {
-        QList<QStandardItem*> row;
-        for (const auto& [field, caption] : Columns()) {
-            const QVariant v = q.value(field);
-            auto* item = new QStandardItem(shown(field, v));
-            item->setData(v, RawValueRole);
-            row << item;
-        }
-        row.first()->setData(q.value(QStringLiteral("intID")).toInt(), CardIdRole);
-        model->appendRow(row);
-    }
+    model->Open(DMSys->Connection(),
+                QStringLiteral("select * from (") + TDM_Member::GetMemberCardSql() +
+                    QStringLiteral(") a where intID>0 ") + search.Text + status,
+                search.Params);
 }
 
-QVariant TMemberCardList::Value(const QStandardItemModel* model, int row, const QString& field)
+QVariant TMemberCardList::Value(const TSqlPageModel* model, int row, const QString& field)
 {
-    const int c = ColumnOf(field);
-    if (row < 0 || row >= model->rowCount() || c < 0)
-        return {};
-    return model->index(row, c).data(RawValueRole);
+    return ColumnOf(field) < 0 ? QVariant() : model->Value(row, field);
 }
 
-QString TMemberCardList::CardChoice(const QStandardItemModel* model, int row)
+QString TMemberCardList::CardChoice(const TSqlPageModel* model, int row)
 {
     if (row < 0 || row >= model->rowCount())
         return QString();
     QString text;
-    Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("CardID"),
-                                       model->index(row, 0).data(CardIdRole).toString());
+    Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("CardID"), model->Key(row).toString());
     Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("CardNO"),
                                        Value(model, row, "vhrCardNO").toString());
     Tvx_StrTools::SetEncodedParamValue(text, QStringLiteral("MemberCode"),

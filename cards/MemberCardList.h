@@ -6,7 +6,7 @@
 #include <QString>
 #include <utility>
 
-class QStandardItemModel;
+class TSqlPageModel;
 
 // The member card list of the card management windows: every card with its
 // member, type, balance, times and points, filtered by a search part (a
@@ -17,8 +17,8 @@ class TMemberCardList
 public:
     TMemberCardList() = delete;
 
-    // Item data roles of the loaded model: the raw value of a cell (what a
-    // title click sorts by) and, on column 0, the card id.
+    // Item data roles of the list model: the raw value of a cell (what a
+    // title click orders by) and the card id.
     static constexpr int CardIdRole = Qt::UserRole;
     static constexpr int RawValueRole = Qt::UserRole + 1;
 
@@ -26,7 +26,9 @@ public:
     static const QList<std::pair<QString, QString>>& Columns();
     // The column of a field; -1 when the grid has none.
     static int ColumnOf(const QString& field);
-    static void SetHeaders(QStandardItemModel* model);
+    // Gives the list model the grid's columns (each shown as the grid shows
+    // it), the card id as its key and the card number order.
+    static void SetUp(TSqlPageModel* model);
     // The card type filter; type 0 (the root) filters nothing.
     static TQueryWhere CardTypeCondition(int cardTypeId);
     // The quick search of a lookup condition text (CardNO, CardType,
@@ -34,12 +36,13 @@ public:
     // the field with the value bound as '%' + value + '%'; a blank value
     // searches nothing.
     static TQueryWhere QuickFindCondition(const QString& lookupCondition);
-    // Fills the model (ordered by card number) with the cards of the search
-    // part that are stopped (showStopped) or usable.
-    static void Load(QStandardItemModel* model, const TQueryWhere& search, bool showStopped);
+    // Opens the list model (set up by SetUp) on the cards of the search part
+    // that are stopped (showStopped) or usable. A failing query raises
+    // EKorvaneError; the model is then empty.
+    static void Open(TSqlPageModel* model, const TQueryWhere& search, bool showStopped);
     // The picked card as an argument text: CardID, CardNO, MemberCode,
     // MemberName, SaleType; empty for a row out of range.
-    static QString CardChoice(const QStandardItemModel* model, int row);
+    static QString CardChoice(const TSqlPageModel* model, int row);
     // The raw value of a field in a row.
-    static QVariant Value(const QStandardItemModel* model, int row, const QString& field);
+    static QVariant Value(const TSqlPageModel* model, int row, const QString& field);
 };

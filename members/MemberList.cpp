@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/SqlPageModel.h"
 #include "core/TransactionGuard.h"
 #include "core/vx_SQLTools.h"
 #include "core/vx_StrTools.h"
@@ -10,7 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -20,7 +20,9 @@ void Run(QSqlQuery& q)
         RaiseError(q.lastError().text());
 }
 
-const char* const kLive = "(intIsDel is null or intIsDel = 0)";
+// Live members: the delete flag 0 or empty. Written as the live members'
+// code index is, so that the list reads that index in order.
+const char* const kLive = "coalesce(intIsDel, 0) = 0";
 
 } // namespace
 
@@ -47,15 +49,20 @@ const QList<std::pair<QString, QString>>& TMemberList::Columns()
     return columns;
 }
 
-void TMemberList::SetHeaders(QStandardItemModel* model)
+void TMemberList::SetUp(TSqlPageModel* model)
 {
-    model->setColumnCount(int(Columns().size()));
-    for (int c = 0; c < Columns().size(); ++c) {
-        auto* header = new QStandardItem(Columns().at(c).second);
-        // The condition dialog searches a column on the field in its hint.
-        header->setToolTip(QLatin1Char('[') + Columns().at(c).first + QLatin1Char(']'));
-        model->setHorizontalHeaderItem(c, header);
+    QList<TSqlPageModel::TColumn> columns;
+    for (const auto& [field, caption] : Columns()) {
+        TSqlPageModel::TColumn c{field, caption, [](const QVariant& v) { return QVariant(v.toString()); }};
+        if (field == QLatin1String("intIsCNBirth"))
+            c.Shown = [](const QVariant& v) {
+                return QVariant(v.toInt() == 1 ? QStringLiteral("农历") : QString());
+            };
+        columns << c;
     }
+    model->SetColumns(columns);
+    model->SetKeyField(QStringLiteral("intID"));
+    model->SetDefaultOrder({{QStringLiteral("vhrCode")}});
 }
 
 TQueryWhere TMemberList::QuickFindCondition(const QString& lookupCondition)
@@ -77,34 +84,22 @@ TQueryWhere TMemberList::QuickFindCondition(const QString& lookupCondition)
     return where;
 }
 
-void TMemberList::Load(QStandardItemModel* model, const TQueryWhere& where)
+QString TMemberList::SelectText(const TQueryWhere& where)
 {
-    QSqlQuery q(DMSys->Connection());
-    q.prepare(QStringLiteral("Select * from (select m.*,"
-                             " (select count(*) from Member_CardInfo c where c.intMemberID = m.intID"
-                             " and (c.vhrStatusReason is null or c.vhrStatusReason <> '退卡')) as CardCount,"
-                             " (select a.decMoneySurplus from Member_Account a"
-                             " where a.intID = m.intMemberCreditAccountID) as decMoneySurplus"
-                             " from Member_Info m where %1) a where intID>0 %2 Order By vhrCode")
-                  .arg(QLatin1String(kLive), where.Text));
-    for (const auto& [name, value] : where.Params)
-        q.bindValue(name, value);
-    Run(q);
-    model->setRowCount(0);
-    SetHeaders(model);
-    while (q.next()) {
-        QList<QStandardItem*> row;
-        for (const auto& [field, caption] : Columns()) {
-            QString text = q.value(field).toString();
-            if (field == QLatin1String("intIsCNBirth"))
-                text = q.value(field).toInt() == 1 ? QStringLiteral("农历") : QString();
-            auto* item = new QStandardItem(text);
-            item->setData(text, Qt::UserRole + 1);
-            row << item;
-        }
-        row.first()->setData(q.value(QStringLiteral("intID")).toInt(), Qt::UserRole);
-        model->appendRow(row);
-    }
+    // The unary plus keeps SQLite from reading the table in id order for
+    // "intID>0" when the live members' index serves the list.
+    return QStringLiteral("Select * from (select m.*,"
+                          " (select count(*) from Member_CardInfo c where c.intMemberID = m.intID"
+                          " and (c.vhrStatusReason is null or c.vhrStatusReason <> '退卡')) as CardCount,"
+                          " (select a.decMoneySurplus from Member_Account a"
+                          " where a.intID = m.intMemberCreditAccountID) as decMoneySurplus"
+                          " from Member_Info m where %1) a where +intID>0 %2")
+        .arg(QLatin1String(kLive), where.Text);
+}
+
+void TMemberList::Open(TSqlPageModel* model, const TQueryWhere& where)
+{
+    model->Open(DMSys->Connection(), SelectText(where), where.Params);
 }
 
 QString TMemberList::CountsText()

@@ -8,6 +8,7 @@
 #include "cards/ui/fm_BatchGenerateMemberCard.h"
 #include "cards/ui/frmMemberCardList.h"
 #include "core/PasswordHash.h"
+#include "core/SqlPageModel.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -71,7 +73,7 @@ int newCard(const QString& number, int type, const QString& member, int status =
         {number, memberId, type, status, reason.isEmpty() ? QVariant() : QVariant(reason)});
 }
 
-QStringList cardNumbers(const QStandardItemModel* model)
+QStringList cardNumbers(const TSqlPageModel* model)
 {
     QStringList out;
     for (int r = 0; r < model->rowCount(); ++r)
@@ -97,6 +99,7 @@ private slots:
 
     void windowsRegistered();
     void typeTreeStatusAndQuickSearch();
+    void titleClickOrdersAndKeepsCard();
     void pickCard();
     void cardOperationsNeedTheirRight();
     void pointsMode();
@@ -185,6 +188,28 @@ void tst_MemberCardList::typeTreeStatusAndQuickSearch()
         QCOMPARE(list.Model->rowCount(), 0);
     }
     QVERIFY(m_msg->messages.isEmpty());
+}
+
+void tst_MemberCardList::titleClickOrdersAndKeepsCard()
+{
+    const int type = newType("01", "金卡");
+    const int kept = newCard("A001", type, QStringLiteral("王五"));
+    newCard("A002", type, QStringLiteral("李明"));
+    newCard("A003", type, QStringLiteral("张三"));
+    // Times that order differently as numbers and as text.
+    TestSql::exec("update Member_CardInfo set intTime = case vhrCardNO when 'A001' then 5"
+                  " when 'A002' then 20 else 3 end");
+    TfrmMemberCardList list(TfrmMemberCardList::Manage);
+    QCOMPARE(cardNumbers(list.Model), QStringList({"A001", "A002", "A003"}));
+    QCOMPARE(list.CurrentCardID(), kept);
+    list.Grid->horizontalHeader()->setSortIndicator(TMemberCardList::ColumnOf("intTime"),
+                                                    Qt::DescendingOrder);
+    QCOMPARE(cardNumbers(list.Model), QStringList({"A002", "A001", "A003"}));
+    QCOMPARE(list.CurrentCardID(), kept);
+    QCOMPARE(list.Grid->currentIndex().row(), 1);
+    // A new search keeps the order.
+    list.TypeFilter();
+    QCOMPARE(cardNumbers(list.Model), QStringList({"A002", "A001", "A003"}));
 }
 
 void tst_MemberCardList::pickCard()

@@ -12,6 +12,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/SqlPageModel.h"
 #include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/fQueryListFind.h"
@@ -27,7 +28,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -163,8 +163,10 @@ TfrmMemberCardList::TfrmMemberCardList(int mode, bool readOnly, QWidget* parent)
     findBar->addStretch();
     layout->addLayout(findBar);
 
-    Model = new QStandardItemModel(this);
-    TMemberCardList::SetHeaders(Model);
+    // The cards are read a page at a time as the grid shows them; a title
+    // click orders the list by its column in the database.
+    Model = new TSqlPageModel(this);
+    TMemberCardList::SetUp(Model);
     Grid = new QTableView(this);
     Grid->setObjectName(QStringLiteral("DBGEh_CardList"));
     Grid->setHorizontalHeader(new TBandedHeaderView(Grid));
@@ -172,7 +174,12 @@ TfrmMemberCardList::TfrmMemberCardList(int mode, bool readOnly, QWidget* parent)
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     Grid->setSortingEnabled(true);
+    connect(Model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_keptCardId = CurrentCardID(); });
+    connect(Grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { guarded([this] { GoToCard(m_keptCardId); }); });
     Grid->verticalHeader()->setDefaultSectionSize(22);
     Grid->verticalHeader()->hide();
     connect(Grid, &QTableView::doubleClicked, this, [this] { rowChosen(); });
@@ -252,7 +259,7 @@ void TfrmMemberCardList::rowChosen()
 
 void TfrmMemberCardList::LoadList()
 {
-    TMemberCardList::Load(Model, m_search, m_showStopped);
+    TMemberCardList::Open(Model, m_search, m_showStopped);
     Footer->SetText(0, QStringLiteral("合计"));
     Footer->SetText(1, QStringLiteral("记录数:%1").arg(Model->rowCount()));
     if (Model->rowCount() > 0)
@@ -306,7 +313,7 @@ void TfrmMemberCardList::SetShowStopped(bool on)
 int TfrmMemberCardList::CurrentCardID() const
 {
     const QModelIndex current = Grid->currentIndex();
-    return current.isValid() ? Model->index(current.row(), 0).data(TMemberCardList::CardIdRole).toInt() : 0;
+    return current.isValid() ? Model->Key(current.row()).toInt() : 0;
 }
 
 QString TfrmMemberCardList::CurrentCardNO() const
@@ -324,11 +331,10 @@ QString TfrmMemberCardList::CurrentChoice() const
 
 void TfrmMemberCardList::GoToCard(int cardId)
 {
-    for (int r = 0; r < Model->rowCount(); ++r)
-        if (Model->index(r, 0).data(TMemberCardList::CardIdRole).toInt() == cardId) {
-            Grid->selectRow(r);
-            return;
-        }
+    if (cardId <= 0)
+        return;
+    if (const int row = Model->RowOfKey(cardId); row >= 0)
+        Grid->selectRow(row);
 }
 
 void TfrmMemberCardList::reloadAt(int cardId)

@@ -7,12 +7,12 @@
 
 class QAction;
 class QMenuBar;
-class QStandardItemModel;
 class QTableView;
 class QToolBar;
 class TFram_CardTypeTree;
 class TFram_FindByLookUp;
 class TGridFooter;
+class TSqlPageModel;
 
 // "会员卡信息管理" (window 302): every member card with its member, type,
 // balance, times and points, searched by type, quick search or condition,
@@ -89,7 +89,7 @@ public:
     TFram_CardTypeTree* TypeTree = nullptr;
     TFram_FindByLookUp* Lookup = nullptr;
     QTableView* Grid = nullptr;
-    QStandardItemModel* Model = nullptr;
+    TSqlPageModel* Model = nullptr;
     TGridFooter* Footer = nullptr;
     QMenuBar* Menu = nullptr;
     QToolBar* MainTools = nullptr;
@@ -108,4 +108,6 @@ private:
     TQueryWhere m_search;
     bool m_showStopped = false;
     TQueryConditionRows m_findRows;
+    // The card shown before the list was read again in another order.
+    int m_keptCardId = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/SqlPageModel.h"
 #include "core/dm_Common.h"
 
 #include <QAbstractItemModel>
@@ -73,6 +74,24 @@ Sheet collect(QAbstractItemModel* model, QList<int> columns, const std::function
     Sheet sheet;
     if (!model)
         return sheet;
+    if (auto* pages = qobject_cast<TSqlPageModel*>(model)) {
+        // A paged list holds only the pages lately shown: its rows are
+        // walked with one query of their own.
+        if (columns.isEmpty()) {
+            for (int c = 0; c < model->columnCount(); ++c)
+                columns << c;
+        }
+        for (int c : columns)
+            sheet.titles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        pages->ForEachRow([&](const QVariantList& shown) {
+            QList<Cell> row;
+            for (int c : columns)
+                row << makeCell(shown.value(c));
+            sheet.rows << row;
+            return true;
+        });
+        return sheet;
+    }
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     if (columns.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
@@ -18,6 +19,7 @@
 #include "members/ui/frmMemberInfo.h"
 #include "members/ui/frmMemberList.h"
 #include "members/ui/frmMember_Info_WeightLoss.h"
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 
@@ -78,6 +80,7 @@ private slots:
 
     void memberListAndFind();
     void memberListDelete();
+    void memberListOrderOnLongList();
     void memberChooser();
     void regenerateCodes();
 
@@ -510,6 +513,62 @@ void tst_MemberInfo::memberListDelete()
     QCOMPARE(TestSql::value("select intIsDel from Member_Info where intID = ?", {plain}).toInt(), 1);
     QCOMPARE(column(list, 0), QStringList({"0002", "0003"}));
     QVERIFY(list.StatusText()->text().startsWith(QStringLiteral("总顾客数：2人")));
+}
+
+void tst_MemberInfo::memberListOrderOnLongList()
+{
+    // More members than the list reads at once; names run against codes.
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 500)"
+                  " insert into Member_Info (vhrCode, vhrName, intIsDel) select printf('%04d', i),"
+                  " 'N' || (1000 - i), case when i % 100 = 0 then null else 0 end from n");
+    TestSql::exec("update Member_Info set intIsDel = 1 where vhrCode = '0250'");
+    // Credit balances that order differently as numbers and as text.
+    for (const auto& [code, balance] :
+         QList<std::pair<QString, double>>{{"0003", -100}, {"0004", 20}, {"0005", 3}}) {
+        TestSql::exec("insert into Member_Account (decMoneySurplus) values (?)", {balance});
+        TestSql::exec(
+            "update Member_Info set intMemberCreditAccountID = last_insert_rowid() where vhrCode = ?",
+            {code});
+    }
+    TfrmMemberList list(0);
+    QCOMPARE(list.RowCount(), 499);
+    const QAbstractItemModel* model = list.Grid()->model();
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("0001"));
+    QCOMPARE(model->index(498, 0).data().toString(), QStringLiteral("0500"));
+    QCOMPARE(model->index(498, 1).data().toString(), QStringLiteral("N500"));
+    QCOMPARE(list.CurrentMemberId(),
+             TestSql::value("select intID from Member_Info where vhrCode = '0001'").toInt());
+
+    // The condition dialog offers the list's fields.
+    QStringList fields;
+    for (const TQueryColumn& c : TfQueryListFind::ColumnsOf(list.Grid()))
+        fields << c.FieldName;
+    QStringList expected;
+    for (const auto& [field, caption] : TMemberList::Columns())
+        expected << field;
+    QCOMPARE(fields, expected);
+
+    // A title click orders the whole list by the column and keeps the
+    // member that was current.
+    list.SetCurrentRow(320); // 0322: 0250 is deleted
+    const int current = list.CurrentMemberId();
+    QCOMPARE(list.CurrentChoice(), TMemberList::MemberChoice(current, "0322", "N678"));
+    list.Grid()->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("N500"));
+    QCOMPARE(model->index(498, 1).data().toString(), QStringLiteral("N999"));
+    QCOMPARE(list.CurrentMemberId(), current);
+    QCOMPARE(list.Grid()->currentIndex().row(), 178); // N678 after N500..N677
+    const int balance = int(TMemberList::Columns().indexOf({"decMoneySurplus", QStringLiteral("挂账余额")}));
+    list.Grid()->horizontalHeader()->setSortIndicator(balance, Qt::DescendingOrder);
+    QCOMPARE(column(list, balance).mid(0, 4), QStringList({"20", "3", "-100", ""}));
+    QCOMPARE(list.CurrentMemberId(), current);
+
+    // A new search keeps the order.
+    list.Lookup()->SetFieldText(QStringLiteral("顾客编码"));
+    list.Lookup()->Value()->setText("000");
+    list.QuickFind();
+    QCOMPARE(column(list, 0),
+             QStringList({"0004", "0005", "0003", "0001", "0002", "0006", "0007", "0008", "0009"}));
 }
 
 void tst_MemberInfo::memberChooser()

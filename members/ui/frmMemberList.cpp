@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Messenger.h"
+#include "core/SqlPageModel.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -112,14 +112,22 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
     findBar->addStretch();
     layout->addLayout(findBar);
 
-    m_model = new QStandardItemModel(this);
+    // The rows are read a page at a time as the grid shows them; a title
+    // click orders the list by its column in the database.
+    m_model = new TSqlPageModel(this);
+    TMemberList::SetUp(m_model);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh_Item"));
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_grid->setSortingEnabled(true);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_keptMemberId = CurrentMemberId(); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { GoToMember(m_keptMemberId); });
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     layout->addWidget(m_grid, 1);
     m_status = new QLabel(this);
@@ -138,7 +146,6 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
     else
         m_lookup->SetFieldIndex(0);
     ShowStatistics();
-    TMemberList::SetHeaders(m_model);
     if (m_listMode == 0)
         LoadList();
 }
@@ -166,9 +173,9 @@ void TfrmMemberList::keyPressEvent(QKeyEvent* event)
 void TfrmMemberList::LoadList()
 {
     try {
-        TMemberList::Load(m_model, m_where);
+        TMemberList::Open(m_model, m_where);
     } catch (const std::exception& e) {
-        m_model->setRowCount(0);
+        m_model->Close();
         Messenger().showMessage(QString::fromUtf8(e.what()), IMessenger::Warning);
         return;
     }
@@ -201,7 +208,7 @@ int TfrmMemberList::CurrentMemberId() const
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid())
         return 0;
-    return m_model->index(current.row(), 0).data(Qt::UserRole).toInt();
+    return m_model->Key(current.row()).toInt();
 }
 
 QString TfrmMemberList::CurrentText(int column) const
@@ -218,11 +225,13 @@ QString TfrmMemberList::CurrentChoice() const
 
 void TfrmMemberList::GoToMember(int memberId)
 {
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        if (m_model->index(r, 0).data(Qt::UserRole).toInt() == memberId) {
-            SetCurrentRow(r);
-            return;
-        }
+    if (memberId <= 0)
+        return;
+    try {
+        SetCurrentRow(m_model->RowOfKey(memberId));
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
 }
 
 void TfrmMemberList::QuickFind()

@@ -9,10 +9,10 @@ class QAction;
 class QLabel;
 class QMenuBar;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 class QToolBar;
 class TFram_FindByLookUp;
+class TSqlPageModel;
 
 // "顾客信息管理": the customer management window (ListMode 0) and the member
 // chooser (ListMode 1). Lists the live members, searches them and starts the
@@ -71,7 +71,9 @@ private:
     int m_listMode;
     TQueryWhere m_where;
     TQueryConditionRows m_filterRows;
-    QStandardItemModel* m_model;
+    TSqlPageModel* m_model;
+    // The member shown before the list was read again in another order.
+    int m_keptMemberId = 0;
     QTableView* m_grid;
     TFram_FindByLookUp* m_lookup;
     QLabel* m_status;

@@ -6,6 +6,7 @@
 // printed table.
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <chrono>
@@ -184,12 +185,32 @@ inline double medianMs(int rounds, const std::function<void()>& work)
     return median(times);
 }
 
+// The resident memory of this process in kB.
+inline long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // One line of the printed table: what, the program's time, the plain
 // time, their ratio and the goal.
 inline void row(const char* what, double ownMs, double plainMs, const char* goal)
 {
     std::printf("%-44s %12.3f %12.3f %8.2fx  %s\n", what, ownMs, plainMs, plainMs > 0 ? ownMs / plainMs : 0.0,
                 goal);
+    std::fflush(stdout);
+}
+
+// A line of the table for a figure that has no plain side (a window's
+// time, a memory figure).
+inline void figure(const char* what, double value, const char* goal)
+{
+    std::printf("%-44s %12.3f %12s %9s  %s\n", what, value, "-", "-", goal);
     std::fflush(stdout);
 }
 

@@ -6,7 +6,7 @@
 //
 // FOLDER is a program folder the generator (korvane-bench-gen) filled. Every
 // figure is the median of R rounds (default 5); PART is swipe, search,
-// settle, backcalc or size. The settling writes bills into the database:
+// settle, backcalc, size or list. The settling writes bills into the database:
 // run the generator again (--force) for untouched data.
 //
 // - swipe: card number to member, card type, status and every balance the
@@ -22,6 +22,11 @@
 //   and for one month, against the same aggregate as one plain statement.
 // - size: the database size per year of business and the time of a backup
 //   copy, against copying the file.
+// - list: the member list window (offscreen) in a process of its own that
+//   has the data modules up and a main window shown: the time from opening
+//   the window to its first page painted, the resident memory it adds, the
+//   time of a page down, of going to the last row and back to the first,
+//   and of ordering the list by name with a title click.
 #include "tools/bench/BenchSupport.h"
 
 #include "cards/dm_AccountMgr.h"
@@ -30,10 +35,12 @@
 #include "core/DbBackup.h"
 #include "core/Messenger.h"
 #include "core/Money.h"
+#include "core/SqlPageModel.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
 #include "members/MemberList.h"
+#include "members/ui/frmMemberList.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/ISaleBillWindow.h"
@@ -42,14 +49,25 @@
 #include "sales/SvrItemEntryModel.h"
 #include "stock/DM_Material.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -81,7 +99,7 @@ Options parse(const QStringList& args)
             o.only = next, ++i;
         else
             throw std::runtime_error("usage: korvane-bench-salon --dir FOLDER [--rounds R] [--cards N]"
-                                     " [--only swipe|search|settle|backcalc|size]");
+                                     " [--only swipe|search|settle|backcalc|size|list]");
     }
     if (o.dir.isEmpty() || o.rounds < 1 || o.cards < 1)
         throw std::runtime_error("--dir is needed; --rounds and --cards must be at least 1");
@@ -338,13 +356,18 @@ void search(const Options& o, Db& db)
     } searches[] = {{"member search: phone tail", "MobilePhone", "vhrMobilePhone", phone},
                     {"member search: pinyin initials", "PYCode", "vhrShortCode", initials}};
     for (const auto& s : searches) {
-        QStandardItemModel model;
+        TSqlPageModel model;
+        TMemberList::SetUp(&model);
         int found = 0;
         const double own = medianMs(o.rounds, [&] {
             const TQueryWhere where = TMemberList::QuickFindCondition(
                 QStringLiteral("%1=%2").arg(QLatin1String(s.key), QString::fromStdString(s.value)));
-            TMemberList::Load(&model, where);
+            TMemberList::Open(&model, where);
             found = model.rowCount();
+            // Every found row read, as the plain side does.
+            for (int r = 0; r < found; ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    (void)model.index(r, c).data();
         });
         Stmt q(db.handle(),
                std::string("select m.*, (select count(*) from Member_CardInfo c where c.intMemberID = m.intID"
@@ -713,10 +736,154 @@ void size(const Options& o, Db& db)
     row("backup copy (against copying the file)", own, plain, "-");
 }
 
+// ---------------------------------------------------------------- member list
+
+// Notes when a widget has painted.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(o, e);
+    }
+};
+
+// The child process of the list figures: the modules up and a main window
+// shown, then the member list opened; writes "name value" lines.
+int listChild(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString dir;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--dir")
+            dir = QString::fromLocal8Bit(argv[i + 1]);
+    try {
+        Modules modules(dir);
+        // A main window with text on it: the fonts are loaded before the
+        // list opens, as they are in the program.
+        QMainWindow main;
+        main.resize(1024, 700);
+        for (const char* menu : {"系统", "顾客", "会员卡", "消费", "报表"})
+            main.menuBar()->addMenu(QString::fromUtf8(menu));
+        main.setCentralWidget(new QLabel(QStringLiteral("顾客信息管理 会员卡信息管理 消费单"), &main));
+        main.statusBar()->showMessage(QStringLiteral("收银员"));
+        main.show();
+        const auto settle = [&] {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 300)
+                app.processEvents(QEventLoop::AllEvents, 20);
+        };
+        settle();
+        const long before = residentKb();
+
+        QElapsedTimer timer;
+        timer.start();
+        TfrmMemberList list(0, &main);
+        QTableView* grid = list.Grid();
+        PaintWatch watch;
+        grid->viewport()->installEventFilter(&watch);
+        list.show();
+        while (!watch.painted) {
+            app.processEvents(QEventLoop::AllEvents, 20);
+            if (timer.elapsed() > 600000)
+                throw std::runtime_error("the member list was never painted");
+        }
+        const double first = double(timer.nsecsElapsed()) / 1e6;
+        settle();
+        const long after = residentKb();
+        std::printf("rows %d\nfirst %.3f\nrss %.3f\n", list.RowCount(), first, (after - before) / 1024.0);
+
+        // A key on the grid and the rows it brings painted at once.
+        const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+            timer.restart();
+            QKeyEvent down(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(grid, &down);
+            grid->viewport()->repaint();
+            return double(timer.nsecsElapsed()) / 1e6;
+        };
+        grid->setFocus();
+        std::vector<double> pages;
+        for (int i = 0; i < 60; ++i)
+            pages.push_back(press(Qt::Key_PageDown, Qt::NoModifier));
+        std::printf("page %.3f\npageworst %.3f\n", median(pages),
+                    *std::max_element(pages.begin(), pages.end()));
+        std::printf("end %.3f\n", press(Qt::Key_End, Qt::ControlModifier));
+        std::vector<double> ups;
+        for (int i = 0; i < 20; ++i)
+            ups.push_back(press(Qt::Key_PageUp, Qt::NoModifier));
+        std::printf("pageup %.3f\n", *std::max_element(ups.begin(), ups.end()));
+        std::printf("home %.3f\n", press(Qt::Key_Home, Qt::ControlModifier));
+        timer.restart();
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
+        grid->viewport()->repaint();
+        std::printf("middle %.3f\n", double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        grid->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+        grid->viewport()->repaint();
+        std::printf("sort %.3f\n", double(timer.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        if (list.RowCount() == 0 || list.StatusText()->text().isEmpty())
+            throw std::runtime_error("the member list shows no members");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+void memberList(const Options& o)
+{
+    header("member list window (offscreen; above a shown main window)");
+    QMap<QString, std::vector<double>> figures;
+    int rows = 0;
+    // A first opening warms the file cache (not for a single round, which
+    // only shows that it works).
+    for (int r = 0; r < o.rounds + (o.rounds > 1 ? 1 : 0); ++r) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--list-child"), QStringLiteral("--dir"), o.dir});
+        if (!p.waitForFinished(900000) || p.exitCode() != 0)
+            throw std::runtime_error("the member list child failed: " +
+                                     p.readAllStandardError().right(2000).toStdString());
+        if (o.rounds > 1 && r == 0)
+            continue;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 2)
+                continue;
+            if (parts.at(0) == "rows")
+                rows = parts.at(1).toInt();
+            else
+                figures[QString::fromLatin1(parts.at(0))].push_back(parts.at(1).toDouble());
+        }
+    }
+    char what[80];
+    std::snprintf(what, sizeof what, "member list: first page shown, %d rows (ms)", rows);
+    figure(what, median(figures.value("first")), "<= 300 ms");
+    figure("member list: memory added (MB)", median(figures.value("rss")), "<= 80 MB");
+    figure("member list: page down (ms, median of 60)", median(figures.value("page")), "< 100 ms");
+    figure("member list: slowest page down (ms)", median(figures.value("pageworst")), "< 100 ms");
+    figure("member list: to the last row, Ctrl+End (ms)", median(figures.value("end")), "< 100 ms");
+    figure("member list: slowest page up from the end (ms)", median(figures.value("pageup")), "< 100 ms");
+    figure("member list: back to the first row (ms)", median(figures.value("home")), "< 100 ms");
+    figure("member list: scroll bar to the middle (ms)", median(figures.value("middle")), "< 100 ms");
+    figure("member list: ordered by name, title click (ms)", median(figures.value("sort")), "-");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--list-child")
+        return listChild(argc, argv);
     QCoreApplication app(argc, argv);
     try {
         const Options o = parse(app.arguments());
@@ -742,6 +909,8 @@ int main(int argc, char** argv)
             backCalc(o, db);
         if (wanted("size"))
             size(o, db);
+        if (wanted("list"))
+            memberList(o);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

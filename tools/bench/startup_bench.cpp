@@ -29,18 +29,6 @@ using namespace Bench;
 
 namespace {
 
-// The resident memory of this process in kB.
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // Writes "shown" when the first window of the kind is shown, "rss N" half a
 // second later, and ends the program.
 class ShownWatch : public QObject
