@@ -194,7 +194,7 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     splitter->addWidget(billSide);
     splitter->addWidget(buildListPane());
     splitter->setStretchFactor(0, 1);
-    splitter->setSizes({900, 350});
+    splitter->setSizes({1000, 250});
     layout->addWidget(splitter, 1);
 
     m_listTimer = new QTimer(this);
@@ -644,7 +644,7 @@ QWidget* TfrmSaleBill::buildTotals()
     m_receivable = figure(QStringLiteral("decAccountReceivable"), QStringLiteral("应收金额"), true);
     m_receivable->setStyleSheet(QStringLiteral("color: #d00000;"));
     m_gainRote = figure(QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), false);
-    m_gainRote->setMaximumWidth(60);
+    m_gainRote->setMaximumWidth(72);
     m_gainRote->setToolTip(QStringLiteral("系数范围:0.01~1"));
     m_gainRote->setMaxLength(FieldInput::kMaxNumberLength);
     row->addStretch(1);
