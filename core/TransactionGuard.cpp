@@ -19,6 +19,9 @@ struct Pending
 {
     std::function<void()> action;
     QString key;
+    // Run when the unit it was queued in rolls back (an undo of a step made
+    // outside the database), dropped when the transaction commits.
+    bool onRollback = false;
 };
 
 // What the guards know of one connection: the guard that began its open
@@ -52,10 +55,22 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-void runAll(std::vector<Pending>& actions)
+// Runs the actions of one kind and drops the others. An undo that fails
+// does not stop the undos after it.
+void runAll(std::vector<Pending>& actions, bool rolledBack = false)
 {
-    for (Pending& p : actions)
-        p.action();
+    for (Pending& p : actions) {
+        if (p.onRollback != rolledBack)
+            continue;
+        if (!rolledBack) {
+            p.action();
+            continue;
+        }
+        try {
+            p.action();
+        } catch (...) {
+        }
+    }
 }
 
 // A transaction that no guard began (opened with plain SQL) ends without a
@@ -73,11 +88,15 @@ int onCommit(void* arg)
     return 0;
 }
 
-void onRollback(void* arg)
+void onRollbackHook(void* arg)
 {
     auto* state = static_cast<ConnectionState*>(arg);
     QMutexLocker lock(&g_mutex);
+    if (state->owner || state->pending.empty())
+        return;
+    auto undo = std::make_shared<std::vector<Pending>>(std::move(state->pending));
     state->pending.clear();
+    QTimer::singleShot(0, [undo] { runAll(*undo, true); });
 }
 
 // Set each time (cheap): a connection that was closed and opened again has a
@@ -87,7 +106,7 @@ void installHooks(ConnectionState* state, sqlite3* handle)
     if (!handle)
         return;
     sqlite3_commit_hook(handle, onCommit, state);
-    sqlite3_rollback_hook(handle, onRollback, state);
+    sqlite3_rollback_hook(handle, onRollbackHook, state);
 }
 
 // Transaction control goes to SQLite directly when the driver is SQLite:
@@ -225,9 +244,16 @@ void TransactionGuard::rollback()
             runTransactionGuard(m_db, QStringLiteral("ROLLBACK TO ") + m_savepoint);
             runTransactionGuard(m_db, QStringLiteral("RELEASE ") + m_savepoint);
         }
-        QMutexLocker lock(&g_mutex);
-        if (int(state->pending.size()) > m_pendingMark)
-            state->pending.resize(size_t(m_pendingMark));
+        std::vector<Pending> undo;
+        {
+            QMutexLocker lock(&g_mutex);
+            if (int(state->pending.size()) > m_pendingMark) {
+                undo.assign(std::make_move_iterator(state->pending.begin() + m_pendingMark),
+                            std::make_move_iterator(state->pending.end()));
+                state->pending.resize(size_t(m_pendingMark));
+            }
+        }
+        runAll(undo, true);
         return;
     }
     if (!m_owns)
@@ -238,9 +264,24 @@ void TransactionGuard::rollback()
         else
             m_db.rollback();
     }
+    std::vector<Pending> undo;
+    {
+        QMutexLocker lock(&g_mutex);
+        undo = std::move(state->pending);
+        state->pending.clear();
+        state->owner = nullptr;
+    }
+    runAll(undo, true);
+}
+
+void TransactionGuard::onRollback(const QSqlDatabase& db, std::function<void()> action)
+{
+    if (!isOpen(db))
+        return;
+    ConnectionState* state = stateOf(db.connectionName());
+    installHooks(state, sqliteHandle(db));
     QMutexLocker lock(&g_mutex);
-    state->pending.clear();
-    state->owner = nullptr;
+    state->pending.push_back(Pending{std::move(action), QString(), true});
 }
 
 void TransactionGuard::afterCommit(const QSqlDatabase& db, std::function<void()> action, const QString& key)
@@ -254,7 +295,7 @@ void TransactionGuard::afterCommit(const QSqlDatabase& db, std::function<void()>
     QMutexLocker lock(&g_mutex);
     if (!key.isEmpty())
         for (const Pending& p : state->pending)
-            if (p.key == key)
+            if (!p.onRollback && p.key == key)
                 return;
     state->pending.push_back(Pending{std::move(action), key});
 }

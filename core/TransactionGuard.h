@@ -60,6 +60,15 @@ public:
     // dropped while the first is pending).
     static void afterCommit(const QSqlDatabase& db, std::function<void()> action, const QString& key = {});
 
+    // Runs the action when the unit open now on the connection rolls back
+    // (the savepoint unit it was queued in, or the whole transaction), after
+    // the rollback; dropped when the transaction commits. For steps made
+    // outside the database before or during the unit that must be undone
+    // when the unit fails (a card sale on the bank terminal). Nothing is
+    // queued when no transaction is open. An action that throws does not
+    // stop the others.
+    static void onRollback(const QSqlDatabase& db, std::function<void()> action);
+
     // The message of a refused unit whose transaction the database ended.
     static QString LostUnitMessage();
 

@@ -4,6 +4,7 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/Messenger.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -456,6 +458,60 @@ bool TBillMultiPay::IsEntryPaidByTimeItem(int entryId) const
 
 // ---------------------------------------------------------------- the commit
 
+namespace {
+
+// Voids a terminal sale whose bill was not settled; the cashier is told when
+// the terminal refuses the void (the money stays taken on the card).
+void voidTerminalSale(const QString& billCode, Money amount)
+{
+    if (!dm_BankPosMachine)
+        return;
+    try {
+        dm_BankPosMachine->CancelConsume(billCode, amount);
+    } catch (const std::exception& e) {
+        Messenger().showMessage(QStringLiteral("结算未完成,银行卡消费%1元撤销失败,请在Pos机上撤销: ")
+                                    .arg(amount.toString()) +
+                                ErrorText(e));
+    }
+}
+
+} // namespace
+
+void TBillMultiPay::RunTerminalSales(const QString& billCode)
+{
+    m_terminalSales.clear();
+    if (!dm_BankPosMachine || !dm_BankPosMachine->IsEnabled())
+        return;
+    for (int i = 0; i < m_model.LineCount(); ++i) {
+        const TPayLine& l = m_model.Line(i);
+        if (l.intPayMode != kBankCard)
+            continue;
+        const Money amount = l.PayMoney();
+        try {
+            const int record = dm_BankPosMachine->Consume(billCode, amount);
+            m_terminalSales.append({i, record, amount});
+        } catch (...) {
+            VoidTerminalSales(billCode);
+            throw;
+        }
+    }
+}
+
+void TBillMultiPay::VoidTerminalSalesOnRollback(const QString& billCode)
+{
+    for (const TTerminalSale& t : std::as_const(m_terminalSales)) {
+        const Money amount = t.amount;
+        TransactionGuard::onRollback(db(), [billCode, amount] { voidTerminalSale(billCode, amount); });
+    }
+}
+
+void TBillMultiPay::VoidTerminalSales(const QString& billCode)
+{
+    const QList<TTerminalSale> made = std::exchange(m_terminalSales, {});
+    for (const TTerminalSale& t : made)
+        voidTerminalSale(billCode, t.amount);
+}
+
 void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool undoOnly)
 {
     TBillMultiPayModel& m = m_model;
@@ -511,10 +567,21 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
         del.bind(QStringLiteral("bill"), billId);
         del.execute();
     }
-    // A card sale made on the terminal for a saved line is voided there.
+    // A card sale made on the terminal for a saved line is voided there once
+    // the replacement is kept (never while the transaction may still roll
+    // back); a void the terminal refuses is shown.
     for (const Saved& s : saved)
-        if (s.mode == kBankCard && s.posId > 0 && dm_BankPosMachine && dm_BankPosMachine->IsEnabled())
-            dm_BankPosMachine->CancelConsume(billCode, s.pay);
+        if (s.mode == kBankCard && s.posId > 0 && dm_BankPosMachine && dm_BankPosMachine->IsEnabled()) {
+            const Money amount = s.pay;
+            TransactionGuard::afterCommit(conn, [billCode, amount] {
+                try {
+                    if (dm_BankPosMachine)
+                        dm_BankPosMachine->CancelConsume(billCode, amount);
+                } catch (const std::exception& e) {
+                    Messenger().showMessage(ErrorText(e));
+                }
+            });
+        }
 
     if (undoOnly || !m.IsPayComplete()) {
         unit.commit();
@@ -586,8 +653,17 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
                 break;
             }
             case kBankCard:
-                if (dm_BankPosMachine && dm_BankPosMachine->IsEnabled())
+                if (const auto made = std::find_if(m_terminalSales.cbegin(), m_terminalSales.cend(),
+                                                   [i](const TTerminalSale& t) { return t.line == i; });
+                    made != m_terminalSales.cend()) {
+                    r.intPosOperateID = made->recordId;
+                } else if (dm_BankPosMachine && dm_BankPosMachine->IsEnabled()) {
+                    // Without a sale made before the transaction the terminal
+                    // is asked now; the sale is voided if the unit rolls back.
                     r.intPosOperateID = dm_BankPosMachine->Consume(billCode, r.decPayMoney);
+                    const Money amount = r.decPayMoney;
+                    TransactionGuard::onRollback(conn, [billCode, amount] { voidTerminalSale(billCode, amount); });
+                }
                 // Money received like cash: it counts as real money.
                 r.decRealMoney = r.decPayMoney;
                 r.decAccountMoney = l.decAccountMoney;
@@ -763,12 +839,6 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
             try {
                 if (m.OnCancelAwardedPoints && r.intAddCentDetailID > 0)
                     m.OnCancelAwardedPoints(r.intAddCentDetailID, r.decAddCent.value_or(Money()));
-            } catch (const std::exception&) {
-            }
-            // The terminal is outside the database: its sale is voided.
-            try {
-                if (r.intPosOperateID > 0 && dm_BankPosMachine)
-                    dm_BankPosMachine->CancelConsume(billCode, r.decPayMoney);
             } catch (const std::exception&) {
             }
         }

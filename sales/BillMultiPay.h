@@ -72,10 +72,24 @@ public:
     // ---- the commit ----
     // Replaces the bill's saved payment lines: undoes their card bookings
     // and deletes them; then, unless undo-only or the payment is
-    // incomplete, books every line and writes it. Raises on failure, after
-    // undoing what lies outside the database (a terminal sale is voided);
-    // the caller's transaction rollback takes back the rest.
+    // incomplete, books every line and writes it. Raises on failure; the
+    // transaction's rollback takes back what it wrote and voids a terminal
+    // sale made for it. A sale on the terminal for a saved line that is
+    // replaced is voided once the transaction commits.
     void SaveBillPayments(int billId, const QString& billCode, bool undoOnly);
+
+    // The bank-card lines' sales on the terminal, made before the settle's
+    // transaction opens (the terminal's wait never holds the database). A
+    // refused sale raises after voiding the ones this call made; nothing is
+    // written then. The record ids are kept for SaveBillPayments.
+    void RunTerminalSales(const QString& billCode);
+    // Voids the sales RunTerminalSales made when the transaction open now
+    // rolls back (queued on the connection's unit).
+    void VoidTerminalSalesOnRollback(const QString& billCode);
+    // Voids them now (the unit never opened) and forgets them.
+    void VoidTerminalSales(const QString& billCode);
+    // Forgets the sales (after the unit ended either way).
+    void ForgetTerminalSales() { m_terminalSales.clear(); }
     bool IsCommitRunning() const { return m_committing; }
 
     // Called whenever the lines or totals changed so that a screen showing
@@ -96,4 +110,13 @@ private:
     int m_selectedMode = 0;
     bool m_forceReset = false;
     bool m_committing = false;
+    // Terminal sales made before the transaction: the line's position and
+    // its record id, with the amount charged.
+    struct TTerminalSale
+    {
+        int line = 0;
+        int recordId = 0;
+        Money amount;
+    };
+    QList<TTerminalSale> m_terminalSales;
 };

@@ -440,10 +440,22 @@ bool TSaleBillSettle::commit()
     if (m_bill.GetCardID() > 0 && !cardPasswordPassed(m_bill.GetCardID(), c))
         return false;
     log(QStringLiteral("8"));
+    // The bank terminal is asked before the transaction opens: its wait
+    // never holds the database, and a refused sale leaves nothing written.
+    try {
+        m_pay.RunTerminalSales(code);
+    } catch (const std::exception& e) {
+        show(ErrorText(e));
+        return false;
+    }
+    bool terminalGuarded = false;
     try {
         // The stock-out bill, the payments and the settle marks of the bill
-        // and of the bills merged into it are one unit.
+        // and of the bills merged into it are one unit. When it rolls back,
+        // the terminal's sales are voided after the rollback.
         TransactionGuard unit(DMSys->Connection());
+        m_pay.VoidTerminalSalesOnRollback(code);
+        terminalGuarded = true;
         if (DM_Sale->PostSaleOutBill && !DM_Sale->PostSaleOutBill(billId, guid))
             RaiseError(QStringLiteral("结算失败,出库未完成!"));
         if (CommitPayments)
@@ -457,10 +469,14 @@ bool TSaleBillSettle::commit()
             RaiseError(QStringLiteral("结算失败,合单的单据未能标记为已结!"));
         unit.commit();
     } catch (const std::exception& e) {
+        if (!terminalGuarded)
+            m_pay.VoidTerminalSales(code);
+        m_pay.ForgetTerminalSales();
         DM_Sale->DropPendingRequests();
         show(ErrorText(e));
         return false;
     }
+    m_pay.ForgetTerminalSales();
     DM_Sale->RunPendingRequests();
     DM_Sale->RequestBusinessDayRefresh(
         billId, DbTime::fromText(m_bill.Value(QStringLiteral("dtmFillDate")).toString()).date());

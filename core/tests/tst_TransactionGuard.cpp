@@ -212,27 +212,39 @@ void tst_TransactionGuard::unitRolledBackByTheDatabaseRefusesUntilEnded()
 
 void tst_TransactionGuard::afterCommit_data()
 {
+    // runs: the after-commit action; undos: the on-rollback action queued
+    // beside it (each queue() queues one of each).
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<int>("runs");
-    QTest::newRow("no transaction open: at once") << Ending::NoTransaction << 1;
-    QTest::newRow("unit committed") << Ending::Committed << 1;
-    QTest::newRow("unit rolled back") << Ending::RolledBack << 0;
-    QTest::newRow("savepoint released, unit committed") << Ending::SavepointReleasedThenCommitted << 1;
-    QTest::newRow("savepoint rolled back, unit committed") << Ending::SavepointRolledBackThenCommitted << 0;
-    QTest::newRow("same key twice in one unit") << Ending::SameKeyTwice << 1;
-    QTest::newRow("plain SQL transaction committed") << Ending::PlainSqlCommitted << 1;
-    QTest::newRow("plain SQL transaction rolled back") << Ending::PlainSqlRolledBack << 0;
-    QTest::newRow("unit rolled back by the database") << Ending::RolledBackByTheDatabase << 0;
+    QTest::addColumn<int>("undos");
+    QTest::newRow("no transaction open: at once") << Ending::NoTransaction << 1 << 0;
+    QTest::newRow("unit committed") << Ending::Committed << 1 << 0;
+    QTest::newRow("unit rolled back") << Ending::RolledBack << 0 << 1;
+    QTest::newRow("savepoint released, unit committed") << Ending::SavepointReleasedThenCommitted << 1 << 0;
+    QTest::newRow("savepoint rolled back, unit committed") << Ending::SavepointRolledBackThenCommitted << 0 << 1;
+    QTest::newRow("same key twice in one unit") << Ending::SameKeyTwice << 1 << 0;
+    QTest::newRow("plain SQL transaction committed") << Ending::PlainSqlCommitted << 1 << 0;
+    QTest::newRow("plain SQL transaction rolled back") << Ending::PlainSqlRolledBack << 0 << 1;
+    QTest::newRow("unit rolled back by the database") << Ending::RolledBackByTheDatabase << 0 << 1;
 }
 
 void tst_TransactionGuard::afterCommit()
 {
     QFETCH(Ending, ending);
     QFETCH(int, runs);
+    QFETCH(int, undos);
     int count = 0;
+    int undone = 0;
+    // An undo of a step outside the database runs after the rollback of the
+    // whole transaction: no transaction is open then.
+    bool openAtUndo = false;
     const auto queue = [&] {
         TransactionGuard::afterCommit(
             db(), [&count] { ++count; }, QStringLiteral("probe"));
+        TransactionGuard::onRollback(db(), [&] {
+            ++undone;
+            openAtUndo = openAtUndo || TransactionGuard::isOpen(db());
+        });
     };
     exec("create table Probe (intID integer primary key, intValue integer)");
     exec("create trigger probe_rollback before insert on Probe when new.intValue < 0"
@@ -293,6 +305,10 @@ void tst_TransactionGuard::afterCommit()
     }
     }
     QCOMPARE(count, runs);
+    QCOMPARE(undone, undos);
+    // A savepoint's undo runs while the outer unit goes on.
+    if (ending != Ending::SavepointRolledBackThenCommitted)
+        QVERIFY(!openAtUndo);
 }
 
 void tst_TransactionGuard::settingsAndUsersAreAnnouncedAfterCommit()

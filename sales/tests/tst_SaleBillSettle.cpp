@@ -4,6 +4,8 @@
 #include "core/DMSys.h"
 #include "core/PasswordHash.h"
 #include "core/SmsService.h"
+#include "core/TransactionGuard.h"
+#include "devices/dm_BankPosMachine.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestSql.h"
 #include "sales/BillMultiPay.h"
@@ -81,6 +83,8 @@ private slots:
     void zeroReceivableNeedsNoPayment();
     void failureInsideTheUnitTakesEverythingBack_data();
     void failureInsideTheUnitTakesEverythingBack();
+    void terminalSaleVoidedWhenTheUnitFails_data();
+    void terminalSaleVoidedWhenTheUnitFails();
     void administratorPasswordForChangedMoney_data();
     void administratorPasswordForChangedMoney();
     void cardPasswordRules_data();
@@ -392,6 +396,88 @@ void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack()
     QVERIFY(settle());
     QCOMPARE(billState(child).left(2), QString("1|"));
     QCOMPARE(balanceOf(card), M("112"));
+}
+
+// A bank-card sale is made on the terminal before the settle's unit opens;
+// when the unit fails afterwards the terminal's sale is voided, and both
+// terminal records stay although the unit rolled back. A refused sale opens
+// no unit at all.
+void tst_SaleBillSettle::terminalSaleVoidedWhenTheUnitFails_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("terminalRefuses");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("settle mark") << "create trigger no_mark before update of intIsAccount on Sale_Bill"
+                                    " when new.intParentBillID is null begin select raise(abort, 'x'); end"
+                                 << false << "结算失败,单据未能标记为已结!";
+    QTest::newRow("merged child's mark")
+        << "create trigger no_child before update of intIsAccount on Sale_Bill"
+           " when new.intParentBillID is not null begin select raise(abort, 'x'); end"
+        << false << "结算失败,合单的单据未能标记为已结!";
+    QTest::newRow("terminal refuses") << QString() << true << QString();
+}
+
+void tst_SaleBillSettle::terminalSaleVoidedWhenTheUnitFails()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, terminalRefuses);
+    QFETCH(QString, message);
+    const int item100 = SaleTest::item("100", "染发", 0, 100, "RF");
+    const int card = moneyCard(200);
+    m_rig->SignInTerminal();
+    const QString sale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::Sale);
+    const QString voidSale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::SaleVoid);
+    // Whether a transaction was open while the terminal was asked.
+    QList<bool> unitOpenAtTerminal;
+    m_rig->pos->CreateWaitView = [&unitOpenAtTerminal]() -> std::unique_ptr<IBankPosWaitView> {
+        unitOpenAtTerminal << TransactionGuard::isOpen(DMSys->Connection());
+        return nullptr;
+    };
+    if (terminalRefuses) {
+        TSimPosAnswer refuse;
+        refuse.kind = TSimPosAnswer::Refuse;
+        refuse.message = QStringLiteral("余额不足");
+        m_rig->terminal->QueueAnswer(refuse);
+    }
+    if (!trigger.isEmpty())
+        exec(trigger);
+    open();
+    newBill(item100, card);
+    QVERIFY(m_bill->Save() == TSaleBillController::BillSaved);
+    const int bill = m_bill->BillId();
+    const int child = SaleTest::bill("000099", bill);
+    // 60 by bank card, 40 in cash.
+    TBillMultiPayModel& m = m_pay->Model();
+    m_pay->PickPayMode(6);
+    m.SetCashMoney(0, M("60"));
+    m.SetPayMode(m.AppendLine(), 1);
+    m.SetCashMoney(1, M("40"));
+    QCOMPARE(m.Line(1).PayMoney(), M("40"));
+    const int requestsBefore = m_rig->TerminalRequests().size();
+    const int billsBefore = scalar("select count(*) from Sale_Bill").toInt();
+    m_messenger->messages.clear();
+    m_typedPassword = "123456";
+    m_calls.clear();
+
+    QVERIFY(!settle());
+    QCOMPARE(unitOpenAtTerminal.value(0, true), false);
+    QCOMPARE(m_rig->TerminalRequests().mid(requestsBefore),
+             terminalRefuses ? QStringList{sale} : QStringList({sale, voidSale}));
+    // The terminal's own records: the sale and its void, kept although the
+    // settle rolled back; nothing for a refused sale.
+    QCOMPARE(TestSql::rows("select intTransType, decMoney from Dev_PosMachineOperateRecord order by intID"),
+             terminalRefuses ? QStringList() : QStringList({"1|60", "2|60"}));
+    if (terminalRefuses)
+        QCOMPARE(m_messenger->messages.size(), 1);
+    else
+        QCOMPARE(m_messenger->messages, QStringList(message));
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails").toInt(), 0);
+    QCOMPARE(scalar("select count(*) from Member_AccountDetail where intProperty = -1").toInt(), 0);
+    QCOMPARE(scalar("select count(*) from Sale_Bill").toInt(), billsBefore);
+    QCOMPARE(balanceOf(card), M("200"));
+    QCOMPARE(billState(bill).left(2), QString("0|"));
+    QCOMPARE(billState(child).left(2), QString("0|"));
+    QVERIFY(!m_bill->IsSettled());
 }
 
 // ---------------------------------------------------------------- passwords
