@@ -301,12 +301,20 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
                             QStringLiteral("数据库文件 %1 不是本系统的数据库。").arg(shown).toStdString());
                 }
                 QSqlQuery applied(db);
+                // A damaged page on the way says so, not only that the rows
+                // did not read.
+                auto unreadable = [&shown](const QSqlError& e) {
+                    return std::runtime_error((isDamageCode(e) ? QStringLiteral("数据库文件 %1 已损坏：%2。")
+                                                               : QStringLiteral("数据库文件 %1 不能读取：%2。"))
+                                                  .arg(shown, e.text())
+                                                  .toStdString());
+                };
                 if (!applied.exec(QStringLiteral("SELECT vhrFile FROM Sys_SchemaVersion ORDER BY intID")))
-                    throw std::runtime_error(QStringLiteral("数据库文件 %1 不能读取：%2。")
-                                                 .arg(shown, applied.lastError().text())
-                                                 .toStdString());
+                    throw unreadable(applied.lastError());
                 while (applied.next())
                     check.AppliedSchema << applied.value(0).toString();
+                if (applied.lastError().isValid())
+                    throw unreadable(applied.lastError());
             },
             3000);
     } catch (const std::exception& e) {

@@ -579,12 +579,11 @@ void tst_AppStartUp::pageCheckAfterAnUncleanEnd()
     QVERIFY(finished.wait(60000));
     QTRY_VERIFY(frmMDIMain->ShowSequenceDone());
     QVERIFY(bar->isHidden());
-    const QSqlDatabase db = DMSys->Connection();
     if (!damaged) {
         QVERIFY(pane->isHidden());
         QVERIFY2(msg.messages.isEmpty(), qPrintable(msg.messages.join('|')));
         QVERIFY(!TDBHelper::WritingStopped());
-        TDAOQuery(db, "UPDATE SysInfo SET sValue = sValue").execute();
+        TDAOQuery(DMSys->Connection(), "UPDATE SysInfo SET sValue = sValue").execute();
         startUp.Shutdown();
         QVERIFY(!QFile::exists(TDBHelper::OpenMarkerPath()));
         return;
@@ -597,16 +596,18 @@ void tst_AppStartUp::pageCheckAfterAnUncleanEnd()
     QVERIFY(!pane->isHidden());
     QVERIFY2(pane->text().contains("已损坏"), qPrintable(pane->text()));
     // Every write to the file is refused with the reason; reading goes on.
-    QVERIFY(TDBHelper::WritingStopped(db));
+    QVERIFY(TDBHelper::WritingStopped(DMSys->Connection()));
     try {
-        TDAOQuery(db, "UPDATE SysInfo SET sValue = sValue").execute();
+        TDAOQuery(DMSys->Connection(), "UPDATE SysInfo SET sValue = sValue").execute();
         QFAIL("a write went through");
     } catch (const EKorvaneError& e) {
         QCOMPARE(e.message(), TAppStartUp::WritingStoppedText());
     }
-    QSqlQuery second(dm_Common->Connection());
-    QVERIFY(!second.exec("UPDATE SysInfo SET sValue = sValue"));
-    QVERIFY(second.exec("SELECT COUNT(*) FROM SysInfo") && second.next());
+    {
+        QSqlQuery second(dm_Common->Connection());
+        QVERIFY(!second.exec("UPDATE SysInfo SET sValue = sValue"));
+        QVERIFY(second.exec("SELECT COUNT(*) FROM SysInfo") && second.next());
+    }
     // The marker stays: the next start checks again.
     startUp.Shutdown();
     QVERIFY(QFile::exists(TDBHelper::OpenMarkerPath()));
