@@ -304,8 +304,9 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
                 // A damaged page on the way says so, not only that the rows
                 // did not read.
                 auto unreadable = [&shown](const QSqlError& e) {
-                    return std::runtime_error((isDamageCode(e) ? QStringLiteral("数据库文件 %1 已损坏：%2。")
-                                                               : QStringLiteral("数据库文件 %1 不能读取：%2。"))
+                    return std::runtime_error((isDamageCode(e)
+                                                   ? QStringLiteral("数据库文件 %1 已损坏：%2。")
+                                                   : QStringLiteral("数据库文件 %1 不能读取：%2。"))
                                                   .arg(shown, e.text())
                                                   .toStdString());
                 };
