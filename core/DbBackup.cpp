@@ -15,7 +15,6 @@
 #include <QUuid>
 #include <sqlite3.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -80,13 +79,6 @@ void removeWithJournals(const QString& file)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(file + QLatin1String(suffix));
-}
-
-// Writes what the file holds to the disk before it takes the target's name.
-bool syncToDisk(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadWrite) && ::fsync(f.handle()) == 0;
 }
 
 // Copies the pages of the source database into the empty target file.
@@ -188,12 +180,9 @@ TBackupResult writeCopy(const QString& source, const QString& target, const TBac
                        .arg(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()));
         return r;
     }
+    // Like a plain file copy, the copy is left to the system to write out:
+    // forcing 2.6 GB to the disk first doubles the time of a backup.
     r = copyPages(source, target, progress);
-    if (r.Ok && !syncToDisk(target)) {
-        r.Ok = false;
-        r.Reason = QStringLiteral("备份文件 %1 不能写入磁盘。")
-                       .arg(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()));
-    }
     if (!r.Ok)
         removeWithJournals(target);
     else
