@@ -1,5 +1,6 @@
 #include "core/DAOQuery.h"
 
+#include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
@@ -197,6 +198,9 @@ void TDAOQuery::raiseSqlError(const QSqlDatabase& db, const QSqlError& error)
 {
     if (DMSys && db.connectionName() == TDMSys::MainConnectionName())
         DMSys->ADOConnSQLExecuteComplete(error);
+    // A write refused because writing to the database stopped says why.
+    if (TDBHelper::WritingStopped(db) && (error.nativeErrorCode().toInt() & 0xff) == 8) // SQLITE_READONLY
+        RaiseError(TDBHelper::WritingStoppedMessage());
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();

@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
+#include <atomic>
 #include <stdexcept>
 
 const char* TDBHelper::DefaultDataBasePassword()
@@ -71,6 +75,51 @@ QString TDBHelper::BuildConnectionString()
            QStringLiteral(";Persist Security Info=False;Database Password=") + GetDataBasePassword();
 }
 
+namespace DBHelperWriteStop {
+
+std::atomic<bool> g_stopped{false};
+QMutex g_mutex;
+QString g_message;
+QString g_file; // the database file whose writing stopped, canonical
+// The connections opened through OpenConnection, with their threads.
+QHash<QString, QThread*> g_connections;
+
+QString canonical(const QString& file)
+{
+    const QString c = QFileInfo(file).canonicalFilePath();
+    return c.isEmpty() ? QFileInfo(file).absoluteFilePath() : c;
+}
+
+bool isStoppedFile(const QString& file)
+{
+    if (!g_stopped.load())
+        return false;
+    const QString c = canonical(file);
+    QMutexLocker lock(&g_mutex);
+    return c == g_file;
+}
+
+void applyTo(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA query_only=1"));
+}
+
+void track(const QSqlDatabase& db, bool readOnly)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        // Names of connections removed since are dropped.
+        g_connections.removeIf(
+            [](const QHash<QString, QThread*>::iterator it) { return !QSqlDatabase::contains(it.key()); });
+        g_connections.insert(db.connectionName(), QThread::currentThread());
+    }
+    if (!readOnly && isStoppedFile(db.databaseName()))
+        applyTo(db);
+}
+
+} // namespace DBHelperWriteStop
+
 QSqlDatabase TDBHelper::OpenConnection(const QString& connectionString, const QString& connectionName,
                                        int busyTimeoutMs, bool readOnly)
 {
@@ -89,6 +138,7 @@ QSqlDatabase TDBHelper::OpenConnection(const QString& connectionString, const QS
     db.setConnectOptions(options);
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
+    DBHelperWriteStop::track(db, readOnly);
     // A file that is not a database opens without complaint; the first read
     // tells.
     QSqlQuery q(db);
@@ -99,6 +149,58 @@ QSqlDatabase TDBHelper::OpenConnection(const QString& connectionString, const QS
         throw std::runtime_error(err.toStdString());
     }
     return db;
+}
+
+void TDBHelper::StopWriting(const QString& reason)
+{
+    using namespace DBHelperWriteStop;
+    const QString file = canonical(GetDataBaseFilePath());
+    QStringList own;
+    {
+        QMutexLocker lock(&g_mutex);
+        g_message = reason;
+        g_file = file;
+        g_stopped.store(true);
+        for (auto it = g_connections.cbegin(); it != g_connections.cend(); ++it)
+            if (it.value() == QThread::currentThread())
+                own << it.key();
+    }
+    for (const QString& name : own) {
+        if (!QSqlDatabase::contains(name))
+            continue;
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && canonical(db.databaseName()) == file)
+            applyTo(db);
+    }
+}
+
+bool TDBHelper::WritingStopped()
+{
+    return DBHelperWriteStop::g_stopped.load();
+}
+
+bool TDBHelper::WritingStopped(const QSqlDatabase& db)
+{
+    return DBHelperWriteStop::g_stopped.load() && db.isValid() &&
+           DBHelperWriteStop::isStoppedFile(db.databaseName());
+}
+
+QString TDBHelper::WritingStoppedMessage()
+{
+    using namespace DBHelperWriteStop;
+    if (!g_stopped.load())
+        return QString();
+    QMutexLocker lock(&g_mutex);
+    return g_message;
+}
+
+void TDBHelper::ResumeWriting()
+{
+    using namespace DBHelperWriteStop;
+    QMutexLocker lock(&g_mutex);
+    g_stopped.store(false);
+    g_message.clear();
+    g_file.clear();
 }
 
 void TDBHelper::WithFileConnection(const QString& file, bool readOnly,
@@ -199,12 +301,21 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
                             QStringLiteral("数据库文件 %1 不是本系统的数据库。").arg(shown).toStdString());
                 }
                 QSqlQuery applied(db);
+                // A damaged page on the way says so, not only that the rows
+                // did not read.
+                auto unreadable = [&shown](const QSqlError& e) {
+                    return std::runtime_error((isDamageCode(e)
+                                                   ? QStringLiteral("数据库文件 %1 已损坏：%2。")
+                                                   : QStringLiteral("数据库文件 %1 不能读取：%2。"))
+                                                  .arg(shown, e.text())
+                                                  .toStdString());
+                };
                 if (!applied.exec(QStringLiteral("SELECT vhrFile FROM Sys_SchemaVersion ORDER BY intID")))
-                    throw std::runtime_error(QStringLiteral("数据库文件 %1 不能读取：%2。")
-                                                 .arg(shown, applied.lastError().text())
-                                                 .toStdString());
+                    throw unreadable(applied.lastError());
                 while (applied.next())
                     check.AppliedSchema << applied.value(0).toString();
+                if (applied.lastError().isValid())
+                    throw unreadable(applied.lastError());
             },
             3000);
     } catch (const std::exception& e) {
@@ -225,8 +336,7 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
 
 TDatabaseCheck TDBHelper::CheckDatabase()
 {
-    const bool uncleanEnd = QFileInfo::exists(OpenMarkerPath());
-    return CheckDatabaseFile(GetDataBaseFilePath(), NeedsWriting | (uncleanEnd ? PageCheck : 0));
+    return CheckDatabaseFile(GetDataBaseFilePath(), NeedsWriting);
 }
 
 QString TDBHelper::OpenMarkerPath()

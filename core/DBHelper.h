@@ -48,13 +48,32 @@ public:
     // never writes to it.
     static bool TestConnection();
     // The same test with its finding: CheckDatabaseFile of the database file
-    // with the write test; the page check only when the last session that
-    // had the file open did not end cleanly (its open marker is still
-    // there), since a whole-file scan costs seconds on a large database.
+    // with the write test, without the page check. A whole-file scan costs a
+    // minute on a large database; after a session that did not end cleanly
+    // it runs in the background instead (TDbPageCheck).
     static TDatabaseCheck CheckDatabase();
     // A file beside the database that is there while the program has the
-    // database open.
+    // database open. Found at a start, it tells that the last session that
+    // had the file open did not end cleanly.
     static QString OpenMarkerPath();
+
+    // Writing to the program's database file stops for the rest of the
+    // session, for example when its pages were found damaged: every
+    // connection to it open in the calling thread and every one opened
+    // afterwards refuses to change the file (SQLite's query-only mode), the
+    // transaction guard refuses every unit on it with the reason, and a
+    // statement that tries to write fails with it. Reading goes on, and so
+    // do other files (a backup copy, a restore). Connections of other
+    // threads that stay open refuse at their next unit.
+    static void StopWriting(const QString& reason);
+    static bool WritingStopped();
+    // True when writing is stopped and the connection is to that file.
+    static bool WritingStopped(const QSqlDatabase& db);
+    // The message a refused write gives; empty while writing is allowed.
+    static QString WritingStoppedMessage();
+    // Allows writing again for connections opened from now on (a new
+    // session in the same process: tests, a restored database).
+    static void ResumeWriting();
 
     enum CheckOption
     {

@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -25,63 +26,212 @@ bool createPrivateFile(const QString& path)
     return f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// Writes a consistent copy of the database to a new file and checks it.
-bool writeCheckedCopy(const QString& source, const QString& target)
-{
-    // SQLite writes into an empty file that exists, so the copy is
-    // owner-only from its first byte.
-    if (!createPrivateFile(target))
-        return false;
-    bool ok = false;
-    try {
-        TDBHelper::WithFileConnection(source, true, [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("VACUUM INTO ?"));
-            q.addBindValue(target);
-            ok = q.exec();
-        });
-        if (ok)
-            TDBHelper::WithFileConnection(target, true, [&](QSqlDatabase& db) {
-                QSqlQuery q(db);
-                ok = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() &&
-                     q.value(0).toString() == QLatin1String("ok");
-            });
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok)
-        QFile::remove(target);
-    return ok;
-}
-
 } // namespace
 
-int BackupDatabaseFile(const QString& targetFile)
+namespace DbBackupCopy {
+
+// Pages copied in one step: some megabytes, so that the progress moves often
+// and a cancel is answered at once.
+constexpr int kPagesPerStep = 2048;
+// How long a step may wait for a lock of another connection in all.
+constexpr int kBusyLimitMs = 10000;
+
+// An SQLite connection closed when it goes.
+struct Connection
 {
-    const QString source = TDBHelper::GetDataBaseDir() + TDBHelper::GetDataBaseFileName();
-    if (!QFileInfo(source).isFile())
-        return 0;
+    sqlite3* db = nullptr;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    QString error() const
+    {
+        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    }
+    bool open(const QString& file, int flags)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_extended_result_codes(db, 1);
+        return true;
+    }
+    bool exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The first column of the first row; false when the statement fails.
+    bool value(const char* sql, QString* out)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW && out)
+            *out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+};
+
+void removeWithJournals(const QString& file)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Copies the pages of the source database into the empty target file.
+TBackupResult copyPages(const QString& source, const QString& target, const TBackupProgress& progress)
+{
+    TBackupResult r;
+    const QString shownSource = QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath());
+    const QString shownTarget = QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+    auto unreadable = [&](const Connection& c) {
+        r.Reason = QStringLiteral("数据库文件 %1 不能读取：%2。").arg(shownSource, c.error());
+        return r;
+    };
+    auto unwritable = [&](const Connection& c) {
+        r.Reason = QStringLiteral("备份文件 %1 不能写入：%2。").arg(shownTarget, c.error());
+        return r;
+    };
+
+    Connection src;
+    if (!src.open(source, SQLITE_OPEN_READONLY))
+        return unreadable(src);
+    QString mode;
+    if (!src.value("PRAGMA journal_mode", &mode))
+        return unreadable(src);
+    // With a write-ahead log the copy reads one snapshot from the first step
+    // to the last while others write. A database in another journal mode
+    // would keep every writer waiting that long; there SQLite starts the copy
+    // again when another connection writes between two steps.
+    if (mode == QLatin1String("wal") && !src.exec("BEGIN"))
+        return unreadable(src);
+    if (!src.value("SELECT COUNT(*) FROM sqlite_master", nullptr))
+        return unreadable(src);
+
+    Connection dst;
+    if (!dst.open(target, SQLITE_OPEN_READWRITE))
+        return unwritable(dst);
+    // The file takes the target's name only when it is complete: no journal
+    // is needed while it is written.
+    if (!dst.exec("PRAGMA journal_mode=OFF") || !dst.exec("PRAGMA synchronous=OFF"))
+        return unwritable(dst);
+
+    sqlite3_backup* copy = sqlite3_backup_init(dst.db, "main", src.db, "main");
+    if (!copy)
+        return unwritable(dst);
+    int rc = SQLITE_OK;
+    int waitedMs = 0;
+    for (;;) {
+        rc = sqlite3_backup_step(copy, kPagesPerStep);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (waitedMs >= kBusyLimitMs)
+                break;
+            sqlite3_sleep(50);
+            waitedMs += 50;
+        } else if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            break;
+        }
+        const qint64 total = sqlite3_backup_pagecount(copy);
+        const qint64 done = total - sqlite3_backup_remaining(copy);
+        if (progress && !progress(done, total)) {
+            r.Cancelled = true;
+            break;
+        }
+        if (rc == SQLITE_DONE)
+            break;
+    }
+    // Reading the source's error before finishing, which resets it.
+    const QString stepError = QString::fromUtf8(sqlite3_errstr(rc));
+    const int finished = sqlite3_backup_finish(copy);
+    if (r.Cancelled) {
+        r.Reason = QStringLiteral("数据备份已取消，没有生成备份文件。");
+        return r;
+    }
+    if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+        const bool sourceFault = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
+                                 (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        r.Reason = (sourceFault ? QStringLiteral("数据库文件 %1 不能读取：%2。").arg(shownSource)
+                                : QStringLiteral("备份文件 %1 不能写入：%2。").arg(shownTarget))
+                       .arg(rc == SQLITE_DONE ? dst.error() : stepError);
+        return r;
+    }
+    src.exec("COMMIT");
+    // The copy is a file of its own, without a write-ahead log beside it,
+    // and its tables read.
+    QString copiedMode;
+    if (!dst.value("PRAGMA journal_mode=DELETE", &copiedMode) ||
+        !dst.value("SELECT COUNT(*) FROM sqlite_master", nullptr))
+        return unwritable(dst);
+    r.Ok = true;
+    return r;
+}
+
+// Writes a consistent copy of the database to a new file.
+TBackupResult writeCopy(const QString& source, const QString& target, const TBackupProgress& progress)
+{
+    TBackupResult r;
+    // SQLite writes into an empty file that exists, so the copy is
+    // owner-only from its first byte.
+    if (!createPrivateFile(target)) {
+        r.Reason = QStringLiteral("不能创建备份文件 %1。")
+                       .arg(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()));
+        return r;
+    }
+    // Like a plain file copy, the copy is left to the system to write out:
+    // forcing 2.6 GB to the disk first doubles the time of a backup.
+    r = copyPages(source, target, progress);
+    if (!r.Ok)
+        removeWithJournals(target);
+    else
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(target + QLatin1String(suffix));
+    return r;
+}
+
+} // namespace DbBackupCopy
+
+TBackupResult BackupDatabaseTo(const QString& targetFile, const TBackupProgress& progress)
+{
+    TBackupResult r;
+    const QString source = TDBHelper::GetDataBaseFilePath();
+    if (!QFileInfo(source).isFile()) {
+        r.Reason = QStringLiteral("数据库文件 %1 不存在。").arg(QDir::toNativeSeparators(source));
+        return r;
+    }
     const QString fresh = targetFile + QStringLiteral(".new");
     const QString old = targetFile + QStringLiteral(".tmp");
-    if (!writeCheckedCopy(source, fresh))
-        return 0;
+    r = DbBackupCopy::writeCopy(source, fresh, progress);
+    if (!r.Ok)
+        return r;
+    const QString shownTarget = QDir::toNativeSeparators(QFileInfo(targetFile).absoluteFilePath());
+    auto fail = [&] {
+        QFile::remove(fresh);
+        r.Ok = false;
+        r.Reason = QStringLiteral("不能写入备份文件 %1。").arg(shownTarget);
+        return r;
+    };
     const bool hadTarget = QFileInfo::exists(targetFile);
     if (hadTarget) {
         QFile::remove(old);
-        if (!QFile::rename(targetFile, old)) {
-            QFile::remove(fresh);
-            return 0;
-        }
+        if (!QFile::rename(targetFile, old))
+            return fail();
     }
     if (!QFile::rename(fresh, targetFile)) {
-        QFile::remove(fresh);
         if (hadTarget)
             QFile::rename(old, targetFile);
-        return 0;
+        return fail();
     }
     if (hadTarget)
         QFile::remove(old);
-    return 1;
+    return r;
+}
+
+int BackupDatabaseFile(const QString& targetFile, const TBackupProgress& progress)
+{
+    return BackupDatabaseTo(targetFile, progress).Ok ? 1 : 0;
 }
 
 QString AutoBackupLogFileName()
@@ -89,7 +239,8 @@ QString AutoBackupLogFileName()
     return TDBHelper::GetAppPath() + QStringLiteral("AutoDBBackUpLog.xml");
 }
 
-bool AutoBackupDatabase(const QString& folder, int keepCount, const QDateTime& backupTime)
+bool AutoBackupDatabase(const QString& folder, int keepCount, const QDateTime& backupTime,
+                        const TBackupProgress& progress, TBackupResult* outcome)
 {
     const QString stamp = QStringLiteral("d") + backupTime.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString logFile = AutoBackupLogFileName();
@@ -120,7 +271,10 @@ bool AutoBackupDatabase(const QString& folder, int keepCount, const QDateTime& b
     MakeBackupFolder(QFileInfo(target).absolutePath());
 
     // The new copy first: nothing old is removed unless it exists.
-    if (BackupDatabaseFile(target) != 1)
+    const TBackupResult made = BackupDatabaseTo(target, progress);
+    if (outcome)
+        *outcome = made;
+    if (!made.Ok)
         return false;
 
     if (newEntry) {

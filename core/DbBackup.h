@@ -2,23 +2,46 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 // Backups of the database file.
 //
-// The copy is made with SQLite's own "VACUUM INTO" from a read-only
-// connection, so it is a consistent database even if another connection is
-// open, and it is checked before it takes the target's place.
+// The copy is made with SQLite's online backup (a page copy in steps) from a
+// read-only connection of its own, opened in the thread that makes the copy.
+// On a database in write-ahead-log mode that connection holds one read
+// snapshot for the whole copy: the program and its background work go on
+// writing meanwhile, and the copy holds the database as it was when the copy
+// began, never a mixture. The copy is written under a temporary name beside
+// the target and takes the target's name only when it is complete.
 
-// Copies the database to the target file: 1 on success, 0 on failure. A
-// failed copy leaves an existing target as it was, and no temporary file.
-int BackupDatabaseFile(const QString& targetFile);
+// Progress of a copy: the pages copied so far and the pages of the
+// database. Called in the thread that makes the copy; answering false
+// cancels the copy.
+using TBackupProgress = std::function<bool(qint64 done, qint64 total)>;
+
+struct TBackupResult
+{
+    bool Ok = false;
+    bool Cancelled = false;
+    // Why the copy was not made, in the system's words; empty on success.
+    QString Reason;
+};
+
+// Copies the database to the target file. A failed or cancelled copy leaves
+// an existing target as it was and no temporary file.
+TBackupResult BackupDatabaseTo(const QString& targetFile, const TBackupProgress& progress = {});
+
+// The same copy: 1 on success, 0 on failure or cancellation.
+int BackupDatabaseFile(const QString& targetFile, const TBackupProgress& progress = {});
 
 // Makes an automatic backup "d" + yyyymmdd_HHNNSS + ".mdbbak" in the folder
 // and records it in AutoDBBackUpLog.xml beside the program, keeping the newest
-// copies. The new copy is written and checked before old ones are removed; on
-// failure nothing is removed and the log is not saved. Raises EKorvaneError
-// when the log cannot be read or written.
-bool AutoBackupDatabase(const QString& folder, int keepCount, const QDateTime& backupTime);
+// copies. The new copy is written before old ones are removed; on failure or
+// cancellation nothing is removed and the log is not saved (outcome, when
+// given, tells which). Raises EKorvaneError when the log cannot be read or
+// written.
+bool AutoBackupDatabase(const QString& folder, int keepCount, const QDateTime& backupTime,
+                        const TBackupProgress& progress = {}, TBackupResult* outcome = nullptr);
 
 // The automatic backup log's path.
 QString AutoBackupLogFileName();

@@ -1,5 +1,6 @@
 #include "core/TransactionGuard.h"
 
+#include "core/DBHelper.h"
 #include "core/Errors.h"
 
 #include <QMutex>
@@ -154,6 +155,8 @@ bool TransactionGuard::isOpen(const QString& connectionName)
 
 TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting) : m_db(db)
 {
+    if (TDBHelper::WritingStopped(m_db))
+        RaiseError(TDBHelper::WritingStoppedMessage());
     ConnectionState* state = stateOf(m_db.connectionName());
     const bool open = isOpen(m_db);
     {

@@ -40,5 +40,11 @@ if [ ! -f "$folder/generated" ]; then
 fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 "$tools/korvane-bench-salon" --dir "$folder" --rounds "$rounds" --cards "$cards"
-"$tools/korvane-bench-startup" --dir "$folder" --rounds "$rounds"
+# The start-up is timed offscreen and on an X server: the one DISPLAY names,
+# or else a virtual one when xvfb-run is there.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$tools/korvane-bench-startup" --dir "$folder" --rounds "$rounds"
+else
+    "$tools/korvane-bench-startup" --dir "$folder" --rounds "$rounds"
+fi
 "$tools/korvane-bench-recordset" --rounds "$rounds"

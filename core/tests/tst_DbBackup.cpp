@@ -11,7 +11,10 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
+#include <atomic>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tst_DbBackup_unit {
 
@@ -79,6 +82,103 @@ struct OpenUmask
     mode_t previous;
 };
 
+// Rows enough for several steps of the page copy, with a total that every
+// consistent state of the file agrees with.
+void fillForSeveralSteps(const QString& file)
+{
+    TestSql::execOnFile(file,
+                        {"CREATE TABLE Ledger (intID INTEGER PRIMARY KEY, intBatch INTEGER, blbData BLOB)",
+                         "CREATE TABLE LedgerTotal (intCount INTEGER)",
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+                         " INSERT INTO Ledger (intBatch, blbData) SELECT 0, randomblob(1500) FROM n",
+                         "INSERT INTO LedgerTotal SELECT COUNT(*) FROM Ledger"});
+}
+
+// What a copy holds: its page check's verdict, its rows and their total.
+struct CopyState
+{
+    QString verdict;
+    int rows = -1;
+    int total = -2;
+};
+
+CopyState stateOf(const QString& file)
+{
+    CopyState s;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = TDBHelper::OpenConnection("Data Source=" + file, name, 1000, true);
+        QSqlQuery q(db);
+        if (q.exec("PRAGMA integrity_check") && q.next())
+            s.verdict = q.value(0).toString();
+        if (q.exec("SELECT (SELECT COUNT(*) FROM Ledger), (SELECT intCount FROM LedgerTotal)") && q.next()) {
+            s.rows = q.value(0).toInt();
+            s.total = q.value(1).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return s;
+}
+
+// Another program writing to the database in its own thread: units that add
+// rows, remove old ones and keep the total, until it is stopped.
+class LedgerWriter
+{
+public:
+    explicit LedgerWriter(const QString& file)
+        : m_thread([this, file] {
+              sqlite3* db = nullptr;
+              if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+                  SQLITE_OK) {
+                  sqlite3_busy_timeout(db, 5000);
+                  while (!m_stop.load()) {
+                      const int rc = sqlite3_exec(
+                          db,
+                          "BEGIN IMMEDIATE;"
+                          "INSERT INTO Ledger (intBatch, blbData) SELECT 1, randomblob(1500) FROM Ledger "
+                          "LIMIT 7;"
+                          "DELETE FROM Ledger WHERE intID IN (SELECT intID FROM Ledger WHERE intBatch = 0"
+                          " ORDER BY intID LIMIT 3);"
+                          "UPDATE LedgerTotal SET intCount = (SELECT COUNT(*) FROM Ledger);"
+                          "COMMIT;",
+                          nullptr, nullptr, nullptr);
+                      if (rc != SQLITE_OK) {
+                          sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                          ++m_failures;
+                      } else {
+                          ++m_commits;
+                      }
+                  }
+              }
+              sqlite3_close_v2(db);
+          })
+    {}
+    ~LedgerWriter() { stop(); }
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int commits() const { return m_commits.load(); }
+    int failures() const { return m_failures.load(); }
+    // Waits until the writer has committed once more than seen.
+    bool waitForCommitAfter(int seen) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_commits.load() <= seen && t.elapsed() < 10000)
+            QThread::msleep(1);
+        return m_commits.load() > seen;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_commits{0};
+    std::atomic<int> m_failures{0};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_DbBackup : public QObject
@@ -102,6 +202,9 @@ private slots:
     void badCopyChangesNothing_data();
     void badCopyChangesNothing();
     void restoreRefusedWhileAnotherProgramHasTheDatabase();
+    void copyHoldsOneStateWhileAnotherConnectionWrites();
+    void unfinishedCopyLeavesNothingUnderTheName_data();
+    void unfinishedCopyLeavesNothingUnderTheName();
 };
 
 void tst_DbBackup::copyIsAReadableDatabase()
@@ -377,6 +480,97 @@ void tst_DbBackup::restoreRefusedWhileAnotherProgramHasTheDatabase()
     });
     QCOMPARE(countRows(home.databasePath(), "Later"), 0);
     QCOMPARE(dataFolderFiles(home), QStringList{"KorvaneDB.mdb"});
+}
+
+void tst_DbBackup::copyHoldsOneStateWhileAnotherConnectionWrites()
+{
+    TestHome home;
+    fillForSeveralSteps(home.databasePath());
+    const QString target = home.filePath("during.mdbbak");
+    LedgerWriter writer(home.databasePath());
+    QVERIFY(writer.waitForCommitAfter(0));
+    // Another unit is committed between every two steps of the copy.
+    int steps = 0;
+    int commitsBefore = -1;
+    const TBackupResult r = BackupDatabaseTo(target, [&](qint64 done, qint64 total) {
+        if (commitsBefore < 0)
+            commitsBefore = writer.commits();
+        ++steps;
+        if (done < total)
+            writer.waitForCommitAfter(writer.commits());
+        return true;
+    });
+    const int commitsDuring = writer.commits() - commitsBefore;
+    writer.stop();
+    QVERIFY2(r.Ok, qPrintable(r.Reason));
+    QVERIFY2(steps >= 2, "the copy took a single step");
+    QVERIFY(commitsDuring >= steps - 1);
+    QCOMPARE(writer.failures(), 0);
+
+    const CopyState copy = stateOf(target);
+    QCOMPARE(copy.verdict, QString("ok"));
+    QCOMPARE(copy.rows, copy.total);
+    // The copy holds the state at its beginning, not the later one.
+    const CopyState live = stateOf(home.databasePath());
+    QCOMPARE(live.rows, live.total);
+    QVERIFY(live.rows > copy.rows);
+    // A file of its own: no journal files beside it.
+    QVERIFY(!QFile::exists(target + "-wal"));
+    QVERIFY(!QFile::exists(target + ".new"));
+}
+
+void tst_DbBackup::unfinishedCopyLeavesNothingUnderTheName_data()
+{
+    QTest::addColumn<QString>("how");    // "cancel at step N", "no folder"
+    QTest::addColumn<bool>("oldTarget"); // a backup of that name exists
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("cancelled at the first step") << "cancel 1" << false << "已取消";
+    QTest::newRow("cancelled after the last step") << "cancel last" << false << "已取消";
+    QTest::newRow("cancelled over an old backup") << "cancel 1" << true << "已取消";
+    QTest::newRow("the target's folder is missing") << "no folder" << false << "不能创建备份文件";
+}
+
+void tst_DbBackup::unfinishedCopyLeavesNothingUnderTheName()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, oldTarget);
+    QFETCH(QString, reason);
+    TestHome home;
+    fillForSeveralSteps(home.databasePath());
+    const QString target = home.filePath(how == "no folder" ? "missing/copy.mdbbak" : "copy.mdbbak");
+    if (oldTarget)
+        writeAll(target, "old backup");
+    int calls = 0;
+    const TBackupResult r = BackupDatabaseTo(target, [&](qint64 done, qint64 total) {
+        ++calls;
+        if (how == "cancel 1")
+            return false;
+        if (how == "cancel last")
+            return done < total;
+        return true;
+    });
+    QVERIFY(!r.Ok);
+    QCOMPARE(r.Cancelled, how.startsWith("cancel"));
+    QVERIFY2(r.Reason.contains(reason), qPrintable(r.Reason));
+    if (how == "cancel last")
+        QVERIFY(calls >= 2);
+    QCOMPARE(readAll(target), oldTarget ? QByteArray("old backup") : QByteArray());
+    QCOMPARE(QFile::exists(target), oldTarget);
+    const QStringList left = QDir(QFileInfo(target).absolutePath()).entryList({"copy.mdbbak*"}, QDir::Files);
+    QCOMPARE(left, oldTarget ? QStringList{"copy.mdbbak"} : QStringList());
+
+    // The automatic backup says the same and neither logs nor prunes.
+    if (how == "cancel 1") {
+        const QString folder = home.path() + "DataBack/";
+        TBackupResult outcome;
+        QVERIFY(!AutoBackupDatabase(
+            folder, 3, QDateTime(QDate(2024, 3, 1), QTime(8, 0)), [](qint64, qint64) { return false; },
+            &outcome));
+        QVERIFY(outcome.Cancelled);
+        QVERIFY(!QFile::exists(AutoBackupLogFileName()));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
 }
 
 KORVANE_TEST_MAIN(tst_DbBackup)

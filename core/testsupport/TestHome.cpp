@@ -1,11 +1,13 @@
 #include "TestHome.h"
 
 #include "TestSql.h"
+#include "core/DBHelper.h"
 #include "core/DbSchema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTest>
 #include <stdexcept>
 
@@ -90,6 +92,27 @@ void TestHome::damagePages(const QString& file)
         throw std::runtime_error("cannot damage the database file");
     f.seek(4096);
     f.write(QByteArray(2 * 4096, char(0x5A)));
+}
+
+void TestHome::damageTable(const QString& file, const QString& table)
+{
+    int page = 0;
+    int pageSize = 0;
+    // The file on its own, nothing of it left in a write-ahead log.
+    TestSql::execOnFile(file, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")});
+    TDBHelper::WithFileConnection(file, true, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
+        q.addBindValue(table);
+        if (q.exec() && q.next())
+            page = q.value(0).toInt();
+        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+            pageSize = q.value(0).toInt();
+    });
+    QFile f(file);
+    if (page < 2 || pageSize <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * pageSize) ||
+        f.write(QByteArray(pageSize, char(0x5A))) != pageSize)
+        throw std::runtime_error("cannot damage the table's page");
 }
 
 void TestHome::writeFile(const QString& file, const QByteArray& bytes)

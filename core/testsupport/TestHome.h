@@ -33,6 +33,9 @@ public:
     // Damages a database file as a disk does: two pages in its middle are
     // overwritten with noise; the file still opens.
     static void damagePages(const QString& file);
+    // Damages the first page of one table the same way; the other tables
+    // still read, so only a check of every page finds it.
+    static void damageTable(const QString& file, const QString& table);
     // The ways a database file can be broken, as rows of a data-driven test:
     // columns "kind" and "reason" (words the reason given must hold).
     // Tests add rows of their own after them.

@@ -1,11 +1,14 @@
 // The start-up sequence: order of the modules, the two early exits and the
 // guarded device blocks.
 #include "cards/ui/fram_MemberCardNO.h"
+#include "core/DAOQuery.h"
+#include "core/DBHelper.h"
 #include "core/DMSys.h"
+#include "core/DbPageCheck.h"
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
+#include "core/dm_Common.h"
 #include "core/testsupport/ScriptedMessenger.h"
-#include "core/DBHelper.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "devices/DM_CustomerDisplay.h"
@@ -28,6 +31,7 @@
 #include "shell/ui/KorvaneApplication.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmMDIMain.h"
+#include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/loginfrm.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -36,10 +40,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTranslator>
 #include <QtTest>
@@ -83,6 +89,8 @@ private slots:
     void fingerprintReader();
     void readerThatDoesNotStartIsOneMessage();
     void bankPosTerminal();
+    void pageCheckAfterAnUncleanEnd_data();
+    void pageCheckAfterAnUncleanEnd();
 };
 
 void tst_AppStartUp::configuredCardMachineIsOpened_data()
@@ -527,6 +535,83 @@ void tst_AppStartUp::bankPosTerminal()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString() + "|" + q.value(1).toString(), QStringLiteral("B001|8"));
     QCOMPARE(msg.count(), 0);
+}
+
+void tst_AppStartUp::pageCheckAfterAnUncleanEnd_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("sound file: nothing to see") << false;
+    QTest::newRow("damaged file: writing stops with the message") << true;
+}
+
+void tst_AppStartUp::pageCheckAfterAnUncleanEnd()
+{
+    QFETCH(bool, damaged);
+    TestHome home;
+    TDMSys::WriteIniString(home.configPath(), "System", "AutoShowOPNavigation", "0");
+    // A table the start-up does not read: only the check of every page
+    // finds the damage.
+    if (damaged)
+        TestHome::damageTable(home.databasePath(), "Card_WithdrawalRecords");
+    // The last session did not end cleanly.
+    TestHome::writeFile(TDBHelper::OpenMarkerPath(), "1");
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    QVERIFY(startUp.PageCheck() == nullptr);
+    frmMDIMain->hooks().loginOnStartup = [] {
+        TCurrentUser u;
+        u.UserID = "11";
+        u.UserName = "管理员";
+        DMSys->SetCurrentUser(u);
+        return true;
+    };
+    startUp.Finish();
+    QVERIFY(frmMDIMain->isVisible());
+    TDbPageCheck* check = startUp.PageCheck();
+    QVERIFY(check);
+    auto* pane = frmNavigation_Alder->findChild<QLabel*>("paneDatabaseCheck");
+    auto* bar = frmNavigation_Alder->findChild<QProgressBar*>("pbDatabaseCheck");
+    QVERIFY(pane && bar);
+    // The check's progress is on the status bar while it runs.
+    QVERIFY(!pane->isHidden() && !bar->isHidden());
+    QSignalSpy finished(check, &TDbPageCheck::Finished);
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY(frmMDIMain->ShowSequenceDone());
+    QVERIFY(bar->isHidden());
+    if (!damaged) {
+        QVERIFY(pane->isHidden());
+        QVERIFY2(msg.messages.isEmpty(), qPrintable(msg.messages.join('|')));
+        QVERIFY(!TDBHelper::WritingStopped());
+        TDAOQuery(DMSys->Connection(), "UPDATE SysInfo SET sValue = sValue").execute();
+        startUp.Shutdown();
+        QVERIFY(!QFile::exists(TDBHelper::OpenMarkerPath()));
+        return;
+    }
+    QCOMPARE(msg.messages.size(), 1);
+    const QString text = msg.messages.first();
+    QVERIFY2(text.contains("已损坏") && text.contains(QDir::toNativeSeparators(home.databasePath())) &&
+                 text.contains("停止写入"),
+             qPrintable(text));
+    QVERIFY(!pane->isHidden());
+    QVERIFY2(pane->text().contains("已损坏"), qPrintable(pane->text()));
+    // Every write to the file is refused with the reason; reading goes on.
+    QVERIFY(TDBHelper::WritingStopped(DMSys->Connection()));
+    try {
+        TDAOQuery(DMSys->Connection(), "UPDATE SysInfo SET sValue = sValue").execute();
+        QFAIL("a write went through");
+    } catch (const EKorvaneError& e) {
+        QCOMPARE(e.message(), TAppStartUp::WritingStoppedText());
+    }
+    {
+        QSqlQuery second(dm_Common->Connection());
+        QVERIFY(!second.exec("UPDATE SysInfo SET sValue = sValue"));
+        QVERIFY(second.exec("SELECT COUNT(*) FROM SysInfo") && second.next());
+    }
+    // The marker stays: the next start checks again.
+    startUp.Shutdown();
+    QVERIFY(QFile::exists(TDBHelper::OpenMarkerPath()));
+    QVERIFY(!TDBHelper::WritingStopped());
 }
 
 KORVANE_TEST_MAIN(tst_AppStartUp)

@@ -6,12 +6,13 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
-#include "core/testsupport/WhenModal.h"
 #include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/fQueryList.h"
 #include "core/vx_StrTools.h"
 #include "shell/ui/dmSystemWin.h"
+#include "shell/ui/frmBackupProgress.h"
 #include "shell/ui/frmClose.h"
 #include "shell/ui/frmOPNavigation.h"
 
@@ -129,6 +130,7 @@ private slots:
     void operationGuide();
     void failedAutoBackupRaises();
     void backupDialogStartsInTheBackupFolder();
+    void backupProgressCancels();
     void restore_data();
     void restore();
     void stockReportLists_data();
@@ -499,13 +501,14 @@ void tst_dmSystemWin::autoBackup()
     const quint32 connects = DMSys->ConnectCount();
     QVERIFY(m_win->AutoBackup());
     QCOMPARE(QDir(folder).entryList({"*.mdbbak"}, QDir::Files).size(), 1);
+    // The page copy runs while the connections stay open.
     QVERIFY(DMSys->IsConnected());
-    QCOMPARE(DMSys->ConnectCount(), connects + 1);
+    QCOMPARE(DMSys->ConnectCount(), connects);
 
     // A folder that cannot exist: nothing is done, the connection stays.
     m_home->writeConfig("[DBBackUp]\nAutoBackUpPath=" + m_home->configPath() + "/sub/\n");
     QVERIFY(!m_win->AutoBackup());
-    QCOMPARE(DMSys->ConnectCount(), connects + 1);
+    QCOMPARE(DMSys->ConnectCount(), connects);
     QVERIFY(DMSys->IsConnected());
 }
 
@@ -526,11 +529,13 @@ void tst_dmSystemWin::manualBackup()
     QString text;
     QVERIFY(m_win->OpenWindow(706, text));
     QCOMPARE(text, QString("数据备份成功!"));
-    QCOMPARE(waiting, QStringList{"正在备份数据，请稍等... ...|write.avi"});
+    // The copy shows its own progress, not the waiting window, and the
+    // connections stay open.
+    QCOMPARE(waiting, QStringList());
     QVERIFY(!DMSys->IsWaitingShown());
     QVERIFY(QFileInfo(target + ".mdbbak").size() > 0);
     QVERIFY(DMSys->IsConnected());
-    QCOMPARE(DMSys->ConnectCount(), connects + 1);
+    QCOMPARE(DMSys->ConnectCount(), connects);
     QVERIFY(m_home->readConfig().contains("BackUpPath=" + m_home->filePath("copies/")));
 }
 
@@ -671,7 +676,8 @@ void tst_dmSystemWin::failedAutoBackupRaises()
         m_win->AutoBackup();
         QFAIL("a failed backup was reported as made");
     } catch (const EKorvaneError& e) {
-        QCOMPARE(e.message(), QString("数据备份失败"));
+        QVERIFY2(e.message().startsWith("数据备份失败：") && e.message().contains(".mdbbak.new"),
+                 qPrintable(e.message()));
     }
     QVERIFY(DMSys->IsConnected());
 }
@@ -691,6 +697,33 @@ void tst_dmSystemWin::backupDialogStartsInTheBackupFolder()
     QCOMPARE(QFile::permissions(m_home->path() + "DataBack") &
                  (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
              QFile::Permissions());
+}
+
+void tst_dmSystemWin::backupProgressCancels()
+{
+    // A copy that goes on until it is told to stop, as a long one does.
+    bool told = false;
+    auto watch = whenModal<TfrmBackupProgress>([](TfrmBackupProgress* d) {
+        QCOMPARE(d->labelText(), QString("正在备份数据，请稍等... ..."));
+        d->findChild<QPushButton*>("btnCancel")->click();
+    });
+    const TBackupResult r =
+        TfrmBackupProgress::Run("正在备份数据，请稍等... ...", [&](const TBackupProgress& p) {
+            TBackupResult out;
+            QElapsedTimer t;
+            t.start();
+            while (p(1, 10)) {
+                if (t.elapsed() > 20000)
+                    return out;
+                QThread::msleep(5);
+            }
+            told = true;
+            out.Cancelled = true;
+            return out;
+        });
+    QVERIFY(told);
+    QVERIFY(r.Cancelled);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void tst_dmSystemWin::restore_data()

@@ -411,8 +411,8 @@ void tst_frmMDIMain::closeDialogIsFixedAndStartsWithoutCode()
 void tst_frmMDIMain::failedAutoBackupAtCloseIsShown_data()
 {
     QTest::addColumn<bool>("folderExists");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("copy not made") << true << "数据备份失败";
+    QTest::addColumn<QString>("message"); // the beginning of the one message
+    QTest::newRow("copy not made") << true << "数据备份失败：不能创建备份文件";
     QTest::newRow("no folder") << false << "数据自动备份失败：备份文件夹不存在，也不能创建。";
 }
 
@@ -433,7 +433,8 @@ void tst_frmMDIMain::failedAutoBackupAtCloseIsShown()
     }
     answerCloseDialog(1);
     QVERIFY(frmMDIMain->close());
-    QCOMPARE(p.msg.messages, QStringList{message});
+    QCOMPARE(p.msg.messages.size(), 1);
+    QVERIFY2(p.msg.messages.first().startsWith(message), qPrintable(p.msg.messages.first()));
 }
 
 void tst_frmMDIMain::tilesShowWholePicturesAndCaptions()

@@ -17,6 +17,7 @@
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
+#include "core/DbPageCheck.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
@@ -98,6 +99,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 #include <exception>
@@ -304,7 +306,8 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     }
     // Marks the database open until the shutdown: found at the next start,
     // it tells that this session did not end cleanly and the pages are
-    // checked then.
+    // checked then, in the background.
+    m_pageCheckPending = QFileInfo::exists(TDBHelper::OpenMarkerPath());
     {
         QFile marker(TDBHelper::OpenMarkerPath());
         if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -738,6 +741,8 @@ void TAppStartUp::Finish()
             frmMDIMain->setGeometry(screen->availableGeometry());
         frmMDIMain->showMaximized();
     }
+    if (m_pageCheckPending)
+        StartPageCheck();
     // The automatic update check (setting 909) stays quiet unless a newer
     // version exists.
     if (DMSys && DMSys->GetAutoCheckUpdate())
@@ -745,6 +750,46 @@ void TAppStartUp::Finish()
             TOnlineUpgrader upgrader;
             upgrader.CheckForUpdate();
         });
+}
+
+QString TAppStartUp::DamageMessage(const QString& finding)
+{
+    return finding +
+           QStringLiteral("\n为防止数据进一步损坏，程序已停止写入数据库：现在只能查询，不能保存任何修改。"
+                          "\n请退出程序，用最近的备份还原数据库，或联系技术支持。");
+}
+
+QString TAppStartUp::WritingStoppedText()
+{
+    return QStringLiteral("数据库文件已损坏，程序已停止写入数据库，不能保存修改。"
+                          "请用最近的备份还原数据库，或联系技术支持。");
+}
+
+void TAppStartUp::StartPageCheck()
+{
+    delete m_pageCheck;
+    m_pageCheck = new TDbPageCheck(this);
+    connect(m_pageCheck, &TDbPageCheck::Progress, this, [](int percent) {
+        if (frmNavigation_Alder)
+            frmNavigation_Alder->ShowDatabaseCheck(percent);
+    });
+    connect(m_pageCheck, &TDbPageCheck::Finished, this, [this](const TDatabaseCheck& result) {
+        if (result.Ok) {
+            m_pageCheckPending = false;
+            if (frmNavigation_Alder)
+                frmNavigation_Alder->EndDatabaseCheck(QString());
+            return;
+        }
+        // Damage: nothing more is written to the file. The marker stays, so
+        // the next start checks again.
+        TDBHelper::StopWriting(WritingStoppedText());
+        if (frmNavigation_Alder)
+            frmNavigation_Alder->EndDatabaseCheck(QStringLiteral("数据库已损坏，已停止写入"));
+        Messenger().showMessage(DamageMessage(result.Reason), IMessenger::Critical);
+    });
+    if (frmNavigation_Alder)
+        frmNavigation_Alder->ShowDatabaseCheck(0);
+    m_pageCheck->Start(TDBHelper::GetDataBaseFilePath());
 }
 
 int TAppStartUp::Run(QApplication& app)
@@ -760,6 +805,9 @@ int TAppStartUp::Run(QApplication& app)
 
 void TAppStartUp::Shutdown()
 {
+    // A check still running ends first: it has its own connection.
+    delete m_pageCheck;
+    m_pageCheck = nullptr;
     // Free in reverse order of creation.
     for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
         delete it->data();
@@ -807,8 +855,12 @@ void TAppStartUp::Shutdown()
     WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
     if (m_lock) {
-        QFile::remove(TDBHelper::OpenMarkerPath());
+        if (!m_pageCheckPending)
+            QFile::remove(TDBHelper::OpenMarkerPath());
         m_lock->unlock();
     }
     m_lock.reset();
+    m_pageCheckPending = false;
+    // The next session in this process starts writable again.
+    TDBHelper::ResumeWriting();
 }

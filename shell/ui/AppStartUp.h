@@ -7,6 +7,7 @@
 #include <memory>
 
 class QApplication;
+class TDbPageCheck;
 class TfrmAppStartUp;
 
 // The program's start-up sequence: splash, database test, single-instance
@@ -45,12 +46,22 @@ public:
     // Failed the message was shown; on AlreadyRunning nothing was shown or
     // written. No error passes out of it.
     Result Start();
-    // Step 18: closes the splash and shows the main window.
+    // Step 18: closes the splash and shows the main window. After a session
+    // that did not end cleanly the page check of the database starts then,
+    // in the background, with its progress on the status bar; damage found
+    // stops writing to the database and is told.
     void Finish();
     // The whole sequence including the event loop; the process exit code.
     int Run(QApplication& app);
     // Frees every module in reverse order of creation.
     void Shutdown();
+
+    // The background page check, while one was started.
+    TDbPageCheck* PageCheck() const { return m_pageCheck; }
+    // The message shown when the page check finds damage.
+    static QString DamageMessage(const QString& finding);
+    // The message of a write refused after the damage.
+    static QString WritingStoppedText();
 
     // The application title, also the name of the single-instance lock.
     static QString ApplicationTitle() { return QStringLiteral("zudeverez"); }
@@ -62,9 +73,14 @@ private:
     void DefaultHooks();
     void WireNavigation();
     void WireFingerprints();
+    void StartPageCheck();
 
     DeviceHooks m_hooks;
     TfrmAppStartUp* m_splash = nullptr;
     std::unique_ptr<QLockFile> m_lock;
     QList<QPointer<QObject>> m_owned; // creation order
+    // The last session did not end cleanly and the pages were not yet found
+    // sound: the open marker stays until they are.
+    bool m_pageCheckPending = false;
+    TDbPageCheck* m_pageCheck = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "shell/DM_Thread.h"
 #include "shell/WindowIdTable.h"
 #include "shell/ui/frmAbourt.h"
+#include "shell/ui/frmBackupProgress.h"
 #include "shell/ui/frmBaseData.h"
 #include "shell/ui/frmClearData.h"
 #include "shell/ui/frmClose.h"
@@ -359,19 +360,22 @@ bool TdmSystemWin::AutoBackup()
     const QString folder = DMSys->GetAutoBackUpPath();
     if (folder.isEmpty() || !QDir(folder).exists())
         return false;
-    // No background run may be inside the file while it is copied.
-    const TBackgroundPause pause;
-    DMSys->DisconnectDatabase();
-    bool made = false;
-    try {
-        made = AutoBackupDatabase(folder, DMSys->GetAutoBackUpCount(), DMSys->GetNow());
-    } catch (...) {
-        ReopenConnections();
-        throw;
-    }
-    ReopenConnections();
-    if (!made)
-        RaiseError(QStringLiteral("数据备份失败"));
+    // The copy is SQLite's page copy of one snapshot: the connections stay
+    // open and whatever is written meanwhile is not in the copy, nor half
+    // in it.
+    const int keep = DMSys->GetAutoBackUpCount();
+    const QDateTime now = DMSys->GetNow();
+    const TBackupResult made = TfrmBackupProgress::Run(
+        QStringLiteral("正在自动备份数据，请稍等... ..."), [&](const TBackupProgress& progress) {
+            TBackupResult outcome;
+            AutoBackupDatabase(folder, keep, now, progress, &outcome);
+            return outcome;
+        });
+    if (made.Cancelled)
+        RaiseError(made.Reason);
+    if (!made.Ok)
+        RaiseError(QStringLiteral("数据备份失败") +
+                   (made.Reason.isEmpty() ? QString() : QStringLiteral("：") + made.Reason));
     return true;
 }
 
@@ -406,13 +410,19 @@ bool TdmSystemWin::ManualBackup()
     if (file.trimmed().isEmpty() || QFileInfo(file).fileName().isEmpty())
         RaiseError(QStringLiteral("数据备份文件不能为空"));
 
-    WithDatabaseClosed(QStringLiteral("正在备份数据，请稍等... ..."), [&file] {
-        if (BackupDatabaseFile(file) == 0)
-            RaiseError(QStringLiteral("数据备份失败"));
-        TDMSys::WriteIniString(TDMSys::GetConfigFileName(), QStringLiteral("DBBackUp"),
-                               QStringLiteral("BackUpPath"),
-                               QFileInfo(file).absolutePath() + QLatin1Char('/'));
-    });
+    // The copy runs while the connections stay open (see AutoBackup).
+    const TBackupResult made = TfrmBackupProgress::Run(
+        QStringLiteral("正在备份数据，请稍等... ..."),
+        [&file](const TBackupProgress& progress) { return BackupDatabaseTo(file, progress); });
+    if (made.Cancelled) {
+        Messenger().showMessage(made.Reason);
+        return false;
+    }
+    if (!made.Ok)
+        RaiseError(QStringLiteral("数据备份失败") +
+                   (made.Reason.isEmpty() ? QString() : QStringLiteral("：") + made.Reason));
+    TDMSys::WriteIniString(TDMSys::GetConfigFileName(), QStringLiteral("DBBackUp"),
+                           QStringLiteral("BackUpPath"), QFileInfo(file).absolutePath() + QLatin1Char('/'));
     return true;
 }
 

@@ -57,14 +57,16 @@ public:
 
     // ---- commands of the system menu ----
     // The automatic backup into [DBBackUp] AutoBackUpPath: false when the
-    // folder does not exist. Closes and reopens both connections. Raises
-    // "数据备份失败" when the copy could not be made.
+    // folder does not exist. The copy runs with its progress dialog while
+    // the connections stay open. Raises "数据备份失败" with the reason when
+    // the copy could not be made, and the cancellation's message when the
+    // operator cancelled it.
     bool AutoBackup();
     // Asks for a backup file ("数据备份位置", starting in [DBBackUp]
     // BackUpPath or else the program's DataBack/ folder) and copies the
-    // database there; false when the operator cancels. Raises
-    // "数据备份文件不能为空" and "数据备份失败". The connections are
-    // reopened in every case.
+    // database there with its progress dialog; false when the operator
+    // cancels the file dialog or the copy (the cancelled copy is told).
+    // Raises "数据备份文件不能为空" and "数据备份失败" with the reason.
     bool ManualBackup();
     // Restores the database from a backup copy the operator picks ("数据
     // 还原"): the copy is checked before anything changes, the database in

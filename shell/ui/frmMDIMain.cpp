@@ -196,6 +196,7 @@ bool TfrmMDIMain::FormShow()
     if (m_hooks.useBankPos && m_hooks.useBankPos() && m_hooks.bankPosSignIn)
         m_hooks.bankPosSignIn();
     m_shown = true;
+    emit ShowSequenceFinished();
     return true;
 }
 

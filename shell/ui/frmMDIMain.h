@@ -60,6 +60,11 @@ public:
     QTimer* OperationGuideTimer() const { return m_tmrOPNavigation; }
     QString StatusText(int pane) const;
 
+signals:
+    // The first show's sequence ran to its end: the operator is logged in,
+    // the menu and the navigation window are up.
+    void ShowSequenceFinished();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

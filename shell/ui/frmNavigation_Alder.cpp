@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -325,6 +326,16 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
     connect(m_exitPane, &TClickLabel::clicked, this, [this] { call(m_actions.safeExit); });
     m_supportPane = pane("paneSupport", 200);
     sl->addStretch();
+    m_checkPane = new QLabel(status);
+    m_checkPane->setObjectName(QStringLiteral("paneDatabaseCheck"));
+    m_checkPane->hide();
+    sl->addWidget(m_checkPane);
+    m_checkBar = new QProgressBar(status);
+    m_checkBar->setObjectName(QStringLiteral("pbDatabaseCheck"));
+    m_checkBar->setRange(0, 100);
+    m_checkBar->setFixedWidth(160);
+    m_checkBar->hide();
+    sl->addWidget(m_checkBar);
     root->addWidget(status);
 
     auto* clock = new QTimer(this);
@@ -459,4 +470,25 @@ void TfrmNavigation_Alder::updateClock()
         DMSys && DMSys->CurrentUser().IsLoggedIn() ? DMSys->GetNow() : QDateTime::currentDateTime();
     m_clockPane->setText(QLocale(QLocale::Chinese, QLocale::China)
                              .toString(now, QStringLiteral("yyyy年MM月dd日 dddd HH:mm:ss")));
+}
+
+void TfrmNavigation_Alder::ShowDatabaseCheck(int percent)
+{
+    m_checkPane->setStyleSheet(QString());
+    m_checkPane->setText(QStringLiteral("正在检查数据库"));
+    m_checkPane->show();
+    m_checkBar->setValue(percent);
+    m_checkBar->show();
+}
+
+void TfrmNavigation_Alder::EndDatabaseCheck(const QString& finding)
+{
+    m_checkBar->hide();
+    if (finding.isEmpty()) {
+        m_checkPane->hide();
+        return;
+    }
+    m_checkPane->setStyleSheet(QStringLiteral("QLabel { color: #c00000; font-weight: bold; }"));
+    m_checkPane->setText(finding);
+    m_checkPane->show();
 }

@@ -6,6 +6,7 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolBar;
@@ -30,6 +31,10 @@ public:
     QString TitleText() const;
     void ApplyAttendanceMode();
     void RefreshStatusPanes();
+    // The database check on the status bar: its progress while it runs;
+    // at its end the pane goes, or with a finding it stays with that text.
+    void ShowDatabaseCheck(int percent);
+    void EndDatabaseCheck(const QString& finding);
 
     // Actions the toolbar runs that belong to other windows; the shell wires
     // them. An unset action does nothing.
@@ -74,6 +79,8 @@ private:
     QLabel* m_clockPane = nullptr;
     TClickLabel* m_exitPane = nullptr;
     QLabel* m_supportPane = nullptr;
+    QLabel* m_checkPane = nullptr;
+    QProgressBar* m_checkBar = nullptr;
     QAction* m_actUpload = nullptr;
     QAction* m_actOnline = nullptr;
     QAction* m_actHelp = nullptr;

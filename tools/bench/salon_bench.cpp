@@ -733,7 +733,7 @@ void size(const Options& o, Db& db)
             throw std::runtime_error("the file copy failed");
         QFile::remove(copy);
     });
-    row("backup copy (against copying the file)", own, plain, "-");
+    row("backup copy (against copying the file)", own, plain, "<= 1.5x the file copy");
 }
 
 // ---------------------------------------------------------------- member list

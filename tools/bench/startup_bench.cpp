@@ -1,15 +1,22 @@
 // The program's start-up on a salon's database: the time from the start of
-// the process to the main window shown (offscreen, the first operator logged
-// in without the login window) and the resident memory with the main window
-// open, side by side with a bare Qt process showing an empty main window.
+// the process until the main window is ready (the first operator logged in
+// without the login window, the menu and the navigation window up: the end
+// of the main window's deferred show work, with the window on the screen)
+// and the resident memory with it open, side by side with a bare Qt
+// process whose empty main window is ready the same way (shown, on the
+// screen, its deferred work run). The start after a session that did not
+// end cleanly is timed the same way, against the normal start, with the
+// time its page check takes in the background.
 //
 //   korvane-bench-startup --dir FOLDER [--rounds R]
 //
 // FOLDER is a program folder the generator filled. Each round starts this
 // tool again as a child that runs the program's own start-up sequence (as
 // the korvane executable does) and reports on its output when the main
-// window is shown, then its resident memory half a second later. Figures
-// are medians of R rounds (default 5).
+// window is ready, then its resident memory half a second later. The
+// rounds run offscreen and, when DISPLAY names an X server, also there.
+// Figures are medians of R rounds (default 5).
+#include "core/DbPageCheck.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/KorvaneApplication.h"
 #include "shell/ui/MessageBoxMessenger.h"
@@ -21,41 +28,93 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 using namespace Bench;
 
 namespace {
 
-// Writes "shown" when the first window of the kind is shown, "rss N" half a
-// second later, and ends the program.
-class ShownWatch : public QObject
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Once the window is on the screen (exposed), writes "ready", then "rss N"
+// half a second later, and after the page check too when one runs,
+// "checked"; then ends the program.
+void reportWhenExposed(QWidget* window, const std::function<bool()>& checkDone)
+{
+    auto* poll = new QTimer(window);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, window, [poll, window, checkDone] {
+        if (!window->windowHandle() || !window->windowHandle()->isExposed())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        say("ready");
+        QTimer::singleShot(500, window, [window, checkDone] {
+            std::printf("rss %ld\n", residentKb());
+            std::fflush(stdout);
+            if (!checkDone) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            auto* wait = new QTimer(window);
+            wait->setInterval(20);
+            QObject::connect(wait, &QTimer::timeout, window, [wait, checkDone] {
+                if (!checkDone())
+                    return;
+                wait->stop();
+                say("checked");
+                QCoreApplication::exit(0);
+            });
+            wait->start();
+        });
+    });
+    poll->start();
+}
+
+// Sees the first main window of the kind shown and reports when it is
+// ready.
+class ReadyWatch : public QObject
 {
 public:
-    explicit ShownWatch(bool program) : m_program(program) {}
+    ReadyWatch(bool program, TAppStartUp* startUp) : m_program(program), m_startUp(startUp) {}
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (!m_seen && e->type() == QEvent::Show &&
-            (m_program ? qobject_cast<TfrmMDIMain*>(o) != nullptr
-                       : qobject_cast<QMainWindow*>(o) != nullptr)) {
+        if (m_seen || e->type() != QEvent::Show)
+            return QObject::eventFilter(o, e);
+        if (m_program) {
+            if (auto* main = qobject_cast<TfrmMDIMain*>(o)) {
+                m_seen = true;
+                QPointer<TAppStartUp> startUp = m_startUp;
+                const std::function<bool()> checkDone =
+                    qEnvironmentVariableIsSet("KORVANE_BENCH_UNCLEAN") ? std::function<bool()>([startUp] {
+                        return !startUp || !startUp->PageCheck() || startUp->PageCheck()->IsDone();
+                    })
+                                                                       : std::function<bool()>();
+                QObject::connect(main, &TfrmMDIMain::ShowSequenceFinished, main,
+                                 [main, checkDone] { reportWhenExposed(main, checkDone); });
+            }
+        } else if (auto* window = qobject_cast<QMainWindow*>(o)) {
             m_seen = true;
-            std::printf("shown\n");
-            std::fflush(stdout);
-            QTimer::singleShot(500, [] {
-                std::printf("rss %ld\n", residentKb());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
+            // The bare window's deferred work is nothing: ready at the next
+            // turn of the event loop, as the program's starts there.
+            QTimer::singleShot(0, window, [window] { reportWhenExposed(window, {}); });
         }
         return QObject::eventFilter(o, e);
     }
 
 private:
     bool m_program;
+    TAppStartUp* m_startUp;
     bool m_seen = false;
 };
 
@@ -67,12 +126,13 @@ int childProgram(int argc, char** argv)
     TKorvaneApplication::InstallQtTranslation();
     MessageBoxMessenger messenger;
     SetMessenger(&messenger);
-    ShownWatch watch(true);
-    app.installEventFilter(&watch);
     int code = 0;
     {
         TAppStartUp startUp;
+        ReadyWatch watch(true, &startUp);
+        app.installEventFilter(&watch);
         code = startUp.Run(app);
+        app.removeEventFilter(&watch);
     }
     SetMessenger(nullptr);
     return code;
@@ -81,7 +141,7 @@ int childProgram(int argc, char** argv)
 int childBare(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    ShownWatch watch(false);
+    ReadyWatch watch(false, nullptr);
     app.installEventFilter(&watch);
     QMainWindow window;
     window.resize(1024, 700);
@@ -93,36 +153,91 @@ struct Round
 {
     double ms = 0;
     double rssMb = 0;
+    double checkedMs = 0;
 };
 
-// Starts the child and waits for its report.
-Round runChild(const QString& kind, const QString& dir)
+// Starts the child and waits for its report. kind is "program", "unclean"
+// (the program after a session that did not end cleanly) or "bare".
+Round runChild(const QString& kind, const QString& dir, const QString& platform)
 {
+    const QString marker = QDir(dir).absoluteFilePath(QStringLiteral("Data/KorvaneDB.mdb.open"));
+    QFile::remove(marker);
+    if (kind == QLatin1String("unclean")) {
+        QFile f(marker);
+        if (!f.open(QIODevice::WriteOnly) || f.write("1") != 1)
+            throw std::runtime_error("cannot write the open marker");
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("KORVANE_HOME"), QDir(dir).absolutePath());
+    if (kind == QLatin1String("unclean"))
+        env.insert(QStringLiteral("KORVANE_BENCH_UNCLEAN"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--child"), kind == QLatin1String("bare") ? kind : QStringLiteral("program")});
     Round r;
     QByteArray out;
-    while (r.rssMb == 0) {
-        if (!p.waitForReadyRead(120000))
+    const bool waitCheck = kind == QLatin1String("unclean");
+    for (;;) {
+        if (r.rssMb > 0 && (!waitCheck || r.checkedMs > 0))
+            break;
+        if (!p.waitForReadyRead(600000))
             throw std::runtime_error("the " + kind.toStdString() + " start-up did not report: " +
                                      p.readAllStandardError().right(2000).toStdString());
         out += p.readAllStandardOutput();
-        if (r.ms == 0 && out.contains("shown\n"))
-            r.ms = double(timer.nsecsElapsed()) / 1e6;
+        const double now = double(timer.nsecsElapsed()) / 1e6;
+        if (r.ms == 0 && out.contains("ready\n"))
+            r.ms = now;
+        if (r.checkedMs == 0 && out.contains("checked\n"))
+            r.checkedMs = now;
         const int at = out.indexOf("rss ");
-        if (at >= 0 && out.indexOf('\n', at) > at)
+        if (r.rssMb == 0 && at >= 0 && out.indexOf('\n', at) > at)
             r.rssMb = out.mid(at + 4, out.indexOf('\n', at) - at - 4).toDouble() / 1024.0;
     }
     if (!p.waitForFinished(60000))
         p.kill();
+    if (QFile::exists(marker))
+        throw std::runtime_error("the " + kind.toStdString() + " start left the open marker");
     return r;
+}
+
+void measure(const QString& dir, int rounds, const QString& platform, bool unclean)
+{
+    std::vector<double> ownMs, ownMb, bareMs, bareMb, uncleanMs, checkedMs;
+    // A first start of each warms the file cache (not for a single round,
+    // which only shows that it works).
+    if (rounds > 1) {
+        runChild(QStringLiteral("program"), dir, platform);
+        runChild(QStringLiteral("bare"), dir, platform);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        const Round own = runChild(QStringLiteral("program"), dir, platform);
+        const Round bare = runChild(QStringLiteral("bare"), dir, platform);
+        ownMs.push_back(own.ms);
+        ownMb.push_back(own.rssMb);
+        bareMs.push_back(bare.ms);
+        bareMb.push_back(bare.rssMb);
+        if (unclean) {
+            const Round after = runChild(QStringLiteral("unclean"), dir, platform);
+            uncleanMs.push_back(after.ms);
+            checkedMs.push_back(after.checkedMs);
+        }
+    }
+    const std::string title =
+        "start-up to ready, " + platform.toStdString() + " (the program against an empty Qt main window)";
+    header(title.c_str());
+    row("start-up to the main window ready (ms)", median(ownMs), median(bareMs), "<= 1.5x the empty window");
+    row("resident memory, main window open (MB)", median(ownMb), median(bareMb), "< 120 MB");
+    if (unclean) {
+        row("after an unclean end, to ready (ms)", median(uncleanMs), median(ownMs),
+            "<= the normal start (check in the background)");
+        std::printf("%-44s %12.0f ms from the process start, in the background\n",
+                    "  page check after an unclean end", median(checkedMs));
+    }
 }
 
 } // namespace
@@ -147,24 +262,11 @@ int main(int argc, char** argv)
         }
         if (dir.isEmpty() || rounds < 1 || !QFile::exists(dir + QStringLiteral("/Data/KorvaneDB.mdb")))
             throw std::runtime_error("--dir must name a program folder with a database (korvane-bench-gen)");
-        std::vector<double> ownMs, ownMb, bareMs, bareMb;
-        // A first start of each warms the file cache (not for a single
-        // round, which only shows that it works).
-        if (rounds > 1) {
-            runChild(QStringLiteral("program"), dir);
-            runChild(QStringLiteral("bare"), dir);
-        }
-        for (int r = 0; r < rounds; ++r) {
-            const Round own = runChild(QStringLiteral("program"), dir);
-            const Round bare = runChild(QStringLiteral("bare"), dir);
-            ownMs.push_back(own.ms);
-            ownMb.push_back(own.rssMb);
-            bareMs.push_back(bare.ms);
-            bareMb.push_back(bare.rssMb);
-        }
-        header("start-up (the program against an empty Qt main window)");
-        row("start-up to the main window shown (ms)", median(ownMs), median(bareMs), "< 400 ms");
-        row("resident memory, main window open (MB)", median(ownMb), median(bareMb), "< 120 MB");
+        measure(dir, rounds, QStringLiteral("offscreen"), true);
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            measure(dir, rounds, QStringLiteral("xcb"), false);
+        else
+            std::printf("\n(no X server: DISPLAY is not set; run under xvfb-run for the X figures)\n");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
