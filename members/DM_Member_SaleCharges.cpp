@@ -23,23 +23,6 @@ QString operatorName()
     return DMSys->CurrentUser().IsLoggedIn() ? DMSys->CurrentUser().UserName : QStringLiteral("-");
 }
 
-// The account's stored balances follow its movements, and the change is
-// announced once the unit commits.
-void accountMoved(int accountId)
-{
-    if (!dm_DAO || accountId <= 0)
-        return;
-    dm_DAO->RecalcAccount(accountId);
-    QPointer<Tdm_DAO> dao(dm_DAO);
-    TransactionGuard::afterCommit(
-        db(),
-        [dao, accountId] {
-            if (dao)
-                emit dao->AccountChanged(accountId);
-        },
-        QStringLiteral("member/sale-charge/%1").arg(accountId));
-}
-
 } // namespace
 
 int TDM_Member::ChargeCardForSale(int cardId, Money amount, int times, const QString& billCode,
@@ -91,7 +74,7 @@ int TDM_Member::ReverseCardCharge(int payMode, int cardId, int times, const QStr
         TDAOQuery upd(db(), QStringLiteral("update Member_AccountDetail set intProperty=0 where intID=:id"));
         upd.bind(QStringLiteral("id"), detailId);
         upd.execute();
-        accountMoved(account);
+        TDM_Member::StoredBalancesFollowRows(account);
     } else if (payMode == toInt(PayMode::MemberCard)) {
         // Only this card's sale debits of this bill.
         TDAOQuery accounts(db(), QStringLiteral("select distinct d.intAccountID from Member_AccountDetail d"
@@ -117,7 +100,7 @@ int TDM_Member::ReverseCardCharge(int payMode, int cardId, int times, const QStr
             upd.bind(QStringLiteral("op"), kSaleCharge);
             upd.bind(QStringLiteral("type"), kConsumption);
             upd.execute();
-            accountMoved(account);
+            TDM_Member::StoredBalancesFollowRows(account);
         }
     } else if (payMode == toInt(PayMode::TimesCard)) {
         TDAOQuery upd(db(), QStringLiteral("update Member_CardInfo set intTime=coalesce(intTime, 0) + :times"
