@@ -7,6 +7,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace tst_DM_Material_Bills_unit {
@@ -74,6 +75,7 @@ private slots:
     void openNextPeriod_data();
     void openNextPeriod();
     void nextBillCode();
+    void liveCodesAreUnique();
     void saleOutBills();
     void saleOutResettleAndNoProducts();
     void saleOutFailureWritesNothing_data();
@@ -190,6 +192,24 @@ void tst_DM_Material_Bills::nextBillCode()
 
     exec("delete from BasicData_SystemProfile where vhrCategory = 'USERSET' and vhrKey = '库房单据号'");
     QCOMPARE(DM_Material->NextBillCode(), QString("-1"));
+}
+
+void tst_DM_Material_Bills::liveCodesAreUnique()
+{
+    const int first = StockFixture::addBill(TDM_Material::BuyIn, {{m_p, 1, 1}});
+    exec("update Material_Bill set vhrBillCode = '000005' where intID = ?", {first});
+    const int second = StockFixture::addBill(TDM_Material::BuyIn, {{m_p, 1, 1}});
+    // A second live bill cannot take the code.
+    {
+        QSqlQuery q(DMSys->Connection());
+        q.prepare("update Material_Bill set vhrBillCode = '000005' where intID = ?");
+        q.addBindValue(second);
+        QVERIFY(!q.exec());
+    }
+    // A backed-out bill keeps its code beside a live one.
+    exec("update Material_Bill set intBackOut = 1 where intID = ?", {first});
+    exec("update Material_Bill set vhrBillCode = '000005' where intID = ?", {second});
+    QCOMPARE(value("select count(*) from Material_Bill where vhrBillCode = '000005'").toInt(), 2);
 }
 
 void tst_DM_Material_Bills::saleOutBills()
