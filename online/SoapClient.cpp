@@ -1,8 +1,8 @@
 #include "online/SoapClient.h"
 
 #include "core/vx_WebTools.h"
+#include "online/vx_XMLTools.h"
 
-#include <QDomDocument>
 #include <QEventLoop>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <memory>
 
@@ -95,14 +96,6 @@ QNetworkProxy proxyOf(const TSoapProxy& e)
     return QNetworkProxy(QNetworkProxy::HttpProxy, url.host(), quint16(url.port(80)), e.UserName, e.Password);
 }
 
-QDomElement firstChildElementNS(const QDomNode& parent, const QString& ns, const QString& localName)
-{
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.localName() == localName && (ns.isEmpty() || e.namespaceURI() == ns))
-            return e;
-    return QDomElement();
-}
-
 } // namespace
 
 QByteArray TSoapClient::SoapAction(const QString& nameSpace, const QString& operation)
@@ -134,29 +127,77 @@ QByteArray TSoapClient::BuildEnvelope(const QString& nameSpace, const QString& o
 
 QString TSoapClient::ParseReply(const QByteArray& body, const QString& operation)
 {
-    QDomDocument doc;
-    if (!doc.setContent(body, true))
+    // One pass over the reply, which may be large: the envelope, its first
+    // Body, the Body's first element and in it the first result (or fault
+    // text) element, each as a document of the reply would answer them.
+    enum class Content
+    {
+        Other,
+        Fault,
+        Response
+    };
+    const QString responseName = operation + QLatin1String("Response");
+    const QString resultName = operation + QLatin1String("Result");
+    QXmlStreamReader reader(body);
+    int depth = 0;
+    bool envelope = false;
+    bool bodySeen = false, inBody = false;
+    bool contentSeen = false, inContent = false;
+    Content content = Content::Other;
+    bool targetSeen = false, inTarget = false, nil = false;
+    QString text;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = reader.name();
+            const bool soap = reader.namespaceUri() == kSoapEnvelopeNs;
+            if (depth == 1) {
+                envelope = soap && name == QLatin1String("Envelope");
+            } else if (depth == 2 && envelope && !bodySeen && soap && name == QLatin1String("Body")) {
+                bodySeen = inBody = true;
+            } else if (depth == 3 && inBody && !contentSeen) {
+                contentSeen = inContent = true;
+                content = soap && name == QLatin1String("Fault") ? Content::Fault
+                          : name == responseName                 ? Content::Response
+                                                                 : Content::Other;
+            } else if (depth == 4 && inContent && !targetSeen && content != Content::Other &&
+                       name == (content == Content::Fault ? QStringLiteral("faultstring") : resultName)) {
+                targetSeen = inTarget = true;
+                nil = reader.attributes().value(kXsiNs, QLatin1String("nil")) == QLatin1String("true");
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (depth == 4)
+                inTarget = false;
+            else if (depth == 3)
+                inContent = false;
+            else if (depth == 2)
+                inBody = false;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inTarget && Tvx_XMLTools::IsDocumentText(reader))
+                text += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError() || !envelope || !contentSeen)
         throw ESoapCallError(notSoapMessage());
-    const QDomElement envelope = doc.documentElement();
-    if (envelope.localName() != QLatin1String("Envelope") || envelope.namespaceURI() != kSoapEnvelopeNs)
-        throw ESoapCallError(notSoapMessage());
-    const QDomElement soapBody = firstChildElementNS(envelope, kSoapEnvelopeNs, QStringLiteral("Body"));
-    const QDomElement content = soapBody.firstChildElement();
-    if (content.isNull())
-        throw ESoapCallError(notSoapMessage());
-    if (content.localName() == QLatin1String("Fault") && content.namespaceURI() == kSoapEnvelopeNs) {
-        QString text =
-            firstChildElementNS(content, QString(), QStringLiteral("faultstring")).text().trimmed();
+    if (content == Content::Fault) {
+        text = text.trimmed();
         if (text.isEmpty())
             text = QStringLiteral("服务端处理请求时出错");
         throw ESoapCallError(text.left(kMaxFaultText));
     }
-    if (content.localName() != operation + QLatin1String("Response"))
+    if (content != Content::Response)
         throw ESoapCallError(notSoapMessage());
-    const QDomElement result = firstChildElementNS(content, QString(), operation + QLatin1String("Result"));
-    if (result.isNull() || result.attributeNS(kXsiNs, QStringLiteral("nil")) == QLatin1String("true"))
+    if (!targetSeen || nil)
         return QString();
-    return result.text();
+    return text;
 }
 
 QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& params) const

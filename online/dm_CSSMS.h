@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-class QStandardItemModel;
+class TRecordTable;
 class TSingleThreadTask;
 
 // What a sender needs of the shared wait dialog while a worker runs: the
@@ -60,7 +60,7 @@ public:
     void LoadAccountDayChangeDetails();
     // The daily changes (dmd_AccountDayChangeDetails): dDate, nBuyPointCount,
     // nBuyPointTotal, fBuyPointMoney, nSendCount, nSendTotal.
-    QStandardItemModel* AccountDayChangeDetails() const { return m_dayChanges; }
+    TRecordTable* AccountDayChangeDetails() const { return m_dayChanges; }
     // True while a send runs its batches on the worker thread.
     bool IsBatchMode() const { return m_batchMode; }
 
@@ -118,7 +118,7 @@ private:
     std::atomic<bool> m_loggedIn{false};
     TSoapProxy m_proxy;
     std::atomic<bool> m_batchMode{false};
-    QStandardItemModel* m_dayChanges = nullptr;
+    TRecordTable* m_dayChanges = nullptr;
     // Workers of batch sends; one broken off may still be finishing its batch.
     QList<QPointer<TSingleThreadTask>> m_workers;
     std::mutex m_jobLock; // the job whose worker may report to the wait dialog
