@@ -237,11 +237,15 @@ void Tdm_CSSMS::RefreshAccountStatus()
 void Tdm_CSSMS::LoadAccountDayChangeDetails()
 {
     const Session session = NewSession();
-    const QString reply = CallWithRelogin(session, QStringLiteral("GetAccountDayChangeDetails"));
+    ApplyDayChangesReply(CallWithRelogin(session, QStringLiteral("GetAccountDayChangeDetails")));
+}
+
+void Tdm_CSSMS::ApplyDayChangesReply(const QString& reply)
+{
     // The answer is read whole before the table changes: one that cannot be
     // read leaves the rows as they were.
     Tvx_XMLTools::TRows rows;
-    if (!reply.trimmed().isEmpty()) {
+    if (!QStringView(reply).trimmed().isEmpty()) {
         Tvx_XMLTools::TReplyState state = Tvx_XMLTools::TReplyState::NotXml;
         try {
             state = Tvx_XMLTools::ReadReplyRecordSet(reply, QStringLiteral("AccountDayChangeDetails/RecordSet"),

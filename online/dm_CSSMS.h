@@ -58,6 +58,11 @@ public:
                        int& points) override;
     // Reloads the daily changes of the account and moves to the first row.
     void LoadAccountDayChangeDetails();
+    // Puts the rows of a day-changes answer in place of the table's rows.
+    // An answer that is not XML, or whose records cannot be read, throws
+    // ESmsServiceError and leaves the rows as they were; one without the
+    // record set empties the table.
+    void ApplyDayChangesReply(const QString& reply);
     // The daily changes (dmd_AccountDayChangeDetails): dDate, nBuyPointCount,
     // nBuyPointTotal, fBuyPointMoney, nSendCount, nSendTotal.
     TRecordTable* AccountDayChangeDetails() const { return m_dayChanges; }

@@ -246,6 +246,25 @@ QDateTime plainDateTime(QStringView t)
     return DbTime::wallClock(date, time);
 }
 
+// Up to 18 digits with an optional '-' and nothing else, read without the
+// general number reader.
+bool plainInteger(QStringView t, qlonglong* out)
+{
+    const bool negative = !t.isEmpty() && t.front() == u'-';
+    const QStringView digits = negative ? t.mid(1) : t;
+    if (digits.isEmpty() || digits.size() > 18)
+        return false;
+    qlonglong v = 0;
+    for (const QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    *out = negative ? -v : v;
+    return true;
+}
+
 // How a column takes the values of a RecordSet: a memory table's declared
 // type, or text for a column without one.
 struct ColumnTaker
@@ -261,12 +280,15 @@ struct ColumnTaker
         bool ok = false;
         switch (Code) {
         case DataSetFields::Integer: {
-            const qlonglong n = text.trimmed().toLongLong(&ok);
+            qlonglong n = 0;
+            if (plainInteger(text, &n))
+                return n;
+            n = text.trimmed().toLongLong(&ok);
             return ok ? QVariant(n) : QVariant();
         }
         case DataSetFields::Float: {
-            double d = 0;
-            return Conversion::TryToFloat(text.toString(), &d) ? QVariant(d) : QVariant();
+            const double d = text.trimmed().toDouble(&ok);
+            return ok && std::isfinite(d) ? QVariant(d) : QVariant();
         }
         case DataSetFields::DateTime: {
             QDateTime dt = plainDateTime(text);
@@ -623,7 +645,7 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
                 }
             } else if (found && depth == setDepth + 2 && inRecords && name == QLatin1String("Record")) {
                 recordDepth = depth;
-                text.clear();
+                text.resize(0); // keeps its room for the next record
             }
             break;
         }

@@ -8,6 +8,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/vx_StrTools.h"
+#include "online/RecordTable.h"
 #include "online/SoapClient.h"
 #include "online/dm_CSSMS.h"
 
@@ -544,7 +545,7 @@ void tst_dm_CSSMS::dayChangesAreLoaded()
         "<Record>0,19,2024-03-01 00:00:00;1,1,1;2,3,500;3,2,40;4,1,3;5,2,12;</Record>"
         "<Record>0,19,2024-03-02 00:00:00;1,1,0;2,1,0;3,1,0;4,1,1;5,3,100;</Record>"
         "</Records></RecordSet></AccountDayChangeDetails></Result>");
-    QStandardItemModel* table = m_module->AccountDayChangeDetails();
+    TRecordTable* table = m_module->AccountDayChangeDetails();
     table->insertRows(0, 5);
     m_module->LoadAccountDayChangeDetails();
     QCOMPARE(table->rowCount(), 2);
