@@ -1,7 +1,7 @@
 // Reading RecordSet elements, the form in which the SMS service and the
 // maker's services send tables.
 //
-//   korvane-bench-recordset [--rounds R] [--entries N,N,...] [--mb M]
+//   korvane-bench-recordset [--rounds R] [--entries N,N,...] [--mb M] [--document]
 //
 // 1. One record of N entries (default 5,000 and 40,000), one entry per
 //    column of a memory table of N text columns: the read's time and the
@@ -13,6 +13,8 @@
 //    element. Read end to end as the SMS module reads it: the result text
 //    out of the reply, then the answer into the module's day-changes table.
 //    Prints both steps, their sum and the reply's megabytes per second.
+//    With --document also the same reply read through documents (the reply,
+//    then the answer) into a QStandardItemModel, for comparison (slow).
 //
 // Figures are medians of R rounds (default 5). The texts are made before
 // the clock runs.
@@ -41,6 +43,7 @@ struct Options
     int rounds = 5;
     QList<int> entries{5000, 40000};
     int mb = 32;
+    bool document = false;
 };
 
 Options parse(const QStringList& args)
@@ -57,12 +60,15 @@ Options parse(const QStringList& args)
             for (const QString& n : next.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 o.entries.append(std::max(1, n.toInt()));
             ++i;
+        } else if (a == QLatin1String("--document")) {
+            o.document = true;
         } else if (a == QLatin1String("--mb")) {
             o.mb = std::max(1, next.toInt());
             ++i;
         } else {
             std::fprintf(stderr,
-                         "usage: korvane-bench-recordset [--rounds R] [--entries N,N,...] [--mb M]\n");
+                         "usage: korvane-bench-recordset [--rounds R] [--entries N,N,...] [--mb M] "
+                         "[--document]\n");
             std::exit(2);
         }
     }
@@ -202,11 +208,39 @@ void dayChanges(const Options& o)
             table->index(records - 1, 5).data().metaType().id() != QMetaType::LongLong)
             throw std::runtime_error("the answer was not read whole");
     }
+    double documentMs = -1;
+    if (o.document) {
+        std::vector<double> documentTimes;
+        for (int r = 0; r < o.rounds; ++r) {
+            auto table = memoryTable(kDayChangeFields);
+            const auto start = Clock::now();
+            QDomDocument envelope;
+            if (!envelope.setContent(reply, true))
+                throw std::runtime_error("the reply does not parse");
+            const QString answer = envelope.documentElement()
+                                       .firstChildElement()
+                                       .firstChildElement()
+                                       .firstChildElement()
+                                       .text();
+            QDomDocument doc;
+            if (!doc.setContent(answer))
+                throw std::runtime_error("the answer does not parse");
+            Tvx_XMLTools::ReadRecordSet(Tvx_XMLTools::GetNodeByPath(
+                                            doc, QStringLiteral("/AccountDayChangeDetails/RecordSet")),
+                                        table.get());
+            documentTimes.push_back(msSince(start));
+            if (table->rowCount() != records)
+                throw std::runtime_error("the answer was not read whole through documents");
+        }
+        documentMs = median(documentTimes);
+    }
     const double totalMs = median(totals);
     const double mb = double(reply.size()) / (1024.0 * 1024.0);
     std::printf("%-28s %12.3f\n%-28s %12.3f\n%-28s %12.3f  (%.3f s, %.1f MB/s)\n", "result text of the reply",
                 median(soapTimes), "answer into the table", median(tableTimes), "together", totalMs,
                 totalMs / 1000.0, totalMs > 0 ? mb / (totalMs / 1000.0) : 0.0);
+    if (documentMs >= 0)
+        std::printf("%-28s %12.3f  (%.3f s)\n", "through documents", documentMs, documentMs / 1000.0);
 }
 
 } // namespace
