@@ -711,9 +711,10 @@ void Tvx_XMLTools::AppendRows(QAbstractItemModel* table, TRows rows)
     const int first = table->rowCount();
     if (!table->insertRows(first, int(rows.Count)))
         RaiseError(QStringLiteral("数据表不能添加记录"));
-    const int width = table->columnCount();
+    const qsizetype width = rows.Cells.size() / rows.Count;
+    const int columns = int(qMin(width, qsizetype(table->columnCount())));
     for (qsizetype r = 0; r < rows.Count; ++r)
-        for (int c = 0; c < width; ++c) {
+        for (int c = 0; c < columns; ++c) {
             const QVariant& v = rows.Cells.at(r * width + c);
             if (v.isValid())
                 table->setData(table->index(first + int(r), c), v, Qt::EditRole);
