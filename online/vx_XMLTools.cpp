@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -365,6 +366,9 @@ public:
             const qsizetype comma = all.indexOf(QLatin1Char(','), pos);
             const QStringView digits = comma < 0 ? all.mid(pos) : all.mid(pos, comma - pos);
             pos = comma < 0 ? size : comma + 1;
+            qlonglong plain = 0;
+            if (plainInteger(digits, &plain) && plain >= INT_MIN && plain <= INT_MAX)
+                return int(plain);
             bool ok = false;
             const int parsed = digits.toInt(&ok);
             if (!ok)

@@ -80,7 +80,7 @@ public:
                                           const QAbstractItemModel* table, const QStringList& renameList,
                                           TRows& rows);
     // Appends the rows to the table they were read for: a TRecordTable takes
-    // them in one step, another table row by row.
+    // them in one step, another table in one insertion and then cell by cell.
     static void AppendRows(QAbstractItemModel* table, TRows rows);
     // Whether a document read from the same text keeps the text the reader
     // stands on: a document drops text that is only white space (a CDATA
