@@ -280,6 +280,43 @@ void tst_SoapClient::replyIsReadAsADocumentReadsIt_data()
                                        << notSoap;
     QTest::newRow("not utf-8") << reply("<GetAccountStatusResult>\xff\xfe</GetAccountStatusResult>") << notSoap;
     QTest::newRow("empty") << QByteArray() << notSoap;
+
+    // A result of escaped text, the form of large answers.
+    auto result = [&](const QByteArray& text) {
+        return reply("<GetAccountStatusResult>" + text + "</GetAccountStatusResult>");
+    };
+    QTest::newRow("references") << result("&#x4E2D;&#25991;&#x1F600;&quot;&apos;") << "result:中文\U0001F600\"'";
+    QTest::newRow("run then more text") << result("a&amp;b<!--c--> d <x>e</x>") << "result:a&b d e";
+    QTest::newRow("line ends") << result("a\r\nb\rc") << "result:a\nb\nc";
+    QTest::newRow("control character") << result("a\x01b") << notSoap;
+    QTest::newRow("control character reference") << result("a&#1;b") << notSoap;
+    QTest::newRow("surrogate reference") << result("a&#xD800;b") << notSoap;
+    QTest::newRow("reference too large") << result("a&#x110000;b") << notSoap;
+    QTest::newRow("long reference") << result("a&#0000000065;b") << "result:aAb";
+    QTest::newRow("unknown entity") << result("a&nbsp;b") << notSoap;
+    QTest::newRow("cdata end in text") << result("a]]>b") << notSoap;
+    QTest::newRow("other encoding")
+        << QByteArray(open).replace("utf-8", "ISO-8859-1") +
+               "<GetAccountStatusResponse><GetAccountStatusResult>caf\xe9</GetAccountStatusResult>"
+               "</GetAccountStatusResponse>" +
+               close
+        << "result:café";
+    QTest::newRow("entity of the document type")
+        << "<!DOCTYPE soap:Envelope [<!ENTITY shop \"美发\">]>" + QByteArray(open).mid(38) +
+               "<GetAccountStatusResponse><GetAccountStatusResult>x&shop;</GetAccountStatusResult>"
+               "</GetAccountStatusResponse>" +
+               close
+        << "result:x美发";
+    QTest::newRow("not ascii before the result")
+        << reply("<附注>甲</附注><GetAccountStatusResult>&lt;乙&gt;</GetAccountStatusResult>") << "result:<乙>";
+    QByteArray big;
+    QString bigText;
+    for (int i = 0; i < 20000; ++i) {
+        big += "&lt;Record&gt;" + QByteArray::number(i) + ",张三&amp;;&lt;/Record&gt;";
+        bigText += QStringLiteral("<Record>%1,张三&;</Record>").arg(i);
+    }
+    QTest::newRow("large") << result(big) << "result:" + bigText;
+    QTest::newRow("large cut short") << result(big).chopped(40) << notSoap;
 }
 
 void tst_SoapClient::replyIsReadAsADocumentReadsIt()
