@@ -115,10 +115,23 @@ ReplyWalk walkReply(const QByteArray& body, const QString& operation, bool stopA
     const QString responseName = operation + QLatin1String("Response");
     const QString resultName = operation + QLatin1String("Result");
     ReplyWalk w;
-    QXmlStreamReader reader(body);
+    // A reader given the whole reply at once decodes all of it before the
+    // first token; the pass that stops early is given the reply in pieces.
+    QXmlStreamReader reader;
+    qsizetype given = 0;
+    auto give = [&] {
+        const qsizetype piece = stopAtTarget ? qMin(qsizetype(4096), body.size() - given) : body.size() - given;
+        if (piece <= 0)
+            return false;
+        reader.addData(body.sliced(given, piece));
+        given += piece;
+        return true;
+    };
+    give();
     int depth = 0;
     bool bodySeen = false, inBody = false, inContent = false, inTarget = false;
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() ||
+           (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
             w.Encoding = reader.documentEncoding().toString();
@@ -211,29 +224,47 @@ bool xmlChar(char32_t c)
 // return, "]]>", bytes that are not UTF-8).
 bool unescapeRun(QByteArrayView run, QString* out)
 {
-    QByteArray bytes;
-    bytes.reserve(run.size());
+    // Straight into the text: a reference or a UTF-8 sequence is never
+    // shorter than what it stands for in UTF-16.
+    QString text(run.size(), Qt::Uninitialized);
+    QChar* w = text.data();
+    const char* p = run.data();
     const qsizetype n = run.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = run[i];
+        const char c = p[i];
         const auto u = uchar(c);
-        if (c == '&') {
+        if (u >= 0x20 && u < 0x80 && c != '&' && c != ']') {
+            *w++ = QLatin1Char(c);
+        } else if (u >= 0x80) {
+            qsizetype end = i + 1;
+            while (end < n && uchar(p[end]) >= 0x80)
+                ++end;
+            const QString decoded = QString::fromUtf8(p + i, end - i);
+            // Bytes that are not UTF-8 read as U+FFFD; that and the two
+            // non-characters go the long way.
+            for (const QChar ch : decoded) {
+                if (ch.unicode() >= 0xFFFD)
+                    return false;
+                *w++ = ch;
+            }
+            i = end - 1;
+        } else if (c == '&') {
             // The longest reference a plain run holds is "&#x10FFFF;".
             const qsizetype found = run.sliced(i + 1, qMin(qsizetype(9), n - i - 1)).indexOf(';');
             if (found < 0)
                 return false;
             const qsizetype semi = i + 1 + found;
-            const QByteArrayView name = run.sliced(i + 1, semi - i - 1);
+            const QByteArrayView name = run.sliced(i + 1, found);
             if (name == "lt") {
-                bytes += '<';
+                *w++ = QLatin1Char('<');
             } else if (name == "gt") {
-                bytes += '>';
+                *w++ = QLatin1Char('>');
             } else if (name == "amp") {
-                bytes += '&';
+                *w++ = QLatin1Char('&');
             } else if (name == "quot") {
-                bytes += '"';
+                *w++ = QLatin1Char('"');
             } else if (name == "apos") {
-                bytes += '\'';
+                *w++ = QLatin1Char('\'');
             } else if (name.size() >= 2 && name[0] == '#') {
                 const bool hex = name[1] == 'x';
                 const QByteArrayView digits = name.sliced(hex ? 2 : 1);
@@ -256,25 +287,28 @@ bool unescapeRun(QByteArrayView run, QString* out)
                 }
                 if (!xmlChar(code))
                     return false;
-                bytes += QString::fromUcs4(&code, 1).toUtf8();
+                if (QChar::requiresSurrogates(code)) {
+                    *w++ = QChar(QChar::highSurrogate(code));
+                    *w++ = QChar(QChar::lowSurrogate(code));
+                } else {
+                    *w++ = QChar(char16_t(code));
+                }
             } else {
                 return false;
             }
             i = semi;
-        } else if (c == ']' && i + 2 < n && run[i + 1] == ']' && run[i + 2] == '>') {
-            return false;
-        } else if (u < 0x20 && c != '\t' && c != '\n') {
-            return false;
+        } else if (c == ']') {
+            if (i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>')
+                return false;
+            *w++ = QLatin1Char(c);
+        } else if (c == '\t' || c == '\n') {
+            *w++ = QLatin1Char(c);
         } else {
-            bytes += c;
+            return false; // other control characters, and a carriage return
         }
     }
-    *out = QString::fromUtf8(bytes);
-    // Bytes that are not UTF-8 read as U+FFFD; that and the two
-    // non-characters go the long way.
-    for (const QChar ch : std::as_const(*out))
-        if (ch.unicode() >= 0xFFFD)
-            return false;
+    text.truncate(w - text.constData());
+    *out = std::move(text);
     return true;
 }
 
@@ -337,9 +371,9 @@ QString TSoapClient::ParseReply(const QByteArray& body, const QString& operation
             QString text = finishReply(rest);
             if (rest.Nil || rest.Kind != ReplyContent::Response || !rest.TargetSeen)
                 return text;
-            if (!QStringView(run).trimmed().isEmpty())
-                text.prepend(run);
-            return text;
+            if (QStringView(run).trimmed().isEmpty())
+                return text;
+            return text.isEmpty() ? run : run + text;
         }
     }
     return finishReply(walkReply(body, operation, false));
