@@ -582,8 +582,22 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
     RecordDecoder decoder(table, renameList);
     const QStringList steps = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 
-    QXmlStreamReader reader(xml);
+    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false); // as a document reads it
+    // The text goes to the reader in pieces: given all at once, it would be
+    // copied whole twice before the first token.
+    qsizetype given = 0;
+    auto give = [&] {
+        qsizetype piece = qMin(qsizetype(1) << 16, xml.size() - given);
+        if (piece <= 0)
+            return false;
+        if (given + piece < xml.size() && xml.at(given + piece - 1).isHighSurrogate())
+            --piece; // a pair stays together
+        reader.addData(xml.sliced(given, piece));
+        given += piece;
+        return true;
+    };
+    give();
     int depth = 0;
     // The path is followed through the first child of each name; matched is
     // the depth of the last element on it (the document element is 1).
@@ -595,6 +609,16 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
     bool inFields = false, inRecords = false, fieldsDone = false;
     int recordDepth = 0; // inside a Record: its depth
     QString text;
+    // Text between two pieces of markup may come in several parts; a
+    // document keeps it or drops it whole.
+    QString run;
+    auto endRun = [&] {
+        if (!run.isEmpty()) {
+            if (!QStringView(run).trimmed().isEmpty())
+                text += run;
+            run.resize(0);
+        }
+    };
     QStringList waiting; // records met before the Fields were complete
     std::exception_ptr failure;
 
@@ -614,8 +638,12 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
         waiting.clear();
     };
 
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    while (!reader.atEnd() ||
+           (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::Characters || reader.isCDATA())
+            endRun();
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             ++depth;
             const QStringView name = reader.qualifiedName();
@@ -677,8 +705,10 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
             --depth;
             break;
         case QXmlStreamReader::Characters:
-            if (recordDepth && IsDocumentText(reader))
+            if (recordDepth && reader.isCDATA())
                 text += reader.text();
+            else if (recordDepth)
+                run += reader.text();
             break;
         default:
             break;

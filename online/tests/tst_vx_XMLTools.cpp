@@ -508,6 +508,19 @@ void tst_vx_XMLTools::answerIsReadInOnePassAsADocumentReadsIt_data()
     QTest::newRow("undeclared entity") << answerXml(f + "<Records><Record>3,1,&nbsp;;</Record></Records>")
                                        << "Details/RecordSet" << int(State::NotXml) << 0 << "";
     QTest::newRow("empty text") << QString() << "Details/RecordSet" << int(State::NotXml) << 0 << "";
+    QTest::newRow("other encoding declared")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><Result><Details><RecordSet>") + f +
+               "<Records><Record>3,2,张三;</Record></Records></RecordSet></Details></Result>"
+        << "Details/RecordSet" << int(State::Read) << 1 << "";
+    // Long enough to reach the reader in several pieces, with text, white
+    // space, references and sections across their seams.
+    QString many;
+    for (int i = 0; i < 6000; ++i)
+        many += QStringLiteral("\n  <Record>3,5,&lt;张 三&gt;;1,%1,%2;<![CDATA[4,1,1;]]> </Record>")
+                    .arg(QString::number(i).size())
+                    .arg(i);
+    QTest::newRow("long") << answerXml(f + "<Records>" + many + "</Records>") << "Details/RecordSet"
+                          << int(State::Read) << 6000 << "";
     QTest::newRow("bad entry") << answerXml(f + "<Records><Record>1,1,1;</Record><Record>x,1,a;</Record></Records>")
                                << "Details/RecordSet" << int(State::Read) << 0 << "'x' 不是有效的整数";
     QTest::newRow("record cut short")
