@@ -116,15 +116,15 @@ ReplyWalk walkReply(const QByteArray& body, const QString& operation, bool stopA
     const QString resultName = operation + QLatin1String("Result");
     ReplyWalk w;
     // A reader given the whole reply at once decodes all of it before the
-    // first token; the pass that stops early is given the reply in pieces.
+    // first token; the pass that stops early is given the reply in chunks.
     QXmlStreamReader reader;
     qsizetype given = 0;
     auto give = [&] {
-        const qsizetype piece = stopAtTarget ? qMin(qsizetype(4096), body.size() - given) : body.size() - given;
-        if (piece <= 0)
+        const qsizetype chunk = stopAtTarget ? qMin(qsizetype(4096), body.size() - given) : body.size() - given;
+        if (chunk <= 0)
             return false;
-        reader.addData(body.sliced(given, piece));
-        given += piece;
+        reader.addData(body.sliced(given, chunk));
+        given += chunk;
         return true;
     };
     give();

@@ -584,17 +584,17 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
 
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false); // as a document reads it
-    // The text goes to the reader in pieces: given all at once, it would be
+    // The text goes to the reader in chunks: given all at once, it would be
     // copied whole twice before the first token.
     qsizetype given = 0;
     auto give = [&] {
-        qsizetype piece = qMin(qsizetype(1) << 16, xml.size() - given);
-        if (piece <= 0)
+        qsizetype chunk = qMin(qsizetype(1) << 16, xml.size() - given);
+        if (chunk <= 0)
             return false;
-        if (given + piece < xml.size() && xml.at(given + piece - 1).isHighSurrogate())
-            --piece; // a pair stays together
-        reader.addData(xml.sliced(given, piece));
-        given += piece;
+        if (given + chunk < xml.size() && xml.at(given + chunk - 1).isHighSurrogate())
+            --chunk; // a pair stays together
+        reader.addData(xml.sliced(given, chunk));
+        given += chunk;
         return true;
     };
     give();
@@ -609,7 +609,7 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
     bool inFields = false, inRecords = false, fieldsDone = false;
     int recordDepth = 0; // inside a Record: its depth
     QString text;
-    // Text between two pieces of markup may come in several parts; a
+    // Text between two bits of markup may come in several parts; a
     // document keeps it or drops it whole.
     QString run;
     auto endRun = [&] {

@@ -512,7 +512,7 @@ void tst_vx_XMLTools::answerIsReadInOnePassAsADocumentReadsIt_data()
         << QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><Result><Details><RecordSet>") + f +
                "<Records><Record>3,2,张三;</Record></Records></RecordSet></Details></Result>"
         << "Details/RecordSet" << int(State::Read) << 1 << "";
-    // Long enough to reach the reader in several pieces, with text, white
+    // Long enough to reach the reader in several chunks, with text, white
     // space, references and sections across their seams.
     QString many;
     for (int i = 0; i < 6000; ++i)
