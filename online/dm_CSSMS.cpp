@@ -5,11 +5,11 @@
 #include "core/SingleThreadTask.h"
 #include "core/dm_Common.h"
 #include "core/vx_StrTools.h"
+#include "online/RecordTable.h"
 #include "online/WebServices.h"
 #include "online/vx_XMLTools.h"
 
 #include <QDomDocument>
-#include <QStandardItemModel>
 #include <QThread>
 
 Tdm_CSSMS* dm_CSSMS = nullptr;
@@ -67,7 +67,7 @@ struct Tdm_CSSMS::SendJob
 Tdm_CSSMS::Tdm_CSSMS(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("dm_CSSMS"));
-    m_dayChanges = new QStandardItemModel(0, 6, this);
+    m_dayChanges = new TRecordTable(6, this);
     m_dayChanges->setObjectName(QStringLiteral("dmd_AccountDayChangeDetails"));
     const struct
     {
@@ -237,20 +237,27 @@ void Tdm_CSSMS::RefreshAccountStatus()
 void Tdm_CSSMS::LoadAccountDayChangeDetails()
 {
     const Session session = NewSession();
-    const QString reply = CallWithRelogin(session, QStringLiteral("GetAccountDayChangeDetails"));
-    QDomDocument doc;
-    if (!reply.trimmed().isEmpty())
-        doc = parseReply(reply);
-    m_dayChanges->removeRows(0, m_dayChanges->rowCount());
-    const QDomElement recordSet = Tvx_XMLTools::GetNodeByPath(
-        doc.documentElement(), QStringLiteral("/AccountDayChangeDetails/RecordSet"));
-    if (recordSet.isNull())
-        return;
-    try {
-        Tvx_XMLTools::ReadRecordSet(recordSet, m_dayChanges);
-    } catch (const EKorvaneError& e) {
-        throw ESmsServiceError(unreadableReply() + QStringLiteral("：") + e.message());
+    ApplyDayChangesReply(CallWithRelogin(session, QStringLiteral("GetAccountDayChangeDetails")));
+}
+
+void Tdm_CSSMS::ApplyDayChangesReply(const QString& reply)
+{
+    // The answer is read whole before the table changes: one that cannot be
+    // read leaves the rows as they were.
+    Tvx_XMLTools::TRows rows;
+    if (!QStringView(reply).trimmed().isEmpty()) {
+        Tvx_XMLTools::TReplyState state = Tvx_XMLTools::TReplyState::NotXml;
+        try {
+            state = Tvx_XMLTools::ReadReplyRecordSet(reply, QStringLiteral("AccountDayChangeDetails/RecordSet"),
+                                                     m_dayChanges, {}, rows);
+        } catch (const EKorvaneError& e) {
+            throw ESmsServiceError(unreadableReply() + QStringLiteral("：") + e.message());
+        }
+        if (state == Tvx_XMLTools::TReplyState::NotXml)
+            throw ESmsServiceError(unreadableReply());
     }
+    m_dayChanges->Clear();
+    Tvx_XMLTools::AppendRows(m_dayChanges, std::move(rows));
 }
 
 // ---------------------------------------------------------------- sending

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-class QStandardItemModel;
+class TRecordTable;
 class TSingleThreadTask;
 
 // What a sender needs of the shared wait dialog while a worker runs: the
@@ -58,9 +58,14 @@ public:
                        int& points) override;
     // Reloads the daily changes of the account and moves to the first row.
     void LoadAccountDayChangeDetails();
+    // Puts the rows of a day-changes answer in place of the table's rows.
+    // An answer that is not XML, or whose records cannot be read, throws
+    // ESmsServiceError and leaves the rows as they were; one without the
+    // record set empties the table.
+    void ApplyDayChangesReply(const QString& reply);
     // The daily changes (dmd_AccountDayChangeDetails): dDate, nBuyPointCount,
     // nBuyPointTotal, fBuyPointMoney, nSendCount, nSendTotal.
-    QStandardItemModel* AccountDayChangeDetails() const { return m_dayChanges; }
+    TRecordTable* AccountDayChangeDetails() const { return m_dayChanges; }
     // True while a send runs its batches on the worker thread.
     bool IsBatchMode() const { return m_batchMode; }
 
@@ -118,7 +123,7 @@ private:
     std::atomic<bool> m_loggedIn{false};
     TSoapProxy m_proxy;
     std::atomic<bool> m_batchMode{false};
-    QStandardItemModel* m_dayChanges = nullptr;
+    TRecordTable* m_dayChanges = nullptr;
     // Workers of batch sends; one broken off may still be finishing its batch.
     QList<QPointer<TSingleThreadTask>> m_workers;
     std::mutex m_jobLock; // the job whose worker may report to the wait dialog

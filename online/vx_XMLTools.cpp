@@ -1,5 +1,7 @@
 #include "online/vx_XMLTools.h"
 
+#include "online/RecordTable.h"
+
 #include "core/Conversion.h"
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
@@ -11,8 +13,11 @@
 #include <QSqlField>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <climits>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -210,40 +215,236 @@ int toInteger(const QString& text)
     return n;
 }
 
-// The value as the column's declared type takes it; an invalid variant when
-// it cannot.
-QVariant convertForColumn(const QAbstractItemModel* table, int column, const QString& text)
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" (or with a 'T') written with all
+// its digits, as the services write their dates: read without the general
+// date reader. Anything else answers an invalid value and goes the long way.
+QDateTime plainDateTime(QStringView t)
 {
-    bool declared = false;
-    const int code = table->headerData(column, Qt::Horizontal, DataSetFields::FieldTypeRole).toInt(&declared);
-    if (!declared)
-        return text;
-    bool ok = false;
-    switch (code) {
-    case DataSetFields::Integer: {
-        const qlonglong n = text.trimmed().toLongLong(&ok);
-        return ok ? QVariant(n) : QVariant();
-    }
-    case DataSetFields::Float: {
-        double d = 0;
-        return Conversion::TryToFloat(text, &d) ? QVariant(d) : QVariant();
-    }
-    case DataSetFields::DateTime: {
-        const QDateTime dt = DbTime::fromText(text.trimmed());
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    case DataSetFields::Boolean: {
-        const QString t = text.trimmed();
-        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
-            return true;
-        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
-            return false;
-        return QVariant();
-    }
-    default:
-        return text;
-    }
+    if (t.size() != 10 && t.size() != 19)
+        return QDateTime();
+    auto digits = [&](qsizetype from, qsizetype count, int* out) {
+        int v = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!digits(0, 4, &y) || t.at(4) != u'-' || !digits(5, 2, &mo) || t.at(7) != u'-' || !digits(8, 2, &d))
+        return QDateTime();
+    if (t.size() == 19 &&
+        ((t.at(10) != u' ' && t.at(10) != u'T') || !digits(11, 2, &h) || t.at(13) != u':' ||
+         !digits(14, 2, &mi) || t.at(16) != u':' || !digits(17, 2, &s)))
+        return QDateTime();
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return DbTime::wallClock(date, time);
 }
+
+// Up to 18 digits with an optional '-' and nothing else, read without the
+// general number reader.
+bool plainInteger(QStringView t, qlonglong* out)
+{
+    const bool negative = !t.isEmpty() && t.front() == u'-';
+    const QStringView digits = negative ? t.mid(1) : t;
+    if (digits.isEmpty() || digits.size() > 18)
+        return false;
+    qlonglong v = 0;
+    for (const QChar ch : digits) {
+        const char16_t c = ch.unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    *out = negative ? -v : v;
+    return true;
+}
+
+// How a column takes the values of a RecordSet: a memory table's declared
+// type, or text for a column without one.
+struct ColumnTaker
+{
+    bool Declared = false;
+    int Code = 0;
+
+    // The value as the column takes it; an invalid variant when it cannot.
+    QVariant operator()(QStringView text) const
+    {
+        if (!Declared)
+            return text.toString();
+        bool ok = false;
+        switch (Code) {
+        case DataSetFields::Integer: {
+            qlonglong n = 0;
+            if (plainInteger(text, &n))
+                return n;
+            n = text.trimmed().toLongLong(&ok);
+            return ok ? QVariant(n) : QVariant();
+        }
+        case DataSetFields::Float: {
+            const double d = text.trimmed().toDouble(&ok);
+            return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+        }
+        case DataSetFields::DateTime: {
+            QDateTime dt = plainDateTime(text);
+            if (!dt.isValid())
+                dt = DbTime::fromText(text.toString().trimmed());
+            return dt.isValid() ? QVariant(dt) : QVariant();
+        }
+        case DataSetFields::Boolean: {
+            const QStringView t = text.trimmed();
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+                return true;
+            if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+                return false;
+            return QVariant();
+        }
+        default:
+            return text.toString();
+        }
+    }
+};
+
+// Reads the records of one RecordSet for one table: the Fields name the
+// entries, each entry goes to the table's column of that name (after the
+// renames), and each record becomes one row of cells over the table's
+// columns, in order. Entry errors raise EKorvaneError.
+class RecordDecoder
+{
+public:
+    RecordDecoder(const QAbstractItemModel* table, const QStringList& renameList)
+    {
+        for (const QString& item : renameList) {
+            const int eq = item.indexOf(QLatin1Char('='));
+            if (eq < 0 || eq == item.size() - 1)
+                continue;
+            const QString xmlName = item.left(eq).toLower();
+            if (!m_renames.contains(xmlName))
+                m_renames.insert(xmlName, item.mid(eq + 1));
+        }
+        m_width = table->columnCount();
+        // The first column of a name, compared without regard to case.
+        for (int c = m_width - 1; c >= 0; --c)
+            m_tableColumns.insert(DataSetFields::fieldName(table, c).toCaseFolded(), c);
+        for (int c = 0; c < m_width; ++c) {
+            ColumnTaker taker;
+            const int code =
+                table->headerData(c, Qt::Horizontal, DataSetFields::FieldTypeRole).toInt(&taker.Declared);
+            taker.Code = code;
+            m_takers.append(taker);
+        }
+    }
+
+    int Width() const { return m_width; }
+
+    // One Field element: its Index attribute and its Name.
+    void AddField(const QString& indexText, const QString& name)
+    {
+        const int index = toInteger(indexText);
+        if (!m_names.contains(index))
+            m_names.insert(index, name);
+        ++m_fieldCount;
+        m_columns.clear();
+    }
+
+    // Appends the row of one record's text to the cells.
+    void Decode(QStringView all, QList<QVariant>& cells)
+    {
+        const qsizetype first = cells.size();
+        cells.resize(first + m_width);
+        qsizetype pos = 0;
+        const qsizetype size = all.size();
+        const int n = m_fieldCount;
+        // The number up to the next ',' (or the rest of the text).
+        auto number = [&] {
+            const qsizetype comma = all.indexOf(QLatin1Char(','), pos);
+            const QStringView digits = comma < 0 ? all.mid(pos) : all.mid(pos, comma - pos);
+            pos = comma < 0 ? size : comma + 1;
+            qlonglong plain = 0;
+            if (plainInteger(digits, &plain) && plain >= INT_MIN && plain <= INT_MAX)
+                return int(plain);
+            bool ok = false;
+            const int parsed = digits.toInt(&ok);
+            if (!ok)
+                Conversion::RaiseNotAnInteger(digits.toString());
+            return parsed;
+        };
+        while (pos < size) {
+            const int k = number();
+            const int len = number();
+            const qsizetype rest = size - pos;
+
+            QStringView value;
+            bool isNull = false;
+            if (len >= 0 && len < rest && all.at(pos + len) == QLatin1Char(';')) {
+                value = all.mid(pos, len);
+                pos += len + 1;
+            } else if (len == -1 && rest > 0 && all.at(pos) == QLatin1Char(';')) {
+                isNull = true;
+                pos += 1;
+            } else {
+                // The stated length does not fit: the value runs up to the
+                // next entry's number, or for the last column up to the
+                // final ';'.
+                qsizetype end = -1;
+                if (k < n - 1)
+                    end = all.indexOf(QStringLiteral(";%1,").arg(k + 1), pos);
+                if (end >= 0) {
+                    value = all.mid(pos, end - pos);
+                    pos = end + 1;
+                } else {
+                    if (rest == 0 || !all.endsWith(QLatin1Char(';')))
+                        RaiseError(QStringLiteral("RecordSet 记录数据不完整"));
+                    value = all.mid(pos, rest - 1);
+                    pos = size;
+                }
+            }
+            if (isNull || value.isEmpty())
+                continue;
+            const int column = columnOf(k);
+            if (column < 0)
+                continue;
+            QVariant converted = m_takers.at(column)(value);
+            if (converted.isValid())
+                cells[first + column] = std::move(converted);
+        }
+    }
+
+private:
+    // The column of an entry number (-1 when none), resolved once per
+    // number, not for every entry.
+    int columnOf(int k)
+    {
+        if (k >= 0 && k < m_columns.size() && m_columns.at(k) != Unresolved)
+            return m_columns.at(k);
+        int column = -1;
+        const auto name = m_names.constFind(k);
+        if (name != m_names.cend())
+            column = m_tableColumns.value(m_renames.value(name->toLower(), *name).toCaseFolded(), -1);
+        if (k >= 0 && k < MaxDirect) {
+            if (k >= m_columns.size())
+                m_columns.resize(k + 1, Unresolved);
+            m_columns[k] = column;
+        }
+        return column;
+    }
+
+    static constexpr int Unresolved = -2;
+    static constexpr int MaxDirect = 1 << 16;
+    int m_width = 0;
+    int m_fieldCount = 0;
+    QHash<QString, QString> m_renames;   // lower-cased XML name -> local name
+    QHash<int, QString> m_names;         // Field Index -> name
+    QHash<QString, int> m_tableColumns;  // case-folded name -> column
+    QList<ColumnTaker> m_takers;         // per column
+    QList<int> m_columns;                // entry number -> column
+};
 
 } // namespace
 
@@ -350,112 +551,208 @@ void Tvx_XMLTools::ReadRecordSet(const QDomElement& recordSet, QAbstractItemMode
 void Tvx_XMLTools::ReadRecordSetMapped(const QDomElement& recordSet, QAbstractItemModel* table,
                                        const QStringList& renameList)
 {
-    QHash<QString, QString> renames; // lower-cased XML name -> local name
-    for (const QString& item : renameList) {
-        const int eq = item.indexOf(QLatin1Char('='));
-        if (eq < 0 || eq == item.size() - 1)
-            continue;
-        const QString xmlName = item.left(eq).toLower();
-        if (!renames.contains(xmlName))
-            renames.insert(xmlName, item.mid(eq + 1));
-    }
-
-    QHash<int, QString> names; // Field Index -> name
-    int n = 0;
+    RecordDecoder decoder(table, renameList);
     const QDomElement fields = recordSet.firstChildElement(QStringLiteral("Fields"));
     for (QDomElement f = fields.firstChildElement(QStringLiteral("Field")); !f.isNull();
-         f = f.nextSiblingElement(QStringLiteral("Field"))) {
-        const int index = toInteger(f.attribute(QStringLiteral("Index")));
-        if (!names.contains(index))
-            names.insert(index, f.attribute(QStringLiteral("Name")));
-        ++n;
-    }
+         f = f.nextSiblingElement(QStringLiteral("Field")))
+        decoder.AddField(f.attribute(QStringLiteral("Index")), f.attribute(QStringLiteral("Name")));
 
-    // The table's columns by name (the first of a name, compared without
-    // regard to case), and each entry number resolved to a column once, not
-    // for every entry.
-    QHash<QString, int> tableColumns;
-    for (int c = table->columnCount() - 1; c >= 0; --c)
-        tableColumns.insert(DataSetFields::fieldName(table, c).toCaseFolded(), c);
-    QHash<int, int> columns; // entry number -> column, -1 when none
-    auto columnOf = [&](int k) {
-        auto it = columns.constFind(k);
-        if (it == columns.cend()) {
-            int column = -1;
-            const auto name = names.constFind(k);
-            if (name != names.cend())
-                column = tableColumns.value(renames.value(name->toLower(), *name).toCaseFolded(), -1);
-            it = columns.insert(k, column);
+    // The rows read before a record that fails still go in.
+    TRows rows;
+    const QDomElement records = recordSet.firstChildElement(QStringLiteral("Records"));
+    try {
+        for (QDomElement r = records.firstChildElement(QStringLiteral("Record")); !r.isNull();
+             r = r.nextSiblingElement(QStringLiteral("Record"))) {
+            decoder.Decode(r.text(), rows.Cells);
+            ++rows.Count;
         }
-        return *it;
+    } catch (const EKorvaneError&) {
+        rows.Cells.resize(rows.Count * decoder.Width());
+        AppendRows(table, std::move(rows));
+        throw;
+    }
+    AppendRows(table, std::move(rows));
+}
+
+Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, const QString& path,
+                                                          const QAbstractItemModel* table,
+                                                          const QStringList& renameList, TRows& rows)
+{
+    rows = TRows();
+    RecordDecoder decoder(table, renameList);
+    const QStringList steps = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false); // as a document reads it
+    // The text goes to the reader in chunks: given all at once, it would be
+    // copied whole twice before the first token.
+    qsizetype given = 0;
+    auto give = [&] {
+        qsizetype chunk = qMin(qsizetype(1) << 16, xml.size() - given);
+        if (chunk <= 0)
+            return false;
+        if (given + chunk < xml.size() && xml.at(given + chunk - 1).isHighSurrogate())
+            --chunk; // a pair stays together
+        reader.addData(xml.sliced(given, chunk));
+        given += chunk;
+        return true;
+    };
+    give();
+    int depth = 0;
+    // The path is followed through the first child of each name; matched is
+    // the depth of the last element on it (the document element is 1).
+    int matched = 0;
+    bool lost = false;
+    int setDepth = 0; // the RecordSet's depth once found
+    bool found = false;
+    bool fieldsSeen = false, recordsSeen = false;
+    bool inFields = false, inRecords = false, fieldsDone = false;
+    int recordDepth = 0; // inside a Record: its depth
+    QString text;
+    // Text between two bits of markup may come in several parts; a
+    // document keeps it or drops it whole.
+    QString run;
+    auto endRun = [&] {
+        if (!run.isEmpty()) {
+            if (!QStringView(run).trimmed().isEmpty())
+                text += run;
+            run.resize(0);
+        }
+    };
+    QStringList waiting; // records met before the Fields were complete
+    std::exception_ptr failure;
+
+    auto decode = [&](QStringView record) {
+        if (failure)
+            return;
+        try {
+            decoder.Decode(record, rows.Cells);
+            ++rows.Count;
+        } catch (const EKorvaneError&) {
+            failure = std::current_exception();
+        }
+    };
+    auto takeWaiting = [&] {
+        for (const QString& record : std::as_const(waiting))
+            decode(record);
+        waiting.clear();
     };
 
-    // One pass over the record text: the position moves forward, nothing
-    // behind it is copied again.
-    const QDomElement records = recordSet.firstChildElement(QStringLiteral("Records"));
-    for (QDomElement r = records.firstChildElement(QStringLiteral("Record")); !r.isNull();
-         r = r.nextSiblingElement(QStringLiteral("Record"))) {
-        QList<QPair<int, QVariant>> values; // column -> value of this row
-        const QString text = r.text();
-        const QStringView all(text);
-        qsizetype pos = 0;
-        const qsizetype size = all.size();
-        // The number up to the next ',' (or the rest of the text).
-        auto number = [&] {
-            const qsizetype comma = all.indexOf(QLatin1Char(','), pos);
-            const QStringView digits = comma < 0 ? all.mid(pos) : all.mid(pos, comma - pos);
-            pos = comma < 0 ? size : comma + 1;
-            bool ok = false;
-            const int parsed = digits.toInt(&ok);
-            if (!ok)
-                Conversion::RaiseNotAnInteger(digits.toString());
-            return parsed;
-        };
-        while (pos < size) {
-            const int k = number();
-            const int len = number();
-            const qsizetype rest = size - pos;
-
-            QStringView value;
-            bool isNull = false;
-            if (len >= 0 && len < rest && all.at(pos + len) == QLatin1Char(';')) {
-                value = all.mid(pos, len);
-                pos += len + 1;
-            } else if (len == -1 && rest > 0 && all.at(pos) == QLatin1Char(';')) {
-                isNull = true;
-                pos += 1;
-            } else {
-                // The stated length does not fit: the value runs up to the
-                // next entry's number, or for the last column up to the
-                // final ';'.
-                qsizetype end = -1;
-                if (k < n - 1)
-                    end = all.indexOf(QStringLiteral(";%1,").arg(k + 1), pos);
-                if (end >= 0) {
-                    value = all.mid(pos, end - pos);
-                    pos = end + 1;
-                } else {
-                    if (rest == 0 || !all.endsWith(QLatin1Char(';')))
-                        RaiseError(QStringLiteral("RecordSet 记录数据不完整"));
-                    value = all.mid(pos, rest - 1);
-                    pos = size;
+    while (!reader.atEnd() ||
+           (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::Characters || reader.isCDATA())
+            endRun();
+        switch (token) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = reader.qualifiedName();
+            if (depth == 1) {
+                matched = 1;
+                if (steps.isEmpty()) {
+                    found = true;
+                    setDepth = 1;
                 }
+            } else if (!found && !lost && depth == matched + 1 && name == steps.at(matched - 1)) {
+                matched = depth;
+                if (matched == steps.size() + 1) {
+                    found = true;
+                    setDepth = depth;
+                }
+            } else if (found && depth == setDepth + 1 && setDepth > 0 && !recordDepth) {
+                if (name == QLatin1String("Fields") && !fieldsSeen) {
+                    fieldsSeen = inFields = true;
+                } else if (name == QLatin1String("Records") && !recordsSeen) {
+                    recordsSeen = inRecords = true;
+                }
+            } else if (found && depth == setDepth + 2 && inFields && name == QLatin1String("Field")) {
+                if (!failure) {
+                    const QXmlStreamAttributes a = reader.attributes();
+                    try {
+                        decoder.AddField(a.value(QLatin1String("Index")).toString(),
+                                         a.value(QLatin1String("Name")).toString());
+                    } catch (const EKorvaneError&) {
+                        failure = std::current_exception();
+                    }
+                }
+            } else if (found && depth == setDepth + 2 && inRecords && name == QLatin1String("Record")) {
+                recordDepth = depth;
+                text.resize(0); // keeps its room for the next record
             }
-            if (isNull || value.isEmpty())
-                continue;
-            const int column = columnOf(k);
-            if (column < 0)
-                continue;
-            const QVariant converted = convertForColumn(table, column, value.toString());
-            if (converted.isValid())
-                values.append({column, converted});
+            break;
         }
-        const int row = table->rowCount();
-        if (!table->insertRows(row, 1))
-            RaiseError(QStringLiteral("数据表不能添加记录"));
-        for (const auto& [column, v] : values)
-            table->setData(table->index(row, column), v, Qt::EditRole);
+        case QXmlStreamReader::EndElement:
+            if (recordDepth && depth == recordDepth) {
+                recordDepth = 0;
+                if (fieldsDone)
+                    decode(text);
+                else
+                    waiting.append(text);
+            } else if (found && setDepth > 0 && depth == setDepth + 1) {
+                if (inFields) {
+                    inFields = false;
+                    fieldsDone = true;
+                    takeWaiting();
+                }
+                inRecords = false;
+            } else if (found && depth == setDepth && setDepth > 0) {
+                fieldsDone = true;
+                takeWaiting();
+                setDepth = -1; // read; later elements of the name do not count
+            } else if (!found && depth == matched && depth > 1) {
+                lost = true;
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (recordDepth && reader.isCDATA())
+                text += reader.text();
+            else if (recordDepth)
+                run += reader.text();
+            break;
+        default:
+            break;
+        }
     }
+    if (reader.hasError()) {
+        rows = TRows();
+        return TReplyState::NotXml;
+    }
+    if (!found) {
+        rows = TRows();
+        return TReplyState::NoRecordSet;
+    }
+    if (failure) {
+        rows = TRows();
+        std::rethrow_exception(failure);
+    }
+    return TReplyState::Read;
+}
+
+bool Tvx_XMLTools::IsDocumentText(const QXmlStreamReader& reader)
+{
+    return !reader.isWhitespace() && (reader.isCDATA() || !reader.text().trimmed().isEmpty());
+}
+
+void Tvx_XMLTools::AppendRows(QAbstractItemModel* table, TRows rows)
+{
+    if (rows.Count <= 0)
+        return;
+    if (auto* memory = qobject_cast<TRecordTable*>(table); memory && memory->columnCount() > 0) {
+        memory->AppendRows(std::move(rows.Cells));
+        return;
+    }
+    const int first = table->rowCount();
+    if (!table->insertRows(first, int(rows.Count)))
+        RaiseError(QStringLiteral("数据表不能添加记录"));
+    const qsizetype width = rows.Cells.size() / rows.Count;
+    const int columns = int(qMin(width, qsizetype(table->columnCount())));
+    for (qsizetype r = 0; r < rows.Count; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QVariant& v = rows.Cells.at(r * width + c);
+            if (v.isValid())
+                table->setData(table->index(first + int(r), c), v, Qt::EditRole);
+        }
 }
 
 QDomElement Tvx_XMLTools::GetNodeByPath(const QDomNode& start, const QString& path, bool create)

@@ -2,11 +2,14 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
 class QAbstractItemModel;
 class QObject;
+class QXmlStreamReader;
 class QXmlStreamWriter;
 
 // The RecordSet element in which tables travel to and from the maker's
@@ -52,6 +55,37 @@ public:
     static void ReadRecordSet(const QDomElement& recordSet, QAbstractItemModel* table);
     static void ReadRecordSetMapped(const QDomElement& recordSet, QAbstractItemModel* table,
                                     const QStringList& renameList);
+
+    // Rows read for a table and not yet in it: Count rows of cells over the
+    // table's columns, row-major, an invalid value where no entry gave one.
+    struct TRows
+    {
+        qsizetype Count = 0;
+        QList<QVariant> Cells;
+    };
+    enum class TReplyState
+    {
+        NotXml,      // the text is not a well-formed XML document
+        NoRecordSet, // no element at the path
+        Read
+    };
+    // The RecordSet of an answer's XML text at the path below the document
+    // element (as GetNodeByPath with a leading "/"; an empty path is the
+    // document element), read for the table as ReadRecordSetMapped reads it,
+    // in one pass over the text and without building a document. The table
+    // is not touched: the rows come back whole or not at all. An entry
+    // error in a well-formed text raises as ReadRecordSetMapped does; rows
+    // is then empty.
+    static TReplyState ReadReplyRecordSet(const QString& xml, const QString& path,
+                                          const QAbstractItemModel* table, const QStringList& renameList,
+                                          TRows& rows);
+    // Appends the rows to the table they were read for: a TRecordTable takes
+    // them in one step, another table in one insertion and then cell by cell.
+    static void AppendRows(QAbstractItemModel* table, TRows rows);
+    // Whether a document read from the same text keeps the text the reader
+    // stands on: a document drops text that is only white space (a CDATA
+    // section excepted).
+    static bool IsDocumentText(const QXmlStreamReader& reader);
 
     // The element reached from the start node by a path of element names
     // separated by "/". A leading "/" starts at the document element (the

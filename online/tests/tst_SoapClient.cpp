@@ -8,6 +8,7 @@
 #include "online/WebServices.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QDomDocument>
 #include <QThread>
 #include <QtTest>
 
@@ -36,6 +37,53 @@ QString callError(const std::function<void()>& call)
     return QStringLiteral("<no error>");
 }
 
+const QString kEnvelopeNsSoap = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+
+QDomElement childNamedSoap(const QDomNode& parent, const QString& ns, const QString& localName)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.localName() == localName && (ns.isEmpty() || e.namespaceURI() == ns))
+            return e;
+    return QDomElement();
+}
+
+// What a document of the reply answers: "result:" and the result text, or
+// "error:" and the call's message.
+QString replyByDocumentSoap(const QByteArray& body, const QString& operation)
+{
+    const QString notSoap = QStringLiteral("error:服务端的回复不是有效的SOAP报文");
+    QDomDocument doc;
+    if (!doc.setContent(body, true))
+        return notSoap;
+    const QDomElement envelope = doc.documentElement();
+    if (envelope.localName() != QLatin1String("Envelope") || envelope.namespaceURI() != kEnvelopeNsSoap)
+        return notSoap;
+    const QDomElement content = childNamedSoap(envelope, kEnvelopeNsSoap, QStringLiteral("Body")).firstChildElement();
+    if (content.isNull())
+        return notSoap;
+    if (content.localName() == QLatin1String("Fault") && content.namespaceURI() == kEnvelopeNsSoap) {
+        const QString text = childNamedSoap(content, QString(), QStringLiteral("faultstring")).text().trimmed();
+        return QStringLiteral("error:") + (text.isEmpty() ? QStringLiteral("服务端处理请求时出错") : text);
+    }
+    if (content.localName() != operation + QLatin1String("Response"))
+        return notSoap;
+    const QDomElement result = childNamedSoap(content, QString(), operation + QLatin1String("Result"));
+    if (result.isNull() ||
+        result.attributeNS(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("nil")) ==
+            QLatin1String("true"))
+        return QStringLiteral("result:");
+    return QStringLiteral("result:") + result.text();
+}
+
+QString replyByClientSoap(const QByteArray& body, const QString& operation)
+{
+    try {
+        return QStringLiteral("result:") + TSoapClient::ParseReply(body, operation);
+    } catch (const ESoapCallError& e) {
+        return QStringLiteral("error:") + e.message();
+    }
+}
+
 } // namespace
 
 class tst_SoapClient : public QObject
@@ -48,6 +96,8 @@ private slots:
     void otherOperationsNameTheirParameters();
     void brokenAnswersFailTheCall_data();
     void brokenAnswersFailTheCall();
+    void replyIsReadAsADocumentReadsIt_data();
+    void replyIsReadAsADocumentReadsIt();
     void unreachableAndSilentServersFail();
     void booleanResults();
     void loginCookieCarriesOverToOtherThreads();
@@ -174,6 +224,107 @@ void tst_SoapClient::brokenAnswersFailTheCall()
     TWebService_SMSOperateSoap sms(endpointOf(server));
     const QString error = callError([&] { sms.GetAccountStatus(); });
     QVERIFY2(error.startsWith(message), qPrintable(error));
+}
+
+void tst_SoapClient::replyIsReadAsADocumentReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    const QByteArray open = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>";
+    const QByteArray close = "</soap:Body></soap:Envelope>";
+    auto reply = [&](const QByteArray& inside) {
+        return open + "<GetAccountStatusResponse xmlns=\"http://tempuri.org/\">" + inside +
+               "</GetAccountStatusResponse>" + close;
+    };
+    const QString notSoap = QStringLiteral("error:服务端的回复不是有效的SOAP报文");
+    QTest::newRow("escaped answer")
+        << reply("<GetAccountStatusResult>&lt;Result Succeed=\"True\"&gt;张三&amp;&#13;&lt;/Result&gt;"
+                 "</GetAccountStatusResult>")
+        << "result:<Result Succeed=\"True\">张三&\r</Result>";
+    QTest::newRow("cdata and nested text")
+        << reply("<GetAccountStatusResult><![CDATA[<a> ]]> <b>x</b> y</GetAccountStatusResult>")
+        << "result:<a> x y";
+    QTest::newRow("white space only") << reply("<GetAccountStatusResult> \n&#32;</GetAccountStatusResult>")
+                                      << "result:";
+    QTest::newRow("nil") << reply("<GetAccountStatusResult xsi:nil=\"true\">x</GetAccountStatusResult>")
+                         << "result:";
+    QTest::newRow("no result element") << reply("<Other>x</Other>") << "result:";
+    QTest::newRow("first result only")
+        << reply("<Other/><GetAccountStatusResult>1</GetAccountStatusResult>"
+                 "<GetAccountStatusResult>2</GetAccountStatusResult>")
+        << "result:1";
+    QTest::newRow("header before body")
+        << QByteArray(open).replace("<soap:Body>", "<soap:Header><a/></soap:Header><soap:Body>") +
+               "<GetAccountStatusResponse><GetAccountStatusResult>ok</GetAccountStatusResult>"
+               "</GetAccountStatusResponse>" +
+               close
+        << "result:ok";
+    QTest::newRow("fault") << open + "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>  账户已停用 "
+                                     "</faultstring></soap:Fault>" + close
+                           << "error:账户已停用";
+    QTest::newRow("fault without text") << open + "<soap:Fault><faultcode>x</faultcode></soap:Fault>" + close
+                                        << "error:服务端处理请求时出错";
+    QTest::newRow("fault of another namespace")
+        << open + "<Fault><faultstring>x</faultstring></Fault>" + close << notSoap;
+    QTest::newRow("other operation") << open + "<LoginResponse><LoginResult>1</LoginResult></LoginResponse>" + close
+                                     << notSoap;
+    QTest::newRow("empty body") << open + close << notSoap;
+    QTest::newRow("envelope of another namespace")
+        << QByteArray("<Envelope><Body><GetAccountStatusResponse/></Body></Envelope>") << notSoap;
+    QTest::newRow("truncated") << reply("<GetAccountStatusResult>abc</GetAccountStatusResult>").chopped(10)
+                               << notSoap;
+    QTest::newRow("junk after") << reply("<GetAccountStatusResult>abc</GetAccountStatusResult>") + "x" << notSoap;
+    QTest::newRow("undeclared prefix") << reply("<x:GetAccountStatusResult>abc</x:GetAccountStatusResult>")
+                                       << notSoap;
+    QTest::newRow("not utf-8") << reply("<GetAccountStatusResult>\xff\xfe</GetAccountStatusResult>") << notSoap;
+    QTest::newRow("empty") << QByteArray() << notSoap;
+
+    // A result of escaped text, the form of large answers.
+    auto result = [&](const QByteArray& text) {
+        return reply("<GetAccountStatusResult>" + text + "</GetAccountStatusResult>");
+    };
+    QTest::newRow("references") << result("&#x4E2D;&#25991;&#x1F600;&quot;&apos;") << "result:中文\U0001F600\"'";
+    QTest::newRow("run then more text") << result("a&amp;b<!--c--> d <x>e</x>") << "result:a&b d e";
+    QTest::newRow("line ends") << result("a\r\nb\rc") << "result:a\nb\nc";
+    QTest::newRow("control character") << result("a\x01b") << notSoap;
+    QTest::newRow("control character reference") << result("a&#1;b") << notSoap;
+    QTest::newRow("surrogate reference") << result("a&#xD800;b") << notSoap;
+    QTest::newRow("reference too large") << result("a&#x110000;b") << notSoap;
+    QTest::newRow("long reference") << result("a&#0000000065;b") << "result:aAb";
+    QTest::newRow("unknown entity") << result("a&nbsp;b") << notSoap;
+    QTest::newRow("cdata end in text") << result("a]]>b") << notSoap;
+    QTest::newRow("other encoding")
+        << QByteArray(open).replace("utf-8", "ISO-8859-1") +
+               "<GetAccountStatusResponse><GetAccountStatusResult>caf\xe9</GetAccountStatusResult>"
+               "</GetAccountStatusResponse>" +
+               close
+        << "result:café";
+    QTest::newRow("entity of the document type")
+        << "<!DOCTYPE soap:Envelope [<!ENTITY shop \"美发\">]>" + QByteArray(open).mid(38) +
+               "<GetAccountStatusResponse><GetAccountStatusResult>x&shop;</GetAccountStatusResult>"
+               "</GetAccountStatusResponse>" +
+               close
+        << "result:x美发";
+    QTest::newRow("not ascii before the result")
+        << reply("<附注>甲</附注><GetAccountStatusResult>&lt;乙&gt;</GetAccountStatusResult>") << "result:<乙>";
+    QByteArray big;
+    QString bigText;
+    for (int i = 0; i < 20000; ++i) {
+        big += "&lt;Record&gt;" + QByteArray::number(i) + ",张三&amp;;&lt;/Record&gt;";
+        bigText += QStringLiteral("<Record>%1,张三&;</Record>").arg(i);
+    }
+    QTest::newRow("large") << result(big) << "result:" + bigText;
+    QTest::newRow("large cut short") << result(big).chopped(40) << notSoap;
+}
+
+void tst_SoapClient::replyIsReadAsADocumentReadsIt()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    QCOMPARE(replyByDocumentSoap(body, QStringLiteral("GetAccountStatus")), expected);
+    QCOMPARE(replyByClientSoap(body, QStringLiteral("GetAccountStatus")), expected);
 }
 
 void tst_SoapClient::unreachableAndSilentServersFail()

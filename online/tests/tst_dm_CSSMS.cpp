@@ -8,6 +8,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/vx_StrTools.h"
+#include "online/RecordTable.h"
 #include "online/SoapClient.h"
 #include "online/dm_CSSMS.h"
 
@@ -535,7 +536,7 @@ void tst_dm_CSSMS::statusRefresh()
 void tst_dm_CSSMS::dayChangesAreLoaded()
 {
     m_module->Login();
-    m_sms->dayChanges = QStringLiteral(
+    const QString good = QStringLiteral(
         "<Result Succeed=\"True\"><AccountDayChangeDetails><RecordSet version=\"1.1\" Records=\"2\" "
         "Fields=\"6\">"
         "<Fields><Field Index=\"0\" Name=\"dDate\"/><Field Index=\"1\" Name=\"nBuyPointCount\"/>"
@@ -544,7 +545,8 @@ void tst_dm_CSSMS::dayChangesAreLoaded()
         "<Record>0,19,2024-03-01 00:00:00;1,1,1;2,3,500;3,2,40;4,1,3;5,2,12;</Record>"
         "<Record>0,19,2024-03-02 00:00:00;1,1,0;2,1,0;3,1,0;4,1,1;5,3,100;</Record>"
         "</Records></RecordSet></AccountDayChangeDetails></Result>");
-    QStandardItemModel* table = m_module->AccountDayChangeDetails();
+    m_sms->dayChanges = good;
+    TRecordTable* table = m_module->AccountDayChangeDetails();
     table->insertRows(0, 5);
     m_module->LoadAccountDayChangeDetails();
     QCOMPARE(table->rowCount(), 2);
@@ -563,6 +565,24 @@ void tst_dm_CSSMS::dayChangesAreLoaded()
     m_sms->dayChanges = QStringLiteral("<Result");
     QVERIFY_THROWS_EXCEPTION(ESmsServiceError, m_module->LoadAccountDayChangeDetails());
     QCOMPARE(table->rowCount(), 1);
+
+    // Records that cannot be read are refused whole: the rows before them
+    // are not handed on either.
+    m_module->ApplyDayChangesReply(good);
+    QCOMPARE(table->rowCount(), 2);
+    for (const auto& [bad, message] :
+         {std::pair{QString(good).replace("1,1,0;", "x,1,0;"), QStringLiteral("短信服务端的回复无法识别：'x' 不是有效的整数")},
+          std::pair{QString(good).replace("5,3,100;", "5,9,100"), QStringLiteral("短信服务端的回复无法识别：RecordSet 记录数据不完整")},
+          std::pair{good.left(good.size() - 30), QStringLiteral("短信服务端的回复无法识别")}}) {
+        try {
+            m_module->ApplyDayChangesReply(bad);
+            QFAIL("no error");
+        } catch (const ESmsServiceError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->index(1, 5).data().toInt(), 100);
+    }
 }
 
 void tst_dm_CSSMS::proxyIsUsedOnlyWhenAllowed()

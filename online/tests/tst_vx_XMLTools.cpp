@@ -2,6 +2,7 @@
 // server exchanges.
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
+#include "online/RecordTable.h"
 #include "online/vx_XMLTools.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -11,6 +12,7 @@
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QXmlStreamWriter>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace tst_vx_XMLTools_unit {
@@ -69,6 +71,26 @@ QVariant cell(const QAbstractItemModel* table, int row, int column)
     return table->index(row, column).data(Qt::EditRole);
 }
 
+// The fields of the answers below: every type a memory table declares, and
+// one column no answer names.
+const QList<QPair<QString, int>> kAnswerFields{{"dtmDay", DataSetFields::DateTime},
+                                               {"intCount", DataSetFields::Integer},
+                                               {"decMoney", DataSetFields::Float},
+                                               {"vhrName", DataSetFields::WideString},
+                                               {"bitOn", DataSetFields::Boolean},
+                                               {"vhrLocal", DataSetFields::WideString}};
+
+const QString kAnswerFieldsXml = "<Fields><Field Index=\"0\" Name=\"dtmDay\"/><Field Index=\"1\" Name=\"INTCOUNT\"/>"
+                                 "<Field Index=\"2\" Name=\"decMoney\"/><Field Index=\"3\" Name=\"vhrName\"/>"
+                                 "<Field Index=\"4\" Name=\"bitOn\"/><Field Index=\"5\" Name=\"vhrGone\"/></Fields>";
+
+// An answer of the services: the record set under Result/Details.
+QString answerXml(const QString& inside)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?><Result Succeed=\"True\"><Details><RecordSet version=\"1.1\">") +
+           inside + QStringLiteral("</RecordSet></Details></Result>");
+}
+
 } // namespace
 
 class tst_vx_XMLTools : public QObject
@@ -89,6 +111,9 @@ private slots:
     void oneRecordOfManyEntriesFillsAWideTable();
     void malformedRecordsEndTheReadKeepingEarlierRows_data();
     void malformedRecordsEndTheReadKeepingEarlierRows();
+    void answerIsReadInOnePassAsADocumentReadsIt_data();
+    void answerIsReadInOnePassAsADocumentReadsIt();
+    void recordTableTakesRowsInOneStep();
     void getNodeByPath();
     void checkResult_data();
     void checkResult();
@@ -418,6 +443,224 @@ void tst_vx_XMLTools::malformedRecordsEndTheReadKeepingEarlierRows()
     } catch (const EKorvaneError&) {
     }
     QCOMPARE(table->rowCount(), 1);
+}
+
+void tst_vx_XMLTools::answerIsReadInOnePassAsADocumentReadsIt_data()
+{
+    using State = Tvx_XMLTools::TReplyState;
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("error");
+    const QString f = kAnswerFieldsXml;
+    const QString ok = answerXml(f + "<Records><Record>0,19,2024-03-01 08:05:09;1,3,500;2,5,40.25;3,2,张三;4,4,True;"
+                                     "5,1,x;</Record><Record>0,10,2024-03-02;1,2,-7;2,1,0;3,0,;4,1,0;</Record>"
+                                     "</Records>");
+    QTest::newRow("ordinary") << ok << "Details/RecordSet" << int(State::Read) << 2 << "";
+    QTest::newRow("empty record set") << answerXml(QString()) << "Details/RecordSet" << int(State::Read) << 0
+                                      << "";
+    QTest::newRow("no records") << answerXml(f + "<Records/>") << "Details/RecordSet" << int(State::Read) << 0
+                                << "";
+    QTest::newRow("entities and cdata")
+        << answerXml(f + "<Records><Record>3,5,&lt;a&amp;b&gt;;1,2,1<!-- a note -->2;</Record>"
+                         "<Record><![CDATA[3,4,<&x>;]]>4,4,true;</Record>"
+                         "<Record>3,3,a&#13;b;0,19,2024-02-29 23:59:58;</Record></Records>")
+        << "Details/RecordSet" << int(State::Read) << 3 << "";
+    QTest::newRow("outside the basic plane")
+        << answerXml(f + "<Records><Record>3,6,美容\U0001F600美发;2,8,1234.5e0;</Record></Records>")
+        << "Details/RecordSet" << int(State::Read) << 1 << "";
+    QTest::newRow("white space only")
+        << answerXml(f + "<Records>\n  <Record>  </Record>\n  <Record>&#32;&#13;</Record>"
+                         "<Record>&#160;</Record><Record>3,1,<!-- -->  ;</Record></Records>")
+        << "Details/RecordSet" << int(State::Read) << 4 << "";
+    QTest::newRow("records before fields")
+        << answerXml("<Records><Record>1,2,12;3,1,z;</Record></Records>" + f) << "Details/RecordSet"
+        << int(State::Read) << 1 << "";
+    QTest::newRow("second fields and records ignored")
+        << answerXml(f + "<Records><Record>1,1,1;</Record></Records><Fields><Field Index=\"1\" Name=\"vhrName\"/>"
+                         "</Fields><Records><Record>1,1,2;</Record></Records>")
+        << "Details/RecordSet" << int(State::Read) << 1 << "";
+    QTest::newRow("missing columns")
+        << answerXml("<Fields><Field Index=\"0\" Name=\"vhrName\"/><Field Index=\"2\" Name=\"intOther\"/></Fields>"
+                     "<Records><Record>0,1,a;1,1,b;2,1,3;</Record></Records>")
+        << "Details/RecordSet" << int(State::Read) << 1 << "";
+    QTest::newRow("no fields") << answerXml("<Records><Record>0,1,a;</Record></Records>") << "Details/RecordSet"
+                               << int(State::Read) << 1 << "";
+    QTest::newRow("path at the document element")
+        << QStringLiteral("<RecordSet>") + f + "<Records><Record>1,1,5;</Record></Records></RecordSet>" << ""
+        << int(State::Read) << 1 << "";
+    QTest::newRow("no record set") << QStringLiteral("<Result Succeed=\"True\"/>") << "Details/RecordSet"
+                                   << int(State::NoRecordSet) << 0 << "";
+    QTest::newRow("first details only")
+        << QStringLiteral("<Result><Details/><Details><RecordSet>") + f +
+               "<Records><Record>1,1,5;</Record></Records></RecordSet></Details></Result>"
+        << "Details/RecordSet" << int(State::NoRecordSet) << 0 << "";
+    QTest::newRow("record set deeper down")
+        << QStringLiteral("<Result><X><Details><RecordSet/></Details></X></Result>") << "Details/RecordSet"
+        << int(State::NoRecordSet) << 0 << "";
+    QTest::newRow("truncated") << ok.left(ok.size() - 40) << "Details/RecordSet" << int(State::NotXml) << 0
+                               << "";
+    QTest::newRow("tags crossed") << QStringLiteral("<Result><Details></Result></Details>") << "Details/RecordSet"
+                                  << int(State::NotXml) << 0 << "";
+    QTest::newRow("junk after the document") << ok + "<x/>" << "Details/RecordSet" << int(State::NotXml) << 0
+                                             << "";
+    QTest::newRow("undeclared entity") << answerXml(f + "<Records><Record>3,1,&nbsp;;</Record></Records>")
+                                       << "Details/RecordSet" << int(State::NotXml) << 0 << "";
+    QTest::newRow("empty text") << QString() << "Details/RecordSet" << int(State::NotXml) << 0 << "";
+    QTest::newRow("other encoding declared")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><Result><Details><RecordSet>") + f +
+               "<Records><Record>3,2,张三;</Record></Records></RecordSet></Details></Result>"
+        << "Details/RecordSet" << int(State::Read) << 1 << "";
+    // Long enough to reach the reader in several chunks, with text, white
+    // space, references and sections across their seams.
+    QString many;
+    for (int i = 0; i < 6000; ++i)
+        many += QStringLiteral("\n  <Record>3,5,&lt;张 三&gt;;1,%1,%2;<![CDATA[4,1,1;]]> </Record>")
+                    .arg(QString::number(i).size())
+                    .arg(i);
+    QTest::newRow("long") << answerXml(f + "<Records>" + many + "</Records>") << "Details/RecordSet"
+                          << int(State::Read) << 6000 << "";
+    QTest::newRow("bad entry") << answerXml(f + "<Records><Record>1,1,1;</Record><Record>x,1,a;</Record></Records>")
+                               << "Details/RecordSet" << int(State::Read) << 0 << "'x' 不是有效的整数";
+    QTest::newRow("record cut short")
+        << answerXml(f + "<Records><Record>1,1,1;</Record><Record>0,1,a;1,5,abc</Record></Records>")
+        << "Details/RecordSet" << int(State::Read) << 0 << "RecordSet 记录数据不完整";
+    QTest::newRow("bad field index") << answerXml("<Fields><Field Index=\"a\" Name=\"vhrName\"/></Fields>")
+                                     << "Details/RecordSet" << int(State::Read) << 0 << "'a' 不是有效的整数";
+    QTest::newRow("bad entry and bad xml")
+        << answerXml(f + "<Records><Record>x,1,a;</Record></Records>").chopped(3) << "Details/RecordSet"
+        << int(State::NotXml) << 0 << "";
+}
+
+void tst_vx_XMLTools::answerIsReadInOnePassAsADocumentReadsIt()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, path);
+    QFETCH(int, state);
+    QFETCH(int, rows);
+    QFETCH(QString, error);
+
+    // A document of the answer and the record set read from it.
+    auto expected = memoryTable(kAnswerFields);
+    QDomDocument doc;
+    int documentState = int(Tvx_XMLTools::TReplyState::NotXml);
+    QString documentError;
+    if (doc.setContent(xml)) {
+        const QDomElement rs = Tvx_XMLTools::GetNodeByPath(doc, QLatin1Char('/') + path);
+        documentState = int(rs.isNull() ? Tvx_XMLTools::TReplyState::NoRecordSet : Tvx_XMLTools::TReplyState::Read);
+        try {
+            if (!rs.isNull())
+                Tvx_XMLTools::ReadRecordSet(rs, expected.get());
+        } catch (const EKorvaneError& e) {
+            documentError = e.message();
+        }
+    }
+    QCOMPARE(documentState, state);
+    QCOMPARE(documentError, error);
+
+    // The one-pass read, into both kinds of memory table; an error hands on
+    // nothing.
+    auto standard = memoryTable(kAnswerFields);
+    TRecordTable record(int(kAnswerFields.size()));
+    for (int c = 0; c < kAnswerFields.size(); ++c) {
+        record.setHeaderData(c, Qt::Horizontal, kAnswerFields[c].first, DataSetFields::FieldNameRole);
+        record.setHeaderData(c, Qt::Horizontal, kAnswerFields[c].second, DataSetFields::FieldTypeRole);
+    }
+    Tvx_XMLTools::TRows read;
+    read.Count = 99;
+    QString streamError;
+    int streamState = -1;
+    try {
+        streamState = int(Tvx_XMLTools::ReadReplyRecordSet(xml, path, &record, {}, read));
+    } catch (const EKorvaneError& e) {
+        streamError = e.message();
+    }
+    QCOMPARE(streamError, error);
+    if (error.isEmpty())
+        QCOMPARE(streamState, state);
+    QCOMPARE(read.Count, qsizetype(rows));
+    QCOMPARE(read.Cells.size(), qsizetype(rows) * kAnswerFields.size());
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(expected->rowCount(), rows);
+    Tvx_XMLTools::AppendRows(standard.get(), read);
+    Tvx_XMLTools::AppendRows(&record, std::move(read));
+    QCOMPARE(record.rowCount(), rows);
+    QCOMPARE(standard->rowCount(), rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kAnswerFields.size(); ++c) {
+            const QVariant want = cell(expected.get(), r, c);
+            for (const QAbstractItemModel* got : {static_cast<const QAbstractItemModel*>(standard.get()),
+                                                  static_cast<const QAbstractItemModel*>(&record)}) {
+                const QVariant v = cell(got, r, c);
+                QVERIFY2(v.metaType() == want.metaType() && v == want,
+                         qPrintable(QStringLiteral("row %1 column %2: %3 / %4")
+                                        .arg(r)
+                                        .arg(c)
+                                        .arg(v.toString(), want.toString())));
+            }
+        }
+    // What the rows hold, read apart from the document.
+    if (QByteArray(QTest::currentDataTag()) == "ordinary") {
+        QCOMPARE(cell(&record, 0, 0).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(8, 5, 9)));
+        QCOMPARE(cell(&record, 0, 1), QVariant(qlonglong(500)));
+        QCOMPARE(cell(&record, 0, 2), QVariant(40.25));
+        QCOMPARE(cell(&record, 0, 3).toString(), QStringLiteral("张三"));
+        QCOMPARE(cell(&record, 0, 4), QVariant(true));
+        QVERIFY(!cell(&record, 0, 5).isValid());
+        QCOMPARE(cell(&record, 1, 0).toDateTime(), QDateTime(QDate(2024, 3, 2), QTime(0, 0)));
+        QCOMPARE(cell(&record, 1, 1), QVariant(qlonglong(-7)));
+        QVERIFY(!cell(&record, 1, 3).isValid());
+    } else if (QByteArray(QTest::currentDataTag()) == "entities and cdata") {
+        QCOMPARE(cell(&record, 0, 3).toString(), QStringLiteral("<a&b>"));
+        QCOMPARE(cell(&record, 0, 1), QVariant(qlonglong(12)));
+        QCOMPARE(cell(&record, 1, 3).toString(), QStringLiteral("<&x>"));
+        QCOMPARE(cell(&record, 2, 3).toString(), QStringLiteral("a\rb"));
+    } else if (QByteArray(QTest::currentDataTag()) == "outside the basic plane") {
+        QCOMPARE(cell(&record, 0, 3).toString(), QStringLiteral("美容\U0001F600美发"));
+    }
+}
+
+void tst_vx_XMLTools::recordTableTakesRowsInOneStep()
+{
+    TRecordTable table(2);
+    table.setHeaderData(0, Qt::Horizontal, QStringLiteral("名称"));
+    table.setHeaderData(0, Qt::Horizontal, QStringLiteral("vhrName"), DataSetFields::FieldNameRole);
+    table.setHeaderData(1, Qt::Horizontal, DataSetFields::Integer, DataSetFields::FieldTypeRole);
+    QCOMPARE(table.headerData(0, Qt::Horizontal).toString(), QStringLiteral("名称"));
+    QCOMPARE(DataSetFields::fieldName(&table, 0), QStringLiteral("vhrName"));
+    QCOMPARE(table.headerData(1, Qt::Horizontal).toInt(), 2); // no title: the column's number
+
+    QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+    table.AppendRows({QStringLiteral("a"), 1, QStringLiteral("b"), QVariant(), QStringLiteral("c"), 3, 99});
+    QCOMPARE(table.rowCount(), 3); // the incomplete row is dropped
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(inserted.first().at(2).toInt(), 2);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(table.index(2, 0).data().toString(), QStringLiteral("c"));
+    QVERIFY(!table.index(1, 1).data(Qt::EditRole).isValid());
+
+    // Edited, inserted and removed like any memory table.
+    QVERIFY(table.setData(table.index(1, 1), 5));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(table.index(1, 1).data(Qt::DisplayRole).toInt(), 5);
+    QVERIFY(table.insertRows(1, 2));
+    QCOMPARE(table.rowCount(), 5);
+    QVERIFY(!table.index(1, 0).data().isValid());
+    QCOMPARE(table.index(3, 0).data().toString(), QStringLiteral("b"));
+    QVERIFY(table.removeRows(0, 3));
+    QCOMPARE(table.index(0, 0).data().toString(), QStringLiteral("b"));
+    QCOMPARE(table.index(0, 1).data().toInt(), 5);
+    QVERIFY(!table.removeRows(1, 5));
+    table.AppendRows({QStringLiteral("d"), 4});
+    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(table.index(2, 1).data().toInt(), 4);
+    table.Clear();
+    QCOMPARE(table.rowCount(), 0);
+    QCOMPARE(DataSetFields::fieldName(&table, 0), QStringLiteral("vhrName"));
 }
 
 void tst_vx_XMLTools::getNodeByPath()
