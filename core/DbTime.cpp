@@ -1,5 +1,8 @@
 #include "core/DbTime.h"
 
+#include <QFileInfo>
+#include <ctime>
+
 namespace DbTime {
 
 QString toText(const QDateTime& dt)
@@ -52,6 +55,16 @@ QDateTime fromText(const QString& text)
 QDateTime earliest()
 {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+void ReadTimeZoneOnce()
+{
+#if defined(Q_OS_UNIX)
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
+#endif
 }
 
 } // namespace DbTime

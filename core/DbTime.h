@@ -23,4 +23,12 @@ QDateTime wallClock(const QDate& date, const QTime& time);
 // The earliest date-time the program uses (1899-12-30 00:00:00).
 QDateTime earliest();
 
+// Makes the C library read the system's time zone once, at start-up, instead
+// of looking at the zone file again for every local date and time it makes
+// (which costs a system call each: reading a long list of times from a
+// service answer made one per row). Call first in main(), before any thread
+// starts; a TZ already set is left as it is. A change of the system's time
+// zone is seen at the next start.
+void ReadTimeZoneOnce();
+
 } // namespace DbTime

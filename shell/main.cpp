@@ -1,9 +1,11 @@
+#include "core/DbTime.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/KorvaneApplication.h"
 #include "shell/ui/MessageBoxMessenger.h"
 
 int main(int argc, char** argv)
 {
+    DbTime::ReadTimeZoneOnce();
     TKorvaneApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Norv"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));

@@ -18,6 +18,7 @@
 //
 // Figures are medians of R rounds (default 5). The texts are made before
 // the clock runs.
+#include "core/DbTime.h"
 #include "core/DataSetFields.h"
 #include "online/RecordTable.h"
 #include "online/SoapClient.h"
@@ -247,6 +248,7 @@ void dayChanges(const Options& o)
 
 int main(int argc, char** argv)
 {
+    DbTime::ReadTimeZoneOnce();
     QCoreApplication app(argc, argv);
     const Options o = parse(app.arguments());
     try {

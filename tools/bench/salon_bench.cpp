@@ -27,6 +27,7 @@
 //   the window to its first page painted, the resident memory it adds, the
 //   time of a page down, of going to the last row and back to the first,
 //   and of ordering the list by name with a title click.
+#include "core/DbTime.h"
 #include "tools/bench/BenchSupport.h"
 
 #include "cards/dm_AccountMgr.h"
@@ -882,6 +883,7 @@ void memberList(const Options& o)
 
 int main(int argc, char** argv)
 {
+    DbTime::ReadTimeZoneOnce();
     if (argc > 1 && QByteArray(argv[1]) == "--list-child")
         return listChild(argc, argv);
     QCoreApplication app(argc, argv);

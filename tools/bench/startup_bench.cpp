@@ -16,6 +16,7 @@
 // window is ready, then its resident memory half a second later. The
 // rounds run offscreen and, when DISPLAY names an X server, also there.
 // Figures are medians of R rounds (default 5).
+#include "core/DbTime.h"
 #include "core/DbPageCheck.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/KorvaneApplication.h"
@@ -244,6 +245,7 @@ void measure(const QString& dir, int rounds, const QString& platform, bool uncle
 
 int main(int argc, char** argv)
 {
+    DbTime::ReadTimeZoneOnce();
     if (argc == 3 && QByteArray(argv[1]) == "--child")
         return QByteArray(argv[2]) == "program" ? childProgram(argc, argv) : childBare(argc, argv);
 
