@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // The shop's staff: reading, checking and saving employee rows, their status
@@ -72,8 +73,9 @@ public:
     // employee.
     static TCheck Validate(const TEmployee& employee);
     // Checks again inside the unit and writes the row; answers its id.
-    // Raises the check's message when it fails.
-    static int Save(const TEmployee& employee);
+    // Raises the check's message when it fails. afterRow runs in the same
+    // unit with the row's id (the fingerprints are written there).
+    static int Save(const TEmployee& employee, const std::function<void(int id)>& afterRow = {});
 
     // Sets the status of the employee.
     static void SetStatus(int id, int status);
@@ -81,8 +83,17 @@ public:
     static void Delete(int id);
 
     // The list: live employees with their department and job names, the
-    // condition (text beginning " and " with ":name" placeholders) and its
-    // values appended, in code order.
+    // condition (text beginning " and " with ":name" placeholders, bound by
+    // the caller) appended, in code order. Columns: intID, then those of the
+    // list window in its order, then intJobID.
     static QString ListSql(const QString& condition);
-    using TParams = QList<QPair<QString, QVariant>>;
+
+    // The names (and ids) of the children not stopped of the top-level
+    // base-data node of that name, in display order and code.
+    struct TChoice
+    {
+        QString name;
+        int id = 0;
+    };
+    static QList<TChoice> BaseDataChoices(const QString& rootName);
 };
