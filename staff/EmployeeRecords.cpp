@@ -179,9 +179,10 @@ void TEmployeeRecords::Delete(int id)
 
 QString TEmployeeRecords::ListSql(const QString& condition)
 {
-    return QStringLiteral("select intID, vhrCode, vhrEmpCardCode, vhrName, vhrSex, dtmBirthday, vhrCardNO,"
-                          " decBasePay, intStatus, vhrJobName, vhrDeptName, dtmWork, vhrDiploma, vhrAddress,"
-                          " vrhNativePlace, vhrPostNO, vhrLinkTel, vhrMobile, vhrEMail, vhrQQ, intJobID from (") +
+    return QStringLiteral(
+               "select intID, vhrCode, vhrEmpCardCode, vhrName, vhrSex, dtmBirthday, vhrCardNO,"
+               " decBasePay, intStatus, vhrJobName, vhrDeptName, dtmWork, vhrDiploma, vhrAddress,"
+               " vrhNativePlace, vhrPostNO, vhrLinkTel, vhrMobile, vhrEMail, vhrQQ, intJobID from (") +
            TDM_Employee::EmployeeSql() + QStringLiteral(") a where intID > 0 ") + condition +
            QStringLiteral(" order by vhrCode");
 }
@@ -189,11 +190,12 @@ QString TEmployeeRecords::ListSql(const QString& condition)
 QList<TEmployeeRecords::TChoice> TEmployeeRecords::BaseDataChoices(const QString& rootName)
 {
     QList<TChoice> list;
-    QSqlQuery q = StaffSql::run(QStringLiteral("select c.vhrName, c.intID from BaseData c where coalesce(c.bitIsStoped, 0) = 0"
-                                               " and c.intParentID = (select min(r.intID) from BaseData r"
-                                               " where r.intParentID = 0 and r.vhrName = ?)"
-                                               " order by c.intShowNO, c.vhrCode"),
-                                {rootName});
+    QSqlQuery q = StaffSql::run(
+        QStringLiteral("select c.vhrName, c.intID from BaseData c where coalesce(c.bitIsStoped, 0) = 0"
+                       " and c.intParentID = (select min(r.intID) from BaseData r"
+                       " where r.intParentID = 0 and r.vhrName = ?)"
+                       " order by c.intShowNO, c.vhrCode"),
+        {rootName});
     while (q.next())
         list << TChoice{q.value(0).toString(), q.value(1).toInt()};
     return list;

@@ -34,7 +34,8 @@ bool TStaffFieldKeys::eventFilter(QObject* watched, QEvent* event)
         if (auto* combo = qobject_cast<QComboBox*>(watched); combo && combo->view()->isVisible())
             return false;
         forward = true;
-    } else if (line && !line->hasSelectedText() && key->key() == Qt::Key_Left && line->cursorPosition() == 0) {
+    } else if (line && !line->hasSelectedText() && key->key() == Qt::Key_Left &&
+               line->cursorPosition() == 0) {
         forward = false;
     } else if (line && !line->hasSelectedText() && key->key() == Qt::Key_Right &&
                line->cursorPosition() == line->text().size()) {
@@ -43,7 +44,8 @@ bool TStaffFieldKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     QWidget* next = forward ? field->nextInFocusChain() : field->previousInFocusChain();
-    while (next && next != field && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
+    while (next && next != field &&
+           (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
         next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
     if (next && next != field)
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);

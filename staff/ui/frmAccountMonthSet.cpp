@@ -175,10 +175,10 @@ void TfrmAccountMonthSet::Reload()
     m_model->setRowCount(0);
     const QBrush current(QColor(166, 202, 240));
     for (const TWagePeriods::TPeriod& p : std::as_const(m_periods)) {
-        QList<QStandardItem*> cells{new QStandardItem(QString::number(p.year)),
-                                    new QStandardItem(QString::number(p.month)),
-                                    new QStandardItem(p.begin.toString(QStringLiteral("yyyy-MM-dd"))),
-                                    new QStandardItem(p.posted ? QStringLiteral("已结算") : QStringLiteral("未结算"))};
+        QList<QStandardItem*> cells{
+            new QStandardItem(QString::number(p.year)), new QStandardItem(QString::number(p.month)),
+            new QStandardItem(p.begin.toString(QStringLiteral("yyyy-MM-dd"))),
+            new QStandardItem(p.posted ? QStringLiteral("已结算") : QStringLiteral("未结算"))};
         for (QStandardItem* c : cells) {
             c->setEditable(false);
             if (p.current)
@@ -215,7 +215,8 @@ bool TfrmAccountMonthSet::SetBeginDate(int row, const QString& text)
     const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid()) {
         Messenger().showMessage(QStringLiteral("开始日期不正确，请按 年-月-日 输入！"), IMessenger::Warning);
-        QMetaObject::invokeMethod(this, [this] { run([this] { Reload(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { run([this] { Reload(); }); }, Qt::QueuedConnection);
         return false;
     }
     bool ok = false;

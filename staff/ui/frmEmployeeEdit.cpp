@@ -154,7 +154,7 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(Mode mode, int id, QWidget* parent) : QDialog
         if (!e)
             RaiseError(QStringLiteral("编辑时，未找到相应的数据对象！"));
         m_row = *e;
-        show(m_row);
+        showEmployee(m_row);
         loadEnroll(m_row.id);
     }
 }
@@ -194,12 +194,11 @@ void TfrmEmployeeEdit::fillChoices()
 
 void TfrmEmployeeEdit::NewEmployee()
 {
-    const bool regular =
-        Messenger().ask(QStringLiteral("如果要新增正式员工，请选择'是'；否则为试用期员工！"),
-                        IMessenger::Yes | IMessenger::No) == IMessenger::Yes;
+    const bool regular = Messenger().ask(QStringLiteral("如果要新增正式员工，请选择'是'；否则为试用期员工！"),
+                                         IMessenger::Yes | IMessenger::No) == IMessenger::Yes;
     m_mode = NewMode;
     m_row = TEmployeeRecords::NewEmployee(regular, m_defaultJob);
-    show(m_row);
+    showEmployee(m_row);
     loadEnroll(0);
     edtName->setFocus();
 }
@@ -210,7 +209,7 @@ void TfrmEmployeeEdit::loadEnroll(int id)
         fraEnroll->LoadEmployee(id);
 }
 
-void TfrmEmployeeEdit::show(const TEmployeeRecords::TEmployee& e)
+void TfrmEmployeeEdit::showEmployee(const TEmployeeRecords::TEmployee& e)
 {
     edtCode->setText(e.code);
     edtName->setText(e.name);

@@ -89,7 +89,7 @@ protected:
 
 private:
     void fillChoices();
-    void show(const TEmployeeRecords::TEmployee& e);
+    void showEmployee(const TEmployeeRecords::TEmployee& e);
     void loadEnroll(int id);
     QWidget* fieldOf(const QString& column) const;
 

@@ -42,10 +42,9 @@ enum EmployeeListColumn
     elcJobID
 };
 
-const char* const kEmployeeListTitles[] = {"编码", "卡号",   "姓名",     "性别",     "出生日期", "身份证号",
-                                           "基本工资", "状态", "职务",     "所属部门", "入职日期", "学历",
-                                           "家庭住址", "籍贯", "邮编",     "联系电话", "移动电话", "E_Mail",
-                                           "QQ"};
+const char* const kEmployeeListTitles[] = {
+    "编码",     "卡号", "姓名",     "性别", "出生日期", "身份证号", "基本工资", "状态",   "职务", "所属部门",
+    "入职日期", "学历", "家庭住址", "籍贯", "邮编",     "联系电话", "移动电话", "E_Mail", "QQ"};
 
 const QStringList& employeeStatusNames()
 {
@@ -205,7 +204,8 @@ void TfrmEmployeeList::Reload(int keepId)
     for (int c = 0; c < int(std::size(kEmployeeListTitles)); ++c)
         m_model->setHeaderData(c + 1, Qt::Horizontal, QString::fromUtf8(kEmployeeListTitles[c]));
     m_model->setHeaderData(elcStatus, Qt::Horizontal, employeeStatusNames(), QueryColumnRoles::PickListRole);
-    m_model->setHeaderData(elcStatus, Qt::Horizontal, QStringList{"0", "1", "2"}, QueryColumnRoles::KeyListRole);
+    m_model->setHeaderData(elcStatus, Qt::Horizontal, QStringList{"0", "1", "2"},
+                           QueryColumnRoles::KeyListRole);
     grid->setColumnHidden(elcID, true);
     grid->setColumnHidden(elcJobID, true);
     for (int c : {int(elcStatus), int(elcBirthday), int(elcWork), int(elcBasePay)}) {
@@ -291,6 +291,8 @@ void TfrmEmployeeList::SetStatusClick(int status)
     run([this, id, status] {
         TEmployeeRecords::SetStatus(id, status);
         Reload(id);
-        Messenger().showMessage(employeeStatusNames().value(status) + QStringLiteral(" 办理成功！"));
+        static const QStringList commands{QStringLiteral("试用"), QStringLiteral("转正"),
+                                          QStringLiteral("离职")};
+        Messenger().showMessage(commands.value(status) + QStringLiteral(" 办理成功！"));
     });
 }

@@ -43,7 +43,9 @@ public:
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
         if (column == wicIsAdd)
-            return value.toInt() == -1 ? QStringLiteral("惩罚") : value.toInt() == 1 ? QStringLiteral("奖励") : QString();
+            return value.toInt() == -1  ? QStringLiteral("惩罚")
+                   : value.toInt() == 1 ? QStringLiteral("奖励")
+                                        : QString();
         if (column == wicStop)
             return value.toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
         if (column == wicMoney)
@@ -93,9 +95,10 @@ TfrmWageItemEdit::TfrmWageItemEdit(Mode mode, int id, const QString& caption, QW
     form->addRow(QStringLiteral("金额"), edtMoney);
     form->addRow(QStringLiteral("序号"), edtShowNO);
     layout->addLayout(form);
-    lblNote = new QLabel(QStringLiteral("系统本身自带了部分工资项目，如：基本工资、项目提成、营业额提成、考勤奖惩。"
-                                        "请不要在名称这栏中再输入以上的这些类似项目了，也不能输入算术符号。"),
-                         this);
+    lblNote =
+        new QLabel(QStringLiteral("系统本身自带了部分工资项目，如：基本工资、项目提成、营业额提成、考勤奖惩。"
+                                  "请不要在名称这栏中再输入以上的这些类似项目了，也不能输入算术符号。"),
+                   this);
     lblNote->setWordWrap(true);
     layout->addWidget(lblNote);
     auto* buttons = new QHBoxLayout;
@@ -121,7 +124,7 @@ TfrmWageItemEdit::TfrmWageItemEdit(Mode mode, int id, const QString& caption, QW
         if (!item)
             RaiseError(QStringLiteral("编辑时，未找到相应的数据对象！"));
         m_item = *item;
-        show(m_item);
+        showItem(m_item);
     }
 }
 
@@ -143,11 +146,11 @@ void TfrmWageItemEdit::NewItem()
     m_item = {};
     m_item.code = TWageItems::NextCode();
     m_item.isAdd = 1;
-    show(m_item);
+    showItem(m_item);
     edtName->setFocus();
 }
 
-void TfrmWageItemEdit::show(const TWageItems::TWageItem& item)
+void TfrmWageItemEdit::showItem(const TWageItems::TWageItem& item)
 {
     edtCode->setText(item.code);
     edtName->setText(item.name);
@@ -165,9 +168,9 @@ bool TfrmWageItemEdit::SaveItem()
         item.isAdd = cbIsAdd->currentData().toInt();
         const TWageItems::TCheck check = TWageItems::Validate(item);
         if (!check.ok()) {
-            QWidget* field = check.field == QLatin1String("vhrCode")   ? static_cast<QWidget*>(edtCode)
+            QWidget* field = check.field == QLatin1String("vhrCode")    ? static_cast<QWidget*>(edtCode)
                              : check.field == QLatin1String("intIsAdd") ? static_cast<QWidget*>(cbIsAdd)
-                                                                         : static_cast<QWidget*>(edtName);
+                                                                        : static_cast<QWidget*>(edtName);
             field->setFocus();
             Messenger().showMessage(check.message, IMessenger::Warning);
             return false;
@@ -273,13 +276,14 @@ void TfrmWageItemList::run(const std::function<void()>& action)
 void TfrmWageItemList::Reload(int keepId)
 {
     QSqlQuery q(DMSys->Connection());
-    if (!q.prepare(QStringLiteral("select intID, vhrCode, vhrName, intIsAdd, decMoney, intShowNO, bitIsStop from (") +
+    if (!q.prepare(QStringLiteral(
+                       "select intID, vhrCode, vhrName, intIsAdd, decMoney, intShowNO, bitIsStop from (") +
                    TWageItems::ListSql(mnuShowStopped->isChecked()) + QStringLiteral(")")) ||
         !q.exec())
         throw std::runtime_error(q.lastError().text().toStdString());
     m_model->setQuery(std::move(q));
     const QStringList titles{QStringLiteral("编码"), QStringLiteral("项目名称"), QStringLiteral("性质"),
-                             QStringLiteral("金额"), QStringLiteral("序号"), QStringLiteral("停用")};
+                             QStringLiteral("金额"), QStringLiteral("序号"),     QStringLiteral("停用")};
     for (int c = 0; c < titles.size(); ++c)
         m_model->setHeaderData(c + 1, Qt::Horizontal, titles[c]);
     grid->setColumnHidden(wicID, true);

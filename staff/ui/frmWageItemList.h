@@ -45,7 +45,7 @@ public:
     QPushButton* btnCancel = nullptr;
 
 private:
-    void show(const TWageItems::TWageItem& item);
+    void showItem(const TWageItems::TWageItem& item);
 
     Mode m_mode;
     bool m_saved = false;
