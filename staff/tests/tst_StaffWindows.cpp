@@ -2,9 +2,12 @@
 // list and form, and the wage period settings, offscreen.
 #include "cards/testsupport/CardReaderTestRig.h"
 #include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
+#include "core/ui/fQueryListFind.h"
 #include "devices/tests/EnrollTestRig.h"
 #include "devices/ui/fm_EnrollRegister.h"
 #include "staff/DM_Employee.h"
+#include "staff/ui/StaffWindows.h"
 #include "staff/ui/frmAccountMonthSet.h"
 #include "staff/ui/frmEmployeeEdit.h"
 #include "staff/ui/frmEmployeeList.h"
@@ -72,11 +75,13 @@ private slots:
     void duplicateNameKeepsFormOpen();
     void cardFillsCardCode();
     void listStatusAndDelete();
+    void listFindBindsValues();
     void sameFingerTwiceThenOk();
     void cancelKeepsStoredFingers();
     void applyThenCapturesBindToSecond();
 
     void wageItemListAndForm();
+    void windowsAreRegistered();
     void periodSettings();
 
 private:
@@ -210,6 +215,30 @@ void tst_StaffWindows::listStatusAndDelete()
     QCOMPARE(value("select count(*) from Employee where intStatus = 2 and bitIsDel = 0").toInt(), 0);
 }
 
+void tst_StaffWindows::listFindBindsValues()
+{
+    staffEmployee("0001", "张三");
+    staffEmployee("0002", "李四");
+    TfrmEmployeeList list;
+    list.show();
+    const auto findName = [&list](const QString& text) {
+        auto fill = whenModal<TfQueryListFind>([text](TfQueryListFind* find) {
+            find->SetCell(0, 1, "3"); // 姓名
+            find->SetCell(0, 2, "=");
+            find->SetCell(0, 3, text);
+            find->Confirm();
+        });
+        list.mnuFind->trigger();
+        return list.grid->model()->rowCount();
+    };
+    QCOMPARE(findName("李四"), 1);
+    QCOMPARE(list.grid->model()->index(0, 3).data().toString(), QString("李四"));
+    // A quote in the value is a value like any other.
+    QCOMPARE(findName("x' or '1'='1"), 0);
+    QVERIFY(m_rig->messenger.messages.isEmpty());
+    QCOMPARE(value("select count(*) from Employee").toInt(), 2);
+}
+
 void tst_StaffWindows::sameFingerTwiceThenOk()
 {
     const int id = staffEmployee("0001", "张三");
@@ -310,6 +339,19 @@ void tst_StaffWindows::wageItemListAndForm()
     form.btnOK->click();
     QCOMPARE(m_rig->messenger.messages.last(), QString("工资项目超过规定数量"));
     QCOMPARE(value("select count(*) from WageItem").toInt(), 3);
+}
+
+void tst_StaffWindows::windowsAreRegistered()
+{
+    QMap<int, TWindowOpener> openers;
+    RegisterStaffWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
+    QCOMPARE(openers.keys(), (QList<int>{201, 204}));
+    // Each opens its window (closed here at once).
+    for (int id : {201, 204}) {
+        auto close = whenModal<QDialog>([](QDialog* d) { d->reject(); });
+        TWindowRequest request{id, 1, QString()};
+        QVERIFY(openers[id](request));
+    }
 }
 
 void tst_StaffWindows::periodSettings()
