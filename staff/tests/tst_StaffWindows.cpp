@@ -82,6 +82,8 @@ private slots:
 
     void wageItemListAndForm();
     void windowsAreRegistered();
+    void fieldKeys_data();
+    void fieldKeys();
     void periodSettings();
 
 private:
@@ -149,6 +151,11 @@ void tst_StaffWindows::duplicateNameKeepsFormOpen()
     form.btnOK->click();
     QCOMPARE(m_rig->messenger.messages.size(), 2);
     QCOMPARE(value("select count(*) from Employee").toInt(), 1);
+    form.close();
+
+    // Editing an employee that is not there.
+    QCOMPARE(TfrmEmployeeEdit::Execute(TfrmEmployeeEdit::EditMode, 0), 0);
+    QCOMPARE(m_rig->messenger.messages.last(), QString("编辑时，未找到相应的数据对象！"));
 }
 
 void tst_StaffWindows::cardFillsCardCode()
@@ -352,6 +359,38 @@ void tst_StaffWindows::windowsAreRegistered()
         TWindowRequest request{id, 1, QString()};
         QVERIFY(openers[id](request));
     }
+}
+
+void tst_StaffWindows::fieldKeys_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Enter: next") << "edtCode" << 1 << int(Qt::Key_Return) << "edtName";
+    QTest::newRow("right at the end: next") << "edtCode" << 3 << int(Qt::Key_Right) << "edtName";
+    QTest::newRow("right inside: stays") << "edtCode" << 1 << int(Qt::Key_Right) << "edtCode";
+    QTest::newRow("left at the start: previous") << "edtName" << 0 << int(Qt::Key_Left) << "edtCode";
+    QTest::newRow("left inside: stays") << "edtName" << 2 << int(Qt::Key_Left) << "edtName";
+    QTest::newRow("Enter on the nature box: next") << "cbIsAdd" << 0 << int(Qt::Key_Return) << "edtMoney";
+}
+
+void tst_StaffWindows::fieldKeys()
+{
+    QFETCH(QString, from);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    TfrmWageItemEdit form(TfrmWageItemEdit::NewMode, 0, "工资项目");
+    form.show();
+    form.edtName->setText("全勤奖");
+    auto* field = form.findChild<QWidget*>(from);
+    QVERIFY(field);
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setCursorPosition(caret);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key(key));
+    QCOMPARE(form.focusWidget() ? form.focusWidget()->objectName() : QString(), to);
 }
 
 void tst_StaffWindows::periodSettings()
