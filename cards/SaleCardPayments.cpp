@@ -16,15 +16,6 @@ namespace {
 
 constexpr int kPackage = toInt(CardSaleType::Package);
 
-QSqlRecord cardRecord(int card)
-{
-    if (!DM_Member)
-        return QSqlRecord();
-    DM_Member->OpenCardById(card);
-    const TRecordRows* q = DM_Member->MemberCardByID();
-    return q->rowCount() > 0 ? q->record(0) : QSqlRecord();
-}
-
 [[noreturn]] void notWired(const char* what)
 {
     RaiseError(QStringLiteral("%1 is not wired").arg(QLatin1String(what)));
@@ -48,10 +39,35 @@ TSaleCardPayments::TSaleCardPayments()
     };
 }
 
+QVariantMap TSaleCardPayments::ReadCard(int card)
+{
+    QVariantMap row;
+    if (!DM_Member || card <= 0)
+        return row;
+    DM_Member->OpenCardById(card);
+    const TRecordRows* q = DM_Member->MemberCardByID();
+    if (q->rowCount() == 0)
+        return row;
+    const QSqlRecord r = q->record(0);
+    for (int c = 0; c < r.count(); ++c)
+        row.insert(r.fieldName(c), r.value(c));
+    return row;
+}
+
 void TSaleCardPayments::SetCard(int card)
 {
+    takeCard(card, ReadCard(card));
+}
+
+void TSaleCardPayments::SetCard(const QVariantMap& card)
+{
+    takeCard(card.value(QStringLiteral("intID")).toInt(), card);
+}
+
+void TSaleCardPayments::takeCard(int card, const QVariantMap& r)
+{
     cardId = card;
-    const QSqlRecord r = card > 0 ? cardRecord(card) : QSqlRecord();
+    m_card = card > 0 ? r : QVariantMap();
     cardSaleType = r.value(QStringLiteral("intSaleType")).toInt();
     pointsRatio = r.value(QStringLiteral("decJFRate")).toDouble();
     minimumBalance = Money::fromVariant(r.value(QStringLiteral("decAccountMinimumMoney")));
@@ -71,7 +87,8 @@ QString TSaleCardPayments::GetPaymentCardSummary(int card)
         dm_AccountMgr->GetCardAccountSummary(card, text);
         return text;
     }
-    const QSqlRecord r = cardRecord(card);
+    // The card on the bill was read when it was put there.
+    const QVariantMap r = card == cardId && !m_card.isEmpty() ? m_card : ReadCard(card);
     if (r.isEmpty())
         return text;
     const bool moneyCard = r.value(QStringLiteral("intSaleType")).toInt() == toInt(CardSaleType::Money);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 
@@ -32,6 +33,13 @@ public:
     // Puts a card on the bill: its sale type, points ratio, minimum balance
     // and balance as the member module's card query reads them (0: no card).
     void SetCard(int card);
+    // Puts a card already read on the bill (a row of the member module's card
+    // query with at least TDM_Member::UsableCardColumns(); empty: no card).
+    // Nothing is read again: the summary of that card comes from the row.
+    void SetCard(const QVariantMap& card);
+    // The member module's card query for one card as a row (empty when there
+    // is no such card).
+    static QVariantMap ReadCard(int card);
 
     // ---- money and old time cards ----
     // The member module's charge of a money or old time card and its
@@ -71,6 +79,10 @@ public:
     // Undoes one card booking of a saved payment line (for a counted
     // settlement the detail id is the payment line's id).
     void CancelPaymentBooking(int payMode, int detailId, int times, Money money);
+
+private:
+    void takeCard(int card, const QVariantMap& row);
+    QVariantMap m_card; // the row of the card on the bill
 
 protected:
     // Every booking asked for, as a "what:detail" text.

@@ -11,6 +11,7 @@
 #include "core/TransactionGuard.h"
 #include "sales/ISaleBillWindow.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 TDM_Sale* DM_Sale = nullptr;
@@ -40,40 +41,9 @@ QDateTime now()
 } // namespace
 
 // One unit of work of the module: a transaction on the main connection
-// (joining the caller's when one is open). Requests to other modules queued
-// inside the unit run after its commit when the unit owns the transaction,
-// stay pending for the caller when it does not, and are dropped when the
-// unit ends without a commit.
-class TSaleUnit
-{
-public:
-    explicit TSaleUnit(TDM_Sale& sale)
-        : m_sale(sale), m_guard(sale.connection()), m_mark(int(sale.m_pending.size()))
-    {}
-    ~TSaleUnit()
-    {
-        if (!m_committed)
-            m_sale.m_pending.erase(m_sale.m_pending.begin() +
-                                       std::min<qsizetype>(m_mark, m_sale.m_pending.size()),
-                                   m_sale.m_pending.end());
-    }
-    TSaleUnit(const TSaleUnit&) = delete;
-    TSaleUnit& operator=(const TSaleUnit&) = delete;
-
-    void commit()
-    {
-        m_guard.commit();
-        m_committed = true;
-        if (m_guard.ownsTransaction())
-            m_sale.RunPendingRequests();
-    }
-
-private:
-    TDM_Sale& m_sale;
-    TransactionGuard m_guard;
-    int m_mark;
-    bool m_committed = false;
-};
+// (joining the caller's when one is open). What other modules are asked to
+// do after it waits on the guard's after-commit queue of the connection.
+using TSaleUnit = TransactionGuard;
 
 TDM_Sale::TDM_Sale(QObject* parent) : QObject(parent)
 {
@@ -169,26 +139,30 @@ void TDM_Sale::ShowBusinessStatus()
 
 void TDM_Sale::queueRequest(std::function<void()> request)
 {
-    if (request)
-        m_pending.append(std::move(request));
-}
-
-void TDM_Sale::RunPendingRequests()
-{
-    const QList<std::function<void()>> requests = std::exchange(m_pending, {});
-    for (const auto& request : requests) {
+    if (!request)
+        return;
+    TransactionGuard::afterCommit(connection(), [request = std::move(request)] {
         try {
             request();
         } catch (const std::exception& e) {
             // The change is committed; a request that fails is only reported.
             qWarning("sale request failed: %s", e.what());
         }
-    }
+    });
 }
 
-void TDM_Sale::DropPendingRequests()
+void TDM_Sale::AnnounceBillChanged(int billId)
 {
-    m_pending.clear();
+    if (billId <= 0)
+        return;
+    QPointer<TDM_Sale> self(this);
+    TransactionGuard::afterCommit(
+        connection(),
+        [self, billId] {
+            if (self)
+                emit self->BillChanged(billId);
+        },
+        QStringLiteral("DM_Sale/bill/%1").arg(billId));
 }
 
 void TDM_Sale::RequestBusinessDayRefresh(int billId, const QDate& date)
@@ -286,7 +260,7 @@ bool TDM_Sale::SaveBill(bool fromCommand)
             m_bill->SetValue(row, QStringLiteral("decDiscountTotal"), m_window->GetItemDiscountTotal());
         }
 
-        TSaleUnit unit(*this);
+        TSaleUnit unit(connection());
         // A new bill's code is checked inside the writer unit: another
         // program may have saved a bill with it since it was shown. Then
         // the next free code is taken here, where no other program can
@@ -304,6 +278,7 @@ bool TDM_Sale::SaveBill(bool fromCommand)
         const int billId = int(billKeys.value(row));
         if (billId <= 0)
             RaiseError(QStringLiteral("保存失败.单据ID为零！"));
+        AnnounceBillChanged(billId);
         QList<qint64> serviceKeys;
         QList<qint64> productKeys;
         if (classic) {
@@ -470,7 +445,7 @@ bool TDM_Sale::ClearEntryEmployees(int entryId)
     if (entryId <= 0)
         return false;
     try {
-        TSaleUnit unit(*this);
+        TSaleUnit unit(connection());
         bool emptied = false;
         clearEntryEmployees(entryId, emptied);
         unit.commit();
@@ -484,7 +459,7 @@ bool TDM_Sale::SaveEntryEmployees(int kind)
 {
     try {
         if (m_entryEmployees->IsOpen()) {
-            TSaleUnit unit(*this);
+            TSaleUnit unit(connection());
             const QList<qint64> keys = m_entryEmployees->WriteChanges();
             unit.commit();
             m_entryEmployees->AcceptChanges(keys);
@@ -520,7 +495,7 @@ bool TDM_Sale::DeleteBill()
     try {
         const int billId = m_bill->Value(0, TBatchDataSet::KeyField()).toInt();
         if (billId > 0) {
-            TSaleUnit unit(*this);
+            TSaleUnit unit(connection());
             ClearUnionChildren(billId);
             // The employees of the bill's lines go with them, also rows
             // that do not carry the bill id.
@@ -536,6 +511,7 @@ bool TDM_Sale::DeleteBill()
                 q.bind(QStringLiteral("id"), billId);
                 q.execute();
             }
+            AnnounceBillChanged(billId);
             unit.commit();
         }
         m_bill->Delete(0);
@@ -564,6 +540,7 @@ bool TDM_Sale::MarkBillSettled(int billId)
         q.Params().setValue(QStringLiteral("@vhrAccountMan"), operatorName());
         q.Params().setValue(QStringLiteral("@dtmAccountTime"), now());
         q.execute();
+        AnnounceBillChanged(billId);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -588,7 +565,7 @@ bool TDM_Sale::SettleUnionChildren(int parentBillId)
         const QList<QPair<int, QDate>> children = unionChildren(parentBillId);
         if (children.isEmpty())
             return true;
-        TSaleUnit unit(*this);
+        TSaleUnit unit(connection());
         for (const auto& [id, fillDate] : children) {
             if (!MarkBillSettled(id))
                 return false;
@@ -630,6 +607,7 @@ bool TDM_Sale::backOut(int billId, bool upload)
         QStringLiteral("update Sale_Bill set intBackOut = 1, vhrBackOutMan = :man where intID = :id"));
     q.bind(QStringLiteral("man"), operatorName()).bind(QStringLiteral("id"), billId);
     q.execute();
+    AnnounceBillChanged(billId);
     queueRequest([this, billId, fillDate] { RequestBusinessDayRefresh(billId, fillDate); });
     queueRequest([this, billId] {
         if (RecalcBillTurnover)
@@ -645,7 +623,7 @@ bool TDM_Sale::backOut(int billId, bool upload)
 bool TDM_Sale::BackOutBill(int billId, bool upload)
 {
     try {
-        TSaleUnit unit(*this);
+        TSaleUnit unit(connection());
         if (!backOut(billId, upload))
             return false;
         unit.commit();
@@ -659,7 +637,7 @@ bool TDM_Sale::BackOutUnionChildren(int parentBillId)
 {
     try {
         const QList<QPair<int, QDate>> children = unionChildren(parentBillId);
-        TSaleUnit unit(*this);
+        TSaleUnit unit(connection());
         for (const auto& child : children)
             if (!backOut(child.first, true))
                 return false;

@@ -153,13 +153,10 @@ public:
     // Asks for the sale figures of the business day of the date.
     void RequestBusinessDayRefresh(int billId, const QDate& date);
 
-    // ---- requests that follow a committed unit of work ----
-    // An operation run inside a caller's unit of work leaves its requests to
-    // other modules pending; the caller runs them after its commit, or drops
-    // them after a rollback.
-    void RunPendingRequests();
-    void DropPendingRequests();
-    int PendingRequestCount() const { return int(m_pending.size()); }
+    // Announces a written bill (saved, settled, backed out, deleted) once the
+    // unit open on the connection commits: BillChanged then, once per bill
+    // and unit; nothing when the unit rolls back.
+    void AnnounceBillChanged(int billId);
 
     // ---- questions (read only) ----
     int GetBillSettleInfo(int billId) const;
@@ -355,13 +352,17 @@ public:
     static QList<TFindColumn> SaleBillFindColumns();
     static QString SaleBillFindSql();
 
+signals:
+    // A bill was written and its unit committed (see AnnounceBillChanged).
+    void BillChanged(int billId);
+
 private:
-    friend class TSaleUnit;
     QSqlDatabase connection() const;
     bool newMode() const;
     int editState() const;
     void setEditState(int state);
     void wireDataSets();
+    // Runs the request to another module after the open unit commits.
     void queueRequest(std::function<void()> request);
     void clearEntryEmployees(int entryId, bool& emptied);
     bool backOut(int billId, bool upload);
@@ -378,7 +379,6 @@ private:
     TBatchDataSet* m_entryEmployees = nullptr;
     int m_entryEmployeesEditState = 0;
     std::unique_ptr<TDBTableEx> m_navigator;
-    QList<std::function<void()>> m_pending;
 
 #define KORVANE_SALE_SETTING_MEMBER(id, key, def) decltype(def) m_##key = def;
     KORVANE_SALE_FLAG_SETTINGS(KORVANE_SALE_SETTING_MEMBER)

@@ -77,8 +77,7 @@ void TSaleBillBuyer::ClearMember()
     m_bill->cardDiscount = 1;
     if (m_bill->IsEditable())
         m_bill->SetGainFactor(1);
-    if (CardShown)
-        CardShown();
+    emit CardShown();
     if (hadCard && !m_bill->IsNewMode())
         ReapplyDefaultDiscounts();
 }
@@ -92,8 +91,7 @@ bool TSaleBillBuyer::FillMemberByCardNo(const QString& typed, bool quiet)
         m_bill->cardDiscount = 1;
         if (!number.isEmpty() && !quiet && SaleBillBuyerLinks().ShowCardStatusLog)
             SaleBillBuyerLinks().ShowCardStatusLog(number);
-        if (CardShown)
-            CardShown();
+        emit CardShown();
         return false;
     }
     const Money surplus = Money::fromVariant(m_card.value(QStringLiteral("decMoneySurplus")));
@@ -106,15 +104,14 @@ bool TSaleBillBuyer::FillMemberByCardNo(const QString& typed, bool quiet)
     m_bill->cardDiscount = CardDiscount();
     if (editing())
         writeBuyerFromCard();
-    if (CardShown)
-        CardShown();
+    emit CardShown();
 
     const double factor = m_card.value(QStringLiteral("decGainMoneyRote")).toDouble();
     if (factor > 0 && m_bill->IsEditable())
         m_bill->SetGainFactor(factor);
     if (CardSaleType() == 3 && dm_AccountMgr)
         dm_AccountMgr->LoadTimeCardPayItems(m_bill->GetCardID());
-    if (editing() && m_bill->ResetPayment)
+    if (editing())
         m_bill->ResetPayment();
     return true;
 }
@@ -127,8 +124,7 @@ void TSaleBillBuyer::RefreshCard()
     if (fresh.isEmpty() || fresh.value(QStringLiteral("intID")) != m_card.value(QStringLiteral("intID")))
         return;
     m_card = fresh;
-    if (CardShown)
-        CardShown();
+    emit CardShown();
 }
 
 void TSaleBillBuyer::writeBuyerFromCard()
@@ -149,8 +145,7 @@ void TSaleBillBuyer::writeBuyerFromCard()
                    Money::fromVariant(m_card.value(QStringLiteral("Balance"))) +
                        Money::fromVariant(m_card.value(QStringLiteral("decCredit"))));
     bill->SetValue(0, QStringLiteral("intAccountType"), CardSaleType() == 2 ? 4 : 2);
-    if (m_bill->ValuesChanged)
-        m_bill->ValuesChanged();
+    emit m_bill->ValuesChanged();
 }
 
 bool TSaleBillBuyer::CheckCardExpiry() const
@@ -179,8 +174,7 @@ bool TSaleBillBuyer::LoadCardByNumber(const QString& number)
     ClearMember();
     m_bill->SetBuyerType(3);
     if (!FillMemberByCardNo(number)) {
-        if (FocusCardNo)
-            FocusCardNo();
+        emit FocusCardNo();
         Messenger().showMessage(QStringLiteral("没有找到会员卡(%1)的相关信息.").arg(number));
     } else {
         found = true;
@@ -197,18 +191,15 @@ bool TSaleBillBuyer::LoadCardByNumber(const QString& number)
         } else if (CardSaleType() == 3) {
             ClearMember();
             Messenger().showMessage(QStringLiteral("套餐卡请在前台收银新方式中使用."));
-            if (FocusCardNo)
-                FocusCardNo();
+            emit FocusCardNo();
             found = false;
         } else {
             if (editing())
                 ReapplyDefaultDiscounts();
-            if (FocusEntryGrid)
-                FocusEntryGrid();
+            emit FocusEntryGrid();
         }
     }
-    if (ClearCardNoField)
-        ClearCardNoField();
+    emit ClearCardNoField();
     return found;
 }
 
@@ -266,8 +257,7 @@ QString TSaleBillBuyer::CardNoOfPick(const QString& text)
 
 void TSaleBillBuyer::PickCard()
 {
-    if (FocusCardNo)
-        FocusCardNo();
+    emit FocusCardNo();
     if (DM_Sale->GetIsOnlySwipeCardOfSale()) {
         Messenger().showMessage(QStringLiteral("不能选择会员,只能刷卡消费!"));
         return;
@@ -337,8 +327,7 @@ void TSaleBillBuyer::PickBuyer()
                                q.value(QStringLiteral("vhrTel")).toString()));
     }
     m_bill->SetCard(m_bill->GetCardID(), m_bill->GetCardTypeID(), memberId);
-    if (m_bill->ValuesChanged)
-        m_bill->ValuesChanged();
+    emit m_bill->ValuesChanged();
 }
 
 void TSaleBillBuyer::ShowLoadedBillCard()
@@ -347,8 +336,7 @@ void TSaleBillBuyer::ShowLoadedBillCard()
     const QString number = m_bill->Value(QStringLiteral("vhrBuyerCardCode")).toString();
     if (number.isEmpty()) {
         m_bill->cardDiscount = 1;
-        if (CardShown)
-            CardShown();
+        emit CardShown();
         return;
     }
     // The stored card and type stay the bill's when the card is gone since.

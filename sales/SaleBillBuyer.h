@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -35,22 +36,13 @@ TSaleBillBuyerLinks& SaleBillBuyerLinks();
 // Who buys on the front-desk sale bill: the buyer types, the member card
 // found by its number (typed, swiped, picked or by finger), the buyer fields
 // the card writes into the bill, the card's default discounts and what the
-// customer display shows. Runs without widgets over the bill's controller;
-// the window shows Card() and answers the focus callbacks.
-class TSaleBillBuyer
+// customer display shows. Runs without widgets over the bill's controller,
+// which owns it; the window shows Card() and follows the signals.
+class TSaleBillBuyer : public QObject
 {
+    Q_OBJECT
 public:
     explicit TSaleBillBuyer(TSaleBillController* bill);
-
-    // ---- what the window wires ----
-    std::function<void()> FocusCardNo;
-    std::function<void()> FocusEntryGrid;
-    // The card-number field is emptied.
-    std::function<void()> ClearCardNoField;
-    // The member display reads Card() again.
-    std::function<void()> CardShown;
-    // The buyer name's editability follows the buyer type.
-    std::function<void(bool editable)> BuyerNameEditable;
 
     // ---- the card ----
     // The card row (empty when none): intID, intCardTypeID, intMemberID,
@@ -110,6 +102,14 @@ public:
     static QString CardNoOfPick(const QString& text);
     // The money text of the messages ("-120.50", "1,234.00").
     static QString MoneyText(Money money);
+
+signals:
+    void FocusCardNo();
+    void FocusEntryGrid();
+    // The card-number field is emptied.
+    void ClearCardNoField();
+    // The member display reads Card() again.
+    void CardShown();
 
 private:
     bool editing() const;

@@ -130,10 +130,6 @@ bool TSaleBillCommands::BackOutBill(int billId, QString& message)
     } catch (const std::exception& e) {
         message = ErrorText(e);
     }
-    if (ok)
-        DM_Sale->RunPendingRequests();
-    else
-        DM_Sale->DropPendingRequests();
     return ok;
 }
 

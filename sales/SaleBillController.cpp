@@ -9,8 +9,10 @@
 #include "core/Log.h"
 #include "core/Messenger.h"
 #include "core/dm_DAO.h"
+#include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
 
 #include <QHash>
@@ -51,22 +53,24 @@ struct TWaitingScope
 
 } // namespace
 
-TSaleBillController::TSaleBillController(bool newMode, QObject* parent) : QObject(parent), m_newMode(newMode)
+TSaleBillController::TSaleBillController(bool newMode, QObject* parent)
+    : QObject(parent), m_newMode(newMode), m_pay(std::make_unique<TBillMultiPay>()),
+      m_buyer(std::make_unique<TSaleBillBuyer>(this))
 {
+    if (DMSys)
+        m_pay->SetConnection(DMSys->Connection());
+    m_settle = std::make_unique<TSaleBillSettle>(*this, *m_pay);
     if (DM_Sale)
         DM_Sale->SetSaleBillWindow(this);
 }
 
 TSaleBillController::~TSaleBillController()
 {
+    // The window is going: closing the datasets tells it nothing more.
+    blockSignals(true);
+    m_closing = true;
     if (!DM_Sale || DM_Sale->GetSaleBillWindow() != this)
         return;
-    // The window is going: closing the datasets tells it nothing more.
-    EditableChanged = nullptr;
-    BillShown = nullptr;
-    ValuesChanged = nullptr;
-    ResetPayment = nullptr;
-    ShowStoredPayments = nullptr;
     if (dm_AccountMgr)
         dm_AccountMgr->ClearCardCache();
     DM_Sale->Bill()->Close();
@@ -78,6 +82,44 @@ TSaleBillController::~TSaleBillController()
 void TSaleBillController::SetItemModel(TSvrItemEntryModel* model)
 {
     m_itemModel = model;
+}
+
+void TSaleBillController::ResetPayment()
+{
+    if (m_closing)
+        return;
+    if (m_newMode)
+        m_settle->FeedPayment(m_itemModel ? m_itemModel->GetTimePayableCount() : 0,
+                              m_itemModel ? m_itemModel->GetTotalAmount() : 0);
+    else
+        m_settle->FeedPayment(0, DM_Sale ? DM_Sale->GetEntriesTotal() : 0);
+}
+
+bool TSaleBillController::SaveForSettle()
+{
+    if (!DM_Sale->SaveBill(true))
+        return false;
+    m_billId = Value(QStringLiteral("intID")).toInt();
+    m_editState = ISaleBillWindow::Saved;
+    return true;
+}
+
+void TSaleBillController::ShowSettled(int billId, bool reload)
+{
+    if (reload) {
+        LoadBill(billId);
+    } else {
+        const TCurrentUser& user = DMSys->CurrentUser();
+        setBillValue(QStringLiteral("intIsAccount"), 1);
+        setBillValue(QStringLiteral("dtmAccountTime"),
+                     DMSys->GetNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        setBillValue(QStringLiteral("intAccountManID"), user.UserID.toInt());
+        setBillValue(QStringLiteral("vhrAccountMan"), user.UserName);
+        m_pay->LoadBill(billId);
+        }
+    m_editState = ISaleBillWindow::Browse;
+    SetEditable(false);
+    emit BillShown();
 }
 
 // ---------------------------------------------------------------- interface of the data module
@@ -116,8 +158,7 @@ void TSaleBillController::SetEditable(bool editable)
         m_itemModel->SetEntriesReadOnly(!editable);
         m_itemModel->SetOperationsReadOnly(!editable);
     }
-    if (EditableChanged)
-        EditableChanged(editable);
+    emit EditableChanged(editable);
 }
 
 // ---------------------------------------------------------------- state and fields
@@ -168,8 +209,7 @@ void TSaleBillController::setBillValue(const QString& field, Money value)
 
 void TSaleBillController::notifyValues()
 {
-    if (ValuesChanged)
-        ValuesChanged();
+    emit ValuesChanged();
 }
 
 void TSaleBillController::SetValue(const QString& field, const QVariant& value)
@@ -196,8 +236,7 @@ void TSaleBillController::SetBuyerType(int type)
 {
     if (!m_editable || m_busy || !hasRow() || (m_editState != New && m_editState != Edited))
         return;
-    if (ClearMember)
-        ClearMember();
+    clearMember();
     m_cardId = m_cardTypeId = m_memberId = 0;
     setBillValue(QStringLiteral("intBuyerType"), type);
     if (type == 3) {
@@ -219,8 +258,7 @@ void TSaleBillController::SetBuyerType(int type)
     }
     if (m_newMode && m_itemModel && DM_Sale && (type == 1 || type == 2))
         m_itemModel->SetBillDiscount(type == 1 ? DM_Sale->GetWomanDiscount() : DM_Sale->GetManDiscount());
-    if (ResetPayment)
-        ResetPayment();
+    ResetPayment();
     notifyValues();
 }
 
@@ -257,10 +295,8 @@ bool TSaleBillController::NewBill()
         m_editState = New;
         SetEditable(true);
         m_cardId = m_cardTypeId = m_memberId = 0;
-        if (ClearMember)
-            ClearMember();
-        if (ClearCustomerDisplay)
-            ClearCustomerDisplay();
+        clearMember();
+        emit ClearCustomerDisplay();
 
         const QDate date = DMSys->GetBusinessDate();
         QString message;
@@ -284,10 +320,8 @@ bool TSaleBillController::NewBill()
             TotalsFromItemFrame();
         else
             TotalsFromEntries();
-        if (BillShown)
-            BillShown();
-        if (SetFirstFocus)
-            SetFirstFocus();
+        emit BillShown();
+        emit SetFirstFocus();
         if (m_newMode && DM_Sale->GetAutoShowConsumeItemInput()) {
             waiting.hide();
             ConsumeItemInput();
@@ -332,15 +366,12 @@ void TSaleBillController::ShowLoadedBill()
     if (!m_newMode)
         DM_Sale->OpenBillEntries(m_billId);
     if (editable) {
-        if (ResetPayment)
-            ResetPayment();
-    } else if (hasRow() && ShowStoredPayments) {
-        ShowStoredPayments();
-    }
-    if (ShowBillCard)
-        ShowBillCard();
-    if (BillShown)
-        BillShown();
+        ResetPayment();
+    } else if (hasRow()) {
+        m_pay->LoadBill(m_billId);
+        }
+    m_buyer->ShowLoadedBillCard();
+    emit BillShown();
 }
 
 // ---------------------------------------------------------------- bill code
@@ -455,7 +486,7 @@ void TSaleBillController::CalcReceivable()
                                : Money::fromVariant(received) - receivable;
         setBillValue(QStringLiteral("decGiveMoney"), give);
     }
-    if (changed && !m_busy && m_editable && ResetPayment)
+    if (changed && !m_busy && m_editable)
         ResetPayment();
     notifyValues();
 }
@@ -531,8 +562,7 @@ double TSaleBillController::ItemDefaultDiscount(int itemId) const
 void TSaleBillController::showFailure(Field field, const QString& message, int column)
 {
     Messenger().showMessage(message);
-    if (FocusField)
-        FocusField(field, column);
+    emit FocusField(field, column);
 }
 
 bool TSaleBillController::ValidateBill()
@@ -686,8 +716,7 @@ TSaleBillController::SaveResult TSaleBillController::Save()
     {
         TBusy busy(m_busy);
         if (!HasUnsavedWork()) {
-            if (StartListRefresh)
-                StartListRefresh();
+            emit StartListRefresh();
             return NothingToSave;
         }
         try {
@@ -706,12 +735,10 @@ TSaleBillController::SaveResult TSaleBillController::Save()
             Messenger().showMessage(ErrorText(e));
         }
         // A failed save neither asks for the money nor offers to settle.
-        if (result == BillSaved && InputAccountMoney)
-            InputAccountMoney();
-        if (StartListRefresh)
-            StartListRefresh();
-        if (BillShown)
-            BillShown();
+        if (result == BillSaved)
+            emit InputAccountMoney();
+        emit StartListRefresh();
+        emit BillShown();
     }
     if (result == BillSaved)
         AskSettleAfterSave();
@@ -724,9 +751,8 @@ void TSaleBillController::AskSettleAfterSave()
     if (DM_Sale->GetParentBill(m_billId, parentCode) > 0)
         return;
     if (Messenger().ask(QStringLiteral("是否结算此单据？"), IMessenger::Yes | IMessenger::No) ==
-            IMessenger::Yes &&
-        Settle)
-        Settle();
+        IMessenger::Yes)
+        m_settle->Settle();
 }
 
 bool TSaleBillController::AskSaveCurrent()
@@ -792,6 +818,11 @@ void TSaleBillController::ConsumeItemInput()
         Messenger().showMessage(QStringLiteral("请使用新方式收银."));
         return;
     }
-    if (OpenConsumeItemInput)
-        OpenConsumeItemInput();
+    emit OpenConsumeItemInput();
+}
+
+void TSaleBillController::clearMember()
+{
+    m_buyer->ClearMember();
+    emit ClearMember();
 }

@@ -9,15 +9,22 @@
 #include <QVariant>
 #include <Qt>
 #include <functional>
+#include <memory>
 
+class TBillMultiPay;
+class TSaleBillBuyer;
+class TSaleBillSettle;
 class TSvrItemEntryModel;
 
-// The rules of the front-desk sale bill window: its state (bill shown, edit
+// The front-desk sale bill as one document: its state (bill shown, edit
 // state, editable, card), the new bill, loading, the bill totals with the
 // round-off, the checks before saving and the save itself, over the sale
-// data module's bill dataset. The window shows and collects; everything it
-// decides is asked of this class, which runs without widgets. It stands for
-// the window towards the sale data module while it lives.
+// data module's bill dataset; it owns the bill's buyer, payment and settle
+// (with its card payments). Changes are announced with signals the window
+// listens to, never in the middle of a unit of work. The window shows and
+// collects; everything it decides is asked of this class, which runs
+// without widgets. It stands for the window towards the sale data module
+// while it lives.
 class TSaleBillController : public QObject, public ISaleBillWindow
 {
     Q_OBJECT
@@ -33,6 +40,7 @@ public:
         ServiceGrid,
         ProductGrid
     };
+    Q_ENUM(Field)
     // What a save did.
     enum SaveResult
     {
@@ -45,36 +53,19 @@ public:
     explicit TSaleBillController(bool newMode, QObject* parent = nullptr);
     ~TSaleBillController() override;
 
-    // ---- what the window wires ----
+    // ---- the parts of the bill ----
     // New mode: the item frame's model (not owned).
     void SetItemModel(TSvrItemEntryModel* model);
     TSvrItemEntryModel* ItemModel() const { return m_itemModel; }
-    // Puts the focus on a field after a failed check (column: grid column).
-    std::function<void(Field field, int column)> FocusField;
-    // The bill shown changed (loaded, new, saved): the window reads it again.
-    std::function<void()> BillShown;
-    // The header values or totals changed.
-    std::function<void()> ValuesChanged;
-    // Editable changed: the window locks or unlocks its controls.
-    std::function<void(bool editable)> EditableChanged;
-    // Later parts of the window: the member area, the customer display,
-    // "输入结算金额", "结算", the item input window, the payment area.
-    std::function<void()> ClearMember;
-    std::function<void()> ClearCustomerDisplay;
-    std::function<void()> InputAccountMoney;
-    std::function<void()> Settle;
-    std::function<void()> OpenConsumeItemInput;
-    // Editable bill: the payment starts afresh for the receivable;
-    // settled or backed-out bill: the stored payments are shown.
-    std::function<void()> ResetPayment;
-    std::function<void()> ShowStoredPayments;
-    // A stored bill is shown: its card is identified again, without
-    // writing the bill.
-    std::function<void()> ShowBillCard;
-    // The bill list refresh (started after a save).
-    std::function<void()> StartListRefresh;
-    // The first field of a new bill.
-    std::function<void()> SetFirstFocus;
+    // Who buys: the buyer type and the member card.
+    TSaleBillBuyer& Buyer() const { return *m_buyer; }
+    // The payment of the bill (the payment frame shows it).
+    TBillMultiPay& Payment() const { return *m_pay; }
+    // Settling the bill; its card providers follow the bill's card.
+    TSaleBillSettle& Settlement() const { return *m_settle; }
+    // Editable bill: the payment starts afresh for the receivable (with the
+    // item frame's or the entries' figures).
+    void ResetPayment();
 
     // Employee setting 104: "0" each employee's own parameters, "1" split
     // by shares; the new mode shows no bill with any other value.
@@ -177,13 +168,45 @@ public:
     // The run-log line of a step ("开单=1").
     static void LogStep(const QString& marker);
 
+    // ---- what the settle asks of the bill ----
+    // Busy while a command runs: nothing recalculates the payment.
+    void SetBusy(bool busy) { m_busy = busy; }
+    // Saves the bill before it is settled (BillId() then holds its id);
+    // false when the save failed.
+    bool SaveForSettle();
+    // The settled bill is shown: read again (reload) or marked settled in
+    // place with its stored payments; then locked.
+    void ShowSettled(int billId, bool reload);
+
+signals:
+    // Puts the focus on a field after a failed check (column: grid column).
+    void FocusField(TSaleBillController::Field field, int column);
+    // The bill shown changed (loaded, new, saved, settled): the window reads
+    // it again.
+    void BillShown();
+    // The header values or totals changed.
+    void ValuesChanged();
+    // Editable changed: the window locks or unlocks its controls.
+    void EditableChanged(bool editable);
+    // The member card left the bill: the window empties its member area.
+    void ClearMember();
+    // A new bill or a settled one: the customer display starts blank.
+    void ClearCustomerDisplay();
+    // A good save: the cashier types the money received ("输入结算金额").
+    void InputAccountMoney();
+    // "新增消费项目输入": the item input window opens.
+    void OpenConsumeItemInput();
+    // The bill list refresh (started after a save or a settle).
+    void StartListRefresh();
+    // The first field of a new bill.
+    void SetFirstFocus();
+
 private:
-    // The settle command moves the bill through its saved and settled states.
-    friend class TSaleBillSettle;
     void showFailure(Field field, const QString& message, int column = -1);
     bool checkEntries(bool service);
     bool checkProductStock();
     void notifyValues();
+    void clearMember();
     void setBillValue(const QString& field, const QVariant& value);
     void setBillValue(const QString& field, Money value);
 
@@ -197,4 +220,8 @@ private:
     int m_cardTypeId = 0;
     int m_memberId = 0;
     bool m_inRoundOff = false;
+    bool m_closing = false;
+    std::unique_ptr<TBillMultiPay> m_pay;
+    std::unique_ptr<TSaleBillBuyer> m_buyer;
+    std::unique_ptr<TSaleBillSettle> m_settle;
 };

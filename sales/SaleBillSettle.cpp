@@ -20,6 +20,7 @@
 #include "sales/SvrItemEntryModel.h"
 
 #include <QLocale>
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -46,18 +47,16 @@ void show(const QString& text)
 struct TRunning
 {
     bool& flag;
-    std::function<void(bool)>& enable;
-    TRunning(bool& f, std::function<void(bool)>& e) : flag(f), enable(e)
+    std::function<void(bool)> enable;
+    TRunning(bool& f, std::function<void(bool)> e) : flag(f), enable(std::move(e))
     {
         flag = true;
-        if (enable)
-            enable(false);
+        enable(false);
     }
     ~TRunning()
     {
         flag = false;
-        if (enable)
-            enable(true);
+        enable(true);
     }
 };
 
@@ -79,11 +78,13 @@ void TSaleBillSettle::ReverseBillPayments(int billId, const QString& billCode)
     pay.SaveBillPayments(billId, billCode, true);
 }
 
-void TSaleBillSettle::followBill(const QString& billCode, int cardId)
+void TSaleBillSettle::followBill(const QString& billCode, int cardId, const QVariantMap& row)
 {
     m_cards.billCode = billCode;
     m_cards.receivable = m_bill.MoneyValue(QStringLiteral("decAccountReceivable"));
-    if (cardId != m_cards.cardId || cardId > 0)
+    if (cardId > 0 && row.value(QStringLiteral("intID")).toInt() == cardId)
+        m_cards.SetCard(row);
+    else if (cardId != m_cards.cardId || cardId > 0)
         m_cards.SetCard(cardId);
 }
 
@@ -95,8 +96,9 @@ void TSaleBillSettle::FeedPayment(int timeItemLines, double amount)
         m_pay.LoadBill(0);
     const bool member = m_bill.Value(QStringLiteral("intBuyerType")).toInt() == 3;
     const int cardId = member ? m_bill.GetCardID() : 0;
-    const TCard c = cardId > 0 ? card() : TCard();
-    followBill(m_bill.Value(QStringLiteral("vhrBillCode")).toString(), cardId);
+    const QVariantMap row = cardId > 0 ? cardRow() : QVariantMap();
+    const TCard c = cardOf(row);
+    followBill(m_bill.Value(QStringLiteral("vhrBillCode")).toString(), cardId, row);
     if (!member)
         m_pay.BindMoneyCard(0);
     else if (c.kind == toInt(CardSaleType::Package))
@@ -166,17 +168,28 @@ QString TSaleBillSettle::FormatText(const QString& format, const QStringList& ar
 
 // ---------------------------------------------------------------- the card
 
+QVariantMap TSaleBillSettle::cardRow() const
+{
+    const int cardId = m_bill.GetCardID();
+    if (cardId <= 0)
+        return QVariantMap();
+    const QVariantMap& swiped = m_bill.Buyer().Card();
+    if (swiped.value(QStringLiteral("intID")).toInt() == cardId)
+        return swiped;
+    return TSaleCardPayments::ReadCard(cardId);
+}
+
 TSaleBillSettle::TCard TSaleBillSettle::card() const
 {
+    const TCard c = cardOf(cardRow());
+    return c.found ? c : TCard();
+}
+
+TSaleBillSettle::TCard TSaleBillSettle::cardOf(const QVariantMap& r)
+{
     TCard c;
-    const int cardId = m_bill.GetCardID();
-    if (cardId <= 0 || !DM_Member)
+    if (r.value(QStringLiteral("intID")).toInt() <= 0)
         return c;
-    DM_Member->OpenCardById(cardId);
-    const TRecordRows* q = DM_Member->MemberCardByID();
-    if (q->rowCount() == 0 || q->record(0).value(QStringLiteral("intID")).toInt() != cardId)
-        return c;
-    const QSqlRecord r = q->record(0);
     c.found = true;
     c.kind = r.value(QStringLiteral("intSaleType")).toInt();
     c.times = r.value(QStringLiteral("intTime")).toInt();
@@ -216,9 +229,9 @@ bool TSaleBillSettle::checkPaymentTotal(bool refresh)
         return true;
     if (refresh) {
         show(QStringLiteral("结算金额不正确,请重试."));
-        m_bill.m_busy = false;
-        if (!m_bill.IsNewMode() && RefreshPaymentFrame)
-            RefreshPaymentFrame();
+        m_bill.SetBusy(false);
+        if (!m_bill.IsNewMode())
+            m_bill.ResetPayment();
     }
     return false;
 }
@@ -326,21 +339,20 @@ bool TSaleBillSettle::Settle()
         return false;
     bool settled = false;
     {
-        TRunning running(m_running, EnableCommand);
+        TRunning running(m_running, [this](bool enabled) { emit EnableCommand(enabled); });
         log(QStringLiteral("1"));
-        if (PostEditor)
-            PostEditor();
-        m_bill.m_busy = true;
+        emit PostEditor();
+        m_bill.SetBusy(true);
         try {
             settled = run();
         } catch (const std::exception& e) {
             show(ErrorText(e));
         }
-        m_bill.m_busy = false;
+        m_bill.SetBusy(false);
         m_bill.fingerprintIdentified = false;
     }
-    if (m_bill.HasBill() && m_bill.IsSettled() && FocusNewBill)
-        FocusNewBill();
+    if (m_bill.HasBill() && m_bill.IsSettled())
+        emit FocusNewBill();
     log(QStringLiteral("结束"));
     return settled;
 }
@@ -363,13 +375,11 @@ bool TSaleBillSettle::run()
     if (!m_bill.ValidateBill())
         return false;
     log(QStringLiteral("4"));
-    if (!DM_Sale->SaveBill(true)) {
+    if (!m_bill.SaveForSettle()) {
         show(QStringLiteral("此单据提交失败!"));
         return false;
     }
-    m_bill.m_billId = m_bill.Value(QStringLiteral("intID")).toInt();
-    m_bill.m_editState = ISaleBillWindow::Saved;
-    const int billId = m_bill.m_billId;
+    const int billId = m_bill.BillId();
     if (billId <= 0) {
         show(QStringLiteral("保存失败，单据ID为零！"));
         return false;
@@ -384,8 +394,7 @@ bool TSaleBillSettle::run()
     }
     if (!paymentComplete()) {
         show(QStringLiteral("账单应收款未结清!"));
-        if (FocusPayment)
-            FocusPayment();
+        emit FocusPayment();
         return false;
     }
     if (DM_Sale->GetNeedVerifyAfterChangeARMoney() &&
@@ -420,9 +429,13 @@ bool TSaleBillSettle::commit()
         }
     }
     log(QStringLiteral("6"));
-    followBill(code, cardKind() != 0 ? m_bill.GetCardID() : 0);
-    const int kind = cardKind();
-    const TCard c = m_bill.GetCardID() > 0 ? card() : TCard();
+    // The card is read as it is now, once: its state and times may have
+    // changed since it was swiped.
+    const QVariantMap row =
+        m_bill.GetCardID() > 0 ? TSaleCardPayments::ReadCard(m_bill.GetCardID()) : QVariantMap();
+    const TCard c = cardOf(row);
+    const int kind = m_bill.Value(QStringLiteral("intBuyerType")).toInt() == 3 ? c.kind : 0;
+    followBill(code, kind != 0 ? m_bill.GetCardID() : 0, row);
     if (kind == toInt(CardSaleType::Times)) {
         if (!c.found)
             RaiseError(QStringLiteral("没有找到会员信息,请刷卡!"));
@@ -433,8 +446,7 @@ bool TSaleBillSettle::commit()
     }
     log(QStringLiteral("7"));
     if (m_bill.GetCardID() > 0 && !c.found) {
-        if (FocusCardNo)
-            FocusCardNo();
+        emit FocusCardNo();
         RaiseError(QStringLiteral("请重新刷卡..."));
     }
     if (m_bill.GetCardID() > 0 && !cardPasswordPassed(m_bill.GetCardID(), c))
@@ -458,10 +470,7 @@ bool TSaleBillSettle::commit()
         terminalGuarded = true;
         if (DM_Sale->PostSaleOutBill && !DM_Sale->PostSaleOutBill(billId, guid))
             RaiseError(QStringLiteral("结算失败,出库未完成!"));
-        if (CommitPayments)
-            CommitPayments(billId, code);
-        else
-            m_pay.SaveBillPayments(billId, code, false);
+        m_pay.SaveBillPayments(billId, code, false);
         log(QStringLiteral("9"));
         if (!DM_Sale->MarkBillSettled(billId))
             RaiseError(QStringLiteral("结算失败,单据未能标记为已结!"));
@@ -472,12 +481,10 @@ bool TSaleBillSettle::commit()
         if (!terminalGuarded)
             m_pay.VoidTerminalSales(code);
         m_pay.ForgetTerminalSales();
-        DM_Sale->DropPendingRequests();
         show(ErrorText(e));
         return false;
     }
     m_pay.ForgetTerminalSales();
-    DM_Sale->RunPendingRequests();
     DM_Sale->RequestBusinessDayRefresh(
         billId, DbTime::fromText(m_bill.Value(QStringLiteral("dtmFillDate")).toString()).date());
     return true;
@@ -485,48 +492,30 @@ bool TSaleBillSettle::commit()
 
 void TSaleBillSettle::afterSettle(int billId)
 {
-    m_bill.m_busy = false;
+    m_bill.SetBusy(false);
     log(QStringLiteral("10"));
-    if (DM_Sale->GetAfterAccountAutoLoad()) {
-        m_bill.LoadBill(billId);
-    } else {
-        const TCurrentUser& user = DMSys->CurrentUser();
-        m_bill.setBillValue(QStringLiteral("intIsAccount"), 1);
-        m_bill.setBillValue(QStringLiteral("dtmAccountTime"),
-                            DMSys->GetNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        m_bill.setBillValue(QStringLiteral("intAccountManID"), user.UserID.toInt());
-        m_bill.setBillValue(QStringLiteral("vhrAccountMan"), user.UserName);
-        if (ShowStoredPayments)
-            ShowStoredPayments(billId);
-        else
-            m_pay.LoadBill(billId);
-    }
+    m_bill.ShowSettled(billId, DM_Sale->GetAfterAccountAutoLoad());
     log(QStringLiteral("11"));
-    m_bill.m_editState = ISaleBillWindow::Browse;
-    m_bill.SetEditable(false);
-    if (m_bill.BillShown)
-        m_bill.BillShown();
     log(QStringLiteral("12"));
-    if (DM_Sale->GetAutoOpenCashdrawerOnAccount() && OpenCashDrawer)
-        OpenCashDrawer();
-    const auto offer = [](int mode, const QString& title, const QString& question, const auto& print) {
-        if (!print)
+    if (DM_Sale->GetAutoOpenCashdrawerOnAccount())
+        emit OpenCashDrawer();
+    // A print nobody listens for is not offered.
+    const auto offer = [this](int mode, const QString& title, const QString& question, void (TSaleBillSettle::*print)()) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(print)))
             return;
         if (mode == 1 ||
             (mode == 0 &&
              Messenger().askTitled(title, question, IMessenger::Yes | IMessenger::No) == IMessenger::Yes))
-            print();
+            emit (this->*print)();
     };
     offer(DM_Sale->GetAfterAccountPrint(), QStringLiteral("打印小票"),
-          QStringLiteral("结算成功！是否打印小票？"), PrintReceipt);
+          QStringLiteral("结算成功！是否打印小票？"), &TSaleBillSettle::PrintReceipt);
     if (VisualCardPrintVisible && VisualCardPrintVisible())
         offer(DM_Sale->GetAfterAccount_VisualCardPrintMode(), QStringLiteral("打印可视卡"),
-              QStringLiteral("结算成功！是否打印可视卡？"), PrintVisualCard);
+              QStringLiteral("结算成功！是否打印可视卡？"), &TSaleBillSettle::PrintVisualCard);
     SendAfterSaleSms(billId);
-    if (m_bill.StartListRefresh)
-        m_bill.StartListRefresh();
-    if (m_bill.ClearCustomerDisplay)
-        m_bill.ClearCustomerDisplay();
+    emit m_bill.StartListRefresh();
+    emit m_bill.ClearCustomerDisplay();
     if (DM_Sale->GetAfterAccountAutoNew())
         m_bill.NewBill();
     if (DM_Sale->RecalcBillTurnover)

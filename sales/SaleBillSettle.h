@@ -3,9 +3,11 @@
 #include "cards/SaleCardPayments.h"
 #include "core/Money.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <functional>
 
 class TBillMultiPay;
@@ -15,11 +17,14 @@ class TSaleBillController;
 // the rules ask for, then one transaction that posts the sold products out
 // of stock, books and writes the payments, marks the bill and the bills
 // merged into it settled; after it the drawer, the receipt, the visual card,
-// the after-sale SMS, the next bill and the back calculation. The window
-// drives it and installs the hooks that reach its widgets; without a hook
-// its step does nothing. Runs without widgets.
-class TSaleBillSettle
+// the after-sale SMS, the next bill and the back calculation. The bill's
+// controller owns it; what the window shows or does with its widgets and
+// devices is announced with signals (never inside the unit of work), and
+// the two answers only the cashier can give are asked through its hooks.
+// Runs without widgets.
+class TSaleBillSettle : public QObject
 {
+    Q_OBJECT
 public:
     // Puts the bill's card providers on the payment's events.
     TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay);
@@ -38,23 +43,7 @@ public:
     // mode). A payment showing stored lines starts afresh first.
     void FeedPayment(int timeItemLines, double amount);
 
-    // ---- hooks of the window ----
-    // The focus leaves the editor being typed in (posting it).
-    std::function<void()> PostEditor;
-    // The settle command is enabled or disabled.
-    std::function<void(bool enabled)> EnableCommand;
-    // The focus into the payment entry, onto the card number, onto "开单".
-    std::function<void()> FocusPayment;
-    std::function<void()> FocusCardNo;
-    std::function<void()> FocusNewBill;
-    // The payment frame is given the bill's figures again (classic mode,
-    // after a refused payment total).
-    std::function<void()> RefreshPaymentFrame;
-    // Writes and books the payments inside the open transaction (the
-    // payment frame's commit); without it the payment object commits.
-    std::function<void(int billId, const QString& billCode)> CommitPayments;
-    // The payment frame shows the stored payments of the bill.
-    std::function<void(int billId)> ShowStoredPayments;
+    // ---- what only the cashier answers ----
     // The password prompt: mode 1 system users (defaultId preselected,
     // purview the action text), mode 3 a card (defaultId the card); the
     // checker decides; true when it closed with OK.
@@ -62,11 +51,8 @@ public:
     std::function<bool(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
                        const QString& caption, const QString& purview)>
         AskPassword;
-    std::function<void()> OpenCashDrawer;
-    std::function<void()> PrintReceipt;
-    // Whether the visual-card print command shows, and printing on it.
+    // Whether the visual-card print command shows.
     std::function<bool()> VisualCardPrintVisible;
-    std::function<void()> PrintVisualCard;
 
     // ---- the command ----
     // Settles the bill on screen; true when it was settled. Every message
@@ -84,6 +70,20 @@ public:
     // "%0:s"-style placeholders (and plain "%s" taken in order, "%%")
     // filled with the arguments; a missing argument fills nothing.
     static QString FormatText(const QString& format, const QStringList& args);
+
+signals:
+    // The focus leaves the editor being typed in (posting it).
+    void PostEditor();
+    // The settle command is enabled or disabled.
+    void EnableCommand(bool enabled);
+    // The focus into the payment entry, onto the card number, onto "开单".
+    void FocusPayment();
+    void FocusCardNo();
+    void FocusNewBill();
+    // After a settle: the drawer, the receipt, the visual card.
+    void OpenCashDrawer();
+    void PrintReceipt();
+    void PrintVisualCard();
 
 private:
     struct TCard
@@ -103,10 +103,14 @@ private:
     bool askAdministrator(const QString& action);
     bool cardPasswordPassed(int cardId, const TCard& card);
     void afterSettle(int billId);
+    // The card on the bill as the swipe read it (read by id when the bill
+    // holds another card).
     TCard card() const;
+    static TCard cardOf(const QVariantMap& row);
+    QVariantMap cardRow() const;
     int cardKind() const;
     static void log(const QString& step);
-    void followBill(const QString& billCode, int cardId);
+    void followBill(const QString& billCode, int cardId, const QVariantMap& row = {});
 
     TSaleBillController& m_bill;
     TBillMultiPay& m_pay;

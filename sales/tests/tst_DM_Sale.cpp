@@ -5,6 +5,7 @@
 #include "sales/tests/SaleFixture.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace tst_DM_Sale_unit {
@@ -61,6 +62,7 @@ private slots:
     void backOutRefusedByStock();
     void backOutInCallersUnit();
     void backOutMergedBills();
+    void billChangedAfterCommit();
 
 private:
     std::unique_ptr<SaleFixture> m_f;
@@ -407,7 +409,7 @@ void tst_DM_Sale::settleMergedBillsFailure()
     }
     QCOMPARE(SaleFixture::rows("select intIsAccount from Sale_Bill order by intID"),
              (QStringList{"0", "0", "0"}));
-    QCOMPARE(DM_Sale->PendingRequestCount(), 0);
+    QVERIFY(m_requests.isEmpty());
 }
 
 void tst_DM_Sale::backOut()
@@ -450,21 +452,59 @@ void tst_DM_Sale::backOutInCallersUnit()
         QVERIFY(DM_Sale->BackOutBill(10, true));
         // Nothing is asked of other modules before the caller commits.
         QCOMPARE(m_requests, QStringList{"prepare"});
-        QCOMPARE(DM_Sale->PendingRequestCount(), 3);
         guard.commit();
     }
-    DM_Sale->RunPendingRequests();
+    // The caller's commit runs them.
     QCOMPARE(m_requests.size(), 4);
-    QCOMPARE(DM_Sale->PendingRequestCount(), 0);
 
     exec("insert into Sale_Bill (intID, vhrBillCode, intBackOut) values (11, '000011', 0)");
     {
         TransactionGuard guard(DMSys->Connection());
         QVERIFY(DM_Sale->BackOutBill(11, true));
     }
-    DM_Sale->DropPendingRequests();
     QCOMPARE(TestSql::value("select intBackOut from Sale_Bill where intID = 11").toInt(), 0);
     QCOMPARE(m_requests.size(), 5); // only the second "prepare"
+}
+
+// Bill writes are announced once per bill after the unit that made them
+// commits, with no transaction open any more; a rolled back unit announces
+// nothing.
+void tst_DM_Sale::billChangedAfterCommit()
+{
+    exec("insert into Sale_Bill (intID, vhrBillCode, intParentBillID, intIsAccount, intBackOut) values"
+         " (10, '000010', null, 0, 0), (11, '000011', 10, 0, 0), (12, '000012', null, 0, 0)");
+    QList<int> announced;
+    QList<bool> openWhenAnnounced;
+    connect(DM_Sale, &TDM_Sale::BillChanged, this, [&](int billId) {
+        announced << billId;
+        openWhenAnnounced << TransactionGuard::isOpen(DMSys->Connection());
+    });
+
+    {
+        TransactionGuard unit(DMSys->Connection());
+        QVERIFY(DM_Sale->MarkBillSettled(10));
+        QVERIFY(DM_Sale->SettleUnionChildren(10));
+        QVERIFY(DM_Sale->MarkBillSettled(10)); // again in the same unit
+        QVERIFY(announced.isEmpty());
+        unit.commit();
+    }
+    std::sort(announced.begin(), announced.end());
+    QCOMPARE(announced, (QList<int>{10, 11}));
+    QVERIFY(!openWhenAnnounced.contains(true));
+
+    announced.clear();
+    {
+        TransactionGuard unit(DMSys->Connection());
+        QVERIFY(DM_Sale->BackOutBill(12, true));
+    }
+    QVERIFY(announced.isEmpty());
+    QCOMPARE(TestSql::value("select intBackOut from Sale_Bill where intID = 12").toInt(), 0);
+
+    // A bill's own save announces it once its unit committed.
+    const int id = saveClassicBill("");
+    QVERIFY(id > 0);
+    QCOMPARE(announced, QList<int>{id});
+    QVERIFY(!openWhenAnnounced.contains(true));
 }
 
 void tst_DM_Sale::backOutMergedBills()

@@ -80,7 +80,7 @@ private:
     std::unique_ptr<TMemberModulesForTest> m_members;
     std::unique_ptr<TSvrItemEntryModel> m_items;
     std::unique_ptr<TSaleBillController> m_bill;
-    std::unique_ptr<TSaleBillBuyer> m_buyer;
+    TSaleBillBuyer* m_buyer = nullptr;
     QStringList m_calls;
     int m_cardType = 0;
     int m_member = 0;
@@ -103,7 +103,7 @@ void tst_SaleBillBuyer::init()
 void tst_SaleBillBuyer::cleanup()
 {
     SaleBillBuyerLinks() = TSaleBillBuyerLinks();
-    m_buyer.reset();
+    m_buyer = nullptr;
     m_bill.reset();
     m_items.reset();
     m_members.reset();
@@ -115,7 +115,7 @@ void tst_SaleBillBuyer::cleanup()
 void tst_SaleBillBuyer::open(bool newMode)
 {
     m_bill = std::make_unique<TSaleBillController>(newMode);
-    m_buyer = std::make_unique<TSaleBillBuyer>(m_bill.get());
+    m_buyer = &m_bill->Buyer();
     if (newMode) {
         m_items = std::make_unique<TSvrItemEntryModel>();
         m_items->SetConnection(DMSys->Connection());
@@ -123,11 +123,9 @@ void tst_SaleBillBuyer::open(bool newMode)
         m_items->OnGetItemDiscount = [this](int itemId) { return m_bill->ItemDefaultDiscount(itemId); };
         m_bill->SetItemModel(m_items.get());
     }
-    m_bill->ClearMember = [this] { m_buyer->ClearMember(); };
-    m_bill->ShowBillCard = [this] { m_buyer->ShowLoadedBillCard(); };
-    m_buyer->FocusCardNo = [this] { m_calls << "focus card"; };
-    m_buyer->FocusEntryGrid = [this] { m_calls << "focus grid"; };
-    m_buyer->ClearCardNoField = [this] { m_calls << "clear field"; };
+    connect(m_buyer, &TSaleBillBuyer::FocusCardNo, this, [this] { m_calls << "focus card"; });
+    connect(m_buyer, &TSaleBillBuyer::FocusEntryGrid, this, [this] { m_calls << "focus grid"; });
+    connect(m_buyer, &TSaleBillBuyer::ClearCardNoField, this, [this] { m_calls << "clear field"; });
     QVERIFY(m_bill->NewBill());
 }
 

@@ -212,7 +212,6 @@ void tst_SaleBillCommands::failedStockReversalRefundsNothing()
     QCOMPARE(billStates(), QStringLiteral("P1:0 C1:0"));
     QCOMPARE(countOf("Material_Bill"), 0);
     QCOMPARE(countOf("Sale_BillPayDetails"), 1);
-    QCOMPARE(DM_Sale->PendingRequestCount(), 0);
 }
 
 void tst_SaleBillCommands::paymentsWithoutReversalAreRefused()

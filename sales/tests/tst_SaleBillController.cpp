@@ -3,7 +3,9 @@
 // and what follows a save, the stock of product lines and the window's keys.
 #include "core/BatchDataSet.h"
 #include "core/dm_DAO.h"
+#include "sales/BillMultiPay.h"
 #include "sales/SaleBillController.h"
+#include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
@@ -88,14 +90,14 @@ void tst_SaleBillController::open(bool newMode)
         m_items->OnTotalsChanged = [this] { m_bill->TotalsFromItemFrame(); };
         m_bill->SetItemModel(m_items.get());
     }
-    m_bill->InputAccountMoney = [this] { m_calls << "input money"; };
-    m_bill->Settle = [this] { m_calls << "settle"; };
-    m_bill->StartListRefresh = [this] { m_calls << "list refresh"; };
-    m_bill->OpenConsumeItemInput = [this] { m_calls << "item input"; };
-    m_bill->ShowStoredPayments = [this] { m_calls << "stored payments"; };
-    m_bill->FocusField = [this](TSaleBillController::Field field, int) {
+    TSaleBillController* bill = m_bill.get();
+    connect(bill, &TSaleBillController::InputAccountMoney, this, [this] { m_calls << "input money"; });
+    connect(&bill->Settlement(), &TSaleBillSettle::PostEditor, this, [this] { m_calls << "settle"; });
+    connect(bill, &TSaleBillController::StartListRefresh, this, [this] { m_calls << "list refresh"; });
+    connect(bill, &TSaleBillController::OpenConsumeItemInput, this, [this] { m_calls << "item input"; });
+    connect(bill, &TSaleBillController::FocusField, this, [this](TSaleBillController::Field field, int) {
         m_calls << QStringLiteral("focus %1").arg(int(field));
-    };
+    });
 }
 
 void tst_SaleBillController::newBillDefaults_data()
@@ -283,7 +285,8 @@ void tst_SaleBillController::newModeSaveWritesBillAndEntries()
     m_fx->messenger.scriptAnswers({IMessenger::Yes});
 
     QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
-    QCOMPARE(m_fx->messenger.messages, QStringList("保存成功.单据号:000001"));
+    // Yes to the question runs the bill's own settle, which finds nothing paid.
+    QCOMPARE(m_fx->messenger.messages, QStringList({"保存成功.单据号:000001", "账单应收款未结清!"}));
     QCOMPARE(m_fx->messenger.questions, QStringList("是否结算此单据？"));
     QCOMPARE(m_calls, QStringList({"input money", "list refresh", "settle"}));
     QCOMPARE(m_bill->GetEditState(), int(ISaleBillWindow::Saved));
@@ -423,14 +426,17 @@ void tst_SaleBillController::settledBillIsShownLocked()
     exec("update Sale_Bill set vhrBuyerName = '散客男', intIsAccount = 1, intBackOut = 0");
     open(true);
     QList<bool> locks;
-    m_bill->EditableChanged = [&](bool editable) { locks << editable; };
+    connect(m_bill.get(), &TSaleBillController::EditableChanged, this,
+            [&](bool editable) { locks << editable; });
     m_bill->LoadBill(id);
 
     QVERIFY(!m_bill->IsEditable());
     QVERIFY(m_bill->IsSettled());
     QCOMPARE(locks.last(), false);
     QVERIFY(m_items->EntriesReadOnly());
-    QCOMPARE(m_calls, QStringList("stored payments"));
+    // The payment shows what the bill was paid.
+    QCOMPARE(m_bill->Payment().BillID(), id);
+    QVERIFY(m_bill->Payment().IsReadOnly());
     // Nothing typed reaches a settled bill, and a save refuses it.
     m_bill->SetValue("vhrRemark", "改");
     QVERIFY(m_bill->Value("vhrRemark").toString().isEmpty());

@@ -3,14 +3,17 @@
 // recorded and the password prompts scripted.
 #include "core/DMSys.h"
 #include "core/PasswordHash.h"
+#include "core/SharedCodes.h"
 #include "core/SmsService.h"
 #include "core/TransactionGuard.h"
 #include "devices/dm_BankPosMachine.h"
 #include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/StatementTrace.h"
 #include "core/testsupport/TestSql.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillCommands.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
@@ -77,6 +80,8 @@ private slots:
     void cleanup();
 
     void moneyCardSettlesOnceEndToEnd();
+    void swipeReadsTheCardOnce_data();
+    void swipeReadsTheCardOnce();
     void backOutGivesTheCardItsMoneyBack();
     void refusedSettleLeavesTheBillUnsettled_data();
     void refusedSettleLeavesTheBillUnsettled();
@@ -117,8 +122,8 @@ private:
     std::unique_ptr<ScriptedMessenger> m_messenger;
     std::unique_ptr<TSvrItemEntryModel> m_items;
     std::unique_ptr<TSaleBillController> m_bill;
-    std::unique_ptr<TBillMultiPay> m_pay;
-    std::unique_ptr<TSaleBillSettle> m_settle;
+    TBillMultiPay* m_pay = nullptr;
+    TSaleBillSettle* m_settle = nullptr;
     RecordingSms m_sms;
     QStringList m_calls;
     QStringList m_prompts;
@@ -147,8 +152,8 @@ void tst_SaleBillSettle::init()
 
 void tst_SaleBillSettle::cleanup()
 {
-    m_settle.reset();
-    m_pay.reset();
+    m_settle = nullptr;
+    m_pay = nullptr;
     m_bill.reset();
     m_items.reset();
     delete DM_Sale;
@@ -168,17 +173,12 @@ void tst_SaleBillSettle::open()
         return m_bill->ItemPrice(itemId, discountable);
     };
     m_bill->SetItemModel(m_items.get());
-    m_pay = std::make_unique<TBillMultiPay>();
-    m_pay->SetConnection(DMSys->Connection());
-    m_settle = std::make_unique<TSaleBillSettle>(*m_bill, *m_pay);
-    m_bill->ResetPayment = [this] {
-        m_settle->FeedPayment(m_items->GetTimePayableCount(), m_items->GetTotalAmount());
-    };
-    m_bill->Settle = [this] { m_settle->Settle(); };
-    m_settle->FocusPayment = [this] { m_calls << "focus payment"; };
-    m_settle->FocusNewBill = [this] { m_calls << "focus new bill"; };
-    m_settle->OpenCashDrawer = [this] { m_calls << "drawer"; };
-    m_settle->PrintReceipt = [this] { m_calls << "receipt"; };
+    m_pay = &m_bill->Payment();
+    m_settle = &m_bill->Settlement();
+    connect(m_settle, &TSaleBillSettle::FocusPayment, this, [this] { m_calls << "focus payment"; });
+    connect(m_settle, &TSaleBillSettle::FocusNewBill, this, [this] { m_calls << "focus new bill"; });
+    connect(m_settle, &TSaleBillSettle::OpenCashDrawer, this, [this] { m_calls << "drawer"; });
+    connect(m_settle, &TSaleBillSettle::PrintReceipt, this, [this] { m_calls << "receipt"; });
     m_settle->AskPassword = [this](int mode, int, TSaleBillSettle::TChecker checker, int defaultId,
                                    const QString& caption, const QString& purview) {
         m_prompts << QStringLiteral("%1|%2|%3|%4").arg(mode).arg(defaultId).arg(caption, purview);
@@ -256,6 +256,56 @@ void tst_SaleBillSettle::moneyCardSettlesOnceEndToEnd()
     QCOMPARE(balanceOf(card), M("112"));
     QCOMPARE(scalar("select count(*) from Sale_BillPayDetails").toInt(), 1);
     QVERIFY(!m_calls.contains("recalc " + QString::number(billId) + " 1000"));
+}
+
+// The member card query with its balance sub-queries (the swipe's and the
+// one by id).
+const char* const kCardQuerySaleBillSettle = "end as Balance";
+
+// A swipe reads the card once: the buyer fields, the payment's card line and
+// the card providers all take that row. The settle then reads the card once
+// more, as it is at that moment.
+void tst_SaleBillSettle::swipeReadsTheCardOnce_data()
+{
+    QTest::addColumn<int>("saleType");
+    QTest::addColumn<int>("payMode");
+    QTest::newRow("money card") << 1 << toInt(PayMode::MemberCard);
+    QTest::newRow("old time card") << 2 << toInt(PayMode::TimesCard);
+}
+
+void tst_SaleBillSettle::swipeReadsTheCardOnce()
+{
+    QFETCH(int, saleType);
+    QFETCH(int, payMode);
+    const int card = saleType == 1 ? moneyCard(200) : PaymentRig::NewCard(2, "T001", 10, 0, 5);
+    exec("update Member_CardInfo set vhrPassWord = ? where intID = ?",
+         {TDM_Member::CardSecretStoredForm("123456"), card});
+    const QString cardNo = scalar("select vhrCardNO from Member_CardInfo where intID = ?", {card}).toString();
+    open();
+    QVERIFY(m_bill->NewBill());
+    m_items->AddItem(m_item88);
+    m_items->Post();
+
+    TStatementTrace trace(DMSys->Connection());
+    m_bill->Buyer().CardNumberEntered(cardNo);
+    QCOMPARE(trace.Count(kCardQuerySaleBillSettle), 1);
+
+    QCOMPARE(m_bill->GetCardID(), card);
+    QCOMPARE(m_bill->Value("vhrBuyerCardCode").toString(), cardNo);
+    QCOMPARE(m_bill->Value("vhrBuyerName").toString(), QString("张三"));
+    QCOMPARE(m_pay->SelectedPayMode(), payMode);
+    QCOMPARE(m_pay->Model().Line(0).vhrCardCode, cardNo);
+    QCOMPARE(m_pay->Model().Line(0).vhrMemberName, QString("张三"));
+    QCOMPARE(m_bill->Settlement().CardPayments().cardId, card);
+    QCOMPARE(m_bill->Settlement().CardPayments().cardSaleType, saleType);
+    QCOMPARE(m_bill->Settlement().CardPayments().pointsRatio, 10.0);
+    if (saleType == 1)
+        QCOMPARE(m_bill->Settlement().CardPayments().shownBalance, M("200"));
+
+    trace.Clear();
+    m_typedPassword = "123456";
+    QVERIFY2(settle(), qPrintable(m_messenger->messages.join('\n')));
+    QCOMPARE(trace.Count(kCardQuerySaleBillSettle), 1);
 }
 
 void tst_SaleBillSettle::backOutGivesTheCardItsMoneyBack()
@@ -377,9 +427,19 @@ void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack()
     m_messenger->messages.clear();
     m_typedPassword = "123456";
     m_calls.clear();
+    // Each announcement of a bill: "bill|unit open|bill settled" as seen then.
+    QStringList announced;
+    connect(DM_Sale, &TDM_Sale::BillChanged, this, [&](int id) {
+        announced << QStringLiteral("%1|%2|%3")
+                         .arg(id)
+                         .arg(int(TransactionGuard::isOpen(DMSys->Connection())))
+                         .arg(billState(id).left(1));
+    });
 
     QVERIFY(!settle());
     QCOMPARE(m_messenger->messages, QStringList(message));
+    // Only the bill's save (committed before the settle's unit) was announced.
+    QCOMPARE(announced, QStringList(QStringLiteral("%1|0|0").arg(m_bill->BillId())));
     QCOMPARE(scalar("select count(*) from Sale_BillPayDetails").toInt(), 0);
     QCOMPARE(scalar("select count(*) from StockOutFake").toInt(), 0);
     QCOMPARE(balanceOf(card), M("200"));
@@ -393,8 +453,14 @@ void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack()
     exec("drop trigger if exists no_mark");
     exec("drop trigger if exists no_child");
     m_messenger->messages.clear();
+    announced.clear();
     QVERIFY(settle());
     QCOMPARE(billState(child).left(2), QString("1|"));
+    // The settle's unit announces the bill and its merged bill once each,
+    // after its commit.
+    QCOMPARE(announced.filter(QRegularExpression("\\|1$")),
+             QStringList({QStringLiteral("%1|0|1").arg(m_bill->BillId()), QStringLiteral("%1|0|1").arg(child)}));
+    QVERIFY(announced.filter(QRegularExpression("^\\d+\\|1\\|")).isEmpty());
     QCOMPARE(balanceOf(card), M("112"));
 }
 

@@ -65,12 +65,8 @@ public:
             return m_bill->ItemPrice(itemId, discountable);
         };
         m_bill->SetItemModel(m_items.get());
-        m_pay = std::make_unique<TBillMultiPay>();
-        m_pay->SetConnection(DMSys->Connection());
-        m_settle = std::make_unique<TSaleBillSettle>(*m_bill, *m_pay);
-        m_bill->ResetPayment = [this] {
-            m_settle->FeedPayment(m_items->GetTimePayableCount(), m_items->GetTotalAmount());
-        };
+        m_pay = &m_bill->Payment();
+        m_settle = &m_bill->Settlement();
         m_settle->AskPassword = [](int, int, TSaleBillSettle::TChecker checker, int defaultId, const QString&,
                                    const QString&) { return checker(defaultId, kCardPassword); };
     }
@@ -99,8 +95,8 @@ public:
 private:
     std::unique_ptr<TSvrItemEntryModel> m_items;
     std::unique_ptr<TSaleBillController> m_bill;
-    std::unique_ptr<TBillMultiPay> m_pay;
-    std::unique_ptr<TSaleBillSettle> m_settle;
+    TBillMultiPay* m_pay = nullptr;
+    TSaleBillSettle* m_settle = nullptr;
 };
 
 // A money card with its password and a deposit.

@@ -158,7 +158,7 @@ void tst_frmSaleBill::keypadStarSettles()
     int settles = 0;
     auto window = showWindow(true);
     // Each settle starts by posting the editor being typed in.
-    window->Settlement()->PostEditor = [&] { ++settles; };
+    QObject::connect(window->Settlement(), &TSaleBillSettle::PostEditor, window.get(), [&] { ++settles; });
     auto* addCode = window->Field("vhrAddCode");
     addCode->setFocus();
     QTRY_VERIFY(addCode->hasFocus());

@@ -45,20 +45,19 @@ QString saleTypeText(int saleType)
 
 void TfrmSaleBill::wireBuyer()
 {
-    m_buyer->FocusCardNo = [this] {
+    connect(m_buyer, &TSaleBillBuyer::FocusCardNo, this, [this] {
         if (m_cardNo->isEnabled())
             m_cardNo->setFocus();
-    };
-    m_buyer->ClearCardNoField = [this] { m_cardNo->clear(); };
-    m_buyer->CardShown = [this] { showCard(); };
-    m_buyer->FocusEntryGrid = [this] {
+    });
+    connect(m_buyer, &TSaleBillBuyer::ClearCardNoField, this, [this] { m_cardNo->clear(); });
+    connect(m_buyer, &TSaleBillBuyer::CardShown, this, [this] { showCard(); });
+    connect(m_buyer, &TSaleBillBuyer::FocusEntryGrid, this, [this] {
         if (auto* grid = qobject_cast<QTableView*>(m_entryTabs->currentWidget())) {
             grid->setFocus();
             const QModelIndex at = grid->currentIndex();
             grid->setCurrentIndex(grid->model()->index(at.isValid() ? at.row() : 0, 0));
         }
-    };
-    m_bill->ShowBillCard = [this] { m_buyer->ShowLoadedBillCard(); };
+    });
     // The shown card follows its bookings: money and points through the
     // ledger's change signal, times when the bill that took them is shown.
     if (dm_DAO)

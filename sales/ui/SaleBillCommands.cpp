@@ -76,8 +76,7 @@ QString lockedText(Window& w)
 
 void startListRefresh(Window& w)
 {
-    if (w.Bill()->StartListRefresh)
-        w.Bill()->StartListRefresh();
+    emit w.Bill()->StartListRefresh();
 }
 
 // ---------------------------------------------------------------- delete

@@ -116,7 +116,8 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     ScreenFit::Resize(this, QSize(1260, 780));
     m_bill = new TSaleBillController(newMode, this);
-    m_buyer = std::make_unique<TSaleBillBuyer>(m_bill);
+    m_buyer = &m_bill->Buyer();
+    m_settle = &m_bill->Settlement();
     // The commission method of the employee settings decides whether a new
     // mode bill can be entered and how its lines share commission.
     if (DM_Employee)
@@ -184,7 +185,7 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     billLayout->addWidget(buildMemberPanel());
     billLayout->addWidget(buildEntryArea(), 1);
     billLayout->addWidget(buildTotals());
-    m_payFrame = new Tfrm_BillMultiPay(billSide);
+    m_payFrame = new Tfrm_BillMultiPay(m_bill->Payment(), billSide);
     m_payFrame->SetConnection(DMSys->Connection());
     auto* payBox = new QGroupBox(QStringLiteral("收款"), billSide);
     auto* payLayout = new QVBoxLayout(payBox);
@@ -228,7 +229,10 @@ TfrmSaleBill::~TfrmSaleBill()
     // Editors losing the focus while they go write nothing back.
     for (QObject* child : findChildren<QObject*>())
         QObject::disconnect(child, nullptr, this, nullptr);
-    // The bill's datasets close while the window is still whole.
+    // The payment frame lets go of the bill's payment; the bill's datasets
+    // close while the rest of the window is still whole.
+    delete m_payFrame;
+    m_payFrame = nullptr;
     delete m_bill;
     m_bill = nullptr;
 }
@@ -721,7 +725,7 @@ QWidget* TfrmSaleBill::buildListPane()
 
 void TfrmSaleBill::wireController()
 {
-    m_bill->BillShown = [this] {
+    connect(m_bill, &TSaleBillController::BillShown, this, [this] {
         showBillValues();
         showStamps();
         m_buyer->RefreshCard();
@@ -729,30 +733,27 @@ void TfrmSaleBill::wireController()
             m_serviceEntries->ApplyColumns();
             m_productEntries->ApplyColumns();
         }
-    };
-    m_bill->ValuesChanged = [this] { showBillValues(); };
-    m_bill->EditableChanged = [this](bool editable) { lockControls(editable); };
-    m_bill->FocusField = [this](TSaleBillController::Field field, int column) { focusField(field, column); };
-    m_bill->SetFirstFocus = [this] { setFirstFocus(); };
-    m_bill->ResetPayment = [this] { RefreshPaymentFrame(); };
-    m_bill->ShowStoredPayments = [this] { m_payFrame->LoadBill(m_bill->BillId()); };
-    m_bill->StartListRefresh = [this] {
+    });
+    connect(m_bill, &TSaleBillController::ValuesChanged, this, [this] { showBillValues(); });
+    connect(m_bill, &TSaleBillController::EditableChanged, this, [this](bool editable) { lockControls(editable); });
+    connect(m_bill, &TSaleBillController::FocusField, this,
+            [this](TSaleBillController::Field field, int column) { focusField(field, column); });
+    connect(m_bill, &TSaleBillController::SetFirstFocus, this, [this] { setFirstFocus(); });
+    connect(m_bill, &TSaleBillController::StartListRefresh, this, [this] {
         if (DM_Sale->GetIsAutoLoadSaleList())
             m_listTimer->start();
-    };
-    m_bill->Settle = [this] { mnuAccountClick(); };
-    m_bill->InputAccountMoney = [this] { mnuInputAccountMoneyClick(); };
-    m_bill->ClearMember = [this] {
-        m_buyer->ClearMember();
+    });
+    connect(m_bill, &TSaleBillController::InputAccountMoney, this, [this] { mnuInputAccountMoneyClick(); });
+    connect(m_bill, &TSaleBillController::ClearMember, this, [this] {
         for (QLineEdit* edit : m_memberPanel->findChildren<QLineEdit*>())
             edit->clear();
         m_cardNo->clear();
-    };
-    m_bill->ClearCustomerDisplay = [] {
+    });
+    connect(m_bill, &TSaleBillController::ClearCustomerDisplay, this, [] {
         if (DM_CustomerDisplay)
             DM_CustomerDisplay->Clear();
-    };
-    m_bill->OpenConsumeItemInput = [this] {
+    });
+    connect(m_bill, &TSaleBillController::OpenConsumeItemInput, this, [this] {
         if (auto h = CommandHandlers().value(QStringLiteral("ConsumeItemInput"))) {
             h(*this);
             return;
@@ -764,7 +765,7 @@ void TfrmSaleBill::wireController()
         if (itemId > 0)
             m_itemFrame->AddItem(itemId);
         m_itemFrame->Grid()->setFocus();
-    };
+    });
 }
 
 void TfrmSaleBill::wireItemFrame()
@@ -845,7 +846,6 @@ TEntryOperations::TTurnoverLookup TfrmSaleBill::LookupItemTurnover(int itemId, i
 
 void TfrmSaleBill::wireSettle()
 {
-    m_settle = std::make_unique<TSaleBillSettle>(*m_bill, m_payFrame->Payment());
     TBillMultiPayModel& pay = m_payFrame->Model();
     if (m_newMode) {
         pay.OnGetTimeCardPayItems = [this] { return m_itemFrame->GetEntryPayLines(); };
@@ -853,41 +853,36 @@ void TfrmSaleBill::wireSettle()
     } else {
         pay.OnGetTimeCardPayItems = [] { return std::optional<QStringList>(QStringList()); };
     }
-    TSaleBillSettle& settle = *m_settle;
-    settle.PostEditor = [this] {
+    TSaleBillSettle* settle = m_settle;
+    connect(settle, &TSaleBillSettle::PostEditor, this, [this] {
         if (QWidget* focus = QApplication::focusWidget(); focus && inside(focus, this))
             focus->clearFocus();
-    };
-    settle.EnableCommand = [this](bool enabled) {
+    });
+    connect(settle, &TSaleBillSettle::EnableCommand, this, [this](bool enabled) {
         if (QAction* a = m_commands.value(QStringLiteral("mnuAccountClick")))
             a->setEnabled(enabled && !(m_bill->HasBill() && m_bill->IsBackedOut()));
-    };
-    settle.FocusPayment = [this] { m_payFrame->FocusPayInput(); };
-    settle.FocusCardNo = [this] {
+    });
+    connect(settle, &TSaleBillSettle::FocusPayment, this, [this] { m_payFrame->FocusPayInput(); });
+    connect(settle, &TSaleBillSettle::FocusCardNo, this, [this] {
         if (m_cardNo->isEnabled())
             m_cardNo->setFocus();
-    };
-    settle.FocusNewBill = [this] {
+    });
+    connect(settle, &TSaleBillSettle::FocusNewBill, this, [this] {
         if (QAction* a = m_commands.value(QStringLiteral("mnuNewClick")))
             for (QObject* w : a->associatedObjects())
                 if (auto* button = qobject_cast<QWidget*>(w); button && button->isVisible())
                     button->setFocus();
-    };
-    settle.RefreshPaymentFrame = [this] { RefreshPaymentFrame(); };
-    settle.CommitPayments = [this](int billId, const QString& code) {
-        m_payFrame->SaveBillPayments(billId, code, false);
-    };
-    settle.ShowStoredPayments = [this](int billId) { m_payFrame->LoadBill(billId); };
-    settle.AskPassword = [this](int mode, int ownerId, TSaleBillSettle::TChecker checker, int defaultId,
-                                const QString& caption, const QString& purview) {
+    });
+    settle->AskPassword = [this](int mode, int ownerId, TSaleBillSettle::TChecker checker, int defaultId,
+                                 const QString& caption, const QString& purview) {
         return TfrmInputPSW::AskPassword(mode, ownerId, std::move(checker), defaultId, caption, purview,
                                          this);
     };
-    settle.OpenCashDrawer = [] {
+    connect(settle, &TSaleBillSettle::OpenCashDrawer, this, [] {
         if (DMBillPrint)
             DMBillPrint->OpenCashDrawer();
-    };
-    settle.PrintReceipt = [this] {
+    });
+    connect(settle, &TSaleBillSettle::PrintReceipt, this, [this] {
         if (!DMBillPrint)
             return;
         try {
@@ -896,15 +891,15 @@ void TfrmSaleBill::wireSettle()
         } catch (const std::exception& e) {
             Messenger().showMessage(QStringLiteral("小票打印失败: ") + ErrorText(e));
         }
-    };
-    settle.VisualCardPrintVisible = [this] {
+    });
+    settle->VisualCardPrintVisible = [this] {
         QAction* a = m_commands.value(QStringLiteral("mnuPrintVisualCardClick"));
         return a && a->isVisible();
     };
-    settle.PrintVisualCard = [this] {
+    connect(settle, &TSaleBillSettle::PrintVisualCard, this, [this] {
         if (auto h = CommandHandlers().value(QStringLiteral("mnuPrintVisualCardClick")))
             h(*this);
-    };
+    });
 }
 
 void TfrmSaleBill::applySettings()
@@ -1160,10 +1155,7 @@ void TfrmSaleBill::navigate(int billId)
 
 void TfrmSaleBill::RefreshPaymentFrame()
 {
-    if (m_newMode)
-        m_settle->FeedPayment(m_itemFrame->Model()->GetTimePayableCount(), m_itemFrame->GetTotalAmount());
-    else
-        m_settle->FeedPayment(0, DM_Sale->GetEntriesTotal());
+    m_bill->ResetPayment();
 }
 
 void TfrmSaleBill::onCardEvent()

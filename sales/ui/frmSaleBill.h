@@ -52,8 +52,8 @@ public:
     bool NewMode() const { return m_newMode; }
     Tfrm_SvrItemInput* ItemFrame() const { return m_itemFrame; }
     Tfrm_BillMultiPay* PayFrame() const { return m_payFrame; }
-    TSaleBillSettle* Settlement() const { return m_settle.get(); }
-    TSaleBillBuyer* Buyer() const { return m_buyer.get(); }
+    TSaleBillSettle* Settlement() const { return m_settle; }
+    TSaleBillBuyer* Buyer() const { return m_buyer; }
     QLineEdit* CardNoField() const { return m_cardNo; }
     QWidget* BillListPane() const { return m_listPane; }
     TFram_SaleBillList* BillList() const { return m_billList; }
@@ -118,7 +118,7 @@ private:
 
     bool m_newMode = false;
     TSaleBillController* m_bill = nullptr;
-    std::unique_ptr<TSaleBillBuyer> m_buyer;
+    TSaleBillBuyer* m_buyer = nullptr;
     bool m_shown = false;
     bool m_closing = false;
     bool m_filling = false;
@@ -164,7 +164,7 @@ private:
     TClassicEntryGrid* m_productEntries = nullptr;
     Tfrm_SvrItemInput* m_itemFrame = nullptr;
     Tfrm_BillMultiPay* m_payFrame = nullptr;
-    std::unique_ptr<TSaleBillSettle> m_settle;
+    TSaleBillSettle* m_settle = nullptr;
     QWidget* m_listPane = nullptr;
     TFram_SaleBillList* m_billList = nullptr;
     QTimer* m_listTimer = nullptr;

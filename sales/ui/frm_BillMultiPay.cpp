@@ -65,11 +65,24 @@ public:
 
 } // namespace
 
-Tfrm_BillMultiPay::Tfrm_BillMultiPay(QWidget* parent) : QWidget(parent)
+Tfrm_BillMultiPay::Tfrm_BillMultiPay(QWidget* parent)
+    : QWidget(parent), m_ownPay(std::make_unique<TBillMultiPay>()), m_pay(*m_ownPay)
 {
     build();
     m_pay.OnChanged = [this] { RefreshView(); };
     RefreshView();
+}
+
+Tfrm_BillMultiPay::Tfrm_BillMultiPay(TBillMultiPay& payment, QWidget* parent) : QWidget(parent), m_pay(payment)
+{
+    build();
+    m_pay.OnChanged = [this] { RefreshView(); };
+    RefreshView();
+}
+
+Tfrm_BillMultiPay::~Tfrm_BillMultiPay()
+{
+    m_pay.OnChanged = nullptr;
 }
 
 void Tfrm_BillMultiPay::SetConnection(const QSqlDatabase& db)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/Money.h"
 #include "sales/BillMultiPay.h"
 
@@ -22,6 +24,10 @@ class Tfrm_BillMultiPay : public QWidget
     Q_OBJECT
 public:
     explicit Tfrm_BillMultiPay(QWidget* parent = nullptr);
+    // Shows a payment owned elsewhere (the sale bill's), which outlives the
+    // frame's use of it.
+    explicit Tfrm_BillMultiPay(TBillMultiPay& payment, QWidget* parent = nullptr);
+    ~Tfrm_BillMultiPay() override;
 
     TBillMultiPay& Payment() { return m_pay; }
     TBillMultiPayModel& Model() { return m_pay.Model(); }
@@ -76,7 +82,8 @@ private:
     void focusEditorOf(int mode);
     bool somethingToPay() const;
 
-    TBillMultiPay m_pay;
+    std::unique_ptr<TBillMultiPay> m_ownPay;
+    TBillMultiPay& m_pay;
     QSqlDatabase m_db;
     bool m_detached = false; // the dialog or the commit works on the lines
     bool m_refreshing = false;

@@ -402,8 +402,8 @@ struct SettleRig
     // Declared so that they go in the order the window lets them go.
     std::unique_ptr<TSvrItemEntryModel> items;
     std::unique_ptr<TSaleBillController> bill;
-    std::unique_ptr<TBillMultiPay> pay;
-    std::unique_ptr<TSaleBillSettle> settle;
+    TBillMultiPay* pay = nullptr;
+    TSaleBillSettle* settle = nullptr;
 
     SettleRig()
     {
@@ -415,13 +415,8 @@ struct SettleRig
             return bill->ItemPrice(itemId, discountable);
         };
         bill->SetItemModel(items.get());
-        pay = std::make_unique<TBillMultiPay>();
-        pay->SetConnection(DMSys->Connection());
-        settle = std::make_unique<TSaleBillSettle>(*bill, *pay);
-        bill->ResetPayment = [this] {
-            settle->FeedPayment(items->GetTimePayableCount(), items->GetTotalAmount());
-        };
-        bill->Settle = [this] { settle->Settle(); };
+        pay = &bill->Payment();
+        settle = &bill->Settlement();
         // The password prompt is a window: its answer is OK.
         settle->AskPassword = [](int, int, TSaleBillSettle::TChecker, int, const QString&, const QString&) {
             return true;
