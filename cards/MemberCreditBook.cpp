@@ -229,10 +229,5 @@ QString TMemberCreditBook::AmountText(const std::optional<Money>& amount)
 {
     if (!amount || amount->rounded2().isZero())
         return {};
-    QString text = amount->toString(2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return amount->toTrimmedString(2);
 }

@@ -18,10 +18,7 @@ Money lineMoney(const QString& line, const char* name)
 
 QString numberTextPackageTopUpSplit(Money m)
 {
-    QString s = m.toString(4);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-        s.chop(1);
-    return s;
+    return m.toTrimmedString(4);
 }
 
 std::int64_t timesRawPackageTopUpSplit(double t)
