@@ -178,7 +178,7 @@ public:
     // The next bill code: the highest code of digits only + 1, six digits,
     // "000001" first. Raises once six digits are used up. Taken inside the
     // unit that saves the bill, where no other program can take it too.
-    QString NextTopUpBillCode();
+    static QString NextTopUpBillCode();
     // The bank-card sale of a top-up (or of a credit repayment), made on the
     // terminal before the unit that books it opens.
     struct TTopUpBankSale
