@@ -109,12 +109,7 @@ void TArgRecord::SetFlag(const QString& name, bool value)
 
 QString TArgRecord::MoneyText(Money value)
 {
-    QString s = value.toString(4);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    return value.toTrimmedString(4);
 }
 
 // ---------------------------------------------------------------- payment lines

@@ -11,7 +11,6 @@
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "core/vx_StrTools.h"
-#include "devices/dm_BankPosMachine.h"
 #include "members/DM_Member.h"
 #include "members/MemberController.h"
 #include "members/MemoryTable.h"
@@ -20,6 +19,7 @@
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -158,24 +158,22 @@ bool TCardDepositWithdrawal::Deposit(const QStandardItemModel* card, int row, co
         giftLines << line.Text();
     }
 
-    QString billCode;
-    bool posCharged = false;
-    try {
-        TransactionGuard unit(dbCardDepositWithdrawal());
+    // The bank-card sale is made before the unit opens; the unit's rollback
+    // voids it.
+    const TDM_Member::TTopUpBankSale sale = TDM_Member::MakeTopUpBankSale(in.payMode, paid);
+    {
+        std::optional<TransactionGuard> unit;
+        try {
+            unit.emplace(dbCardDepositWithdrawal());
+        } catch (...) {
+            TDM_Member::VoidTopUpBankSale(sale);
+            throw;
+        }
+        TDM_Member::VoidTopUpBankSaleOnRollback(sale);
         int billId = 0;
         if (!DM_Member->TopUpCard(card, row, times, credited, paid, in.payMode, bonus,
-                                  giftLines.isEmpty() ? nullptr : &giftLines, billId, message))
+                                  giftLines.isEmpty() ? nullptr : &giftLines, billId, message, &sale))
             return false;
-        {
-            TDAOQuery q(dbCardDepositWithdrawal(), QStringLiteral("select vhrCode from SaveMoneyBill where intID = :id"));
-            q.bind(QStringLiteral("id"), billId);
-            q.open();
-            if (q.next())
-                billCode = q.value(0).toString();
-        }
-        posCharged = in.payMode == toInt(PayMode::BankCard) && paid > Money() && dm_BankPosMachine &&
-                     dm_BankPosMachine->IsEnabled();
-
         const int operateId =
             dm_DAO->AddCardOperateRecord(c.id, kTopUpOperation, paid, in.cardNo, c.cardTypeName);
         m_current = {true, c.id, in.cardNo, c.cardTypeName, paid};
@@ -186,19 +184,9 @@ bool TCardDepositWithdrawal::Deposit(const QStandardItemModel* card, int row, co
         } reset{m_current};
         if (EmitGains)
             EmitGains(operateId);
-        unit.commit();
-        posCharged = false;
+        unit->commit();
         result.billId = billId;
         result.operateRecordId = operateId;
-    } catch (...) {
-        // The top-up is gone with the unit: so must the terminal's sale be.
-        if (posCharged) {
-            try {
-                dm_BankPosMachine->CancelConsume(billCode, paid);
-            } catch (const std::exception&) {
-            }
-        }
-        throw;
     }
     result.credited = credited;
     result.times = times;

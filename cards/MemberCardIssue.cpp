@@ -38,15 +38,7 @@ QString operatorName()
 
 bool TMemberCardIssue::IsCardNoFree(int cardId, const QString& cardNo)
 {
-    if (cardNo.trimmed().isEmpty())
-        return false;
-    TDAOQuery q(connMemberCardIssue(), QStringLiteral("select intID from Member_CardInfo where"
-                                       " (vhrStatusReason is null or vhrStatusReason <> '退卡')"
-                                       " and vhrCardNO = :no and intID <> :id"));
-    q.bind(QStringLiteral("no"), cardNo);
-    q.bind(QStringLiteral("id"), cardId);
-    q.open();
-    return !q.next();
+    return TDM_Member::IsCardNoFree(cardId, cardNo);
 }
 
 bool TMemberCardIssue::ApplyCardType(int cardTypeId, const QDateTime& now, TCardTypeTerms& terms)

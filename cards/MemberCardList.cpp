@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/SharedCodes.h"
 #include "core/SqlPageModel.h"
 #include "core/vx_SQLTools.h"
 #include "core/vx_StrTools.h"
@@ -20,18 +21,8 @@ QString money(const QVariant& v)
 // The text a cell shows for the raw value of its field.
 QString shown(const QString& field, const QVariant& v)
 {
-    if (field == QLatin1String("intSaleType")) {
-        switch (v.toInt()) {
-        case 1:
-            return QStringLiteral("金额");
-        case 2:
-            return QStringLiteral("次卡");
-        case 3:
-            return QStringLiteral("套餐卡");
-        default:
-            return QString();
-        }
-    }
+    if (field == QLatin1String("intSaleType"))
+        return CardSaleTypeName(v.toInt());
     if (field == QLatin1String("Balance") || field == QLatin1String("JF"))
         return money(v);
     if (field == QLatin1String("decJFRate"))

@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Messenger.h"
+#include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
@@ -277,14 +278,5 @@ int TMemberCardManage::NewCardNoState(const QString& cardNo)
 
 QString TMemberCardManage::SaleTypeText(int saleType)
 {
-    switch (saleType) {
-    case 1:
-        return QStringLiteral("金额");
-    case 2:
-        return QStringLiteral("次卡");
-    case 3:
-        return QStringLiteral("套餐卡");
-    default:
-        return QString();
-    }
+    return CardSaleTypeName(saleType);
 }

@@ -6,11 +6,13 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
+#include "core/TransactionGuard.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
-#include "devices/dm_BankPosMachine.h"
+#include "members/DM_Member.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -120,26 +122,20 @@ void TMemberCreditBook::Repay(int memberId, const QString& billCode, const QDate
         RaiseError(QStringLiteral("尚未设置还款的支付方式"));
     if (amount.rounded2() <= Money())
         RaiseError(QStringLiteral("还款的金额数值有误"));
-    int posOperateId = 0;
-    bool posCharged = false;
-    if (payMode == toInt(PayMode::BankCard) && dm_BankPosMachine && dm_BankPosMachine->IsEnabled()) {
-        posOperateId = dm_BankPosMachine->Consume(billCode, amount);
-        posCharged = true;
-    }
+    // The bank-card sale is made before the unit opens; the unit's rollback
+    // voids it.
+    const TDM_Member::TTopUpBankSale sale = TDM_Member::MakeTopUpBankSale(payMode, amount, billCode);
+    std::optional<TransactionGuard> unit;
     try {
-        dm_AccountMgr->AddCreditRepayment(memberId, billCode, QDateTime(billDate, QTime(0, 0)), amount,
-                                          payMode, posOperateId);
-    } catch (const std::exception&) {
-        // The card was charged for a repayment that is not booked: give the
-        // money back before the error reaches the cashier.
-        if (posCharged) {
-            try {
-                dm_BankPosMachine->CancelConsume(billCode, amount);
-            } catch (const std::exception&) {
-            }
-        }
+        unit.emplace(DMSys->Connection());
+    } catch (...) {
+        TDM_Member::VoidTopUpBankSale(sale);
         throw;
     }
+    TDM_Member::VoidTopUpBankSaleOnRollback(sale);
+    dm_AccountMgr->AddCreditRepayment(memberId, billCode, QDateTime(billDate, QTime(0, 0)), amount, payMode,
+                                      sale.Made ? sale.RecordId : 0);
+    unit->commit();
 }
 
 QList<TCreditMemberRow> TMemberCreditBook::LoadMembers(const QSqlDatabase& db)
@@ -233,10 +229,5 @@ QString TMemberCreditBook::AmountText(const std::optional<Money>& amount)
 {
     if (!amount || amount->rounded2().isZero())
         return {};
-    QString text = amount->toString(2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return amount->toTrimmedString(2);
 }

@@ -1,5 +1,6 @@
 #include "cards/PackageAccountAdjust.h"
 
+#include "cards/PackageItemRow.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
@@ -22,14 +23,7 @@ QString numberText(double v)
 
 void lookUpItem(TAdjustItemRow& r)
 {
-    TDAOQuery q(DMSys->Connection(),
-                QStringLiteral("select vhrCode, vhrName from ProductItem where intID=:id"));
-    q.bind(QStringLiteral("id"), r.itemId);
-    q.open();
-    if (q.next()) {
-        r.itemCode = q.value(0).toString();
-        r.itemName = q.value(1).toString();
-    } else {
+    if (!PackageItemRow::LookUp(r.itemId, &r.itemCode, &r.itemName)) {
         r.itemCode = QStringLiteral("?");
         r.itemName = QStringLiteral("[找不到该项目]");
     }
@@ -139,16 +133,7 @@ void TPackageAccountAdjust::SetChangeMoney(int row, Money money)
 
 void TPackageAccountAdjust::AddItem(int itemId)
 {
-    for (const TAdjustItemRow& r : rows)
-        if (r.itemId == itemId)
-            RaiseError(QStringLiteral("项目已经存在了"));
-    TAdjustItemRow r;
-    r.itemId = itemId;
-    const Money price = dm_DAO->GetItemSalePrice(itemId);
-    if (price > Money()) {
-        r.rateTime = 1;
-        r.rateMoney = price;
-    }
+    TAdjustItemRow r = PackageItemRow::Added(rows, itemId, QStringLiteral("项目已经存在了"));
     lookUpItem(r);
     rows.append(r);
 }

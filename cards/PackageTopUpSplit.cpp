@@ -1,5 +1,6 @@
 #include "cards/PackageTopUpSplit.h"
 
+#include "cards/PackageItemRow.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
@@ -18,10 +19,7 @@ Money lineMoney(const QString& line, const char* name)
 
 QString numberTextPackageTopUpSplit(Money m)
 {
-    QString s = m.toString(4);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-        s.chop(1);
-    return s;
+    return m.toTrimmedString(4);
 }
 
 std::int64_t timesRawPackageTopUpSplit(double t)
@@ -156,24 +154,8 @@ void TPackageTopUpSplit::SetAccountMoney(int row, Money money)
 
 void TPackageTopUpSplit::AddItem(int itemId)
 {
-    for (const TSplitItemRow& r : rows)
-        if (r.itemId == itemId)
-            RaiseError(QStringLiteral("该项目已存在"));
-    TSplitItemRow r;
-    r.itemId = itemId;
-    const Money price = dm_DAO->GetItemSalePrice(itemId);
-    if (price > Money()) {
-        r.rateTime = 1;
-        r.rateMoney = price;
-    }
-    TDAOQuery q(DMSys->Connection(),
-                QStringLiteral("select vhrCode, vhrName from ProductItem where intID=:id"));
-    q.bind(QStringLiteral("id"), itemId);
-    q.open();
-    if (q.next()) {
-        r.itemCode = q.value(0).toString();
-        r.itemName = q.value(1).toString();
-    }
+    TSplitItemRow r = PackageItemRow::Added(rows, itemId, QStringLiteral("该项目已存在"));
+    PackageItemRow::LookUp(itemId, &r.itemCode, &r.itemName);
     rows.append(r);
 }
 

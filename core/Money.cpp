@@ -146,6 +146,22 @@ QString Money::toString(int decimals) const
     return s;
 }
 
+QString Money::toTrimmedString(int decimals) const
+{
+    return TrimmedNumberText(toString(decimals));
+}
+
+QString TrimmedNumberText(QString fixed)
+{
+    if (fixed.contains(QLatin1Char('.'))) {
+        while (fixed.endsWith(QLatin1Char('0')))
+            fixed.chop(1);
+        if (fixed.endsWith(QLatin1Char('.')))
+            fixed.chop(1);
+    }
+    return fixed == QLatin1String("-0") ? QStringLiteral("0") : fixed;
+}
+
 Money Money::rounded2() const
 {
     std::int64_t a = m_raw < 0 ? -m_raw : m_raw;

@@ -32,6 +32,9 @@ public:
     QVariant toVariant() const { return QVariant(toDouble()); }
     // "12.30" with the given number of decimals (rounded half away from zero).
     QString toString(int decimals = 2) const;
+    // The same without trailing zeros after the point, nor a bare point:
+    // "12.3", "12", "-0.05", never "-0".
+    QString toTrimmedString(int decimals = 2) const;
 
     Money rounded2() const;   // half away from zero to cents
     Money truncated2() const; // toward zero to cents
@@ -67,3 +70,8 @@ private:
 };
 
 Q_DECLARE_METATYPE(Money)
+
+// A fixed-point number text ("12.300", "-0.00") without trailing zeros after
+// the point, nor a bare point; "-0" becomes "0". A text without a point
+// stays as it is.
+QString TrimmedNumberText(QString fixed);

@@ -3,6 +3,7 @@
 #include "core/DBHelper.h"
 #include "core/Gb2312.h"
 #include "core/IniFile.h"
+#include "platform/HexDigits.h"
 
 #include <QRandomGenerator>
 #include <stdexcept>
@@ -24,14 +25,10 @@ QByteArray keyBytes(const QString& key)
 
 int hexValue(QChar c)
 {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    throw std::runtime_error("not a hexadecimal digit");
+    const int v = HexDigits::Value(c);
+    if (v < 0)
+        throw std::runtime_error("not a hexadecimal digit");
+    return v;
 }
 
 // One or two hexadecimal digits from position pos (0-based).

@@ -2,6 +2,7 @@
 
 // Codes shared by the data modules. The numbers are stored in the database;
 // never renumber them.
+#include <QString>
 
 // intGainType / intGainType_A of the commission tables.
 enum class GainType : int
@@ -108,6 +109,19 @@ enum class PayMode : int
     MemberCredit = 10
 };
 
+// The pay modes as the plain numbers the pay lines carry.
+namespace PayModeCodes {
+constexpr int kCash = int(PayMode::Cash);
+constexpr int kStoredValue = int(PayMode::MemberCard);
+constexpr int kPoints = int(PayMode::Points);
+constexpr int kOldTimeCard = int(PayMode::TimesCard);
+constexpr int kCoupon = int(PayMode::Coupon);
+constexpr int kBankCard = int(PayMode::BankCard);
+constexpr int kCounted = int(PayMode::CountedSettlement);
+constexpr int kFree = int(PayMode::FreeBill);
+constexpr int kCredit = int(PayMode::MemberCredit);
+} // namespace PayModeCodes
+
 // Member_Account.intType (empty is read as 1).
 enum class MemberAccountType : int
 {
@@ -164,6 +178,21 @@ constexpr int toInt(TurnoverCalcMode v)
 constexpr int toInt(CardSaleType v)
 {
     return int(v);
+}
+// The name lists and grids show for a card's sale type; empty for any
+// other number.
+inline QString CardSaleTypeName(int saleType)
+{
+    switch (saleType) {
+    case int(CardSaleType::Money):
+        return QStringLiteral("金额");
+    case int(CardSaleType::Times):
+        return QStringLiteral("次卡");
+    case int(CardSaleType::Package):
+        return QStringLiteral("套餐卡");
+    default:
+        return QString();
+    }
 }
 constexpr int toInt(CardAccountCategory v)
 {

@@ -21,19 +21,6 @@ namespace {
 // Text of a number left-filled with zeros to the width, keeping the last
 // width characters.
 
-// A code that is a whole number: optional spaces around decimal digits.
-bool codeNumber(const QString& code, qint64* out)
-{
-    const QString t = code.trimmed();
-    if (t.isEmpty() || t.size() > 18)
-        return false;
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    *out = t.toLongLong();
-    return true;
-}
-
 enum PickText
 {
     CodeDotNameTrimmed, // "05.Stylist"; the name alone when the code is null
@@ -277,6 +264,18 @@ void Tdm_DAO::FillExtraFieldKindList(TPickList& list)
 // numbers, so "10" is above "9"); codes that are not whole numbers are passed
 // over. Without any numbered code the answer is 1, padded; a number that no
 // longer fits the width is refused rather than wrapped into a used code.
+bool Tdm_DAO::codeNumber(const QString& code, qint64* out)
+{
+    const QString t = code.trimmed();
+    if (t.isEmpty() || t.size() > 18)
+        return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    *out = t.toLongLong();
+    return true;
+}
+
 QString Tdm_DAO::nextCode(const QString& table, const QString& filter, const QVariant& filterValue, int width,
                           bool raiseOnNonNumber)
 {

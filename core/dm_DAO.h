@@ -567,6 +567,9 @@ private:
     struct AccountRow;
     QString nextCode(const QString& table, const QString& filter, const QVariant& filterValue, int width,
                      bool raiseOnNonNumber);
+    // A code that is a whole number: decimal digits (at most 18) with
+    // optional spaces around them.
+    static bool codeNumber(const QString& code, qint64* out);
     void fillPickList(TPickList& list, const QString& sql, const QVariant& param, int textMode);
     Money minimumBalance(const AccountRow& row);
     void settleOpenMatches(int accountId, bool whole);

@@ -41,19 +41,6 @@ int firstId(TDAOQuery& q)
     return id;
 }
 
-// A whole number of decimal digits (no sign, no spaces inside).
-bool codeNumberAccounts(const QString& code, qint64* out)
-{
-    const QString t = code.trimmed();
-    if (t.isEmpty() || t.size() > 18)
-        return false;
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    *out = t.toLongLong();
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- accounts
@@ -270,7 +257,7 @@ QString Tdm_DAO::NextCreditRepayBillCode()
     qint64 highest = 0;
     while (q.next()) {
         qint64 n = 0;
-        if (codeNumberAccounts(q.value(0).toString(), &n) && n > highest)
+        if (codeNumber(q.value(0).toString(), &n) && n > highest)
             highest = n;
     }
     q.close();

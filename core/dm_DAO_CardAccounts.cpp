@@ -9,6 +9,7 @@
 
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
+#include "core/dm_DAO_LedgerBook.h"
 #include "core/dm_DAO_Lines.h"
 #include "core/dm_DAO_Unit.h"
 
@@ -603,29 +604,11 @@ bool Tdm_DAO::CanReturnCard(int cardId)
     if (saleType == toInt(CardSaleType::Times))
         return true;
     if (saleType == toInt(CardSaleType::Money)) {
-        Money left;
-        TDAOQuery a(db,
-                    QStringLiteral("select intID, decStartMoney from Member_Account where intMemberCardID=:c"
-                                   " and (intType is null or intType=:intType)"));
+        TDAOQuery a(db, QStringLiteral("select ") + TLedgerBook::CardMoneyLeftRaw(QStringLiteral(":c")));
         a.bind(QStringLiteral("c"), cardId);
-        a.bind(QStringLiteral("intType"), toInt(MemberAccountType::CardMoney));
         a.open();
-        QList<int> accounts;
-        while (a.next()) {
-            accounts << a.value(0).toInt();
-            left += Money::fromVariant(a.value(1));
-        }
+        const Money left = a.next() ? Money::fromRaw(a.value(0).toLongLong()) : Money();
         a.close();
-        for (int account : accounts) {
-            TDAOQuery d(db, QStringLiteral("select intProperty, decAccountMoney from Member_AccountDetail"
-                                           " where intAccountID=:intAccountID"));
-            d.bind(QStringLiteral("intAccountID"), account);
-            d.open();
-            while (d.next()) {
-                left += Money::fromVariant(d.value(1)).mulRatio(d.value(0).toInt(), 1);
-            }
-            d.close();
-        }
         return left.abs().raw() < kCent;
     }
     if (saleType == toInt(CardSaleType::Package)) {

@@ -60,13 +60,6 @@ std::int64_t centsHalfEven(std::int64_t raw)
     return q;
 }
 
-// Exact sum of intProperty x a decimal column, in ten-thousandths.
-QString rawSum(const QString& column)
-{
-    return QStringLiteral("sum(cast(round(coalesce(intProperty,0)*coalesce(%1,0)*10000) as integer))")
-        .arg(column);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- comparison
@@ -200,7 +193,8 @@ void Tdm_DAO::RepairAccount(int accountId)
         rows.db(),
         QStringLiteral("select %1, %2, sum(coalesce(intProperty,0)*coalesce(intAccountTime,0))"
                        " from Member_AccountDetail where intAccountID=:a")
-            .arg(rawSum(QStringLiteral("decAccountMoney")), rawSum(QStringLiteral("decAccountTime"))));
+            .arg(TLedgerBook::SignedSumRaw(QStringLiteral("decAccountMoney")),
+                 TLedgerBook::SignedSumRaw(QStringLiteral("decAccountTime"))));
     d.bind(QStringLiteral("a"), accountId);
     d.open();
     d.next();
@@ -524,10 +518,9 @@ int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key
     Money balance, credit, minimum;
     {
         TDAOStatement q(rows.cache(), rows.db(),
-                        QStringLiteral("select (select ") + rawSum(QStringLiteral("d.decAccountMoney")) +
-                            QStringLiteral(" from Member_AccountDetail d inner join Member_Account x"
-                                           " on x.intID=d.intAccountID where x.intMemberCardID=c.intID),"
-                                           " c.decCredit, t.decAccountMinimumMoney from Member_CardInfo c"
+                        QStringLiteral("select ") +
+                            TLedgerBook::CardMovementsBalanceRaw(QStringLiteral("c.intID")) +
+                            QStringLiteral(", c.decCredit, t.decAccountMinimumMoney from Member_CardInfo c"
                                            " left join Member_CardType t on t.intID=c.intCardTypeID"
                                            " where c.intID=?"));
         q.exec({cardId});
@@ -546,13 +539,16 @@ int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key
         if (CompareMoney(balance + std::max(credit, Money()), amount) == -1)
             RaiseError(kInsufficientWhole);
     }
-    TDAOStatement ins(rows.cache(), rows.db(),
-                      QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType,"
-                                     " vhrOPKey, intProperty, decAccountMoney, vhrOPMan, dtmOPDateTime)"
-                                     " values (?, ?, ?, ?, -1, ?, ?, ?)"));
-    ins.exec({accountId, toInt(AccountDetailType::Consumption), kSaleCharge, key, amount.toVariant(), opMan,
-              LedgerRows::now()});
-    const int id = int(ins.lastInsertId());
+    TLedgerDetail charge;
+    charge.accountId = accountId;
+    charge.dataType = toInt(AccountDetailType::Consumption);
+    charge.opType = kSaleCharge;
+    charge.key = key;
+    charge.property = -1;
+    charge.accountMoney = amount.toVariant();
+    charge.opMan = opMan;
+    charge.time = LedgerRows::now();
+    const int id = rows.book().AddDetail(charge);
     RecalcAccount(accountId);
     rows.announce(accountId);
     unit.commit();
@@ -696,9 +692,7 @@ void Tdm_DAO::settleOpenMatches(int accountId, bool whole)
         for (const Part& p : parts) {
             const OpenMatch& m = matches[p.match];
             if (!replaced[p.match]) {
-                TDAOStatement del(rows.cache(), rows.db(),
-                                  QStringLiteral("delete from member_accountpaymoneydetails where intID=?"));
-                del.exec({m.id});
+                rows.book().DeleteMatch(m.id);
                 correct(m.movement, -m.paid);
                 replaced[p.match] = true;
             }
@@ -781,11 +775,7 @@ void Tdm_DAO::cancelConsumption(int detailId, bool whole)
                 givenBack.push_back(GivenBack{deposit, q.money(1), q.toLongLong(2), q.money(3)});
         }
     }
-    {
-        TDAOStatement del(rows.cache(), rows.db(),
-                          QStringLiteral("delete from member_accountpaymoneydetails where intADID=?"));
-        del.exec({detailId});
-    }
+    rows.book().DeleteMatchesOfMovement(detailId);
     for (const GivenBack& g : givenBack) {
         TDAOStatement r(
             rows.cache(), rows.db(),
@@ -801,10 +791,7 @@ void Tdm_DAO::cancelConsumption(int detailId, bool whole)
             r.isNull(1) && wholeTimes == 0 ? QVariant() : QVariant(r.toLongLong(1) + wholeTimes);
         const QVariant decTimeSurplus =
             r.isNull(2) && decTimes.isZero() ? QVariant() : (r.money(2) + decTimes).toVariant();
-        TDAOStatement w(rows.cache(), rows.db(),
-                        QStringLiteral("update Member_AccountDetail set decSurplus=?, intTimeSurplus=?,"
-                                       " decTimeSurplus=? where intID=?"));
-        w.exec({surplus, timeSurplus, decTimeSurplus, g.deposit});
+        rows.book().SetRemainders(g.deposit, surplus, timeSurplus, decTimeSurplus);
     }
 
     LedgerNewDetail d;
@@ -875,13 +862,8 @@ void Tdm_DAO::CancelDeposit(int detailId)
     d.refId = detailId;
     rows.insertDetail(d);
 
-    {
-        TDAOStatement z(rows.cache(), rows.db(),
-                        QStringLiteral("update Member_AccountDetail set decSurplus=0, intTimeSurplus=0,"
-                                       " decTimeSurplus=0 where intID=? and intDataType=1"));
-        if (z.exec({detailId}) == 0)
-            RaiseError(kDepositVanished);
-    }
+    if (!rows.book().ClearDepositRemainders(detailId))
+        RaiseError(kDepositVanished);
 
     // Matches this deposit supplied become open again.
     struct Reopened
@@ -901,11 +883,7 @@ void Tdm_DAO::CancelDeposit(int detailId)
             reopened.push_back(Reopened{q.toInt(0), q.toInt(1), q.money(2)});
     }
     for (const Reopened& m : reopened) {
-        TDAOStatement w(
-            rows.cache(), rows.db(),
-            QStringLiteral("update member_accountpaymoneydetails set decFundMoney=0, intPayADID=null"
-                           " where intID=?"));
-        w.exec({m.id});
+        rows.book().ReopenMatch(m.id);
         rows.addToMovementPaid(m.movement, accountId, -m.paid);
     }
 

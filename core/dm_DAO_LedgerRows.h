@@ -15,6 +15,7 @@
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
+#include "core/dm_DAO_LedgerBook.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -144,10 +145,15 @@ struct LedgerNewDetail
 class Tdm_DAO::LedgerRows
 {
 public:
-    explicit LedgerRows(Tdm_DAO& dao) : m_dao(dao), m_db(dao.Connection()) {}
+    explicit LedgerRows(Tdm_DAO& dao)
+        : m_dao(dao), m_db(dao.Connection()), m_book(m_db, dao.m_statements.get())
+    {
+    }
 
     const QSqlDatabase& db() const { return m_db; }
     TDAOStatementCache& cache() { return *m_dao.m_statements; }
+    // Every ledger row is written through the book.
+    TLedgerBook& book() { return m_book; }
 
     bool readAccount(int accountId, AccountRow* row)
     {
@@ -236,32 +242,29 @@ public:
 
     int insertDetail(const LedgerNewDetail& d)
     {
-        TDAOStatement q(
-            cache(), m_db,
-            QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType,"
-                           " vhrOPKey, intProperty, decAccountMoney, intAccountTime, decAccountTime,"
-                           " decFundMoney, decSurplus, intTimeSurplus, decTimeSurplus, dtmOPDateTime,"
-                           " vhrOPMan, intRefID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        q.exec({d.accountId, toInt(d.dataType), opTypeText(d.dataType, d.property), d.key, d.property,
-                d.accountMoney, d.accountTime, d.decAccountTime, d.fundMoney, d.surplus, d.timeSurplus,
-                d.decTimeSurplus, now(), Tdm_DAO::OperatorMark(), d.refId});
-        return int(q.lastInsertId());
+        TLedgerDetail row;
+        row.accountId = d.accountId;
+        row.dataType = toInt(d.dataType);
+        row.opType = opTypeText(d.dataType, d.property);
+        row.key = d.key;
+        row.property = d.property;
+        row.accountMoney = d.accountMoney;
+        row.accountTime = d.accountTime;
+        row.decAccountTime = d.decAccountTime;
+        row.fundMoney = d.fundMoney;
+        row.surplus = d.surplus;
+        row.timeSurplus = d.timeSurplus;
+        row.decTimeSurplus = d.decTimeSurplus;
+        row.time = now();
+        row.opMan = Tdm_DAO::OperatorMark();
+        row.refId = d.refId;
+        return m_book.AddDetail(row);
     }
 
-    // One match row: money and times only when above 0, the paid part always
-    // unless paidOnlyWhenPositive, the two ids only when above 0.
     void insertMatch(int adId, int payAdId, Money money, qint64 wholeTimes, Money decTimes, Money paid,
                      bool paidOnlyWhenPositive = false)
     {
-        TDAOStatement q(cache(), m_db,
-                        QStringLiteral("insert into member_accountpaymoneydetails"
-                                       " (intADID, intPayADID, decMoney, intTime, decTime, decFundMoney)"
-                                       " values (?, ?, ?, ?, ?, ?)"));
-        q.exec({adId > 0 ? QVariant(adId) : QVariant(), payAdId > 0 ? QVariant(payAdId) : QVariant(),
-                money > Money() ? money.toVariant() : QVariant(),
-                wholeTimes > 0 ? QVariant(wholeTimes) : QVariant(),
-                decTimes > Money() ? decTimes.toVariant() : QVariant(),
-                paidOnlyWhenPositive && !(paid > Money()) ? QVariant() : paid.toVariant()});
+        m_book.AddMatch(adId, payAdId, money, wholeTimes, decTimes, paid, paidOnlyWhenPositive);
     }
 
     // Writes the remainders of the deposits a walk changed.
@@ -271,39 +274,22 @@ public:
         for (const LedgerDeposit& d : deposits) {
             if (!d.changed)
                 continue;
-            if (money) {
-                TDAOStatement q(cache(), m_db,
-                                QStringLiteral("update Member_AccountDetail set decSurplus=? where intID=?"));
-                q.exec({d.surplus.toVariant(), d.id});
-            }
-            if (decTimes) {
-                TDAOStatement q(
-                    cache(), m_db,
-                    QStringLiteral("update Member_AccountDetail set decTimeSurplus=? where intID=?"));
-                q.exec({d.decTimeSurplus.toVariant(), d.id});
-            }
-            if (wholeTimes) {
-                TDAOStatement q(
-                    cache(), m_db,
-                    QStringLiteral("update Member_AccountDetail set intTimeSurplus=? where intID=?"));
-                q.exec({d.wholeSurplus, d.id});
-            }
+            if (money)
+                m_book.SetMoneyRemainder(d.id, d.surplus);
+            if (decTimes)
+                m_book.SetDecTimeRemainder(d.id, d.decTimeSurplus);
+            if (wholeTimes)
+                m_book.SetWholeTimeRemainder(d.id, d.wholeSurplus);
         }
     }
 
     // Sets the paid part (and, when given, the money) of a movement.
     void completeMovement(int id, Money paid, const QVariant& money = QVariant(), bool setMoney = false)
     {
-        if (setMoney) {
-            TDAOStatement q(cache(), m_db,
-                            QStringLiteral("update Member_AccountDetail set decFundMoney=?, decAccountMoney=?"
-                                           " where intID=?"));
-            q.exec({paid.toVariant(), money, id});
-        } else {
-            TDAOStatement q(cache(), m_db,
-                            QStringLiteral("update Member_AccountDetail set decFundMoney=? where intID=?"));
-            q.exec({paid.toVariant(), id});
-        }
+        if (setMoney)
+            m_book.SetPaidPartAndMoney(id, paid, money);
+        else
+            m_book.SetPaidPart(id, paid);
     }
 
     // Changes the paid part of a taking movement (withdrawal, consumption or
@@ -382,4 +368,5 @@ public:
 private:
     Tdm_DAO& m_dao;
     QSqlDatabase m_db;
+    TLedgerBook m_book;
 };

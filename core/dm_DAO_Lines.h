@@ -14,16 +14,7 @@ namespace DAOLines {
 
 inline QString numberText(Money m)
 {
-    QString s = m.toString(4);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return m.toTrimmedString(4);
 }
 
 inline Money readMoney(const QString& line, const QString& name)

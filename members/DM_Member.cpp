@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
+#include "core/dm_DAO_LedgerBook.h"
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/PasswordHash.h"
@@ -390,7 +391,7 @@ QString TDM_Member::GetMemberCardSql()
     // The balance: a package card's stored-value and time-item accounts, any
     // other card the movements of the accounts linked to it. No rows, no
     // balance.
-    return QStringLiteral(
+    static const QString sql = QStringLiteral(
         "select a.intID, a.vhrCardNO, a.intMemberID,"
         " c.vhrCode as vhrMemberCode, c.vhrName as vhrMemberName,"
         " c.vhrShortCode, c.vhrSex, c.vhrCardID, c.vhrAddress, c.vhrPostCode, c.dtmBirthday, c.vhrTel,"
@@ -400,16 +401,9 @@ QString TDM_Member::GetMemberCardSql()
         " a.decDiscount, a.decCredit, a.intStatus, a.vhrStatusReason, a.txtRemark, a.vhrCreateMan,"
         " a.dtmCreateTime, a.vhrEditMan, a.dtmEditTime, a.intSaleType, a.decTimeMoney, a.decTimeRate,"
         " a.intTime, a.vhrSafeKey,"
-        " d.intID as intAccountID,"
-        " case when a.intSaleType = 3 then"
-        "  (select round(sum(x.decMoneySurplus), 2) from Card_AccountSet s"
-        "   inner join Member_Account x on x.intID = s.intAccountID"
-        "   where s.intCardID = a.intID and s.intAccountCate in (1, 3))"
-        " else"
-        "  (select round(sum(y.decAccountMoney * y.intProperty), 2) from Member_Account x"
-        "   inner join Member_AccountDetail y on y.intAccountID = x.intID"
-        "   where x.intMemberCardID = a.intID)"
-        " end as Balance,"
+        " d.intID as intAccountID, ") +
+           TLedgerBook::CardBalance(QStringLiteral("a.intID"), QStringLiteral("a.intSaleType")) +
+           QStringLiteral(" as Balance,"
         " f.decMoneySurplus as JF,"
         " c.decCreditLimitMoney,"
         " g.decMoneySurplus,"
@@ -422,6 +416,7 @@ QString TDM_Member::GetMemberCardSql()
         " left join Member_Account f on f.intID = a.intCentAccountID"
         " left join Member_Account g on g.intID = c.intMemberCreditAccountID"
         " where a.intID > 0");
+    return sql;
 }
 
 QString TDM_Member::GetMemberSql()

@@ -121,7 +121,7 @@ public:
     bool IsCardNoNotInReader(const QString& cardNo) const;
     // False for a blank number; otherwise true when no card but the given
     // one, among the cards not returned, has that number.
-    bool IsCardNoFree(int cardId, const QString& cardNo);
+    static bool IsCardNoFree(int cardId, const QString& cardNo);
 
     // ---- the member's cards ----
     // Cards neither returned nor removed with the member; 0 for an id not
@@ -178,19 +178,42 @@ public:
     // The next bill code: the highest code of digits only + 1, six digits,
     // "000001" first. Raises once six digits are used up. Taken inside the
     // unit that saves the bill, where no other program can take it too.
-    QString NextTopUpBillCode();
+    static QString NextTopUpBillCode();
+    // The bank-card sale of a top-up (or of a credit repayment), made on the
+    // terminal before the unit that books it opens.
+    struct TTopUpBankSale
+    {
+        bool Made = false;
+        QString BillCode; // the code the terminal was given
+        Money Amount;
+        int RecordId = 0; // the terminal's record row (committed on its own)
+    };
+    // Charges the bank card on the terminal when the pay mode is 6, the
+    // terminal is in use and money is paid; nothing otherwise. The code sent
+    // is the next top-up bill code, or billCode when given. Runs outside any
+    // unit (raises when one is open) and raises when the terminal refuses:
+    // nothing is booked then.
+    static TTopUpBankSale MakeTopUpBankSale(int payMode, Money paid, const QString& billCode = {});
+    // Voids a sale made. The terminal's refusal to void is told to the
+    // cashier, never raised.
+    static void VoidTopUpBankSale(const TTopUpBankSale& sale);
+    // Voids the sale when the unit open on the program's connection rolls
+    // back.
+    static void VoidTopUpBankSaleOnRollback(const TTopUpBankSale& sale);
     // Tops the card of a card-table row (TDM_Member::NewCardTable) up:
     // charges member credit for pay mode 10, deposits (money and time cards
     // through DepositToCard; package cards into their accounts), writes the
-    // bill, charges the bank card for pay mode 6 when the terminal is in use,
-    // writes the pay line when money was paid, and gives the bonus points.
-    // All of it is one unit: a refusal (false with the message) or an error
-    // (raised) leaves none of it, and a bank-card sale already made is voided.
-    // Pay mode 0 is booked as cash. Afterwards the card-money figures of the
-    // day are refreshed.
+    // bill, writes the pay line when money was paid (with the terminal's
+    // record of a bank-card sale), and gives the bonus points. All of it is
+    // one unit: a refusal (false with the message) or an error (raised)
+    // leaves none of it. The bank-card sale for pay mode 6 is made before the
+    // unit opens (MakeTopUpBankSale), or was made by the caller and is
+    // given as bankSale; the rollback of the unit voids it. Pay mode 0 is
+    // booked as cash. Afterwards the card-money figures of the day are
+    // refreshed.
     bool TopUpCard(const QStandardItemModel* cardTable, int row, int times, Money credited, Money paid,
                    int payMode, Money bonusPoints, const QStringList* depositLines, int& billId,
-                   QString& message);
+                   QString& message, const TTopUpBankSale* bankSale = nullptr);
     // The deposit of a money or time card: the detail id, or 0 with the
     // message when refused (nothing written then). A time card gets the
     // times the money buys, and its deposit counts in no balance.

@@ -4,6 +4,7 @@
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
+#include "core/dm_DAO_LedgerBook.h"
 #include "members/DM_Member.h"
 
 #include <QPointer>
@@ -66,42 +67,12 @@ int TDM_Member::ReverseCardCharge(int payMode, int cardId, int times, const QStr
 {
     TransactionGuard unit(db());
     if (detailId > 0) {
-        TDAOQuery acc(db(), QStringLiteral("select intAccountID from Member_AccountDetail where intID=:id"));
-        acc.bind(QStringLiteral("id"), detailId);
-        acc.open();
-        const int account = acc.next() ? acc.value(0).toInt() : 0;
-        acc.close();
-        TDAOQuery upd(db(), QStringLiteral("update Member_AccountDetail set intProperty=0 where intID=:id"));
-        upd.bind(QStringLiteral("id"), detailId);
-        upd.execute();
+        const int account = TLedgerBook(db()).UndoDetail(detailId);
         TDM_Member::StoredBalancesFollowRows(account);
     } else if (payMode == toInt(PayMode::MemberCard)) {
         // Only this card's sale debits of this bill.
-        TDAOQuery accounts(db(), QStringLiteral("select distinct d.intAccountID from Member_AccountDetail d"
-                                                " inner join Member_Account a on a.intID=d.intAccountID"
-                                                " where a.intMemberCardID=:card and d.vhrOPKey=:key"
-                                                " and d.vhrOPType=:op and d.intDataType=:type"
-                                                " and d.intProperty=-1"));
-        accounts.bind(QStringLiteral("card"), cardId);
-        accounts.bind(QStringLiteral("key"), billCode);
-        accounts.bind(QStringLiteral("op"), kSaleCharge);
-        accounts.bind(QStringLiteral("type"), kConsumption);
-        accounts.open();
-        QList<int> moved;
-        while (accounts.next())
-            moved << accounts.value(0).toInt();
-        accounts.close();
-        for (const int account : moved) {
-            TDAOQuery upd(db(), QStringLiteral("update Member_AccountDetail set intProperty=0"
-                                               " where intAccountID=:acc and vhrOPKey=:key and vhrOPType=:op"
-                                               " and intDataType=:type and intProperty=-1"));
-            upd.bind(QStringLiteral("acc"), account);
-            upd.bind(QStringLiteral("key"), billCode);
-            upd.bind(QStringLiteral("op"), kSaleCharge);
-            upd.bind(QStringLiteral("type"), kConsumption);
-            upd.execute();
+        for (const int account : TLedgerBook(db()).UndoCardMovements(cardId, billCode, kSaleCharge, kConsumption))
             TDM_Member::StoredBalancesFollowRows(account);
-        }
     } else if (payMode == toInt(PayMode::TimesCard)) {
         TDAOQuery upd(db(), QStringLiteral("update Member_CardInfo set intTime=coalesce(intTime, 0) + :times"
                                            " where intID=:id and (intStatus is null or intStatus=0)"));

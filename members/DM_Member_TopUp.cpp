@@ -6,9 +6,11 @@
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/Messenger.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
+#include "core/dm_DAO_LedgerBook.h"
 #include "core/vx_StrTools.h"
 #include "devices/dm_BankPosMachine.h"
 #include "members/DM_Member.h"
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QStandardItemModel>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -58,36 +61,6 @@ QString nextCode(const QString& sql)
         RaiseError(QStringLiteral("编码已用完(%1位),不能再生成新的编码").arg(kCodeWidth));
     return code;
 }
-
-// A bank-card sale made during a top-up, voided unless the top-up is kept.
-class PosSale
-{
-public:
-    ~PosSale()
-    {
-        if (m_charged && !m_kept) {
-            try {
-                dm_BankPosMachine->CancelConsume(m_billCode, m_amount);
-            } catch (const std::exception&) {
-            }
-        }
-    }
-    int Charge(const QString& billCode, Money amount)
-    {
-        const int record = dm_BankPosMachine->Consume(billCode, amount);
-        m_charged = true;
-        m_billCode = billCode;
-        m_amount = amount;
-        return record;
-    }
-    void Keep() { m_kept = true; }
-
-private:
-    bool m_charged = false;
-    bool m_kept = false;
-    QString m_billCode;
-    Money m_amount;
-};
 
 // "1,234.50"
 QString numberText(Money amount)
@@ -212,21 +185,18 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
         balance += credited;
         newBalance = balance;
     }
-    TDAOQuery detail(dbMemberTopUp(),
-                     QStringLiteral("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType,"
-                                    " vhrOPKey, intProperty, decFundMoney, decAccountMoney, intAccountTime,"
-                                    " vhrOPMan, dtmOPDateTime) values (:account, 1, '账户充值', :key,"
-                                    " :property, :fund, :money, :times, :man, :time)"));
-    detail.bind(QStringLiteral("account"), found.first().first);
-    detail.bind(QStringLiteral("key"), billCode);
-    detail.bind(QStringLiteral("property"), timeCard ? 0 : 1);
-    detail.bind(QStringLiteral("fund"), paid.toVariant());
-    detail.bind(QStringLiteral("money"), credited.toVariant());
-    detail.bind(QStringLiteral("times"), timesGiven);
-    detail.bind(QStringLiteral("man"), operatorNameMemberTopUp());
-    detail.bind(QStringLiteral("time"), now());
-    detail.execute();
-    const int id = int(detail.lastInsertId());
+    TLedgerDetail detail;
+    detail.accountId = found.first().first;
+    detail.dataType = toInt(AccountDetailType::Deposit);
+    detail.opType = QStringLiteral("账户充值");
+    detail.key = billCode;
+    detail.property = timeCard ? 0 : 1;
+    detail.fundMoney = paid.toVariant();
+    detail.accountMoney = credited.toVariant();
+    detail.accountTime = timesGiven;
+    detail.opMan = operatorNameMemberTopUp();
+    detail.time = now();
+    const int id = TLedgerBook(dbMemberTopUp()).AddDetail(detail);
     if (!timeCard)
         StoredBalancesFollowRows(found.first().first);
     unit.commit();
@@ -262,9 +232,43 @@ int TDM_Member::WriteTopUpBill(const TTopUpBill& bill)
     return int(q.lastInsertId());
 }
 
+TDM_Member::TTopUpBankSale TDM_Member::MakeTopUpBankSale(int payMode, Money paid, const QString& billCode)
+{
+    TTopUpBankSale sale;
+    if (payMode != toInt(PayMode::BankCard) || !(paid > Money()) || !dm_BankPosMachine ||
+        !dm_BankPosMachine->IsEnabled())
+        return sale;
+    if (TransactionGuard::isOpen(dbMemberTopUp()))
+        RaiseError(QStringLiteral("银行卡消费不能在未完成的数据保存中进行"));
+    sale.BillCode = billCode.isEmpty() ? NextTopUpBillCode() : billCode;
+    sale.Amount = paid;
+    sale.RecordId = dm_BankPosMachine->Consume(sale.BillCode, paid);
+    sale.Made = true;
+    return sale;
+}
+
+void TDM_Member::VoidTopUpBankSale(const TTopUpBankSale& sale)
+{
+    if (!sale.Made || !dm_BankPosMachine)
+        return;
+    try {
+        dm_BankPosMachine->CancelConsume(sale.BillCode, sale.Amount);
+    } catch (const std::exception& e) {
+        Messenger().showMessage(QStringLiteral("保存未完成,银行卡消费%1元撤销失败,请在Pos机上撤销: ")
+                                    .arg(sale.Amount.toString()) +
+                                ErrorText(e));
+    }
+}
+
+void TDM_Member::VoidTopUpBankSaleOnRollback(const TTopUpBankSale& sale)
+{
+    if (sale.Made)
+        TransactionGuard::onRollback(dbMemberTopUp(), [sale] { VoidTopUpBankSale(sale); });
+}
+
 bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int times, Money credited,
                            Money paid, int payMode, Money bonusPoints, const QStringList* depositLines,
-                           int& billId, QString& message)
+                           int& billId, QString& message, const TTopUpBankSale* bankSale)
 {
     billId = 0;
     message.clear();
@@ -283,9 +287,28 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     bill.Credited = credited;
     bill.Times = times;
 
-    PosSale posSale;
-    TransactionGuard unit(dbMemberTopUp());
+    // The terminal exchange comes first: no unit is open while the cashier
+    // waits for the terminal, and the terminal's records are committed on
+    // their own.
+    TTopUpBankSale own;
+    if (!bankSale)
+        own = MakeTopUpBankSale(payMode, paid);
+    const TTopUpBankSale& sale = bankSale ? *bankSale : own;
+    std::optional<TransactionGuard> unit;
+    try {
+        unit.emplace(dbMemberTopUp());
+    } catch (...) {
+        if (!bankSale)
+            VoidTopUpBankSale(own);
+        throw;
+    }
+    if (!bankSale)
+        VoidTopUpBankSaleOnRollback(own);
     bill.Code = NextTopUpBillCode();
+    if (sale.Made && bill.Code != sale.BillCode) {
+        message = QStringLiteral("充值单号%1已被其他收银台使用,请重新充值").arg(sale.BillCode);
+        return false;
+    }
 
     int creditDetail = 0;
     if (payMode == toInt(PayMode::MemberCredit)) {
@@ -329,9 +352,7 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     }
 
     if (paid > Money()) {
-        int posRecord = 0;
-        if (payMode == toInt(PayMode::BankCard) && dm_BankPosMachine && dm_BankPosMachine->IsEnabled())
-            posRecord = posSale.Charge(bill.Code, paid);
+        const int posRecord = sale.Made ? sale.RecordId : 0;
         if (dm_DAO->AddTopUpPayDetail(newBill, payMode, paid, depositDetail, creditDetail, posRecord) <= 0) {
             message = QStringLiteral("充值结算失败");
             return false;
@@ -342,8 +363,7 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
                                                bonusPoints, pointsBefore);
     const QDateTime day = bill.CreateTime;
     TransactionGuard::afterCommit(dbMemberTopUp(), [this, day] { StartBusinessDayRefresh(kCardMoneyGroup, day); });
-    unit.commit();
-    posSale.Keep();
+    unit->commit();
     billId = newBill;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/DbTime.h"
+#include "core/dm_DAO_LedgerBook.h"
 #include "core/SqlDates.h"
 #include "core/StrTools.h"
 #include "members/DM_Model_Member.h"
@@ -258,12 +259,13 @@ void TDM_Model_Member::LoadCardTypeTotals(QStandardItemModel* table)
     MemoryTable::Empty(table);
     // Per usable card: a money card's accounts are linked by card id, a
     // package card's through its account set; a time card counts its times.
-    const QString linked = QStringLiteral("(select sum(d.intProperty * d.%1) from Member_Account x"
-                                          " join Member_AccountDetail d on d.intAccountID = x.intID"
-                                          " where x.intMemberCardID = c.intID)");
-    const QString package = QStringLiteral("(select sum(d.intProperty * d.%1) from Card_AccountSet s"
-                                           " join Member_AccountDetail d on d.intAccountID = s.intAccountID"
-                                           " where s.intCardID = c.intID)");
+    const QString card = QStringLiteral("c.intID");
+    const auto linked = [&card](const char* column) {
+        return TLedgerBook::CardMovementsSum(card, QLatin1String(column));
+    };
+    const auto package = [&card](const char* column) {
+        return TLedgerBook::PackageMovementsSum(card, QLatin1String(column));
+    };
     const QString sql =
         QStringLiteral(
             "select a.vhrCode, a.vhrName, a.intSaleType, t.intCardCount, t.decSurplus, t.decTimeSurplus,"
@@ -278,10 +280,8 @@ void TDM_Model_Member::LoadCardTypeTotals(QStandardItemModel* table)
             " from Member_CardInfo c where (c.intStatus is null or c.intStatus = 0)"
             " group by c.intCardTypeID) t on t.intCardTypeID = a.intID"
             " where (a.intIsStop is null or a.intIsStop = 0) order by a.intShowNO, a.vhrCode")
-            .arg(linked.arg(QStringLiteral("decAccountMoney")),
-                 package.arg(QStringLiteral("decAccountMoney")),
-                 package.arg(QStringLiteral("decAccountTime")), linked.arg(QStringLiteral("decFundMoney")),
-                 package.arg(QStringLiteral("decFundMoney")));
+            .arg(linked("decAccountMoney"), package("decAccountMoney"), package("decAccountTime"),
+                 linked("decFundMoney"), package("decFundMoney"));
     TDAOQuery q(dbMemberCardMoney(), sql);
     q.open();
     const QStringList fields = CardTypeTotalFields();

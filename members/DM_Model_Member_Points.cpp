@@ -9,6 +9,7 @@
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
+#include "core/dm_DAO_LedgerBook.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
@@ -30,22 +31,8 @@ constexpr int kPointsAccount = int(MemberAccountType::Points);
 // their balance. The accounts are those the sub-select names.
 void emptyAccounts(const QString& accountsSql, const QVariantMap& values)
 {
-    const QString details =
-        QStringLiteral("select intID from Member_AccountDetail where intAccountID in (%1)").arg(accountsSql);
-    const QStringList statements = {
-        QStringLiteral(
-            "delete from member_accountpaymoneydetails where intADID in (%1) or intPayADID in (%1)")
-            .arg(details),
-        QStringLiteral("delete from Member_AccountDetail where intAccountID in (%1)").arg(accountsSql),
-        QStringLiteral("update Member_Account set decMoneySurplus = null where intID in (%1)")
-            .arg(accountsSql)};
     TransactionGuard unit(dbMemberPoints());
-    for (const QString& sql : statements) {
-        TDAOQuery q(dbMemberPoints(), sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            q.Params().setValue(QLatin1Char(':') + it.key(), it.value());
-        q.execute();
-    }
+    TLedgerBook(dbMemberPoints()).EmptyAccounts(accountsSql, values);
     unit.commit();
 }
 
@@ -396,17 +383,17 @@ int TDM_Model_Member::AddWithdrawalDetail(int cardId, const QString& billCode, M
 {
     TransactionGuard unit(dbMemberPoints());
     const int account = dm_DAO->EnsureCardMoneyAccount(cardId);
-    TDAOQuery q(dbMemberPoints(), QStringLiteral(
-                          "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
-                          " intProperty, decFundMoney, decAccountMoney, vhrOPMan, dtmOPDateTime)"
-                          " values (:account, 2, '账户取款', :key, -1, :money, :money, :man, :time)"));
-    q.bind(QStringLiteral("account"), account);
-    q.bind(QStringLiteral("key"), billCode);
-    q.bind(QStringLiteral("money"), amount.toVariant());
-    q.bind(QStringLiteral("man"), DMSys->CurrentUser().UserName);
-    q.bind(QStringLiteral("time"), DMSys->GetNow());
-    q.execute();
-    const int id = int(q.lastInsertId());
+    TLedgerDetail detail;
+    detail.accountId = account;
+    detail.dataType = toInt(AccountDetailType::Withdrawal);
+    detail.opType = QStringLiteral("账户取款");
+    detail.key = billCode;
+    detail.property = -1;
+    detail.fundMoney = amount.toVariant();
+    detail.accountMoney = amount.toVariant();
+    detail.opMan = DMSys->CurrentUser().UserName;
+    detail.time = DMSys->GetNow();
+    const int id = TLedgerBook(dbMemberPoints()).AddDetail(detail);
     TDM_Member::StoredBalancesFollowRows(account);
     unit.commit();
     return id;

@@ -1,21 +1,12 @@
 #include "platform/HY14sProtocol.h"
 
+#include "platform/HexDigits.h"
+
 namespace {
 
 QByteArray hexByte(quint8 b)
 {
     return QByteArray(1, char(b)).toHex().toUpper();
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // The byte of the two digits at position i; -1 when they are not two hex
@@ -24,9 +15,7 @@ int pairAt(const QByteArray& text, qsizetype i)
 {
     if (i + 1 >= text.size())
         return -1;
-    const int hi = hexDigit(text[i]);
-    const int lo = hexDigit(text[i + 1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    return HexDigits::Pair(text[i], text[i + 1]);
 }
 
 } // namespace

@@ -1,22 +1,8 @@
 #include "platform/SimMifareCard.h"
 
+#include "platform/HexDigits.h"
+
 #include <QStringList>
-
-namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
-} // namespace
 
 TSimMifareCard TSimMifareCard::Blank(quint32 serial)
 {
@@ -106,11 +92,10 @@ std::optional<TSimMifareCard> TSimMifareCard::FromImageText(const QString& text)
         if (block >= Mifare::BlockCount || line.size() != 2 * Mifare::BlockSize)
             return std::nullopt;
         for (int i = 0; i < Mifare::BlockSize; ++i) {
-            const int hi = hexValue(line[2 * i]);
-            const int lo = hexValue(line[2 * i + 1]);
-            if (hi < 0 || lo < 0)
+            const int byte = HexDigits::Pair(line[2 * i], line[2 * i + 1]);
+            if (byte < 0)
                 return std::nullopt;
-            card.m_blocks[block][i] = quint8(hi * 16 + lo);
+            card.m_blocks[block][i] = quint8(byte);
         }
         ++block;
     }

@@ -17,15 +17,7 @@
 
 namespace {
 
-constexpr int kCash = int(PayMode::Cash);
-constexpr int kStoredValue = int(PayMode::MemberCard);
-constexpr int kPoints = int(PayMode::Points);
-constexpr int kOldTimeCard = int(PayMode::TimesCard);
-constexpr int kCoupon = int(PayMode::Coupon);
-constexpr int kBankCard = int(PayMode::BankCard);
-constexpr int kCounted = int(PayMode::CountedSettlement);
-constexpr int kFree = int(PayMode::FreeBill);
-constexpr int kCredit = int(PayMode::MemberCredit);
+using namespace PayModeCodes;
 
 // Line type of a sale bill's payment lines.
 constexpr int kSaleLine = 1;

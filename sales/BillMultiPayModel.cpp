@@ -9,14 +9,7 @@
 
 namespace {
 
-constexpr int kBillMultiPayModelCash = int(PayMode::Cash);
-constexpr int kBillMultiPayModelStoredValue = int(PayMode::MemberCard);
-constexpr int kBillMultiPayModelPoints = int(PayMode::Points);
-constexpr int kBillMultiPayModelOldTimeCard = int(PayMode::TimesCard);
-constexpr int kBillMultiPayModelCoupon = int(PayMode::Coupon);
-constexpr int kBillMultiPayModelCounted = int(PayMode::CountedSettlement);
-constexpr int kBillMultiPayModelFree = int(PayMode::FreeBill);
-constexpr int kBillMultiPayModelCredit = int(PayMode::MemberCredit);
+using namespace PayModeCodes;
 
 const QString kAmountNotPositive = QStringLiteral("输入金额不能小于等于零");
 const QString kAboveUnpaid = QStringLiteral("支付金额应该小于未结金额");
@@ -173,12 +166,12 @@ TPickList TBillMultiPayModel::OfferedPayModes() const
     for (int i = 0; i < m_payModes.count(); ++i) {
         const int mode = m_payModes.idAt(i);
         bool offer = false;
-        if (mode == kBillMultiPayModelOldTimeCard)
+        if (mode == kOldTimeCard)
             offer = timesToSettle;
         else if (!moneyToCollect)
-            offer = mode == kBillMultiPayModelCounted && package && m_totals.intShouldItemTimePayItems > 0;
+            offer = mode == kCounted && package && m_totals.intShouldItemTimePayItems > 0;
         else
-            offer = mode != kBillMultiPayModelCounted || package;
+            offer = mode != kCounted || package;
         if (offer)
             offered.append(m_payModes.textAt(i), mode);
     }
@@ -212,7 +205,7 @@ int TBillMultiPayModel::AppendLine()
 void TBillMultiPayModel::DeleteLine(int i)
 {
     const TPayLine l = m_lines.at(i);
-    if (l.intPayMode == kBillMultiPayModelCounted && l.intTimeCardID) {
+    if (l.intPayMode == kCounted && l.intTimeCardID) {
         bool changed = false;
         for (TTimePayableEntry& e : m_payable)
             if (e.intPayDetailID == l.intID) {
@@ -246,29 +239,29 @@ void TBillMultiPayModel::SetPayMode(int i, int mode)
     if (readOnly)
         return;
     TPayLine& l = line(i);
-    if (mode == kBillMultiPayModelCounted) {
+    if (mode == kCounted) {
         for (const TPayLine& other : m_lines)
-            if (other.intID != l.intID && other.intPayMode != 0 && other.intPayMode != kBillMultiPayModelCounted)
+            if (other.intID != l.intID && other.intPayMode != 0 && other.intPayMode != kCounted)
                 RaiseError(QStringLiteral("次卡必须最先进行结算"));
     }
-    if (mode == kBillMultiPayModelOldTimeCard && m_totals.intShouldPayTime_Old <= 0)
+    if (mode == kOldTimeCard && m_totals.intShouldPayTime_Old <= 0)
         RaiseError(QStringLiteral("无未结算的次数"));
 
     l.intPayMode = mode;
-    if (mode == kBillMultiPayModelCredit)
+    if (mode == kCredit)
         l.intShouldCheckAuthor = 1;
     if (m_ready) {
         const int moneyCard = m_totals.intCurrMoneyCardID;
         const int package = m_totals.intCurrAvailableCardID;
-        if ((mode == kBillMultiPayModelStoredValue || mode == kBillMultiPayModelPoints) && moneyCard &&
+        if ((mode == kStoredValue || mode == kPoints) && moneyCard &&
             !cardUsedByOtherLine(l.intID, mode, moneyCard))
             loadMoneyCard(i, moneyCard, false);
-        else if ((mode == kBillMultiPayModelStoredValue || mode == kBillMultiPayModelPoints || mode == kBillMultiPayModelCounted) && package &&
+        else if ((mode == kStoredValue || mode == kPoints || mode == kCounted) && package &&
                  !cardUsedByOtherLine(l.intID, mode, package))
             loadMoneyCard(i, package, true);
-        else if (mode == kBillMultiPayModelFree && autoAmounts)
+        else if (mode == kFree && autoAmounts)
             setAutoAmount(line(i), LineMaximum(i));
-        else if (mode == kBillMultiPayModelOldTimeCard && m_totals.intCurrTimeCardID)
+        else if (mode == kOldTimeCard && m_totals.intCurrTimeCardID)
             SetTimeCard(i, m_totals.intCurrTimeCardID);
     }
     post(i);
@@ -317,15 +310,15 @@ void TBillMultiPayModel::loadMoneyCard(int i, int cardId, bool package)
     }
     if (package)
         l.intAvailableCardID = cardId;
-    if (l.intPayMode == kBillMultiPayModelStoredValue || l.intPayMode == kBillMultiPayModelPoints || !package)
+    if (l.intPayMode == kStoredValue || l.intPayMode == kPoints || !package)
         l.intMoneyCardID = cardId;
 
     if (!m_ready || readOnly || !autoAmounts)
         return;
     const Money maximum = LineMaximum(i);
-    if (l.intPayMode == kBillMultiPayModelStoredValue)
+    if (l.intPayMode == kStoredValue)
         setAutoAmount(l, std::min(availableStoredValue(l), maximum));
-    else if (l.intPayMode == kBillMultiPayModelPoints)
+    else if (l.intPayMode == kPoints)
         setAutoAmount(l, std::min(PointsValue(l.decCentSurplus), maximum));
 }
 
@@ -347,7 +340,7 @@ void TBillMultiPayModel::SetAvailableCard(int i, int cardId)
     if (!m_ready)
         return;
     const int mode = line(i).intPayMode;
-    if (cardId == 0 || (mode != kBillMultiPayModelStoredValue && mode != kBillMultiPayModelPoints && mode != kBillMultiPayModelCounted)) {
+    if (cardId == 0 || (mode != kStoredValue && mode != kPoints && mode != kCounted)) {
         line(i).intAvailableCardID = cardId;
         post(i);
         return;
@@ -375,7 +368,7 @@ void TBillMultiPayModel::SetTimeCard(int i, int cardId)
         l.vhrCardCode = s.Value(QStringLiteral("sCardNo"));
     }
     l.intTimeCardID = cardId;
-    if (l.intPayMode == kBillMultiPayModelOldTimeCard && !readOnly && autoAmounts) {
+    if (l.intPayMode == kOldTimeCard && !readOnly && autoAmounts) {
         const int toSettle = NonPayTimeOld() + l.intPayTime.value_or(0);
         if (toSettle > 0 && l.intCardSurplusTime >= toSettle) {
             l.intPayTime = toSettle;
@@ -447,13 +440,13 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
         RaiseError(message);
     };
 
-    if (mode != kBillMultiPayModelOldTimeCard && mode != kBillMultiPayModelCounted && amount <= Money())
+    if (mode != kOldTimeCard && mode != kCounted && amount <= Money())
         RaiseError(kAmountNotPositive);
 
-    if (mode == kBillMultiPayModelCash) {
+    if (mode == kCash) {
         l.decCashMoney = amount;
         l.decPayMoney = amount >= maximum ? maximum : amount;
-    } else if (mode == kBillMultiPayModelCoupon) {
+    } else if (mode == kCoupon) {
         Money worth = amount;
         if (couponConversion && m_totals.decBeforePreferentMoney > Money())
             worth = amount.mulRatio(m_totals.decShouldPayMoney.raw(), m_totals.decBeforePreferentMoney.raw())
@@ -462,7 +455,7 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
             resetToZero(QStringLiteral("优惠券金额不得大于优惠前的金额"));
         l.decCashMoney = amount;
         l.decPayMoney = worth;
-    } else if (mode == kBillMultiPayModelCredit) {
+    } else if (mode == kCredit) {
         const auto& limit = l.decMemberCreditAccountLimit;
         if (limit && amount > *limit + l.decMemberCreditAccountSurplus)
             RaiseError(QStringLiteral("该会员挂账额度不足"));
@@ -472,13 +465,13 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
         l.decCashMoney = amount;
         l.decPayMoney = amount;
     } else {
-        if (mode == kBillMultiPayModelStoredValue && amount > availableStoredValue(l))
+        if (mode == kStoredValue && amount > availableStoredValue(l))
             putBack(QStringLiteral("卡内余额不足或信用额的不足"));
-        if (mode == kBillMultiPayModelPoints && amount > PointsValue(l.decCentSurplus))
+        if (mode == kPoints && amount > PointsValue(l.decCentSurplus))
             putBack(QStringLiteral("卡内积分余额不足"));
         if (amount > maximum)
             putBack(kAboveUnpaid);
-        if (mode == kBillMultiPayModelFree && amount < maximum)
+        if (mode == kFree && amount < maximum)
             resetToZero(QStringLiteral("使用“免单”方式结算时需要将未结金额一次结清"));
         l.decCashMoney = amount;
         l.decPayMoney = amount;
@@ -509,15 +502,15 @@ void TBillMultiPayModel::post(int i)
 {
     TPayLine& l = line(i);
     if (l.PayMoney() > Money() || l.intPayTime.value_or(0) > 0 ||
-        (l.intPayMode == kBillMultiPayModelCounted && l.decPayTime.value_or(0) > 0))
+        (l.intPayMode == kCounted && l.decPayTime.value_or(0) > 0))
         l.bitPayComplete = true;
 
     if (m_ready && l.intPayMode != 0 && l.bitPayComplete) {
         const Money pay = l.PayMoney();
-        if (l.intPayMode == kBillMultiPayModelPoints) {
+        if (l.intPayMode == kPoints) {
             l.decRealMoney = pay;
             l.decAccountMoney = Money();
-        } else if (l.intPayMode != kBillMultiPayModelOldTimeCard && l.intPayMode != kBillMultiPayModelCounted) {
+        } else if (l.intPayMode != kOldTimeCard && l.intPayMode != kCounted) {
             l.decRealMoney = pay;
             l.decAccountMoney = pay;
         }
@@ -525,13 +518,13 @@ void TBillMultiPayModel::post(int i)
             const int card =
                 m_totals.intCurrMoneyCardID ? m_totals.intCurrMoneyCardID : m_totals.intCurrAvailableCardID;
             Money points;
-            if (l.intPayMode != kBillMultiPayModelOldTimeCard && card)
+            if (l.intPayMode != kOldTimeCard && card)
                 OnAwardPoints(true, l.intPayMode, &points, l.decRealMoney, pay, card);
             l.decAddCent = points;
         }
-        if (l.intPayMode != kBillMultiPayModelStoredValue && l.intPayMode != kBillMultiPayModelPoints)
+        if (l.intPayMode != kStoredValue && l.intPayMode != kPoints)
             l.intMoneyCardID = 0;
-        if (l.intPayMode != kBillMultiPayModelOldTimeCard && l.intPayMode != kBillMultiPayModelCounted)
+        if (l.intPayMode != kOldTimeCard && l.intPayMode != kCounted)
             l.intTimeCardID = 0;
     }
     refreshRef(l);
@@ -543,11 +536,11 @@ void TBillMultiPayModel::refreshRef(const TPayLine& l)
     TPayLineRef ref;
     ref.intID = l.intID;
     ref.intPayMode = l.intPayMode;
-    if (l.intPayMode == kBillMultiPayModelStoredValue || l.intPayMode == kBillMultiPayModelPoints)
+    if (l.intPayMode == kStoredValue || l.intPayMode == kPoints)
         ref.intCardID = l.intMoneyCardID;
-    else if (l.intPayMode == kBillMultiPayModelOldTimeCard || l.intPayMode == kBillMultiPayModelCounted)
+    else if (l.intPayMode == kOldTimeCard || l.intPayMode == kCounted)
         ref.intCardID = l.intTimeCardID;
-    if (l.intPayMode == kBillMultiPayModelCredit)
+    if (l.intPayMode == kCredit)
         ref.intMemberID = l.intCreditMemberID;
     for (TPayLineRef& r : m_refs)
         if (r.intID == l.intID) {
@@ -581,13 +574,13 @@ void TBillMultiPayModel::refreshSums()
 Money TBillMultiPayModel::AfterPayCardSurplusMoney(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    return l.intPayMode == kBillMultiPayModelStoredValue ? l.decCardSurplusMoney - l.PayMoney() : Money();
+    return l.intPayMode == kStoredValue ? l.decCardSurplusMoney - l.PayMoney() : Money();
 }
 
 Money TBillMultiPayModel::AfterPayCardCreditSurplus(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kBillMultiPayModelStoredValue)
+    if (l.intPayMode != kStoredValue)
         return Money();
     const Money after = AfterPayCardSurplusMoney(i);
     return after.isNegative() ? l.decMoneyCardCreditMoney + after : l.decMoneyCardCreditMoney;
@@ -596,7 +589,7 @@ Money TBillMultiPayModel::AfterPayCardCreditSurplus(int i) const
 int TBillMultiPayModel::AfterPayTimeCardSurplusTime(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kBillMultiPayModelOldTimeCard)
+    if (l.intPayMode != kOldTimeCard)
         return 0;
     return l.bitPayComplete ? l.intCardSurplusTime - l.intPayTime.value_or(0) : l.intCardSurplusTime;
 }
@@ -604,7 +597,7 @@ int TBillMultiPayModel::AfterPayTimeCardSurplusTime(int i) const
 double TBillMultiPayModel::CentDesc(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kBillMultiPayModelPoints || pointsRate == 0)
+    if (l.intPayMode != kPoints || pointsRate == 0)
         return 0;
     return l.PayMoney().toDouble() / pointsRate;
 }
@@ -612,14 +605,14 @@ double TBillMultiPayModel::CentDesc(int i) const
 double TBillMultiPayModel::AfterPayCentSurplus(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    if (l.intPayMode != kBillMultiPayModelPoints)
+    if (l.intPayMode != kPoints)
         return 0;
     return l.decCentSurplus.toDouble() - CentDesc(i);
 }
 
 Money TBillMultiPayModel::AfterPayCentSurplusMoney(int i) const
 {
-    if (m_lines.at(i).intPayMode != kBillMultiPayModelPoints)
+    if (m_lines.at(i).intPayMode != kPoints)
         return Money();
     return PointsValue(Money::fromDouble(AfterPayCentSurplus(i)));
 }
@@ -627,7 +620,7 @@ Money TBillMultiPayModel::AfterPayCentSurplusMoney(int i) const
 Money TBillMultiPayModel::AfterPayMCASurplus(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    return l.intPayMode == kBillMultiPayModelCredit ? l.decMemberCreditAccountSurplus - l.PayMoney() : Money();
+    return l.intPayMode == kCredit ? l.decMemberCreditAccountSurplus - l.PayMoney() : Money();
 }
 
 // ---------------------------------------------------------------- time items

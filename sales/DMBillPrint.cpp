@@ -60,12 +60,8 @@ QString formatValue(const QVariant& value, const QString& format)
         return m.toString(2);
     if (format == QLatin1String("#,##0.00"))
         return QLocale(QLocale::English, QLocale::UnitedStates).toString(m.toDouble(), 'f', 2);
-    if (format == QLatin1String("0.##")) {
-        QString t = QString::number(m.toDouble(), 'f', 2);
-        while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
-            t.chop(1);
-        return t;
-    }
+    if (format == QLatin1String("0.##"))
+        return TrimmedNumberText(QString::number(m.toDouble(), 'f', 2));
     return value.toString();
 }
 

@@ -372,14 +372,7 @@ void TSaleBillBuyer::ReapplyDefaultDiscounts()
 
 QString TSaleBillBuyer::DisplayText(Money receivable)
 {
-    QString text = receivable.toString(2);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    return receivable.toTrimmedString(2);
 }
 
 void TSaleBillBuyer::ShowReceivable(Money receivable)

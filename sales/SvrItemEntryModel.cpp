@@ -2,6 +2,7 @@
 
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
+#include "core/Money.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/TransactionGuard.h"
@@ -31,14 +32,7 @@ private:
 
 QString numberText(double v, int maxDecimals)
 {
-    QString s = QString::number(v, 'f', maxDecimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    return TrimmedNumberText(QString::number(v, 'f', maxDecimals));
 }
 
 std::optional<double> optDoubleSvrItemEntryModel(const QVariant& v)

@@ -6,6 +6,7 @@
 #include "cards/CardDayDeposits.h"
 #include "cards/CardDepositWithdrawal.h"
 #include "cards/dm_AccountMgr.h"
+#include "core/TransactionGuard.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/TestSql.h"
 #include "devices/tests/PosTestRig.h"
@@ -95,6 +96,7 @@ private slots:
     void refusedDeposits_data();
     void refusedDeposits();
     void depositIsOneUnitWithItsRecords();
+    void bankSaleVoidedWhenDepositFails();
     void memberCreditNeedsAdministrator();
     void withdrawals_data();
     void withdrawals();
@@ -268,6 +270,32 @@ void tst_CardDepositWithdrawal::depositIsOneUnitWithItsRecords()
              QStringLiteral("提成写入失败"));
     QCOMPARE(count("SaveMoneyBill") + count("Card_OperateRecords") + count("Sale_BillPayDetails"), 0);
     QCOMPARE(count("Member_AccountDetail"), 1);
+}
+
+void tst_CardDepositWithdrawal::bankSaleVoidedWhenDepositFails()
+{
+    const Card c = newCard(1, 10);
+    auto card = record(c);
+    m_rig->pos->SignIn();
+    TCardDepositWithdrawal desk;
+    // Fails inside the unit, after the terminal approved the sale.
+    desk.EmitGains = [](int) { throw EKorvaneError(QStringLiteral("提成写入失败")); };
+    TCardDepositWithdrawal::TDepositResult result;
+    QString message;
+    QCOMPARE(ErrorOf([&] {
+                 desk.Deposit(card.get(), 0, {"C001", "100", "100", "", 6}, result, message);
+             }),
+             QStringLiteral("提成写入失败"));
+    const QList<QByteArray> requests = m_rig->terminal->Requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(QString::fromLatin1(requests.at(2).left(2)),
+             Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::SaleVoid));
+    // The terminal's records stay; nothing of the deposit does.
+    QCOMPARE(TestSql::rows("select intTransType, decMoney from Dev_PosMachineOperateRecord order by intID"),
+             QStringList({"1|100", "2|100"}));
+    QCOMPARE(count("SaveMoneyBill") + count("Card_OperateRecords") + count("Sale_BillPayDetails"), 0);
+    QCOMPARE(count("Member_AccountDetail"), 1);
+    QVERIFY(!TransactionGuard::isOpen(DMSys->Connection()));
 }
 
 void tst_CardDepositWithdrawal::memberCreditNeedsAdministrator()

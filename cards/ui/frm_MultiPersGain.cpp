@@ -2,6 +2,7 @@
 
 #include "core/Conversion.h"
 #include "core/Errors.h"
+#include "core/Money.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
@@ -21,12 +22,7 @@ QString shownNumber(const std::optional<double>& v)
 {
     if (!v || *v == 0)
         return QString();
-    QString text = QString::number(*v, 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return TrimmedNumberText(QString::number(*v, 'f', 2));
 }
 
 } // namespace

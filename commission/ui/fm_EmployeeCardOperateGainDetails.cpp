@@ -2,6 +2,7 @@
 
 #include "commission/ui/fm_ModifyCardOperateGainSetting.h"
 #include "core/Errors.h"
+#include "core/Money.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
@@ -29,12 +30,7 @@ QString money(const QVariant& v)
 {
     if (v.isNull() || v.toDouble() == 0)
         return QString();
-    QString text = QString::number(v.toDouble(), 'f', 2);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return TrimmedNumberText(QString::number(v.toDouble(), 'f', 2));
 }
 
 QTableWidget* listGrid(const QStringList& titles, QWidget* parent)

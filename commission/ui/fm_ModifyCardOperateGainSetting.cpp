@@ -27,14 +27,7 @@ QLineEdit* shownBox(const QString& text, QWidget* parent)
 // "0.##"
 QString baseText(Money m)
 {
-    QString text = m.toString(2);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
+    return m.toTrimmedString(2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Reading money from text: digits with an optional sign and point, and
-// commas only where they separate thousands.
+// commas only where they separate thousands. Writing it without trailing
+// zeros.
 #include "core/Money.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -13,6 +14,8 @@ class tst_Money : public QObject
 private slots:
     void parse_data();
     void parse();
+    void trimmedText_data();
+    void trimmedText();
 };
 
 void tst_Money::parse_data()
@@ -50,6 +53,48 @@ void tst_Money::parse()
         QCOMPARE(m.raw(), qint64(77));
     // A value read from a text column that does not convert reads 0.
     QCOMPARE(Money::fromVariant(QVariant(text)).raw(), ok ? raw : qint64(0));
+}
+
+void tst_Money::trimmedText_data()
+{
+    // Rows with money: its text with the decimals is the fixed text, and
+    // written trimmed it gives the trimmed text. Rows without only trim.
+    QTest::addColumn<QString>("fixed");
+    QTest::addColumn<bool>("money");
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("one zero") << "12.30" << true << qint64(123000) << 2 << "12.3";
+    QTest::newRow("whole") << "12.00" << true << qint64(120000) << 2 << "12";
+    QTest::newRow("nothing to trim") << "12.34" << true << qint64(123400) << 2 << "12.34";
+    QTest::newRow("four decimals") << "0.0500" << true << qint64(500) << 4 << "0.05";
+    QTest::newRow("smallest unit") << "0.0001" << true << qint64(1) << 4 << "0.0001";
+    QTest::newRow("tens keep their zero") << "10.00" << true << qint64(100000) << 2 << "10";
+    QTest::newRow("hundreds, no point") << "100" << true << qint64(1000000) << 0 << "100";
+    QTest::newRow("negative") << "-0.50" << true << qint64(-5000) << 2 << "-0.5";
+    QTest::newRow("zero") << "0.00" << true << qint64(0) << 2 << "0";
+    // Rounded to the decimals first, half away from zero.
+    QTest::newRow("half up") << "12.35" << true << qint64(123450) << 2 << "12.35";
+    QTest::newRow("rounds to a whole") << "13.00" << true << qint64(129990) << 2 << "13";
+    QTest::newRow("below a cent, negative") << "0.00" << true << qint64(-40) << 2 << "0";
+    QTest::newRow("negative zero text") << "-0.00" << false << qint64(0) << 2 << "0";
+    QTest::newRow("bare minus zero") << "-0" << false << qint64(0) << 0 << "0";
+    QTest::newRow("empty") << "" << false << qint64(0) << 0 << "";
+    QTest::newRow("six decimals") << "0.125000" << false << qint64(0) << 6 << "0.125";
+}
+
+void tst_Money::trimmedText()
+{
+    QFETCH(QString, fixed);
+    QFETCH(bool, money);
+    QFETCH(qint64, raw);
+    QFETCH(int, decimals);
+    QFETCH(QString, trimmed);
+    QCOMPARE(TrimmedNumberText(fixed), trimmed);
+    if (money) {
+        QCOMPARE(Money::fromRaw(raw).toString(decimals), fixed);
+        QCOMPARE(Money::fromRaw(raw).toTrimmedString(decimals), trimmed);
+    }
 }
 
 KORVANE_TEST_MAIN(tst_Money)

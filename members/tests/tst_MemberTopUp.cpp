@@ -85,6 +85,7 @@ private slots:
     void refusedTopUpsLeaveNothing_data();
     void refusedTopUpsLeaveNothing();
     void bankCardSaleVoidedWhenTopUpFails();
+    void bankCardRefusalBooksNothing();
     void bonusPoints();
     void receiptFields_data();
     void receiptFields();
@@ -243,9 +244,15 @@ void tst_MemberTopUp::refusedTopUpsLeaveNothing()
 
 void tst_MemberTopUp::bankCardSaleVoidedWhenTopUpFails()
 {
-    const Card c = newCard(1);
+    const Card c = newCard(1, 30);
     auto table = cardRow(c);
     m_rig->pos->SignIn();
+    // Every exchange with the terminal happens while no unit is open.
+    QList<bool> unitOpen;
+    m_rig->pos->CreateWaitView = [this, &unitOpen] {
+        unitOpen << TransactionGuard::isOpen(DMSys->Connection());
+        return std::make_unique<RecordingPosWait>(&m_rig->log);
+    };
     TestSql::exec("create trigger TR_Break before insert on Sale_BillPayDetails begin"
                   " select raise(abort, 'disk full'); end");
     int bill = 0;
@@ -256,17 +263,55 @@ void tst_MemberTopUp::bankCardSaleVoidedWhenTopUpFails()
              }).isEmpty());
     const QList<QByteArray> requests = m_rig->terminal->Requests();
     QCOMPARE(requests.size(), 3);
+    QCOMPARE(QString::fromLatin1(requests.at(1).left(2)), Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::Sale));
     QCOMPARE(QString::fromLatin1(requests.at(2).left(2)),
              Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::SaleVoid));
+    QCOMPARE(unitOpen, QList<bool>({false, false}));
+    // The terminal's records of the sale and of its void outlive the
+    // rolled-back top-up; the card keeps its balance.
+    QCOMPARE(TestSql::rows("select intTransType, vhrBillCode, decMoney from Dev_PosMachineOperateRecord"
+                           " order by intID"),
+             QStringList({"1|000001|80", "2|000001|80"}));
     QCOMPARE(count("SaveMoneyBill"), 0);
+    QCOMPARE(count("Member_AccountDetail"), 1);
+    QCOMPARE(MemoryTable::Value(cardRow(c).get(), 0, QStringLiteral("Balance")).toDouble(), 30.0);
+    QVERIFY(!TransactionGuard::isOpen(DMSys->Connection()));
 
     // Kept: the pay line carries the terminal's record.
     TestSql::exec("drop trigger TR_Break");
     QVERIFY(DM_Member->TopUpCard(table.get(), 0, 0, Money::fromInt(80), Money::fromInt(80), 6, Money(),
                                  nullptr, bill, message));
     QCOMPARE(m_rig->terminal->Calls(), 4);
-    QCOMPARE(TestSql::rows("select intPayMode, intPosOperateID > 0 from Sale_BillPayDetails"),
-             QStringList({"6|1"}));
+    QCOMPARE(unitOpen, QList<bool>({false, false, false}));
+    QCOMPARE(TestSql::rows("select p.intPayMode, r.intTransType, r.vhrBillCode from Sale_BillPayDetails p"
+                           " join Dev_PosMachineOperateRecord r on r.intID = p.intPosOperateID"),
+             QStringList({"6|1|000001"}));
+    QCOMPARE(MemoryTable::Value(cardRow(c).get(), 0, QStringLiteral("Balance")).toDouble(), 110.0);
+}
+
+void tst_MemberTopUp::bankCardRefusalBooksNothing()
+{
+    const Card c = newCard(1, 30);
+    auto table = cardRow(c);
+    m_rig->pos->SignIn();
+    QList<bool> unitOpen;
+    m_rig->pos->CreateWaitView = [this, &unitOpen] {
+        unitOpen << TransactionGuard::isOpen(DMSys->Connection());
+        return std::make_unique<RecordingPosWait>(&m_rig->log);
+    };
+    m_rig->terminal->SetAnswer(PosTestRig::Refuse(QStringLiteral("51"), QStringLiteral("余额不足")));
+    int bill = 0;
+    QString message;
+    const QString error = ErrorOf([&] {
+        DM_Member->TopUpCard(table.get(), 0, 0, Money::fromInt(80), Money::fromInt(80), 6, Money(), nullptr,
+                             bill, message);
+    });
+    QCOMPARE(error, QStringLiteral("Pos机消费失败"));
+    QCOMPARE(unitOpen, QList<bool>({false}));
+    QCOMPARE(m_rig->terminal->Requests().size(), 2); // sign-in and the refused sale, no void
+    QCOMPARE(count("Dev_PosMachineOperateRecord") + count("SaveMoneyBill") + count("Sale_BillPayDetails"), 0);
+    QCOMPARE(count("Member_AccountDetail"), 1);
+    QCOMPARE(bill, 0);
 }
 
 void tst_MemberTopUp::bonusPoints()

@@ -2,6 +2,7 @@
 
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
+#include "core/Money.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/SharedCodes.h"
@@ -45,12 +46,7 @@ public:
             return value.toDateTime().toString(m_timeColumn ? QStringLiteral("yyyy-MM-dd HH:mm")
                                                             : QStringLiteral("yyyy-MM-dd"));
         if (value.typeId() == QMetaType::Double) {
-            QString text = QString::number(std::round(value.toDouble() * 100.0) / 100.0, 'f', 2);
-            while (text.endsWith(QLatin1Char('0')))
-                text.chop(1);
-            if (text.endsWith(QLatin1Char('.')))
-                text.chop(1);
-            return text;
+            return TrimmedNumberText(QString::number(std::round(value.toDouble() * 100.0) / 100.0, 'f', 2));
         }
         return QStyledItemDelegate::displayText(value, locale);
     }

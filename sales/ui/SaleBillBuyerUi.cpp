@@ -2,6 +2,7 @@
 // field and its buttons, the member display, the customer chooser and the
 // customer display.
 #include "core/Money.h"
+#include "core/SharedCodes.h"
 #include "core/dm_DAO.h"
 #include "devices/ui/fm_EnrollSearch.h"
 #include "sales/DM_Sale.h"
@@ -25,20 +26,6 @@ QString groupedMoney(const QVariant& value)
     if (value.isNull())
         return QString();
     return QLocale(QLocale::Chinese, QLocale::China).toString(Money::fromVariant(value).toDouble(), 'f', 2);
-}
-
-QString saleTypeText(int saleType)
-{
-    switch (saleType) {
-    case 1:
-        return QStringLiteral("金额");
-    case 2:
-        return QStringLiteral("次卡");
-    case 3:
-        return QStringLiteral("套餐卡");
-    default:
-        return QString();
-    }
 }
 
 } // namespace
@@ -119,7 +106,7 @@ void TfrmSaleBill::showCard()
             ? QString()
             : QLocale(QLocale::Chinese, QLocale::China).toString(value("decJFRate").toDouble(), 'f', 2) +
                   QLatin1Char('%'));
-    set(QStringLiteral("消费方式"), saleTypeText(value("intSaleType").toInt()));
+    set(QStringLiteral("消费方式"), CardSaleTypeName(value("intSaleType").toInt()));
     const QString times =
         has && !value("intTime").isNull() ? QString::number(value("intTime").toInt()) : QString();
     set(QStringLiteral("剩余次数"), times);

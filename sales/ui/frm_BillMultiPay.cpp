@@ -23,15 +23,7 @@ TPaymentDialogs& PaymentDialogs()
 
 namespace {
 
-constexpr int kCash = int(PayMode::Cash);
-constexpr int kStoredValue = int(PayMode::MemberCard);
-constexpr int kPoints = int(PayMode::Points);
-constexpr int kOldTimeCard = int(PayMode::TimesCard);
-constexpr int kCoupon = int(PayMode::Coupon);
-constexpr int kBankCard = int(PayMode::BankCard);
-constexpr int kCounted = int(PayMode::CountedSettlement);
-constexpr int kFree = int(PayMode::FreeBill);
-constexpr int kCredit = int(PayMode::MemberCredit);
+using namespace PayModeCodes;
 
 const QString kRed = QStringLiteral("color: red;");
 
