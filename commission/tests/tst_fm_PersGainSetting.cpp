@@ -80,8 +80,23 @@ void tst_fm_PersGainSetting::modesAndColumns()
     QVERIFY(hidden(commissionRate) && !hidden(turnoverRate) && hidden(cost));
     QCOMPARE(window.Grid()->model()->headerData(turnoverRate, Qt::Horizontal, Qt::UserRole).toString(),
              QString("非指定客|业绩率 %"));
+    // Titles are banded by level; no column is frozen in turnover mode.
+    auto* titles = qobject_cast<TBandedHeaderView*>(window.Grid()->horizontalHeader());
+    QVERIFY(titles);
+    QCOMPARE(titles->LevelsOf(turnoverRate), QStringList({"非指定客", "业绩率 %"}));
+    QCOMPARE(GridFrozenCols(window.Grid()), 0);
     window.SetSettingMode(1);
     QVERIFY(!hidden(commissionRate) && hidden(turnoverRate) && !hidden(cost));
+    // In commission mode code, name and short code stay in place (the share
+    // column is hidden without item operations).
+    QCOMPARE(GridFrozenCols(window.Grid()), 4);
+    QTableView* frozen = GridFrozenView(window.Grid());
+    QVERIFY(frozen);
+    QList<int> shownFrozen;
+    for (int c = 0; c < frozen->model()->columnCount(); ++c)
+        if (!frozen->isColumnHidden(c))
+            shownFrozen << c;
+    QCOMPARE(shownFrozen, QList<int>({0, 1, 3}));
     window.SetItemTab(1);
     QCOMPARE(window.Grid()->model()->rowCount(), 1);
     QCOMPARE(window.CategoryBox()->itemText(0), QString("00000.全部"));
@@ -160,4 +175,6 @@ void tst_fm_PersGainSetting::showSettingsReturnsModeAndPush()
 KORVANE_TEST_MAIN(tst_fm_PersGainSetting)
 
 } // namespace tst_fm_PersGainSetting_unit
+#include "core/ui/BandedHeaderView.h"
+#include "core/ui/FrozenColumns.h"
 #include "tst_fm_PersGainSetting.moc"
