@@ -322,6 +322,13 @@ void tst_fm_ConsumeItemInput::frameGridAndGainDetails()
     QCOMPARE(dialog.windowTitle(), QString("服务项目(销售产品)员工提成明细"));
     QCOMPARE(dialog.Grid()->model()->rowCount(), 1);
     QVERIFY(dialog.Grid()->isColumnHidden(Tfm_BillGainDetails::ColTotalRate));
+    // Three-level titles: "提成比率" over its two columns under "员工提成".
+    auto* titles = qobject_cast<TBandedHeaderView*>(dialog.Grid()->horizontalHeader());
+    QVERIFY(titles);
+    QCOMPARE(titles->LevelCount(), 3);
+    const int fixedGain = int(dialog.Grid()->model()->columnCount()) - 2;
+    QCOMPARE(titles->LevelsOf(fixedGain), QStringList({"员工提成", "提成比率", "固定提成"}));
+    QCOMPARE(titles->BandRange(fixedGain, 1), qMakePair(fixedGain - 1, fixedGain));
     QCOMPARE(dialog.Footer()->item(0, Tfm_BillGainDetails::ColMoney)->text(), QString("100.00"));
     QCOMPARE(dialog.Footer()->item(0, Tfm_BillGainDetails::ColGainMoney)->text(), QString("0.00"));
     const QColor odd = dialog.Grid()->model()->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color();
@@ -331,4 +338,5 @@ void tst_fm_ConsumeItemInput::frameGridAndGainDetails()
 KORVANE_TEST_MAIN(tst_fm_ConsumeItemInput)
 
 } // namespace tst_fm_ConsumeItemInput_unit
+#include "core/ui/BandedHeaderView.h"
 #include "tst_fm_ConsumeItemInput.moc"
