@@ -9,6 +9,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/frm_DateRangePanel.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -211,5 +212,4 @@ void tst_CardOperateGainDetails::modifyKeepsOldRowsOnFailure()
 KORVANE_TEST_MAIN(tst_CardOperateGainDetails)
 
 } // namespace tst_CardOperateGainDetails_unit
-#include "core/ui/frm_DateRangePanel.h"
 #include "tst_CardOperateGainDetails.moc"

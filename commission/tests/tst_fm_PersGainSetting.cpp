@@ -7,6 +7,8 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/BandedHeaderView.h"
+#include "core/ui/FrozenColumns.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -175,6 +177,4 @@ void tst_fm_PersGainSetting::showSettingsReturnsModeAndPush()
 KORVANE_TEST_MAIN(tst_fm_PersGainSetting)
 
 } // namespace tst_fm_PersGainSetting_unit
-#include "core/ui/BandedHeaderView.h"
-#include "core/ui/FrozenColumns.h"
 #include "tst_fm_PersGainSetting.moc"

@@ -93,8 +93,7 @@ private slots:
         // The first frozen cell still shows the first column's colour.
         const QRect cell = frozen->visualRect(f.model.index(0, 0));
         const QPoint inCell = frozen->viewport()->mapTo(&f.grid, cell.center());
-        QCOMPARE(QColor(after.pixel(inCell)).hue(), QColor(before.pixel(inCell)).hue());
-        QCOMPARE(QColor(after.pixel(inCell)), f.model.item(0, 0)->background().color());
+        QCOMPARE(after.pixel(inCell), f.model.item(0, 0)->background().color().rgb());
     }
 
     void followsRowsColumnsAndModel()

@@ -92,7 +92,7 @@ TGridFrozenColumns::TGridFrozenColumns(QTableView* grid, int count) : QObject(gr
     // Sizes: the grid's columns and rows set the frozen ones; a column
     // widened on the frozen part widens the grid's.
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_syncing)
+        if (m_syncing || !alive())
             return;
         if (!m_view->isColumnHidden(logical) || size == 0)
             syncColumns();
@@ -100,7 +100,7 @@ TGridFrozenColumns::TGridFrozenColumns(QTableView* grid, int count) : QObject(gr
     });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) {
-                if (m_syncing || m_view->isColumnHidden(logical) || size == 0)
+                if (m_syncing || !alive() || m_view->isColumnHidden(logical) || size == 0)
                     return;
                 m_grid->setColumnWidth(logical, size);
             });
@@ -111,6 +111,8 @@ TGridFrozenColumns::TGridFrozenColumns(QTableView* grid, int count) : QObject(gr
 
     // Sorting through the frozen titles works as through the grid's.
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (!alive())
+            return;
         QHeaderView* header = m_grid->horizontalHeader();
         if (header->isSortIndicatorShown() && header->sectionsClickable()) {
             const bool ascending = header->sortIndicatorSection() != logical ||
@@ -121,6 +123,8 @@ TGridFrozenColumns::TGridFrozenColumns(QTableView* grid, int count) : QObject(gr
     });
     connect(grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int logical, Qt::SortOrder order) {
+                if (!alive())
+                    return;
                 m_view->horizontalHeader()->setSortIndicatorShown(
                     m_grid->horizontalHeader()->isSortIndicatorShown());
                 m_view->horizontalHeader()->setSortIndicator(logical, order);
@@ -128,6 +132,8 @@ TGridFrozenColumns::TGridFrozenColumns(QTableView* grid, int count) : QObject(gr
 
     // Mouse work on the frozen part is mouse work on the grid.
     connect(m_view, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
+        if (!alive())
+            return;
         m_grid->setFocus(Qt::MouseFocusReason);
         emit m_grid->pressed(index);
     });
@@ -148,6 +154,13 @@ TGridFrozenColumns::TGridFrozenColumns(QTableView* grid, int count) : QObject(gr
     SetCount(count);
 }
 
+bool TGridFrozenColumns::alive() const
+{
+    // While the grid is being destroyed it is no longer a table view, and
+    // its header still reports changes.
+    return qobject_cast<const QTableView*>(static_cast<const QObject*>(m_grid)) != nullptr;
+}
+
 void TGridFrozenColumns::SetCount(int count)
 {
     m_count = qMax(0, count);
@@ -156,6 +169,8 @@ void TGridFrozenColumns::SetCount(int count)
 
 void TGridFrozenColumns::Sync()
 {
+    if (!alive())
+        return;
     if (m_count <= 0) {
         m_view->hide();
         return;
@@ -179,10 +194,6 @@ void TGridFrozenColumns::Sync()
     m_view->horizontalHeader()->setDefaultAlignment(m_grid->horizontalHeader()->defaultAlignment());
     m_view->verticalHeader()->setMinimumSectionSize(m_grid->verticalHeader()->minimumSectionSize());
     m_view->verticalHeader()->setDefaultSectionSize(m_grid->verticalHeader()->defaultSectionSize());
-    const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
-    for (int r = 0; r < rows; ++r)
-        if (m_grid->rowHeight(r) != m_view->rowHeight(r))
-            m_view->setRowHeight(r, m_grid->rowHeight(r));
     syncColumns();
     m_view->show();
     m_view->raise();
@@ -223,6 +234,8 @@ void TGridFrozenColumns::bindModel()
 
 void TGridFrozenColumns::syncColumns()
 {
+    if (!alive())
+        return;
     if (!m_view->model())
         return;
     m_syncing = true;
@@ -261,6 +274,8 @@ int TGridFrozenColumns::frozenWidth() const
 
 void TGridFrozenColumns::updateGeometry()
 {
+    if (!alive())
+        return;
     if (m_count <= 0)
         return;
     const QHeaderView* header = m_grid->horizontalHeader();
@@ -275,6 +290,8 @@ void TGridFrozenColumns::updateGeometry()
 
 void TGridFrozenColumns::keepCurrentVisible()
 {
+    if (!alive())
+        return;
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid() || !m_view->isColumnHidden(current.column()))
         return;
@@ -288,9 +305,10 @@ bool TGridFrozenColumns::eventFilter(QObject* watched, QEvent* event)
     // Only the event kinds below reach the grid's members: a grid being
     // destroyed gets other events while it is no longer a table view.
     const QEvent::Type type = event->type();
-    if (m_count <= 0)
+    if (m_count <= 0 || !alive())
         return QObject::eventFilter(watched, event);
-    if ((type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest) && watched == m_grid)
+    if ((type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest) &&
+        watched == m_grid)
         updateGeometry();
     else if (type == QEvent::Paint && watched == m_viewport &&
              (m_boundModel != m_grid->model() ||

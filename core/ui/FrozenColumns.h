@@ -35,6 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool alive() const;
     void bindModel();
     void syncColumns();
     void updateGeometry();

@@ -6,6 +6,7 @@
 #include "core/dm_DAO.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/ui/BandedHeaderView.h"
 #include "sales/EntryOperations.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/tests/SaleTestData.h"
@@ -338,5 +339,4 @@ void tst_fm_ConsumeItemInput::frameGridAndGainDetails()
 KORVANE_TEST_MAIN(tst_fm_ConsumeItemInput)
 
 } // namespace tst_fm_ConsumeItemInput_unit
-#include "core/ui/BandedHeaderView.h"
 #include "tst_fm_ConsumeItemInput.moc"
