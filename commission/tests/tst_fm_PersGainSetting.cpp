@@ -91,7 +91,7 @@ void tst_fm_PersGainSetting::modesAndColumns()
     QVERIFY(!hidden(commissionRate) && hidden(turnoverRate) && !hidden(cost));
     // In commission mode code, name and short code stay in place (the share
     // column is hidden without item operations).
-    QCOMPARE(GridFrozenCols(window.Grid()), 4);
+    QCOMPARE(GridFrozenCols(window.Grid()), 3);
     QTableView* frozen = GridFrozenView(window.Grid());
     QVERIFY(frozen);
     QList<int> shownFrozen;

@@ -476,9 +476,10 @@ void Tfm_PersGainSetting::applyColumns()
     m_grid->setColumnWidth(1, 180);
     for (int c = kShareColumn; c < kFixedColumns; ++c)
         m_grid->setColumnWidth(c, c == kShareColumn || c == kShareColumn + 1 ? 64 : 72);
-    // In commission mode code, name, share and short code stay in place
-    // when the grid scrolls sideways (the share is counted only when shown).
-    SetGridFrozenCols(m_grid, mode == TPersGainSettings::CommissionMode ? 4 : 0);
+    // In commission mode code, name, share (with item operations) and short
+    // code stay in place when the grid scrolls sideways.
+    const int frozen = m_settings->Switches().ItemOperations ? 4 : 3;
+    SetGridFrozenCols(m_grid, mode == TPersGainSettings::CommissionMode ? frozen : 0);
 }
 
 int Tfm_PersGainSetting::DescriptorColumn(int descriptorIndex) const

@@ -250,7 +250,8 @@ void TGridFrozenColumns::syncColumns()
     int shown = 0;
     for (int v = 0; v < own->count(); ++v) {
         const int logical = own->logicalIndex(v);
-        const bool keep = !own->isSectionHidden(logical) && shown < m_count;
+        // A column being hidden is first sized to 0, then marked hidden.
+        const bool keep = !own->isSectionHidden(logical) && own->sectionSize(logical) > 0 && shown < m_count;
         if (keep) {
             ++shown;
             m_view->setColumnHidden(logical, false);

@@ -403,6 +403,7 @@ void tst_frmProductItemList::productLotsRebuiltFromTheList()
     // Without the stock module the command says so.
     TfrmProductItemList::SetLotRebuilder({});
     m_msg->clear();
+    list.Grid()->selectRow(0);
     list.RebuildCurrentLots();
     QCOMPARE(m_msg->messages, QStringList({"库存管理模块不可用，不能重新计算产品入出库"}));
 
