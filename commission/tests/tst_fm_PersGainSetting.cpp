@@ -89,16 +89,17 @@ void tst_fm_PersGainSetting::modesAndColumns()
     QCOMPARE(GridFrozenCols(window.Grid()), 0);
     window.SetSettingMode(1);
     QVERIFY(!hidden(commissionRate) && hidden(turnoverRate) && !hidden(cost));
-    // In commission mode code, name and short code stay in place (the share
-    // column is hidden without item operations).
-    QCOMPARE(GridFrozenCols(window.Grid()), 3);
+    // In commission mode code, name, share and short code stay in place
+    // (item operations are on here, so the share column is shown).
+    QVERIFY(!hidden(2));
+    QCOMPARE(GridFrozenCols(window.Grid()), 4);
     QTableView* frozen = GridFrozenView(window.Grid());
     QVERIFY(frozen);
     QList<int> shownFrozen;
     for (int c = 0; c < frozen->model()->columnCount(); ++c)
         if (!frozen->isColumnHidden(c))
             shownFrozen << c;
-    QCOMPARE(shownFrozen, QList<int>({0, 1, 3}));
+    QCOMPARE(shownFrozen, QList<int>({0, 1, 2, 3}));
     window.SetItemTab(1);
     QCOMPARE(window.Grid()->model()->rowCount(), 1);
     QCOMPARE(window.CategoryBox()->itemText(0), QString("00000.全部"));
