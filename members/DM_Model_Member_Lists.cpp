@@ -198,9 +198,13 @@ QString firstText(const QString& sql, int id)
 
 QStringList TDM_Model_Member::ReminderFields()
 {
-    return {QStringLiteral("intID"),         QStringLiteral("intMemberID"),
-            QStringLiteral("intRemindType"), QStringLiteral("dtmOneOffTime"),
-            QStringLiteral("intRemindDay"),  QStringLiteral("vhrRemindContent"),
+    return {QStringLiteral("intID"),
+            QStringLiteral("intShopID"),
+            QStringLiteral("intMemberID"),
+            QStringLiteral("intRemindType"),
+            QStringLiteral("dtmOneOffTime"),
+            QStringLiteral("intRemindDay"),
+            QStringLiteral("vhrRemindContent"),
             QStringLiteral("dtmCreateTime")};
 }
 
@@ -244,14 +248,14 @@ int TDM_Model_Member::SaveReminder(const QVariantMap& row)
         find.open();
         exists = find.next();
     }
-    TDAOQuery q(mainDb(),
-                exists ? QStringLiteral("update Member_Remind set intMemberID = :member,"
-                                        " intRemindType = :type, dtmOneOffTime = :day,"
-                                        " intRemindDay = :period, vhrRemindContent = :content,"
-                                        " dtmCreateTime = :created where intID = :id")
-                       : QStringLiteral("insert into Member_Remind (intMemberID, intRemindType,"
-                                        " dtmOneOffTime, intRemindDay, vhrRemindContent, dtmCreateTime)"
-                                        " values (:member, :type, :day, :period, :content, :created)"));
+    TDAOQuery q(mainDb(), exists ? QStringLiteral("update Member_Remind set intMemberID = :member,"
+                                                  " intRemindType = :type, dtmOneOffTime = :day,"
+                                                  " intRemindDay = :period, vhrRemindContent = :content,"
+                                                  " dtmCreateTime = :created where intID = :id")
+                                 : QStringLiteral(
+                                       "insert into Member_Remind (intShopID, intMemberID, intRemindType,"
+                                       " dtmOneOffTime, intRemindDay, vhrRemindContent, dtmCreateTime)"
+                                       " values (:shop, :member, :type, :day, :period, :content, :created)"));
     q.bind(QStringLiteral("member"), row.value(QStringLiteral("intMemberID")));
     q.bind(QStringLiteral("type"), row.value(QStringLiteral("intRemindType")));
     q.bind(QStringLiteral("day"), row.value(QStringLiteral("dtmOneOffTime")));
@@ -260,6 +264,9 @@ int TDM_Model_Member::SaveReminder(const QVariantMap& row)
     q.bind(QStringLiteral("created"), row.value(QStringLiteral("dtmCreateTime")));
     if (exists)
         q.bind(QStringLiteral("id"), id);
+    else
+        // The shop of a reminder is the one it was written in.
+        q.bind(QStringLiteral("shop"), row.value(QStringLiteral("intShopID")));
     q.execute();
     return exists ? id : int(q.lastInsertId());
 }

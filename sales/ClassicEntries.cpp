@@ -179,6 +179,17 @@ void TClassicEntries::SetEntryEmployee(int kind, int row, int employeeId)
     SetEntryDiscountTotal(kind, row);
 }
 
+bool TClassicEntries::RecomputeFirstEntry(int kind)
+{
+    TBatchDataSet* e = Entries(kind);
+    if (!e->IsOpen() || e->RowCount() == 0)
+        return false;
+    SetEntryTotal(kind, 0);
+    if (money(e, 0, "decDiscountTotal") <= Money())
+        SetEntryDiscountTotal(kind, 0);
+    return true;
+}
+
 void TClassicEntries::EditCell(int kind, int row, const QString& field, const QVariant& value)
 {
     TBatchDataSet* e = Entries(kind);

@@ -56,6 +56,9 @@ public:
     // Whether an entry holds nothing typed (item, code, name, amount,
     // price, total).
     static bool IsEntryEmpty(int kind, int row);
+    // On leaving the grid: the first entry's total again and, when its money
+    // after discount is not above 0, that money too. False without entries.
+    static bool RecomputeFirstEntry(int kind);
 
     static const QString& DiscountTooLarge();
 

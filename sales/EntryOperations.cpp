@@ -674,8 +674,9 @@ QVariant TEntryOperations::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[] = {"项目操作", "指定客", "提成员工", "提成率 %", "固定",
-                                         "成本率 %", "固定",   "业绩率 %", "金额"};
+    // Two-level titles: each rate's percent and fixed amount under its name.
+    static const char* const titles[] = {"项目操作", "指定客",      "提成员工", "提成率|%",   "提成率|固定",
+                                         "成本率|%", "成本率|固定", "业绩率|%", "业绩率|金额"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 

@@ -284,8 +284,17 @@ void tst_MemberCardList::pointsMode()
     QCOMPARE(list.windowTitle(), QStringLiteral("会员卡积分修改"));
     QVERIFY(list.PointsTools->isVisibleTo(&list));
     QVERIFY(!list.MainTools->isVisibleTo(&list));
-    QVERIFY(!list.Action("actGivePointsTool")->isVisible());
-    QVERIFY(!list.Action("actPointsOperationsTool")->isVisible());
+    // The points toolbar offers giving points and the points operations;
+    // a read-only operator may look at the operations only.
+    for (const char* name : {"actGivePointsTool", "actPointsOperationsTool"}) {
+        QVERIFY(list.Action(QLatin1String(name))->isVisible());
+        QVERIFY(list.Action(QLatin1String(name))->isEnabled());
+    }
+    {
+        TfrmMemberCardList readOnly(TfrmMemberCardList::Points, true);
+        QVERIFY(!readOnly.Action("actGivePointsTool")->isEnabled());
+        QVERIFY(readOnly.Action("actPointsOperationsTool")->isEnabled());
+    }
     QCOMPARE(list.Model->index(0, TMemberCardList::ColumnOf("JF")).data().toString(),
              QStringLiteral("50.00"));
     shot(&list, "card-list-points");

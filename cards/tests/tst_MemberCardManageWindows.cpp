@@ -14,6 +14,8 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/testsupport/XlsxSheet.h"
+#include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "members/DM_Member.h"
 
@@ -25,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace tst_MemberCardManageWindows_unit {
@@ -452,6 +455,26 @@ void tst_MemberCardManageWindows::operationLogWindow()
     QVERIFY(!window.C_SDate->isEnabled());
     window.C_Date->setChecked(true);
     QVERIFY(window.C_SDate->isEnabled());
+
+    // "导出Excel" writes the rows as shown to a workbook that reads back.
+    QTemporaryDir dir;
+    TGridExport::SetFileChooser([&](QWidget*, QString& name, TGridExport::Format& format) {
+        name = dir.filePath(QStringLiteral("oplog"));
+        format = TGridExport::Excel;
+        return true;
+    });
+    m_msg->messages.clear();
+    window.btnExport->click();
+    TGridExport::SetFileChooser({});
+    const QList<QStringList> sheet = ReadXlsxSheet(dir.filePath(QStringLiteral("oplog.xlsx")));
+    QCOMPARE(sheet.size(), 3);
+    QCOMPARE(sheet.at(0).size(), 15); // the hidden id is not exported
+    QCOMPARE(sheet.at(0).at(2), QStringLiteral("会员卡号"));
+    QCOMPARE(sheet.at(0).at(14), QStringLiteral("操作员"));
+    QCOMPARE(sheet.at(1).mid(11, 3), QStringList({m->index(0, 11).data().toString(), "0012", "0013"}));
+    QCOMPARE(sheet.at(2).mid(11, 3), QStringList({m->index(1, 11).data().toString(), "0013", "0014"}));
+    QCOMPARE(sheet.at(2).at(2), QStringLiteral("0014"));
+    QCOMPARE(m_msg->messages, QStringList({QStringLiteral("表格数据导出完成")}));
 }
 
 KORVANE_TEST_MAIN(tst_MemberCardManageWindows)

@@ -128,13 +128,10 @@ TfrmMemberCardList::TfrmMemberCardList(int mode, bool readOnly, QWidget* parent)
             [this] { ClearCardPoints(); });
     command(nullptr, PointsTools, "actClearAllPoints", QStringLiteral("全部清零"), QStringLiteral("全部清零"),
             [this] { ClearAllPoints(); });
-    // Kept for the points toolbar, not offered.
     command(nullptr, PointsTools, "actGivePoints", QStringLiteral("送积分"), QStringLiteral("送积分"),
-            [this] { GivePoints(); })
-        ->setVisible(false);
+            [this] { GivePoints(); });
     command(nullptr, PointsTools, "actPointsOperations", QStringLiteral("操作明细"),
-            QStringLiteral("操作明细"), [this] { ShowPointsOperations(); })
-        ->setVisible(false);
+            QStringLiteral("操作明细"), [this] { ShowPointsOperations(); });
     command(nullptr, PointsTools, "actPointsClose", QStringLiteral("关闭"), QStringLiteral("关闭"),
             [this] { reject(); });
     for (const char* name : {"actEditPoints", "actClearPoints", "actClearAllPoints", "actGivePoints"})

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/ui/BandedHeaderView.h"
+#include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
 #include "members/DM_Member.h"
@@ -86,6 +87,10 @@ TfrmMemberCardOpLog::TfrmMemberCardOpLog(QWidget* parent) : QDialog(parent)
     btnFind->setObjectName(QStringLiteral("btnFind"));
     btnFind->setAutoDefault(false);
     filters->addWidget(btnFind);
+    btnExport = new QPushButton(QStringLiteral("导出Excel"), this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setAutoDefault(false);
+    filters->addWidget(btnExport);
     filters->addStretch();
     root->addLayout(filters);
 
@@ -110,6 +115,7 @@ TfrmMemberCardOpLog::TfrmMemberCardOpLog(QWidget* parent) : QDialog(parent)
     root->addWidget(Footer);
 
     connect(btnFind, &QPushButton::clicked, this, &TfrmMemberCardOpLog::btnFindClick);
+    connect(btnExport, &QPushButton::clicked, this, [this] { TGridExport::ExportGridWithDialog(DBGridEh1); });
     connect(C_Date, &QCheckBox::toggled, this, [this](bool on) {
         C_SDate->setEnabled(on);
         C_EDate->setEnabled(on);

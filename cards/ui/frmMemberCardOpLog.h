@@ -37,6 +37,8 @@ public:
     QDateEdit* C_SDate = nullptr;
     QDateEdit* C_EDate = nullptr;
     QPushButton* btnFind = nullptr;
+    // "导出Excel": the rows as shown, to a file of the chosen format.
+    QPushButton* btnExport = nullptr;
     QTableView* DBGridEh1 = nullptr;
     TGridFooter* Footer = nullptr;
     QStandardItemModel* Model() const { return m_model; }

@@ -9,6 +9,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/frm_DateRangePanel.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -115,7 +116,16 @@ void tst_CardOperateGainDetails::filters()
     QCOMPARE(window.OperationsGrid()->item(0, 1)->text(), QString("办卡"));
     // A period and no employee: the operations of the period.
     window.EmployeeBox()->setCurrentIndex(0);
-    window.SetPeriod(false, QDate(2026, 3, 1), QDate(2026, 3, 5));
+    Tfrm_DateRangePanel* period = window.PeriodFrame();
+    QVERIFY(period->IsAllSelected());
+    period->SetStartDate(QDate(2026, 3, 1));
+    period->SetEndDate(QDate(2026, 3, 5));
+    window.LoadData();
+    QVERIFY(!window.LoadButton()->isEnabled());
+    // Choosing a period closes the lists.
+    period->Select(TDateRangeChoice::Custom);
+    QVERIFY(window.LoadButton()->isEnabled());
+    QCOMPARE(window.OperationsGrid()->rowCount(), 0);
     window.StateBox()->setCurrentIndex(2);
     window.LoadData();
     QCOMPARE(window.OperationsGrid()->rowCount(), 2);

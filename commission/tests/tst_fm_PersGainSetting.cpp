@@ -7,6 +7,8 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/BandedHeaderView.h"
+#include "core/ui/FrozenColumns.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -80,8 +82,24 @@ void tst_fm_PersGainSetting::modesAndColumns()
     QVERIFY(hidden(commissionRate) && !hidden(turnoverRate) && hidden(cost));
     QCOMPARE(window.Grid()->model()->headerData(turnoverRate, Qt::Horizontal, Qt::UserRole).toString(),
              QString("非指定客|业绩率 %"));
+    // Titles are banded by level; no column is frozen in turnover mode.
+    auto* titles = qobject_cast<TBandedHeaderView*>(window.Grid()->horizontalHeader());
+    QVERIFY(titles);
+    QCOMPARE(titles->LevelsOf(turnoverRate), QStringList({"非指定客", "业绩率 %"}));
+    QCOMPARE(GridFrozenCols(window.Grid()), 0);
     window.SetSettingMode(1);
     QVERIFY(!hidden(commissionRate) && hidden(turnoverRate) && !hidden(cost));
+    // In commission mode code, name, share and short code stay in place
+    // (item operations are on here, so the share column is shown).
+    QVERIFY(!hidden(2));
+    QCOMPARE(GridFrozenCols(window.Grid()), 4);
+    QTableView* frozen = GridFrozenView(window.Grid());
+    QVERIFY(frozen);
+    QList<int> shownFrozen;
+    for (int c = 0; c < frozen->model()->columnCount(); ++c)
+        if (!frozen->isColumnHidden(c))
+            shownFrozen << c;
+    QCOMPARE(shownFrozen, QList<int>({0, 1, 2, 3}));
     window.SetItemTab(1);
     QCOMPARE(window.Grid()->model()->rowCount(), 1);
     QCOMPARE(window.CategoryBox()->itemText(0), QString("00000.全部"));

@@ -6,11 +6,12 @@
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
+#include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/frm_DateRangePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,10 +37,8 @@ QString money(const QVariant& v)
 QTableWidget* listGrid(const QStringList& titles, QWidget* parent)
 {
     auto* grid = new QTableWidget(0, int(titles.size()), parent);
-    QStringList shown;
-    for (const QString& t : titles)
-        shown << QString(t).replace(QLatin1Char('|'), QLatin1Char('\n'));
-    grid->setHorizontalHeaderLabels(shown);
+    grid->setHorizontalHeader(new TBandedHeaderView(grid));
+    grid->setHorizontalHeaderLabels(titles);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -65,15 +64,10 @@ Tfm_EmployeeCardOperateGainDetails::Tfm_EmployeeCardOperateGainDetails(const QSq
     setWindowTitle(QStringLiteral("员工办卡、充值提成明细表"));
     resize(1100, 600);
 
-    m_allDates = new QCheckBox(QStringLiteral("全部"), this);
-    m_allDates->setChecked(true);
-    m_begin = new QDateEdit(QDate::currentDate(), this);
-    m_end = new QDateEdit(QDate::currentDate(), this);
-    for (QDateEdit* e : {m_begin, m_end}) {
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setCalendarPopup(true);
-        e->setEnabled(false);
-    }
+    // The period starts on "全部": no date limit.
+    m_period = new Tfrm_DateRangePanel(this);
+    m_period->setObjectName(QStringLiteral("frm_DateRangePanel1"));
+    m_period->Initialize();
     m_kind = new QComboBox(this);
     m_kind->addItem(QStringLiteral("0.全部"), 0);
     TPickList kinds;
@@ -96,10 +90,7 @@ Tfm_EmployeeCardOperateGainDetails::Tfm_EmployeeCardOperateGainDetails(const QSq
     m_modify = new QPushButton(QStringLiteral("修改提成"), this);
 
     auto* bar = new QGridLayout;
-    bar->addWidget(m_allDates, 0, 0);
-    bar->addWidget(m_begin, 0, 1);
-    bar->addWidget(new QLabel(QStringLiteral("至"), this), 0, 2);
-    bar->addWidget(m_end, 0, 3);
+    bar->addWidget(m_period, 0, 0, 2, 4);
     bar->addWidget(new QLabel(QStringLiteral("提成类别"), this), 0, 4);
     bar->addWidget(m_kind, 0, 5);
     bar->addWidget(new QLabel(QStringLiteral("员    工"), this), 0, 6);
@@ -123,7 +114,6 @@ Tfm_EmployeeCardOperateGainDetails::Tfm_EmployeeCardOperateGainDetails(const QSq
          QStringLiteral("卡操作提成|充值提成|按比例提|%"), QStringLiteral("卡操作提成|提成总额"),
          QStringLiteral("提成有效")},
         m_tabs);
-    m_details->horizontalHeader()->setMinimumHeight(fontMetrics().height() * 5);
     auto* detailsPage = new QWidget(m_tabs);
     m_footer = new TGridFooter(m_details, detailsPage);
     auto* detailsLayout = new QVBoxLayout(detailsPage);
@@ -148,13 +138,7 @@ Tfm_EmployeeCardOperateGainDetails::Tfm_EmployeeCardOperateGainDetails(const QSq
 
     connect(m_load, &QPushButton::clicked, this, &Tfm_EmployeeCardOperateGainDetails::LoadData);
     connect(m_modify, &QPushButton::clicked, this, &Tfm_EmployeeCardOperateGainDetails::ModifyCommission);
-    connect(m_allDates, &QCheckBox::toggled, this, [this](bool all) {
-        m_begin->setEnabled(!all);
-        m_end->setEnabled(!all);
-        closeLists();
-    });
-    connect(m_begin, &QDateEdit::dateChanged, this, [this] { closeLists(); });
-    connect(m_end, &QDateEdit::dateChanged, this, [this] { closeLists(); });
+    m_period->SetChangeCallback([this](QObject*) { closeLists(); });
     for (QComboBox* box : {m_kind, m_employee, m_state})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { closeLists(); });
     connect(m_onlyWithGain, &QCheckBox::toggled, this, [this] { closeLists(); });
@@ -172,21 +156,12 @@ void Tfm_EmployeeCardOperateGainDetails::ShowDetails(const QSqlDatabase& db, boo
     window.exec();
 }
 
-void Tfm_EmployeeCardOperateGainDetails::SetPeriod(bool all, const QDate& begin, const QDate& end)
-{
-    m_allDates->setChecked(all);
-    if (!all) {
-        m_begin->setDate(begin);
-        m_end->setDate(end);
-    }
-}
-
 TCardOperateGainDetails::Filter Tfm_EmployeeCardOperateGainDetails::filter() const
 {
     TCardOperateGainDetails::Filter f;
-    f.AllDates = m_allDates->isChecked();
-    f.Begin = m_begin->date();
-    f.End = m_end->date();
+    f.AllDates = m_period->IsAllSelected();
+    f.Begin = m_period->GetStartDate();
+    f.End = m_period->GetEndDate();
     f.Kind = m_kind->currentData().toInt();
     f.Employee = m_employee->currentData().toInt();
     f.State = m_state->currentData().toInt();

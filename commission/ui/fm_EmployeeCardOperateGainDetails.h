@@ -6,7 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class Tfrm_DateRangePanel;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -31,8 +31,8 @@ public:
     // Toggles "提成有效" of a commission row as the grid's check box does.
     void SetRowValid(int row, bool valid);
 
-    // The period stand-in: all dates, or from begin to end.
-    void SetPeriod(bool all, const QDate& begin = {}, const QDate& end = {});
+    // The period: "全部" (no date limit) or a range of whole days.
+    Tfrm_DateRangePanel* PeriodFrame() const { return m_period; }
 
     QTabWidget* Tabs() const { return m_tabs; }
     QTableWidget* DetailsGrid() const { return m_details; }
@@ -59,9 +59,7 @@ private:
     QList<TCardOperateGainDetails::Detail> m_detailRows;
     QList<TCardOperateGainDetails::Operation> m_operationRows;
 
-    QCheckBox* m_allDates;
-    QDateEdit* m_begin;
-    QDateEdit* m_end;
+    Tfrm_DateRangePanel* m_period;
     QComboBox* m_kind;
     QComboBox* m_employee;
     QComboBox* m_state;

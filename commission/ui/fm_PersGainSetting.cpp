@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/BandedHeaderView.h"
+#include "core/ui/FrozenColumns.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -84,9 +86,7 @@ public:
     {
         if (orientation != Qt::Horizontal)
             return {};
-        if (role == Qt::DisplayRole)
-            return caption(section).replace(QLatin1Char('|'), QLatin1Char('\n'));
-        if (role == Qt::UserRole)
+        if (role == Qt::DisplayRole || role == Qt::UserRole)
             return caption(section);
         return {};
     }
@@ -281,6 +281,7 @@ Tfm_PersGainSetting::Tfm_PersGainSetting(const QSqlDatabase& db, const TPersGain
 
     m_model = new TPersGainGridModel(*m_settings, this);
     m_grid = new QTableView(right);
+    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
     m_grid->setModel(m_model);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -475,7 +476,10 @@ void Tfm_PersGainSetting::applyColumns()
     m_grid->setColumnWidth(1, 180);
     for (int c = kShareColumn; c < kFixedColumns; ++c)
         m_grid->setColumnWidth(c, c == kShareColumn || c == kShareColumn + 1 ? 64 : 72);
-    m_grid->horizontalHeader()->setMinimumHeight(m_grid->fontMetrics().height() * 4);
+    // In commission mode code, name, share (with item operations) and short
+    // code stay in place when the grid scrolls sideways.
+    const int frozen = m_settings->Switches().ItemOperations ? 4 : 3;
+    SetGridFrozenCols(m_grid, mode == TPersGainSettings::CommissionMode ? frozen : 0);
 }
 
 int Tfm_PersGainSetting::DescriptorColumn(int descriptorIndex) const

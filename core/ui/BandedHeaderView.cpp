@@ -15,15 +15,67 @@ QString TBandedHeaderView::titleOf(int logicalIndex) const
     return model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
 }
 
-QString TBandedHeaderView::BandOf(int logicalIndex) const
+QStringList TBandedHeaderView::LevelsOf(int logicalIndex) const
 {
-    const QString title = titleOf(logicalIndex);
-    const qsizetype bar = title.indexOf(QLatin1Char('|'));
-    return bar < 0 ? QString() : title.left(bar);
+    return titleOf(logicalIndex).split(QLatin1Char('|'));
 }
 
-void TBandedHeaderView::drawPart(QPainter* painter, const QRect& rect, int logicalIndex,
-                                 const QString& text) const
+QString TBandedHeaderView::BandOf(int logicalIndex) const
+{
+    const QStringList levels = LevelsOf(logicalIndex);
+    return levels.size() > 1 ? levels.first() : QString();
+}
+
+int TBandedHeaderView::LevelCount() const
+{
+    int depth = 1;
+    for (int i = 0; i < count(); ++i)
+        depth = qMax(depth, int(LevelsOf(i).size()));
+    return depth;
+}
+
+bool TBandedHeaderView::sameBand(int logicalA, int logicalB, int level) const
+{
+    const QStringList a = LevelsOf(logicalA);
+    const QStringList b = LevelsOf(logicalB);
+    // Both columns must have the level as a band (not as their last title)
+    // and agree on every level down to it.
+    if (a.size() <= level + 1 || b.size() <= level + 1)
+        return false;
+    for (int i = 0; i <= level; ++i)
+        if (a.at(i) != b.at(i))
+            return false;
+    return true;
+}
+
+QPair<int, int> TBandedHeaderView::BandRange(int logical, int level) const
+{
+    if (LevelsOf(logical).size() <= level + 1)
+        return {-1, -1};
+    const int own = visualIndex(logical);
+    int first = own;
+    int last = own;
+    for (int v = own - 1; v >= 0; --v) {
+        const int other = logicalIndex(v);
+        if (isSectionHidden(other))
+            continue;
+        if (!sameBand(logical, other, level))
+            break;
+        first = v;
+    }
+    for (int v = own + 1; v < count(); ++v) {
+        const int other = logicalIndex(v);
+        if (isSectionHidden(other))
+            continue;
+        if (!sameBand(logical, other, level))
+            break;
+        last = v;
+    }
+    return {first, last};
+}
+
+void TBandedHeaderView::drawPart(QPainter* painter, const QRect& rect, int logicalIndex, const QString& text,
+                                 bool leaf) const
 {
     QStyleOptionHeader opt;
     initStyleOption(&opt);
@@ -32,50 +84,49 @@ void TBandedHeaderView::drawPart(QPainter* painter, const QRect& rect, int logic
     opt.text = text;
     opt.textAlignment = Qt::AlignCenter;
     opt.sortIndicator = QStyleOptionHeader::None;
+    if (leaf && isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
+        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                       : QStyleOptionHeader::SortUp;
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
 }
 
 void TBandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
-    const QString band = BandOf(logical);
-    if (band.isEmpty()) {
+    const QStringList levels = LevelsOf(logical);
+    if (levels.size() < 2) {
         QHeaderView::paintSection(painter, rect, logical);
         return;
     }
-    const QString title = titleOf(logical).mid(band.size() + 1);
-    const int half = rect.height() / 2;
+    const int depth = LevelCount();
+    const int line = rect.height() / depth;
 
-    // The band spans the visible neighbours with the same band; each column
-    // paints its own slice of it, so the text sits in the band's middle.
-    int first = visualIndex(logical);
-    int last = first;
-    while (first > 0 && BandOf(logicalIndex(first - 1)) == band)
-        --first;
-    while (last + 1 < count() && BandOf(logicalIndex(last + 1)) == band)
-        ++last;
-    const int left = sectionViewportPosition(logicalIndex(first));
-    const int right = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
-    painter->save();
-    painter->setClipRect(rect);
-    drawPart(painter, QRect(left, rect.top(), right - left, half), logical, band);
-    painter->restore();
-    drawPart(painter, QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half), logical,
-             title);
+    // Each band spans the visible neighbours that share it; every column
+    // paints its own slice, so the text sits in the band's middle.
+    for (int level = 0; level + 1 < levels.size(); ++level) {
+        const QPair<int, int> range = BandRange(logical, level);
+        const int left = sectionViewportPosition(logicalIndex(range.first));
+        const int lastLogical = logicalIndex(range.second);
+        const int right = sectionViewportPosition(lastLogical) + sectionSize(lastLogical);
+        painter->save();
+        painter->setClipRect(rect);
+        drawPart(painter, QRect(left, rect.top() + level * line, right - left, line), logical,
+                 levels.at(level), false);
+        painter->restore();
+    }
+    const int top = rect.top() + (levels.size() - 1) * line;
+    drawPart(painter, QRect(rect.left(), top, rect.width(), rect.bottom() + 1 - top), logical, levels.last(),
+             true);
 }
 
 QSize TBandedHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    const QString band = BandOf(logicalIndex);
-    if (!band.isEmpty()) {
-        // Wide enough for the lower title alone.
-        const QString title = titleOf(logicalIndex).mid(band.size() + 1);
-        size.setWidth(qMax(fontMetrics().horizontalAdvance(title) + 16, 40));
-    }
-    bool anyBand = false;
-    for (int i = 0; i < count() && !anyBand; ++i)
-        anyBand = !BandOf(i).isEmpty();
-    if (anyBand)
-        size.setHeight(qMax(size.height(), fontMetrics().height() + 6) * 2);
+    const QStringList levels = LevelsOf(logicalIndex);
+    if (levels.size() > 1)
+        // Wide enough for the column's own (last) title.
+        size.setWidth(qMax(fontMetrics().horizontalAdvance(levels.last()) + 16, 40));
+    const int depth = LevelCount();
+    if (depth > 1)
+        size.setHeight((fontMetrics().height() + 6) * depth);
     return size;
 }

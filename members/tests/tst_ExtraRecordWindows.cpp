@@ -8,6 +8,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
@@ -254,6 +255,10 @@ void tst_ExtraRecordWindows::addingPagingAndDeleting()
     QCOMPARE(TestSql::rows("select decValue from ExtraRecord_Values_Number"), QStringList("52.5"));
     const QAbstractItemModel* grid = list.Grid()->model();
     QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("记录时间"));
+    // The record time stays in place when the grid scrolls sideways.
+    QCOMPARE(GridFrozenCols(list.Grid()), 1);
+    QVERIFY(!GridFrozenView(list.Grid())->isColumnHidden(1));
+    QVERIFY(GridFrozenView(list.Grid())->isColumnHidden(2));
     auto shown = [&](int column) {
         const QModelIndex index = grid->index(0, column);
         return static_cast<QStyledItemDelegate*>(list.Grid()->itemDelegateForIndex(index))

@@ -7,6 +7,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFooter.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
@@ -225,6 +226,9 @@ void tst_MemberContactWindows::newReminderJoinsTheList()
     list.NewReminder();
     QCOMPARE(contents(list.Table()), QStringList{"做护理"});
     QVERIFY(MemoryTable::Value(list.Table(), 0, "intID").toInt() > 0);
+    // A new reminder records this shop (a single shop is 0), not nothing.
+    QCOMPARE(TestSql::rows("select intShopID from Member_Remind"), QStringList{"0"});
+    QCOMPARE(MemoryTable::Value(list.Table(), 0, "intShopID").toString(), QStringLiteral("0"));
 
     m_messenger->scriptAnswers({IMessenger::Ok});
     list.DeleteReminder();
@@ -296,6 +300,15 @@ void tst_MemberContactWindows::birthdayWindow()
     window.LoadRange(QDate(2023, 5, 1), QDate(2023, 5, 1));
     QCOMPARE(window.LeapMonthLabel()->text(), QStringLiteral("2023年的闰月是2月"));
     QCOMPARE(window.Grid()->model()->rowCount(), 2);
+    // The first five columns stay in place when the grid scrolls sideways.
+    QCoreApplication::processEvents();
+    const QTableView* frozen = GridFrozenView(window.Grid());
+    QVERIFY(frozen);
+    QStringList frozenTitles;
+    for (int c = 0; c < frozen->model()->columnCount(); ++c)
+        if (!frozen->isColumnHidden(c))
+            frozenTitles << frozen->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(frozenTitles, QStringList({"编码", "姓名", "性别", "生日", "农历"}));
     // No mobile on the list: the dialog, then the message.
     window.SendSmsToAll();
     QCOMPARE(sms.dialogNumbers.size(), 1);

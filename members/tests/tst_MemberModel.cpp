@@ -134,7 +134,8 @@ void tst_MemberModel::remindersOfOneMember()
     // today for member 1, one for member 2, one for member 1 not due.
     auto save = [&](int member, int type, const QString& day, int period, const QString& text) {
         MemoryTable::Empty(table.get());
-        MemoryTable::Append(table.get(), {{"intMemberID", member},
+        MemoryTable::Append(table.get(), {{"intShopID", 7},
+                                          {"intMemberID", member},
                                           {"intRemindType", type},
                                           {"dtmOneOffTime", day},
                                           {"intRemindDay", period},
@@ -166,6 +167,9 @@ void tst_MemberModel::remindersOfOneMember()
     QCOMPARE(TestSql::value("select vhrRemindContent from Member_Remind where intID = ?", {first}).toString(),
              QString("a2"));
     QCOMPARE(MemberController->CountTodayReminders(), 2);
+    // The shop a reminder was written in stays with it through edits.
+    QCOMPARE(TestSql::rows("select intShopID from Member_Remind order by intID"),
+             QStringList({"7", "7", "7", "7"}));
     MemberController->DeleteReminder(first);
     QCOMPARE(TestSql::value("select count(*) from Member_Remind").toInt(), 3);
 }

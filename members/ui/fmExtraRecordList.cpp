@@ -8,6 +8,7 @@
 #include "core/SharedCodes.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
+#include "core/ui/FrozenColumns.h"
 #include "members/MemoryTable.h"
 #include "members/ui/fmExtraRecordCateMgr.h"
 #include "members/ui/fmExtraRecordInput.h"
@@ -251,6 +252,12 @@ void Tfm_ExtraRecordList::SetupGrid()
         if (field.intListWidth > 0)
             DBGridEh_Record->setColumnWidth(i + 2, field.intListWidth * charWidth + 8);
     }
+    // With more than one column the record time stays in place when the
+    // grid scrolls sideways.
+    int shown = 0;
+    for (int c = 0; c < m_records->columnCount(); ++c)
+        shown += DBGridEh_Record->isColumnHidden(c) ? 0 : 1;
+    SetGridFrozenCols(DBGridEh_Record, shown > 1 ? 1 : 0);
 }
 
 void Tfm_ExtraRecordList::Requery()

@@ -1,6 +1,7 @@
 #include "members/ui/frmMemberByBirthday.h"
 
 #include "core/Messenger.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFunctions.h"
 #include "members/ListSms.h"
 #include "members/MemberRemindLists.h"
@@ -59,6 +60,7 @@ TfrmMemberByBirthday::TfrmMemberByBirthday(QWidget* parent) : QDialog(parent)
     m_model = new QSqlQueryModel(this);
     m_grid = ContactListGrid::NewGrid(this, QStringLiteral("DBGEh_Item"));
     m_grid->setModel(m_model);
+    SetGridFrozenCols(m_grid, 5);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { SortGridByTitleAdo(m_grid, column); });
     root->addWidget(m_grid, 1);

@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Messenger.h"
 #include "core/SqlPageModel.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
@@ -129,6 +130,7 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
     connect(m_grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this] { GoToMember(m_keptMemberId); });
     m_grid->verticalHeader()->setDefaultSectionSize(22);
+    SetGridFrozenCols(m_grid, 5);
     layout->addWidget(m_grid, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusBar"));

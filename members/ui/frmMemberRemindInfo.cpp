@@ -27,6 +27,10 @@
 
 namespace {
 
+// The shop new reminders are written in: this installation is one shop,
+// which the chain numbering leaves at 0.
+constexpr int kThisShopId = 0;
+
 QDateTime now()
 {
     return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
@@ -180,8 +184,10 @@ bool TfrmMemberRemindInfo::Confirm()
     const QString days = m_days->text().trimmed();
     set("intRemindDay", days.isEmpty() ? QVariant() : QVariant(days.toInt()));
     set("vhrRemindContent", m_content->toPlainText());
-    if (MemoryTable::Value(m_table, 0, QStringLiteral("intID")).toInt() < 1)
+    if (MemoryTable::Value(m_table, 0, QStringLiteral("intID")).toInt() < 1) {
+        set("intShopID", kThisShopId);
         set("dtmCreateTime", DbTime::toText(now()));
+    }
     int id = 0;
     try {
         id = MemberController->SaveReminder(m_table, 0);

@@ -1,7 +1,7 @@
 // Report conditions with bound values, the three ways a template takes
 // them, footer sums and the date ranges of the range frame.
+#include "core/DateRange.h"
 #include "core/Errors.h"
-#include "reports/DateRange.h"
 #include "reports/ReportQuery.h"
 
 #include "core/testsupport/TestRegistry.h"

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/dm_Common.h"
+#include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
@@ -177,6 +178,8 @@ TfrmReportBase::TfrmReportBase(QWidget* parent)
     m_query->setObjectName(QStringLiteral("ADOQReport"));
     m_grid = new QTableView(sheet);
     m_grid->setObjectName(QStringLiteral("DBGridEhReport"));
+    // Multi-level titles: a title with "|" shows its levels as bands.
+    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->horizontalHeader()->setSectionsClickable(true);

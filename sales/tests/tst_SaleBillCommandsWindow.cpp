@@ -5,6 +5,7 @@
 #include "core/BatchDataSet.h"
 #include "core/DM_BaseData.h"
 #include "core/dm_DAO.h"
+#include "sales/ClassicEntries.h"
 #include "sales/SaleBillBuyer.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
@@ -41,6 +42,7 @@ private slots:
     void pickerSearch();
     void pickerKeys();
     void gridEditsFollowTheRules();
+    void leavingAGridAndTabOnAnEmptyRow();
     void letterKeyOpensThePicker_data();
     void letterKeyOpensThePicker();
     void pickingAnItemNotForSale();
@@ -207,6 +209,46 @@ void tst_SaleBillCommandsWindow::gridEditsFollowTheRules()
     }
     QCOMPARE(shown,
              (QStringList{"服务项目", "单位", "次数", "单价", "金额", "折扣", "折扣金额", "员工姓名"}));
+}
+
+void tst_SaleBillCommandsWindow::leavingAGridAndTabOnAnEmptyRow()
+{
+    auto window = showWindow(false);
+    TClassicEntryGrid* grid = window->EntryGrid(0);
+    TBatchDataSet* entries = grid->Entries();
+    QVERIFY(grid->setData(grid->index(0, entries->FieldIndex("intItemID")), m_cut));
+    // The first row's figures went stale; the cashier is on a new empty row.
+    entries->SetValue(0, "decTotal", QVariant(0.0));
+    entries->SetValue(0, "decDiscountTotal", QVariant(0.0));
+    TClassicEntries::AppendEntry(0);
+    QTableView* view = grid->Grid();
+    const int employee = entries->FieldIndex("vhrEmployeeName");
+    view->setFocus();
+    view->setCurrentIndex(grid->index(1, employee));
+    QCOMPARE(QApplication::focusWidget(), view);
+
+    // Tab on the employee of the empty row goes on to the next control, and
+    // leaving the grid puts it on its first row, worked out again.
+    QVERIFY(grid->TabLeavesGrid());
+    QTest::keyClick(view, Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY(now && now != view && !view->isAncestorOf(now));
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(entries->Value(0, "decTotal").toDouble(), 50.0);
+    QCOMPARE(entries->Value(0, "decDiscountTotal").toDouble(), 50.0);
+    QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decSaleTotal"))->text(), QString("50.00"));
+
+    // A money after discount above 0 is kept; Tab on a filled row stays in
+    // the grid.
+    entries->SetValue(0, "decDiscountTotal", QVariant(40.0));
+    view->setFocus();
+    view->setCurrentIndex(grid->index(0, employee));
+    QVERIFY(!grid->TabLeavesGrid());
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() == view || view->isAncestorOf(QApplication::focusWidget()));
+    now->setFocus();
+    QCOMPARE(entries->Value(0, "decDiscountTotal").toDouble(), 40.0);
+    QCOMPARE(view->currentIndex().row(), 0);
 }
 
 void tst_SaleBillCommandsWindow::letterKeyOpensThePicker_data()

@@ -6,6 +6,7 @@
 #include "core/dm_DAO.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/ui/BandedHeaderView.h"
 #include "sales/EntryOperations.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/tests/SaleTestData.h"
@@ -322,6 +323,13 @@ void tst_fm_ConsumeItemInput::frameGridAndGainDetails()
     QCOMPARE(dialog.windowTitle(), QString("服务项目(销售产品)员工提成明细"));
     QCOMPARE(dialog.Grid()->model()->rowCount(), 1);
     QVERIFY(dialog.Grid()->isColumnHidden(Tfm_BillGainDetails::ColTotalRate));
+    // Three-level titles: "提成比率" over its two columns under "员工提成".
+    auto* titles = qobject_cast<TBandedHeaderView*>(dialog.Grid()->horizontalHeader());
+    QVERIFY(titles);
+    QCOMPARE(titles->LevelCount(), 3);
+    const int fixedGain = int(dialog.Grid()->model()->columnCount()) - 2;
+    QCOMPARE(titles->LevelsOf(fixedGain), QStringList({"员工提成", "提成比率", "固定提成"}));
+    QCOMPARE(titles->BandRange(fixedGain, 1), qMakePair(fixedGain - 1, fixedGain));
     QCOMPARE(dialog.Footer()->item(0, Tfm_BillGainDetails::ColMoney)->text(), QString("100.00"));
     QCOMPARE(dialog.Footer()->item(0, Tfm_BillGainDetails::ColGainMoney)->text(), QString("0.00"));
     const QColor odd = dialog.Grid()->model()->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color();

@@ -13,6 +13,7 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -45,11 +47,15 @@ private slots:
     void badNumbersRefused_data();
     void badNumbersRefused();
     void flagsShownAsWords();
+    void productLotsRebuiltFromTheList();
+    void unitButtonsOpenTheDictionary();
+    void caretKeysMoveBetweenBoxes();
 
 private:
     void logIn(const QString& right104, bool showCost = false);
     int item(const QString& code, const QString& name, int stopped = 0, int category = 0);
     QStringList codes(const TfrmProductItemList& list) const;
+    int product(const QString& code, const QString& name);
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedMessenger> m_msg;
@@ -74,6 +80,8 @@ void tst_frmProductItemList::init()
 void tst_frmProductItemList::cleanup()
 {
     TfrmProductItemList::SetEditor({});
+    TfrmProductItemList::SetLotRebuilder({});
+    TfrmProductItemEdit::SetUnitEditor({});
     delete DM_BaseData;
     DM_BaseData = nullptr;
     delete dm_DAO;
@@ -101,6 +109,14 @@ int tst_frmProductItemList::item(const QString& code, const QString& name, int s
         "insert into ProductItem (vhrCode, vhrName, intDataType, bitIsStop, intProItemType, vhrShortCode) "
         "values (?, ?, 0, ?, ?, '')",
         {code, name, stopped, category});
+    return TestSql::value("select max(intID) from ProductItem").toInt();
+}
+
+int tst_frmProductItemList::product(const QString& code, const QString& name)
+{
+    TestSql::exec("insert into ProductItem (vhrCode, vhrName, intDataType, bitIsStop, vhrShortCode) "
+                  "values (?, ?, 1, 0, '')",
+                  {code, name});
     return TestSql::value("select max(intID) from ProductItem").toInt();
 }
 
@@ -348,6 +364,122 @@ void tst_frmProductItemList::flagsShownAsWords()
     const auto* delegate = qobject_cast<const QStyledItemDelegate*>(list.Grid()->itemDelegateForColumn(stop));
     QVERIFY(delegate);
     QCOMPARE(delegate->displayText(at.data(), QLocale()), QString("否"));
+}
+
+void tst_frmProductItemList::productLotsRebuiltFromTheList()
+{
+    // The commands are offered on the product list only.
+    TfrmProductItemList services(0, TfrmProductItemList::Browse);
+    QVERIFY(!services.Action("重新计算当前产品入出库"));
+    QVERIFY(!services.Action("重新计算所有产品入出库"));
+
+    TestSql::exec("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse) "
+                  "values (402, 5, -1, -1, 0)");
+    logIn("w");
+    const int first = product("P01", "洗发水");
+    const int second = product("P02", "护发素");
+    QList<int> rebuilt;
+    QList<int> failing;
+    TfrmProductItemList::SetLotRebuilder([&](int id) {
+        rebuilt << id;
+        return !failing.contains(id);
+    });
+    TfrmProductItemList list(1, TfrmProductItemList::Browse);
+    QVERIFY(list.Action("重新计算当前产品入出库"));
+    list.Grid()->selectRow(1);
+    list.Action("重新计算当前产品入出库")->trigger();
+    QCOMPARE(rebuilt, QList<int>({second}));
+    QCOMPARE(m_msg->messages, QStringList({"操作成功"}));
+
+    // Every row, first to last; a failed product is named and the others
+    // stay rebuilt.
+    rebuilt.clear();
+    m_msg->clear();
+    failing = {first};
+    list.RebuildAllLots();
+    QCOMPARE(rebuilt, QList<int>({first, second}));
+    QCOMPARE(m_msg->messages, QStringList({"以下产品重新计算入出库失败：P01"}));
+
+    // Without the stock module the command says so.
+    TfrmProductItemList::SetLotRebuilder({});
+    m_msg->clear();
+    list.Grid()->selectRow(0);
+    list.RebuildCurrentLots();
+    QCOMPARE(m_msg->messages, QStringList({"库存管理模块不可用，不能重新计算产品入出库"}));
+
+    // An empty list does nothing.
+    TfrmProductItemList::SetLotRebuilder([&](int id) {
+        rebuilt << id;
+        return true;
+    });
+    rebuilt.clear();
+    m_msg->clear();
+    list.SetShowStopped(true);
+    list.RebuildAllLots();
+    list.RebuildCurrentLots();
+    QVERIFY(rebuilt.isEmpty());
+    QVERIFY(m_msg->messages.isEmpty());
+
+    // A read-only operator is refused.
+    TestSql::exec("update BasicData_UserPurview set bitWrite = 0 where intPurviewID = 402");
+    list.SetShowStopped(false);
+    list.RebuildAllLots();
+    QCOMPARE(m_msg->messages, QStringList({"没有操作权限"}));
+    QVERIFY(rebuilt.isEmpty());
+}
+
+void tst_frmProductItemList::unitButtonsOpenTheDictionary()
+{
+    const auto addUnit = [](const QString& code, const QString& name) {
+        TestSql::exec("insert into BaseData (intParentID, vhrCode, vhrName, bitIsStoped) values "
+                      "((select intID from BaseData where intParentID = 0 and vhrName = '单位'), ?, ?, 0)",
+                      {code, name});
+    };
+    addUnit("01", "瓶");
+    TfrmProductItemEdit edit("产品项目", TfrmProductItemEdit::NewState, 0, 1, 0);
+    QCOMPARE(edit.UnitButton(0)->toolTip(), QString("设置单位"));
+    QCOMPARE(edit.UnitButton(1)->toolTip(), QString("设置单位"));
+    edit.UnitButton(0)->click();
+    QCOMPARE(m_msg->messages, QStringList({"单位字典不可用"}));
+
+    // The dictionary adds a unit; both lists show it and keep their choice.
+    edit.UnitBox()->setCurrentIndex(edit.UnitBox()->findText("瓶"));
+    int opened = 0;
+    TfrmProductItemEdit::SetUnitEditor([&] {
+        ++opened;
+        addUnit("02", "盒");
+    });
+    edit.UnitButton(1)->click();
+    QCOMPARE(opened, 1);
+    QCOMPARE(edit.UnitBox()->currentText(), QString("瓶"));
+    QVERIFY(edit.UnitBox()->findText("盒") > 0);
+    QVERIFY(edit.UnitUpBox()->findText("盒") > 0);
+}
+
+void tst_frmProductItemList::caretKeysMoveBetweenBoxes()
+{
+    TfrmProductItemEdit edit("服务项目", TfrmProductItemEdit::NewState, 0, 0, 0);
+    edit.show();
+    QApplication::setActiveWindow(&edit);
+    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    QLineEdit* name = edit.NameBox();
+    name->setText("剪发");
+    name->setFocus();
+    // Inside the text the caret moves; at the start Left goes back a box.
+    name->setCursorPosition(1);
+    QTest::keyClick(name, Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), name);
+    QCOMPARE(name->cursorPosition(), 0);
+    QTest::keyClick(name, Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), edit.CodeBox());
+    // Right at the end goes on a box; not while text is selected.
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), name);
+    name->setCursorPosition(name->text().size());
+    QTest::keyClick(name, Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), edit.ShortCodeBox());
 }
 
 KORVANE_TEST_MAIN(tst_frmProductItemList)

@@ -9,6 +9,7 @@
 #include "sales/ui/frmFastSelItem.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QEvent>
@@ -117,6 +118,13 @@ TClassicEntryGrid::TClassicEntryGrid(int kind, QTableView* grid, QLabel* footer)
     connect(this, &QAbstractItemModel::dataChanged, this, [this] { UpdateFooter(); });
     connect(this, &QAbstractItemModel::rowsInserted, this, [this] { UpdateFooter(); });
     connect(this, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateFooter(); });
+    // Focus moving from the grid (or its cell editor) to another control of
+    // the window is leaving the grid.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inGrid = [this](QWidget* w) { return w && (w == m_grid || m_grid->isAncestorOf(w)); };
+        if (inGrid(old) && now && !inGrid(now) && now->window() == m_grid->window())
+            LeaveGrid();
+    });
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -272,6 +280,45 @@ bool TClassicEntryGrid::setData(const QModelIndex& index, const QVariant& value,
     return ok;
 }
 
+void TClassicEntryGrid::LeaveGrid()
+{
+    if (!m_editable || rowCount() == 0)
+        return;
+    const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column()
+                                                        : Entries()->FieldIndex(ItemField());
+    m_grid->setCurrentIndex(index(0, qMax(0, column)));
+    try {
+        TClassicEntries::RecomputeFirstEntry(m_kind);
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+    }
+    if (OnEntriesChanged)
+        OnEntriesChanged();
+    UpdateFooter();
+}
+
+bool TClassicEntryGrid::TabLeavesGrid() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QString field = fieldOf(current.column());
+    return (field == QLatin1String("vhrEmployeeName") || field == QLatin1String("intEmployeeID")) &&
+           TClassicEntries::IsEntryEmpty(m_kind, current.row());
+}
+
+void TClassicEntryGrid::focusNextControl()
+{
+    for (QWidget* w = m_grid->nextInFocusChain(); w && w != m_grid; w = w->nextInFocusChain()) {
+        if (m_grid->isAncestorOf(w) || w->window() != m_grid->window())
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 bool TClassicEntryGrid::OpenQuickPicker(const QString& text)
 {
     if (!m_editable || DMSys->ClassifyText(text) != 2)
@@ -291,6 +338,12 @@ bool TClassicEntryGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Tab on the employee of an empty row goes on to the next control.
+        if (watched == m_grid && key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier &&
+            TabLeavesGrid()) {
+            focusNextControl();
+            return true;
+        }
         const QString text = key->text();
         if (text.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             auto* box = qobject_cast<QComboBox*>(watched);

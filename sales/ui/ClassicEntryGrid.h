@@ -57,6 +57,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Leaving the grid: back to the first row, whose total (and money after
+    // discount when it is not above 0) is worked out again, then the bill
+    // totals. Only while editable.
+    void LeaveGrid();
+    // Whether Tab leaves the grid: on an employee column of an empty row.
+    bool TabLeavesGrid() const;
+
     // Opens the quick picker for the letter when it is one (a-z) and the
     // current cell is the item column; true when it did.
     bool OpenQuickPicker(const QString& text);
@@ -66,6 +73,7 @@ protected:
 
 private:
     QString fieldOf(int column) const;
+    void focusNextControl();
 
     int m_kind;
     QTableView* m_grid;

@@ -1,5 +1,6 @@
 #include "sales/ui/fm_BillGainDetails.h"
 
+#include "core/ui/BandedHeaderView.h"
 #include "sales/EntryOperations.h"
 
 #include <QHeaderView>
@@ -14,28 +15,28 @@ namespace {
 const QColor kOddEntry(192, 220, 192);
 const QColor kEvenEntry(166, 202, 240);
 
-// Titles of the columns, their groups first (one line per level).
+// Titles of the columns, their groups first ("|" between levels).
 const char* const kTitles[] = {
     "序号",
-    "提成项目\n服务项目/销售产品",
-    "提成项目\n单位",
-    "提成项目\n单价",
-    "提成项目\n数量",
-    "提成项目\n销售总价",
-    "提成项目\n折后金额",
-    "提成项目\n提成基数",
-    "提成项目\n总提成率 %",
-    "提成项目\n提成系数",
-    "提成项目\n项目操作\n操作名称",
-    "提成项目\n项目操作\n操作份额 %",
-    "提成计算成本\n成本比率\n成本率 %",
-    "提成计算成本\n成本比率\n固定成本",
-    "员工提成\n员工姓名",
-    "员工提成\n指定客",
-    "员工提成\n成本前",
-    "员工提成\n提成比率\n提成率 %",
-    "员工提成\n提成比率\n固定提成",
-    "员工提成\n提成金额",
+    "提成项目|服务项目/销售产品",
+    "提成项目|单位",
+    "提成项目|单价",
+    "提成项目|数量",
+    "提成项目|销售总价",
+    "提成项目|折后金额",
+    "提成项目|提成基数",
+    "提成项目|总提成率 %",
+    "提成项目|提成系数",
+    "提成项目|项目操作|操作名称",
+    "提成项目|项目操作|操作份额 %",
+    "提成计算成本|成本比率|成本率 %",
+    "提成计算成本|成本比率|固定成本",
+    "员工提成|员工姓名",
+    "员工提成|指定客",
+    "员工提成|成本前",
+    "员工提成|提成比率|提成率 %",
+    "员工提成|提成比率|固定提成",
+    "员工提成|提成金额",
 };
 const int kWidths[] = {36, 120, 40, 60, 44, 70, 70, 70, 70, 56, 80, 70, 60, 60, 70, 44, 44, 60, 60, 70};
 
@@ -60,6 +61,7 @@ Tfm_BillGainDetails::Tfm_BillGainDetails(QWidget* parent) : QDialog(parent, Qt::
         m_model->setHorizontalHeaderItem(c, new QStandardItem(QString::fromUtf8(kTitles[c])));
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh_Details"));
+    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();

@@ -41,6 +41,27 @@ void choose(QComboBox* combo, const QVariant& id)
     combo->setCurrentIndex(at >= 0 ? at : 0);
 }
 
+std::function<void()>& unitEditor()
+{
+    static std::function<void()> editor;
+    return editor;
+}
+
+// A combo box with the "设置单位" button after it.
+QWidget* withUnitButton(QComboBox* box, QToolButton*& button, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    box->setParent(row);
+    layout->addWidget(box, 1);
+    button = new QToolButton(row);
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(QStringLiteral("设置单位"));
+    layout->addWidget(button);
+    return row;
+}
+
 QLineEdit* numberBox(QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
@@ -105,7 +126,7 @@ TfrmProductItemEdit::TfrmProductItemEdit(const QString& caption, int state, int 
     form->addRow(QStringLiteral("简码"), m_shortCode);
     form->addRow(QStringLiteral("条码"), m_barCode);
     form->addRow(QStringLiteral("分类"), m_category);
-    form->addRow(QStringLiteral("基本单位"), m_unit);
+    form->addRow(QStringLiteral("基本单位"), withUnitButton(m_unit, m_unitButtons[0], this));
     form->addRow(QStringLiteral("零售价"), m_price);
     form->addRow(QStringLiteral("成本价"), m_costRow);
     form->addRow(QStringLiteral("提成率 (%)"), m_gainRate);
@@ -140,7 +161,8 @@ TfrmProductItemEdit::TfrmProductItemEdit(const QString& caption, int state, int 
     productForm->addRow(QStringLiteral("型号"), m_model);
     productForm->addRow(QStringLiteral("下限"), m_lower);
     productForm->addRow(QStringLiteral("上限"), m_upper);
-    productForm->addRow(QStringLiteral("采购单位"), m_unitUp);
+    productForm->addRow(QStringLiteral("采购单位"),
+                        withUnitButton(m_unitUp, m_unitButtons[1], m_productPanel));
     productForm->addRow(QStringLiteral("与基本单位的换算率是"), m_rate);
     productForm->addRow(QStringLiteral("产地"), m_area);
     productForm->addRow(new QLabel(QStringLiteral("零售价与入库价无关"), m_productPanel));
@@ -224,6 +246,8 @@ TfrmProductItemEdit::TfrmProductItemEdit(const QString& caption, int state, int 
     connect(m_gainTypeA, &QComboBox::currentIndexChanged, this, unitFollows(m_gainTypeA, m_gainUnitA));
     for (QLineEdit* box : {m_code, m_name, m_shortCode, m_barCode, m_price, m_cost, m_gainRate, m_remark})
         box->installEventFilter(this);
+    for (QToolButton* button : m_unitButtons)
+        connect(button, &QToolButton::clicked, this, &TfrmProductItemEdit::EditUnits);
 
     try {
         fillLists();
@@ -380,6 +404,43 @@ bool TfrmProductItemEdit::Save(bool close)
     return true;
 }
 
+void TfrmProductItemEdit::SetUnitEditor(std::function<void()> editor)
+{
+    unitEditor() = std::move(editor);
+}
+
+void TfrmProductItemEdit::EditUnits()
+{
+    if (!unitEditor()) {
+        Messenger().showMessage(QStringLiteral("单位字典不可用"));
+        return;
+    }
+    unitEditor()();
+    const QVariant unit = m_unit->currentData();
+    const QVariant unitUp = m_unitUp->currentData();
+    try {
+        const Choices units = TProductItemCatalogue(DMSys->Connection()).Children(QStringLiteral("单位"));
+        fill(m_unit, units);
+        fill(m_unitUp, units);
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+    }
+    choose(m_unit, unit);
+    choose(m_unitUp, unitUp);
+}
+
+int TfrmProductItemEdit::CaretStep(const QKeyEvent* key, const QObject* box)
+{
+    const auto* edit = qobject_cast<const QLineEdit*>(box);
+    if (!edit || edit->hasSelectedText() || key->modifiers() != Qt::NoModifier)
+        return 0;
+    if (key->key() == Qt::Key_Left && edit->cursorPosition() == 0)
+        return -1;
+    if (key->key() == Qt::Key_Right && edit->cursorPosition() == edit->text().size())
+        return 1;
+    return 0;
+}
+
 void TfrmProductItemEdit::followName()
 {
     m_shortCode->setText(GetPinyinInitials(m_name->text()).toUpper());
@@ -395,6 +456,10 @@ bool TfrmProductItemEdit::eventFilter(QObject* watched, QEvent* event)
             if (watched == m_name && m_name->text().trimmed().isEmpty())
                 return true;
             focusNextChild();
+            return true;
+        }
+        if (const int step = CaretStep(key, watched)) {
+            step < 0 ? focusPreviousChild() : focusNextChild();
             return true;
         }
     }

@@ -2,13 +2,16 @@
 
 #include <QDialog>
 #include <QVariantMap>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 class TFram_SvrItemOperate;
 
@@ -55,6 +58,21 @@ public:
     QWidget* ProductPanel() const { return m_productPanel; }
     QWidget* GlobalCodeRow() const { return m_globalRow; }
     QCheckBox* NotSellBox() const { return m_notSell; }
+    QComboBox* UnitBox() const { return m_unit; }
+    QComboBox* UnitUpBox() const { return m_unitUp; }
+    // The two "设置单位" buttons (base unit, purchase unit).
+    QToolButton* UnitButton(int which) const { return m_unitButtons[which]; }
+
+    // The unit dictionary editor (the base-data window on "单位"),
+    // installed at start-up.
+    static void SetUnitEditor(std::function<void()> editor);
+    // "设置单位": the dictionary, then both unit lists read again with the
+    // units chosen kept.
+    void EditUnits();
+
+    // Left with nothing selected and the caret at the start of a box answers
+    // -1 (to the previous box), Right with the caret at the end +1; else 0.
+    static int CaretStep(const QKeyEvent* key, const QObject* box);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +90,7 @@ private:
     bool m_open = false;
     int m_lastSaved = 0;
     QVariantMap m_item;
+    QToolButton* m_unitButtons[2] = {nullptr, nullptr};
     QLineEdit* m_code;
     QLineEdit* m_name;
     QLineEdit* m_shortCode;

@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFunctions.h"
 #include "core/ui/fQueryListFind.h"
@@ -34,6 +35,12 @@ TfrmProductItemList::TEditor& editor()
     return e;
 }
 
+TfrmProductItemList::TLotRebuilder& lotRebuilder()
+{
+    static TfrmProductItemList::TLotRebuilder r;
+    return r;
+}
+
 struct ListColumn
 {
     const char* field;
@@ -41,16 +48,17 @@ struct ListColumn
     bool productsOnly;
 };
 
-const ListColumn kProductItemListColumns[] = {{"vhrCode", "编码", false},          {"vhrName", "名称", false},
-                               {"vhrShortCode", "简码", false},     {"vhrType", "分类", false},
-                               {"vhrUnit", "单位", false},          {"decCost", "成本价", false},
-                               {"decOutPrice", "零售价", false},    {"vhrGainType", "提成方式", false},
-                               {"decGainValue", "提成参数", false}, {"decTotalAmount", "库存量", true},
-                               {"vhrSpec", "规格", true},           {"vhrModel", "型号", true},
-                               {"decLowerLimit", "下限", true},     {"decUpperLimit", "上限", true},
-                               {"vhrProducer", "生产商", true},     {"vhrProvider", "供应商", true},
-                               {"vhrProducingArea", "产地", true},  {"intNotSell", "外卖", true},
-                               {"bitIsStop", "是否停用", false},    {"vhrRemark", "说明", false}};
+const ListColumn kProductItemListColumns[] = {
+    {"vhrCode", "编码", false},          {"vhrName", "名称", false},
+    {"vhrShortCode", "简码", false},     {"vhrType", "分类", false},
+    {"vhrUnit", "单位", false},          {"decCost", "成本价", false},
+    {"decOutPrice", "零售价", false},    {"vhrGainType", "提成方式", false},
+    {"decGainValue", "提成参数", false}, {"decTotalAmount", "库存量", true},
+    {"vhrSpec", "规格", true},           {"vhrModel", "型号", true},
+    {"decLowerLimit", "下限", true},     {"decUpperLimit", "上限", true},
+    {"vhrProducer", "生产商", true},     {"vhrProvider", "供应商", true},
+    {"vhrProducingArea", "产地", true},  {"intNotSell", "外卖", true},
+    {"bitIsStop", "是否停用", false},    {"vhrRemark", "说明", false}};
 
 // A flag column shown as words: the text for a set flag, the other for
 // one not set.
@@ -75,6 +83,11 @@ private:
 void TfrmProductItemList::SetEditor(TEditor e)
 {
     editor() = std::move(e);
+}
+
+void TfrmProductItemList::SetLotRebuilder(TLotRebuilder rebuilder)
+{
+    lotRebuilder() = std::move(rebuilder);
 }
 
 TfrmProductItemList::TfrmProductItemList(int dataType, int mode, QWidget* parent)
@@ -114,6 +127,12 @@ TfrmProductItemList::TfrmProductItemList(int dataType, int mode, QWidget* parent
     operate->addSeparator();
     operate->addAction(action(QStringLiteral("重新计算编码"), &TfrmProductItemList::RecalcCodes));
     operate->addAction(action(QStringLiteral("重新计算简码"), &TfrmProductItemList::RecalcShortCodes));
+    if (m_dataType == TProductItemCatalogue::Product) {
+        operate->addAction(
+            action(QStringLiteral("重新计算当前产品入出库"), &TfrmProductItemList::RebuildCurrentLots));
+        operate->addAction(
+            action(QStringLiteral("重新计算所有产品入出库"), &TfrmProductItemList::RebuildAllLots));
+    }
 
     m_tree = new TFram_ProductTypeTree(this);
     m_tree->OnCategoryChange = [this] { CategoryChanged(); };
@@ -121,6 +140,9 @@ TfrmProductItemList::TfrmProductItemList(int dataType, int mode, QWidget* parent
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdItems"));
     m_grid->setModel(m_query);
+    // Code, name, short code and category stay in place when the grid
+    // scrolls sideways.
+    SetGridFrozenCols(m_grid, 4);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -460,6 +482,55 @@ void TfrmProductItemList::RecalcShortCodes()
     });
 }
 
+void TfrmProductItemList::RebuildCurrentLots()
+{
+    run([this] {
+        TProductItemCatalogue::CheckWriteRight(m_dataType);
+        const QModelIndex at = m_grid->currentIndex();
+        if (!at.isValid() || CurrentItemId() <= 0)
+            return;
+        rebuildLots({at.row()});
+    });
+}
+
+void TfrmProductItemList::RebuildAllLots()
+{
+    run([this] {
+        TProductItemCatalogue::CheckWriteRight(m_dataType);
+        while (m_query->canFetchMore())
+            m_query->fetchMore();
+        QList<int> rows;
+        for (int row = 0; row < m_grid->model()->rowCount(); ++row)
+            rows << row;
+        if (rows.isEmpty())
+            return;
+        rebuildLots(rows);
+    });
+}
+
+void TfrmProductItemList::rebuildLots(const QList<int>& rows)
+{
+    if (!lotRebuilder())
+        RaiseError(QStringLiteral("库存管理模块不可用，不能重新计算产品入出库"));
+    const QSqlRecord record = m_query->record();
+    const int idColumn = record.indexOf(QStringLiteral("intID"));
+    const int codeColumn = record.indexOf(QStringLiteral("vhrCode"));
+    QList<QPair<int, QString>> products;
+    const QAbstractItemModel* shown = m_grid->model();
+    for (int row : rows)
+        products << qMakePair(shown->index(row, idColumn).data().toInt(),
+                              shown->index(row, codeColumn).data().toString());
+    QStringList failed;
+    for (const auto& [id, code] : std::as_const(products))
+        if (id > 0 && !lotRebuilder()(id))
+            failed << code;
+    load();
+    if (!failed.isEmpty())
+        // Each product is rebuilt on its own: the others stay rebuilt.
+        RaiseError(QStringLiteral("以下产品重新计算入出库失败：%1").arg(failed.join(QStringLiteral(", "))));
+    Messenger().showMessage(QStringLiteral("操作成功"));
+}
+
 void TfrmProductItemList::SetShowStopped(bool on)
 {
     m_showStopped = on;
@@ -482,6 +553,10 @@ bool TfrmProductItemList::eventFilter(QObject* watched, QEvent* event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (watched == m_key && enter) {
             m_grid->setFocus();
+            return true;
+        }
+        if (const int step = watched == m_key ? TfrmProductItemEdit::CaretStep(key, m_key) : 0) {
+            step < 0 ? focusPreviousChild() : focusNextChild();
             return true;
         }
         if (watched == m_grid && (enter || key->key() == Qt::Key_Space)) {

@@ -71,6 +71,17 @@ public:
     using TEditor = std::function<int(const QString&, int, int, int, int)>;
     static void SetEditor(TEditor editor);
 
+    // The stock module's rebuild of one product's lots from its bills
+    // (installed at start-up): true when it was done.
+    using TLotRebuilder = std::function<bool(int productId)>;
+    static void SetLotRebuilder(TLotRebuilder rebuilder);
+    // "重新计算当前产品入出库" and "重新计算所有产品入出库" (products):
+    // the current row's product, or every row of the list from first to
+    // last; then the list is read again and "操作成功" shown. Nothing on an
+    // empty list.
+    void RebuildCurrentLots();
+    void RebuildAllLots();
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +92,8 @@ private:
     void goToItem(int itemId);
     void updateStopAction();
     bool run(const std::function<void()>& command);
+    // Rebuilds the products of the rows of the grid.
+    void rebuildLots(const QList<int>& rows);
 
     int m_dataType;
     int m_mode;

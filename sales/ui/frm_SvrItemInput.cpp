@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/dm_DAO.h"
+#include "core/ui/BandedHeaderView.h"
 #include "sales/EntryOperations.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/ui/fm_BillGainDetails.h"
@@ -343,6 +344,7 @@ Tfrm_SvrItemInput::Tfrm_SvrItemInput(QWidget* parent) : QWidget(parent)
     m_employeePanel->setObjectName(QStringLiteral("Panel_ItemOperate"));
     m_operations = new TEntryOperations(m_model, this);
     m_operationsGrid = new QTableView(m_employeePanel);
+    m_operationsGrid->setHorizontalHeader(new TBandedHeaderView(m_operationsGrid));
     m_operationsGrid->setObjectName(QStringLiteral("DBGridEh_ItemOperate"));
     m_operationsGrid->setModel(m_operations);
     m_operationsGrid->setItemDelegate(new TOperationDelegate(this));

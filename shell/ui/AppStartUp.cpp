@@ -74,6 +74,8 @@
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frmProductItemEdit.h"
+#include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/DM_Notify.h"
@@ -85,6 +87,7 @@
 #include "shell/ui/PasswordDlg.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmAppStartUp.h"
+#include "shell/ui/frmBaseData.h"
 #include "shell/ui/frmDeskSet.h"
 #include "shell/ui/frmHelp.h"
 #include "shell/ui/frmMDIMain.h"
@@ -582,6 +585,11 @@ void TAppStartUp::CreateModules()
     DM_Sale->HasEnoughStock = [](int billType, int itemId, double amount) {
         return DM_Material->HasEnoughStock(billType, itemId, amount);
     };
+    // The item list rebuilds product lots through the stock module; its
+    // edit window opens the unit dictionary.
+    TfrmProductItemList::SetLotRebuilder(
+        [](int productId) { return DM_Material->RebuildProductLots(productId); });
+    TfrmProductItemEdit::SetUnitEditor([] { TfrmBaseData::ShowBranch(QStringLiteral("单位")); });
     // The front desk reaches the member chooser and the visual-card printer.
     SaleBillBuyerLinks().PickMemberId = [] { return TfrmMemberList::PickMemberId(); };
     // The member list issues cards through the card dialog and opens the

@@ -1,4 +1,4 @@
-#include "reports/ui/frm_DateRangePanel.h"
+#include "core/ui/frm_DateRangePanel.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 // The date-range frame: the seven choices, user edits turning the range
 // custom, the enabled pickers and the change notices.
-#include "reports/ui/frm_DateRangePanel.h"
+#include "core/ui/frm_DateRangePanel.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "reports/DateRange.h"
+#include "core/DateRange.h"
 
 bool TDateRange::Compute(TDateRangeChoice choice, const QDate& reference, QDate& start, QDate& end)
 {

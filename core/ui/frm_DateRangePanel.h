@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/DateRange.h"
+#include "core/DateRange.h"
 
 #include <QDate>
 #include <QWidget>

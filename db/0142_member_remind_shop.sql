@@ -1,0 +1,2 @@
+-- The shop a customer reminder was written in.
+ALTER TABLE Member_Remind ADD COLUMN intShopID INTEGER;
