@@ -11,6 +11,7 @@
 #include "staff/DM_Employee.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace tst_BillTrialSheet_unit {

@@ -109,7 +109,7 @@ void tst_PaymentFingerprint::fingerConfirmsTheCard()
         m_engine->Press(finger);
         QTest::qWait(300); // the reader answers through its timer
         verified = d->PasswordVerified();
-        (verified ? d->Btn_Succeed : d->Btn_Cancel)->click();
+        d->findChild<QPushButton*>(verified ? "Btn_Succeed" : "Btn_Cancel")->click();
     });
     const int chosen = PaymentDialogs().SwipeCard(1, events, nullptr);
     QCOMPARE(watching, !passwordAfterFinger);

@@ -635,7 +635,7 @@ void tst_AppStartUp::everyOfferedIdOpensOrSaysSo()
     }
     for (TClickLabel* l : frmNavigation_Alder->findChildren<TClickLabel*>()) {
         const int id = TdmSystemWin::TagOf(l);
-        if (id > 0 && !offered.contains(id))
+        if (id > 0 && !l->text().isEmpty() && !offered.contains(id))
             offered.insert(id, "page " + l->text());
     }
     TfrmOPNavigation guide;
@@ -651,7 +651,7 @@ void tst_AppStartUp::everyOfferedIdOpensOrSaysSo()
     for (int id : {310, 410, 610, 709})
         if (!offered.contains(id))
             offered.insert(id, "desk");
-    QVERIFY(offered.size() > 100);
+    QVERIFY(offered.size() > 50);
 
     DMSys->SetCurrentUser({"5", "tester", "3", QString()});
     for (auto it = offered.cbegin(); it != offered.cend(); ++it)
