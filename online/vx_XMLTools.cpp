@@ -446,6 +446,159 @@ private:
     QList<int> m_columns;                // entry number -> column
 };
 
+// Plain records read straight from the text, without the XML reader: a
+// run of <Record>text</Record> elements, white space between them, whose
+// text holds no markup, no carriage return, no character XML refuses and
+// only the predefined and numeric references. The scan stops before the
+// first thing that is not such a record (the closing tag of the records,
+// a comment, a record with a CDATA section, anything unusual), and the XML
+// reader takes it from there, so the result is the one the reader gives.
+class PlainRecordScan
+{
+public:
+    explicit PlainRecordScan(QStringView xml) : m_xml(xml) {}
+
+    // Reads plain records from pos on, handing each record's text and where
+    // it ends to take; answers where the scan stopped.
+    template <typename Take> qsizetype Read(qsizetype pos, Take&& take)
+    {
+        static constexpr QStringView open = u"<Record>";
+        static constexpr QStringView close = u"</Record>";
+        const qsizetype size = m_xml.size();
+        for (;;) {
+            qsizetype at = pos;
+            while (at < size && isSpace(m_xml.at(at).unicode()))
+                ++at;
+            if (!m_xml.sliced(at).startsWith(open))
+                return pos;
+            const qsizetype first = at + open.size();
+            qsizetype end = first;
+            bool references = false;
+            if (!plainText(first, &end, &references) || !m_xml.sliced(end).startsWith(close))
+                return pos;
+            const QStringView raw = m_xml.sliced(first, end - first);
+            if (!references) {
+                take(raw.trimmed().isEmpty() ? QStringView() : raw, end);
+            } else {
+                if (!resolve(raw))
+                    return pos;
+                take(QStringView(m_text).trimmed().isEmpty() ? QStringView() : QStringView(m_text), end);
+            }
+            pos = end + close.size();
+        }
+    }
+
+private:
+    static bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+    // Whether the text from first up to the next '<' (at *end) is plain.
+    bool plainText(qsizetype first, qsizetype* end, bool* references) const
+    {
+        const qsizetype size = m_xml.size();
+        const char16_t* d = m_xml.utf16();
+        for (qsizetype i = first; i < size; ++i) {
+            const char16_t c = d[i];
+            if (c >= 0x20 && c < 0xD800 && c != u'<' && c != u'&' && c != u'>')
+                continue;
+            switch (c) {
+            case u'<':
+                *end = i;
+                return true;
+            case u'&':
+                *references = true;
+                continue;
+            case u'>':
+                if (i >= first + 2 && d[i - 1] == u']' && d[i - 2] == u']')
+                    return false;
+                continue;
+            case u'\t':
+            case u'\n':
+                continue;
+            default:
+                break;
+            }
+            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+                return false;
+            if (QChar::isHighSurrogate(c)) {
+                if (i + 1 >= size || !QChar::isLowSurrogate(d[i + 1]))
+                    return false;
+                ++i;
+            } else if (QChar::isLowSurrogate(c)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // The text with its references resolved into m_text; false for a
+    // reference the scan does not take.
+    bool resolve(QStringView raw)
+    {
+        m_text.resize(0);
+        qsizetype i = 0;
+        while (i < raw.size()) {
+            const qsizetype amp = raw.indexOf(u'&', i);
+            if (amp < 0) {
+                m_text += raw.sliced(i);
+                break;
+            }
+            m_text += raw.sliced(i, amp - i);
+            const qsizetype semi = raw.indexOf(u';', amp);
+            if (semi < 0)
+                return false;
+            const QStringView name = raw.sliced(amp + 1, semi - amp - 1);
+            if (name == u"amp")
+                m_text += u'&';
+            else if (name == u"lt")
+                m_text += u'<';
+            else if (name == u"gt")
+                m_text += u'>';
+            else if (name == u"quot")
+                m_text += u'"';
+            else if (name == u"apos")
+                m_text += u'\'';
+            else if (!numeric(name))
+                return false;
+            i = semi + 1;
+        }
+        return true;
+    }
+
+    bool numeric(QStringView name)
+    {
+        if (name.size() < 2 || name.front() != u'#')
+            return false;
+        const bool hex = name.at(1) == u'x';
+        const QStringView digits = name.sliced(hex ? 2 : 1);
+        if (digits.isEmpty() || digits.size() > 8)
+            return false;
+        char32_t code = 0;
+        for (const QChar ch : digits) {
+            const char16_t c = ch.unicode();
+            int v = -1;
+            if (c >= u'0' && c <= u'9')
+                v = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                v = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                v = c - u'A' + 10;
+            if (v < 0)
+                return false;
+            code = code * (hex ? 16 : 10) + char32_t(v);
+        }
+        const bool legal = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!legal)
+            return false;
+        const char32_t one[1] = {code};
+        m_text += QString::fromUcs4(one, 1);
+        return true;
+    }
+
+    QStringView m_xml;
+    QString m_text;
+};
+
 } // namespace
 
 QString Tvx_XMLTools::FieldTypeName(const QAbstractItemModel* table, int column)
@@ -587,10 +740,19 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
     // The text goes to the reader in chunks: given all at once, it would be
     // copied whole twice before the first token.
     qsizetype given = 0;
+    // A chunk ends right after a "<Records>" tag, so that the reader stands
+    // at its end when it reports the element and the plain records that
+    // follow can be read without it.
+    static constexpr QStringView recordsTag = u"<Records>";
+    qsizetype nextRecordsTag = xml.indexOf(recordsTag);
     auto give = [&] {
         qsizetype chunk = qMin(qsizetype(1) << 16, xml.size() - given);
         if (chunk <= 0)
             return false;
+        while (nextRecordsTag >= 0 && nextRecordsTag + recordsTag.size() <= given)
+            nextRecordsTag = xml.indexOf(recordsTag, nextRecordsTag + 1);
+        if (nextRecordsTag >= 0 && nextRecordsTag + recordsTag.size() < given + chunk)
+            chunk = nextRecordsTag + recordsTag.size() - given;
         if (given + chunk < xml.size() && xml.at(given + chunk - 1).isHighSurrogate())
             --chunk; // a pair stays together
         reader.addData(xml.sliced(given, chunk));
@@ -664,6 +826,24 @@ Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, c
                     fieldsSeen = inFields = true;
                 } else if (name == QLatin1String("Records") && !recordsSeen) {
                     recordsSeen = inRecords = true;
+                    if (reader.characterOffset() == given &&
+                        QStringView(xml).first(given).endsWith(recordsTag)) {
+                        // Room for the cells of as many records as the rest
+                        // of the text holds at the size of the first ones.
+                        const qsizetype start = given;
+                        qsizetype seen = 0;
+                        given = PlainRecordScan(xml).Read(given, [&](QStringView record, qsizetype end) {
+                            if (++seen == 1024 && fieldsDone)
+                                rows.Cells.reserve(rows.Cells.size() +
+                                                   (xml.size() - start) /
+                                                       qMax(qsizetype(1), (end - start) / seen) *
+                                                       decoder.Width() * 21 / 20);
+                            if (fieldsDone)
+                                decode(record);
+                            else
+                                waiting.append(record.toString());
+                        });
+                    }
                 }
             } else if (found && depth == setDepth + 2 && inFields && name == QLatin1String("Field")) {
                 if (!failure) {

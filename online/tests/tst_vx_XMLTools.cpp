@@ -474,6 +474,23 @@ void tst_vx_XMLTools::answerIsReadInOnePassAsADocumentReadsIt_data()
         << answerXml(f + "<Records>\n  <Record>  </Record>\n  <Record>&#32;&#13;</Record>"
                          "<Record>&#160;</Record><Record>3,1,<!-- -->  ;</Record></Records>")
         << "Details/RecordSet" << int(State::Read) << 4 << "";
+    // Plain records are read straight from the text; anything unusual
+    // between or inside them hands the rest back to the XML reader.
+    QString plain;
+    for (int i = 0; i < 1500; ++i)
+        plain +=
+            QStringLiteral("<Record>1,%1,%2;3,3,a&amp;b;</Record>\n").arg(QString::number(i).size()).arg(i);
+    QTest::newRow("plain records, then unusual ones")
+        << answerXml(f + "<Records>" + plain +
+                     "<!-- a note --><Record>3,1,&#x4E2D;;</Record ><Record>3,3,a\r\nb;</Record>"
+                     "<Record>3,1,x;</Record>\t<Record/><Record>3,2,&quot;&apos;;</Record></Records>")
+        << "Details/RecordSet" << int(State::Read) << 1505 << "";
+    for (const char* bad : {"3,1,\x01;", "3,3,]]>;", "3,1,&#0;;", "3,1,&#xD800;;", "3,1,&amp"})
+        QTest::newRow(qPrintable(
+            QStringLiteral("refused in a plain record: %1").arg(QString::fromLatin1(bad).toHtmlEscaped())))
+            << answerXml(f + "<Records>" + plain + "<Record>" + QString::fromLatin1(bad) +
+                         "</Record></Records>")
+            << "Details/RecordSet" << int(State::NotXml) << 0 << "";
     QTest::newRow("records before fields")
         << answerXml("<Records><Record>1,2,12;3,1,z;</Record></Records>" + f) << "Details/RecordSet"
         << int(State::Read) << 1 << "";
