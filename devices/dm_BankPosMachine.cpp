@@ -106,6 +106,30 @@ QString plainAmount(double value)
 
 } // namespace
 
+// The record text of an approved sale, void or settlement from the answer;
+// an unreadable amount is what was asked for (0 for a settlement).
+static QString posRecordTextOf(const char* r, int type, const QString& bill, qint64 fen)
+{
+    qint64 answered = fenOfField(Tdm_BankPosMachine::ReadResponseField(r, 61, 72));
+    if (answered < 0)
+        answered = type == Tdm_BankPosMachine::Settlement ? 0 : fen;
+    QString rec;
+    auto put = [&rec](const char* name, const QString& value) {
+        Tvx_StrTools::SetEncodedParamValue(rec, QLatin1String(name), value);
+    };
+    put("BillCode", bill);
+    put("TransType", QString::number(type));
+    put("CardType", Tdm_BankPosMachine::ReadResponseField(r, 2, 3));
+    put("CardNo", MaskBankCardNo(Tdm_BankPosMachine::ReadResponseField(r, 142, 160)));
+    put("BatchNo", Tdm_BankPosMachine::ReadResponseField(r, 73, 78));
+    put("Money", Money::fromRaw(answered * 100).toString(2));
+    put("IssCode", Tdm_BankPosMachine::ReadResponseField(r, 165, 170));
+    put("SysRefNo", Tdm_BankPosMachine::ReadResponseField(r, 191, 202));
+    put("TxnDate", Tdm_BankPosMachine::ReadResponseField(r, 171, 178));
+    put("TxnTime", Tdm_BankPosMachine::ReadResponseField(r, 179, 184));
+    return rec;
+}
+
 // One exchange as the UI thread started it: its arguments, its dialog, and
 // what the worker found out.
 struct Tdm_BankPosMachine::Exchange
@@ -425,27 +449,11 @@ void Tdm_BankPosMachine::RunTransaction(const std::shared_ptr<Exchange>& ex)
             PostInfo(ex, IBankPosWaitView::Info, message);
             QThread::msleep(ulong(m_approvedMs));
             x.approved = true;
-            qint64 answered = fenOfField(ReadResponseField(r, 61, 72));
             if (type == Balance) {
+                const qint64 answered = fenOfField(ReadResponseField(r, 61, 72));
                 x.balance = Money::fromRaw(qMax<qint64>(0, answered) * 100);
             } else if (type == Sale || type == SaleVoid || type == Settlement) {
-                if (answered < 0) // an unreadable amount: what was asked for
-                    answered = type == Settlement ? 0 : fen;
-                QString rec;
-                auto put = [&rec](const char* name, const QString& value) {
-                    Tvx_StrTools::SetEncodedParamValue(rec, QLatin1String(name), value);
-                };
-                put("BillCode", bill);
-                put("TransType", QString::number(type));
-                put("CardType", ReadResponseField(r, 2, 3));
-                put("CardNo", MaskBankCardNo(ReadResponseField(r, 142, 160)));
-                put("BatchNo", ReadResponseField(r, 73, 78));
-                put("Money", Money::fromRaw(answered * 100).toString(2));
-                put("IssCode", ReadResponseField(r, 165, 170));
-                put("SysRefNo", ReadResponseField(r, 191, 202));
-                put("TxnDate", ReadResponseField(r, 171, 178));
-                put("TxnTime", ReadResponseField(r, 179, 184));
-                x.recordText = rec;
+                x.recordText = posRecordTextOf(r, type, bill, fen);
             }
         }
     } catch (const std::exception& e) {
@@ -465,24 +473,7 @@ void Tdm_BankPosMachine::HandleLateAnswer(int type, const QString& bill, qint64 
         const char* r = m_response.constData();
         if (ReadResponseField(r, 0, 1) != recordCode || ReadResponseField(r, 4, 5) != QLatin1String("00"))
             return QString();
-        qint64 answered = fenOfField(ReadResponseField(r, 61, 72));
-        if (answered < 0)
-            answered = recordType == Settlement ? 0 : fen;
-        QString rec;
-        auto put = [&rec](const char* name, const QString& value) {
-            Tvx_StrTools::SetEncodedParamValue(rec, QLatin1String(name), value);
-        };
-        put("BillCode", bill);
-        put("TransType", QString::number(recordType));
-        put("CardType", ReadResponseField(r, 2, 3));
-        put("CardNo", MaskBankCardNo(ReadResponseField(r, 142, 160)));
-        put("BatchNo", ReadResponseField(r, 73, 78));
-        put("Money", Money::fromRaw(answered * 100).toString(2));
-        put("IssCode", ReadResponseField(r, 165, 170));
-        put("SysRefNo", ReadResponseField(r, 191, 202));
-        put("TxnDate", ReadResponseField(r, 171, 178));
-        put("TxnTime", ReadResponseField(r, 179, 184));
-        return rec;
+        return posRecordTextOf(r, recordType, bill, fen);
     };
     QStringList records;
     QString told;
