@@ -4,6 +4,7 @@
 #include "core/DbSchema.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/SqliteFileShim.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -14,6 +15,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <sqlite3.h>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +31,220 @@ bool createPrivateFile(const QString& path)
 }
 
 } // namespace
+
+// The copy reads and writes through a file layer of its own. SQLite's page
+// copy asks for one page at a time; a system call per page (two per page
+// copied) costs more than the copying itself. The layer reads the source
+// file ahead in large chunks and gathers the target's pages written one
+// after another into large writes.
+namespace DbBackupFiles {
+
+const char* const kVfsName = "korvane-backup";
+// The chunk read ahead and the writes gathered before they go out: the
+// default layer takes at most 128 KB in one call.
+constexpr int kChunkBytes = 120 << 10;
+// A file control of this layer: writes out what the target holds back and
+// answers how that went.
+constexpr int kWriteOutOp = 0x4b425701;
+
+enum class Kind
+{
+    // Journals and logs: every call passes on.
+    Plain,
+    // The source's database file, opened read-only.
+    ReadAhead,
+    // The target's database file.
+    WriteBehind
+};
+
+struct File
+{
+    SqliteFileShim::File shim;
+    Kind kind;
+    char* buffer;
+    sqlite3_int64 bufferOffset;
+    int bufferLength;
+};
+
+sqlite3_vfs g_vfs;
+sqlite3_io_methods g_methods;
+sqlite3_io_methods g_passThrough;
+
+File* fileOf(sqlite3_file* f)
+{
+    return reinterpret_cast<File*>(f);
+}
+
+sqlite3_file* realOf(sqlite3_file* f)
+{
+    return SqliteFileShim::RealOf(f);
+}
+
+void forget(File* file)
+{
+    file->bufferLength = 0;
+}
+
+// Writes out the gathered pages of the target.
+int writeOut(File* file)
+{
+    if (file->kind != Kind::WriteBehind || file->bufferLength == 0)
+        return SQLITE_OK;
+    sqlite3_file* real = file->shim.real;
+    const int rc = real->pMethods->xWrite(real, file->buffer, file->bufferLength, file->bufferOffset);
+    forget(file);
+    return rc;
+}
+
+int xClose(sqlite3_file* f)
+{
+    File* file = fileOf(f);
+    const int written = writeOut(file);
+    const int rc = g_passThrough.xClose(f);
+    sqlite3_free(file->buffer);
+    file->buffer = nullptr;
+    return written != SQLITE_OK ? written : rc;
+}
+
+int xRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset)
+{
+    File* file = fileOf(f);
+    sqlite3_file* real = realOf(f);
+    if (file->kind == Kind::WriteBehind) {
+        const int rc = writeOut(file);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    if (file->kind != Kind::ReadAhead || !file->buffer || amount > kChunkBytes)
+        return real->pMethods->xRead(real, out, amount, offset);
+    if (file->bufferLength > 0 && offset >= file->bufferOffset &&
+        offset + amount <= file->bufferOffset + file->bufferLength) {
+        memcpy(out, file->buffer + (offset - file->bufferOffset), size_t(amount));
+        return SQLITE_OK;
+    }
+    forget(file);
+    // Reads past the end pass on: the default layer fills them with zeros.
+    sqlite3_int64 size = 0;
+    if (real->pMethods->xFileSize(real, &size) != SQLITE_OK || offset + amount > size)
+        return real->pMethods->xRead(real, out, amount, offset);
+    const int chunk = int(std::min<sqlite3_int64>(kChunkBytes, size - offset));
+    if (real->pMethods->xRead(real, file->buffer, chunk, offset) != SQLITE_OK)
+        return real->pMethods->xRead(real, out, amount, offset);
+    file->bufferOffset = offset;
+    file->bufferLength = chunk;
+    memcpy(out, file->buffer, size_t(amount));
+    return SQLITE_OK;
+}
+
+int xWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
+{
+    File* file = fileOf(f);
+    sqlite3_file* real = realOf(f);
+    if (file->kind == Kind::ReadAhead)
+        forget(file);
+    if (file->kind != Kind::WriteBehind || !file->buffer)
+        return real->pMethods->xWrite(real, data, amount, offset);
+    // Pages that follow the gathered ones join them; anything else writes
+    // those out first, so that the writes reach the file in their order.
+    if (file->bufferLength > 0 && offset == file->bufferOffset + file->bufferLength &&
+        file->bufferLength + amount <= kChunkBytes) {
+        memcpy(file->buffer + file->bufferLength, data, size_t(amount));
+        file->bufferLength += amount;
+        return SQLITE_OK;
+    }
+    const int rc = writeOut(file);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (amount >= kChunkBytes)
+        return real->pMethods->xWrite(real, data, amount, offset);
+    memcpy(file->buffer, data, size_t(amount));
+    file->bufferOffset = offset;
+    file->bufferLength = amount;
+    return SQLITE_OK;
+}
+
+void fillMethods()
+{
+    SqliteFileShim::FillPassThrough(g_passThrough);
+    g_methods = g_passThrough;
+    g_methods.xClose = &xClose;
+    g_methods.xRead = &xRead;
+    g_methods.xWrite = &xWrite;
+    // Whatever asks for the file's size, state or contents sees every page
+    // written; the source's chunk is dropped once the source holds no lock
+    // (another program may write to it then).
+    g_methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+        const int rc = writeOut(fileOf(f));
+        forget(fileOf(f));
+        return rc != SQLITE_OK ? rc : g_passThrough.xTruncate(f, size);
+    };
+    g_methods.xSync = [](sqlite3_file* f, int flags) {
+        const int rc = writeOut(fileOf(f));
+        return rc != SQLITE_OK ? rc : g_passThrough.xSync(f, flags);
+    };
+    g_methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+        const int rc = writeOut(fileOf(f));
+        return rc != SQLITE_OK ? rc : g_passThrough.xFileSize(f, size);
+    };
+    g_methods.xUnlock = [](sqlite3_file* f, int lock) {
+        const int rc = writeOut(fileOf(f));
+        if (lock == SQLITE_LOCK_NONE)
+            forget(fileOf(f));
+        return rc != SQLITE_OK ? rc : g_passThrough.xUnlock(f, lock);
+    };
+    g_methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        const int rc = writeOut(fileOf(f));
+        if (op == kWriteOutOp)
+            return rc;
+        return rc != SQLITE_OK ? rc : g_passThrough.xFileControl(f, op, arg);
+    };
+    // Pages are read through the chunks, never mapped.
+    g_methods.xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int n, void** out) {
+        if (fileOf(f)->kind == Kind::Plain)
+            return g_passThrough.xFetch(f, offset, n, out);
+        *out = nullptr;
+        return SQLITE_OK;
+    };
+}
+
+int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+{
+    File* file = fileOf(f);
+    file->kind = !(flags & SQLITE_OPEN_MAIN_DB) ? Kind::Plain
+                 : (flags & SQLITE_OPEN_READONLY) ? Kind::ReadAhead
+                                                   : Kind::WriteBehind;
+    file->buffer = nullptr;
+    file->bufferOffset = 0;
+    file->bufferLength = 0;
+    const int rc = SqliteFileShim::OpenBehind(name, f, int(sizeof(File)), flags, outFlags, &g_methods);
+    if (rc == SQLITE_OK && f->pMethods && file->kind != Kind::Plain)
+        file->buffer = static_cast<char*>(sqlite3_malloc(kChunkBytes));
+    return rc;
+}
+
+// The layer's name once it is registered; null (SQLite's default layer)
+// when it cannot be.
+const char* layerName()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        fillMethods();
+        ok = SqliteFileShim::FillLayer(g_vfs, kVfsName, int(sizeof(File)), &xOpen) &&
+             sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
+    });
+    return ok ? kVfsName : nullptr;
+}
+
+// Writes out what the target's file holds back; SQLITE_OK when all of it
+// reached the file.
+int writeOutTarget(sqlite3* db)
+{
+    const int rc = sqlite3_file_control(db, "main", kWriteOutOp, nullptr);
+    return rc == SQLITE_NOTFOUND ? SQLITE_OK : rc;
+}
+
+} // namespace DbBackupFiles
 
 namespace DbBackupCopy {
 
@@ -54,7 +272,8 @@ struct Connection
     }
     bool open(const QString& file, int flags)
     {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, DbBackupFiles::layerName()) !=
+            SQLITE_OK)
             return false;
         sqlite3_busy_timeout(db, 5000);
         sqlite3_extended_result_codes(db, 1);
@@ -156,6 +375,11 @@ TBackupResult copyPages(const QString& source, const QString& target, const TBac
         r.Reason = (sourceFault ? QStringLiteral("数据库文件 %1 不能读取：%2。").arg(shownSource)
                                 : QStringLiteral("备份文件 %1 不能写入：%2。").arg(shownTarget))
                        .arg(rc == SQLITE_DONE ? dst.error() : stepError);
+        return r;
+    }
+    const int written = DbBackupFiles::writeOutTarget(dst.db);
+    if (written != SQLITE_OK) {
+        r.Reason = QStringLiteral("备份文件 %1 不能写入：%2。").arg(shownTarget, QString::fromUtf8(sqlite3_errstr(written)));
         return r;
     }
     src.exec("COMMIT");

@@ -1,5 +1,7 @@
 #include "core/DbPageCheck.h"
 
+#include "core/SqliteFileShim.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,105 +26,21 @@ struct Listener
 };
 thread_local Listener* t_listener = nullptr;
 
-struct File
-{
-    sqlite3_file base;
-    sqlite3_file* real;
-};
-
-sqlite3_file* realOf(sqlite3_file* f)
-{
-    return reinterpret_cast<File*>(f)->real;
-}
-
-sqlite3_vfs* g_default = nullptr;
 sqlite3_vfs g_vfs;
 sqlite3_io_methods g_methods;
 
-int xClose(sqlite3_file* f)
-{
-    sqlite3_file* real = realOf(f);
-    const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
-    f->pMethods = nullptr;
-    return rc;
-}
-
 int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
-    sqlite3_file* real = realOf(f);
+    sqlite3_file* real = SqliteFileShim::RealOf(f);
     const int rc = real->pMethods->xRead(real, buffer, amount, offset);
     if (t_listener && t_listener->read)
         t_listener->read(amount);
     return rc;
 }
 
-void fillMethods()
-{
-    g_methods.iVersion = 3;
-    g_methods.xClose = &xClose;
-    g_methods.xRead = &xRead;
-    g_methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
-    };
-    g_methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
-        return realOf(f)->pMethods->xTruncate(realOf(f), size);
-    };
-    g_methods.xSync = [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); };
-    g_methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
-        return realOf(f)->pMethods->xFileSize(realOf(f), size);
-    };
-    g_methods.xLock = [](sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); };
-    g_methods.xUnlock = [](sqlite3_file* f, int lock) {
-        return realOf(f)->pMethods->xUnlock(realOf(f), lock);
-    };
-    g_methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
-        return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
-    };
-    g_methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
-        return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
-    };
-    g_methods.xSectorSize = [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); };
-    g_methods.xDeviceCharacteristics = [](sqlite3_file* f) {
-        return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
-    };
-    g_methods.xShmMap = [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-        sqlite3_file* r = realOf(f);
-        return r->pMethods->iVersion >= 2 && r->pMethods->xShmMap
-                   ? r->pMethods->xShmMap(r, region, size, extend, out)
-                   : SQLITE_IOERR;
-    };
-    g_methods.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
-        sqlite3_file* r = realOf(f);
-        return r->pMethods->iVersion >= 2 && r->pMethods->xShmLock
-                   ? r->pMethods->xShmLock(r, offset, n, flags)
-                   : SQLITE_IOERR;
-    };
-    g_methods.xShmBarrier = [](sqlite3_file* f) {
-        sqlite3_file* r = realOf(f);
-        if (r->pMethods->iVersion >= 2 && r->pMethods->xShmBarrier)
-            r->pMethods->xShmBarrier(r);
-    };
-    g_methods.xShmUnmap = [](sqlite3_file* f, int remove) {
-        sqlite3_file* r = realOf(f);
-        return r->pMethods->iVersion >= 2 && r->pMethods->xShmUnmap ? r->pMethods->xShmUnmap(r, remove)
-                                                                    : SQLITE_OK;
-    };
-    // No memory-mapped reads: every page passes through xRead and counts.
-    g_methods.xFetch = [](sqlite3_file*, sqlite3_int64, int, void** out) {
-        *out = nullptr;
-        return SQLITE_OK;
-    };
-    g_methods.xUnfetch = [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; };
-}
-
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
 {
-    auto* file = reinterpret_cast<File*>(f);
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    file->real->pMethods = nullptr;
-    const int rc = g_default->xOpen(g_default, name, file->real, flags, outFlags);
-    f->pMethods = file->real->pMethods ? &g_methods : nullptr;
-    return rc;
+    return SqliteFileShim::OpenBehind(name, f, int(sizeof(SqliteFileShim::File)), flags, outFlags, &g_methods);
 }
 
 // Registers the layer once; false when SQLite has no default layer.
@@ -131,42 +49,16 @@ bool ensureRegistered()
     static std::once_flag once;
     static bool ok = false;
     std::call_once(once, [] {
-        g_default = sqlite3_vfs_find(nullptr);
-        if (!g_default)
-            return;
-        fillMethods();
-        g_vfs = sqlite3_vfs{};
-        g_vfs.iVersion = 1;
-        g_vfs.szOsFile = int(sizeof(File)) + g_default->szOsFile;
-        g_vfs.mxPathname = g_default->mxPathname;
-        g_vfs.zName = kVfsName;
-        g_vfs.xOpen = &xOpen;
-        g_vfs.xDelete = [](sqlite3_vfs*, const char* name, int sync) {
-            return g_default->xDelete(g_default, name, sync);
+        SqliteFileShim::FillPassThrough(g_methods);
+        g_methods.xRead = &xRead;
+        // No memory-mapped reads: every page passes through xRead and counts.
+        g_methods.xFetch = [](sqlite3_file*, sqlite3_int64, int, void** out) {
+            *out = nullptr;
+            return SQLITE_OK;
         };
-        g_vfs.xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
-            return g_default->xAccess(g_default, name, flags, out);
-        };
-        g_vfs.xFullPathname = [](sqlite3_vfs*, const char* name, int n, char* out) {
-            return g_default->xFullPathname(g_default, name, n, out);
-        };
-        g_vfs.xDlOpen = [](sqlite3_vfs*, const char* name) { return g_default->xDlOpen(g_default, name); };
-        g_vfs.xDlError = [](sqlite3_vfs*, int n, char* out) { g_default->xDlError(g_default, n, out); };
-        g_vfs.xDlSym = [](sqlite3_vfs*, void* h, const char* symbol) {
-            return g_default->xDlSym(g_default, h, symbol);
-        };
-        g_vfs.xDlClose = [](sqlite3_vfs*, void* h) { g_default->xDlClose(g_default, h); };
-        g_vfs.xRandomness = [](sqlite3_vfs*, int n, char* out) {
-            return g_default->xRandomness(g_default, n, out);
-        };
-        g_vfs.xSleep = [](sqlite3_vfs*, int us) { return g_default->xSleep(g_default, us); };
-        g_vfs.xCurrentTime = [](sqlite3_vfs*, double* out) {
-            return g_default->xCurrentTime(g_default, out);
-        };
-        g_vfs.xGetLastError = [](sqlite3_vfs*, int n, char* out) {
-            return g_default->xGetLastError ? g_default->xGetLastError(g_default, n, out) : 0;
-        };
-        ok = sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
+        g_methods.xUnfetch = [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; };
+        ok = SqliteFileShim::FillLayer(g_vfs, kVfsName, int(sizeof(SqliteFileShim::File)), &xOpen) &&
+             sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
     });
     return ok;
 }

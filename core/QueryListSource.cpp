@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 
 QString TQueryListSource::SelectText(const QString& source, const QString& whereClause)
 {
@@ -47,5 +48,26 @@ bool TQueryListSource::Open(QSqlQueryModel* model, const QSqlDatabase& db, const
             *error = model->lastError().text();
         return false;
     }
+    return true;
+}
+
+bool TQueryListSource::Fields(const QSqlDatabase& db, const QString& sql,
+                              const QList<QPair<QString, QVariant>>& params, QSqlRecord* fields, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(QStringLiteral("select * from (") + sql + QStringLiteral(") ql_f limit 0"));
+    if (ok) {
+        for (const auto& p : params)
+            q.bindValue(p.first, p.second);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    if (fields)
+        *fields = q.record();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QSqlQueryModel;
+class QSqlRecord;
 
 // The rows of a query list: "Select * From " + source + " " + where-clause,
 // with the condition's values bound. The source (a table name or a
@@ -25,4 +26,8 @@ public:
     // message when the query fails (the model is then left as it was).
     static bool Open(QSqlQueryModel* model, const QSqlDatabase& db, const QString& sql,
                      const QList<QPair<QString, QVariant>>& params, QString* error = nullptr);
+    // The fields of the query's rows, read without a row; false with the
+    // database's message when the query fails.
+    static bool Fields(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params,
+                       QSqlRecord* fields, QString* error = nullptr);
 };

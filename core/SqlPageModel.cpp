@@ -49,7 +49,9 @@ void TSqlPageModel::SetColumns(const QList<TColumn>& columns)
     m_slotFields.clear();
     for (const TColumn& c : m_columns)
         m_slotFields << c.Field;
-    m_slotFields << m_keyField << m_extraFields;
+    if (!m_keyField.isEmpty())
+        m_slotFields << m_keyField;
+    m_slotFields << m_extraFields;
     endResetModel();
 }
 
@@ -99,9 +101,15 @@ QString TSqlPageModel::orderBy(bool reversed) const
     for (const TOrderTerm& t : order())
         parts << TQueryCondition::QuoteField(t.Field) +
                      (t.Descending != reversed ? QLatin1String(" desc") : QLatin1String(""));
-    parts << TQueryCondition::QuoteField(m_keyField) +
-                 (reversed ? QLatin1String(" desc") : QLatin1String(""));
-    return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+    if (!m_keyField.isEmpty()) {
+        parts << TQueryCondition::QuoteField(m_keyField) +
+                     (reversed ? QLatin1String(" desc") : QLatin1String(""));
+    } else if (!parts.isEmpty()) {
+        // Rows equal in the chosen order keep one order from page to page.
+        for (const TColumn& c : m_columns)
+            parts << TQueryCondition::QuoteField(c.Field);
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
 void TSqlPageModel::prepare(QSqlQuery& q, const QString& sql) const
@@ -181,6 +189,10 @@ std::shared_ptr<TSqlPageModel::Page> TSqlPageModel::readPage(int number) const
         // makes the order total, so reversing it is exact).
         const qint64 first = qint64(number) * m_pageSize;
         const qint64 end = qMin<qint64>(first + m_pageSize, m_rows);
+        if (m_keyField.isEmpty()) {
+            readRowsInPlace(*result, first);
+            return result;
+        }
         const bool fromEnd = first > m_rows / 2 && end > first;
         QSqlQuery keys(connection());
         prepare(keys, QStringLiteral("select ") + TQueryCondition::QuoteField(m_keyField) +
@@ -233,6 +245,31 @@ std::shared_ptr<TSqlPageModel::Page> TSqlPageModel::readPage(int number) const
     return result;
 }
 
+void TSqlPageModel::readRowsInPlace(Page& page, qint64 first) const
+{
+    QSqlQuery rows(connection());
+    prepare(rows, QStringLiteral("select * from (") + m_select + QLatin1Char(')') + kPageAlias + orderBy() +
+                      QStringLiteral(" limit :pm_limit offset :pm_offset"));
+    rows.bindValue(QStringLiteral(":pm_limit"), qint64(m_pageSize));
+    rows.bindValue(QStringLiteral(":pm_offset"), first);
+    if (!rows.exec())
+        RaiseError(rows.lastError().text());
+    const QSqlRecord record = rows.record();
+    QList<int> positions;
+    for (const QString& field : m_slotFields)
+        positions << record.indexOf(field);
+    while (rows.next()) {
+        QVariantList values;
+        values.reserve(positions.size());
+        for (int p : positions)
+            values << (p >= 0 ? rows.value(p) : QVariant());
+        page.keys << QVariant(first + page.keys.size());
+        page.rows << values;
+    }
+    if (rows.lastError().isValid())
+        RaiseError(rows.lastError().text());
+}
+
 std::shared_ptr<TSqlPageModel::Page> TSqlPageModel::page(int number) const
 {
     auto found = m_pages.constFind(number);
@@ -283,7 +320,7 @@ QVariant TSqlPageModel::data(const QModelIndex& index, int role) const
     if (!values)
         return {};
     if (role == KeyRole)
-        return values->value(m_columns.size());
+        return m_keyField.isEmpty() ? QVariant() : values->value(m_columns.size());
     const QVariant raw = values->value(index.column());
     return role == RawValueRole ? raw : shown(index.column(), raw);
 }
@@ -293,6 +330,9 @@ QVariant TSqlPageModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     const TColumn& c = m_columns.at(section);
+    const auto other = c.Header.constFind(role);
+    if (other != c.Header.constEnd())
+        return other.value();
     switch (role) {
     case Qt::DisplayRole:
         return c.Caption;
@@ -330,12 +370,12 @@ QVariant TSqlPageModel::Value(int row, const QString& field) const
 
 QVariant TSqlPageModel::Key(int row) const
 {
-    return Value(row, m_keyField);
+    return m_keyField.isEmpty() ? QVariant() : Value(row, m_keyField);
 }
 
 int TSqlPageModel::RowOfKey(const QVariant& key) const
 {
-    if (!m_open || key.isNull())
+    if (!m_open || key.isNull() || m_keyField.isEmpty())
         return -1;
     const QString wanted = keyText(key);
     for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)

@@ -21,6 +21,11 @@ class QSqlQuery;
 // steps: the keys of the page in the list's order (the columns the order
 // needs are all that is computed for the rows skipped), then the page's rows
 // by their keys.
+//
+// A list without a key column (the rows of a report query) reads each page
+// in one step, its rows skipped to the page's start in the query's own
+// order, or in a chosen column's order with the other columns breaking
+// ties.
 class TSqlPageModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,6 +44,8 @@ public:
         std::function<QVariant(const QVariant&)> Shown;
         // A field type code of DataSetFields for the header (0 unknown).
         int TypeCode = 0;
+        // Further header values of the column by role.
+        QHash<int, QVariant> Header = {};
     };
 
     struct TOrderTerm
@@ -52,7 +59,8 @@ public:
     explicit TSqlPageModel(QObject* parent = nullptr);
     ~TSqlPageModel() override;
 
-    // The columns in their shown order; the key field; further fields of the
+    // The columns in their shown order; the key field (none for a list
+    // without a key); further fields of the
     // query that callers read by name; the order of the list when no column
     // is chosen (the key always ends the order). Fields are names of the
     // program, never typed text.
@@ -88,7 +96,8 @@ public:
     // row; invalid outside the rows or for a field the model does not read.
     QVariant Value(int row, const QString& field) const;
     QVariant Key(int row) const;
-    // The row of a key in the present order; -1 when the list has none.
+    // The row of a key in the present order; -1 when the list has none (or
+    // no key column).
     int RowOfKey(const QVariant& key) const;
 
     // Every row of the list in its order, through one query of its own (not
@@ -113,6 +122,8 @@ private:
     void count();
     std::shared_ptr<Page> page(int number) const;
     std::shared_ptr<Page> readPage(int number) const;
+    // The rows of a page of a list without a key, from the row first on.
+    void readRowsInPlace(Page& page, qint64 first) const;
     const QVariantList* rowValues(int row) const;
     int slotOf(const QString& field) const;
     QVariant shown(int column, const QVariant& raw) const;

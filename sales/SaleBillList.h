@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Money.h"
+
 #include <QDate>
 #include <QObject>
 #include <QSqlDatabase>
@@ -7,12 +9,14 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class QSqlQueryModel;
+class TSqlPageModel;
 
 // The sale bills the bill list frame shows: found by fill date, settled
 // state and void state, or by a part of the extra code alone. The condition
 // stays until the next search or Clear, so that the list can be read again
 // and counted with it. Typed values are bound, never written into the SQL.
+// The list reads its rows a page at a time as the grid shows them; its
+// count and totals come from one query of their own.
 class TSaleBillList : public QObject
 {
     Q_OBJECT
@@ -52,18 +56,23 @@ public:
     QString Condition() const { return m_condition; }
     QVariantMap ConditionValues() const { return m_values; }
 
-    // Reads the list with the condition (every row fetched). Database errors
-    // raise EKorvaneError; the list is then empty.
+    // Opens the list with the condition, in the order of the extra code and
+    // the bill code, with its totals. Database errors raise EKorvaneError;
+    // the list is then empty.
     void Load();
-    QSqlQueryModel* Model() const { return m_model; }
+    TSqlPageModel* Model() const { return m_model; }
     int ShownCount() const;
     // The bills that match the condition now.
     int CountMatching() const;
     // The bill id of a row of the model; 0 outside the rows.
     int BillIdAt(int row) const;
+    // The sums of the listed bills' sale totals and discounted totals.
+    Money SaleTotal() const { return m_saleTotal; }
+    Money DiscountTotal() const { return m_discountTotal; }
 
-    // Bill list columns, in the grid's order.
-    static QStringList Fields();
+    // Bill list columns, in the grid's order, and their captions.
+    static const QStringList& Fields();
+    static QStringList Captions();
 
 private:
     QSqlDatabase connection() const;
@@ -73,5 +82,7 @@ private:
     QString m_connectionName;
     QString m_condition;
     QVariantMap m_values;
-    QSqlQueryModel* m_model;
+    TSqlPageModel* m_model;
+    Money m_saleTotal;
+    Money m_discountTotal;
 };

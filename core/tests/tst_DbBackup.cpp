@@ -125,8 +125,10 @@ CopyState stateOf(const QString& file)
 class LedgerWriter
 {
 public:
-    explicit LedgerWriter(const QString& file)
-        : m_thread([this, file] {
+    // With checkpoint, every unit is copied into the database file at once
+    // (the pages a reader of an older state takes from the log).
+    explicit LedgerWriter(const QString& file, bool checkpoint = false)
+        : m_thread([this, file, checkpoint] {
               sqlite3* db = nullptr;
               if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
                   SQLITE_OK) {
@@ -146,6 +148,8 @@ public:
                           sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                           ++m_failures;
                       } else {
+                          if (checkpoint)
+                              sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
                           ++m_commits;
                       }
                   }
@@ -202,6 +206,7 @@ private slots:
     void badCopyChangesNothing_data();
     void badCopyChangesNothing();
     void restoreRefusedWhileAnotherProgramHasTheDatabase();
+    void copyHoldsOneStateWhileAnotherConnectionWrites_data();
     void copyHoldsOneStateWhileAnotherConnectionWrites();
     void unfinishedCopyLeavesNothingUnderTheName_data();
     void unfinishedCopyLeavesNothingUnderTheName();
@@ -482,12 +487,20 @@ void tst_DbBackup::restoreRefusedWhileAnotherProgramHasTheDatabase()
     QCOMPARE(dataFolderFiles(home), QStringList{"KorvaneDB.mdb"});
 }
 
+void tst_DbBackup::copyHoldsOneStateWhileAnotherConnectionWrites_data()
+{
+    QTest::addColumn<bool>("checkpoint");
+    QTest::newRow("units stay in the log") << false;
+    QTest::newRow("units checkpointed into the file") << true;
+}
+
 void tst_DbBackup::copyHoldsOneStateWhileAnotherConnectionWrites()
 {
+    QFETCH(bool, checkpoint);
     TestHome home;
     fillForSeveralSteps(home.databasePath());
     const QString target = home.filePath("during.mdbbak");
-    LedgerWriter writer(home.databasePath());
+    LedgerWriter writer(home.databasePath(), checkpoint);
     QVERIFY(writer.waitForCommitAfter(0));
     // Another unit is committed between every two steps of the copy.
     int steps = 0;

@@ -6,6 +6,7 @@
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/GridFooter.h"
+#include "core/SqlPageModel.h"
 #include "core/ui/fQueryList.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/ui/frmSetDBGEhCols.h"
@@ -38,6 +39,7 @@ private slots:
     void builderRules();
     void builderOffersVisibleColumns();
     void columnChooser();
+    void manyRowsReadByPageCountedAndSummedWhole();
 
 private:
     void prepare(TfQueryList& list, const QString& fixed, bool loadAtOnce = true);
@@ -137,14 +139,13 @@ void tst_fQueryList::loadsAtOnce()
                  .hasMatch(),
              qPrintable(list.TotalLabel()->text()));
     // Columns as the fields say: the ID hidden, the date first, the sum column in the footer.
-    QSqlQueryModel* q = list.Query();
-    const int idColumn = q->record().indexOf("intID");
-    const int dateColumn = q->record().indexOf("dtmBillDate");
-    const int amountColumn = q->record().indexOf("decAmount");
+    const int idColumn = list.ColumnOf("intID");
+    const int dateColumn = list.ColumnOf("dtmBillDate");
+    const int amountColumn = list.ColumnOf("decAmount");
     QVERIFY(list.Grid()->isColumnHidden(idColumn));
-    QVERIFY(list.Grid()->isColumnHidden(q->record().indexOf("intBillType")));
+    QVERIFY(list.Grid()->isColumnHidden(list.ColumnOf("intBillType")));
     QCOMPARE(list.Grid()->horizontalHeader()->visualIndex(dateColumn), 0);
-    QCOMPARE(q->headerData(amountColumn, Qt::Horizontal).toString(), QString("数量"));
+    QCOMPARE(list.Query()->headerData(amountColumn, Qt::Horizontal).toString(), QString("数量"));
     QCOMPARE(list.Footer()->Text(amountColumn), sum);
     QCOMPARE(list.Footer()->Text(dateColumn), QString("合计"));
     QVERIFY(m_msg->messages.isEmpty());
@@ -156,7 +157,7 @@ void tst_fQueryList::findNarrowsAndKeepsRows()
     prepare(list, " (intBillType=1) ");
     list.show();
     QTRY_VERIFY(list.IsLoaded());
-    const int nameColumn = list.Query()->record().indexOf("vhrName");
+    const int nameColumn = list.ColumnOf("vhrName");
     auto fill = whenModal<TfQueryListFind>([nameColumn](TfQueryListFind* find) {
         QCOMPARE(find->Rows().size(), 11);
         find->SetCell(0, 1, QString::number(nameColumn));
@@ -342,6 +343,36 @@ void tst_fQueryList::columnChooser()
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!grid.isColumnHidden(1));
     }
+}
+
+void tst_fQueryList::manyRowsReadByPageCountedAndSummedWhole()
+{
+    // 1,000 more bills of type 1, 0.5 each, with names that sort backwards.
+    TestSql::exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+                  " INSERT INTO TBill SELECT 100 + i, 1, printf('n%04d', 1000 - i), 0.5, '2026-02-01 10:00:00'"
+                  " FROM n");
+    TfQueryList list;
+    prepare(list, " (intBillType=1) ");
+    list.show();
+    QTRY_VERIFY(list.IsLoaded());
+    QVERIFY2(list.TotalLabel()->text().startsWith("共计：1003条记录"), qPrintable(list.TotalLabel()->text()));
+    QCOMPARE(list.Footer()->Text(list.ColumnOf("decAmount")), QString("524.50"));
+    QCoreApplication::processEvents();
+    QVERIFY2(list.Query()->PageReads() <= 2, qPrintable(QString::number(list.Query()->PageReads())));
+    // Rows far down read in the query's own order.
+    const int idColumn = list.ColumnOf("intID");
+    const int nameColumn = list.ColumnOf("vhrName");
+    QCOMPARE(list.Query()->index(1002, idColumn).data().toInt(), 1100);
+    // A title click orders the whole list, not the rows read.
+    list.Grid()->horizontalHeader()->sectionClicked(nameColumn);
+    QCOMPARE(list.Query()->index(0, nameColumn).data().toString(), QString("abc"));
+    QCOMPARE(list.Query()->index(1, nameColumn).data().toString(), QString("n0000"));
+    QCOMPARE(list.Query()->index(1001, nameColumn).data().toString(), QString("xaby"));
+    QCOMPARE(list.Query()->index(1002, nameColumn).data().toString(), QString("zz"));
+    list.Grid()->horizontalHeader()->sectionClicked(nameColumn);
+    QCOMPARE(list.Query()->index(0, nameColumn).data().toString(), QString("zz"));
+    QCOMPARE(list.Query()->index(1002, nameColumn).data().toString(), QString("abc"));
+    QVERIFY(m_msg->messages.isEmpty());
 }
 
 KORVANE_TEST_MAIN(tst_fQueryList)

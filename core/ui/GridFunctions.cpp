@@ -1,6 +1,7 @@
 #include "core/ui/GridFunctions.h"
 
 #include "core/DataSetFields.h"
+#include "core/SqlPageModel.h"
 
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
@@ -21,7 +22,8 @@ enum class DataSetKind
 bool isKind(const QAbstractItemModel* model, DataSetKind kind)
 {
     if (kind == DataSetKind::Query)
-        return qobject_cast<const QSqlQueryModel*>(model) != nullptr;
+        return qobject_cast<const QSqlQueryModel*>(model) != nullptr ||
+               qobject_cast<const TSqlPageModel*>(model) != nullptr;
     return qobject_cast<const QStandardItemModel*>(model) != nullptr;
 }
 
@@ -33,11 +35,9 @@ void sortGridByTitle(QTableView* grid, int column, DataSetKind kind)
     QAbstractItemModel* data = DataSetFields::dataSet(shown);
     if (!data || !isKind(data, kind) || column < 0 || column >= data->columnCount())
         return;
-    if (kind == DataSetKind::Query) {
-        auto* query = static_cast<QSqlQueryModel*>(data);
-        if (query->lastError().isValid())
-            return;
-    }
+    auto* query = qobject_cast<QSqlQueryModel*>(data);
+    if (query && query->lastError().isValid())
+        return;
     if (data->rowCount() <= 1)
         return;
     if (DataSetFields::fieldName(data, column).isEmpty() || DataSetFields::isMemoField(data, column))
@@ -53,7 +53,7 @@ void sortGridByTitle(QTableView* grid, int column, DataSetKind kind)
         data->fetchMore(QModelIndex());
 
     auto* proxy = qobject_cast<QSortFilterProxyModel*>(shown);
-    if (!proxy && kind == DataSetKind::Query) {
+    if (!proxy && query) {
         // A query cannot reorder its rows: the grid shows it through a sort
         // proxy from now on.
         proxy = new QSortFilterProxyModel(grid);
@@ -61,6 +61,7 @@ void sortGridByTitle(QTableView* grid, int column, DataSetKind kind)
         proxy->setSourceModel(data);
         grid->setModel(proxy);
     }
+    // A paged list orders its rows in its own query.
     if (proxy)
         proxy->sort(column, order);
     else

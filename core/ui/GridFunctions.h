@@ -18,7 +18,8 @@ class QTreeWidgetItem;
 // The first click on a column sorts ascending, the next descending and so on;
 // the header's sort indicator is the column's marker. The rows are sorted on
 // the client side: all rows are fetched and a sort proxy (which the grid
-// gets when it shows the query directly) orders them.
+// gets when it shows the query directly) orders them; a paged list
+// (TSqlPageModel) reads its rows again in the column's order.
 void SortGridByTitleAdo(QTableView* grid, int column);
 // The same for a grid over a memory table (QStandardItemModel), which sorts
 // itself (or through the grid's sort proxy).

@@ -3,7 +3,9 @@
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/Messenger.h"
+#include "core/Errors.h"
 #include "core/QueryListSource.h"
+#include "core/SqlPageModel.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
@@ -16,7 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPrinter>
-#include <QSqlQueryModel>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
@@ -91,7 +95,7 @@ TfQueryList::TfQueryList(QWidget* parent) : QDialog(parent)
     m_total = new QLabel(QStringLiteral("共计："), this);
     m_total->setObjectName(QStringLiteral("lblTotal"));
 
-    m_query = new QSqlQueryModel(this);
+    m_query = new TSqlPageModel(this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdList"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -183,6 +187,49 @@ void TfQueryList::Activate()
     }
 }
 
+const TQueryField* TfQueryList::fieldOf(const QString& name) const
+{
+    for (const TQueryField& f : m_fields) {
+        if (f.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+int TfQueryList::ColumnOf(const QString& field) const
+{
+    const QList<TSqlPageModel::TColumn>& columns = m_query->Columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).Field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+bool TfQueryList::setColumns(const QString& sql, const QList<QPair<QString, QVariant>>& params)
+{
+    QSqlRecord record;
+    if (!TQueryListSource::Fields(DMSys->Connection(), sql, params, &record))
+        return false;
+    QList<TSqlPageModel::TColumn> columns;
+    for (int c = 0; c < record.count(); ++c) {
+        TSqlPageModel::TColumn column;
+        column.Field = record.fieldName(c);
+        column.Caption = column.Field;
+        column.TypeCode = DataSetFields::fieldTypeCode(record.field(c));
+        if (const TQueryField* f = fieldOf(column.Field)) {
+            if (!f->Label.isEmpty())
+                column.Caption = f->Label;
+            column.Header.insert(QueryColumnRoles::PickListRole, f->PickList);
+            column.Header.insert(QueryColumnRoles::KeyListRole, f->KeyList);
+            column.Header.insert(QueryColumnRoles::SumFieldRole, f->Tag == 1);
+        }
+        columns << column;
+    }
+    m_query->SetColumns(columns);
+    return true;
+}
+
 bool TfQueryList::Load(const QString& whereClause, const QList<QPair<QString, QVariant>>& params,
                        const QString& conditionCaption)
 {
@@ -194,7 +241,14 @@ bool TfQueryList::Load(const QString& whereClause, const QList<QPair<QString, QV
     const QString sql = TQueryListSource::SelectText(m_source, whereClause);
     QElapsedTimer clock;
     clock.start();
-    const bool ok = DMSys && TQueryListSource::Open(m_query, DMSys->Connection(), sql, params);
+    bool ok = DMSys && setColumns(sql, params);
+    if (ok) {
+        try {
+            m_query->Open(DMSys->Connection(), sql, params);
+        } catch (const EKorvaneError&) {
+            ok = false;
+        }
+    }
     if (DMSys) {
         DMSys->HideWaiting();
         DMSys->SetWaitingCaption(TDMSys::DefaultWaitingCaption());
@@ -205,6 +259,7 @@ bool TfQueryList::Load(const QString& whereClause, const QList<QPair<QString, QV
         m_params = params;
         m_loaded = true;
         m_condition->setText(QStringLiteral("条件：") + conditionCaption);
+        m_grid->horizontalHeader()->setSortIndicatorShown(false);
         applyFields();
         m_total->setText(QStringLiteral("共计：") + QString::number(m_query->rowCount()) +
                          QStringLiteral("条记录(取数时间：") + QString::number(m_lastLoadMs / 1000.0) +
@@ -220,17 +275,12 @@ bool TfQueryList::Load(const QString& whereClause, const QList<QPair<QString, QV
 void TfQueryList::applyFields()
 {
     QHeaderView* header = m_grid->horizontalHeader();
-    const QSqlRecord record = m_query->record();
     bool hasSum = false;
     int visual = 0;
     for (const TQueryField& f : m_fields) {
-        const int c = record.indexOf(f.Name);
+        const int c = ColumnOf(f.Name);
         if (c < 0)
             continue;
-        m_query->setHeaderData(c, Qt::Horizontal, f.Label.isEmpty() ? f.Name : f.Label);
-        m_query->setHeaderData(c, Qt::Horizontal, f.PickList, QueryColumnRoles::PickListRole);
-        m_query->setHeaderData(c, Qt::Horizontal, f.KeyList, QueryColumnRoles::KeyListRole);
-        m_query->setHeaderData(c, Qt::Horizontal, f.Tag == 1, QueryColumnRoles::SumFieldRole);
         m_grid->setColumnHidden(c, !f.Visible);
         if (!f.Visible)
             continue;
@@ -238,11 +288,8 @@ void TfQueryList::applyFields()
         header->moveSection(header->visualIndex(c), visual++);
     }
     // Columns the caller did not list are not shown.
-    for (int c = 0; c < record.count(); ++c) {
-        bool listed = false;
-        for (const TQueryField& f : m_fields)
-            listed = listed || f.Name.compare(record.fieldName(c), Qt::CaseInsensitive) == 0;
-        if (!listed && !m_fields.isEmpty())
+    for (int c = 0; c < m_query->columnCount(); ++c) {
+        if (!m_fields.isEmpty() && !fieldOf(m_query->Columns().at(c).Field))
             m_grid->setColumnHidden(c, true);
     }
     m_footer->setVisible(hasSum);
@@ -253,20 +300,32 @@ void TfQueryList::applyFields()
 void TfQueryList::updateFooter()
 {
     m_footer->Clear();
-    const QSqlRecord record = m_query->record();
+    // The sums of every row of the list, in one query.
+    QList<int> sumColumns;
+    QStringList sums;
     int first = -1;
     for (const TQueryField& f : m_fields) {
-        const int c = record.indexOf(f.Name);
+        const int c = ColumnOf(f.Name);
         if (c < 0 || !f.Visible)
             continue;
         if (first < 0)
             first = c;
         if (f.Tag != 1)
             continue;
-        double sum = 0;
-        for (int r = 0; r < m_query->rowCount(); ++r)
-            sum += m_query->index(r, c).data().toDouble();
-        m_footer->SetText(c, QString::number(sum, 'f', 2));
+        sumColumns << c;
+        sums << QStringLiteral("total(") + TQueryCondition::QuoteField(m_query->Columns().at(c).Field) +
+                    QLatin1Char(')');
+    }
+    if (!sumColumns.isEmpty()) {
+        QSqlQuery q(DMSys->Connection());
+        q.setForwardOnly(true);
+        bool ok = q.prepare(QStringLiteral("select ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+                            m_sql + QStringLiteral(") ql_s"));
+        for (const auto& p : m_params)
+            q.bindValue(p.first, p.second);
+        ok = ok && q.exec() && q.next();
+        for (int i = 0; i < sumColumns.size(); ++i)
+            m_footer->SetText(sumColumns.at(i), ok ? QString::number(q.value(i).toDouble(), 'f', 2) : QString());
     }
     if (first >= 0 && m_footer->Text(first).isEmpty())
         m_footer->SetText(first, QStringLiteral("合计"));
@@ -288,24 +347,29 @@ void TfQueryList::Refresh()
 {
     if (!m_loaded || !DMSys)
         return;
-    QAbstractItemModel* shown = m_grid->model();
     const int row = m_grid->currentIndex().row();
-    const int keyColumn = m_query->record().indexOf(QStringLiteral("intID"));
-    const QVariant key = row >= 0 && keyColumn >= 0 ? shown->index(row, keyColumn).data() : QVariant();
-    if (!TQueryListSource::Open(m_query, DMSys->Connection(), m_sql, m_params)) {
+    const int keyColumn = ColumnOf(QStringLiteral("intID"));
+    const QVariant key = row >= 0 && keyColumn >= 0 ? m_query->index(row, keyColumn).data() : QVariant();
+    try {
+        m_query->Refresh();
+    } catch (const EKorvaneError&) {
         Messenger().showMessage(QStringLiteral("组织数据时出错！"));
         return;
     }
     applyFields();
     if (row < 0)
         return;
+    // The row of the same id is looked for near where it was: rows that
+    // came or went before it moved it by a few places at most.
+    constexpr int kNear = 500;
     int target = -1;
     if (key.isValid()) {
-        for (int r = 0; r < shown->rowCount() && target < 0; ++r) {
-            if (shown->index(r, keyColumn).data() == key)
+        const int last = qMin(m_query->rowCount() - 1, row + kNear);
+        for (int r = qMax(0, row - kNear); r <= last && target < 0; ++r) {
+            if (m_query->index(r, keyColumn).data() == key)
                 target = r;
         }
-    } else if (row < shown->rowCount()) {
+    } else if (row < m_query->rowCount()) {
         target = row;
     }
     if (target >= 0 && target != m_grid->currentIndex().row())

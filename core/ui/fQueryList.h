@@ -9,14 +9,16 @@
 class QAction;
 class QLabel;
 class QPrinter;
-class QSqlQueryModel;
 class QTableView;
+class TSqlPageModel;
 class QToolBar;
 class TGridFooter;
 
 // The list window of a query: the rows of a source under a fixed condition,
 // counted with their load time, narrowed down through the condition builder
-// ("查找"), with print, export and the column chooser. The buttons "新增",
+// ("查找"), with print, export and the column chooser. The rows are read a
+// page at a time as the grid shows them; the count and the footer's sums
+// come from queries of their own. The buttons "新增",
 // "查看" and "删除" do nothing of their own: a caller connects or hides them.
 class TfQueryList : public QDialog
 {
@@ -49,7 +51,9 @@ public:
     void Activate();
 
     QTableView* Grid() const { return m_grid; }
-    QSqlQueryModel* Query() const { return m_query; }
+    TSqlPageModel* Query() const { return m_query; }
+    // The grid column of a field of the rows; -1 when they have none.
+    int ColumnOf(const QString& field) const;
     TGridFooter* Footer() const { return m_footer; }
     QLabel* TitleLabel() const { return m_title; }
     QLabel* ConditionLabel() const { return m_condition; }
@@ -64,8 +68,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The columns of the rows of sql, captioned as the fields say.
+    bool setColumns(const QString& sql, const QList<QPair<QString, QVariant>>& params);
     void applyFields();
     void updateFooter();
+    const TQueryField* fieldOf(const QString& name) const;
     void print(bool preview);
 
     QString m_source;
@@ -87,7 +94,7 @@ private:
     QLabel* m_condition;
     QLabel* m_total;
     QTableView* m_grid;
-    QSqlQueryModel* m_query;
+    TSqlPageModel* m_query;
     TGridFooter* m_footer;
     std::unique_ptr<QPrinter> m_printer;
 };

@@ -1,6 +1,7 @@
 // The bill list of the sale bill window: which bills each search lists, the
 // typed extra code kept out of the SQL, the refresh check and the bill handed
 // to the window.
+#include "core/SqlPageModel.h"
 #include "core/ui/GridFooter.h"
 #include "sales/SaleBillList.h"
 #include "sales/tests/SaleFixture.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QtTest>
 
@@ -68,6 +68,8 @@ private slots:
     void needsRefreshFollowsTheMatchingCount();
     void doubleClickHandsTheBillToTheWindow();
     void footerAndColumns();
+    void emptyUntilTheFirstSearch();
+    void manyBillsReadByPageCountedAndTotalledWhole();
 
 private:
     std::unique_ptr<SaleFixture> m_fx;
@@ -256,6 +258,53 @@ void tst_Fram_SaleBillList::footerAndColumns()
     // A new search shows the list in its own order again.
     m_frame->Refresh();
     QCOMPARE(shownCodes(*m_frame), (QStringList{"B4", "B5", "B3", "S1"}));
+}
+
+void tst_Fram_SaleBillList::emptyUntilTheFirstSearch()
+{
+    QCOMPARE(m_frame->GetShownCount(), 0);
+    QCOMPARE(m_frame->Footer()->Text(0), QStringLiteral("合计"));
+    QCOMPARE(m_frame->Footer()->Text(2), QStringLiteral("0"));
+    QCOMPARE(m_frame->Grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("单据号"));
+    QVERIFY(m_frame->Grid()->isColumnHidden(1));
+    // The window's refresh check then finds bills it does not show.
+    QVERIFY(m_frame->NeedsRefresh());
+}
+
+void tst_Fram_SaleBillList::manyBillsReadByPageCountedAndTotalledWhole()
+{
+    // 700 more unsettled bills of today, 1.25 each, beside the 3 of the
+    // fixture (100 each); extra codes "A000".."A699" come after theirs.
+    for (int i = 0; i < 700; ++i)
+        insert("insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmFillDate, intIsAccount, intBackOut,"
+               " intBuyerType, decSaleTotal, decDiscountTotal) values (?, ?, '2025-03-05 12:00:00', 0, 0, 1,"
+               " 1.25, 1.05)",
+               {QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')),
+                QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0'))});
+    m_frame->show();
+    m_frame->Reset();
+    m_frame->Refresh();
+    auto* model = m_frame->List()->Model();
+    QCOMPARE(m_frame->GetShownCount(), 703);
+    QCOMPARE(m_frame->Footer()->Text(2), QStringLiteral("703"));
+    QCOMPARE(m_frame->Footer()->Text(6), QStringLiteral("￥1,175.00"));
+    QCOMPARE(m_frame->Footer()->Text(7), QStringLiteral("￥999.00"));
+    // Only the pages the grid showed were read.
+    QCoreApplication::processEvents();
+    QVERIFY2(model->PageReads() <= 2, qPrintable(QString::number(model->PageReads())));
+    // Rows far down read in their place in the order.
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("B4"));
+    QCOMPARE(model->index(3, 0).data().toString(), QStringLiteral("M000"));
+    QCOMPARE(model->index(702, 0).data().toString(), QStringLiteral("M699"));
+    const int m699 = AccountTest::scalar("select intID from Sale_Bill where vhrBillCode = 'M699'").toInt();
+    QCOMPARE(m_frame->List()->BillIdAt(702), m699);
+    // The export walks every row, not the pages read.
+    int exported = 0;
+    model->ForEachRow([&exported](const QVariantList&) {
+        ++exported;
+        return true;
+    });
+    QCOMPARE(exported, 703);
 }
 
 KORVANE_TEST_MAIN(tst_Fram_SaleBillList)

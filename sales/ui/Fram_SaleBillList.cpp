@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Money.h"
+#include "core/SqlPageModel.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
 #include "sales/SaleBillList.h"
@@ -20,38 +21,17 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
-struct TListColumn
+// The grid's column of a field of the list.
+int billListColumn(const char* field)
 {
-    const char* field;
-    const char* caption;
-};
-
-// The grid's columns, in the order of TSaleBillList::Fields.
-const TListColumn kColumns[] = {
-    {"vhrBillCode", "单据号"},
-    {"vhrBuyerCode", "顾客编码"},
-    {"vhrBuyerName", "顾客"},
-    {"vhrAddCode", "附加号"},
-    {"vhrBuyerCardCode", "会员卡号"},
-    {"intBuyerType", "顾客类型"},
-    {"decSaleTotal", "消费合计"},
-    {"decDiscountTotal", "折后合计"},
-    {"decPreferentialMoney", "优惠金额"},
-    {"decAccountReceivable", "应收"},
-    {"vhrRemark", "说明"},
-    {"vhrFillMan", "制单人"},
-    {"dtmFillDate", "制单时间"},
-    {"vhrAccountMan", "结算人"},
-    {"dtmAccountTime", "结算时间"},
-    {"intID", "ID"},
-};
+    return int(TSaleBillList::Fields().indexOf(QLatin1String(field)));
+}
 
 QString thousands(double value)
 {
@@ -73,7 +53,7 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString field = QString::fromLatin1(kColumns[index.column()].field);
+        const QString field = TSaleBillList::Fields().value(index.column());
         const QVariant v = index.data();
         if (v.isNull()) {
             option->text.clear();
@@ -191,7 +171,10 @@ TFram_SaleBillList::TFram_SaleBillList(QWidget* parent) : QWidget(parent), m_lis
     m_grid->viewport()->installEventFilter(this);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { SortGridByTitleAdo(m_grid, column); });
-    LoadList();
+    // The list stays empty until the first search rather than reading every
+    // bill there is.
+    showColumns();
+    updateFooter();
     Reset();
 }
 
@@ -265,8 +248,7 @@ void TFram_SaleBillList::LoadList()
     m_message->show();
     m_message->repaint();
     // A new list shows in the query's order, not in an earlier title sort.
-    if (m_grid->model() != m_list->Model())
-        m_grid->setModel(m_list->Model());
+    m_list->Model()->sort(-1);
     m_grid->horizontalHeader()->setSortIndicatorShown(false);
     try {
         m_list->Load();
@@ -275,29 +257,24 @@ void TFram_SaleBillList::LoadList()
         Messenger().showMessage(ErrorText(e));
     }
     m_message->hide();
-    QSqlQueryModel* model = m_list->Model();
-    for (int c = 0; c < model->columnCount() && c < int(std::size(kColumns)); ++c)
-        model->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(kColumns[c].caption));
-    const int idColumn = int(std::size(kColumns)) - 1;
-    m_grid->setColumnHidden(1, true);
-    m_grid->setColumnHidden(idColumn, true);
+    showColumns();
     updateFooter();
+}
+
+void TFram_SaleBillList::showColumns()
+{
+    m_grid->setColumnHidden(billListColumn("vhrBuyerCode"), true);
+    m_grid->setColumnHidden(billListColumn("intID"), true);
 }
 
 void TFram_SaleBillList::updateFooter()
 {
-    QSqlQueryModel* model = m_list->Model();
-    Money sale;
-    Money discount;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        sale += Money::fromDouble(model->data(model->index(r, 6)).toDouble());
-        discount += Money::fromDouble(model->data(model->index(r, 7)).toDouble());
-    }
     m_footer->Clear();
     m_footer->SetText(0, QStringLiteral("合计"));
-    m_footer->SetText(2, QString::number(model->rowCount()));
-    m_footer->SetText(6, QStringLiteral("￥") + thousands(sale.toDouble()));
-    m_footer->SetText(7, QStringLiteral("￥") + thousands(discount.toDouble()));
+    m_footer->SetText(billListColumn("vhrBuyerName"), QString::number(m_list->ShownCount()));
+    m_footer->SetText(billListColumn("decSaleTotal"), QStringLiteral("￥") + thousands(m_list->SaleTotal().toDouble()));
+    m_footer->SetText(billListColumn("decDiscountTotal"),
+                      QStringLiteral("￥") + thousands(m_list->DiscountTotal().toDouble()));
 }
 
 bool TFram_SaleBillList::NeedsRefresh() const
@@ -315,9 +292,7 @@ int TFram_SaleBillList::GetSelectedBillID() const
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid())
         return 0;
-    // The grid may show the list through its title-sort proxy.
-    const QModelIndex idIndex = current.sibling(current.row(), int(std::size(kColumns)) - 1);
-    return idIndex.data().toInt();
+    return m_list->BillIdAt(current.row());
 }
 
 int TFram_SaleBillList::GetShownCount() const

@@ -62,6 +62,7 @@ private:
     void backOutClicked();
     void choose();
     void updateFooter();
+    void showColumns();
 
     TSaleBillList* m_list;
     QDateEdit* m_dateFrom;

@@ -30,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include "core/SqlPageModel.h"
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
@@ -855,15 +856,15 @@ void tst_dmSystemWin::stockReportLists()
         QCOMPARE(list->windowTitle(), caption);
         QVERIFY(!list->Action("新增")->isVisible());
         QVERIFY(!list->Action("删除")->isVisible());
-        const int ownerColumn = list->Query()->record().indexOf("vhrCustomOwnerName");
+        const int ownerColumn = list->ColumnOf("vhrCustomOwnerName");
         QCOMPARE(list->Query()->headerData(ownerColumn, Qt::Horizontal).toString(), owner);
         QStringList got;
-        const int codeColumn = list->Query()->record().indexOf("vhrBillCode");
+        const int codeColumn = list->ColumnOf("vhrBillCode");
         for (int r = 0; r < list->Grid()->model()->rowCount(); ++r)
             got << list->Grid()->model()->index(r, codeColumn).data().toString();
         got.sort();
         QCOMPARE(got, codes);
-        QCOMPARE(list->Footer()->Text(list->Query()->record().indexOf("decTotal")), sum);
+        QCOMPARE(list->Footer()->Text(list->ColumnOf("decTotal")), sum);
         list->reject();
     });
     poll.start();

@@ -294,14 +294,26 @@ void tst_frmMDIMain::navigationPagesAndAttendanceMode()
 void tst_frmMDIMain::unavailableIdsStayHidden()
 {
     Program p;
-    dmSystemWin->IsAvailable = [](int id) { return id != 501; };
+    dmSystemWin->IsAvailable = [](int id) { return id != 501 && id != 701 && id != 605; };
     dmSystemWin->BindFormControls(frmNavigation_Alder);
-    auto* pic = frmNavigation_Alder->findChild<TClickLabel*>("imgF5_501");
-    auto* lbl = frmNavigation_Alder->findChild<TClickLabel*>("lblF5_501");
-    QVERIFY(pic && lbl);
-    QVERIFY(!pic->isVisibleTo(frmNavigation_Alder));
-    QVERIFY(!lbl->isVisibleTo(frmNavigation_Alder));
-    QVERIFY(frmNavigation_Alder->findChild<TClickLabel*>("lblF5_508")->isVisibleTo(frmNavigation_Alder));
+    // The page shown at start, and pages drawn when they are first shown.
+    const struct
+    {
+        int page;
+        const char* hidden;
+        const char* shown;
+    } cases[] = {{5, "F5_501", "F5_508"}, {7, "F7_701", "F7_705"}, {6, "R6_605", "R6_607"}};
+    for (const auto& c : cases) {
+        frmNavigation_Alder->ShowPage(c.page);
+        auto* pic = frmNavigation_Alder->findChild<TClickLabel*>(QString("img%1").arg(c.hidden));
+        auto* lbl = frmNavigation_Alder->findChild<TClickLabel*>(QString("lbl%1").arg(c.hidden));
+        QVERIFY2(pic && lbl, c.hidden);
+        QVERIFY2(!pic->isVisibleTo(frmNavigation_Alder), c.hidden);
+        QVERIFY2(!lbl->isVisibleTo(frmNavigation_Alder), c.hidden);
+        QVERIFY2(frmNavigation_Alder->findChild<TClickLabel*>(QString("lbl%1").arg(c.shown))
+                     ->isVisibleTo(frmNavigation_Alder),
+                 c.shown);
+    }
 }
 
 void tst_frmMDIMain::failedReloginEndsTheProgram()

@@ -509,6 +509,10 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TfrmNavigation_Alder"), navigation);
     frmMDIMain->SetNavigation(navigation);
     dmSystemWin->BindFormControls(navigation);
+    navigation->actions().bindPage = [](QWidget* page) {
+        if (dmSystemWin)
+            dmSystemWin->BindFormControls(page);
+    };
     placeholder("Tfm_SMSOperateDlg3");
 
     // 14.

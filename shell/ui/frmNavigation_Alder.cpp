@@ -284,9 +284,11 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
     m_functionPages->setObjectName(QStringLiteral("pcFunctions"));
     m_reportPages = new QStackedWidget(pagesArea);
     m_reportPages->setObjectName(QStringLiteral("pcReports"));
+    // A category's pictures are drawn when its page is first shown: until
+    // then it is an empty page.
     for (int i = 0; i < 8; ++i) {
-        m_functionPages->addWidget(buildPage(FunctionEntries(i), QStringLiteral("F"), i));
-        m_reportPages->addWidget(buildPage(ReportEntries(i), QStringLiteral("R"), i));
+        m_functionPages->addWidget(new QWidget());
+        m_reportPages->addWidget(new QWidget());
     }
     pagesLayout->addWidget(m_functionPages, 3);
     auto* rpCaption = new QLabel(QStringLiteral("报表"), pagesArea);
@@ -413,10 +415,35 @@ void TfrmNavigation_Alder::Initialize()
     ApplyAttendanceMode();
 }
 
+void TfrmNavigation_Alder::ensurePage(int index)
+{
+    if (m_builtPages.contains(index))
+        return;
+    m_builtPages.insert(index);
+    const QList<QPair<QStackedWidget*, QWidget*>> built = {
+        {m_functionPages, buildPage(FunctionEntries(index), QStringLiteral("F"), index)},
+        {m_reportPages, buildPage(ReportEntries(index), QStringLiteral("R"), index)}};
+    for (const auto& [stack, page] : built) {
+        QWidget* empty = stack->widget(index);
+        stack->insertWidget(index, page);
+        stack->removeWidget(empty);
+        delete empty;
+    }
+    // The new pictures open their windows as the others do, and the
+    // attendance page follows the attendance mode.
+    for (const auto& [stack, page] : built) {
+        if (m_actions.bindPage)
+            m_actions.bindPage(page);
+    }
+    if (index == kAttendancePage)
+        ApplyAttendanceMode();
+}
+
 void TfrmNavigation_Alder::ShowPage(int index)
 {
     if (index < 0 || index > 7)
         return;
+    ensurePage(index);
     m_functionPages->setCurrentIndex(index);
     m_reportPages->setCurrentIndex(index);
     if (!m_categories[index]->isChecked())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -53,6 +54,9 @@ public:
         std::function<void()> operationGuide;
         std::function<void()> safeExit;
         std::function<void()> terminate;
+        // Binds the pictures of a page drawn after start to the windows
+        // they open.
+        std::function<void(QWidget*)> bindPage;
     };
     Actions& actions() { return m_actions; }
 
@@ -63,7 +67,13 @@ public:
     TFram_Desk* Desk() const { return m_desk; }
 
 private:
+    // The page of the attendance commands, whose pictures follow the
+    // attendance mode.
+    static constexpr int kAttendancePage = 6;
+
     QWidget* buildPage(const QList<QPair<int, QString>>& entries, const QString& prefix, int page);
+    // Draws the pages of a category the first time they are shown.
+    void ensurePage(int index);
     void updateClock();
 
     Actions m_actions;
@@ -72,6 +82,7 @@ private:
     QLabel* m_title = nullptr;
     QStackedWidget* m_functionPages = nullptr;
     QStackedWidget* m_reportPages = nullptr;
+    QSet<int> m_builtPages;
     QWidget* m_logoPanel = nullptr;
     TFram_Desk* m_desk = nullptr;
     QLabel* m_shopPane = nullptr;

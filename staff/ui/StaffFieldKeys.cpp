@@ -1,0 +1,53 @@
+#include "staff/ui/StaffFieldKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+void TStaffFieldKeys::Install(QWidget* form)
+{
+    auto* keys = new TStaffFieldKeys(form);
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            continue;
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            w->installEventFilter(keys);
+    }
+}
+
+bool TStaffFieldKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* field = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!field || key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    auto* line = qobject_cast<QLineEdit*>(watched);
+    if (auto* combo = qobject_cast<QComboBox*>(watched); combo && combo->isEditable())
+        line = combo->lineEdit();
+    bool forward = false;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (auto* combo = qobject_cast<QComboBox*>(watched); combo && combo->view()->isVisible())
+            return false;
+        forward = true;
+    } else if (line && !line->hasSelectedText() && key->key() == Qt::Key_Left &&
+               line->cursorPosition() == 0) {
+        forward = false;
+    } else if (line && !line->hasSelectedText() && key->key() == Qt::Key_Right &&
+               line->cursorPosition() == line->text().size()) {
+        forward = true;
+    } else {
+        return false;
+    }
+    QWidget* next = forward ? field->nextInFocusChain() : field->previousInFocusChain();
+    while (next && next != field &&
+           (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+    if (next && next != field)
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
