@@ -1,5 +1,6 @@
 #include "cards/CardTypeDiscounts.h"
 
+#include "core/Conversion.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Money.h"
@@ -30,7 +31,7 @@ QVariant TCardTypeDiscounts::TypedDiscount(const QString& text)
         return {};
     Money m;
     if (!Money::parse(text.trimmed(), &m))
-        return 1.0;
+        Conversion::RaiseNotANumberField(DiscountCaption());
     m = m.rounded2();
     if (m < Money::fromRaw(100) || m > Money::fromInt(1))
         return 1.0;

@@ -20,8 +20,11 @@ class TCardTypeDiscounts
 public:
     // The categories in use under the parent with the type's discounts.
     static QList<TCategoryDiscountLine> Lines(int cardTypeId, int parent);
+    // The caption of the typed discount column.
+    static QString DiscountCaption() { return QStringLiteral("折扣(0.01~1)"); }
     // A typed discount as it is kept: empty stays empty, a value below 0.01
-    // or above 1 (or not a number) becomes 1, else the value to cents.
+    // or above 1 becomes 1, else the value to cents. Text that is not a
+    // number is refused with the number fields' message.
     static QVariant TypedDiscount(const QString& text);
     // Writes the posted line: an empty discount deletes its row, else the
     // row is updated or inserted. Returns the line's row id afterwards.

@@ -16,6 +16,11 @@ void RaiseNotAFloat(const QString& text)
     RaiseError(QStringLiteral("'%1' 不是有效的数值").arg(text));
 }
 
+void RaiseNotANumberField(const QString& caption)
+{
+    RaiseError(QStringLiteral("“%1”必须是有效的数字.").arg(caption));
+}
+
 void RaiseNotABoolean(const QString& text)
 {
     RaiseError(QStringLiteral("'%1' 不是有效的逻辑值").arg(text));

@@ -11,6 +11,8 @@ namespace Conversion {
 [[noreturn]] void RaiseNotAnInteger(const QString& text);
 [[noreturn]] void RaiseNotAFloat(const QString& text);
 [[noreturn]] void RaiseNotABoolean(const QString& text);
+// A typed field that must hold a number: "“caption”必须是有效的数字.".
+[[noreturn]] void RaiseNotANumberField(const QString& caption);
 // The date-time reader's own message: "'x' is not a valid date and time".
 [[noreturn]] void RaiseNotADateTime(const QString& text);
 

@@ -91,6 +91,10 @@ public:
     {
         double rate = 0;
         Money amount;
+        // Whether a row set the rate or the amount (a set value may be 0);
+        // kept by the turnover lookup.
+        bool rateSet = false;
+        bool amountSet = false;
     };
     // The three values of an item for one serving employee.
     struct TItemGain

@@ -271,10 +271,10 @@ Tdm_DAO::TGainValue Tdm_DAO::GetEmployeeItemTurnoverRate(int employeeId, int ite
             const QVariant rate = q.value(QStringLiteral("decTurnoverRate"));
             const QVariant amount = q.value(QStringLiteral("decTurnoverValue"));
             if (!rate.isNull()) {
-                value = {rate.toDouble(), Money()};
+                value = {rate.toDouble(), Money(), true, false};
                 found = true;
             } else if (!amount.isNull()) {
-                value = {0, Money::fromVariant(amount)};
+                value = {0, Money::fromVariant(amount), false, true};
                 found = true;
             }
         }
@@ -299,7 +299,7 @@ Tdm_DAO::TGainValue Tdm_DAO::GetEmployeeItemTurnoverRate(int employeeId, int ite
         q.bind(QStringLiteral("intID"), operateId > 0 ? operateId : operateId2);
         q.open();
         if (q.next() && !q.isNull(QStringLiteral("decRate")))
-            value = {q.value(QStringLiteral("decRate")).toDouble(), Money()};
+            value = {q.value(QStringLiteral("decRate")).toDouble(), Money(), true, false};
         q.close();
     }
     return value;

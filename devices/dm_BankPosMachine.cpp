@@ -5,6 +5,7 @@
 #include "core/DBHelper.h"
 #include "core/Errors.h"
 #include "core/Gb2312.h"
+#include "core/IniFile.h"
 #include "core/Messenger.h"
 #include "core/SingleThreadTask.h"
 #include "core/vx_StrTools.h"
@@ -14,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QThread>
+#include <QTimer>
 #include <cstring>
 
 Tdm_BankPosMachine* dm_BankPosMachine = nullptr;
@@ -104,6 +106,30 @@ QString plainAmount(double value)
 
 } // namespace
 
+// The record text of an approved sale, void or settlement from the answer;
+// an unreadable amount is what was asked for (0 for a settlement).
+static QString posRecordTextOf(const char* r, int type, const QString& bill, qint64 fen)
+{
+    qint64 answered = fenOfField(Tdm_BankPosMachine::ReadResponseField(r, 61, 72));
+    if (answered < 0)
+        answered = type == Tdm_BankPosMachine::Settlement ? 0 : fen;
+    QString rec;
+    auto put = [&rec](const char* name, const QString& value) {
+        Tvx_StrTools::SetEncodedParamValue(rec, QLatin1String(name), value);
+    };
+    put("BillCode", bill);
+    put("TransType", QString::number(type));
+    put("CardType", Tdm_BankPosMachine::ReadResponseField(r, 2, 3));
+    put("CardNo", MaskBankCardNo(Tdm_BankPosMachine::ReadResponseField(r, 142, 160)));
+    put("BatchNo", Tdm_BankPosMachine::ReadResponseField(r, 73, 78));
+    put("Money", Money::fromRaw(answered * 100).toString(2));
+    put("IssCode", Tdm_BankPosMachine::ReadResponseField(r, 165, 170));
+    put("SysRefNo", Tdm_BankPosMachine::ReadResponseField(r, 191, 202));
+    put("TxnDate", Tdm_BankPosMachine::ReadResponseField(r, 171, 178));
+    put("TxnTime", Tdm_BankPosMachine::ReadResponseField(r, 179, 184));
+    return rec;
+}
+
 // One exchange as the UI thread started it: its arguments, its dialog, and
 // what the worker found out.
 struct Tdm_BankPosMachine::Exchange
@@ -111,6 +137,14 @@ struct Tdm_BankPosMachine::Exchange
     QString args;
     std::unique_ptr<IBankPosWaitView> view; // UI thread only
     bool closed = false;                    // UI thread only
+    // Who came first: the terminal's answer or the time-out.
+    enum State
+    {
+        Waiting,
+        Answered,
+        TimedOut
+    };
+    std::atomic<int> state{Waiting};
     // Written by the worker under the module's lock.
     bool approved = false;
     QString recordText;
@@ -120,10 +154,38 @@ struct Tdm_BankPosMachine::Exchange
 Tdm_BankPosMachine::Tdm_BankPosMachine(QObject* parent, std::shared_ptr<IPosTerminalLibrary> library)
     : QObject(parent),
       m_lib(library ? std::move(library) : CreatePosTerminalLibrary(TDBHelper::GetAppPath())),
-      m_request(IPosTerminalLibrary::RequestSize, '\0'), m_response(IPosTerminalLibrary::ResponseSize, '\0')
+      m_request(IPosTerminalLibrary::RequestSize, '\0'), m_response(IPosTerminalLibrary::ResponseSize, '\0'),
+      m_answerTimeoutMs(ConfiguredAnswerTimeout() * 1000)
 {}
 
-Tdm_BankPosMachine::~Tdm_BankPosMachine() = default;
+Tdm_BankPosMachine::~Tdm_BankPosMachine()
+{
+    // A worker still talking to a late terminal finishes first (for a
+    // while: a terminal that never returns does not hold the program).
+    if (m_lock.tryLock(2 * m_answerTimeoutMs + 1000))
+        m_lock.unlock();
+}
+
+int Tdm_BankPosMachine::ConfiguredAnswerTimeout()
+{
+    bool ok = false;
+    const int seconds = IniFile(TDBHelper::GetConfigFileName())
+                            .value(QStringLiteral("BankPos"), QStringLiteral("AnswerTimeOut"))
+                            .value_or(QString())
+                            .trimmed()
+                            .toInt(&ok);
+    return ok && seconds > 0 ? seconds : 60;
+}
+
+QString Tdm_BankPosMachine::TimeoutText(int seconds)
+{
+    return QStringLiteral("POS设备%1秒内没有应答，操作未完成").arg(seconds);
+}
+
+void Tdm_BankPosMachine::SetAnswerTimeout(int ms)
+{
+    m_answerTimeoutMs = qMax(1, ms);
+}
 
 void Tdm_BankPosMachine::SetMessageTimes(int approvedMs, int refusedMs)
 {
@@ -287,7 +349,37 @@ void Tdm_BankPosMachine::Run(int transType, const QString& billCode, Money amoun
         ex->view = std::make_unique<THeadlessPosWait>();
     TSingleThreadTask::RunMethod([this, ex] { RunTransaction(ex); });
 
+    // A terminal that does not answer in time: the message stays on screen
+    // as a refusal does, then the wait ends.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    const int waitedSeconds = (m_answerTimeoutMs + 999) / 1000;
+    connect(&timeout, &QTimer::timeout, this, [this, ex, waitedSeconds] {
+        int waiting = Exchange::Waiting;
+        if (!ex->state.compare_exchange_strong(waiting, Exchange::TimedOut) || ex->closed)
+            return;
+        qCWarning(lcPos).noquote() << "POS设备没有应答:" << ex->args;
+        if (ex->view)
+            ex->view->SetInfo(IBankPosWaitView::Error, TimeoutText(waitedSeconds));
+        QTimer::singleShot(m_refusedMs, this, [ex] {
+            if (ex->closed)
+                return;
+            ex->closed = true;
+            if (ex->view)
+                ex->view->CloseWait();
+        });
+    });
+    timeout.start(m_answerTimeoutMs);
+
     ex->view->ShowWait(waitMessage(transType));
+    timeout.stop();
+
+    if (ex->state.load() == Exchange::TimedOut) {
+        // The worker may still be waiting for the terminal and holds the
+        // lock: nothing of this exchange is read.
+        ex->view.reset();
+        return;
+    }
 
     // The worker posted the close while still holding the lock: taking the
     // lock waits for the rest of its exchange.
@@ -336,6 +428,12 @@ void Tdm_BankPosMachine::RunTransaction(const std::shared_ptr<Exchange>& ex)
         m_response.fill('\0');
         WriteRequest(m_request.data(), type, bill, fen);
         m_lib->card_trans(m_request.constData(), m_response.data());
+        int waiting = Exchange::Waiting;
+        if (!x.state.compare_exchange_strong(waiting, Exchange::Answered)) {
+            HandleLateAnswer(type, bill, fen);
+            m_response.fill('\0');
+            return;
+        }
 
         const char* r = m_response.constData();
         const QString echo = ReadResponseField(r, 0, 1);
@@ -351,27 +449,11 @@ void Tdm_BankPosMachine::RunTransaction(const std::shared_ptr<Exchange>& ex)
             PostInfo(ex, IBankPosWaitView::Info, message);
             QThread::msleep(ulong(m_approvedMs));
             x.approved = true;
-            qint64 answered = fenOfField(ReadResponseField(r, 61, 72));
             if (type == Balance) {
+                const qint64 answered = fenOfField(ReadResponseField(r, 61, 72));
                 x.balance = Money::fromRaw(qMax<qint64>(0, answered) * 100);
             } else if (type == Sale || type == SaleVoid || type == Settlement) {
-                if (answered < 0) // an unreadable amount: what was asked for
-                    answered = type == Settlement ? 0 : fen;
-                QString rec;
-                auto put = [&rec](const char* name, const QString& value) {
-                    Tvx_StrTools::SetEncodedParamValue(rec, QLatin1String(name), value);
-                };
-                put("BillCode", bill);
-                put("TransType", QString::number(type));
-                put("CardType", ReadResponseField(r, 2, 3));
-                put("CardNo", MaskBankCardNo(ReadResponseField(r, 142, 160)));
-                put("BatchNo", ReadResponseField(r, 73, 78));
-                put("Money", Money::fromRaw(answered * 100).toString(2));
-                put("IssCode", ReadResponseField(r, 165, 170));
-                put("SysRefNo", ReadResponseField(r, 191, 202));
-                put("TxnDate", ReadResponseField(r, 171, 178));
-                put("TxnTime", ReadResponseField(r, 179, 184));
-                x.recordText = rec;
+                x.recordText = posRecordTextOf(r, type, bill, fen);
             }
         }
     } catch (const std::exception& e) {
@@ -382,6 +464,63 @@ void Tdm_BankPosMachine::RunTransaction(const std::shared_ptr<Exchange>& ex)
     // The answer (with the full card number) is not kept.
     m_response.fill('\0');
     PostClose(ex);
+}
+
+void Tdm_BankPosMachine::HandleLateAnswer(int type, const QString& bill, qint64 fen)
+{
+    const QString code = RequestCode(type);
+    auto approvedRecord = [&](int recordType, const QString& recordCode) {
+        const char* r = m_response.constData();
+        if (ReadResponseField(r, 0, 1) != recordCode || ReadResponseField(r, 4, 5) != QLatin1String("00"))
+            return QString();
+        return posRecordTextOf(r, recordType, bill, fen);
+    };
+    QStringList records;
+    QString told;
+    const QString amount = Money::fromRaw(fen * 100).toString(2);
+    if (type == Sale || type == SaleVoid || type == Settlement) {
+        const QString late = approvedRecord(type, code);
+        if (!late.isEmpty())
+            records << late;
+        if (type == Sale && !late.isEmpty()) {
+            // The cashier was told the sale failed: it is taken back.
+            m_request.fill('\0');
+            m_response.fill('\0');
+            WriteRequest(m_request.data(), SaleVoid, bill, fen);
+            m_lib->card_trans(m_request.constData(), m_response.data());
+            const QString voided = approvedRecord(SaleVoid, RequestCode(SaleVoid));
+            if (!voided.isEmpty()) {
+                records << voided;
+                told = QStringLiteral("POS设备超时后才完成了单据%1的银行卡消费%2元，该笔消费已自动撤销")
+                           .arg(bill, amount);
+            } else {
+                told = QStringLiteral("POS设备超时后才完成了单据%1的银行卡消费%2元，自动撤销失败，"
+                                      "请在POS设备操作中撤销该笔消费")
+                           .arg(bill, amount);
+            }
+        } else if (type == SaleVoid && !late.isEmpty()) {
+            told = QStringLiteral("POS设备超时后才完成了单据%1的消费撤销%2元").arg(bill, amount);
+        }
+    }
+    qCWarning(lcPos).noquote() << "POS设备超时后应答:" << code << bill << (told.isEmpty() ? "-" : told);
+    if (records.isEmpty() && told.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, records, told] {
+            QString failed;
+            for (const QString& record : records) {
+                try {
+                    if (OnSaveRecord)
+                        OnSaveRecord(record);
+                } catch (const std::exception& e) {
+                    failed = QStringLiteral("\n交易记录保存失败：") + ErrorText(e);
+                }
+            }
+            if (!told.isEmpty() || !failed.isEmpty())
+                Messenger().showMessage(told + failed, IMessenger::Warning);
+        },
+        Qt::QueuedConnection);
 }
 
 void Tdm_BankPosMachine::PostInfo(const std::shared_ptr<Exchange>& ex, int kind, const QString& message)

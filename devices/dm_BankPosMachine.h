@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,11 @@ struct TPosHistoryRow
 // exchange with the terminal on a worker thread while the cashier waits in
 // a modal dialog; an approved sale, void or settlement is recorded through
 // OnSaveRecord. A payment is reported only when the terminal approved it.
+// A terminal that does not answer within the answer time-out (config.ini
+// [BankPos] AnswerTimeOut, seconds, default 60) ends the wait with a message:
+// the operation counts as not approved, and a sale the terminal approves
+// after all is voided on it at once; both are recorded and the cashier is
+// told.
 //
 // Request record (85 bytes): 0-1 transaction code, 2-16 the bill code
 // (zero-terminated), 17-28 the amount in fen as 12 digits, the rest zero.
@@ -108,6 +114,13 @@ public:
     // How long the worker leaves an answer on screen before it closes the
     // dialog (1 s for an approval, 3 s for a refusal).
     void SetMessageTimes(int approvedMs, int refusedMs);
+    // How long the cashier waits for the terminal's answer.
+    void SetAnswerTimeout(int ms);
+    int AnswerTimeout() const { return m_answerTimeoutMs; }
+    // The configured answer time-out in seconds: [BankPos] AnswerTimeOut,
+    // 60 when absent or not a positive number.
+    static int ConfiguredAnswerTimeout();
+    static QString TimeoutText(int seconds);
 
     // ---- the records (also for tests) ----
     static QString RequestCode(int transType);
@@ -131,6 +144,10 @@ private:
     void RunTransaction(const std::shared_ptr<Exchange>& ex);
     void PostInfo(const std::shared_ptr<Exchange>& ex, int kind, const QString& message);
     void PostClose(const std::shared_ptr<Exchange>& ex);
+    // An answer that came after the cashier stopped waiting: an approved
+    // sale is voided on the terminal; what the terminal did is recorded and
+    // told. On the worker thread, holding the lock.
+    void HandleLateAnswer(int type, const QString& bill, qint64 fen);
 
     std::shared_ptr<IPosTerminalLibrary> m_lib;
     bool m_inUse = false;
@@ -144,6 +161,7 @@ private:
     QMutex m_lock; // held by the worker for a whole exchange
     int m_approvedMs = 1000;
     int m_refusedMs = 3000;
+    int m_answerTimeoutMs = 60000;
 };
 
 extern Tdm_BankPosMachine* dm_BankPosMachine;

@@ -51,16 +51,28 @@ QString dueCondition()
         .arg(day, SqlDates::DaysBetween(QStringLiteral("dtmOneOffTime"), QStringLiteral(":day")));
 }
 
-// "MM-dd" of a date's lunar date; empty inside a leap month or outside the
-// calendar's years.
-QString lunarMonthDay(const QDate& date)
+// A date's lunar date; month 0 outside the calendar's years.
+struct TLunarBound
 {
     quint16 year = 0, month = 0, day = 0;
     bool leap = false;
-    Tvx_DateTimeTools::SolarToLunar(QDateTime(date, QTime(0, 0)), year, month, day, leap);
-    if (leap || month == 0)
+};
+
+TLunarBound lunarBoundOf(const QDate& date)
+{
+    TLunarBound b;
+    Tvx_DateTimeTools::SolarToLunar(QDateTime(date, QTime(0, 0)), b.year, b.month, b.day, b.leap);
+    return b;
+}
+
+// "MM-dd" of a lunar date; a day of a leap month counts as the same day of
+// the month it repeats (nobody is born in a month that is not always
+// there). Empty outside the calendar's years.
+QString lunarMonthDay(const TLunarBound& b, int day)
+{
+    if (b.month == 0)
         return {};
-    return QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2").arg(b.month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
 }
 
 // Month and day of the column between two bound texts; when the end sorts
@@ -294,10 +306,18 @@ QString TDM_Model_Member::BuildBirthdayCondition()
 
 QVariantMap TDM_Model_Member::BirthdayBounds(const QDate& begin, const QDate& end)
 {
+    const TLunarBound from = lunarBoundOf(begin);
+    const TLunarBound to = lunarBoundOf(end);
+    int endDay = to.day;
+    // A range from a month into its own leap month would read as one across
+    // the year end: it ends with that month instead.
+    if (from.month != 0 && from.year == to.year && from.month == to.month && !from.leap && to.leap &&
+        to.day < from.day)
+        endDay = 30;
     return {{QStringLiteral("birthSolarBegin"), begin.toString(QStringLiteral("MM-dd"))},
             {QStringLiteral("birthSolarEnd"), end.toString(QStringLiteral("MM-dd"))},
-            {QStringLiteral("birthLunarBegin"), lunarMonthDay(begin)},
-            {QStringLiteral("birthLunarEnd"), lunarMonthDay(end)}};
+            {QStringLiteral("birthLunarBegin"), lunarMonthDay(from, from.day)},
+            {QStringLiteral("birthLunarEnd"), lunarMonthDay(to, endDay)}};
 }
 
 int TDM_Model_Member::CountBirthdayMembers(const QSqlDatabase& db, const QDate& begin, const QDate& end)

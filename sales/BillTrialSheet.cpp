@@ -509,8 +509,12 @@ void TBillTrialSheet::LookupDefaults(TTrialCommissionRow& row, const TTrialEntry
         dm_DAO->GetEmployeeItemTurnoverRate(row.employeeId, entry.itemId, row.operateId, row.operateId2,
                                             m_options.commissionByBillKind ? bill.billKind : 1, cardType,
                                             row.specify, m_options.copyOperateRate, m_options.useAllJobsRow);
-    row.turnoverRate = turnover.rate > 0 ? std::optional<double>(turnover.rate) : std::nullopt;
-    row.turnoverValue = turnover.amount > Money() ? std::optional<Money>(turnover.amount) : std::nullopt;
+    // A set rate or amount of 0 counts; a negative one clears the field.
+    row.turnoverRate =
+        turnover.rateSet && turnover.rate >= 0 ? std::optional<double>(turnover.rate) : std::nullopt;
+    row.turnoverValue = turnover.amountSet && turnover.amount >= Money()
+                            ? std::optional<Money>(turnover.amount)
+                            : std::nullopt;
 
     Tdm_DAO::TItemGainOptions options;
     options.useItemDefaults = m_options.useItemDefaults;

@@ -1,5 +1,6 @@
 #include "sales/SaleBillBuyer.h"
 
+#include "cards/CardTypeDiscounts.h"
 #include "cards/dm_AccountMgr.h"
 #include "core/BatchDataSet.h"
 #include "core/CommonFunctions.h"
@@ -36,6 +37,15 @@ QString phoneOf(const QString& mobile, const QString& tel)
 }
 
 } // namespace
+
+std::optional<double> CardTypeCategoryDiscount(int cardTypeId, int cardId, int itemId)
+{
+    double discount = 0;
+    if (itemId <= 0 || (cardTypeId == 0 && cardId <= 0) ||
+        !TCardTypeDiscounts::FindCategoryDiscount(cardTypeId, cardId, 0, itemId, discount))
+        return std::nullopt;
+    return discount;
+}
 
 TSaleBillBuyerLinks& SaleBillBuyerLinks()
 {

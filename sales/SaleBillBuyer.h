@@ -11,9 +11,13 @@
 
 class TSaleBillController;
 
+// The card type's lowest discount for the item's category (the card's type
+// when the type is 0), when the card type has one.
+std::optional<double> CardTypeCategoryDiscount(int cardTypeId, int cardId, int itemId);
+
 // The windows and look-ups of other modules the buyer handling of the sale
-// bill uses. Each stays empty until its module installs it; the bill then
-// goes without it (no status log, no picker, no category discount).
+// bill uses. The windows stay empty until their module installs them; the
+// bill then goes without them (no status log, no picker).
 struct TSaleBillBuyerLinks
 {
     // Shows the loss/activate/exchange/return log of a card number; true
@@ -28,8 +32,9 @@ struct TSaleBillBuyerLinks
     // The member found by finger (0 none).
     std::function<int()> SearchMemberFingerprint;
     // The lowest discount of the card type for the item's category, when
-    // the card type has one.
-    std::function<std::optional<double>(int cardTypeId, int cardId, int itemId)> FindCategoryDiscount;
+    // the card type has one: the card types' table unless replaced.
+    std::function<std::optional<double>(int cardTypeId, int cardId, int itemId)> FindCategoryDiscount =
+        CardTypeCategoryDiscount;
 };
 TSaleBillBuyerLinks& SaleBillBuyerLinks();
 

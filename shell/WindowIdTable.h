@@ -57,4 +57,6 @@ public:
     static const TStockReportList* StockReportList(int id);
 
     static QString NoRightText() { return QStringLiteral("没有操作权限"); }
+    // What an id without a window in this build answers.
+    static QString NotProvidedText() { return QStringLiteral("该功能尚未提供"); }
 };

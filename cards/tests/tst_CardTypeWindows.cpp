@@ -285,6 +285,11 @@ void tst_CardTypeWindows::discountWindow()
             .toInt(),
         1);
     QCOMPARE(moneyAt("select decDiscount from Member_CardTypeDiscountSet"), M("0.9"));
+    // Text that is no number is refused; the stored setting stays.
+    w.gridLines->item(0, 1)->setText("abc");
+    QCOMPARE(m_msg->messages.last(), QStringLiteral("“折扣(0.01~1)”必须是有效的数字."));
+    QCOMPARE(w.gridLines->item(0, 1)->text(), QStringLiteral("0.90"));
+    QCOMPARE(moneyAt("select decDiscount from Member_CardTypeDiscountSet"), M("0.9"));
     w.gridLines->item(0, 1)->setText("1.50");
     QCOMPARE(w.gridLines->item(0, 1)->text(), QStringLiteral("1.00"));
     shot(&w, "card-type-discounts");

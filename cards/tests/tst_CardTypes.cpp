@@ -109,6 +109,8 @@ private slots:
     void depositModeRefusals();
     void typedDiscount_data();
     void typedDiscount();
+    void typedDiscountNotANumber_data();
+    void typedDiscountNotANumber();
     void categoryDiscounts();
 
 private:
@@ -540,7 +542,6 @@ void tst_CardTypes::typedDiscount_data()
     QTest::newRow("lowest") << "0.01" << QVariant(0.01);
     QTest::newRow("negative") << "-0.5" << QVariant(1.0);
     QTest::newRow("to cents") << "0.856" << QVariant(0.86);
-    QTest::newRow("not a number") << "abc" << QVariant(1.0);
 }
 
 void tst_CardTypes::typedDiscount()
@@ -551,6 +552,22 @@ void tst_CardTypes::typedDiscount()
     QCOMPARE(got.isNull(), kept.isNull());
     if (!kept.isNull())
         QCOMPARE(got.toDouble(), kept.toDouble());
+}
+
+void tst_CardTypes::typedDiscountNotANumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("number and letters") << "0.8x";
+    QTest::newRow("two points") << "0.8.1";
+}
+
+void tst_CardTypes::typedDiscountNotANumber()
+{
+    // Refused as other number fields are, never kept as 1.
+    QFETCH(QString, typed);
+    QCOMPARE(ErrorOf([&] { TCardTypeDiscounts::TypedDiscount(typed); }),
+             QStringLiteral("“折扣(0.01~1)”必须是有效的数字."));
 }
 
 void tst_CardTypes::categoryDiscounts()

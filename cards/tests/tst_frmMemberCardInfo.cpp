@@ -77,6 +77,8 @@ private slots:
     void issuesCardWithNewMemberAndCommission();
     void blankNumberAndCancel();
     void memberStaysSavedWhenCardIsRefused();
+    void readOnlyMemberIsNeverWritten_data();
+    void readOnlyMemberIsNeverWritten();
     void protectionCodeBeforeSave();
     void existingCardNeedsEditRight_data();
     void existingCardNeedsEditRight();
@@ -219,6 +221,54 @@ void tst_frmMemberCardInfo::memberStaysSavedWhenCardIsRefused()
     QCOMPARE(value("select count(*) from Member_Info").toInt(), 1);
     QCOMPARE(value("select intMemberID from Member_CardInfo where intID=?", {dialog.Result()}).toInt(),
              value("select intID from Member_Info").toInt());
+}
+
+void tst_frmMemberCardInfo::readOnlyMemberIsNeverWritten_data()
+{
+    QTest::addColumn<bool>("openedWithMember"); // else picked after opening
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("opened with her, unchanged") << true << false;
+    QTest::newRow("picked, unchanged") << false << false;
+    QTest::newRow("picked, changed") << false << true;
+}
+
+void tst_frmMemberCardInfo::readOnlyMemberIsNeverWritten()
+{
+    // The operator issues cards and adds customers but may only read
+    // existing ones.
+    QFETCH(bool, openedWithMember);
+    QFETCH(bool, changed);
+    TestSql::exec("delete from BasicData_UserPurview where intPurviewID = 323");
+    grant(323, false);
+    const int type = newType(QStringLiteral("金卡"), 1);
+    const int member =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0001', '张三', 0)");
+    TfrmMemberCardInfo dialog(0, openedWithMember ? member : 0, 1, type);
+    if (!openedWithMember)
+        dialog.Fram_MemberInfo1->LoadMember(member); // as "选择老顾客" loads her
+    if (changed)
+        dialog.Fram_MemberInfo1->Edit("DBEh_Name")->setText(QStringLiteral("李四"));
+    TFram_MemberCardInfo* card = dialog.Fram_MemberCardInfo1;
+    card->fram_MemberCardNO1->SetCardNO("C400");
+    typePaid(card, "100");
+    dialog.Ok();
+
+    // Her row is never written.
+    QCOMPARE(
+        value("select vhrName || '|' || coalesce(vhrEditMan, '-') from Member_Info where intID=?", {member})
+            .toString(),
+        QStringLiteral("张三|-"));
+    QCOMPARE(value("select count(*) from Member_Info").toInt(), 1);
+    if (changed) {
+        QCOMPARE(dialog.Result(), 0);
+        QCOMPARE(m_rig->pos.messenger.messages, QStringList{QStringLiteral("顾客信息保存失败")});
+        QCOMPARE(value("select count(*) from Member_CardInfo").toInt(), 0);
+    } else {
+        // Unchanged, the card is issued to her without a member write.
+        QVERIFY2(dialog.Result() > 0, qPrintable(m_rig->pos.messenger.messages.join('|')));
+        QCOMPARE(value("select intMemberID from Member_CardInfo where intID=?", {dialog.Result()}).toInt(),
+                 member);
+    }
 }
 
 void tst_frmMemberCardInfo::protectionCodeBeforeSave()

@@ -203,12 +203,16 @@ void TfrmMemberCardInfo::SelectMember()
     if (id <= 0)
         return;
     Fram_MemberInfo1->LoadMember(id);
+    // A member picked from the list is edited with the right on existing
+    // members.
+    Fram_MemberInfo1->SetReadOnly(!hasWriteRight(323));
     markMemberButtons(false);
 }
 
 void TfrmMemberCardInfo::NewMember()
 {
     Fram_MemberInfo1->LoadMember(0);
+    Fram_MemberInfo1->SetReadOnly(!hasWriteRight(301));
     Fram_MemberInfo1->StartNewMember();
     markMemberButtons(true);
 }
@@ -246,11 +250,20 @@ void TfrmMemberCardInfo::Ok()
             if (!number.isEmpty())
                 card->fram_MemberCardNO1->SetCardNO(number);
         }
-        if (Fram_MemberInfo1->IsReadOnly() || Fram_MemberInfo1->ValidateInput()) {
+        // The right on the member the form holds now (a member picked after
+        // the dialog opened included): existing members 323, a new one 301.
+        const int onForm = Fram_MemberInfo1->MemberId();
+        const bool mayWriteMember = !Fram_MemberInfo1->IsReadOnly() && hasWriteRight(onForm > 0 ? 323 : 301);
+        if (!mayWriteMember || Fram_MemberInfo1->ValidateInput()) {
             card->Validate();
-            // A member the operator may only look at is taken as it is.
-            const int memberId = Fram_MemberInfo1->IsReadOnly() ? Fram_MemberInfo1->MemberId()
-                                                                : Fram_MemberInfo1->SaveMember();
+            // Without the right nothing of the member is written: an
+            // existing member left as it was is taken as it is, anything
+            // else cannot be saved.
+            int memberId = 0;
+            if (mayWriteMember)
+                memberId = Fram_MemberInfo1->SaveMember();
+            else if (onForm > 0 && !Fram_MemberInfo1->IsChanged())
+                memberId = onForm;
             if (memberId <= 0) {
                 Messenger().showMessage(QStringLiteral("顾客信息保存失败"), IMessenger::Warning);
             } else {

@@ -122,7 +122,7 @@ void TfrmMemberCardTypeDiscountSet::showLines()
                                : QStringLiteral("卡类型－＞商品分类折扣设置"));
     gridLines->setHorizontalHeaderLabels(
         {services ? QStringLiteral("服务分类名称") : QStringLiteral("商品分类名称"),
-         QStringLiteral("折扣(0.01~1)")});
+         TCardTypeDiscounts::DiscountCaption()});
     m_loading = true;
     m_lines.clear();
     try {
@@ -155,8 +155,9 @@ void TfrmMemberCardTypeDiscountSet::SetDiscountText(int line, const QString& tex
     if (line < 0 || line >= m_lines.size())
         return;
     TCategoryDiscountLine& l = m_lines[line];
-    l.discount = TCardTypeDiscounts::TypedDiscount(text);
     try {
+        // A refused text leaves the line and its stored setting as they were.
+        l.discount = TCardTypeDiscounts::TypedDiscount(text);
         TCardTypeDiscounts::StoreCategoryDiscount(currentTypeId(), l);
     } catch (const std::exception& e) {
         Messenger().showMessage(QString::fromUtf8(e.what()), IMessenger::Warning);

@@ -1,5 +1,6 @@
 #include "core/ui/FieldInput.h"
 
+#include "core/Conversion.h"
 #include "core/Errors.h"
 
 #include <QLineEdit>
@@ -26,7 +27,7 @@ const QRegularExpression& decimalText()
 
 [[noreturn]] void refuseNumber(const QString& caption)
 {
-    RaiseError(QStringLiteral("“%1”必须是有效的数字.").arg(caption));
+    Conversion::RaiseNotANumberField(caption);
 }
 
 [[noreturn]] void refuseEmpty(const QString& caption)

@@ -41,6 +41,10 @@ private slots:
     void failedRecordStoreKeepsTheSale();
     void voidSettlementBalanceAndHistory();
     void answersStayOnScreen();
+    void answerTimeoutSetting_data();
+    void answerTimeoutSetting();
+    void unansweredTerminalEndsTheWait_data();
+    void unansweredTerminalEndsTheWait();
 };
 
 void tst_dm_BankPosMachine::amountInFen_data()
@@ -364,6 +368,79 @@ void tst_dm_BankPosMachine::answersStayOnScreen()
     clock.restart();
     QCOMPARE(ErrorOf([&] { rig.pos->Consume("B1", Money::fromInt(1)); }), QStringLiteral("Pos机消费失败"));
     QVERIFY(clock.elapsed() >= 2950);
+}
+
+void tst_dm_BankPosMachine::answerTimeoutSetting_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("absent") << "" << 60;
+    QTest::newRow("set") << "[BankPos]\nAnswerTimeOut=15\n" << 15;
+    QTest::newRow("not a number") << "[BankPos]\nAnswerTimeOut=abc\n" << 60;
+    QTest::newRow("zero") << "[BankPos]\nAnswerTimeOut=0\n" << 60;
+}
+
+void tst_dm_BankPosMachine::answerTimeoutSetting()
+{
+    QFETCH(QString, config);
+    QFETCH(int, seconds);
+    PosTestRig rig;
+    rig.home->writeConfig(config);
+    QCOMPARE(Tdm_BankPosMachine::ConfiguredAnswerTimeout(), seconds);
+    Tdm_BankPosMachine pos(nullptr, rig.terminal);
+    QCOMPARE(pos.AnswerTimeout(), seconds * 1000);
+}
+
+void tst_dm_BankPosMachine::unansweredTerminalEndsTheWait_data()
+{
+    QTest::addColumn<QString>("answers"); // the simulator's answer file
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("records"); // transaction type|bill|amount
+    QTest::addColumn<QString>("told");
+    QTest::newRow("never answers") << "silent=1\ndelay=1\n" << QStringList{"30"} << QStringList() << "";
+    QTest::newRow("approves too late: voided")
+        << "delay=1\n"
+        << QStringList({"30", "40"}) << QStringList({"1|B7|12.5", "2|B7|12.5"})
+        << "POS设备超时后才完成了单据B7的银行卡消费12.50元，该笔消费已自动撤销";
+}
+
+void tst_dm_BankPosMachine::unansweredTerminalEndsTheWait()
+{
+    QFETCH(QString, answers);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, records);
+    QFETCH(QString, told);
+    PosTestRig rig;
+    rig.terminal->SetAnswer(PosTestRig::Approve());
+    rig.pos->SignIn();
+    rig.log.clear();
+    const QString file = rig.home->filePath(TSimPosTerminal::AnswerFileName());
+    TestHome::writeFile(file, answers.toUtf8());
+    rig.terminal->SetAnswerFile(file);
+    rig.pos->SetAnswerTimeout(200);
+
+    // The cashier is told and the sale is not paid.
+    QCOMPARE(ErrorOf([&] { rig.pos->Consume("B7", Money::fromDouble(12.5)); }),
+             QStringLiteral("Pos机消费失败"));
+    QVERIFY(!rig.pos->Approved());
+    QCOMPARE(rig.log, QStringList({"show:POS消费 请根据设备提示进行操作...",
+                                   "info2:" + Tdm_BankPosMachine::TimeoutText(1), "close"}));
+    QCOMPARE(rig.messenger.count(), 0);
+
+    // What the terminal does afterwards is undone and recorded.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.terminal->Calls(), 1 + int(requests.size()), 10000);
+    if (!told.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(rig.messenger.messages, QStringList{told}, 10000);
+    else
+        QTest::qWait(1500);
+    QStringList codes;
+    for (const QByteArray& r : rig.terminal->Requests().mid(1))
+        codes << QString::fromLatin1(r.left(2));
+    QCOMPARE(codes, requests);
+    QCOMPARE(TestSql::rows("select intTransType, vhrBillCode, decMoney from Dev_PosMachineOperateRecord"
+                           " order by intID"),
+             records);
+    QVERIFY(!rig.pos->Approved());
 }
 
 KORVANE_TEST_MAIN(tst_dm_BankPosMachine)

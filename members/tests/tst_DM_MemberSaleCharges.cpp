@@ -64,6 +64,8 @@ private slots:
     void balanceIsCheckedWhenCharged();
     void reversalByBillCodeStaysOnTheCard();
     void timeCardTimes();
+    void timesOfAnUnusableCard_data();
+    void timesOfAnUnusableCard();
 
 private:
     TestHome* m_home = nullptr;
@@ -268,15 +270,54 @@ void tst_DM_MemberSaleCharges::timeCardTimes()
     QCOMPARE(timesLeft(card), 1);
     QCOMPARE(countOf("Member_AccountDetail"), 0);
 
-    // Given back only while the card is usable.
+    // Given back to the usable card.
     DM_Member->ReverseCardCharge(4, card, 2, "B1", -1);
     QCOMPARE(timesLeft(card), 3);
+    // A stopped card takes nothing back, and says so.
     exec("update Member_CardInfo set intStatus=1 where intID=?", {card});
-    DM_Member->ReverseCardCharge(4, card, 2, "B1", -1);
+    QCOMPARE(errorOf([&] { DM_Member->ReverseCardCharge(4, card, 2, "B1", -1); }),
+             QStringLiteral("会员卡【0001】已停用,不能退回2次"));
     QCOMPARE(timesLeft(card), 3);
     QCOMPARE(errorOf([&] { DM_Member->ChargeCardForSale(card, Money(), 1, "B1", &charged); }),
              QStringLiteral("会员卡【0001】已停用,不能扣款"));
     QCOMPARE(timesLeft(card), 3);
+}
+
+void tst_DM_MemberSaleCharges::timesOfAnUnusableCard_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("exchanged"); // for another card row, still usable
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("lost") << "挂失" << false << "会员卡【0001】已挂失,不能退回2次";
+    QTest::newRow("returned") << "退卡" << false << "会员卡【0001】已退卡,不能退回2次";
+    QTest::newRow("exchanged for another card") << "换卡" << true << "";
+    QTest::newRow("lost, then exchanged") << "挂失" << true << "";
+}
+
+void tst_DM_MemberSaleCharges::timesOfAnUnusableCard()
+{
+    QFETCH(QString, reason);
+    QFETCH(bool, exchanged);
+    QFETCH(QString, refusal);
+    const int card = newCard(2, 0, 5);
+    Money charged;
+    QCOMPARE(DM_Member->ChargeCardForSale(card, Money(), 2, "B1", &charged), -1);
+    exec("update Member_CardInfo set intStatus=1, vhrStatusReason=? where intID=?", {reason, card});
+    int successor = 0;
+    if (exchanged) {
+        successor = insert("insert into Member_CardInfo (intSaleType, vhrCardNO, intStatus, intTime)"
+                           " values (2, '0002', 0, 3)");
+        insert("insert into Member_CardManage (intMemberCardID, vhrMemberCardNO, vhrNewCardNO, intDateType)"
+               " values (?, '0001', '0002', 1)",
+               {card});
+    }
+    const QString error = errorOf([&] { DM_Member->ReverseCardCharge(4, card, 2, "B1", -1); });
+    QCOMPARE(error, refusal);
+    // The old card keeps what it had; the times are nowhere or with the
+    // card that holds its balance now.
+    QCOMPARE(timesLeft(card), 3);
+    if (successor)
+        QCOMPARE(timesLeft(successor), 5);
 }
 
 KORVANE_TEST_MAIN(tst_DM_MemberSaleCharges)

@@ -189,7 +189,16 @@ void tst_MemberModel::birthdays_data()
     QTest::newRow("solar another day") << day << day << "1980-03-06" << QVariant() << 0;
     QTest::newRow("lunar on its lunar day") << day << day << "1980-" + md(day) << QVariant(1) << 1;
     QTest::newRow("lunar by the solar text") << day << day << "1980-03-05" << QVariant(1) << 0;
-    QTest::newRow("lunar in a leap month") << leapDay << leapDay << "1980-" + md(leapDay) << QVariant(1) << 0;
+    // A day of a leap month is the same day of the month it repeats.
+    QTest::newRow("lunar in a leap month") << leapDay << leapDay << "1980-" + md(leapDay) << QVariant(1) << 1;
+    QTest::newRow("lunar in a leap month, another day")
+        << leapDay << leapDay << "1980-" + md(leapDay.addDays(1)) << QVariant(1) << 0;
+    // From the second month into its leap month: not across the year end.
+    const QDate secondMonth(2023, 3, 15), inLeap(2023, 3, 25);
+    QTest::newRow("into the leap month, in range")
+        << secondMonth << inLeap << "1980-" + md(secondMonth.addDays(2)) << QVariant(1) << 1;
+    QTest::newRow("into the leap month, other month")
+        << secondMonth << inLeap << "1980-06-01" << QVariant(1) << 0;
     QTest::newRow("solar in a leap month") << leapDay << leapDay << "1980-04-01" << QVariant() << 1;
     const QDate yearEnd(2026, 12, 28), newYear(2027, 1, 3);
     QTest::newRow("across the year end, December") << yearEnd << newYear << "1990-12-30" << QVariant() << 1;

@@ -176,6 +176,7 @@ void TFram_MemberInfo::LoadMember(int memberId)
     m_enroll->setVisible(enroll);
     if (enroll)
         m_enroll->LoadMember(m_record.ID);
+    m_shown = Record();
 }
 
 void TFram_MemberInfo::StartNewMember()
@@ -188,6 +189,7 @@ void TFram_MemberInfo::StartNewMember()
         DM_Member->NextMemberCode(code);
     m_code->setText(code);
     m_sex->setCurrentIndex(0);
+    m_shown = Record();
     if (m_name->isVisible())
         m_name->setFocus();
 }
@@ -209,6 +211,17 @@ TMemberRecord TFram_MemberInfo::Record() const
     r.Address = m_address->text();
     r.Remark = m_remark->toPlainText();
     return r;
+}
+
+bool TFram_MemberInfo::IsChanged() const
+{
+    const TMemberRecord r = Record();
+    const TMemberRecord& s = m_shown;
+    return m_picture->Changed || r.ID != s.ID || r.Name != s.Name || r.ShortCode != s.ShortCode ||
+           r.Sex != s.Sex || r.Code != s.Code || r.Birthday != s.Birthday || r.IsCNBirth != s.IsCNBirth ||
+           r.CardID != s.CardID || r.MobilePhone != s.MobilePhone || r.Tel != s.Tel ||
+           r.PostCode != s.PostCode || r.Introducer != s.Introducer || r.Address != s.Address ||
+           r.Remark != s.Remark;
 }
 
 bool TFram_MemberInfo::ValidateInput()
@@ -279,6 +292,7 @@ int TFram_MemberInfo::SaveMember()
     m_picture->ThumbnailName = r.SketchImage;
     m_picture->MainImageName = r.MainImage;
     m_record = r;
+    m_shown = Record();
     ShowStampTexts();
     if (m_enroll->isVisibleTo(this))
         m_enroll->SaveEnrollments(r.ID);

@@ -41,6 +41,9 @@ public:
     int MemberId() const { return m_record.ID; }
     bool Saved() const { return m_saved; }
     TMemberRecord Record() const; // the record with the edits' values
+    // Whether the operator changed the member (a field or the picture) since
+    // it was loaded, started or saved.
+    bool IsChanged() const;
 
     QLineEdit* Edit(const QString& name) const; // by object name
     QCheckBox* LunarBox() const { return m_lunar; }
@@ -57,6 +60,8 @@ private:
     void ShowStampTexts();
 
     TMemberRecord m_record;
+    // What the fields showed when the member was loaded, started or saved.
+    TMemberRecord m_shown;
     bool m_readOnly = false;
     bool m_saved = false;
 

@@ -11,6 +11,7 @@
 #include "staff/DM_Employee.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace tst_BillTrialSheet_unit {
@@ -62,6 +63,8 @@ private slots:
     void slotRowsShowThreeAndKeepTheFourth();
     void stepRowsFollowTheItemThenItsKind();
     void saveWorksOutCommissionAndTurnover();
+    void setTurnoverOfZeroCounts_data();
+    void setTurnoverOfZeroCounts();
     void mergedLineKeepsItsOwnBill();
     void editRulesOfTheRows();
     void turnoverMoney_data();
@@ -344,6 +347,55 @@ void tst_BillTrialSheet::saveWorksOutCommissionAndTurnover()
              std::optional<Money>(Money::fromInt(120)));
     delete DM_Employee;
     DM_Employee = nullptr;
+}
+
+void tst_BillTrialSheet::setTurnoverOfZeroCounts_data()
+{
+    QTest::addColumn<QVariant>("rate");
+    QTest::addColumn<QVariant>("amount");
+    QTest::addColumn<QString>("shown");    // rate|amount, "-" for none
+    QTest::addColumn<QString>("turnover"); // the row's turnover money
+    QTest::newRow("rate 0") << QVariant(0) << QVariant() << "0|-"
+                            << "0";
+    QTest::newRow("amount 0") << QVariant() << QVariant(0) << "-|0"
+                              << "0";
+    QTest::newRow("rate 60") << QVariant(60) << QVariant() << "60|-"
+                             << "120";
+    QTest::newRow("amount 30") << QVariant() << QVariant(30) << "-|30"
+                               << "30";
+    QTest::newRow("negative rate: none") << QVariant(-5) << QVariant() << "-|-"
+                                         << "200";
+    QTest::newRow("row without values: none") << QVariant() << QVariant() << "-|-"
+                                              << "200";
+}
+
+void tst_BillTrialSheet::setTurnoverOfZeroCounts()
+{
+    QFETCH(QVariant, rate);
+    QFETCH(QVariant, amount);
+    QFETCH(QString, shown);
+    QFETCH(QString, turnover);
+    const int bill = dayBill("0001");
+    const int entry = SaleTest::entry(bill, m_cut, 1, 2, 100, 1); // N 200
+    insert("insert into Item_EmployeeTurnover (intEmployeeID, intItemID, intItemOperateID, intItemOperateID2,"
+           " intBillKind, intCardTypeID, intSpecifyMode, decTurnoverRate, decTurnoverValue)"
+           " values (?, ?, 0, 0, 1, 0, 1, ?, ?)",
+           {m_bob, m_cut, rate, amount});
+    DM_Employee = new TDM_Employee;
+    DM_Employee->SetCalcItemGainType("0");
+    auto freeEmployee = qScopeGuard([] {
+        delete DM_Employee;
+        DM_Employee = nullptr;
+    });
+
+    TBillTrialSheet& s = sheet();
+    QList<TTrialCommissionRow> rows = s.LoadCommissionRows(entryOf(bill, entry));
+    s.SetEmployee(rows[0], m_bob, entryOf(bill, entry), *s.Bill(bill));
+    const TTrialCommissionRow& r = rows.at(0);
+    QCOMPARE((r.turnoverRate ? QString::number(*r.turnoverRate) : QString("-")) + '|' +
+                 (r.turnoverValue ? r.turnoverValue->toString(0) : QString("-")),
+             shown);
+    QCOMPARE(s.TurnoverMoney(r, entryOf(bill, entry)).value_or(Money::fromInt(-1)).toString(0), turnover);
 }
 
 void tst_BillTrialSheet::mergedLineKeepsItsOwnBill()

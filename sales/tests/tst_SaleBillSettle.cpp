@@ -6,10 +6,10 @@
 #include "core/SharedCodes.h"
 #include "core/SmsService.h"
 #include "core/TransactionGuard.h"
-#include "devices/dm_BankPosMachine.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/StatementTrace.h"
 #include "core/testsupport/TestSql.h"
+#include "devices/dm_BankPosMachine.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillCommands.h"
@@ -82,6 +82,7 @@ private slots:
     void moneyCardSettlesOnceEndToEnd();
     void swipeReadsTheCardOnce_data();
     void swipeReadsTheCardOnce();
+    void cardTypeCategoryDiscountPricesTheLine();
     void backOutGivesTheCardItsMoneyBack();
     void refusedSettleLeavesTheBillUnsettled_data();
     void refusedSettleLeavesTheBillUnsettled();
@@ -306,6 +307,45 @@ void tst_SaleBillSettle::swipeReadsTheCardOnce()
     m_typedPassword = "123456";
     QVERIFY2(settle(), qPrintable(m_messenger->messages.join('\n')));
     QCOMPARE(trace.Count(kCardQuerySaleBillSettle), 1);
+}
+
+void tst_SaleBillSettle::cardTypeCategoryDiscountPricesTheLine()
+{
+    // The card's own discount is 0.9; its type gives the care category 0.8.
+    const int card = moneyCard(500);
+    const int type = scalar("select intCardTypeID from Member_CardInfo where intID = ?", {card}).toInt();
+    const int care = SaleTest::baseData("护理", 3);
+    const int wash = SaleTest::baseData("洗吹", 3);
+    exec("insert into Member_CardTypeDiscountSet (intCardTypeID, intItemTypeID, decDiscount) values (?, ?, "
+         "0.8)",
+         {type, care});
+    const int careItem = SaleTest::item("201", "面部护理", 0, 100, "HL", 0, 0, 0, care);
+    const int washItem = SaleTest::item("202", "洗吹", 0, 50, "XC", 0, 0, 0, wash);
+    open();
+    // As the sale bill window wires its item frame.
+    m_items->OnGetItemDiscount = [this](int itemId) { return m_bill->ItemDefaultDiscount(itemId); };
+    m_bill->cardDiscount = 0.9;
+    newBill(careItem, card);
+    m_items->AddItem(washItem);
+    m_items->Post();
+    m_bill->ResetPayment();
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("125"));
+    m_typedPassword = "123456";
+
+    QVERIFY(settle());
+    QCOMPARE(m_messenger->messages, QStringList());
+    const int billId = m_bill->BillId();
+    QCOMPARE(
+        SaleFixture::rows(QString("select i.vhrName, e.decDiscount, e.decDiscountTotal from Sale_BillEntry e"
+                                  " join ProductItem i on i.intID = e.intItemID where e.intBillID = %1"
+                                  " order by i.vhrCode")
+                              .arg(billId)),
+        QStringList({"面部护理|0.8|80", "洗吹|0.9|45"}));
+    QCOMPARE(SaleFixture::rows(
+                 QString("select intPayMode, decPayMoney from Sale_BillPayDetails where intBillID = %1")
+                     .arg(billId)),
+             QStringList("2|125"));
+    QCOMPARE(balanceOf(card), M("375"));
 }
 
 void tst_SaleBillSettle::backOutGivesTheCardItsMoneyBack()

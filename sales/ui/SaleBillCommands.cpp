@@ -479,6 +479,18 @@ static void consumeItemInput(Window& w)
     frame->Grid()->setFocus();
 }
 
+const QList<QPair<QString, int>>& SaleBillWindowCommands()
+{
+    static const QList<QPair<QString, int>> windows = {{QStringLiteral("mnuMemberCardNewClick"), 302},
+                                                       {QStringLiteral("mnuMemberCardMoneyClick"), 306},
+                                                       {QStringLiteral("mnuMemeberCardPSWReSetClick"), 314},
+                                                       {QStringLiteral("mnuReportClick"), 507},
+                                                       {QStringLiteral("mniMemberRptClick"), 312},
+                                                       {QStringLiteral("mnuSaleStatusClick"), 610},
+                                                       {QStringLiteral("mniPosMachineOperateClick"), 716}};
+    return windows;
+}
+
 void RegisterSaleBillCommands()
 {
     auto& h = TfrmSaleBill::CommandHandlers();
@@ -494,14 +506,7 @@ void RegisterSaleBillCommands()
     h.insert(QStringLiteral("mnuDelEntryClick"), deleteEntry);
     h.insert(QStringLiteral("mnuProductClick"), pickItem);
     h.insert(QStringLiteral("mnuSaleEntryEmployeeClick"), entryEmployees);
-    const QList<QPair<QString, int>> windows = {{QStringLiteral("mnuMemberCardNewClick"), 302},
-                                                {QStringLiteral("mnuMemberCardMoneyClick"), 306},
-                                                {QStringLiteral("mnuMemeberCardPSWReSetClick"), 314},
-                                                {QStringLiteral("mnuReportClick"), 507},
-                                                {QStringLiteral("mniMemberRptClick"), 312},
-                                                {QStringLiteral("mnuSaleStatusClick"), 610},
-                                                {QStringLiteral("mniPosMachineOperateClick"), 716}};
-    for (const auto& [name, id] : windows) {
+    for (const auto& [name, id] : SaleBillWindowCommands()) {
         const int windowId = id;
         h.insert(name, [windowId](Window&) { openWindow(windowId); });
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -10,6 +12,9 @@ class QWidget;
 // the windows of other modules, the cash drawer and the visual card. They
 // plug into TfrmSaleBill::CommandHandlers().
 void RegisterSaleBillCommands();
+// The commands that open a window of another module: handler name and
+// window id.
+const QList<QPair<QString, int>>& SaleBillWindowCommands();
 
 // What the commands ask outside the window, replaceable where a test or a
 // later module answers instead.

@@ -6,6 +6,7 @@
 #include "core/dm_Common.h"
 #include "sales/CardPayHandlers.h"
 #include "sales/DM_Sale.h"
+#include "sales/PaymentFingerprint.h"
 #include "sales/SaleBillCommands.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/ui/PaymentDialogs.h"
@@ -30,6 +31,12 @@ TCardPayHandlers cardHandlersOf(const TBillMultiPayModel& events)
     handlers.GetCardSummary = events.OnGetCardSummary;
     handlers.GetCardTimeItems = events.OnGetCardTimeItems;
     handlers.CheckCardPassword = events.OnCheckCardPassword;
+    // The holder's finger may stand for the password.
+    handlers.WatchFingerprint = [summary = events.OnGetCardSummary](int handle, int kind, int cardId,
+                                                                    std::function<void(int)> onMatch,
+                                                                    bool start) {
+        return TPaymentFingerprint::Watch(handle, kind, cardId, std::move(onMatch), start, summary);
+    };
     return handlers;
 }
 

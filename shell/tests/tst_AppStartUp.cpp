@@ -25,13 +25,17 @@
 #include "platform/SimFingerprintEngine.h"
 #include "platform/SimHY14sMachine.h"
 #include "sales/DM_Sale.h"
+#include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_ConsumeItemInput.h"
 #include "shell/ModuleRegistry.h"
+#include "shell/WindowIdTable.h"
 #include "shell/ui/AppStartUp.h"
+#include "shell/ui/ClickLabel.h"
 #include "shell/ui/KorvaneApplication.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
+#include "shell/ui/frmOPNavigation.h"
 #include "shell/ui/loginfrm.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -91,6 +95,7 @@ private slots:
     void bankPosTerminal();
     void pageCheckAfterAnUncleanEnd_data();
     void pageCheckAfterAnUncleanEnd();
+    void everyOfferedIdOpensOrSaysSo();
 };
 
 void tst_AppStartUp::configuredCardMachineIsOpened_data()
@@ -612,6 +617,77 @@ void tst_AppStartUp::pageCheckAfterAnUncleanEnd()
     startUp.Shutdown();
     QVERIFY(QFile::exists(TDBHelper::OpenMarkerPath()));
     QVERIFY(!TDBHelper::WritingStopped());
+}
+
+void tst_AppStartUp::everyOfferedIdOpensOrSaysSo()
+{
+    TestHome home;
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+
+    // Every id the program offers, with where it is offered.
+    QMap<int, QString> offered;
+    for (QAction* a : dmSystemWin->MainMenu()->findChildren<QAction*>()) {
+        const int id = TdmSystemWin::TagOf(a);
+        if (id > 0 && !a->menu() && a->isVisible())
+            offered.insert(id, "menu " + a->text());
+    }
+    for (TClickLabel* l : frmNavigation_Alder->findChildren<TClickLabel*>()) {
+        const int id = TdmSystemWin::TagOf(l);
+        if (id > 0 && !l->text().isEmpty() && !offered.contains(id))
+            offered.insert(id, "page " + l->text());
+    }
+    TfrmOPNavigation guide;
+    for (QPushButton* b : guide.findChildren<QPushButton*>()) {
+        const int id = TdmSystemWin::TagOf(b);
+        if (id > 0 && !offered.contains(id))
+            offered.insert(id, "guide " + b->text());
+    }
+    for (const auto& [name, id] : SaleBillWindowCommands())
+        if (!offered.contains(id))
+            offered.insert(id, "sale bill " + name);
+    // The work desk's counters and the navigation tool bar.
+    for (int id : {310, 410, 610, 709})
+        if (!offered.contains(id))
+            offered.insert(id, "desk");
+    QVERIFY(offered.size() > 50);
+
+    DMSys->SetCurrentUser({"5", "tester", "3", QString()});
+    for (auto it = offered.cbegin(); it != offered.cend(); ++it)
+        TestSql::exec(
+            "INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse) "
+            "VALUES (?, 5, -1, -1, 0)",
+            {TWindowIdTable::RightIdFor(it.key())});
+
+    // An id with a window opens it (not done here: the windows are modal);
+    // every other one answers with a reason or the not-provided text.
+    QStringList notProvided;
+    for (auto it = offered.cbegin(); it != offered.cend(); ++it) {
+        const int id = it.key();
+        if (dmSystemWin->HasOpener(id))
+            continue;
+        QString message;
+        const bool opened = dmSystemWin->OpenWindow(id, message);
+        QVERIFY2(!opened && !message.isEmpty(),
+                 qPrintable(QString("%1 (%2) does nothing").arg(id).arg(it.value())));
+        if (message == TWindowIdTable::NotProvidedText())
+            notProvided << QString("%1 %2").arg(id).arg(it.value());
+    }
+    QVERIFY(!notProvided.isEmpty());
+    qInfo().noquote() << "without a window:" << notProvided.join(", ");
+
+    // A click on such a tile tells the operator.
+    const int first = notProvided.first().section(' ', 0, 0).toInt();
+    TClickLabel* tile = nullptr;
+    for (TClickLabel* l : frmNavigation_Alder->findChildren<TClickLabel*>())
+        if (TdmSystemWin::TagOf(l) == first)
+            tile = l;
+    if (tile) {
+        msg.messages.clear();
+        emit tile->clicked();
+        QCOMPARE(msg.messages, QStringList{TWindowIdTable::NotProvidedText()});
+    }
 }
 
 KORVANE_TEST_MAIN(tst_AppStartUp)

@@ -271,14 +271,14 @@ void tst_dmSystemWin::unknownIdOpensNothing()
     QSignalSpy activated(m_win.get(), &TdmSystemWin::MainFormActivate);
     QString text;
     // Not in the table.
-    QVERIFY(m_win->OpenWindow(998, text));
-    QVERIFY(text.isEmpty());
+    QVERIFY(!m_win->OpenWindow(998, text));
+    QCOMPARE(text, QString("该功能尚未提供"));
     // In the table, but its window is not part of this build.
     QVERIFY(!m_win->HasOpener(714));
-    QVERIFY(m_win->OpenWindow(714, text));
-    QVERIFY(text.isEmpty());
+    QVERIFY(!m_win->OpenWindow(714, text));
+    QCOMPARE(text, QString("该功能尚未提供"));
     QVERIFY(m_opened.isEmpty());
-    QCOMPARE(activated.count(), 2);
+    QCOMPARE(activated.count(), 0);
 }
 
 void tst_dmSystemWin::openerReasonAndCompletionText()
@@ -302,8 +302,8 @@ void tst_dmSystemWin::openerReasonAndCompletionText()
     QCOMPARE(activated.count(), 1);
 
     m_win->UnregisterOpener(315);
-    QVERIFY(m_win->OpenWindow(315, text));
-    QVERIFY(text.isEmpty());
+    QVERIFY(!m_win->OpenWindow(315, text));
+    QCOMPARE(text, QString("该功能尚未提供"));
 }
 
 void tst_dmSystemWin::openerErrorsPassToTheCaller()

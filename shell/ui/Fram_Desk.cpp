@@ -290,8 +290,9 @@ void TFram_Desk::ItemClick(int kind)
 {
     auto open = [this](int id) {
         QString message;
-        const bool done = m_hooks.openWindow ? m_hooks.openWindow(id, message) : false;
-        if (done && !message.isEmpty())
+        if (m_hooks.openWindow)
+            m_hooks.openWindow(id, message);
+        if (!message.isEmpty())
             Messenger().showMessage(message);
     };
     auto call = [](const std::function<void()>& f) {

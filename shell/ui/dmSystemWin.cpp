@@ -170,16 +170,18 @@ bool TdmSystemWin::OpenWindow(int id, QString& message)
         return false;
     }
     // An id without a window (not in the table, or its window not part of
-    // this build) opens nothing.
+    // this build) says so instead of doing nothing.
     const auto it = m_openers.constFind(id);
-    if (it != m_openers.cend()) {
-        TWindowRequest request{id, right, QString()};
-        const TWindowOpener opener = it.value(); // the opener may change the registry
-        const bool handled = opener(request);
-        message = request.Message;
-        if (!handled)
-            return false;
+    if (it == m_openers.cend()) {
+        message = TWindowIdTable::NotProvidedText();
+        return false;
     }
+    TWindowRequest request{id, right, QString()};
+    const TWindowOpener opener = it.value(); // the opener may change the registry
+    const bool handled = opener(request);
+    message = request.Message;
+    if (!handled)
+        return false;
     emit MainFormActivate();
     return true;
 }

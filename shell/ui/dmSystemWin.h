@@ -17,7 +17,7 @@ class QWidget;
 // id in its "Tag" property; OpenWindow checks the operator's right and opens
 // the window registered for the id. The windows register their openers here
 // when the start-up sequence wires the subsystems; an id without an opener
-// opens nothing. Owns the main-menu template, which the main window installs
+// answers that the function is not provided yet. Owns the main-menu template, which the main window installs
 // as its menu.
 class TdmSystemWin : public QObject
 {
@@ -34,8 +34,9 @@ public:
     bool HasOpener(int id) const;
 
     // ---- dispatcher ----
-    // True when the id was handled (also an id that opens nothing); false
-    // when it was refused ("没有操作权限") or a reason text was produced.
+    // True when the id was handled; false when it was refused ("没有操作
+    // 权限"), a reason text was produced, or the id has no window yet
+    // ("该功能尚未提供").
     // The message is empty unless the caller must show it. Errors raised by
     // an opened window pass to the caller.
     bool OpenWindow(int id, QString& message);
