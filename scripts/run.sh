@@ -9,7 +9,6 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=OFF >/dev/
 cmake --build build -j"$(nproc)" --target korvane korvane-mkdb
 export KORVANE_HOME="${KORVANE_HOME:-$PWD/run}"
 mkdir -p "$KORVANE_HOME"
-if [ ! -f "$KORVANE_HOME/Data/KorvaneDB.mdb" ]; then
-    build/tools/korvane-mkdb "$KORVANE_HOME"
-fi
+# Makes the database once, and brings one made by an earlier build up to date.
+build/tools/korvane-mkdb "$KORVANE_HOME"
 exec build/shell/korvane "$@"

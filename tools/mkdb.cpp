@@ -1,7 +1,8 @@
 // Creates a new database in a program folder from the schema files.
 //   korvane-mkdb [program-folder]
 // The folder defaults to KORVANE_HOME; with neither, only the usage is
-// printed. An existing database is left alone.
+// printed. An existing database keeps its rows and gets the schema files
+// it has not had yet.
 #include "core/DBHelper.h"
 #include "core/DbSchema.h"
 
@@ -21,14 +22,20 @@ int main(int argc, char** argv)
         std::fprintf(help ? stdout : stderr,
                      "usage: korvane-mkdb <program-folder>\n"
                      "Creates Data/ with a new database in the program folder (default: $KORVANE_HOME).\n"
-                     "An existing database is left alone.\n");
+                     "An existing database gets the schema files it has not had yet.\n");
         return help ? 0 : 2;
     }
     if (args.size() > 1)
         qputenv("KORVANE_HOME", QDir(args.at(1)).absolutePath().toUtf8());
     const QString file = TDBHelper::GetDataBaseDir() + TDBHelper::GetDataBaseFileName();
     if (QFileInfo::exists(file)) {
-        std::printf("%s already exists\n", qPrintable(file));
+        try {
+            TDBHelper::WithFileConnection(file, false, [](QSqlDatabase& db) { DbSchema::apply(db); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        std::printf("%s is up to date\n", qPrintable(file));
         return 0;
     }
     try {

@@ -108,7 +108,9 @@ private:
     void open();
     // A new bill with one line of the item; buyer type 3 with the card when
     // card > 0.
-    void newBill(int itemId, int card = 0);
+    // A new bill with one item; with a card, its buyer (and the card's own
+    // discount when one is given, as a swipe sets it).
+    void newBill(int itemId, int card = 0, double cardDiscount = 0);
     int moneyCard(double balance, const QString& password = "123456");
     bool settle() { return m_settle->Settle(); }
     QString billState(int billId) const
@@ -198,7 +200,7 @@ int tst_SaleBillSettle::moneyCard(double balance, const QString& password)
     return card;
 }
 
-void tst_SaleBillSettle::newBill(int itemId, int card)
+void tst_SaleBillSettle::newBill(int itemId, int card, double cardDiscount)
 {
     QVERIFY(m_bill->NewBill());
     if (card > 0) {
@@ -211,6 +213,8 @@ void tst_SaleBillSettle::newBill(int itemId, int card)
         m_bill->SetValue("intCardID", card);
         m_bill->SetValue("vhrBuyerCardCode",
                          scalar("select vhrCardNO from Member_CardInfo where intID = ?", {card}));
+        if (cardDiscount > 0)
+            m_bill->cardDiscount = cardDiscount;
     }
     m_items->AddItem(itemId);
     m_items->Post();
@@ -324,8 +328,7 @@ void tst_SaleBillSettle::cardTypeCategoryDiscountPricesTheLine()
     open();
     // As the sale bill window wires its item frame.
     m_items->OnGetItemDiscount = [this](int itemId) { return m_bill->ItemDefaultDiscount(itemId); };
-    m_bill->cardDiscount = 0.9;
-    newBill(careItem, card);
+    newBill(careItem, card, 0.9);
     m_items->AddItem(washItem);
     m_items->Post();
     m_bill->ResetPayment();
