@@ -3,6 +3,7 @@
 #include "core/Money.h"
 
 #include <QString>
+#include <functional>
 
 // What the sale data module reads of the front-desk sale bill window and
 // sets in it. The window implements it and registers itself with the module
@@ -38,4 +39,43 @@ public:
     virtual void SetEditState(int state) = 0;
     // Locks (false) or unlocks the bill's controls.
     virtual void SetEditable(bool editable) = 0;
+};
+
+// What only the cashier answers while a bill is settled. The front-desk
+// window implements it and gives it to the bill's controller
+// (TSaleBillController::SetCashier); a bill without one asks nothing, and
+// every question is answered no.
+class ISaleBillCashier
+{
+public:
+    virtual ~ISaleBillCashier() = default;
+
+    // Decides whether a typed password is right for the id chosen.
+    using TChecker = std::function<bool(int id, const QString& password)>;
+    // The password prompt: mode 1 system users (defaultId preselected,
+    // purview the action text), mode 3 a card (defaultId the card); the
+    // checker decides; true when it closed with OK.
+    virtual bool AskPassword(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
+                             const QString& caption, const QString& purview) = 0;
+    // Whether the visual-card print command shows.
+    virtual bool VisualCardPrintVisible() const { return false; }
+};
+
+// A cashier whose password answers come from a function (a headless run or
+// a scripted one); no visual-card command.
+class TSaleBillCashierFunction : public ISaleBillCashier
+{
+public:
+    using TAsk = std::function<bool(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
+                                    const QString& caption, const QString& purview)>;
+    explicit TSaleBillCashierFunction(TAsk ask) : m_ask(std::move(ask)) {}
+
+    bool AskPassword(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
+                     const QString& caption, const QString& purview) override
+    {
+        return m_ask && m_ask(mode, fingerprintOwnerId, std::move(checker), defaultId, caption, purview);
+    }
+
+private:
+    TAsk m_ask;
 };

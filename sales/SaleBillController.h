@@ -63,6 +63,10 @@ public:
     TBillMultiPay& Payment() const { return *m_pay; }
     // Settling the bill; its card providers follow the bill's card.
     TSaleBillSettle& Settlement() const { return *m_settle; }
+    // Who answers what only the cashier can (the window; none: nothing is
+    // asked and the answer is no).
+    void SetCashier(ISaleBillCashier* cashier) { m_cashier = cashier; }
+    ISaleBillCashier* Cashier() const { return m_cashier; }
     // Editable bill: the payment starts afresh for the receivable (with the
     // item frame's or the entries' figures).
     void ResetPayment();
@@ -224,4 +228,5 @@ private:
     std::unique_ptr<TBillMultiPay> m_pay;
     std::unique_ptr<TSaleBillBuyer> m_buyer;
     std::unique_ptr<TSaleBillSettle> m_settle;
+    ISaleBillCashier* m_cashier = nullptr;
 };

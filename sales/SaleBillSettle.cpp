@@ -292,9 +292,10 @@ QString TSaleBillSettle::CheckCanSettle()
 
 bool TSaleBillSettle::askAdministrator(const QString& action)
 {
-    if (!AskPassword)
+    ISaleBillCashier* cashier = m_bill.Cashier();
+    if (!cashier)
         return false;
-    return AskPassword(
+    return cashier->AskPassword(
         1, 0,
         [](int userId, const QString& password) {
             return DMSys && DMSys->CheckUserPassword(QString::number(userId), password);
@@ -323,9 +324,10 @@ bool TSaleBillSettle::cardPasswordPassed(int cardId, const TCard& c)
                 return true;
         }
     }
-    if (!AskPassword)
+    ISaleBillCashier* cashier = m_bill.Cashier();
+    if (!cashier)
         return false;
-    return AskPassword(
+    return cashier->AskPassword(
         3, memberId,
         [](int id, const QString& password) { return DM_Member->VerifyCardPassword(id, password); }, cardId,
         QStringLiteral("会员卡密码"), QString());
@@ -510,7 +512,7 @@ void TSaleBillSettle::afterSettle(int billId)
     };
     offer(DM_Sale->GetAfterAccountPrint(), QStringLiteral("打印小票"),
           QStringLiteral("结算成功！是否打印小票？"), &TSaleBillSettle::PrintReceipt);
-    if (VisualCardPrintVisible && VisualCardPrintVisible())
+    if (m_bill.Cashier() && m_bill.Cashier()->VisualCardPrintVisible())
         offer(DM_Sale->GetAfterAccount_VisualCardPrintMode(), QStringLiteral("打印可视卡"),
               QStringLiteral("结算成功！是否打印可视卡？"), &TSaleBillSettle::PrintVisualCard);
     SendAfterSaleSms(billId);

@@ -2,6 +2,7 @@
 
 #include "cards/SaleCardPayments.h"
 #include "core/Money.h"
+#include "sales/ISaleBillWindow.h"
 
 #include <QObject>
 #include <QString>
@@ -43,16 +44,9 @@ public:
     // mode). A payment showing stored lines starts afresh first.
     void FeedPayment(int timeItemLines, double amount);
 
-    // ---- what only the cashier answers ----
-    // The password prompt: mode 1 system users (defaultId preselected,
-    // purview the action text), mode 3 a card (defaultId the card); the
-    // checker decides; true when it closed with OK.
-    using TChecker = std::function<bool(int id, const QString& password)>;
-    std::function<bool(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
-                       const QString& caption, const QString& purview)>
-        AskPassword;
-    // Whether the visual-card print command shows.
-    std::function<bool()> VisualCardPrintVisible;
+    // What only the cashier answers goes to the controller's cashier
+    // (ISaleBillCashier).
+    using TChecker = ISaleBillCashier::TChecker;
 
     // ---- the command ----
     // Settles the bill on screen; true when it was settled. Every message

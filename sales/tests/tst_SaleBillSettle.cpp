@@ -131,6 +131,11 @@ private:
     QStringList m_calls;
     QStringList m_prompts;
     QString m_typedPassword; // what the prompt types (empty: Cancel)
+    TSaleBillCashierFunction m_cashier{[this](int mode, int, TSaleBillSettle::TChecker checker, int defaultId,
+                                              const QString& caption, const QString& purview) {
+        m_prompts << QStringLiteral("%1|%2|%3|%4").arg(mode).arg(defaultId).arg(caption, purview);
+        return !m_typedPassword.isEmpty() && checker(defaultId, m_typedPassword);
+    }};
     int m_item88 = 0;
 };
 
@@ -182,11 +187,7 @@ void tst_SaleBillSettle::open()
     connect(m_settle, &TSaleBillSettle::FocusNewBill, this, [this] { m_calls << "focus new bill"; });
     connect(m_settle, &TSaleBillSettle::OpenCashDrawer, this, [this] { m_calls << "drawer"; });
     connect(m_settle, &TSaleBillSettle::PrintReceipt, this, [this] { m_calls << "receipt"; });
-    m_settle->AskPassword = [this](int mode, int, TSaleBillSettle::TChecker checker, int defaultId,
-                                   const QString& caption, const QString& purview) {
-        m_prompts << QStringLiteral("%1|%2|%3|%4").arg(mode).arg(defaultId).arg(caption, purview);
-        return !m_typedPassword.isEmpty() && checker(defaultId, m_typedPassword);
-    };
+    m_bill->SetCashier(&m_cashier);
 }
 
 int tst_SaleBillSettle::moneyCard(double balance, const QString& password)

@@ -67,8 +67,7 @@ public:
         m_bill->SetItemModel(m_items.get());
         m_pay = &m_bill->Payment();
         m_settle = &m_bill->Settlement();
-        m_settle->AskPassword = [](int, int, TSaleBillSettle::TChecker checker, int defaultId, const QString&,
-                                   const QString&) { return checker(defaultId, kCardPassword); };
+        m_bill->SetCashier(&m_cashier);
     }
 
     // A bill of one line of the item paid from the money card; the id of
@@ -96,6 +95,9 @@ private:
     std::unique_ptr<TSvrItemEntryModel> m_items;
     std::unique_ptr<TSaleBillController> m_bill;
     TBillMultiPay* m_pay = nullptr;
+    TSaleBillCashierFunction m_cashier{[](int, int, TSaleBillSettle::TChecker checker, int defaultId,
+                                          const QString&,
+                                          const QString&) { return checker(defaultId, kCardPassword); }};
     TSaleBillSettle* m_settle = nullptr;
 };
 

@@ -233,6 +233,7 @@ TfrmSaleBill::~TfrmSaleBill()
     // close while the rest of the window is still whole.
     delete m_payFrame;
     m_payFrame = nullptr;
+    m_bill->SetCashier(nullptr);
     delete m_bill;
     m_bill = nullptr;
 }
@@ -873,11 +874,7 @@ void TfrmSaleBill::wireSettle()
                 if (auto* button = qobject_cast<QWidget*>(w); button && button->isVisible())
                     button->setFocus();
     });
-    settle->AskPassword = [this](int mode, int ownerId, TSaleBillSettle::TChecker checker, int defaultId,
-                                 const QString& caption, const QString& purview) {
-        return TfrmInputPSW::AskPassword(mode, ownerId, std::move(checker), defaultId, caption, purview,
-                                         this);
-    };
+    m_bill->SetCashier(this);
     connect(settle, &TSaleBillSettle::OpenCashDrawer, this, [] {
         if (DMBillPrint)
             DMBillPrint->OpenCashDrawer();
@@ -892,14 +889,23 @@ void TfrmSaleBill::wireSettle()
             Messenger().showMessage(QStringLiteral("小票打印失败: ") + ErrorText(e));
         }
     });
-    settle->VisualCardPrintVisible = [this] {
-        QAction* a = m_commands.value(QStringLiteral("mnuPrintVisualCardClick"));
-        return a && a->isVisible();
-    };
     connect(settle, &TSaleBillSettle::PrintVisualCard, this, [this] {
         if (auto h = CommandHandlers().value(QStringLiteral("mnuPrintVisualCardClick")))
             h(*this);
     });
+}
+
+bool TfrmSaleBill::AskPassword(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
+                               const QString& caption, const QString& purview)
+{
+    return TfrmInputPSW::AskPassword(mode, fingerprintOwnerId, std::move(checker), defaultId, caption,
+                                     purview, this);
+}
+
+bool TfrmSaleBill::VisualCardPrintVisible() const
+{
+    QAction* a = m_commands.value(QStringLiteral("mnuPrintVisualCardClick"));
+    return a && a->isVisible();
 }
 
 void TfrmSaleBill::applySettings()

@@ -32,7 +32,7 @@ class Tfrm_SvrItemInput;
 // input frame in the new mode), the payment area and the list of recent
 // bills, under a toolbar and menus of the bill commands. It shows and
 // collects; the rules are the controller's (Bill()).
-class TfrmSaleBill : public QDialog
+class TfrmSaleBill : public QDialog, public ISaleBillCashier
 {
     Q_OBJECT
 public:
@@ -77,6 +77,11 @@ public:
     void LoadBill(int billId);
     bool AskSaveCurrent();
     void RefreshPaymentFrame();
+
+    // ---- ISaleBillCashier ----
+    bool AskPassword(int mode, int fingerprintOwnerId, TChecker checker, int defaultId,
+                     const QString& caption, const QString& purview) override;
+    bool VisualCardPrintVisible() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -399,6 +399,9 @@ void search(const Options& o, Db& db)
 
 struct SettleRig
 {
+    // The password prompt is a window: its answer is OK.
+    TSaleBillCashierFunction cashier{
+        [](int, int, TSaleBillSettle::TChecker, int, const QString&, const QString&) { return true; }};
     // Declared so that they go in the order the window lets them go.
     std::unique_ptr<TSvrItemEntryModel> items;
     std::unique_ptr<TSaleBillController> bill;
@@ -417,10 +420,7 @@ struct SettleRig
         bill->SetItemModel(items.get());
         pay = &bill->Payment();
         settle = &bill->Settlement();
-        // The password prompt is a window: its answer is OK.
-        settle->AskPassword = [](int, int, TSaleBillSettle::TChecker, int, const QString&, const QString&) {
-            return true;
-        };
+        bill->SetCashier(&cashier);
     }
 };
 
