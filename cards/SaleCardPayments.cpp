@@ -130,6 +130,9 @@ bool TSaleCardPayments::CheckSwipedCardPassword(int card, const QString& passwor
 
 std::optional<TStringObjectList> TSaleCardPayments::GetCardTimeItems(int card)
 {
+    // Without the account module no card's times are known.
+    if (!dm_AccountMgr)
+        return std::nullopt;
     return dm_AccountMgr->CopyTimeCardPayItems(card);
 }
 

@@ -79,9 +79,86 @@ TSaleBillController::~TSaleBillController()
     DM_Sale->SetSaleBillWindow(nullptr);
 }
 
-void TSaleBillController::SetItemModel(TSvrItemEntryModel* model)
+void TSaleBillController::SetItemModel(TSvrItemEntryModel* model, TEntryOperations* operations)
 {
     m_itemModel = model;
+    TBillMultiPayModel& pay = m_pay->Model();
+    if (!model) {
+        pay.OnGetTimeCardPayItems = [] { return std::optional<QStringList>(QStringList()); };
+        pay.OnTimeItemPaymentsChanged = nullptr;
+        pay.OnGetSaleEntryID = nullptr;
+        return;
+    }
+    model->OnTotalsChanged = [this] { TotalsFromItemFrame(); };
+    model->OnGetItemPrice = [this](int itemId, bool& discountable) { return ItemPrice(itemId, discountable); };
+    model->OnGetItemDiscount = [this](int itemId) { return ItemDefaultDiscount(itemId); };
+    model->OnCheckItemStock = [](int itemId, double amount) {
+        if (DM_Sale->HasEnoughStock && !DM_Sale->HasEnoughStock(2, itemId, amount))
+            RaiseError(QStringLiteral("%1%2 库存量不足").arg(QString(), QString()));
+    };
+    model->OnIsEntryPaid = [this](int entryKey) {
+        for (const TPaidEntry& paid : m_pay->Model().PaidEntries())
+            if (paid.intItemDetailID == entryKey)
+                return true;
+        return false;
+    };
+    model->OnIsTimeCardItem = [](int itemId, double) {
+        return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
+    };
+    model->OnCalcEntryCommission = [](TEntryCommissionCall& call) { DM_Sale->CalcEntryCommissionCallback(call); };
+    if (operations) {
+        operations->OnGetItemGain = [this](int itemId, int step, int employeeId, bool designated, int step2) {
+            return ItemGain(itemId, step, designated, employeeId, step2);
+        };
+        operations->OnGetItemTurnover = [this](int itemId, int step, int employeeId, bool designated, int step2) {
+            return ItemTurnover(itemId, step, designated, employeeId, step2);
+        };
+    }
+    pay.OnGetTimeCardPayItems = [model] { return model->GetEntryPayLines(); };
+    pay.OnTimeItemPaymentsChanged = [model] { model->RefreshEntryMarks(); };
+    pay.OnGetSaleEntryID = [model](int entryKey) { return model->ResolveEntryId(entryKey); };
+}
+
+TEntryOperations::TGainLookup TSaleBillController::ItemGain(int itemId, int step, bool designated, int employeeId,
+                                                           int step2) const
+{
+    TEntryOperations::TGainLookup out;
+    if (!dm_DAO)
+        return out;
+    const bool member = GetBuyerTypeKey() == QLatin1String("3");
+    const int cardType = DMSys && DMSys->GetDistCardType() ? GetCardTypeID() : 0;
+    Tdm_DAO::TItemGainOptions options;
+    options.useAllJobsRow = DMSys && DMSys->GetHasDefaultSetting();
+    options.commissionByBillKind = DMSys && DMSys->GetDistMember();
+    options.costByBillKind = DMSys && DMSys->GetDistCostMember();
+    const Tdm_DAO::TItemGain gain = dm_DAO->GetEmployeeItemGain(
+        employeeId, itemId, std::max(0, step), step2, member ? 2 : 1, cardType, Money::fromInt(-1), options);
+    const Tdm_DAO::TGainValue& commission = designated ? gain.designated : gain.undesignated;
+    out.fixedCost = gain.cost.amount;
+    out.costRate = gain.cost.rate;
+    out.fixedGain = commission.amount;
+    out.gainRate = commission.rate;
+    return out;
+}
+
+TEntryOperations::TTurnoverLookup TSaleBillController::ItemTurnover(int itemId, int step, bool designated,
+                                                                   int employeeId, int step2) const
+{
+    TEntryOperations::TTurnoverLookup out;
+    if (!dm_DAO)
+        return out;
+    const bool member = GetBuyerTypeKey() == QLatin1String("3");
+    const int cardType = DMSys && DMSys->GetDistCardType() ? GetCardTypeID() : 0;
+    const int billKind = member && DMSys && DMSys->GetDistMember() ? 2 : 1;
+    const Tdm_DAO::TGainValue t = dm_DAO->GetEmployeeItemTurnoverRate(
+        employeeId, itemId, std::max(0, step), step2, billKind, cardType, designated,
+        DM_Sale->GetCopyItemOptRateToPersTurnoverRate(), DMSys && DMSys->GetHasDefaultSetting());
+    // A value that is not set is none (negative).
+    if (t.amount > Money())
+        out.perUnit = t.amount;
+    if (t.rate > 0)
+        out.rate = t.rate;
+    return out;
 }
 
 void TSaleBillController::ResetPayment()

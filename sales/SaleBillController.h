@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "sales/EntryOperations.h"
 #include "sales/ISaleBillWindow.h"
 
 #include <QDate>
@@ -55,7 +56,10 @@ public:
 
     // ---- the parts of the bill ----
     // New mode: the item frame's model (not owned).
-    void SetItemModel(TSvrItemEntryModel* model);
+    // The new mode's item lines (and their commission operations): the
+    // bill gives them prices, discounts, stock and payment answers and takes
+    // their totals; the payment takes their time-card lines.
+    void SetItemModel(TSvrItemEntryModel* model, TEntryOperations* operations = nullptr);
     TSvrItemEntryModel* ItemModel() const { return m_itemModel; }
     // Who buys: the buyer type and the member card.
     TSaleBillBuyer& Buyer() const { return *m_buyer; }
@@ -144,6 +148,12 @@ public:
     // The default discount of an item for the buyer: settings 203 and 204
     // for walk-ins, the card discount (1 when none) otherwise.
     double ItemDefaultDiscount(int itemId) const;
+    // The commission and turnover defaults of an employee for a step of an
+    // item, by the bill's kind and card type.
+    TEntryOperations::TGainLookup ItemGain(int itemId, int step, bool designated, int employeeId,
+                                           int step2) const;
+    TEntryOperations::TTurnoverLookup ItemTurnover(int itemId, int step, bool designated, int employeeId,
+                                                   int step2) const;
     // The discount of the card on the bill ("享受折扣"); 1 when none.
     double cardDiscount = 1;
 

@@ -614,7 +614,7 @@ QWidget* TfrmSaleBill::buildEntryArea()
     m_entryArea->addWidget(m_itemFrame);
     m_entryArea->setCurrentWidget(m_newMode ? static_cast<QWidget*>(m_itemFrame) : m_entryTabs);
     if (m_newMode)
-        m_bill->SetItemModel(m_itemFrame->Model());
+        m_bill->SetItemModel(m_itemFrame->Model(), m_itemFrame->Operations());
     return m_entryArea;
 }
 
@@ -771,89 +771,11 @@ void TfrmSaleBill::wireController()
 
 void TfrmSaleBill::wireItemFrame()
 {
-    TSvrItemEntryModel* model = m_itemFrame->Model();
     m_itemFrame->SetConnection(DMSys->Connection());
-    if (!m_newMode)
-        return;
-    model->OnTotalsChanged = [this] { m_bill->TotalsFromItemFrame(); };
-    model->OnGetItemPrice = [this](int itemId, bool& discountable) {
-        return m_bill->ItemPrice(itemId, discountable);
-    };
-    model->OnGetItemDiscount = [this](int itemId) { return m_bill->ItemDefaultDiscount(itemId); };
-    model->OnCheckItemStock = [](int itemId, double amount) {
-        if (DM_Sale->HasEnoughStock && !DM_Sale->HasEnoughStock(2, itemId, amount))
-            RaiseError(QStringLiteral("%1%2 库存量不足").arg(QString(), QString()));
-    };
-    model->OnIsEntryPaid = [this](int entryKey) {
-        for (const TPaidEntry& paid : m_payFrame->Model().PaidEntries())
-            if (paid.intItemDetailID == entryKey)
-                return true;
-        return false;
-    };
-    model->OnIsTimeCardItem = [](int itemId, double) {
-        return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
-    };
-    TEntryOperations* operations = m_itemFrame->Operations();
-    operations->OnGetItemGain = [this](int itemId, int step, int employeeId, bool designated, int step2) {
-        return LookupItemGain(itemId, step, designated, employeeId, step2);
-    };
-    operations->OnGetItemTurnover = [this](int itemId, int step, int employeeId, bool designated, int step2) {
-        return LookupItemTurnover(itemId, step, designated, employeeId, step2);
-    };
-    m_payFrame->Model().OnGetSaleEntryID = [model](int entryKey) { return model->ResolveEntryId(entryKey); };
-}
-
-TEntryOperations::TGainLookup TfrmSaleBill::LookupItemGain(int itemId, int step, bool designated,
-                                                           int employeeId, int step2) const
-{
-    TEntryOperations::TGainLookup out;
-    if (!dm_DAO)
-        return out;
-    const bool member = m_bill->GetBuyerTypeKey() == QLatin1String("3");
-    const int cardType = DMSys && DMSys->GetDistCardType() ? m_bill->GetCardTypeID() : 0;
-    Tdm_DAO::TItemGainOptions options;
-    options.useAllJobsRow = DMSys && DMSys->GetHasDefaultSetting();
-    options.commissionByBillKind = DMSys && DMSys->GetDistMember();
-    options.costByBillKind = DMSys && DMSys->GetDistCostMember();
-    const Tdm_DAO::TItemGain gain = dm_DAO->GetEmployeeItemGain(
-        employeeId, itemId, std::max(0, step), step2, member ? 2 : 1, cardType, Money::fromInt(-1), options);
-    const Tdm_DAO::TGainValue& commission = designated ? gain.designated : gain.undesignated;
-    out.fixedCost = gain.cost.amount;
-    out.costRate = gain.cost.rate;
-    out.fixedGain = commission.amount;
-    out.gainRate = commission.rate;
-    return out;
-}
-
-TEntryOperations::TTurnoverLookup TfrmSaleBill::LookupItemTurnover(int itemId, int step, bool designated,
-                                                                   int employeeId, int step2) const
-{
-    TEntryOperations::TTurnoverLookup out;
-    if (!dm_DAO)
-        return out;
-    const bool member = m_bill->GetBuyerTypeKey() == QLatin1String("3");
-    const int cardType = DMSys && DMSys->GetDistCardType() ? m_bill->GetCardTypeID() : 0;
-    const int billKind = member && DMSys && DMSys->GetDistMember() ? 2 : 1;
-    const Tdm_DAO::TGainValue t = dm_DAO->GetEmployeeItemTurnoverRate(
-        employeeId, itemId, std::max(0, step), step2, billKind, cardType, designated,
-        DM_Sale->GetCopyItemOptRateToPersTurnoverRate(), DMSys && DMSys->GetHasDefaultSetting());
-    // A value that is not set is none (negative).
-    if (t.amount > Money())
-        out.perUnit = t.amount;
-    if (t.rate > 0)
-        out.rate = t.rate;
-    return out;
 }
 
 void TfrmSaleBill::wireSettle()
 {
-    TBillMultiPayModel& pay = m_payFrame->Model();
-    if (m_newMode) {
-        pay.OnGetTimeCardPayItems = [this] { return m_itemFrame->GetEntryPayLines(); };
-        pay.OnTimeItemPaymentsChanged = [this] { m_itemFrame->Model()->RefreshEntryMarks(); };
-    } else {
-        pay.OnGetTimeCardPayItems = [] { return std::optional<QStringList>(QStringList()); };
-    }
     TSaleBillSettle* settle = m_settle;
     connect(settle, &TSaleBillSettle::PostEditor, this, [this] {
         if (QWidget* focus = QApplication::focusWidget(); focus && inside(focus, this))
@@ -928,9 +850,6 @@ void TfrmSaleBill::applySettings()
         model->costReducesTurnover = DM_Sale->GetIsItemCostCalcTurnover();
         model->SetShowGainParams(DM_Sale->GetCanShowGainParam());
         model->splitByShares = m_bill->calcItemGainType == QLatin1String("1");
-        model->OnCalcEntryCommission = [](TEntryCommissionCall& call) {
-            DM_Sale->CalcEntryCommissionCallback(call);
-        };
         if (DM_Employee) {
             model->turnoverBaseMode = DM_Employee->TurnoverBaseMoneyMode();
             model->costBaseMode = DM_Employee->CostBaseMoneyMode();

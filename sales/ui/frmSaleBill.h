@@ -100,12 +100,6 @@ private:
                         std::function<void()> handler);
     void wireController();
     void wireItemFrame();
-    // The commission defaults of an employee for a step of an item, by the
-    // bill's kind and card type.
-    TEntryOperations::TGainLookup LookupItemGain(int itemId, int step, bool designated, int employeeId,
-                                                 int step2) const;
-    TEntryOperations::TTurnoverLookup LookupItemTurnover(int itemId, int step, bool designated,
-                                                         int employeeId, int step2) const;
     void wireSettle();
     void applySettings();
     void showBillValues();

@@ -1,6 +1,7 @@
 // The employee list and form (with fingerprints and the card), the wage item
 // list and form, and the wage period settings, offscreen.
 #include "cards/testsupport/CardReaderTestRig.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/fQueryListFind.h"
@@ -123,6 +124,16 @@ void tst_StaffWindows::newEmployeeStatus()
     QCOMPARE(m_rig->messenger.questions, QStringList{"如果要新增正式员工，请选择'是'；否则为试用期员工！"});
     QCOMPARE(form.edtCode->text(), QString("0001"));
     QCOMPARE(form.cbJob->currentText(), QString("助理"));
+    // The sex and education lists ship with the database.
+    const auto items = [](const QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            if (!box->itemText(i).isEmpty())
+                out << box->itemText(i);
+        return out;
+    };
+    QCOMPARE(items(form.cbSex), (QStringList{"女", "男"}));
+    QCOMPARE(items(form.cbDiploma), (QStringList{"初中", "高中", "中专", "大专", "本科", "硕士"}));
     form.edtName->setText("小美");
     form.edtBasePay->setText("3000.5");
     form.show();
@@ -189,6 +200,14 @@ void tst_StaffWindows::listStatusAndDelete()
     staffShot(&list, "employee-list");
     QCOMPARE(list.grid->model()->rowCount(), 2);
     QCOMPARE(list.grid->model()->headerData(1, Qt::Horizontal).toString(), QString("编码"));
+    // The first four shown columns stay in place: 编码, 卡号, 姓名, 性别.
+    QCOMPARE(GridFrozenCols(list.grid), 4);
+    QTableView* frozen = GridFrozenView(list.grid);
+    QVERIFY(frozen);
+    QVERIFY(frozen->isColumnHidden(0));
+    for (int c = 1; c <= 4; ++c)
+        QVERIFY(!frozen->isColumnHidden(c));
+    QVERIFY(frozen->isColumnHidden(5));
     // The job tree narrows the list.
     list.SelectJob(value("select intID from BaseData where vhrName = '发型师'").toInt());
     QCOMPARE(list.grid->model()->rowCount(), 1);

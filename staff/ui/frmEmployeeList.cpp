@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Messenger.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFunctions.h"
 #include "core/ui/fQueryListFind.h"
 #include "staff/EmployeeRecords.h"
@@ -214,6 +215,8 @@ void TfrmEmployeeList::Reload(int keepId)
         delete grid->itemDelegateForColumn(c);
         grid->setItemDelegateForColumn(c, d);
     }
+    // Code, card, name and sex stay in place when the grid scrolls sideways.
+    SetGridFrozenCols(grid, 4);
     int row = m_model->rowCount() - 1;
     for (int r = 0; keepId > 0 && r < m_model->rowCount(); ++r)
         if (grid->model()->index(r, elcID).data().toInt() == keepId)
