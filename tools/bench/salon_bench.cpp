@@ -569,13 +569,16 @@ void settle(const Options& o, Db& db)
     Stmt mark(db.handle(),
               "update Sale_Bill set intIsAccount = 1, intAccountManID = 5, vhrAccountMan = '收银员',"
               " dtmAccountTime = ? where intID = ?");
-    int serial = 0;
+    // The plain bills of earlier runs on the kept database keep their codes:
+    // this run's follow them.
+    int serial = int(db.scalar("select count(*) from Sale_Bill where vhrBillCode glob 'P[0-9]*'"));
+    const int firstSerial = serial;
     // The cards are picked before the clock runs, as on the program's side.
     std::vector<CardPick> picks;
     for (int i = 0; i < o.rounds + 2; ++i)
         picks.push_back(moneyCard(db, rnd));
     const double plain = medianMs(o.rounds, [&] {
-        const CardPick c = picks[size_t(serial) % picks.size()];
+        const CardPick c = picks[size_t(serial - firstSerial) % picks.size()];
         const std::string code = "P" + std::to_string(++serial), at = "2025-12-31 20:00:00";
         db.exec("begin immediate");
         const std::int64_t id = bill.bind(1, code)
