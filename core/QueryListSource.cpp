@@ -24,22 +24,33 @@ QString TQueryListSource::WhereClause(const QString& fixedCondition, const QStri
     return QStringLiteral(" Where ") + (hasFixed ? fixedCondition : built);
 }
 
-bool TQueryListSource::Open(QSqlQueryModel* model, const QSqlDatabase& db, const QString& sql,
-                            const QList<QPair<QString, QVariant>>& params, QString* error)
+namespace {
+
+// Prepares, binds and runs one statement of a query list; false with the
+// database's text when it fails.
+bool runQueryListStatement(QSqlQuery& q, const QString& sql, const QList<QPair<QString, QVariant>>& params,
+                           QString* error)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(false);
     bool ok = q.prepare(sql);
     if (ok) {
         for (const auto& p : params)
             q.bindValue(p.first, p.second);
         ok = q.exec();
     }
-    if (!ok) {
-        if (error)
-            *error = q.lastError().text();
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+
+} // namespace
+
+bool TQueryListSource::Open(QSqlQueryModel* model, const QSqlDatabase& db, const QString& sql,
+                            const QList<QPair<QString, QVariant>>& params, QString* error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    if (!runQueryListStatement(q, sql, params, error))
         return false;
-    }
     model->setQuery(std::move(q));
     while (model->canFetchMore())
         model->fetchMore();
@@ -56,17 +67,9 @@ bool TQueryListSource::Fields(const QSqlDatabase& db, const QString& sql,
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    bool ok = q.prepare(QStringLiteral("select * from (") + sql + QStringLiteral(") ql_f limit 0"));
-    if (ok) {
-        for (const auto& p : params)
-            q.bindValue(p.first, p.second);
-        ok = q.exec();
-    }
-    if (!ok) {
-        if (error)
-            *error = q.lastError().text();
+    if (!runQueryListStatement(q, QStringLiteral("select * from (") + sql + QStringLiteral(") ql_f limit 0"),
+                               params, error))
         return false;
-    }
     if (fields)
         *fields = q.record();
     return true;

@@ -221,19 +221,11 @@ std::shared_ptr<TSqlPageModel::Page> TSqlPageModel::readPage(int number) const
         if (!rows.exec())
             RaiseError(rows.lastError().text());
         // Positions of the cached fields in the query, found once a page.
-        const QSqlRecord record = rows.record();
-        QList<int> positions;
-        for (const QString& field : m_slotFields)
-            positions << record.indexOf(field);
-        const int keyPosition = record.indexOf(m_keyField);
+        const QList<int> positions = slotPositions(rows.record());
+        const int keyPosition = rows.record().indexOf(m_keyField);
         QHash<QString, QVariantList> byKey;
-        while (rows.next()) {
-            QVariantList values;
-            values.reserve(positions.size());
-            for (int p : positions)
-                values << (p >= 0 ? rows.value(p) : QVariant());
-            byKey.insert(keyText(rows.value(keyPosition)), values);
-        }
+        while (rows.next())
+            byKey.insert(keyText(rows.value(keyPosition)), slotValues(rows, positions));
         for (const QVariant& key : result->keys)
             result->rows << byKey.value(keyText(key));
     } catch (const EKorvaneError& e) {
@@ -245,6 +237,23 @@ std::shared_ptr<TSqlPageModel::Page> TSqlPageModel::readPage(int number) const
     return result;
 }
 
+QList<int> TSqlPageModel::slotPositions(const QSqlRecord& record) const
+{
+    QList<int> positions;
+    for (const QString& field : m_slotFields)
+        positions << record.indexOf(field);
+    return positions;
+}
+
+QVariantList TSqlPageModel::slotValues(const QSqlQuery& rows, const QList<int>& positions)
+{
+    QVariantList values;
+    values.reserve(positions.size());
+    for (int p : positions)
+        values << (p >= 0 ? rows.value(p) : QVariant());
+    return values;
+}
+
 void TSqlPageModel::readRowsInPlace(Page& page, qint64 first) const
 {
     QSqlQuery rows(connection());
@@ -254,17 +263,10 @@ void TSqlPageModel::readRowsInPlace(Page& page, qint64 first) const
     rows.bindValue(QStringLiteral(":pm_offset"), first);
     if (!rows.exec())
         RaiseError(rows.lastError().text());
-    const QSqlRecord record = rows.record();
-    QList<int> positions;
-    for (const QString& field : m_slotFields)
-        positions << record.indexOf(field);
+    const QList<int> positions = slotPositions(rows.record());
     while (rows.next()) {
-        QVariantList values;
-        values.reserve(positions.size());
-        for (int p : positions)
-            values << (p >= 0 ? rows.value(p) : QVariant());
         page.keys << QVariant(first + page.keys.size());
-        page.rows << values;
+        page.rows << slotValues(rows, positions);
     }
     if (rows.lastError().isValid())
         RaiseError(rows.lastError().text());

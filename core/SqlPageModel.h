@@ -9,6 +9,7 @@
 #include <memory>
 
 class QSqlQuery;
+class QSqlRecord;
 
 // A read-only table over a query that grows with the business (members,
 // cards, bills): the rows are counted once when the list opens and read a
@@ -124,6 +125,10 @@ private:
     std::shared_ptr<Page> readPage(int number) const;
     // The rows of a page of a list without a key, from the row first on.
     void readRowsInPlace(Page& page, qint64 first) const;
+    // Where the cached fields stand in a page's query, and one row's values
+    // of them (invalid for a field the query lacks).
+    QList<int> slotPositions(const QSqlRecord& record) const;
+    static QVariantList slotValues(const QSqlQuery& rows, const QList<int>& positions);
     const QVariantList* rowValues(int row) const;
     int slotOf(const QString& field) const;
     QVariant shown(int column, const QVariant& raw) const;
