@@ -86,6 +86,9 @@ public:
     int Month() const { return m_month; }
     bool CanChange() const { return m_canChange; }
     int State() const { return m_state; }
+    // The answer "No" to the save question leaves the changes unsaved in
+    // browse state.
+    void SetState(int state) { m_state = state; }
     // "浏览", "新增", "修改" or "已结转"/"未结转" after saving.
     QString StateText() const;
 
