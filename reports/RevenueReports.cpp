@@ -310,6 +310,37 @@ void TRevenueReports::FillEntries(const QAbstractItemModel* saleRows, const QStr
     appendTotal({SaleTotalRow, CardTotalRow}, GrandTotalRow, QStringLiteral("总合计"));
 }
 
+QStringList TRevenueReports::SaleDayChartFields()
+{
+    QStringList fields{QStringLiteral("日期")};
+    for (const RevenuePayColumn& c : kRevenuePayColumns)
+        fields << QString::fromUtf8(c.name);
+    return fields;
+}
+
+void TRevenueReports::FillSaleDayChart(const QAbstractItemModel* saleDays, QStandardItemModel* chart)
+{
+    MemoryTable::Empty(chart);
+    const QStringList fields = SaleDayChartFields();
+    for (int c = 0; c < chart->columnCount(); ++c)
+        chart->setHeaderData(c, Qt::Horizontal,
+                             c == 0 ? int(DataSetFields::DateTime) : int(DataSetFields::Float),
+                             DataSetFields::FieldTypeRole);
+    if (!saleDays)
+        return;
+    for (int row = 0; row < saleDays->rowCount(); ++row) {
+        QVariantMap values;
+        for (const QString& field : fields) {
+            const QVariant v = saleDays->index(row, DataSetFields::fieldIndex(saleDays, field)).data(Qt::EditRole);
+            if (field == fields.first())
+                values.insert(field, QDateTime(revenueDate(v), QTime(0, 0)));
+            else
+                values.insert(field, Money::fromVariant(v).toVariant());
+        }
+        MemoryTable::Append(chart, values);
+    }
+}
+
 void TRevenueReports::FillDays(const QAbstractItemModel* saleDays, const QString& listCondition,
                                QStandardItemModel* table)
 {

@@ -61,6 +61,10 @@ public:
     // rows; an empty result stays empty.
     static void FillEntries(const QAbstractItemModel* saleRows, const QString& listCondition,
                             QStandardItemModel* table);
+    // The chart's rows: the sale payments per day of the daily sale query,
+    // with "日期" as a date field and the pay columns as numbers.
+    static void FillSaleDayChart(const QAbstractItemModel* saleDays, QStandardItemModel* chart);
+    static QStringList SaleDayChartFields();
     // Fills the daily table (DayFields), one row per day in date order.
     static void FillDays(const QAbstractItemModel* saleDays, const QString& listCondition,
                          QStandardItemModel* table);

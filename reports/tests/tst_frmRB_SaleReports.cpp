@@ -18,7 +18,9 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
+#include <QBarSeries>
 #include <QChart>
+#include <QLineSeries>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -296,7 +298,8 @@ void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()
     auto closer = whenModal<TfrmDrawChart>([&](TfrmDrawChart* w) {
         QCOMPARE(w->Frame()->ChartKind(), 1);
         QCOMPARE(w->Frame()->LabelField(), QStringLiteral("服务项目"));
-        labels << QString::number(w->Frame()->Chart()->series().size());
+        const auto* bars = qobject_cast<QBarSeries*>(w->Frame()->Chart()->series().value(0));
+        labels << QString::number(bars ? bars->count() : -1);
         shot(w, "frmRB_SaleItemTotal_chart");
         w->close();
     });
@@ -364,7 +367,8 @@ void tst_frmRB_SaleReports::revenueDailyWindowAndChart()
     report.C_BillDate_B->setDate(QDate::currentDate().addDays(-2));
     report.FindButton()->click();
     QCOMPARE(report.Result()->rowCount(), 3);
-    QCOMPARE(report.ReportQuery()->rowCount(), 2); // the chart's rows: sale days only
+    QCOMPARE(report.ReportQuery()->rowCount(), 2);
+    QCOMPARE(report.ChartRows()->rowCount(), 2); // the chart's rows: sale days only
     QCOMPARE(report.Footer()->Text("Date"), QStringLiteral("合计"));
     QCOMPARE(report.Footer()->Text("Money_Cash"), QStringLiteral("¥211.00"));
     QCOMPARE(report.Footer()->Text("SaveMoney"), QStringLiteral("¥600.00"));
@@ -372,16 +376,19 @@ void tst_frmRB_SaleReports::revenueDailyWindowAndChart()
     QCOMPARE(visibleTitles(report.Grid()).mid(0, 3), (QStringList{"日期", "现金收入", "卡内消费"}));
     shot(&report, "frmRB_RevenueTotal");
 
-    int series = -1;
+    int series = -1, points = -1;
     auto closer = whenModal<TfrmDrawChart>([&](TfrmDrawChart* w) {
         QCOMPARE(w->Frame()->ChartKind(), 0);
         QCOMPARE(w->Frame()->ValueField(), QStringLiteral("日期"));
         series = int(w->Frame()->Chart()->series().size());
+        if (auto* cash = qobject_cast<QLineSeries*>(w->Frame()->Chart()->series().value(0)))
+            points = int(cash->count());
         shot(w, "frmRB_RevenueTotal_chart");
         w->close();
     });
     report.Action("TBtnDrawChart")->trigger();
     QCOMPARE(series, 4);
+    QCOMPARE(points, 2);
 }
 
 void tst_frmRB_SaleReports::executeOpensModally()

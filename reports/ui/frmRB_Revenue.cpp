@@ -137,7 +137,8 @@ TfrmRB_RevenueTotal::TfrmRB_RevenueTotal(QWidget* parent) : TfrmRB_RevenueFilter
     setObjectName(QStringLiteral("frmRB_RevenueTotal"));
     m_result = MemoryTable::Create(TRevenueReports::DayFields(), this);
     // The line chart of the sale payments per day.
-    ChartData = ReportQuery();
+    m_chartRows = MemoryTable::Create(TRevenueReports::SaleDayChartFields(), this);
+    ChartData = m_chartRows;
     ChartKind = 0;
     ChartValueField = QStringLiteral("日期");
     ChartSeries = {{QStringLiteral("现金收入"), QStringLiteral("现金收入")},
@@ -162,6 +163,7 @@ void TfrmRB_RevenueTotal::RunQuery()
 {
     MemoryTable::Empty(m_result);
     OpenReportQuery(TRevenueReports::DaySql(), TReportSqlMode::LookUp);
+    TRevenueReports::FillSaleDayChart(ReportQuery(), m_chartRows);
     TRevenueReports::FillDays(ReportQuery(), ListCondition(), m_result);
     ShowMemoryResult(m_result);
     using C = TReportColumn;

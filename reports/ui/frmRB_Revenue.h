@@ -57,7 +57,11 @@ public:
     static void Execute();
     void RunQuery() override;
     QStandardItemModel* Result() const { return m_result; }
+    QStandardItemModel* ChartRows() const { return m_chartRows; }
 
 protected:
     void FormShow() override;
+
+private:
+    QStandardItemModel* m_chartRows = nullptr;
 };
