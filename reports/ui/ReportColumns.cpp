@@ -1,9 +1,11 @@
 #include "reports/ui/ReportColumns.h"
 
 #include "core/DataSetFields.h"
+#include "core/ui/GridFooter.h"
 #include "reports/ReportQuery.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -55,6 +57,18 @@ public:
 };
 
 } // namespace
+
+void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer)
+{
+    const QFontMetrics metrics(footer->font());
+    for (int c = 0; c < grid->horizontalHeader()->count(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const int wanted = metrics.horizontalAdvance(footer->Text(c)) + 12;
+        if (grid->columnWidth(c) < wanted)
+            grid->setColumnWidth(c, wanted);
+    }
+}
 
 QString ReportCellText(const QTableView* grid, const QModelIndex& index)
 {

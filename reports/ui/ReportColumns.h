@@ -5,6 +5,7 @@
 
 class QModelIndex;
 class QTableView;
+class TGridFooter;
 
 // The columns a coded report shows: in the order given, with their titles
 // ("a|b" for a two-level title), display format and alignment; the model's
@@ -27,5 +28,7 @@ struct TReportColumn
 using TReportColumns = QList<TReportColumn>;
 
 void ApplyReportColumns(QTableView* grid, const TReportColumns& columns);
+// Widens the shown columns whose footer text is wider than the column.
+void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer);
 // The text a cell of such a grid shows.
 QString ReportCellText(const QTableView* grid, const QModelIndex& index);

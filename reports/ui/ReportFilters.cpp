@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace ReportFilters {
 
@@ -55,6 +57,14 @@ QComboBox* NewOperatorList(QWidget* parent, const QString& objectName)
         list->addItem(user.text, QVariant::fromValue<qlonglong>(user.object));
     list->setCurrentIndex(-1);
     return list;
+}
+
+void AddLabelled(QVBoxLayout* layout, const QString& caption, QWidget* control)
+{
+    auto* label = new QLabel(caption, control->parentWidget());
+    label->setBuddy(control);
+    layout->addWidget(label);
+    layout->addWidget(control);
 }
 
 qintptr ChosenOperator(const QComboBox* list)

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QVBoxLayout;
 class QWidget;
 
 // Filter controls the coded reports share.
@@ -21,6 +22,8 @@ bool DateOf(const QDateEdit* edit, QDate& date);
 QComboBox* NewOperatorList(QWidget* parent, const QString& objectName);
 // The user id of the chosen item; 0 for the blank item or none.
 qintptr ChosenOperator(const QComboBox* list);
+// A caption above its control in the narrow filter panel.
+void AddLabelled(QVBoxLayout* layout, const QString& caption, QWidget* control);
 // "yyyy-MM-dd", or blank for an empty editor.
 QString DateText(const QDateEdit* edit);
 

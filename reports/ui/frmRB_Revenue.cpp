@@ -11,7 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -21,21 +21,18 @@
 
 TfrmRB_RevenueFilter::TfrmRB_RevenueFilter(QWidget* parent) : TfrmReportBase(parent)
 {
-    FilterBox()->setFixedHeight(200);
+    FilterBox()->setFixedHeight(250);
     auto* layout = new QVBoxLayout(FilterBox());
-    auto* form = new QFormLayout;
     C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
     C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    form->addRow(QStringLiteral("日期 从"), C_BillDate_B);
-    form->addRow(QStringLiteral(" 到 "), C_BillDate_E);
+    ReportFilters::AddLabelled(layout, QStringLiteral("日期 从"), C_BillDate_B);
+    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
     C_Operator = ReportFilters::NewOperatorList(FilterBox(), QStringLiteral("C_Operator"));
-    form->addRow(QStringLiteral("操作员"), C_Operator);
-    layout->addLayout(form);
-    C_WorkdayBeginTime_Use = new QCheckBox(QStringLiteral("查询存取款时,启用工作日开始时间"), FilterBox());
+    ReportFilters::AddLabelled(layout, QStringLiteral("操作员"), C_Operator);
+    // On two lines: the panel is narrow.
+    C_WorkdayBeginTime_Use = new QCheckBox(QStringLiteral("查询存取款时,\n启用工作日开始时间"), FilterBox());
     C_WorkdayBeginTime_Use->setObjectName(QStringLiteral("C_WorkdayBeginTime_Use"));
     C_WorkdayBeginTime_Use->setChecked(true);
-    // The caption is longer than the panel is wide.
-    C_WorkdayBeginTime_Use->setToolTip(C_WorkdayBeginTime_Use->text());
     layout->addWidget(C_WorkdayBeginTime_Use);
     connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_RevenueFilter::btnFindClick);
 }
@@ -189,4 +186,5 @@ void TfrmRB_RevenueTotal::RunQuery()
         else
             SetFooterSum(c.field);
     }
+    FitColumnsToFooter(Grid(), Footer());
 }

@@ -9,7 +9,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,14 +57,12 @@ void showSaleBillError(const std::exception& e)
 
 TfrmRB_SaleBillFilter::TfrmRB_SaleBillFilter(QWidget* parent) : TfrmReportBase(parent)
 {
-    FilterBox()->setFixedHeight(260);
+    FilterBox()->setFixedHeight(320);
     auto* layout = new QVBoxLayout(FilterBox());
-    auto* dates = new QFormLayout;
     C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
     C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    dates->addRow(QStringLiteral("单据日期 从"), C_BillDate_B);
-    dates->addRow(QStringLiteral(" 到 "), C_BillDate_E);
-    layout->addLayout(dates);
+    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期 从"), C_BillDate_B);
+    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
     auto* settle = new QGroupBox(QStringLiteral("结算情况"), FilterBox());
     settle->setObjectName(QStringLiteral("rgAccount"));
     auto* settleLayout = new QVBoxLayout(settle);
@@ -79,10 +77,8 @@ TfrmRB_SaleBillFilter::TfrmRB_SaleBillFilter(QWidget* parent) : TfrmReportBase(p
     settleLayout->addWidget(rb2);
     settleLayout->addWidget(rb3);
     layout->addWidget(settle);
-    auto* operators = new QFormLayout;
     C_Operator = ReportFilters::NewOperatorList(FilterBox(), QStringLiteral("C_Operator"));
-    operators->addRow(QStringLiteral("操作员"), C_Operator);
-    layout->addLayout(operators);
+    ReportFilters::AddLabelled(layout, QStringLiteral("操作员"), C_Operator);
     connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_SaleBillFilter::btnFindClick);
 }
 
@@ -169,6 +165,7 @@ void TfrmRB_SaleBillTotal::RunQuery()
     SetFooterText(QStringLiteral("vhrBuyerCode"), QStringLiteral("女客:%1").arg(women));
     SetFooterText(QStringLiteral("vhrBuyerName"), QStringLiteral("男客:%1").arg(men));
     setSaleBillFooters(this, columns.mid(5));
+    FitColumnsToFooter(Grid(), Footer());
 }
 
 // ---------------------------------------------------------------- daily summary
@@ -208,4 +205,5 @@ void TfrmRB_SaleBillTotalByDay::RunQuery()
 
     SetFooterText(QStringLiteral("dtmFillDate"), QStringLiteral("合计:%1").arg(ReportQuery()->rowCount()));
     setSaleBillFooters(this, columns.mid(1));
+    FitColumnsToFooter(Grid(), Footer());
 }

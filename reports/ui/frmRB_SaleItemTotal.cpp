@@ -9,7 +9,7 @@
 #include "reports/ui/ReportFilters.h"
 
 #include <QDateEdit>
-#include <QFormLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,14 +21,12 @@ TfrmRB_SaleItemTotalBase::TfrmRB_SaleItemTotalBase(bool byCategory, QWidget* par
     : TfrmReportBase(parent), m_byCategory(byCategory)
 {
     SetAllTitleButtons(true);
-    FilterBox()->setFixedHeight(200);
+    FilterBox()->setFixedHeight(260);
     auto* layout = new QVBoxLayout(FilterBox());
-    auto* dates = new QFormLayout;
     C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
     C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    dates->addRow(QStringLiteral("单据日期 从"), C_BillDate_B);
-    dates->addRow(QStringLiteral(" 到 "), C_BillDate_E);
-    layout->addLayout(dates);
+    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期 从"), C_BillDate_B);
+    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
     auto* kind = new QGroupBox(QStringLiteral("类型"), FilterBox());
     kind->setObjectName(QStringLiteral("rgType"));
     auto* kindLayout = new QVBoxLayout(kind);
@@ -136,6 +134,7 @@ void TfrmRB_SaleItemTotalBase::RunQuery()
     SetFooterNumber(QStringLiteral("数量"));
     SetFooterSum(QStringLiteral("金额"));
     SetFooterSum(QStringLiteral("折后金额"));
+    FitColumnsToFooter(Grid(), Footer());
 }
 
 TfrmRB_SaleItemTotal::TfrmRB_SaleItemTotal(QWidget* parent) : TfrmRB_SaleItemTotalBase(false, parent)
