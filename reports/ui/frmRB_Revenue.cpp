@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/GridFooter.h"
 #include "members/MemoryTable.h"
 #include "reports/RevenueReports.h"
 #include "reports/ui/ReportColumns.h"
@@ -30,7 +31,7 @@ TfrmRB_RevenueFilter::TfrmRB_RevenueFilter(QWidget* parent) : TfrmReportBase(par
     C_Operator = ReportFilters::NewOperatorList(FilterBox(), QStringLiteral("C_Operator"));
     ReportFilters::AddLabelled(layout, QStringLiteral("操作员"), C_Operator);
     // On two lines: the panel is narrow.
-    C_WorkdayBeginTime_Use = new QCheckBox(QStringLiteral("查询存取款时,\n启用工作日开始时间"), FilterBox());
+    C_WorkdayBeginTime_Use = new QCheckBox(QStringLiteral("查询存取款时,\n启用工作日开始\n时间"), FilterBox());
     C_WorkdayBeginTime_Use->setObjectName(QStringLiteral("C_WorkdayBeginTime_Use"));
     C_WorkdayBeginTime_Use->setChecked(true);
     layout->addWidget(C_WorkdayBeginTime_Use);
@@ -71,6 +72,8 @@ TfrmRB_RevenueEntry::TfrmRB_RevenueEntry(QWidget* parent) : TfrmRB_RevenueFilter
 {
     setObjectName(QStringLiteral("frmRB_RevenueEntry"));
     m_result = MemoryTable::Create(TRevenueReports::EntryFields(), this);
+    // The detail has its total rows instead of a footer.
+    Footer()->hide();
 }
 
 void TfrmRB_RevenueEntry::Execute()
