@@ -127,5 +127,6 @@ QString TReportSql::NumberText(Money amount)
 QString TReportSql::MoneyText(Money amount)
 {
     const QString number = NumberText(amount);
-    return number.startsWith(QLatin1Char('-')) ? QStringLiteral("-¥") + number.mid(1) : QStringLiteral("¥") + number;
+    return number.startsWith(QLatin1Char('-')) ? QStringLiteral("-¥") + number.mid(1)
+                                               : QStringLiteral("¥") + number;
 }

@@ -37,10 +37,9 @@ constexpr RevenuePayColumn kRevenuePayColumns[] = {
 };
 
 // The daily table's field for each column of the daily sale query.
-constexpr const char* kRevenueDayFields[] = {"Money_Cash",     "CardPay",          "CentPay",
-                                             "TimeCardPay",    "Money_Ticket",     "Money_BankCard",
-                                             "Money_MemberCredit", "Money_Free",   "JCJSZHE",
-                                             "JCJSSSE"};
+constexpr const char* kRevenueDayFields[] = {
+    "Money_Cash",         "CardPay",    "CentPay", "TimeCardPay", "Money_Ticket", "Money_BankCard",
+    "Money_MemberCredit", "Money_Free", "JCJSZHE", "JCJSSSE"};
 
 QString revenuePaySum(const RevenuePayColumn& c)
 {
@@ -95,8 +94,8 @@ QDate revenueDate(const QVariant& value)
 
 } // namespace
 
-void TRevenueReports::CardMoneyBounds(const QDate& first, const QDate& last, bool useWorkday, QDateTime& start,
-                                      QDateTime& end)
+void TRevenueReports::CardMoneyBounds(const QDate& first, const QDate& last, bool useWorkday,
+                                      QDateTime& start, QDateTime& end)
 {
     if (useWorkday && DM_Sale && DM_Sale->GetWorkdayBeginTime() > QTime(0, 0)) {
         QDateTime unused;
@@ -160,14 +159,22 @@ QStringList TRevenueReports::EntryFields()
 
 QStringList TRevenueReports::EntrySumFields()
 {
-    return {QStringLiteral("SaleMoney"),    QStringLiteral("DiscountMoney"),
-            QStringLiteral("PreferentialMoney"), QStringLiteral("Cash"),
-            QStringLiteral("CardMoney"),    QStringLiteral("JFMoney"),
-            QStringLiteral("TimeCard"),     QStringLiteral("TicketMoney"),
-            QStringLiteral("BankMoney"),    QStringLiteral("CreditMoney"),
-            QStringLiteral("FreeMoney"),    QStringLiteral("NewTimeCardAccountMoney"),
-            QStringLiteral("NewTimeCardFundMoney"), QStringLiteral("SaveAccountMoney"),
-            QStringLiteral("SaveFundMoney"), QStringLiteral("Withdrawal")};
+    return {QStringLiteral("SaleMoney"),
+            QStringLiteral("DiscountMoney"),
+            QStringLiteral("PreferentialMoney"),
+            QStringLiteral("Cash"),
+            QStringLiteral("CardMoney"),
+            QStringLiteral("JFMoney"),
+            QStringLiteral("TimeCard"),
+            QStringLiteral("TicketMoney"),
+            QStringLiteral("BankMoney"),
+            QStringLiteral("CreditMoney"),
+            QStringLiteral("FreeMoney"),
+            QStringLiteral("NewTimeCardAccountMoney"),
+            QStringLiteral("NewTimeCardFundMoney"),
+            QStringLiteral("SaveAccountMoney"),
+            QStringLiteral("SaveFundMoney"),
+            QStringLiteral("Withdrawal")};
 }
 
 QStringList TRevenueReports::DayFields()
@@ -175,14 +182,15 @@ QStringList TRevenueReports::DayFields()
     QStringList fields{QStringLiteral("Date")};
     for (const char* f : kRevenueDayFields)
         fields << QLatin1String(f);
-    fields << QStringLiteral("SaveMoney") << QStringLiteral("SaveMoney_Fund") << QStringLiteral("WithdrawalMoney");
+    fields << QStringLiteral("SaveMoney") << QStringLiteral("SaveMoney_Fund")
+           << QStringLiteral("WithdrawalMoney");
     return fields;
 }
 
 QString TRevenueReports::EntrySql()
 {
-    const QString merged = QStringLiteral(
-        "case when a.intParentBillID is null or a.intParentBillID = 0 then a.%1 else 0 end");
+    const QString merged =
+        QStringLiteral("case when a.intParentBillID is null or a.intParentBillID = 0 then a.%1 else 0 end");
     QString entries = QStringLiteral(
         "select 0 as DataTypeID, '前台' as DataTypeName, a.dtmFillDate as Time, a.vhrBillCode as BillCode"
         ", a.vhrAddCode as AddCode, a.vhrBuyerName as MemberName, a.vhrBuyerCardCode as MemberCardNO"
@@ -190,20 +198,22 @@ QString TRevenueReports::EntrySql()
         ", case when b.intItemType = 2 then b.vhrItemName else '' end as PItem"
         ", b.decAmount as Amount, b.decPrice as Price, b.decTotal as SaleMoney, b.decDiscount as Discount"
         ", b.decDiscountTotal as DiscountMoney, null as PreferentialMoney");
-    QString subtotals = QStringLiteral(
-        "select -1, '前台', a.dtmFillDate, a.vhrBillCode || ':小计', a.vhrAddCode, a.vhrBuyerName"
-        ", a.vhrBuyerCardCode, null, null, null, null, ") +
-                        merged.arg(QStringLiteral("decSaleTotal")) + QStringLiteral(", null, ") +
-                        merged.arg(QStringLiteral("decDiscountTotal")) + QStringLiteral(", ") +
-                        merged.arg(QStringLiteral("decPreferentialMoney"));
+    QString subtotals =
+        QStringLiteral(
+            "select -1, '前台', a.dtmFillDate, a.vhrBillCode || ':小计', a.vhrAddCode, a.vhrBuyerName"
+            ", a.vhrBuyerCardCode, null, null, null, null, ") +
+        merged.arg(QStringLiteral("decSaleTotal")) + QStringLiteral(", null, ") +
+        merged.arg(QStringLiteral("decDiscountTotal")) + QStringLiteral(", ") +
+        merged.arg(QStringLiteral("decPreferentialMoney"));
     for (const RevenuePayColumn& c : kRevenuePayColumns) {
         entries += QStringLiteral(", null as %1").arg(QLatin1String(c.field));
         subtotals += QStringLiteral(", ") + revenuePaySum(c);
     }
-    entries += QStringLiteral(", null as SaveAccountMoney, null as SaveFundMoney, null as Withdrawal"
-                              ", b.vhrEmployeeName as OpMan, a.vhrBillCode as SortCode, a.intID as SortBill"
-                              " from Sale_Bill a left join Sale_BillEntry b on a.intID = b.intBillID where ") +
-               TSaleReports::LiveBill() + QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]");
+    entries +=
+        QStringLiteral(", null as SaveAccountMoney, null as SaveFundMoney, null as Withdrawal"
+                       ", b.vhrEmployeeName as OpMan, a.vhrBillCode as SortCode, a.intID as SortBill"
+                       " from Sale_Bill a left join Sale_BillEntry b on a.intID = b.intBillID where ") +
+        TSaleReports::LiveBill() + QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]");
     subtotals += QStringLiteral(", null, null, null, '', a.vhrBillCode, a.intID") + revenueSaleWhere();
     // Each bill's subtotal row follows its entries.
     return QStringLiteral("select * from (") + entries + QStringLiteral(" union all ") + subtotals +
@@ -259,10 +269,12 @@ void TRevenueReports::FillEntries(const QAbstractItemModel* saleRows, const QStr
             table,
             {{QStringLiteral("DataTypeID"), int(TopUpRow)},
              {QStringLiteral("DataTypeName"), QStringLiteral("存款")},
-             {QStringLiteral("Time"), DbTime::fromText(TStrTools::GetNameValue(row, QStringLiteral("dtmCreateTime")))},
+             {QStringLiteral("Time"),
+              DbTime::fromText(TStrTools::GetNameValue(row, QStringLiteral("dtmCreateTime")))},
              {QStringLiteral("BillCode"), TStrTools::GetNameValue(row, QStringLiteral("vhrCode"))},
              {QStringLiteral("MemberName"), TStrTools::GetNameValue(row, QStringLiteral("vhrMemberName"))},
-             {QStringLiteral("MemberCardNO"), TStrTools::GetNameValue(row, QStringLiteral("vhrMemberCardNO"))},
+             {QStringLiteral("MemberCardNO"),
+              TStrTools::GetNameValue(row, QStringLiteral("vhrMemberCardNO"))},
              {QStringLiteral("Cash"), number(row, "现金收入")},
              {QStringLiteral("TicketMoney"), number(row, "优惠券")},
              {QStringLiteral("BankMoney"), number(row, "银行卡")},
@@ -278,7 +290,8 @@ void TRevenueReports::FillEntries(const QAbstractItemModel* saleRows, const QStr
             table,
             {{QStringLiteral("DataTypeID"), int(WithdrawalRow)},
              {QStringLiteral("DataTypeName"), QStringLiteral("取款")},
-             {QStringLiteral("Time"), DbTime::fromText(TStrTools::GetNameValue(row, QStringLiteral("dtmTime")))},
+             {QStringLiteral("Time"),
+              DbTime::fromText(TStrTools::GetNameValue(row, QStringLiteral("dtmTime")))},
              {QStringLiteral("BillCode"), TStrTools::GetNameValue(row, QStringLiteral("vhrBillCode"))},
              {QStringLiteral("MemberName"), TStrTools::GetNameValue(row, QStringLiteral("vhrMemberName"))},
              {QStringLiteral("MemberCardNO"), TStrTools::GetNameValue(row, QStringLiteral("vhrCardNO"))},
@@ -331,7 +344,8 @@ void TRevenueReports::FillSaleDayChart(const QAbstractItemModel* saleDays, QStan
     for (int row = 0; row < saleDays->rowCount(); ++row) {
         QVariantMap values;
         for (const QString& field : fields) {
-            const QVariant v = saleDays->index(row, DataSetFields::fieldIndex(saleDays, field)).data(Qt::EditRole);
+            const QVariant v =
+                saleDays->index(row, DataSetFields::fieldIndex(saleDays, field)).data(Qt::EditRole);
             if (field == fields.first())
                 values.insert(field, QDateTime(revenueDate(v), QTime(0, 0)));
             else
@@ -350,7 +364,8 @@ void TRevenueReports::FillDays(const QAbstractItemModel* saleDays, const QString
         for (int row = 0; row < saleDays->rowCount(); ++row) {
             const int dayRow = revenueDayRow(table, revenueDate(saleDays->index(row, dateColumn).data()));
             for (std::size_t i = 0; i < std::size(kRevenuePayColumns); ++i) {
-                const int column = DataSetFields::fieldIndex(saleDays, QString::fromUtf8(kRevenuePayColumns[i].name));
+                const int column =
+                    DataSetFields::fieldIndex(saleDays, QString::fromUtf8(kRevenuePayColumns[i].name));
                 addToRevenueCell(table, dayRow, QLatin1String(kRevenueDayFields[i]),
                                  saleDays->index(row, column).data(Qt::EditRole));
             }
@@ -363,17 +378,19 @@ void TRevenueReports::FillDays(const QAbstractItemModel* saleDays, const QString
     QStringList list;
     TDM_Model_Member::ListTopUpTotalsByDate(listCondition, list);
     for (const QString& row : std::as_const(list)) {
-        const int dayRow = revenueDayRow(table, revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期"))));
+        const int dayRow =
+            revenueDayRow(table, revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期"))));
         const std::pair<const char*, const char*> columns[] = {
-            {"现金收入", "Money_Cash"},        {"优惠券", "Money_Ticket"}, {"银行卡", "Money_BankCard"},
-            {"会员挂账", "Money_MemberCredit"}, {"免单", "Money_Free"},    {"充值金额", "SaveMoney"},
+            {"现金收入", "Money_Cash"},         {"优惠券", "Money_Ticket"}, {"银行卡", "Money_BankCard"},
+            {"会员挂账", "Money_MemberCredit"}, {"免单", "Money_Free"},     {"充值金额", "SaveMoney"},
             {"实收金额", "SaveMoney_Fund"}};
         for (const auto& [name, field] : columns)
             addToRevenueCell(table, dayRow, QLatin1String(field), number(row, name));
     }
     TDM_Model_Member::ListWithdrawalTotalsByDate(listCondition, list);
     for (const QString& row : std::as_const(list)) {
-        const int dayRow = revenueDayRow(table, revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期"))));
+        const int dayRow =
+            revenueDayRow(table, revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期"))));
         addToRevenueCell(table, dayRow, QStringLiteral("WithdrawalMoney"), number(row, "取款金额"));
     }
 }

@@ -15,8 +15,9 @@ QString payModeSum(const QString& value, int payMode, const QString& name)
 // The payment columns the bill reports take from the sub-query "b".
 QString billPaymentColumns()
 {
-    return QStringLiteral(", b.现金实收, b.现金找零, b.现金, b.会员储值卡, b.积分冲减, b.次卡, b.优惠券, b.银行卡"
-                          ", b.会员挂账, b.免单, b.计次结算账户额, b.计次结算实收额, b.积分");
+    return QStringLiteral(
+        ", b.现金实收, b.现金找零, b.现金, b.会员储值卡, b.积分冲减, b.次卡, b.优惠券, b.银行卡"
+        ", b.会员挂账, b.免单, b.计次结算账户额, b.计次结算实收额, b.积分");
 }
 
 } // namespace
@@ -28,7 +29,8 @@ QString TSaleReports::LiveBill()
 
 QString TSaleReports::UnmergedTotal(const QString& column)
 {
-    return QStringLiteral("(case when a.intParentBillID is null or a.intParentBillID = 0 then a.%1 else 0 end)")
+    return QStringLiteral(
+               "(case when a.intParentBillID is null or a.intParentBillID = 0 then a.%1 else 0 end)")
         .arg(column);
 }
 
@@ -59,20 +61,23 @@ QString TSaleReports::PaymentSql(bool timesAsDecimal)
 
 QString TSaleReports::BillTotalSql()
 {
-    return QStringLiteral("select a.vhrBillCode, a.vhrAddCode, a.vhrBuyerCode, a.vhrBuyerName, a.vhrBuyerCardCode, ") +
+    return QStringLiteral(
+               "select a.vhrBillCode, a.vhrAddCode, a.vhrBuyerCode, a.vhrBuyerName, a.vhrBuyerCardCode, ") +
            UnmergedTotal(QStringLiteral("decSaleTotal")) + QStringLiteral(" as decSaleTotal, ") +
            UnmergedTotal(QStringLiteral("decDiscountTotal")) + QStringLiteral(" as decDiscountTotal, ") +
-           UnmergedTotal(QStringLiteral("decPreferentialMoney")) + QStringLiteral(" as decPreferentialMoney") +
-           billPaymentColumns() + QStringLiteral(", a.intID, a.intBuyerSex from Sale_Bill a left join (") +
-           PaymentSql(true) + QStringLiteral(") b on a.intID = b.intBillID where ") + LiveBill() +
+           UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
+           QStringLiteral(" as decPreferentialMoney") + billPaymentColumns() +
+           QStringLiteral(", a.intID, a.intBuyerSex from Sale_Bill a left join (") + PaymentSql(true) +
+           QStringLiteral(") b on a.intID = b.intBillID where ") + LiveBill() +
            QStringLiteral("[sLookUp] order by a.intID");
 }
 
 QString TSaleReports::BillTotalByDaySql()
 {
     const auto entrySum = [](const char* column, int itemType, const char* name) {
-        return QStringLiteral(", (select sum(%1) from Sale_BillEntry where intBillID = a.intID and intItemType = %2)"
-                              " as %3")
+        return QStringLiteral(
+                   ", (select sum(%1) from Sale_BillEntry where intBillID = a.intID and intItemType = %2)"
+                   " as %3")
             .arg(QLatin1String(column))
             .arg(itemType)
             .arg(QString::fromUtf8(name));
@@ -80,7 +85,8 @@ QString TSaleReports::BillTotalByDaySql()
     QString inner = QStringLiteral("select a.intID, ") + SqlDates::DateOf(QStringLiteral("a.dtmFillDate")) +
                     QStringLiteral(" as dtmFillDate, ") + UnmergedTotal(QStringLiteral("decSaleTotal")) +
                     QStringLiteral(" as decSaleTotal, ") + UnmergedTotal(QStringLiteral("decDiscountTotal")) +
-                    QStringLiteral(" as decDiscountTotal, ") + UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
+                    QStringLiteral(" as decDiscountTotal, ") +
+                    UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
                     QStringLiteral(" as decPreferentialMoney");
     inner += entrySum("decTotal", 1, "服务消费合计");
     inner += entrySum("decDiscountTotal", 1, "服务折后合计");
@@ -91,26 +97,42 @@ QString TSaleReports::BillTotalByDaySql()
              QStringLiteral(") b on a.intID = b.intBillID where ") + LiveBill() + QStringLiteral("[sLookUp]");
 
     QString sql = QStringLiteral("select dtmFillDate");
-    for (const char* column : {"现金", "会员储值卡", "积分冲减", "次卡", "优惠券", "银行卡", "会员挂账", "免单",
-                               "计次结算账户额", "计次结算实收额", "积分", "decSaleTotal", "decDiscountTotal",
-                               "服务消费合计", "服务折后合计", "产品消费合计", "产品折后合计",
-                               "decPreferentialMoney", "现金实收", "现金找零"}) {
+    for (const char* column : {"现金",
+                               "会员储值卡",
+                               "积分冲减",
+                               "次卡",
+                               "优惠券",
+                               "银行卡",
+                               "会员挂账",
+                               "免单",
+                               "计次结算账户额",
+                               "计次结算实收额",
+                               "积分",
+                               "decSaleTotal",
+                               "decDiscountTotal",
+                               "服务消费合计",
+                               "服务折后合计",
+                               "产品消费合计",
+                               "产品折后合计",
+                               "decPreferentialMoney",
+                               "现金实收",
+                               "现金找零"}) {
         const QString name = QString::fromUtf8(column);
         sql += QStringLiteral(", sum(w.%1) as %1").arg(name);
     }
-    sql += QStringLiteral(" from (") + inner + QStringLiteral(") w group by dtmFillDate order by dtmFillDate");
+    sql +=
+        QStringLiteral(" from (") + inner + QStringLiteral(") w group by dtmFillDate order by dtmFillDate");
     return sql;
 }
 
 QString TSaleReports::ItemTotalSql()
 {
     // Entries of settled live bills; a bill without entries has no row.
-    return QStringLiteral(
-               "select case when b.intItemType = 1 then b.vhrItemName else '' end as 服务项目"
-               ", case when b.intItemType = 2 then b.vhrItemName else '' end as 销售产品"
-               ", b.vhrItemType as 分类, sum(b.decAmount) as 数量, sum(b.decTotal) as 金额"
-               ", sum(b.decDiscountTotal) as 折后金额, b.intItemID"
-               " from Sale_Bill a join Sale_BillEntry b on a.intID = b.intBillID where ") +
+    return QStringLiteral("select case when b.intItemType = 1 then b.vhrItemName else '' end as 服务项目"
+                          ", case when b.intItemType = 2 then b.vhrItemName else '' end as 销售产品"
+                          ", b.vhrItemType as 分类, sum(b.decAmount) as 数量, sum(b.decTotal) as 金额"
+                          ", sum(b.decDiscountTotal) as 折后金额, b.intItemID"
+                          " from Sale_Bill a join Sale_BillEntry b on a.intID = b.intBillID where ") +
            LiveBill() +
            QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]"
                           " group by b.intItemID, 服务项目, 销售产品, b.vhrItemType");

@@ -43,12 +43,13 @@ struct BillSpec
 
 int newBill(const BillSpec& b)
 {
-    return insertRow("insert into Sale_Bill (vhrBillCode, vhrAddCode, vhrBuyerName, dtmFillDate, decSaleTotal,"
-                     " decDiscountTotal, decPreferentialMoney, intIsAccount, intBackOut, intParentBillID,"
-                     " intBuyerSex, intAccountManID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {b.code, QString(b.code + "A"), QStringLiteral("顾客") + b.code, b.fillDate, b.sale,
-                      b.discounted, b.preferential, b.settled, b.voided, b.parent ? QVariant(b.parent) : QVariant(),
-                      b.sex ? QVariant(b.sex) : QVariant(), b.accountMan});
+    return insertRow(
+        "insert into Sale_Bill (vhrBillCode, vhrAddCode, vhrBuyerName, dtmFillDate, decSaleTotal,"
+        " decDiscountTotal, decPreferentialMoney, intIsAccount, intBackOut, intParentBillID,"
+        " intBuyerSex, intAccountManID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {b.code, QString(b.code + "A"), QStringLiteral("顾客") + b.code, b.fillDate, b.sale, b.discounted,
+         b.preferential, b.settled, b.voided, b.parent ? QVariant(b.parent) : QVariant(),
+         b.sex ? QVariant(b.sex) : QVariant(), b.accountMan});
 }
 
 // A sale payment line; cash lines carry the money tendered.
@@ -63,21 +64,24 @@ void pay(int bill, int mode, double money, double cash = 0, double cent = 0, int
 void entry(int bill, int itemId, int type, const QString& name, const QString& category, double amount,
            double total, double discounted)
 {
-    insertRow("insert into Sale_BillEntry (intBillID, intItemID, intItemType, vhrItemName, vhrItemType, decAmount,"
-              " decPrice, decTotal, decDiscount, decDiscountTotal, vhrEmployeeName) values"
-              " (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, '小王')",
-              {bill, itemId, type, name, category, amount, total / amount, total, discounted});
+    insertRow(
+        "insert into Sale_BillEntry (intBillID, intItemID, intItemType, vhrItemName, vhrItemType, decAmount,"
+        " decPrice, decTotal, decDiscount, decDiscountTotal, vhrEmployeeName) values"
+        " (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, '小王')",
+        {bill, itemId, type, name, category, amount, total / amount, total, discounted});
 }
 
 int topUp(const QString& time, double paid, double credited, double cash, int creator = 5)
 {
-    const int id = insertRow("insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType,"
-                             " decFUNDMoney, decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
-                             " values (printf('C%05d', (select coalesce(max(intID), 0) + 1 from SaveMoneyBill)),"
-                             " 'K001', '会员甲', 1, ?, ?, ?, ?, '收银员')",
-                             {paid, credited, time, creator});
-    insertRow("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney) values (2, ?, 1, ?)",
-              {id, cash});
+    const int id =
+        insertRow("insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType,"
+                  " decFUNDMoney, decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
+                  " values (printf('C%05d', (select coalesce(max(intID), 0) + 1 from SaveMoneyBill)),"
+                  " 'K001', '会员甲', 1, ?, ?, ?, ?, '收银员')",
+                  {paid, credited, time, creator});
+    insertRow(
+        "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney) values (2, ?, 1, ?)",
+        {id, cash});
     return id;
 }
 
@@ -150,7 +154,8 @@ void tst_SaleReports::cleanup()
     m_home.reset();
 }
 
-QSqlQueryModel* tst_SaleReports::open(const QString& templ, TReportSqlMode mode, const TReportCondition& condition)
+QSqlQueryModel* tst_SaleReports::open(const QString& templ, TReportSqlMode mode,
+                                      const TReportCondition& condition)
 {
     TReportSql::Open(m_model.get(), TReportSql::Build(templ, mode, condition.Text()), condition.Values(),
                      DMSys->Connection());
@@ -181,15 +186,27 @@ void tst_SaleReports::billRowSplitsPaymentByPayMode()
         double value;
     };
     const Expect expected[] = {
-        {0, "现金实收", 120}, {0, "现金找零", 20},   {0, "现金", 100},          {0, "会员储值卡", 30},
-        {0, "积分冲减", 10},  {0, "次卡", 2},        {0, "计次结算账户额", 8},  {0, "计次结算实收额", 6},
-        {0, "积分", 12},      {0, "decSaleTotal", 150}, {0, "decPreferentialMoney", 10},
+        {0, "现金实收", 120},
+        {0, "现金找零", 20},
+        {0, "现金", 100},
+        {0, "会员储值卡", 30},
+        {0, "积分冲减", 10},
+        {0, "次卡", 2},
+        {0, "计次结算账户额", 8},
+        {0, "计次结算实收额", 6},
+        {0, "积分", 12},
+        {0, "decSaleTotal", 150},
+        {0, "decPreferentialMoney", 10},
         // The merged bill: totals 0, its own payment kept.
-        {1, "decSaleTotal", 0}, {1, "decDiscountTotal", 0}, {1, "decPreferentialMoney", 0}, {1, "银行卡", 70},
+        {1, "decSaleTotal", 0},
+        {1, "decDiscountTotal", 0},
+        {1, "decPreferentialMoney", 0},
+        {1, "银行卡", 70},
     };
     for (const Expect& e : expected)
         QVERIFY2(qFuzzyCompare(1 + num(rows, e.row, e.field), 1 + e.value),
-                 qPrintable(QStringLiteral("%1 row %2: %3").arg(e.field).arg(e.row).arg(num(rows, e.row, e.field))));
+                 qPrintable(
+                     QStringLiteral("%1 row %2: %3").arg(e.field).arg(e.row).arg(num(rows, e.row, e.field))));
     // A bill without payment lines has empty payment columns.
     QVERIFY(cell(rows, 2, "现金").isNull());
 }
@@ -242,14 +259,17 @@ void tst_SaleReports::dailyRowsEqualTheBillRowsOfTheirDay()
     TSaleReports::AppendBillDates(condition, QDate(2024, 3, 5), QDate(2024, 3, 6));
     TSaleReports::AppendSettleState(condition, TSaleReports::AnySettleState);
     QSqlQueryModel bills;
-    TReportSql::Open(&bills, TReportSql::Build(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, condition.Text()),
-                     condition.Values(),
-                     DMSys->Connection());
+    TReportSql::Open(
+        &bills, TReportSql::Build(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, condition.Text()),
+        condition.Values(), DMSys->Connection());
     const QSqlQueryModel* days = open(TSaleReports::BillTotalByDaySql(), TReportSqlMode::LookUp, condition);
     QCOMPARE(columnTexts(days, "dtmFillDate"), (QStringList{"2024-03-05", "2024-03-06"}));
-    const QStringList shared{"decSaleTotal", "decDiscountTotal", "decPreferentialMoney", "现金实收", "现金找零",
-                             "现金", "会员储值卡", "积分冲减", "次卡", "优惠券", "银行卡", "会员挂账", "免单",
-                             "计次结算账户额", "计次结算实收额", "积分"};
+    const QStringList shared{"decSaleTotal", "decDiscountTotal", "decPreferentialMoney",
+                             "现金实收",     "现金找零",         "现金",
+                             "会员储值卡",   "积分冲减",         "次卡",
+                             "优惠券",       "银行卡",           "会员挂账",
+                             "免单",         "计次结算账户额",   "计次结算实收额",
+                             "积分"};
     for (int day = 0; day < days->rowCount(); ++day) {
         const QString date = cell(days, day, "dtmFillDate").toString();
         for (const QString& field : shared) {
@@ -288,7 +308,8 @@ void tst_SaleReports::itemRowsNameOneColumn()
     const QSqlQueryModel* rows = open(TSaleReports::ItemTotalSql(), TReportSqlMode::LookUp, condition);
     QCOMPARE(rows->rowCount(), 2);
     for (int r = 0; r < rows->rowCount(); ++r)
-        QVERIFY(cell(rows, r, "服务项目").toString().isEmpty() != cell(rows, r, "销售产品").toString().isEmpty());
+        QVERIFY(cell(rows, r, "服务项目").toString().isEmpty() !=
+                cell(rows, r, "销售产品").toString().isEmpty());
     const int service = columnTexts(rows, "服务项目").indexOf("护理");
     QCOMPARE(columnTexts(rows, "销售产品").at(1 - service), QStringLiteral("护理"));
     QCOMPARE(num(rows, service, "数量"), 3.0);
@@ -356,10 +377,11 @@ void tst_SaleReports::revenueNothingFoundHasNoTotals()
     TRevenueReports::AppendSaleCondition(condition, QDate(2024, 3, 5), QDate(2024, 3, 5), 0);
     std::unique_ptr<QStandardItemModel> table(MemoryTable::Create(TRevenueReports::EntryFields()));
     MemoryTable::Append(table.get(), {{"DataTypeID", 0}}); // the last result goes
-    TRevenueReports::FillEntries(open(TRevenueReports::EntrySql(), TReportSqlMode::LookUp, condition),
-                                 TRevenueReports::ListCondition(QDateTime(QDate(2024, 3, 5), QTime(0, 0)),
-                                                                QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)), 0),
-                                 table.get());
+    TRevenueReports::FillEntries(
+        open(TRevenueReports::EntrySql(), TReportSqlMode::LookUp, condition),
+        TRevenueReports::ListCondition(QDateTime(QDate(2024, 3, 5), QTime(0, 0)),
+                                       QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)), 0),
+        table.get());
     QCOMPARE(table->rowCount(), 0);
 }
 
@@ -369,9 +391,12 @@ void tst_SaleReports::cardMoneyBounds_data()
     QTest::addColumn<bool>("useWorkday");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
-    QTest::newRow("workday 03:00") << QTime(3, 0) << true << "2024-03-05 03:00:00" << "2024-03-07 02:59:59";
-    QTest::newRow("box off") << QTime(3, 0) << false << "2024-03-05 00:00:00" << "2024-03-06 23:59:59";
-    QTest::newRow("midnight") << QTime(0, 0) << true << "2024-03-05 00:00:00" << "2024-03-06 23:59:59";
+    QTest::newRow("workday 03:00") << QTime(3, 0) << true << "2024-03-05 03:00:00"
+                                   << "2024-03-07 02:59:59";
+    QTest::newRow("box off") << QTime(3, 0) << false << "2024-03-05 00:00:00"
+                             << "2024-03-06 23:59:59";
+    QTest::newRow("midnight") << QTime(0, 0) << true << "2024-03-05 00:00:00"
+                              << "2024-03-06 23:59:59";
 }
 
 void tst_SaleReports::cardMoneyBounds()

@@ -9,24 +9,24 @@
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/GridFooter.h"
+#include "reports/ui/ReportColumns.h"
 #include "reports/ui/frmDrawChart.h"
 #include "reports/ui/frmRB_Revenue.h"
 #include "reports/ui/frmRB_SaleBillTotal.h"
 #include "reports/ui/frmRB_SaleItemTotal.h"
-#include "reports/ui/ReportColumns.h"
 #include "sales/DM_Sale.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
 #include <QBarSeries>
 #include <QChart>
-#include <QLineSeries>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
@@ -49,11 +49,12 @@ int addSaleRow(const QString& sql, const QVariantList& values)
 int saleBill(const QString& code, const QString& date, double total, int settled, int sex, int accountMan,
              int voided = 0)
 {
-    return addSaleRow("insert into Sale_Bill (vhrBillCode, vhrAddCode, vhrBuyerCode, vhrBuyerName, dtmFillDate,"
-                      " decSaleTotal, decDiscountTotal, decPreferentialMoney, intIsAccount, intBackOut, intBuyerSex,"
-                      " intAccountManID) values (?, ?, 'M01', '顾客', ?, ?, ?, 0, ?, ?, ?, ?)",
-                      {code, code.right(2), date, total, total, settled, voided, sex ? QVariant(sex) : QVariant(),
-                       accountMan});
+    return addSaleRow(
+        "insert into Sale_Bill (vhrBillCode, vhrAddCode, vhrBuyerCode, vhrBuyerName, dtmFillDate,"
+        " decSaleTotal, decDiscountTotal, decPreferentialMoney, intIsAccount, intBackOut, intBuyerSex,"
+        " intAccountManID) values (?, ?, 'M01', '顾客', ?, ?, ?, 0, ?, ?, ?, ?)",
+        {code, code.right(2), date, total, total, settled, voided, sex ? QVariant(sex) : QVariant(),
+         accountMan});
 }
 
 void salePay(int bill, int mode, double money, double cash = 0)
@@ -65,10 +66,11 @@ void salePay(int bill, int mode, double money, double cash = 0)
 
 void saleEntry(int bill, int itemId, int type, const QString& name, const QString& category, double total)
 {
-    addSaleRow("insert into Sale_BillEntry (intBillID, intItemID, intItemType, vhrItemName, vhrItemType, decAmount,"
-               " decPrice, decTotal, decDiscount, decDiscountTotal, vhrEmployeeName)"
-               " values (?, ?, ?, ?, ?, 1, ?, ?, 1, ?, '小李')",
-               {bill, itemId, type, name, category, total, total, total});
+    addSaleRow(
+        "insert into Sale_BillEntry (intBillID, intItemID, intItemType, vhrItemName, vhrItemType, decAmount,"
+        " decPrice, decTotal, decDiscount, decDiscountTotal, vhrEmployeeName)"
+        " values (?, ?, ?, ?, ?, 1, ?, ?, 1, ?, '小李')",
+        {bill, itemId, type, name, category, total, total, total});
 }
 
 void shot(QWidget* w, const QString& name)
@@ -80,7 +82,9 @@ void shot(QWidget* w, const QString& name)
 
 QString headerTitle(const QTableView* grid, const QString& field)
 {
-    return grid->model()->headerData(DataSetFields::fieldIndex(grid->model(), field), Qt::Horizontal).toString();
+    return grid->model()
+        ->headerData(DataSetFields::fieldIndex(grid->model(), field), Qt::Horizontal)
+        .toString();
 }
 
 QStringList visibleTitles(const QTableView* grid)
@@ -168,9 +172,9 @@ void tst_frmRB_SaleReports::seed()
     saleEntry(b, 1, 1, "洗剪吹", "美发", 80);
     const int c = saleBill("B0003", today + " 12:00:00", 45, 1, 0, 11);
     salePay(c, 1, 45, 50);
-    saleEntry(c, 2, 1, "洗发水", "美发", 45); // the product's name as a service
-    saleBill("B0004", today + " 13:00:00", 30, 0, 1, 12);             // not settled
-    saleBill("B0005", today + " 14:00:00", 999, 1, 1, 12, 1);         // voided
+    saleEntry(c, 2, 1, "洗发水", "美发", 45);                 // the product's name as a service
+    saleBill("B0004", today + " 13:00:00", 30, 0, 1, 12);     // not settled
+    saleBill("B0005", today + " 14:00:00", 999, 1, 1, 12, 1); // voided
     const int d = saleBill("B0006", yesterday + " 15:00:00", 66, 1, 2, 12);
     salePay(d, 1, 66, 66);
     saleEntry(d, 3, 1, "烫发", "美发", 66);
@@ -202,10 +206,11 @@ void tst_frmRB_SaleReports::billSummaryFootersAndConditions()
     QCOMPARE(report.Footer()->Text("现金"), QStringLiteral("¥145.00"));
     QCOMPARE(report.Footer()->Text("次卡"), QStringLiteral("0.00"));
     QCOMPARE(visibleTitles(report.Grid()).mid(0, 11),
-             (QStringList{"单据号", "附加号", "顾客编码", "顾客姓名", "会员卡号", "消费合计", "折后合计", "优惠金额",
-                          "现金实收", "现金找零", "现金收入"}));
+             (QStringList{"单据号", "附加号", "顾客编码", "顾客姓名", "会员卡号", "消费合计", "折后合计",
+                          "优惠金额", "现金实收", "现金找零", "现金收入"}));
     QCOMPARE(headerTitle(report.Grid(), "计次结算账户额"), QStringLiteral("计次结算|账户额"));
-    QCOMPARE(shown(report.Grid(), 0, report.ReportQuery()->record().indexOf("现金实收")), QStringLiteral("120.00"));
+    QCOMPARE(shown(report.Grid(), 0, report.ReportQuery()->record().indexOf("现金实收")),
+             QStringLiteral("120.00"));
     shot(&report, "frmRB_SaleBillTotal");
 
     // Unsettled bills, and the operator's condition.
@@ -312,17 +317,19 @@ void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()
     types.rb3->click();
     types.FindButton()->click();
     QCOMPARE(types.ReportQuery()->rowCount(), 2);
-    QCOMPARE(visibleTitles(types.Grid()), (QStringList{"服务项目分类", "销售产品分类", "数量", "金额", "折后金额"}));
+    QCOMPARE(visibleTitles(types.Grid()),
+             (QStringList{"服务项目分类", "销售产品分类", "数量", "金额", "折后金额"}));
     shot(&types, "frmRB_SaleItemTypeTotal");
 }
 
 void tst_frmRB_SaleReports::revenueDetailWindow()
 {
     seed();
-    TestSql::exec("insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType, decFUNDMoney,"
-                  " decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
-                  " values ('C00001', 'K001', '会员甲', 1, 500, 600, ?, 12, '收银员')",
-                  {QDate::currentDate().toString("yyyy-MM-dd") + " 09:00:00"});
+    TestSql::exec(
+        "insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType, decFUNDMoney,"
+        " decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
+        " values ('C00001', 'K001', '会员甲', 1, 500, 600, ?, 12, '收银员')",
+        {QDate::currentDate().toString("yyyy-MM-dd") + " 09:00:00"});
     TfrmRB_RevenueEntry report;
     report.show();
     QVERIFY(QTest::qWaitForWindowExposed(&report));
@@ -351,15 +358,21 @@ void tst_frmRB_SaleReports::revenueDetailWindow()
     report.C_BillDate_E->setDate(QDate::currentDate().addDays(5));
     report.FindButton()->click();
     QCOMPARE(rows->rowCount(), 0); // nothing: no total rows either
+
+    report.C_BillDate_B->setDate(report.C_BillDate_B->minimumDate());
+    report.FindButton()->click();
+    QCOMPARE(m_boxes->messages, QStringList{"请输入日期"});
+    QCOMPARE(report.ConditionLine(), QString());
 }
 
 void tst_frmRB_SaleReports::revenueDailyWindowAndChart()
 {
     seed();
-    TestSql::exec("insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType, decFUNDMoney,"
-                  " decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
-                  " values ('C00001', 'K001', '会员甲', 1, 500, 600, ?, 12, '收银员')",
-                  {QDate::currentDate().addDays(-2).toString("yyyy-MM-dd") + " 09:00:00"});
+    TestSql::exec(
+        "insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType, decFUNDMoney,"
+        " decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
+        " values ('C00001', 'K001', '会员甲', 1, 500, 600, ?, 12, '收银员')",
+        {QDate::currentDate().addDays(-2).toString("yyyy-MM-dd") + " 09:00:00"});
     TfrmRB_RevenueTotal report;
     report.show();
     QVERIFY(QTest::qWaitForWindowExposed(&report));

@@ -12,8 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
@@ -31,7 +31,8 @@ TfrmRB_RevenueFilter::TfrmRB_RevenueFilter(QWidget* parent) : TfrmReportBase(par
     C_Operator = ReportFilters::NewOperatorList(FilterBox(), QStringLiteral("C_Operator"));
     ReportFilters::AddLabelled(layout, QStringLiteral("操作员"), C_Operator);
     // On two lines: the panel is narrow.
-    C_WorkdayBeginTime_Use = new QCheckBox(QStringLiteral("查询存取款时,\n启用工作日开始\n时间"), FilterBox());
+    C_WorkdayBeginTime_Use =
+        new QCheckBox(QStringLiteral("查询存取款时,\n启用工作日开始\n时间"), FilterBox());
     C_WorkdayBeginTime_Use->setObjectName(QStringLiteral("C_WorkdayBeginTime_Use"));
     C_WorkdayBeginTime_Use->setChecked(true);
     layout->addWidget(C_WorkdayBeginTime_Use);
@@ -53,8 +54,8 @@ void TfrmRB_RevenueFilter::btnFindClick()
     const qintptr user = ReportFilters::ChosenOperator(C_Operator);
     TRevenueReports::AppendSaleCondition(Condition(), first, last, user);
     m_listCondition = TRevenueReports::ListCondition(start, end, user);
-    QString line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) + QStringLiteral(" 到 ") +
-                   ReportFilters::DateText(C_BillDate_E);
+    QString line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) +
+                   QStringLiteral(" 到 ") + ReportFilters::DateText(C_BillDate_E);
     if (user > 0)
         line += QStringLiteral(" 制单人:") + C_Operator->currentText();
     SetConditionLine(line);
@@ -97,34 +98,35 @@ void TfrmRB_RevenueEntry::RunQuery()
     TRevenueReports::FillEntries(ReportQuery(), ListCondition(), m_result);
     ShowMemoryResult(m_result);
     using C = TReportColumn;
-    ApplyReportColumns(Grid(), {{QStringLiteral("DataTypeName"), QStringLiteral("类型"), C::Text, true},
-                                {QStringLiteral("Time"), QStringLiteral("日期"), C::Date, true},
-                                {QStringLiteral("BillCode"), QStringLiteral("单据号")},
-                                {QStringLiteral("AddCode"), QStringLiteral("附加号"), C::Text, true},
-                                {QStringLiteral("MemberName"), QStringLiteral("顾客"), C::Text, true},
-                                {QStringLiteral("MemberCardNO"), QStringLiteral("会员卡号"), C::Text, true},
-                                {QStringLiteral("SItem"), QStringLiteral("服务项目"), C::Text, true},
-                                {QStringLiteral("PItem"), QStringLiteral("销售商品"), C::Text, true},
-                                {QStringLiteral("Amount"), QStringLiteral("数量"), C::Number},
-                                {QStringLiteral("Price"), QStringLiteral("单价"), C::Money},
-                                {QStringLiteral("SaleMoney"), QStringLiteral("金额"), C::Money},
-                                {QStringLiteral("Discount"), QStringLiteral("折扣"), C::Money},
-                                {QStringLiteral("DiscountMoney"), QStringLiteral("折后金额"), C::Money},
-                                {QStringLiteral("PreferentialMoney"), QStringLiteral("优惠金额"), C::Money},
-                                {QStringLiteral("Cash"), QStringLiteral("现金收入"), C::Money},
-                                {QStringLiteral("CardMoney"), QStringLiteral("卡内消费"), C::Money},
-                                {QStringLiteral("JFMoney"), QStringLiteral("积分消费"), C::Money},
-                                {QStringLiteral("TimeCard"), QStringLiteral("次卡消费"), C::Number},
-                                {QStringLiteral("TicketMoney"), QStringLiteral("优惠券"), C::Money},
-                                {QStringLiteral("BankMoney"), QStringLiteral("银行卡"), C::Money},
-                                {QStringLiteral("CreditMoney"), QStringLiteral("会员挂账"), C::Money},
-                                {QStringLiteral("FreeMoney"), QStringLiteral("免单"), C::Money},
-                                {QStringLiteral("NewTimeCardAccountMoney"), QStringLiteral("计次结算|账户额"), C::Money},
-                                {QStringLiteral("NewTimeCardFundMoney"), QStringLiteral("计次结算|实收额"), C::Money},
-                                {QStringLiteral("SaveAccountMoney"), QStringLiteral("充值金额"), C::Money},
-                                {QStringLiteral("SaveFundMoney"), QStringLiteral("充值实收"), C::Money},
-                                {QStringLiteral("Withdrawal"), QStringLiteral("取款金额"), C::Money},
-                                {QStringLiteral("OpMan"), QStringLiteral("员工"), C::Text, true}});
+    ApplyReportColumns(
+        Grid(), {{QStringLiteral("DataTypeName"), QStringLiteral("类型"), C::Text, true},
+                 {QStringLiteral("Time"), QStringLiteral("日期"), C::Date, true},
+                 {QStringLiteral("BillCode"), QStringLiteral("单据号")},
+                 {QStringLiteral("AddCode"), QStringLiteral("附加号"), C::Text, true},
+                 {QStringLiteral("MemberName"), QStringLiteral("顾客"), C::Text, true},
+                 {QStringLiteral("MemberCardNO"), QStringLiteral("会员卡号"), C::Text, true},
+                 {QStringLiteral("SItem"), QStringLiteral("服务项目"), C::Text, true},
+                 {QStringLiteral("PItem"), QStringLiteral("销售商品"), C::Text, true},
+                 {QStringLiteral("Amount"), QStringLiteral("数量"), C::Number},
+                 {QStringLiteral("Price"), QStringLiteral("单价"), C::Money},
+                 {QStringLiteral("SaleMoney"), QStringLiteral("金额"), C::Money},
+                 {QStringLiteral("Discount"), QStringLiteral("折扣"), C::Money},
+                 {QStringLiteral("DiscountMoney"), QStringLiteral("折后金额"), C::Money},
+                 {QStringLiteral("PreferentialMoney"), QStringLiteral("优惠金额"), C::Money},
+                 {QStringLiteral("Cash"), QStringLiteral("现金收入"), C::Money},
+                 {QStringLiteral("CardMoney"), QStringLiteral("卡内消费"), C::Money},
+                 {QStringLiteral("JFMoney"), QStringLiteral("积分消费"), C::Money},
+                 {QStringLiteral("TimeCard"), QStringLiteral("次卡消费"), C::Number},
+                 {QStringLiteral("TicketMoney"), QStringLiteral("优惠券"), C::Money},
+                 {QStringLiteral("BankMoney"), QStringLiteral("银行卡"), C::Money},
+                 {QStringLiteral("CreditMoney"), QStringLiteral("会员挂账"), C::Money},
+                 {QStringLiteral("FreeMoney"), QStringLiteral("免单"), C::Money},
+                 {QStringLiteral("NewTimeCardAccountMoney"), QStringLiteral("计次结算|账户额"), C::Money},
+                 {QStringLiteral("NewTimeCardFundMoney"), QStringLiteral("计次结算|实收额"), C::Money},
+                 {QStringLiteral("SaveAccountMoney"), QStringLiteral("充值金额"), C::Money},
+                 {QStringLiteral("SaveFundMoney"), QStringLiteral("充值实收"), C::Money},
+                 {QStringLiteral("Withdrawal"), QStringLiteral("取款金额"), C::Money},
+                 {QStringLiteral("OpMan"), QStringLiteral("员工"), C::Text, true}});
     if (m_result->rowCount() > 0)
         Grid()->setCurrentIndex(m_result->index(0, 1));
     Grid()->setUpdatesEnabled(true);

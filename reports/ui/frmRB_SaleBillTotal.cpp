@@ -9,8 +9,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
@@ -92,8 +92,8 @@ void TfrmRB_SaleBillFilter::btnFindClick()
         return;
     }
     TSaleReports::AppendBillDates(Condition(), first, last);
-    QString line = QStringLiteral(" 单据日期:从") + ReportFilters::DateText(C_BillDate_B) + QStringLiteral(" 到 ") +
-                   ReportFilters::DateText(C_BillDate_E);
+    QString line = QStringLiteral(" 单据日期:从") + ReportFilters::DateText(C_BillDate_B) +
+                   QStringLiteral(" 到 ") + ReportFilters::DateText(C_BillDate_E);
     QRadioButton* state = rb1->isChecked() ? rb1 : rb2->isChecked() ? rb2 : rb3;
     TSaleReports::AppendSettleState(Condition(), state == rb1   ? TSaleReports::Settled
                                                  : state == rb2 ? TSaleReports::Unsettled

@@ -9,8 +9,8 @@
 #include "reports/ui/ReportFilters.h"
 
 #include <QDateEdit>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
@@ -65,7 +65,8 @@ QString TfrmRB_SaleItemTotalBase::ProductField() const
 
 void TfrmRB_SaleItemTotalBase::FormShow()
 {
-    SetReportTitle(m_byCategory ? QStringLiteral("前台项目、产品分类汇总表") : QStringLiteral("前台项目、产品汇总表"));
+    SetReportTitle(m_byCategory ? QStringLiteral("前台项目、产品分类汇总表")
+                                : QStringLiteral("前台项目、产品汇总表"));
     TfrmReportBase::FormShow();
     rb1Click();
 }
@@ -99,8 +100,8 @@ void TfrmRB_SaleItemTotalBase::btnFindClick()
         return;
     }
     TSaleReports::AppendBillDates(Condition(), first, last);
-    QString line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) + QStringLiteral(" 到 ") +
-                   ReportFilters::DateText(C_BillDate_E);
+    QString line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) +
+                   QStringLiteral(" 到 ") + ReportFilters::DateText(C_BillDate_E);
     if (rb1->isChecked()) {
         TSaleReports::AppendItemKind(Condition(), TSaleReports::ServiceItems);
         line += QStringLiteral(" 类型:服务项目");
