@@ -5,7 +5,7 @@
 namespace {
 
 // The per-pay-mode sums of a bill's sale payment lines.
-QString payModeSum(const QString& value, int payMode, const QString& name)
+QString saleReportPayModeSum(const QString& value, int payMode, const QString& name)
 {
     return QStringLiteral(", sum(case when intPayMode = %1 then %2 else 0 end) as %3")
         .arg(payMode)
@@ -13,7 +13,7 @@ QString payModeSum(const QString& value, int payMode, const QString& name)
 }
 
 // The payment columns the bill reports take from the sub-query "b".
-QString billPaymentColumns()
+QString saleReportBillPayColumns()
 {
     return QStringLiteral(
         ", b.现金实收, b.现金找零, b.现金, b.会员储值卡, b.积分冲减, b.次卡, b.优惠券, b.银行卡"
@@ -37,21 +37,21 @@ QString TSaleReports::UnmergedTotal(const QString& column)
 QString TSaleReports::PaymentSql(bool timesAsDecimal)
 {
     QString sql = QStringLiteral("select intBillID");
-    sql += payModeSum(QStringLiteral("decCashMoney"), 1, QStringLiteral("现金实收"));
-    sql += payModeSum(QStringLiteral("decCashMoney - decPayMoney"), 1, QStringLiteral("现金找零"));
-    sql += payModeSum(QStringLiteral("decPayMoney"), 1, QStringLiteral("现金"));
-    sql += payModeSum(QStringLiteral("decPayMoney"), 2, QStringLiteral("会员储值卡"));
-    sql += payModeSum(QStringLiteral("decCentDesc"), 3, QStringLiteral("积分冲减"));
+    sql += saleReportPayModeSum(QStringLiteral("decCashMoney"), 1, QStringLiteral("现金实收"));
+    sql += saleReportPayModeSum(QStringLiteral("decCashMoney - decPayMoney"), 1, QStringLiteral("现金找零"));
+    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 1, QStringLiteral("现金"));
+    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 2, QStringLiteral("会员储值卡"));
+    sql += saleReportPayModeSum(QStringLiteral("decCentDesc"), 3, QStringLiteral("积分冲减"));
     if (timesAsDecimal)
         sql += QStringLiteral(", sum(case when intPayMode = 4 then intPayTime else 0 end) * 1.00 as 次卡");
     else
-        sql += payModeSum(QStringLiteral("intPayTime"), 4, QStringLiteral("次卡"));
-    sql += payModeSum(QStringLiteral("decPayMoney"), 5, QStringLiteral("优惠券"));
-    sql += payModeSum(QStringLiteral("decPayMoney"), 6, QStringLiteral("银行卡"));
-    sql += payModeSum(QStringLiteral("decPayMoney"), 10, QStringLiteral("会员挂账"));
-    sql += payModeSum(QStringLiteral("decPayMoney"), 8, QStringLiteral("免单"));
-    sql += payModeSum(QStringLiteral("decPayMoney"), 7, QStringLiteral("计次结算账户额"));
-    sql += payModeSum(QStringLiteral("decRealMoney"), 7, QStringLiteral("计次结算实收额"));
+        sql += saleReportPayModeSum(QStringLiteral("intPayTime"), 4, QStringLiteral("次卡"));
+    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 5, QStringLiteral("优惠券"));
+    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 6, QStringLiteral("银行卡"));
+    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 10, QStringLiteral("会员挂账"));
+    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 8, QStringLiteral("免单"));
+    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 7, QStringLiteral("计次结算账户额"));
+    sql += saleReportPayModeSum(QStringLiteral("decRealMoney"), 7, QStringLiteral("计次结算实收额"));
     sql += QStringLiteral(", sum(decAddCent) as 积分");
     sql += QStringLiteral(", max(case when intPayMode = 2 then decMoneyCardSurplus end) as 余额"
                           ", max(case when intPayMode = 4 then intTimeCardSurplus end) as 剩余次数");
@@ -66,7 +66,7 @@ QString TSaleReports::BillTotalSql()
            UnmergedTotal(QStringLiteral("decSaleTotal")) + QStringLiteral(" as decSaleTotal, ") +
            UnmergedTotal(QStringLiteral("decDiscountTotal")) + QStringLiteral(" as decDiscountTotal, ") +
            UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
-           QStringLiteral(" as decPreferentialMoney") + billPaymentColumns() +
+           QStringLiteral(" as decPreferentialMoney") + saleReportBillPayColumns() +
            QStringLiteral(", a.intID, a.intBuyerSex from Sale_Bill a left join (") + PaymentSql(true) +
            QStringLiteral(") b on a.intID = b.intBillID where ") + LiveBill() +
            QStringLiteral("[sLookUp] order by a.intID");
@@ -92,7 +92,7 @@ QString TSaleReports::BillTotalByDaySql()
     inner += entrySum("decDiscountTotal", 1, "服务折后合计");
     inner += entrySum("decTotal", 2, "产品消费合计");
     inner += entrySum("decDiscountTotal", 2, "产品折后合计");
-    inner += billPaymentColumns();
+    inner += saleReportBillPayColumns();
     inner += QStringLiteral(" from Sale_Bill a left join (") + PaymentSql(false) +
              QStringLiteral(") b on a.intID = b.intBillID where ") + LiveBill() + QStringLiteral("[sLookUp]");
 
