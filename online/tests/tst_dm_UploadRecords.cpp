@@ -98,6 +98,10 @@ private slots:
     void preparedItemGetsFullGuid_data();
     void preparedItemGetsFullGuid();
     void fullGuidRoundTripsThroughCorrespondence();
+    void rebuildItemCorrespondence_data();
+    void rebuildItemCorrespondence();
+    void rebuildEmployeeCorrespondenceQueues();
+    void queueAllProductStock();
     void correspondenceCheck();
     void burstOfSavesGivesOneReport();
     void restructureKeepsRowsWithoutDownload_data();
@@ -396,6 +400,110 @@ void tst_dm_UploadRecords::fullGuidRoundTripsThroughCorrespondence()
     QCOMPARE(dm_DAO->GetLocalKey(46, 7001), 11);
 }
 
+void tst_dm_UploadRecords::rebuildItemCorrespondence_data()
+{
+    QTest::addColumn<bool>("enqueue");
+    QTest::addColumn<bool>("activeOnly");
+    QTest::addColumn<QStringList>("corr");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("statuses");
+
+    // Kept in both: the employee's row and a row of an item no longer there.
+    QTest::newRow("upload at once, active items")
+        << false << true << QStringList{"46|10|1010", "46|999|4", "47|301|2301", "63|40|3"}
+        << QStringList{"item_category 301", "productitem 10", "productitem 11"}
+        << QStringList{"Error: 当前服务端无法访问"};
+    QTest::newRow("queue, switch off: nothing sent")
+        << true << false << QStringList{"46|999|4", "63|40|3"} << QStringList{} << QStringList{};
+}
+
+void tst_dm_UploadRecords::rebuildItemCorrespondence()
+{
+    QFETCH(bool, enqueue);
+    QFETCH(bool, activeOnly);
+    QFETCH(QStringList, corr);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, statuses);
+    exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, bitIsStop) values (12, 'P12', 'x', "
+         "1, 1)");
+    exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
+         " (46, 10, 1, 'ITEM10'), (47, 301, 2, 'CAT301'), (63, 40, 3, 'E'), (46, 999, 4, 'GONE')");
+    QStringList calls;
+    dm_UploadRecords->SetSender([&](const QString& table, int, QString&, int& key, const QDomDocument&) {
+        const int local = table == QLatin1String("item_category") ? 301 : (calls.size() == 1 ? 10 : 11);
+        calls << QStringLiteral("%1 %2").arg(table).arg(local);
+        if (local == 11)
+            throw EKorvaneError(QStringLiteral("#Service cannot access#"));
+        key = (table == QLatin1String("item_category") ? 2000 : 1000) + local;
+        return true;
+    });
+    QStringList posted;
+    dm_UploadRecords->SetStatusReceiver([&](const QString& s) { posted << s; });
+
+    dm_UploadRecords->RebuildItemCorrespondence(enqueue, activeOnly);
+
+    QCOMPARE(rows("select intTableID, intLocalKey, intGlobalKey from Sys_GlobalKeyCorrRecords"
+                  " order by intTableID, intLocalKey"),
+             corr);
+    QCOMPARE(calls, sent);
+    QCOMPARE(posted, statuses);
+    QCOMPARE(dm_UploadRecords->GetPendingCount(), 0);
+    // Every item that was prepared has its GUID; a stopped one only when all were.
+    QCOMPARE(
+        kGuid32.match(TestSql::value("select uGUID from ProductItem where intID=12").toString()).hasMatch(),
+        !activeOnly);
+    QCOMPARE(TestSql::value("select uGUID from ProductItem where intID=10").toString(),
+             QStringLiteral("ITEM10"));
+}
+
+void tst_dm_UploadRecords::rebuildEmployeeCorrespondenceQueues()
+{
+    exec("insert into Employee (intID, vhrCode, vhrName, intJobID, bitIsDel, uGUID) values"
+         " (40, 'E40', '甲', 302, 0, 'E40'), (41, 'E41', '乙', 302, 1, null)");
+    exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
+         " (63, 40, 1, 'E40'), (64, 302, 2, 'JOB302'), (46, 10, 3, 'ITEM10')");
+    dm_UploadRecords->SetUploadEnabled(true);
+
+    dm_UploadRecords->RebuildEmployeeCorrespondence(true, false);
+
+    QCOMPARE(rows("select intTableID, intLocalKey from Sys_GlobalKeyCorrRecords"), QStringList{"46|10"});
+    // The job goes once: its entry is pending when the second employee comes.
+    QCOMPARE(
+        rows(
+            "select vhrTable, intKeyID, bitUpdateLocalGlobalCorr from sys_UploadRecordsQueue order by intID"),
+        (QStringList{"empl_category|302|1", "employee|40|1", "employee|41|1"}));
+    QVERIFY(kGuid32.match(TestSql::value("select uGUID from Employee where intID=41").toString()).hasMatch());
+}
+
+void tst_dm_UploadRecords::queueAllProductStock()
+{
+    exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, uGUID) values"
+         " (20, 'P20', '膏', 1, 'ITEM20'), (21, 'P21', '露', 1, 'ITEM21')");
+    exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, bitIsStop) values (22, 'P22', '停', "
+         "1, 1)");
+    exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
+         " (46, 20, 55, 'ITEM20')");
+    dm_UploadRecords->SetUploadEnabled(true);
+    QStringList calls;
+    dm_UploadRecords->SetSender([&](const QString& table, int, QString&, int& key, const QDomDocument&) {
+        calls << table;
+        key = 77;
+        return true;
+    });
+
+    dm_UploadRecords->QueueAllProductStock(true);
+    QCOMPARE(rows("select vhrTable, intKeyID from sys_UploadRecordsQueue order by intID"),
+             QStringList{"product_shopstock|20"});
+    QVERIFY(calls.isEmpty());
+
+    // Unknown products are uploaded first; their key is kept.
+    dm_UploadRecords->QueueAllProductStock(false);
+    QCOMPARE(calls, QStringList{"productitem"});
+    QCOMPARE(rows("select vhrTable, intKeyID from sys_UploadRecordsQueue order by intID"),
+             (QStringList{"product_shopstock|20", "product_shopstock|21"}));
+    QCOMPARE(dm_DAO->GetGlobalKey(46, 21), 77);
+}
+
 void tst_dm_UploadRecords::correspondenceCheck()
 {
     int count = -1;
@@ -407,6 +515,12 @@ void tst_dm_UploadRecords::correspondenceCheck()
          " (46, 3, 5, 'A'), (63, 6, 6, 'B')");
     dm_UploadRecords->ComputeCorrespondenceCheck(count, check);
     QCOMPARE(count, 2);
+    QCOMPARE(check, 6);
+    // Keys that share bits cancel out.
+    exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
+         " (46, 1, 2, 'C'), (47, 3, null, 'D')");
+    dm_UploadRecords->ComputeCorrespondenceCheck(count, check);
+    QCOMPARE(count, 4);
     QCOMPARE(check, 6);
 }
 
