@@ -565,8 +565,14 @@ void Tdm_UploadRecords::RebuildEmployeeCorrespondence(bool enqueue, bool activeO
 void Tdm_UploadRecords::SaveGlobalKeyAndCheck(int tableId, int globalKey, const QString& guid)
 {
     dm_DAO->SaveGlobalKey(tableId, globalKey, guid);
-    if (!m_checkTimer.isActive())
-        m_checkTimer.start();
+    // The timer belongs to the module's thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_checkTimer.isActive())
+                m_checkTimer.start();
+        },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
 void Tdm_UploadRecords::ComputeCorrespondenceCheck(int& rowCount, int& checkValue)
