@@ -7,6 +7,7 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -148,6 +149,9 @@ void tst_fm_SetKeyCorrelate::joinExcludeAndDelete()
     QCOMPARE(keyListTexts(d.FreeList()), QStringList{"item2"});
     QVERIFY(d.Changed());
     QCOMPARE(d.StatusLabel()->text(), QString("分类数: 1    未分类项目数: 1"));
+    const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!dir.isEmpty())
+        d.grab().save(QDir(dir).filePath("key_correlate.png"));
 
     // An excluded item goes to the end of the free list.
     d.MemberList()->setCurrentRow(0);

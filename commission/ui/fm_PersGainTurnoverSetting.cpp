@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QWidget* NewTurnoverInheritedNote(QWidget* parent)
 {
     auto* note = new QWidget(parent);
@@ -37,6 +39,17 @@ QWidget* NewTurnoverInheritedNote(QWidget* parent)
     add(QStringLiteral("”数值的提成数据是“员工”从所属“工种”继承的提成数据。"), QColor());
     layout->addStretch(1);
     return note;
+}
+
+void FitTurnoverColumn(QTableWidget* grid, int column, int minChars)
+{
+    const QFontMetrics fm = grid->fontMetrics();
+    const QTableWidgetItem* head = grid->horizontalHeaderItem(column);
+    const QString leaf = head ? head->text().section(QLatin1Char('|'), -1) : QString();
+    int widest = 0;
+    for (const QString& line : leaf.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    grid->setColumnWidth(column, std::max(fm.averageCharWidth() * minChars, widest + 12));
 }
 
 QString TurnoverPushCaption()
@@ -201,9 +214,8 @@ void Tfm_PersGainTurnoverSetting::buildPage()
     m_grid->setColumnCount(int(titles.size()));
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->setRowCount(int(m_shown.size()));
-    const int width = fontMetrics().averageCharWidth() * ((m_designated ? 4 : 8) + 3);
     for (int c = FixedColumns; c < titles.size(); ++c)
-        m_grid->setColumnWidth(c, width);
+        FitTurnoverColumn(m_grid, c, (m_designated ? 4 : 8) + 3);
     for (int r = 0; r < m_shown.size(); ++r) {
         for (int c = 0; c < FixedColumns; ++c) {
             auto* item = new QTableWidgetItem(c == 0 ? m_shown.at(r).Code : m_shown.at(r).Name);

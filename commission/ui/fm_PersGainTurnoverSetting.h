@@ -99,3 +99,6 @@ private:
 QWidget* NewTurnoverInheritedNote(QWidget* parent = nullptr);
 // The label of the push check box of the tier windows.
 QString TurnoverPushCaption();
+// Sets the width of a value column of a tier grid: room for minChars
+// characters and at least for the lowest level of its title.
+void FitTurnoverColumn(QTableWidget* grid, int column, int minChars);

@@ -221,9 +221,8 @@ void Tfm_PersGainTurnoverSetting2::buildGrid()
     m_grid->setColumnCount(int(titles.size()));
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->setRowCount(int(m_rows.size()));
-    const int width = fontMetrics().averageCharWidth() * 7;
     for (int c = FixedColumns; c < titles.size(); ++c)
-        m_grid->setColumnWidth(c, width);
+        FitTurnoverColumn(m_grid, c, 7);
     for (int r = 0; r < m_rows.size(); ++r) {
         for (int c = 0; c < FixedColumns; ++c) {
             auto* item = new QTableWidgetItem(c == 0 ? m_rows.at(r).Code : m_rows.at(r).Name);

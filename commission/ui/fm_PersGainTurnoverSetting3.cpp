@@ -68,6 +68,7 @@ Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& d
     m_categoryGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_categoryGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_categoryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_categoryGrid->horizontalHeader()->setStretchLastSection(true);
     m_categoryTabs = new QTabBar;
     m_categoryTabs->setShape(QTabBar::RoundedSouth);
     m_categoryButton = new QPushButton(QStringLiteral("设置业绩类别"));
@@ -248,10 +249,10 @@ void Tfm_PersGainTurnoverSetting3::showSections()
     m_grid->setColumnCount(int(titles.size()));
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->setRowCount(int(m_shown.size()));
-    const int width = fontMetrics().averageCharWidth() * 7;
-    m_grid->setColumnWidth(0, fontMetrics().averageCharWidth() * 5);
+    FitTurnoverColumn(m_grid, 0, 5);
+    FitTurnoverColumn(m_grid, 1, 12);
     for (int c = FixedColumns; c < titles.size(); ++c)
-        m_grid->setColumnWidth(c, width);
+        FitTurnoverColumn(m_grid, c, 7);
     for (int r = 0; r < m_shown.size(); ++r) {
         for (int c = 0; c < FixedColumns; ++c) {
             auto* item = new QTableWidgetItem(c == 0 ? QString::number(r + 1) : m_shown.at(r).text);
