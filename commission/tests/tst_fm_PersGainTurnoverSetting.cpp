@@ -55,6 +55,7 @@ private slots:
     void designatedColumnsAndEmployeeFilter();
     void deletingTier();
     void readOnlyWritesNothing();
+    void moreThanHundredTiersAreShown();
     void window206OpensByTheSettings_data();
     void window206OpensByTheSettings();
 
@@ -221,6 +222,20 @@ void tst_fm_PersGainTurnoverSetting::readOnlyWritesNothing()
     QVERIFY(!w.EditCell(0, w.TierColumn(0), "9"));
     w.Grid()->item(0, w.TierColumn(0))->setText("9");
     QCOMPARE(value("select decGainValue from GainTurnoverByAreaJob").toInt(), 5);
+}
+
+void tst_fm_PersGainTurnoverSetting::moreThanHundredTiersAreShown()
+{
+    exec("with recursive n(i) as (select 0 union all select i+1 from n where i<100)"
+         " insert into GainTurnoverByAreaJob (intJobID, intItemKind, intTurnoverCate, intBillKind,"
+         " decBeginTurnover, decEndTurnover, intGainType, decGainValue)"
+         " select ?, 0, 0, 1, i*100, i*100+100, 19, 1 from n",
+         {m_job});
+    Tfm_PersGainTurnoverSetting w(DMSys->Connection(), false);
+    QCOMPARE(w.Tiers().size(), 101);
+    QCOMPARE(w.Tiers().last(), QString("10000,10100"));
+    QCOMPARE(w.Grid()->columnCount(), 2 + 2 * 101);
+    QCOMPARE(w.CellText(0, w.TierColumn(100)), QString("1"));
 }
 
 void tst_fm_PersGainTurnoverSetting::window206OpensByTheSettings_data()
