@@ -78,6 +78,7 @@ private slots:
     void sectionChecks();
     void deletingSectionLeavesOtherCategoriesAndMode();
     void initialisingModes();
+    void sectionPushKeepsTheOtherMode();
     void statisticsCategoryUpkeep();
 
 private:
@@ -448,6 +449,24 @@ void tst_TurnoverTierSettings::initialisingModes()
     QCOMPARE(value("select (select count(*) from GainTurnoverByAreaJob) + (select count(*) from GainTurnoverByArea)")
                  .toInt(),
              0);
+}
+
+void tst_TurnoverTierSettings::sectionPushKeepsTheOtherMode()
+{
+    const int hair = baseRow(3, "01", "美发");
+    TS s(DMSys->Connection(), TS::Sections, 1);
+    s.Load();
+    const TS::Place emp{false, m_e1, m_job, hair, 0, 1, 0, 1000};
+    const TS::Place job{true, m_job, 0, hair, 0, 1, 0, 1000};
+    s.Store(emp, kRate, "7", false);
+    s.SetTurnoverMode(2);
+    s.Store(emp, kRate, "8", false);
+    s.Store(emp, kCost, "10", false);
+    s.Store(job, kRate, "5", true);
+    QCOMPARE(rows("select intTurnoverMode, coalesce(decGainValue,'-'), coalesce(decCostRate,'-')"
+                  " from GainTurnoverByArea order by intTurnoverMode"),
+             (QStringList{"1|7|-", "2|-|10"}));
+    QCOMPARE(shownTier(s.ValueCell(emp, kRate)), QString("grey 5"));
 }
 
 void tst_TurnoverTierSettings::statisticsCategoryUpkeep()
