@@ -53,8 +53,7 @@ double tierBound(const QString& text, const QString& message)
 
 TTurnoverTierSettings::TTurnoverTierSettings(const QSqlDatabase& db, Kind kind, int turnoverMode)
     : m_db(db), m_kind(kind), m_mode(turnoverMode == 2 ? 2 : 1)
-{
-}
+{}
 
 void TTurnoverTierSettings::SetTurnoverMode(int mode)
 {
@@ -76,9 +75,10 @@ void TTurnoverTierSettings::readTable(bool jobs)
                                " and (decGainValue is not null or decGainValue_A is not null)");
     else if (m_kind == Sections)
         where = QStringLiteral(" where intTurnoverMode=:mode");
-    TDAOQuery q(m_db, QStringLiteral("select %1 from %2%3 order by %4, decBeginTurnover, decEndTurnover, intID")
-                          .arg(kTierRowFields.arg(tierOwnerColumn(jobs)), tierTable(jobs), where,
-                               tierOwnerColumn(jobs)));
+    TDAOQuery q(
+        m_db,
+        QStringLiteral("select %1 from %2%3 order by %4, decBeginTurnover, decEndTurnover, intID")
+            .arg(kTierRowFields.arg(tierOwnerColumn(jobs)), tierTable(jobs), where, tierOwnerColumn(jobs)));
     if (m_kind == Sections)
         q.bind(QStringLiteral("mode"), m_mode);
     QList<Row>& rows = jobs ? m_jobRows : m_employeeRows;
@@ -206,9 +206,10 @@ void TTurnoverTierSettings::Store(const Place& p, Column column, const QString& 
     const Row* row = find(p.job, p.owner, itemKind, cate, billKind, p.begin, p.end);
     const bool designated = column.part == DesignatedPart;
     const QString typeColumn = designated ? QStringLiteral("intGainType_A") : QStringLiteral("intGainType");
-    const QString valueColumn = designated ? QStringLiteral("decGainValue_A") : QStringLiteral("decGainValue");
-    const QVariant gainType = number.isNull() ? QVariant() : QVariant(toInt(column.rate ? GainType::Rate
-                                                                                         : GainType::Fixed));
+    const QString valueColumn =
+        designated ? QStringLiteral("decGainValue_A") : QStringLiteral("decGainValue");
+    const QVariant gainType =
+        number.isNull() ? QVariant() : QVariant(toInt(column.rate ? GainType::Rate : GainType::Fixed));
     qint64 id = row ? row->id : 0;
     if (!row && number.isNull()) {
         unit.commit();
@@ -293,8 +294,9 @@ void TTurnoverTierSettings::AddTier(QStringList& tiers, const QString& lower, co
     tiers.insert(at, QString::asprintf("%.0f,%.0f", low, up));
 }
 
-TTurnoverTierSettings::Section TTurnoverTierSettings::CheckSection(const QList<Section>& sections, int category,
-                                                                   const QString& lower, const QString& upper)
+TTurnoverTierSettings::Section TTurnoverTierSettings::CheckSection(const QList<Section>& sections,
+                                                                   int category, const QString& lower,
+                                                                   const QString& upper)
 {
     const QString bad = QStringLiteral("提成区段数值有误");
     const double low = tierBound(lower, bad);
@@ -329,8 +331,10 @@ QString TTurnoverTierSettings::SectionText(double begin, double end)
     return tierNumberText(begin) + QLatin1Char('~') + tierNumberText(end);
 }
 
-QList<TTurnoverTierSettings::Section> TTurnoverTierSettings::OwnerSections(bool job, int owner, int jobOfEmployee,
-                                                                           int categoryMode, bool billKinds) const
+QList<TTurnoverTierSettings::Section> TTurnoverTierSettings::OwnerSections(bool job, int owner,
+                                                                           int jobOfEmployee,
+                                                                           int categoryMode,
+                                                                           bool billKinds) const
 {
     QList<Section> out;
     auto take = [&](const QList<Row>& rows, int who) {
@@ -354,7 +358,8 @@ QList<TTurnoverTierSettings::Section> TTurnoverTierSettings::OwnerSections(bool 
         take(m_employeeRows, owner);
         take(m_jobRows, jobOfEmployee);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Section& a, const Section& b) { return a.text < b.text; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Section& a, const Section& b) { return a.text < b.text; });
     return out;
 }
 
@@ -367,8 +372,9 @@ void TTurnoverTierSettings::DeleteSection(int jobId, int categoryMode, int categ
                              .arg(categoryColumn);
     TransactionGuard unit(m_db);
     for (const bool jobs : {true, false}) {
-        const QString owner = jobs ? QStringLiteral("intJobID=:job")
-                                   : QStringLiteral("intEmployeeID in (select intID from Employee where intJobID=:job)");
+        const QString owner =
+            jobs ? QStringLiteral("intJobID=:job")
+                 : QStringLiteral("intEmployeeID in (select intID from Employee where intJobID=:job)");
         TDAOQuery q(m_db, QStringLiteral("delete from %1 where %2 and %3").arg(tierTable(jobs), owner, rows));
         q.bind(QStringLiteral("job"), jobId);
         q.bind(QStringLiteral("begin"), begin);
@@ -422,7 +428,8 @@ QList<TTurnoverCategories::Category> TTurnoverCategories::GridRows(int categoryM
 
 TPickList TTurnoverCategories::StatisticsCategories() const
 {
-    TDAOQuery q(m_db, QStringLiteral("select intID, vhrName from BaseData where intParentID=:parent order by vhrCode"));
+    TDAOQuery q(m_db, QStringLiteral(
+                          "select intID, vhrName from BaseData where intParentID=:parent order by vhrCode"));
     q.bind(QStringLiteral("parent"), StatisticsParent);
     TPickList out;
     q.open();
@@ -469,8 +476,9 @@ int TTurnoverCategories::NewCategory(const QString& name)
 {
     TransactionGuard unit(m_db);
     const QString code = dm_DAO->NextBaseDataCode(StatisticsParent, 3);
-    TDAOQuery q(m_db, QStringLiteral("insert into BaseData (intParentID, vhrCode, vhrName, intType, bitIsStoped)"
-                                     " values (:parent, :code, :name, 2, 0)"));
+    TDAOQuery q(m_db,
+                QStringLiteral("insert into BaseData (intParentID, vhrCode, vhrName, intType, bitIsStoped)"
+                               " values (:parent, :code, :name, 2, 0)"));
     q.bind(QStringLiteral("parent"), StatisticsParent);
     q.bind(QStringLiteral("code"), code);
     q.bind(QStringLiteral("name"), name);

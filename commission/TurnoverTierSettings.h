@@ -100,7 +100,8 @@ public:
 
     // Stores a typed value (empty text: cleared). push: on a job's row,
     // first clear the same part of the tier on the rows of the job's
-    // employees, so that they follow the job.
+    // employees, so that they follow the job. The push and the write are
+    // one unit of work.
     void Store(const Place& place, Column column, const QString& text, bool push);
 
     // The tiers the windows keep as "lower,upper" whole numbers: adds the

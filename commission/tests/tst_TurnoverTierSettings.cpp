@@ -83,7 +83,10 @@ private slots:
 
 private:
     TS::Place jobPlace(double b, double e) const { return TS::Place{true, m_job, 0, 0, 0, 1, b, e}; }
-    TS::Place empPlace(int e, double lo, double hi) const { return TS::Place{false, e, m_job, 0, 0, 1, lo, hi}; }
+    TS::Place empPlace(int e, double lo, double hi) const
+    {
+        return TS::Place{false, e, m_job, 0, 0, 1, lo, hi};
+    }
 
     std::unique_ptr<TestHome> m_home;
     int m_job = 0;
@@ -121,16 +124,28 @@ void tst_TurnoverTierSettings::addTier_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("tiers");
     const QStringList start{"0,5000", "5000,10000"};
-    QTest::newRow("same tier") << "0" << "5000" << "已经存在完全相同的提成金额区段" << start;
-    QTest::newRow("upper equal") << "300" << "300" << "提成金额上限不能小于或等于提成金额下限" << start;
-    QTest::newRow("upper below") << "300" << "200" << "提成金额上限不能小于或等于提成金额下限" << start;
-    QTest::newRow("not a number") << "abc" << "5000" << "提成金额区段数值有误" << start;
-    QTest::newRow("negative") << "-1" << "5000" << "提成金额数值有误" << start;
-    QTest::newRow("overlap in order") << "0" << "3000" << QString() << QStringList{"0,3000", "0,5000", "5000,10000"};
-    QTest::newRow("whole numbers kept") << "2000.4" << "6000" << QString()
-                                        << QStringList{"0,5000", "2000,6000", "5000,10000"};
-    QTest::newRow("at the end") << "10000" << "20000" << QString()
-                                << QStringList{"0,5000", "5000,10000", "10000,20000"};
+    QTest::newRow("same tier") << "0"
+                               << "5000"
+                               << "已经存在完全相同的提成金额区段" << start;
+    QTest::newRow("upper equal") << "300"
+                                 << "300"
+                                 << "提成金额上限不能小于或等于提成金额下限" << start;
+    QTest::newRow("upper below") << "300"
+                                 << "200"
+                                 << "提成金额上限不能小于或等于提成金额下限" << start;
+    QTest::newRow("not a number") << "abc"
+                                  << "5000"
+                                  << "提成金额区段数值有误" << start;
+    QTest::newRow("negative") << "-1"
+                              << "5000"
+                              << "提成金额数值有误" << start;
+    QTest::newRow("overlap in order") << "0"
+                                      << "3000" << QString() << QStringList{"0,3000", "0,5000", "5000,10000"};
+    QTest::newRow("whole numbers kept")
+        << "2000.4"
+        << "6000" << QString() << QStringList{"0,5000", "2000,6000", "5000,10000"};
+    QTest::newRow("at the end") << "10000"
+                                << "20000" << QString() << QStringList{"0,5000", "5000,10000", "10000,20000"};
 }
 
 void tst_TurnoverTierSettings::addTier()
@@ -154,11 +169,16 @@ void tst_TurnoverTierSettings::cellRefusals_data()
     QTest::addColumn<bool>("rate");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("plain rate") << int(TS::Plain) << 2 << true << "-1" << "提成率数值应该大于0";
-    QTest::newRow("plain fixed") << int(TS::Plain) << 3 << false << "-0.5" << "提成额数值有误";
-    QTest::newRow("plain text") << int(TS::Plain) << 2 << true << "x1" << "提成率数值应该大于0";
-    QTest::newRow("category cost") << int(TS::ByCategory) << 1 << true << "-3" << "提成率数值应该大于0";
-    QTest::newRow("category fixed") << int(TS::ByCategory) << 2 << false << "-3" << "固定提成数值有误";
+    QTest::newRow("plain rate") << int(TS::Plain) << 2 << true << "-1"
+                                << "提成率数值应该大于0";
+    QTest::newRow("plain fixed") << int(TS::Plain) << 3 << false << "-0.5"
+                                 << "提成额数值有误";
+    QTest::newRow("plain text") << int(TS::Plain) << 2 << true << "x1"
+                                << "提成率数值应该大于0";
+    QTest::newRow("category cost") << int(TS::ByCategory) << 1 << true << "-3"
+                                   << "提成率数值应该大于0";
+    QTest::newRow("category fixed") << int(TS::ByCategory) << 2 << false << "-3"
+                                    << "固定提成数值有误";
     QTest::newRow("zero is a value") << int(TS::Plain) << 2 << true << "0" << QString();
 }
 
@@ -204,17 +224,19 @@ void tst_TurnoverTierSettings::clearingKeepsOrDeletesTheRow()
     const TS::Place p = jobPlace(0, 5000);
     s.Store(p, kRate, "5", false);
     s.Store(p, kRateA, "8", false);
-    QCOMPARE(rows("select intGainType, decGainValue, intGainType_A, decGainValue_A, intItemKind, intTurnoverCate,"
-                  " intBillKind, intTurnoverMode from GainTurnoverByAreaJob"),
-             QStringList{"19|5|19|8|0|0|1|-"});
+    QCOMPARE(
+        rows("select intGainType, decGainValue, intGainType_A, decGainValue_A, intItemKind, intTurnoverCate,"
+             " intBillKind, intTurnoverMode from GainTurnoverByAreaJob"),
+        QStringList{"19|5|19|8|0|0|1|-"});
     // The fixed column edits the same pair: the last entry wins.
     s.Store(p, kFixed, "12.345", false);
     QCOMPARE(s.ValueCell(p, kRate).Text, QString());
     QCOMPARE(s.ValueCell(p, kFixed).Text, QString("12.35"));
 
     s.Store(p, kFixed, "", false);
-    QCOMPARE(rows("select coalesce(decGainValue,'-'), intGainType_A, decGainValue_A from GainTurnoverByAreaJob"),
-             QStringList{"-|19|8"});
+    QCOMPARE(
+        rows("select coalesce(decGainValue,'-'), intGainType_A, decGainValue_A from GainTurnoverByAreaJob"),
+        QStringList{"-|19|8"});
     s.Store(p, kRateA, "", false);
     QCOMPARE(value("select count(*) from GainTurnoverByAreaJob").toInt(), 0);
 }
@@ -309,9 +331,10 @@ void tst_TurnoverTierSettings::categoryChainAndCostOnlyRow()
     // With a pair set, clearing the cost keeps the row.
     s.Store(emp, kCost, "10", false);
     s.Store(emp, kCost, "", false);
-    QCOMPARE(rows("select coalesce(decCostRate,'-'), decGainValue from GainTurnoverByArea where intItemKind=?",
-                  {hair}),
-             QStringList{"-|4"});
+    QCOMPARE(
+        rows("select coalesce(decCostRate,'-'), decGainValue from GainTurnoverByArea where intItemKind=?",
+             {hair}),
+        QStringList{"-|4"});
 }
 
 void tst_TurnoverTierSettings::categoryModeFollowsStatisticsCategories()
@@ -337,8 +360,9 @@ void tst_TurnoverTierSettings::categoryModeFollowsStatisticsCategories()
     s.Load();
     QCOMPARE(s.ValueCell(byStat, kRate).Text, QString());
     s.Store(byStat, kRate, "8", false);
-    QCOMPARE(rows("select intItemKind, intTurnoverCate, decGainValue from GainTurnoverByAreaJob order by intID"),
-             (QStringList{QString("%1|0|5").arg(hair), QString("0|%1|8").arg(stat)}));
+    QCOMPARE(
+        rows("select intItemKind, intTurnoverCate, decGainValue from GainTurnoverByAreaJob order by intID"),
+        (QStringList{QString("%1|0|5").arg(hair), QString("0|%1|8").arg(stat)}));
 }
 
 void tst_TurnoverTierSettings::sectionsKeepTypedBoundsAndModes()
@@ -393,12 +417,18 @@ void tst_TurnoverTierSettings::sectionChecks_data()
     QTest::addColumn<QString>("upper");
     QTest::addColumn<int>("category");
     QTest::addColumn<QString>("message");
-    QTest::newRow("same bounds") << "0" << "1000" << 1 << "已经存在完全相同的提成区段";
-    QTest::newRow("other category") << "0" << "1000" << 2 << QString();
-    QTest::newRow("overlap") << "500" << "1500" << 1 << QString();
-    QTest::newRow("not a number") << "0" << "x" << 1 << "提成区段数值有误";
-    QTest::newRow("negative") << "-5" << "10" << 1 << "提成数值有误";
-    QTest::newRow("upper not above") << "10" << "10" << 1 << "提成上限不能小于或等于提成下限";
+    QTest::newRow("same bounds") << "0"
+                                 << "1000" << 1 << "已经存在完全相同的提成区段";
+    QTest::newRow("other category") << "0"
+                                    << "1000" << 2 << QString();
+    QTest::newRow("overlap") << "500"
+                             << "1500" << 1 << QString();
+    QTest::newRow("not a number") << "0"
+                                  << "x" << 1 << "提成区段数值有误";
+    QTest::newRow("negative") << "-5"
+                              << "10" << 1 << "提成数值有误";
+    QTest::newRow("upper not above") << "10"
+                                     << "10" << 1 << "提成上限不能小于或等于提成下限";
 }
 
 void tst_TurnoverTierSettings::sectionChecks()
@@ -434,9 +464,10 @@ void tst_TurnoverTierSettings::deletingSectionLeavesOtherCategoriesAndMode()
 
 void tst_TurnoverTierSettings::initialisingModes()
 {
-    exec("insert into GainTurnoverByAreaJob (intJobID, intTurnoverMode, decBeginTurnover, decEndTurnover,"
-         " intGainType, decGainValue) values (?, null, 0, 1, 19, 1), (?, 1, 0, 1, 19, 1), (?, 2, 0, 1, 19, 1)",
-         {m_job, m_job, m_job});
+    exec(
+        "insert into GainTurnoverByAreaJob (intJobID, intTurnoverMode, decBeginTurnover, decEndTurnover,"
+        " intGainType, decGainValue) values (?, null, 0, 1, 19, 1), (?, 1, 0, 1, 19, 1), (?, 2, 0, 1, 19, 1)",
+        {m_job, m_job, m_job});
     exec("insert into GainTurnoverByArea (intEmployeeID, intTurnoverMode, decBeginTurnover, decEndTurnover,"
          " intGainType, decGainValue) values (?, null, 0, 1, 19, 1), (?, 2, 0, 1, 19, 1)",
          {m_e1, m_e1});
@@ -446,9 +477,11 @@ void tst_TurnoverTierSettings::initialisingModes()
                   " select coalesce(intTurnoverMode, 0) from GainTurnoverByArea"),
              (QStringList{"0", "1", "0"}));
     s.InitialiseMode(1);
-    QCOMPARE(value("select (select count(*) from GainTurnoverByAreaJob) + (select count(*) from GainTurnoverByArea)")
-                 .toInt(),
-             0);
+    QCOMPARE(
+        value(
+            "select (select count(*) from GainTurnoverByAreaJob) + (select count(*) from GainTurnoverByArea)")
+            .toInt(),
+        0);
 }
 
 void tst_TurnoverTierSettings::sectionPushKeepsTheOtherMode()
@@ -477,11 +510,13 @@ void tst_TurnoverTierSettings::statisticsCategoryUpkeep()
     baseRow(3, "03", "停用");
     exec("update BaseData set bitIsStoped=1 where vhrName='停用'");
     TTurnoverCategories cats(DMSys->Connection());
-    QCOMPARE(cats.FreeItemCategories().texts(), (QStringList{"01:服务\\美发", "02:服务\\染发", "01:产品\\洗护"}));
+    QCOMPARE(cats.FreeItemCategories().texts(),
+             (QStringList{"01:服务\\美发", "02:服务\\染发", "01:产品\\洗护"}));
 
     const int a = cats.NewCategory("甲");
     const int b = cats.NewCategory("乙");
-    QCOMPARE(rows("select vhrCode, vhrName, intType, bitIsStoped from BaseData where intParentID=100 order by vhrCode"),
+    QCOMPARE(rows("select vhrCode, vhrName, intType, bitIsStoped from BaseData where intParentID=100 order "
+                  "by vhrCode"),
              (QStringList{"001|甲|2|0", "002|乙|2|0"}));
     QCOMPARE(cats.StatisticsCategories().texts(), (QStringList{"甲", "乙"}));
     QCOMPARE(cats.AddMember(a, shampoo), shampoo);
@@ -496,7 +531,8 @@ void tst_TurnoverTierSettings::statisticsCategoryUpkeep()
     cats.RemoveMember(a, shampoo);
     cats.DeleteCategory(b);
     QCOMPARE(cats.StatisticsCategories().texts(), QStringList{"甲"});
-    QCOMPARE(rows("select intKey, intKey2 from sys_KeyCorrelateSet"), QStringList{QString("%1|%2").arg(a).arg(hair)});
+    QCOMPARE(rows("select intKey, intKey2 from sys_KeyCorrelateSet"),
+             QStringList{QString("%1|%2").arg(a).arg(hair)});
     // Only statistics categories are deleted.
     cats.DeleteCategory(dye);
     QCOMPARE(value("select count(*) from BaseData where intID=?", {dye}).toInt(), 1);

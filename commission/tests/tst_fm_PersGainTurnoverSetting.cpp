@@ -120,8 +120,8 @@ void tst_fm_PersGainTurnoverSetting::tiersAndCells()
             QCOMPARE(m_msg->messages, r.message ? QStringList{r.message} : QStringList{});
         }
         QCOMPARE(w.Tiers(), (QStringList{"0,5000", "5000,10000", "10000,20000"}));
-        QCOMPARE(w.ColumnTitles().mid(2, 4),
-                 (QStringList{"0~5000|提成率 %", "0~5000|固定提成", "5000~10000|提成率 %", "5000~10000|固定提成"}));
+        QCOMPARE(w.ColumnTitles().mid(2, 4), (QStringList{"0~5000|提成率 %", "0~5000|固定提成",
+                                                          "5000~10000|提成率 %", "5000~10000|固定提成"}));
         QCOMPARE(w.TierBox()->itemText(0), QString("0～5000"));
         QCOMPARE(w.Grid()->rowCount(), 2);
 
@@ -131,9 +131,10 @@ void tst_fm_PersGainTurnoverSetting::tiersAndCells()
         QVERIFY(!w.EditCell(0, w.TierColumn(0), "-1"));
         QCOMPARE(m_msg->messages.last(), QString("提成率数值应该大于0"));
         QCOMPARE(w.CellText(0, w.TierColumn(0)), QString("5"));
-        QCOMPARE(rows("select intJobID, decBeginTurnover, decEndTurnover, intGainType, decGainValue"
-                      " from GainTurnoverByAreaJob order by intID"),
-                 (QStringList{QString("%1|0|5000|19|5").arg(m_job), QString("%1|5000|10000|20|100").arg(m_job)}));
+        QCOMPARE(
+            rows("select intJobID, decBeginTurnover, decEndTurnover, intGainType, decGainValue"
+                 " from GainTurnoverByAreaJob order by intID"),
+            (QStringList{QString("%1|0|5000|19|5").arg(m_job), QString("%1|5000|10000|20|100").arg(m_job)}));
 
         // Employees: the job's value in grey, then the employee's own.
         w.PushBox()->setChecked(false);
@@ -172,8 +173,9 @@ void tst_fm_PersGainTurnoverSetting::designatedColumnsAndEmployeeFilter()
     QVERIFY(w.EditCell(0, w.TierColumn(0), "3"));
     // Clearing the undesignated value keeps the row of the designated one.
     QVERIFY(w.EditCell(0, w.TierColumn(0), ""));
-    QCOMPARE(rows("select coalesce(decGainValue,'-'), intGainType_A, decGainValue_A from GainTurnoverByAreaJob"),
-             QStringList{"-|19|8"});
+    QCOMPARE(
+        rows("select coalesce(decGainValue,'-'), intGainType_A, decGainValue_A from GainTurnoverByAreaJob"),
+        QStringList{"-|19|8"});
     QVERIFY(w.EditCell(0, w.TierColumn(0) + 2, ""));
     QCOMPARE(value("select count(*) from GainTurnoverByAreaJob").toInt(), 0);
 

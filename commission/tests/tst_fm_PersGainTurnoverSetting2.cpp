@@ -78,12 +78,14 @@ void tst_fm_PersGainTurnoverSetting2::init()
     dm_DAO = new Tdm_DAO;
     dm_DAO->BindConnection(DMSys->Connection());
     exec("insert into BaseData (intParentID, intType, vhrCode, vhrName, bitIsStoped) values"
-         " (2, 2, '01', '发型师', 0), (3, 2, '01', '美发', 0), (3, 2, '02', '染发', 0), (4, 2, '01', '洗护', 0)");
+         " (2, 2, '01', '发型师', 0), (3, 2, '01', '美发', 0), (3, 2, '02', '染发', 0), (4, 2, '01', '洗护', "
+         "0)");
     m_job = value("select intID from BaseData where vhrName='发型师'").toInt();
     m_hair = value("select intID from BaseData where vhrName='美发'").toInt();
     m_dye = value("select intID from BaseData where vhrName='染发'").toInt();
     m_care = value("select intID from BaseData where vhrName='洗护'").toInt();
-    exec("insert into Employee (vhrCode, vhrName, intJobID, intStatus, bitIsDel) values ('001', '张三', ?, 1, 0)",
+    exec("insert into Employee (vhrCode, vhrName, intJobID, intStatus, bitIsDel) values ('001', '张三', ?, "
+         "1, 0)",
          {m_job});
     m_e1 = value("select intID from Employee").toInt();
 }
@@ -117,9 +119,10 @@ void tst_fm_PersGainTurnoverSetting2::itemCategoriesAndInheritance()
     w.Grid()->item(0, rate)->setText("5");
     QVERIFY(!w.EditCell(0, rate + 1, "-2"));
     QCOMPARE(m_msg->messages, QStringList{"固定提成数值有误"});
-    QCOMPARE(rows("select intItemKind, intTurnoverCate, intBillKind, coalesce(intTurnoverMode,0), decGainValue"
-                  " from GainTurnoverByAreaJob"),
-             QStringList{QString("%1|0|1|0|5").arg(m_hair)});
+    QCOMPARE(
+        rows("select intItemKind, intTurnoverCate, intBillKind, coalesce(intTurnoverMode,0), decGainValue"
+             " from GainTurnoverByAreaJob"),
+        QStringList{QString("%1|0|1|0|5").arg(m_hair)});
 
     // The employee: the job's value of the category, else his own general
     // value, in grey.
@@ -129,9 +132,11 @@ void tst_fm_PersGainTurnoverSetting2::itemCategoriesAndInheritance()
     QCOMPARE(w.CellText(1, rate), QString("2"));
     QVERIFY(w.CellInherited(1, rate));
     QVERIFY(w.EditCell(1, w.TierColumn(0), "30"));
-    QCOMPARE(rows("select intItemKind, decCostRate, intGainType, coalesce(decGainValue,'-') from GainTurnoverByArea"
-                  " where intItemKind<>0"),
-             QStringList{QString("%1|30|0|-").arg(m_dye)});
+    QCOMPARE(
+        rows(
+            "select intItemKind, decCostRate, intGainType, coalesce(decGainValue,'-') from GainTurnoverByArea"
+            " where intItemKind<>0"),
+        QStringList{QString("%1|30|0|-").arg(m_dye)});
     QCOMPARE(w.CellText(1, rate), QString("2"));
     kindShot(&w, "turnover_by_kind_employee");
 
@@ -145,12 +150,14 @@ void tst_fm_PersGainTurnoverSetting2::cardBillColumns()
     Tfm_PersGainTurnoverSetting2 w(DMSys->Connection(), true, true);
     addKindTier(w, "0", "5000");
     QCOMPARE(w.ColumnsPerTier(), 10);
-    QCOMPARE(w.ColumnTitles().mid(2, 2), (QStringList{"0~5000|非划卡|扣除成本率 %", "0~5000|非划卡|非指定客|提成率 %"}));
+    QCOMPARE(w.ColumnTitles().mid(2, 2),
+             (QStringList{"0~5000|非划卡|扣除成本率 %", "0~5000|非划卡|非指定客|提成率 %"}));
     QCOMPARE(w.ColumnTitles().at(7), QString("0~5000|划卡|扣除成本率 %"));
     QCOMPARE(w.ColumnTitles().at(11), QString("0~5000|划卡|指定客|固定提成"));
     QVERIFY(w.EditCell(0, w.TierColumn(0) + 3, "8"));  // designated rate, no card
     QVERIFY(w.EditCell(0, w.TierColumn(0) + 9, "12")); // designated fixed, card bills
-    QCOMPARE(rows("select intBillKind, intGainType_A, decGainValue_A from GainTurnoverByAreaJob order by intBillKind"),
+    QCOMPARE(rows("select intBillKind, intGainType_A, decGainValue_A from GainTurnoverByAreaJob order by "
+                  "intBillKind"),
              (QStringList{"1|19|8", "2|20|12"}));
     kindShot(&w, "turnover_by_kind_cards");
 
@@ -183,14 +190,17 @@ void tst_fm_PersGainTurnoverSetting2::firstStatisticsCategorySwitchesTheRows()
     QCOMPARE(w.ColumnTitles().at(0), QString("业绩统计分类|编号"));
     QCOMPARE(w.Grid()->rowCount(), 1);
     QCOMPARE(w.Grid()->item(0, 1)->text(), QString("烫染"));
-    QCOMPARE(value("select count(*) from sys_KeyCorrelateSet where intType=100 and intKey2=?", {m_hair}).toInt(), 1);
+    QCOMPARE(
+        value("select count(*) from sys_KeyCorrelateSet where intType=100 and intKey2=?", {m_hair}).toInt(),
+        1);
     // The tier came from the category row, which stays stored.
     QCOMPARE(w.Tiers(), QStringList{"0,5000"});
     QCOMPARE(w.CellText(0, w.TierColumn(0) + 1), QString());
     QVERIFY(w.EditCell(0, w.TierColumn(0) + 1, "9"));
     const int stat = value("select intID from BaseData where intParentID=100").toInt();
-    QCOMPARE(rows("select intItemKind, intTurnoverCate, decGainValue from GainTurnoverByAreaJob order by intID"),
-             (QStringList{QString("%1|0|5").arg(m_hair), QString("0|%1|9").arg(stat)}));
+    QCOMPARE(
+        rows("select intItemKind, intTurnoverCate, decGainValue from GainTurnoverByAreaJob order by intID"),
+        (QStringList{QString("%1|0|5").arg(m_hair), QString("0|%1|9").arg(stat)}));
     kindShot(&w, "turnover_by_statistics_category");
 }
 

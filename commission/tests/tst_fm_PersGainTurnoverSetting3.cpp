@@ -74,7 +74,8 @@ void tst_fm_PersGainTurnoverSetting3::init()
     m_job = value("select intID from BaseData where vhrName='发型师'").toInt();
     m_hair = value("select intID from BaseData where vhrName='美发'").toInt();
     m_dye = value("select intID from BaseData where vhrName='染发'").toInt();
-    exec("insert into Employee (vhrCode, vhrName, intJobID, intStatus, bitIsDel) values ('001', '张三', ?, 1, 0)",
+    exec("insert into Employee (vhrCode, vhrName, intJobID, intStatus, bitIsDel) values ('001', '张三', ?, "
+         "1, 0)",
          {m_job});
     m_e1 = value("select intID from Employee").toInt();
 }
@@ -115,7 +116,8 @@ void tst_fm_PersGainTurnoverSetting3::sectionsKeepTypedBounds()
         }
         QVERIFY(w.EditCell(0, 3, "5.126"));
         QCOMPARE(w.CellText(0, 3), QString("5.13"));
-        QCOMPARE(rows("select intItemKind, decBeginTurnover, decEndTurnover, intTurnoverMode from GainTurnoverByAreaJob"),
+        QCOMPARE(rows("select intItemKind, decBeginTurnover, decEndTurnover, intTurnoverMode from "
+                      "GainTurnoverByAreaJob"),
                  QStringList{QString("%1|100.5|200|1").arg(m_hair)});
         // Another category has sections of its own.
         w.SelectCategory(1);
@@ -182,7 +184,8 @@ void tst_fm_PersGainTurnoverSetting3::deletingSection()
 
 void tst_fm_PersGainTurnoverSetting3::initialising()
 {
-    exec("insert into GainTurnoverByAreaJob (intJobID, intItemKind, intTurnoverCate, intBillKind, intTurnoverMode,"
+    exec("insert into GainTurnoverByAreaJob (intJobID, intItemKind, intTurnoverCate, intBillKind, "
+         "intTurnoverMode,"
          " decBeginTurnover, decEndTurnover, intGainType, decGainValue) values"
          " (?, 0, 0, 1, null, 0, 5000, 19, 1), (?, ?, 0, 1, 2, 0, 10, 19, 2)",
          {m_job, m_job, m_hair});

@@ -111,7 +111,8 @@ void tst_fm_SetKeyCorrelate::closingWithoutActionIsNoChange()
         d->SelectCategory(0);
         d->reject();
     });
-    QVERIFY(!Tfm_SetKeyCorrelate::EditKeyCorrelation(QString(), keyCategories(), store.callbacks(), keyFreeItems()));
+    QVERIFY(!Tfm_SetKeyCorrelate::EditKeyCorrelation(QString(), keyCategories(), store.callbacks(),
+                                                     keyFreeItems()));
     QCOMPARE(store.calls, QStringList{"load 5"});
 }
 

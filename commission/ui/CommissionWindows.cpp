@@ -68,9 +68,11 @@ void RegisterCommissionWindows(const TOpenerSink& add)
                 Tfm_PersGainTurnoverSetting2::ShowSettings(DMSys->Connection(), designated, push, billKinds,
                                                            readOnly, parent);
         } else {
-            Tfm_PersGainTurnoverSetting::ShowSettings(DMSys->Connection(), designated, readOnly, push, parent);
+            Tfm_PersGainTurnoverSetting::ShowSettings(DMSys->Connection(), designated, readOnly, push,
+                                                      parent);
         }
-        DM_Employee->SetTurnoverPersCategoryUpdatePersParam(push ? QStringLiteral("-1") : QStringLiteral("0"));
+        DM_Employee->SetTurnoverPersCategoryUpdatePersParam(push ? QStringLiteral("-1")
+                                                                 : QStringLiteral("0"));
         return true;
     });
     add(106, [](TWindowRequest& request) {

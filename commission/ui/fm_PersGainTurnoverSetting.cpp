@@ -57,10 +57,9 @@ QString TurnoverPushCaption()
     return QStringLiteral("“工种”提成参数改变后“工种”所属“员工”提成参数与“工种”提成参数统一");
 }
 
-Tfm_PersGainTurnoverSetting::Tfm_PersGainTurnoverSetting(const QSqlDatabase& db, bool designated, bool readOnly,
-                                                         QWidget* parent)
-    : QDialog(parent),
-      m_settings(std::make_unique<TTurnoverTierSettings>(db, TTurnoverTierSettings::Plain)),
+Tfm_PersGainTurnoverSetting::Tfm_PersGainTurnoverSetting(const QSqlDatabase& db, bool designated,
+                                                         bool readOnly, QWidget* parent)
+    : QDialog(parent), m_settings(std::make_unique<TTurnoverTierSettings>(db, TTurnoverTierSettings::Plain)),
       m_designated(designated), m_readOnly(readOnly)
 {
     setWindowTitle(QStringLiteral("员工(工种)营业额提成设置"));
@@ -141,8 +140,8 @@ Tfm_PersGainTurnoverSetting::Tfm_PersGainTurnoverSetting(const QSqlDatabase& db,
 
 Tfm_PersGainTurnoverSetting::~Tfm_PersGainTurnoverSetting() = default;
 
-void Tfm_PersGainTurnoverSetting::ShowSettings(const QSqlDatabase& db, bool designated, bool readOnly, bool& push,
-                                               QWidget* parent)
+void Tfm_PersGainTurnoverSetting::ShowSettings(const QSqlDatabase& db, bool designated, bool readOnly,
+                                               bool& push, QWidget* parent)
 {
     Tfm_PersGainTurnoverSetting window(db, designated, readOnly, parent);
     window.m_push->setChecked(push);
@@ -195,11 +194,14 @@ void Tfm_PersGainTurnoverSetting::buildPage()
         if (m_designated) {
             titles << head + QStringLiteral("非指定客|提成率 %") << head + QStringLiteral("非指定客|固定提成")
                    << head + QStringLiteral("指定客|提成率 %") << head + QStringLiteral("指定客|固定提成");
-            m_columns << ColumnInfo{t, {TS::UndesignatedPart, true}} << ColumnInfo{t, {TS::UndesignatedPart, false}}
-                      << ColumnInfo{t, {TS::DesignatedPart, true}} << ColumnInfo{t, {TS::DesignatedPart, false}};
+            m_columns << ColumnInfo{t, {TS::UndesignatedPart, true}}
+                      << ColumnInfo{t, {TS::UndesignatedPart, false}}
+                      << ColumnInfo{t, {TS::DesignatedPart, true}}
+                      << ColumnInfo{t, {TS::DesignatedPart, false}};
         } else {
             titles << head + QStringLiteral("提成率 %") << head + QStringLiteral("固定提成");
-            m_columns << ColumnInfo{t, {TS::UndesignatedPart, true}} << ColumnInfo{t, {TS::UndesignatedPart, false}};
+            m_columns << ColumnInfo{t, {TS::UndesignatedPart, true}}
+                      << ColumnInfo{t, {TS::UndesignatedPart, false}};
         }
     }
     if (m_page == 0) {

@@ -28,7 +28,9 @@ QList<TTurnoverValueColumn> TurnoverValueColumns(bool designated, bool billKinds
     for (int bill : {1, 2}) {
         if (bill == 2 && !billKinds)
             break;
-        const QString block = !billKinds ? QString() : bill == 1 ? QStringLiteral("非划卡|") : QStringLiteral("划卡|");
+        const QString block = !billKinds  ? QString()
+                              : bill == 1 ? QStringLiteral("非划卡|")
+                                          : QStringLiteral("划卡|");
         out.append({bill, {TS::CostPart, true}, block + QStringLiteral("扣除成本率 %")});
         if (designated) {
             out.append({bill, {TS::UndesignatedPart, true}, block + QStringLiteral("非指定客|提成率 %")});
@@ -52,12 +54,13 @@ bool EditTurnoverStatisticsCategories(const QSqlDatabase& db, QWidget* parent)
     c.LoadMembers = [cats](int id, TPickList& members) { cats->LoadMembers(id, members); };
     c.AddMember = [cats](int id, int item) { return cats->AddMember(id, item); };
     c.RemoveMember = [cats](int id, int item) { cats->RemoveMember(id, item); };
-    return Tfm_SetKeyCorrelate::EditKeyCorrelation(QStringLiteral("设置员工业绩分类"), cats->StatisticsCategories(), c,
+    return Tfm_SetKeyCorrelate::EditKeyCorrelation(QStringLiteral("设置员工业绩分类"),
+                                                   cats->StatisticsCategories(), c,
                                                    cats->FreeItemCategories(), parent);
 }
 
-Tfm_PersGainTurnoverSetting2::Tfm_PersGainTurnoverSetting2(const QSqlDatabase& db, bool designated, bool billKinds,
-                                                           bool readOnly, QWidget* parent)
+Tfm_PersGainTurnoverSetting2::Tfm_PersGainTurnoverSetting2(const QSqlDatabase& db, bool designated,
+                                                           bool billKinds, bool readOnly, QWidget* parent)
     : QDialog(parent), m_db(db),
       m_settings(std::make_unique<TTurnoverTierSettings>(db, TTurnoverTierSettings::ByCategory)),
       m_designated(designated), m_billKinds(billKinds), m_readOnly(readOnly)
@@ -136,8 +139,8 @@ Tfm_PersGainTurnoverSetting2::Tfm_PersGainTurnoverSetting2(const QSqlDatabase& d
 
 Tfm_PersGainTurnoverSetting2::~Tfm_PersGainTurnoverSetting2() = default;
 
-void Tfm_PersGainTurnoverSetting2::ShowSettings(const QSqlDatabase& db, bool designated, bool& push, bool billKinds,
-                                                bool readOnly, QWidget* parent)
+void Tfm_PersGainTurnoverSetting2::ShowSettings(const QSqlDatabase& db, bool designated, bool& push,
+                                                bool billKinds, bool readOnly, QWidget* parent)
 {
     Tfm_PersGainTurnoverSetting2 window(db, designated, billKinds, readOnly, parent);
     window.m_push->setChecked(push);
@@ -210,7 +213,8 @@ void Tfm_PersGainTurnoverSetting2::buildGrid()
     const QString head = m_categoryMode == 2 ? QStringLiteral("业绩统计分类") : QStringLiteral("项目种类");
     QStringList titles{head + QStringLiteral("|编号"), head + QStringLiteral("|名称")};
     for (const QString& tier : m_tiers) {
-        const QString group = TTurnoverTierSettings::TierCaption(tier, QStringLiteral("~")) + QLatin1Char('|');
+        const QString group =
+            TTurnoverTierSettings::TierCaption(tier, QStringLiteral("~")) + QLatin1Char('|');
         for (const TTurnoverValueColumn& c : m_valueColumns)
             titles << group + c.title;
     }

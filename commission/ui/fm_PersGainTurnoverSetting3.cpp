@@ -36,8 +36,8 @@ QString sectionValueText(const QVariant& v)
 
 } // namespace
 
-Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& db, bool designated, bool billKinds,
-                                                           bool readOnly, QWidget* parent)
+Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& db, bool designated,
+                                                           bool billKinds, bool readOnly, QWidget* parent)
     : QDialog(parent), m_db(db),
       m_settings(std::make_unique<TTurnoverTierSettings>(db, TTurnoverTierSettings::Sections, 1)),
       m_designated(designated), m_billKinds(billKinds), m_readOnly(readOnly)
@@ -129,7 +129,8 @@ Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& d
     connect(m_jobBox, &QComboBox::activated, this, &Tfm_PersGainTurnoverSetting3::SelectJob);
     connect(m_ownerBox, &QComboBox::activated, this, &Tfm_PersGainTurnoverSetting3::SelectOwner);
     connect(m_categoryTabs, &QTabBar::currentChanged, this, &Tfm_PersGainTurnoverSetting3::SetCategoryTab);
-    connect(m_categoryGrid, &QTableWidget::currentCellChanged, this, [this](int row) { SelectCategory(row); });
+    connect(m_categoryGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row) { SelectCategory(row); });
     connect(m_categoryButton, &QPushButton::clicked, this, &Tfm_PersGainTurnoverSetting3::EditCategories);
     connect(m_addSection, &QPushButton::clicked, this, &Tfm_PersGainTurnoverSetting3::AddSection);
     connect(m_deleteSection, &QPushButton::clicked, this, &Tfm_PersGainTurnoverSetting3::DeleteSection);
@@ -140,8 +141,8 @@ Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& d
 
 Tfm_PersGainTurnoverSetting3::~Tfm_PersGainTurnoverSetting3() = default;
 
-void Tfm_PersGainTurnoverSetting3::ShowSettings(const QSqlDatabase& db, bool designated, bool& push, bool billKinds,
-                                                bool readOnly, QWidget* parent)
+void Tfm_PersGainTurnoverSetting3::ShowSettings(const QSqlDatabase& db, bool designated, bool& push,
+                                                bool billKinds, bool readOnly, QWidget* parent)
 {
     Tfm_PersGainTurnoverSetting3 window(db, designated, billKinds, readOnly, parent);
     window.m_push->setChecked(push);
@@ -203,7 +204,8 @@ void Tfm_PersGainTurnoverSetting3::buildCategories()
     const QSignalBlocker block(m_categoryGrid);
     m_categoryGrid->clear();
     m_categoryGrid->setColumnCount(2);
-    m_categoryGrid->setHorizontalHeaderLabels({head + QStringLiteral("|编号"), head + QStringLiteral("|名称")});
+    m_categoryGrid->setHorizontalHeaderLabels(
+        {head + QStringLiteral("|编号"), head + QStringLiteral("|名称")});
     m_categoryGrid->setRowCount(int(m_categories.size()));
     for (int r = 0; r < m_categories.size(); ++r) {
         m_categoryGrid->setItem(r, 0, new QTableWidgetItem(m_categories.at(r).Code));
@@ -224,8 +226,8 @@ void Tfm_PersGainTurnoverSetting3::reloadSections()
     const int job = m_jobBox->currentData().toInt();
     const int owner = m_ownerBox->currentData().toInt();
     m_sections = job == 0 ? QList<TTurnoverTierSettings::Section>{}
-                          : m_settings->OwnerSections(owner == 0, owner == 0 ? job : owner, job, m_categoryMode,
-                                                      m_billKinds);
+                          : m_settings->OwnerSections(owner == 0, owner == 0 ? job : owner, job,
+                                                      m_categoryMode, m_billKinds);
     showSections();
 }
 
@@ -418,8 +420,8 @@ void Tfm_PersGainTurnoverSetting3::AddSection()
         return;
     m_grid->setCurrentItem(nullptr);
     try {
-        m_sections.append(
-            TTurnoverTierSettings::CheckSection(m_sections, currentCategory(), m_lower->text(), m_upper->text()));
+        m_sections.append(TTurnoverTierSettings::CheckSection(m_sections, currentCategory(), m_lower->text(),
+                                                              m_upper->text()));
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
         return;
@@ -463,8 +465,8 @@ void Tfm_PersGainTurnoverSetting3::InitialiseMode(int mode)
     if (m_readOnly)
         return;
     const QString what = mode == 2 ? QStringLiteral("客数") : QStringLiteral("金额");
-    if (Messenger().ask(QStringLiteral("确定初始化%1业绩的设置 ?").arg(what), IMessenger::Yes | IMessenger::No) !=
-        IMessenger::Yes)
+    if (Messenger().ask(QStringLiteral("确定初始化%1业绩的设置 ?").arg(what),
+                        IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
         return;
     m_grid->setCurrentItem(nullptr);
     try {

@@ -24,13 +24,13 @@ class Tfm_PersGainTurnoverSetting3 : public QDialog
 {
     Q_OBJECT
 public:
-    Tfm_PersGainTurnoverSetting3(const QSqlDatabase& db, bool designated, bool billKinds, bool readOnly = false,
-                                 QWidget* parent = nullptr);
+    Tfm_PersGainTurnoverSetting3(const QSqlDatabase& db, bool designated, bool billKinds,
+                                 bool readOnly = false, QWidget* parent = nullptr);
     ~Tfm_PersGainTurnoverSetting3() override;
 
     // Shows the window modally; push: the push check box, in and out.
-    static void ShowSettings(const QSqlDatabase& db, bool designated, bool& push, bool billKinds, bool readOnly,
-                             QWidget* parent = nullptr);
+    static void ShowSettings(const QSqlDatabase& db, bool designated, bool& push, bool billKinds,
+                             bool readOnly, QWidget* parent = nullptr);
 
     // The commands.
     void SelectJob(int index);

@@ -108,8 +108,8 @@ Tfm_SetKeyCorrelate::Tfm_SetKeyCorrelate(const QString& caption, const TPickList
 }
 
 bool Tfm_SetKeyCorrelate::EditKeyCorrelation(const QString& caption, const TPickList& categories,
-                                             const TKeyCorrelateCallbacks& callbacks, const TPickList& freeItems,
-                                             QWidget* parent)
+                                             const TKeyCorrelateCallbacks& callbacks,
+                                             const TPickList& freeItems, QWidget* parent)
 {
     Tfm_SetKeyCorrelate dialog(caption, categories, freeItems, callbacks, parent);
     dialog.exec();
@@ -255,7 +255,8 @@ void Tfm_SetKeyCorrelate::DeleteCurrentCategory()
     const int index = m_categoryBox->currentIndex();
     if (index < 0)
         return;
-    if (Messenger().ask(QStringLiteral("确定删除当前分类"), IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+    if (Messenger().ask(QStringLiteral("确定删除当前分类"), IMessenger::Yes | IMessenger::No) !=
+        IMessenger::Yes)
         return;
     act([this, index] {
         m_callbacks.DeleteCategory(currentCategory());
@@ -280,5 +281,6 @@ void Tfm_SetKeyCorrelate::updateControls()
     m_clear->setEnabled(members);
     m_join->setEnabled(m_free->count() > 0 && selected);
     m_delete->setEnabled(selected);
-    m_status->setText(QStringLiteral("分类数: %1    未分类项目数: %2").arg(m_categories.count()).arg(m_free->count()));
+    m_status->setText(
+        QStringLiteral("分类数: %1    未分类项目数: %2").arg(m_categories.count()).arg(m_free->count()));
 }
