@@ -11,8 +11,9 @@ namespace {
 // The columns both commission reports share, after their own first ones.
 QString empGainEmployeeColumns()
 {
-    return QStringLiteral("(select vhrCode from Employee where intID = c.intEmployeeID) as vhrEmployeeCode"
-                          ", (select vhrName from Employee where intID = c.intEmployeeID) as vhrEmployeeName");
+    return QStringLiteral(
+        "(select vhrCode from Employee where intID = c.intEmployeeID) as vhrEmployeeCode"
+        ", (select vhrName from Employee where intID = c.intEmployeeID) as vhrEmployeeName");
 }
 
 QString empGainItemName(int itemType)
@@ -36,10 +37,10 @@ QString empGainFromWhere()
 
 const QStringList& empGainSummaryFields()
 {
-    static const QStringList fields{QStringLiteral("Type"),          QStringLiteral("ItemID"),
-                                    QStringLiteral("ItemName"),      QStringLiteral("AssignerCount"),
-                                    QStringLiteral("Amount"),        QStringLiteral("DiscountTotal"),
-                                    QStringLiteral("GainMoney"),     QStringLiteral("Performance")};
+    static const QStringList fields{QStringLiteral("Type"),      QStringLiteral("ItemID"),
+                                    QStringLiteral("ItemName"),  QStringLiteral("AssignerCount"),
+                                    QStringLiteral("Amount"),    QStringLiteral("DiscountTotal"),
+                                    QStringLiteral("GainMoney"), QStringLiteral("Performance")};
     return fields;
 }
 
@@ -53,8 +54,8 @@ QVariant empGainNumber(const QVariant& value)
 
 QString TEmpGainReports::EntrySql()
 {
-    return QStringLiteral("select a.vhrBillCode, a.vhrAddCode, ") + empGainEmployeeColumns() + QStringLiteral(", ") +
-           empGainItemName(1) + QStringLiteral(" as 服务项目, ") + empGainItemName(2) +
+    return QStringLiteral("select a.vhrBillCode, a.vhrAddCode, ") + empGainEmployeeColumns() +
+           QStringLiteral(", ") + empGainItemName(1) + QStringLiteral(" as 服务项目, ") + empGainItemName(2) +
            QStringLiteral(" as 销售产品, ") + empGainDesignated() +
            QStringLiteral(" as 指定客, b.decDiscountTotal, coalesce(c.decGainMoney, 0) as 提成金额"
                           ", c.decTurnoverMoney as 业绩, a.decGainMoneyRote, a.vhrFillMan, a.dtmFillDate"
@@ -65,8 +66,8 @@ QString TEmpGainReports::EntrySql()
 QString TEmpGainReports::TotalSql()
 {
     return QStringLiteral("select ") + empGainEmployeeColumns() + QStringLiteral(", ") + empGainItemName(1) +
-           QStringLiteral(" as vhrServiceItem, ") + empGainItemName(2) + QStringLiteral(" as vhrProductItem, ") +
-           empGainDesignated() +
+           QStringLiteral(" as vhrServiceItem, ") + empGainItemName(2) +
+           QStringLiteral(" as vhrProductItem, ") + empGainDesignated() +
            QStringLiteral(" as vhrIsAssigner, b.decAmount, b.decDiscountTotal"
                           ", coalesce(c.decGainMoney, 0) as decGainMoney, c.decTurnoverMoney"
                           ", a.decGainMoneyRote, a.vhrBillCode, a.vhrAddCode, a.vhrFillMan, a.dtmFillDate"
@@ -76,12 +77,15 @@ QString TEmpGainReports::TotalSql()
 
 QStringList TEmpGainReports::TotalFields()
 {
-    return {QStringLiteral("vhrEmployeeCode"), QStringLiteral("vhrEmployeeName"), QStringLiteral("vhrServiceItem"),
-            QStringLiteral("vhrProductItem"),  QStringLiteral("vhrIsAssigner"),   QStringLiteral("decAmount"),
-            QStringLiteral("decDiscountTotal"), QStringLiteral("decGainMoney"),   QStringLiteral("decTurnoverMoney"),
-            QStringLiteral("decGainMoneyRote"), QStringLiteral("vhrBillCode"),    QStringLiteral("vhrAddCode"),
-            QStringLiteral("vhrFillMan"),      QStringLiteral("dtmFillDate"),     QStringLiteral("intBuyerSex"),
-            QStringLiteral("intID"),           QStringLiteral("intItemType"),     QStringLiteral("bitIsAssigner")};
+    return {QStringLiteral("vhrEmployeeCode"),  QStringLiteral("vhrEmployeeName"),
+            QStringLiteral("vhrServiceItem"),   QStringLiteral("vhrProductItem"),
+            QStringLiteral("vhrIsAssigner"),    QStringLiteral("decAmount"),
+            QStringLiteral("decDiscountTotal"), QStringLiteral("decGainMoney"),
+            QStringLiteral("decTurnoverMoney"), QStringLiteral("decGainMoneyRote"),
+            QStringLiteral("vhrBillCode"),      QStringLiteral("vhrAddCode"),
+            QStringLiteral("vhrFillMan"),       QStringLiteral("dtmFillDate"),
+            QStringLiteral("intBuyerSex"),      QStringLiteral("intID"),
+            QStringLiteral("intItemType"),      QStringLiteral("bitIsAssigner")};
 }
 
 void TEmpGainReports::AppendEmployee(TReportCondition& condition, qintptr employeeId)
@@ -133,9 +137,10 @@ void TEmpGainSummary::Reset()
     {
         int type;
         const char* name;
-    } fixed[] = {{TotalKind, "合计"},           {CustomerKind, "女客数"},       {CustomerKind, "男客数"},
-                 {AssignerKind, "指定客合计"},  {AssignerKind, "非指定客合计"}, {ItemTypeKind, "服务项目合计"},
-                 {ItemTypeKind, "销售产品合计"}};
+    } fixed[] = {
+        {TotalKind, "合计"},           {CustomerKind, "女客数"},       {CustomerKind, "男客数"},
+        {AssignerKind, "指定客合计"},  {AssignerKind, "非指定客合计"}, {ItemTypeKind, "服务项目合计"},
+        {ItemTypeKind, "销售产品合计"}};
     int id = 0;
     for (const auto& row : fixed)
         MemoryTable::Append(m_table, {{QStringLiteral("Type"), row.type},
@@ -148,19 +153,20 @@ int TEmpGainSummary::findRow(int itemId, const QString& itemName) const
 {
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const int id = MemoryTable::Value(m_table, row, QStringLiteral("ItemID")).toInt();
-        if (itemId > 0 ? id == itemId
-                       // Only per-item rows are found by name: an item may be
-                       // called like a fixed row.
-                       : id > ProductTotalRow &&
-                             MemoryTable::Value(m_table, row, QStringLiteral("ItemName")).toString() == itemName)
+        if (itemId > 0
+                ? id == itemId
+                // Only per-item rows are found by name: an item may be
+                // called like a fixed row.
+                : id > ProductTotalRow &&
+                      MemoryTable::Value(m_table, row, QStringLiteral("ItemName")).toString() == itemName)
             return row;
     }
     return -1;
 }
 
 bool TEmpGainSummary::AddToSummary(int kind, int itemId, const QString& itemName, const QVariant& performance,
-                                   const QVariant& gain, const QVariant& discountTotal, const QVariant& amount,
-                                   const QVariant& assignerCount)
+                                   const QVariant& gain, const QVariant& discountTotal,
+                                   const QVariant& amount, const QVariant& assignerCount)
 {
     int row = findRow(itemId, itemName);
     if (row < 0) {
@@ -194,15 +200,15 @@ void TEmpGainSummary::Build(const QAbstractItemModel* result)
     };
     const int assigner = column("bitIsAssigner"), amountColumn = column("decAmount"),
               discountColumn = column("decDiscountTotal"), gainColumn = column("decGainMoney"),
-              performanceColumn = column("decTurnoverMoney"), id = column("intID"), sex = column("intBuyerSex"),
-              itemType = column("intItemType"), service = column("vhrServiceItem"),
-              product = column("vhrProductItem");
+              performanceColumn = column("decTurnoverMoney"), id = column("intID"),
+              sex = column("intBuyerSex"), itemType = column("intItemType"),
+              service = column("vhrServiceItem"), product = column("vhrProductItem");
     QVariant lastBill;
     for (int row = 0; row < result->rowCount(); ++row) {
         const auto value = [&](int c) { return result->index(row, c).data(Qt::EditRole); };
         const int flag = value(assigner).toInt() != 0 ? 1 : 0;
-        const QVariant amount = value(amountColumn), discount = value(discountColumn), gain = value(gainColumn),
-                       performance = value(performanceColumn);
+        const QVariant amount = value(amountColumn), discount = value(discountColumn),
+                       gain = value(gainColumn), performance = value(performanceColumn);
         AddToSummary(TotalKind, TotalRow, QString(), performance, gain, discount, amount, flag);
         const QVariant bill = value(id);
         if (row == 0 || bill != lastBill) {
@@ -211,8 +217,8 @@ void TEmpGainSummary::Build(const QAbstractItemModel* result)
                 AddToSummary(CustomerKind, s == 1 ? WomenRow : MenRow, QString(), {}, {}, {}, 1, {});
         }
         lastBill = bill;
-        AddToSummary(AssignerKind, flag ? DesignatedRow : NotDesignatedRow, QString(), performance, gain, discount,
-                     amount, 1);
+        AddToSummary(AssignerKind, flag ? DesignatedRow : NotDesignatedRow, QString(), performance, gain,
+                     discount, amount, 1);
         const int type = value(itemType).toInt();
         if (type == 1 || type == 2) {
             AddToSummary(ItemTypeKind, type == 1 ? ServiceTotalRow : ProductTotalRow, QString(), performance,
@@ -233,30 +239,33 @@ QVariantMap TEmpGainSummary::Row(int itemId) const
 void TEmpGainSummary::AppendRows(QStandardItemModel* result) const
 {
     const auto values = [](const QVariantMap& summary, QVariantMap row) {
-        row.insert(QStringLiteral("vhrIsAssigner"),
-                   QString::number(Money::fromVariant(summary.value(QStringLiteral("AssignerCount"))).toDouble(),
-                                   'g', 15));
+        row.insert(
+            QStringLiteral("vhrIsAssigner"),
+            QString::number(Money::fromVariant(summary.value(QStringLiteral("AssignerCount"))).toDouble(),
+                            'g', 15));
         row.insert(QStringLiteral("decAmount"), empGainNumber(summary.value(QStringLiteral("Amount"))));
-        row.insert(QStringLiteral("decDiscountTotal"), empGainNumber(summary.value(QStringLiteral("DiscountTotal"))));
+        row.insert(QStringLiteral("decDiscountTotal"),
+                   empGainNumber(summary.value(QStringLiteral("DiscountTotal"))));
         row.insert(QStringLiteral("decGainMoney"), empGainNumber(summary.value(QStringLiteral("GainMoney"))));
-        row.insert(QStringLiteral("decTurnoverMoney"), empGainNumber(summary.value(QStringLiteral("Performance"))));
+        row.insert(QStringLiteral("decTurnoverMoney"),
+                   empGainNumber(summary.value(QStringLiteral("Performance"))));
         return row;
     };
     MemoryTable::Append(result, {});
     const int women = Money::fromVariant(Row(WomenRow).value(QStringLiteral("Amount"))).toDouble();
     const int men = Money::fromVariant(Row(MenRow).value(QStringLiteral("Amount"))).toDouble();
-    MemoryTable::Append(result, values(Row(TotalRow), {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("合计:")},
-                                                       {QStringLiteral("vhrEmployeeName"),
-                                                        QStringLiteral("女客数:%1").arg(women)},
-                                                       {QStringLiteral("vhrServiceItem"),
-                                                        QStringLiteral("男客数:%1").arg(men)},
-                                                       {QStringLiteral("vhrProductItem"),
-                                                        QStringLiteral("总客数:%1").arg(women + men)}}));
+    MemoryTable::Append(
+        result, values(Row(TotalRow),
+                       {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("合计:")},
+                        {QStringLiteral("vhrEmployeeName"), QStringLiteral("女客数:%1").arg(women)},
+                        {QStringLiteral("vhrServiceItem"), QStringLiteral("男客数:%1").arg(men)},
+                        {QStringLiteral("vhrProductItem"), QStringLiteral("总客数:%1").arg(women + men)}}));
     for (const int id : {DesignatedRow, NotDesignatedRow, ServiceTotalRow, ProductTotalRow}) {
         const QVariantMap summary = Row(id);
-        MemoryTable::Append(result, values(summary, {{id == ProductTotalRow ? QStringLiteral("vhrProductItem")
-                                                                            : QStringLiteral("vhrServiceItem"),
-                                                      summary.value(QStringLiteral("ItemName"))}}));
+        MemoryTable::Append(result,
+                            values(summary, {{id == ProductTotalRow ? QStringLiteral("vhrProductItem")
+                                                                    : QStringLiteral("vhrServiceItem"),
+                                              summary.value(QStringLiteral("ItemName"))}}));
     }
     if (m_table->rowCount() <= ProductTotalRow)
         return;

@@ -28,9 +28,10 @@ int insertGainRow(const QString& sql, const QVariantList& values)
 
 int gainBill(const QString& code, const QString& date, int sex, int settled = 1, int voided = 0)
 {
-    return insertGainRow("insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmFillDate, intBuyerSex, intIsAccount,"
-                         " intBackOut, decGainMoneyRote, vhrFillMan) values (?, ?, ?, ?, ?, ?, 1, '收银员')",
-                         {code, code.right(2), date, sex ? QVariant(sex) : QVariant(), settled, voided});
+    return insertGainRow(
+        "insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmFillDate, intBuyerSex, intIsAccount,"
+        " intBackOut, decGainMoneyRote, vhrFillMan) values (?, ?, ?, ?, ?, ?, 1, '收银员')",
+        {code, code.right(2), date, sex ? QVariant(sex) : QVariant(), settled, voided});
 }
 
 int gainEntry(int bill, int type, const QString& name, double amount, double discounted)
@@ -42,14 +43,16 @@ int gainEntry(int bill, int type, const QString& name, double amount, double dis
 
 void gainShare(int entry, int employee, int designated, const QVariant& gain, double turnover)
 {
-    insertGainRow("insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, bitIsAssigner, decGainMoney,"
-                  " decTurnoverMoney) values (?, ?, ?, ?, ?)",
-                  {entry, employee, designated, gain, turnover});
+    insertGainRow(
+        "insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, bitIsAssigner, decGainMoney,"
+        " decTurnoverMoney) values (?, ?, ?, ?, ?)",
+        {entry, employee, designated, gain, turnover});
 }
 
 QString dayText(int offset, const char* time)
 {
-    return QDate::currentDate().addDays(offset).toString("yyyy-MM-dd") + QLatin1Char(' ') + QLatin1String(time);
+    return QDate::currentDate().addDays(offset).toString("yyyy-MM-dd") + QLatin1Char(' ') +
+           QLatin1String(time);
 }
 
 } // namespace
@@ -94,8 +97,8 @@ void tst_EmpGainReports::cleanup()
 QSqlQueryModel* tst_EmpGainReports::open(const QString& sql, const TReportCondition& condition)
 {
     m_rows = std::make_unique<QSqlQueryModel>();
-    TReportSql::Open(m_rows.get(), TReportSql::Build(sql, TReportSqlMode::LookUp, condition.Text()), condition.Values(),
-                     DMSys->Connection());
+    TReportSql::Open(m_rows.get(), TReportSql::Build(sql, TReportSqlMode::LookUp, condition.Text()),
+                     condition.Values(), DMSys->Connection());
     return m_rows.get();
 }
 
@@ -117,7 +120,8 @@ void tst_EmpGainReports::seed()
     gainShare(gainEntry(b2, 2, "护发素", 2, 80), m_wang, 0, 8, 80);
     gainShare(gainEntry(b2, 1, "护发素", 1, 30), m_wang, 1, 3, 30);
     gainShare(gainEntry(gainBill("B03", dayText(0, "12:00:00"), 1, 0), 1, "洗剪吹", 1, 60), m_wang, 0, 6, 60);
-    gainShare(gainEntry(gainBill("B04", dayText(0, "13:00:00"), 1, 1, 1), 1, "洗剪吹", 1, 60), m_wang, 0, 6, 60);
+    gainShare(gainEntry(gainBill("B04", dayText(0, "13:00:00"), 1, 1, 1), 1, "洗剪吹", 1, 60), m_wang, 0, 6,
+              60);
     gainEntry(gainBill("B05", dayText(0, "14:00:00"), 2), 1, "洗剪吹", 1, 60);
     gainShare(gainEntry(gainBill("B06", dayText(-1, "23:59:59"), 1), 1, "洗剪吹", 1, 60), m_li, 0, 6, 60);
 }
@@ -126,7 +130,7 @@ void tst_EmpGainReports::sharesListedAndFiltered_data()
 {
     QTest::addColumn<int>("firstDay");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("employee"); // 0 none, 1 王, 2 李
+    QTest::addColumn<int>("employee");     // 0 none, 1 王, 2 李
     QTest::addColumn<QStringList>("rows"); // bill code and employee name
 
     const QStringList today{"B01王芳", "B01王芳", "B01王芳", "B01李强", "B02王芳", "B02王芳"};
@@ -134,7 +138,8 @@ void tst_EmpGainReports::sharesListedAndFiltered_data()
     QTest::newRow("services") << 0 << int(TSaleReports::ServiceItems) << 0
                               << QStringList{"B01王芳", "B01王芳", "B01王芳", "B01李强", "B02王芳"};
     QTest::newRow("products") << 0 << int(TSaleReports::Products) << 0 << QStringList{"B02王芳"};
-    QTest::newRow("one employee") << -1 << int(TSaleReports::AllItems) << 2 << QStringList{"B01李强", "B06李强"};
+    QTest::newRow("one employee") << -1 << int(TSaleReports::AllItems) << 2
+                                  << QStringList{"B01李强", "B06李强"};
 }
 
 void tst_EmpGainReports::sharesListedAndFiltered()
@@ -146,7 +151,8 @@ void tst_EmpGainReports::sharesListedAndFiltered()
     seed();
     for (const QString& sql : {TEmpGainReports::EntrySql(), TEmpGainReports::TotalSql()}) {
         TReportCondition condition;
-        TSaleReports::AppendBillDates(condition, QDate::currentDate().addDays(firstDay), QDate::currentDate());
+        TSaleReports::AppendBillDates(condition, QDate::currentDate().addDays(firstDay),
+                                      QDate::currentDate());
         TSaleReports::AppendItemKind(condition, TSaleReports::ItemKind(kind));
         if (employee)
             TEmpGainReports::AppendEmployee(condition, employee == 1 ? m_wang : m_li);
@@ -205,9 +211,9 @@ void tst_EmpGainReports::summaryRowsOfOneEmployee()
     QCOMPARE(result->rowCount(), 5 + 1 + 1 + 4 + 1 + 4);
     const auto cells = [result](int row) {
         QStringList texts;
-        for (const char* field : {"vhrEmployeeCode", "vhrEmployeeName", "vhrServiceItem", "vhrProductItem",
-                                  "vhrIsAssigner", "decAmount", "decDiscountTotal", "decGainMoney",
-                                  "decTurnoverMoney"})
+        for (const char* field :
+             {"vhrEmployeeCode", "vhrEmployeeName", "vhrServiceItem", "vhrProductItem", "vhrIsAssigner",
+              "decAmount", "decDiscountTotal", "decGainMoney", "decTurnoverMoney"})
             texts << MemoryTable::Value(result, row, field).toString();
         return texts.join('|');
     };

@@ -44,10 +44,10 @@ int empGainRow(const QString& sql, const QVariantList& values)
 
 int empGainBill(const QString& code, int sex, int settled = 1)
 {
-    return empGainRow("insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmFillDate, intBuyerSex, intIsAccount,"
-                      " intBackOut, decGainMoneyRote, vhrFillMan) values (?, ?, ?, ?, ?, 0, 1.5, '收银员')",
-                      {code, code.right(2), QDate::currentDate().toString("yyyy-MM-dd") + " 10:00:00", sex,
-                       settled});
+    return empGainRow(
+        "insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmFillDate, intBuyerSex, intIsAccount,"
+        " intBackOut, decGainMoneyRote, vhrFillMan) values (?, ?, ?, ?, ?, 0, 1.5, '收银员')",
+        {code, code.right(2), QDate::currentDate().toString("yyyy-MM-dd") + " 10:00:00", sex, settled});
 }
 
 void empGainShare(int bill, int type, const QString& name, double money, int employee, int designated)
@@ -148,17 +148,21 @@ void tst_frmRB_EmpGain::detailFooterAndTypes()
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     QCOMPARE(report.ConditionLine(), " 日期:从" + today + " 到 " + today + " 类型:服务项目");
     QCOMPARE(report.ReportQuery()->rowCount(), 3);
-    const QMap<QString, QString> footer{{"vhrBillCode", "合计"},         {"vhrAddCode", "女客数:1"},
-                                        {"vhrEmployeeCode", "男客数:0"}, {"vhrEmployeeName", "总客数:1"},
-                                        {"指定客", "1"},                 {"decDiscountTotal", "¥560.00"},
-                                        {"提成金额", "¥56.00"},          {"业绩", "¥560.00"}};
+    const QMap<QString, QString> footer{{"vhrBillCode", "合计"},
+                                        {"vhrAddCode", "女客数:1"},
+                                        {"vhrEmployeeCode", "男客数:0"},
+                                        {"vhrEmployeeName", "总客数:1"},
+                                        {"指定客", "1"},
+                                        {"decDiscountTotal", "¥560.00"},
+                                        {"提成金额", "¥56.00"},
+                                        {"业绩", "¥560.00"}};
     for (auto it = footer.cbegin(); it != footer.cend(); ++it)
         QCOMPARE(report.Footer()->Text(it.key()), it.value());
     QVERIFY(empGainShown(report.Grid(), "服务项目"));
     QVERIFY(!empGainShown(report.Grid(), "销售产品"));
     QVERIFY(!empGainShown(report.Grid(), "intBuyerSex"));
-    QCOMPARE(ReportCellText(report.Grid(), report.ReportQuery()->index(0, report.ReportQuery()->record().indexOf(
-                                                                                 "dtmFillDate"))),
+    QCOMPARE(ReportCellText(report.Grid(), report.ReportQuery()->index(
+                                               0, report.ReportQuery()->record().indexOf("dtmFillDate"))),
              today);
     empGainShot(&report, "frmRB_EmpGainEntry");
 
@@ -202,9 +206,10 @@ void tst_frmRB_EmpGain::statisticsNeedsAnEmployee()
     report.C_Emp->setCurrentIndex(1);
     report.FindButton()->click();
     QCOMPARE(report.Result()->rowCount(), 6);
-    QCOMPARE(MemoryTable::Value(report.Result(), 1, "vhrEmployeeName").toString(), QStringLiteral("女客数:0"));
-    QCOMPARE(ReportCellText(report.Grid(), report.Result()->index(
-                                               1, DataSetFields::fieldIndex(report.Result(), "decGainMoney"))),
+    QCOMPARE(MemoryTable::Value(report.Result(), 1, "vhrEmployeeName").toString(),
+             QStringLiteral("女客数:0"));
+    QCOMPARE(ReportCellText(report.Grid(), report.Result()->index(1, DataSetFields::fieldIndex(
+                                                                         report.Result(), "decGainMoney"))),
              QStringLiteral("0.00"));
 }
 
@@ -232,10 +237,10 @@ void tst_frmRB_EmpGain::statisticsSummaryRows()
     QCOMPARE(result->index(5, 0).data(Qt::BackgroundRole).value<QColor>(), tip);
     QCOMPARE(result->index(4, 3).data(Qt::BackgroundRole).value<QColor>(), tip);
     QVERIFY(!result->index(3, 0).data(Qt::BackgroundRole).isValid());
-    const QStringList shownFields{"vhrEmployeeCode", "vhrEmployeeName", "vhrServiceItem", "vhrProductItem",
-                                  "vhrIsAssigner",   "decAmount",       "decDiscountTotal", "decGainMoney",
-                                  "decTurnoverMoney", "decGainMoneyRote", "vhrBillCode",   "vhrAddCode",
-                                  "vhrFillMan",       "dtmFillDate"};
+    const QStringList shownFields{
+        "vhrEmployeeCode", "vhrEmployeeName",  "vhrServiceItem", "vhrProductItem",   "vhrIsAssigner",
+        "decAmount",       "decDiscountTotal", "decGainMoney",   "decTurnoverMoney", "decGainMoneyRote",
+        "vhrBillCode",     "vhrAddCode",       "vhrFillMan",     "dtmFillDate"};
     QStringList titles;
     const QHeaderView* header = report.Grid()->horizontalHeader();
     for (int v = 0; v < header->count(); ++v)
@@ -255,9 +260,9 @@ void tst_frmRB_EmpGain::saleMenuEntries()
     TfrmRL_Sale menu;
     QCOMPARE(menu.windowTitle(), QStringLiteral("前台报表"));
     QCOMPARE(menu.lblTitle->text(), QStringLiteral("前台报表"));
-    const QStringList labels{"前台收银汇总表",       "前台收银每日汇总表",       "收入明细表",
-                             "收入统计表",           "前台项目、产品汇总表",     "前台项目、产品分类汇总表",
-                             "员工提成明细表",       "员工提成统计表"};
+    const QStringList labels{"前台收银汇总表", "前台收银每日汇总表",   "收入明细表",
+                             "收入统计表",     "前台项目、产品汇总表", "前台项目、产品分类汇总表",
+                             "员工提成明细表", "员工提成统计表"};
     QCOMPARE(menu.EntryCount(), int(labels.size()));
     QStringList opened;
     for (int i = 0; i < menu.EntryCount(); ++i) {

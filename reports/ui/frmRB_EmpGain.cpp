@@ -38,7 +38,8 @@ TfrmRB_EmpGainFilter::TfrmRB_EmpGainFilter(QWidget* parent) : TfrmReportBase(par
     C_Emp->setObjectName(QStringLiteral("C_Emp"));
     TComboBoxPickList employees(C_Emp, true);
     if (DMSys)
-        DMSys->FillComboFromSql(employees, "select vhrName, intID from Employee where (bitIsDel is null or bitIsDel = 0)"
+        DMSys->FillComboFromSql(employees,
+                                "select vhrName, intID from Employee where (bitIsDel is null or bitIsDel = 0)"
                                 " order by vhrCode, vhrName",
                                 QStringLiteral("vhrName"), QStringLiteral("intID"));
     C_Emp->addItem(QString());
@@ -97,7 +98,9 @@ TfrmRB_EmpGainEntry::TfrmRB_EmpGainEntry(QWidget* parent) : TfrmRB_EmpGainFilter
         kindLayout->addWidget(rb);
         connect(rb, &QRadioButton::clicked, this, &TfrmRB_EmpGainEntry::rb1Click);
     }
-    qobject_cast<QVBoxLayout*>(FilterBox()->layout())->addWidget(kind);
+    auto* layout = qobject_cast<QVBoxLayout*>(FilterBox()->layout());
+    layout->addWidget(kind);
+    layout->addStretch(1);
     connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_EmpGainEntry::btnFindClick);
 }
 
@@ -156,26 +159,28 @@ void TfrmRB_EmpGainEntry::RunQuery()
 {
     OpenReportQuery(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp);
     using C = TReportColumn;
-    ApplyReportColumns(Grid(), {{QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
-                                {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
-                                {QStringLiteral("vhrEmployeeCode"), QStringLiteral("员工编码"), C::Text, true},
-                                {QStringLiteral("vhrEmployeeName"), QStringLiteral("员工姓名"), C::Text, true},
-                                {QStringLiteral("服务项目"), QStringLiteral("服务项目"), C::Text, true},
-                                {QStringLiteral("销售产品"), QStringLiteral("销售产品"), C::Text, true},
-                                {QStringLiteral("指定客"), QStringLiteral("指定客"), C::Text, true},
-                                {QStringLiteral("decDiscountTotal"), QStringLiteral("折后金额"), C::Money},
-                                {QStringLiteral("提成金额"), QStringLiteral("提成金额"), C::Money},
-                                {QStringLiteral("业绩"), QStringLiteral("业绩"), C::Money},
-                                {QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), C::Number},
-                                {QStringLiteral("vhrFillMan"), QStringLiteral("制单人"), C::Text, true},
-                                {QStringLiteral("dtmFillDate"), QStringLiteral("制单日期"), C::Date, true}});
+    ApplyReportColumns(Grid(),
+                       {{QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
+                        {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
+                        {QStringLiteral("vhrEmployeeCode"), QStringLiteral("员工编码"), C::Text, true},
+                        {QStringLiteral("vhrEmployeeName"), QStringLiteral("员工姓名"), C::Text, true},
+                        {QStringLiteral("服务项目"), QStringLiteral("服务项目"), C::Text, true},
+                        {QStringLiteral("销售产品"), QStringLiteral("销售产品"), C::Text, true},
+                        {QStringLiteral("指定客"), QStringLiteral("指定客"), C::Text, true},
+                        {QStringLiteral("decDiscountTotal"), QStringLiteral("折后金额"), C::Money},
+                        {QStringLiteral("提成金额"), QStringLiteral("提成金额"), C::Money},
+                        {QStringLiteral("业绩"), QStringLiteral("业绩"), C::Money},
+                        {QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), C::Number},
+                        {QStringLiteral("vhrFillMan"), QStringLiteral("制单人"), C::Text, true},
+                        {QStringLiteral("dtmFillDate"), QStringLiteral("制单日期"), C::Date, true}});
     showNameColumns();
 
     const TEmpGainReports::EntryCounts counts = TEmpGainReports::CountEntries(ReportQuery());
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterText(QStringLiteral("vhrAddCode"), QStringLiteral("女客数:%1").arg(counts.women));
     SetFooterText(QStringLiteral("vhrEmployeeCode"), QStringLiteral("男客数:%1").arg(counts.men));
-    SetFooterText(QStringLiteral("vhrEmployeeName"), QStringLiteral("总客数:%1").arg(counts.women + counts.men));
+    SetFooterText(QStringLiteral("vhrEmployeeName"),
+                  QStringLiteral("总客数:%1").arg(counts.women + counts.men));
     SetFooterText(QStringLiteral("指定客"), QString::number(counts.designated));
     SetFooterSum(QStringLiteral("decDiscountTotal"));
     SetFooterSum(QStringLiteral("提成金额"));
@@ -191,6 +196,7 @@ TfrmRB_EmpGainTotal::TfrmRB_EmpGainTotal(QWidget* parent) : TfrmRB_EmpGainFilter
     m_result = MemoryTable::Create(TEmpGainReports::TotalFields(), this);
     // The summary rows take the footer's place.
     Footer()->hide();
+    qobject_cast<QVBoxLayout*>(FilterBox()->layout())->addStretch(1);
     if (C_Emp->count() > 1)
         C_Emp->setCurrentIndex(0);
     connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_EmpGainTotal::btnFindClick);
@@ -253,20 +259,21 @@ void TfrmRB_EmpGainTotal::RunQuery()
     }
     ShowMemoryResult(m_result);
     using C = TReportColumn;
-    ApplyReportColumns(Grid(), {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("员工编码"), C::Text, true},
-                                {QStringLiteral("vhrEmployeeName"), QStringLiteral("员工姓名"), C::Text, true},
-                                {QStringLiteral("vhrServiceItem"), QStringLiteral("服务项目"), C::Text, true},
-                                {QStringLiteral("vhrProductItem"), QStringLiteral("销售产品"), C::Text, true},
-                                {QStringLiteral("vhrIsAssigner"), QStringLiteral("指定客"), C::Text, true},
-                                {QStringLiteral("decAmount"), QStringLiteral("数量"), C::Number},
-                                {QStringLiteral("decDiscountTotal"), QStringLiteral("折后金额"), C::Money},
-                                {QStringLiteral("decGainMoney"), QStringLiteral("提成金额"), C::Money},
-                                {QStringLiteral("decTurnoverMoney"), QStringLiteral("业绩"), C::Money},
-                                {QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), C::Number},
-                                {QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
-                                {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
-                                {QStringLiteral("vhrFillMan"), QStringLiteral("制单人"), C::Text, true},
-                                {QStringLiteral("dtmFillDate"), QStringLiteral("制单时间"), C::Date, true}});
+    ApplyReportColumns(Grid(),
+                       {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("员工编码"), C::Text, true},
+                        {QStringLiteral("vhrEmployeeName"), QStringLiteral("员工姓名"), C::Text, true},
+                        {QStringLiteral("vhrServiceItem"), QStringLiteral("服务项目"), C::Text, true},
+                        {QStringLiteral("vhrProductItem"), QStringLiteral("销售产品"), C::Text, true},
+                        {QStringLiteral("vhrIsAssigner"), QStringLiteral("指定客"), C::Text, true},
+                        {QStringLiteral("decAmount"), QStringLiteral("数量"), C::Number},
+                        {QStringLiteral("decDiscountTotal"), QStringLiteral("折后金额"), C::Money},
+                        {QStringLiteral("decGainMoney"), QStringLiteral("提成金额"), C::Money},
+                        {QStringLiteral("decTurnoverMoney"), QStringLiteral("业绩"), C::Money},
+                        {QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), C::Number},
+                        {QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
+                        {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
+                        {QStringLiteral("vhrFillMan"), QStringLiteral("制单人"), C::Text, true},
+                        {QStringLiteral("dtmFillDate"), QStringLiteral("制单时间"), C::Date, true}});
     if (m_result->rowCount() > 0)
         Grid()->setCurrentIndex(m_result->index(0, 0));
     Grid()->setUpdatesEnabled(true);
