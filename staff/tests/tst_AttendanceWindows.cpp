@@ -523,6 +523,16 @@ void tst_AttendanceWindows::twoOpenShifts()
     QVERIFY(w->edtCard->isVisibleTo(w.get()));
     QCOMPARE(rows("select intClassCategoryID from Attendance_EmployeeRecords"), QStringList{QString::number(middle)});
     QCOMPARE(w->cbShift->count(), 2); // all shifts again
+
+    // The time leaves the shift's window while he chooses: nothing is written.
+    typeCard(*w, "E001", 0);
+    QVERIFY(w->WaitingForShift());
+    m_now = punchAt("2024-06-03 20:31");
+    emit w->cbShift->activated(1);
+    QCOMPARE(m_rig->messenger.messages, QStringList{"未在考勤时间段内"});
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(value("select count(*) from Attendance_EmployeeRecords").toInt(), 1);
+    QVERIFY(!w->WaitingForShift());
 }
 
 void tst_AttendanceWindows::chipCardAndRepeatedClockIn()

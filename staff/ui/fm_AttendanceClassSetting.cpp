@@ -359,7 +359,6 @@ void Tfm_AttendanceClassSetting::updateButtons()
     btnSave->setEnabled(Editing());
     btnCancel->setEnabled(Editing());
     btnAddMonth->setEnabled(m_calendar);
-    btnCalendar->setEnabled(!Editing());
     btnCalendar->setText(m_calendar ? QStringLiteral("退出设置") : QStringLiteral("出勤设置"));
 }
 
