@@ -96,6 +96,7 @@
 #include "shell/ui/frmSysUserEdit.h"
 #include "shell/ui/loginfrm.h"
 #include "staff/DM_Employee.h"
+#include "staff/ui/AttendanceWindows.h"
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Material.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
@@ -560,6 +561,7 @@ void TAppStartUp::CreateModules()
     TfrmSaleBill::CommandHandlers().insert(QStringLiteral("mnuHelpClick"),
                                            [](TfrmSaleBill&) { TfrmHelp::ShowHelp(); });
     RegisterStaffWindows(sink);
+    RegisterAttendanceWindows(sink);
     RegisterCommissionWindows(sink);
     RegisterStockWindows(sink);
 
