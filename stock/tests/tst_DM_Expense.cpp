@@ -189,6 +189,7 @@ void tst_DM_Expense::saveWritesHeadAndLines()
              QStringList{"000001|7|店长|2025-06-10 10:00:00"});
     QCOMPARE(rows("select vhrItemName, decPayMoney from Expense_BillEntry order by intID"),
              (QStringList{"旧椅|35", "灯泡|3"}));
+    QCOMPARE(DM_Expense->ListItemNames(), (QStringList{"旧椅", "灯泡"}));
 
     // An audited bill is not saved again.
     QVERIFY(DM_Expense->AuditBill(id, "出纳", ExpenseFixture::clock()));

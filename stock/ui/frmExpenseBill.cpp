@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -37,6 +38,32 @@ QString expenseMoneyText(const Money& m)
 {
     return QStringLiteral("￥") + QLocale(QLocale::English).toString(m.toDouble(), 'f', 2);
 }
+
+// The item column offers the item names used before while still taking any
+// text typed.
+class TExpenseItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QStringList Items;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(Items);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QComboBox*>(editor)->setEditText(index.data().toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText().trimmed());
+    }
+};
 
 QString expenseCurrentUserName()
 {
@@ -197,6 +224,7 @@ void TfrmExpenseBill::buildUi()
     grdLines->setColumnWidth(1, 70);
     grdLines->horizontalHeader()->setStretchLastSection(true);
     grdLines->verticalHeader()->setVisible(false);
+    grdLines->setItemDelegateForColumn(0, new TExpenseItemDelegate(grdLines));
     bodyLayout->addWidget(grdLines, 1);
     auto* foot = new QHBoxLayout;
     foot->addWidget(new QLabel(QStringLiteral("合计"), body));
@@ -435,8 +463,8 @@ void TfrmExpenseBill::New()
         m_hasSheet = true;
         showBill();
         m_state = NewBill;
-        const QStringList items = DM_Expense->ListItemNames();
-        grdLines->setProperty("itemNames", items);
+        if (auto* items = dynamic_cast<TExpenseItemDelegate*>(grdLines->itemDelegateForColumn(0)))
+            items->Items = DM_Expense->ListItemNames();
         if (cbType->isEnabled())
             cbType->setFocus();
         else
