@@ -471,8 +471,11 @@ QList<TExpensePendingBill> TDM_Expense::ListPendingBills() const
 
 QString TDM_Expense::FindSql()
 {
+    // The type is listed by its name (a bill without a type is an expense),
+    // so that the list shows and the condition builder compares the names.
     return QStringLiteral("select intID, vhrBillCode, dtmBillDate, vhrDoMan, vhrRemark, vhrFillMan, vhrEditMan,"
-                          " dtmEditDT, intBillType from Expense_Bill where (intIsDel is null or intIsDel = 0)");
+                          " dtmEditDT, case when intBillType = 2 then '收入' else '支出' end as vhrBillType"
+                          " from Expense_Bill where (intIsDel is null or intIsDel = 0)");
 }
 
 TQueryFieldList TDM_Expense::FindFields()
@@ -494,8 +497,7 @@ TQueryFieldList TDM_Expense::FindFields()
     add("vhrFillMan", "制单人", true);
     add("vhrEditMan", "修改人", true);
     add("dtmEditDT", "修改时间", true, "yyyy-MM-dd hh:mm:ss");
-    add("intBillType", "单据类型", true);
+    add("vhrBillType", "单据类型", true);
     ListBillTypeNames(fields.last().PickList);
-    ListBillTypeCodes(fields.last().KeyList);
     return fields;
 }

@@ -5,6 +5,7 @@
 
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/fQueryList.h"
 #include "staff/DM_Employee.h"
 #include "stock/ui/StockWindows.h"
 #include "stock/ui/frmExpenseBill.h"
@@ -17,6 +18,9 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QApplication>
+#include <QTableView>
+#include <QTimer>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -68,6 +72,8 @@ private slots:
     void goToBindsNumber();
     void batchAudit();
     void readOnlyRightWritesNothing();
+    void keyboard();
+    void findListsBills();
 
 private:
     std::unique_ptr<ExpenseFixture> m_f;
@@ -101,6 +107,7 @@ void tst_frmExpenseBill::opensThroughDispatcherAndSaves()
     QString seenCode;
     int seenState = -1;
     QStringList handlers;
+    QString seenTotal;
     auto timer = whenModal<TfrmExpenseBill>([&](TfrmExpenseBill* w) {
         seenCode = w->lblBillCode->text();
         seenState = w->State();
@@ -110,6 +117,7 @@ void tst_frmExpenseBill::opensThroughDispatcherAndSaves()
         typeLine(w->grdLines, 0, "水电费", "50");
         typeLine(w->grdLines, 1, "", ""); // an empty line is dropped
         w->edtRemark->setText("六月");
+        seenTotal = w->lblTotal->text();
         expenseShot(w, "expense-bill");
         m_msg->scriptAnswers({IMessenger::No}); // no audit after the save
         QVERIFY(w->Save());
@@ -120,6 +128,7 @@ void tst_frmExpenseBill::opensThroughDispatcherAndSaves()
     QCOMPARE(seenCode, QString("000001"));
     QCOMPARE(seenState, int(TfrmExpenseBill::NewBill));
     QCOMPARE(handlers.size(), 2); // the employee who left is not offered
+    QCOMPARE(seenTotal, QString("￥50.00"));
     QCOMPARE(m_msg->questions, QStringList{"保存成功,是否审核？"});
     QCOMPARE(rows("select vhrBillCode, intBillType, vhrDoMan, vhrRemark, vhrFillMan, dtmAuditTime from Expense_Bill"),
              QStringList{"000001|1|小李|六月|出纳|-"});
@@ -362,6 +371,75 @@ void tst_frmExpenseBill::readOnlyRightWritesNothing()
     w.Delete();
     QCOMPARE(rows("select * from Expense_Bill"), before);
     QVERIFY(m_f->refreshes.isEmpty());
+}
+
+void tst_frmExpenseBill::keyboard()
+{
+    TfrmExpenseBill w(0, 1, false);
+    w.show();
+    // Enter moves like Tab in the lines; on an empty line's amount it goes
+    // to the remark, where it offers to save.
+    typeLine(w.grdLines, 0, "房租", "100");
+    w.grdLines->setFocus();
+    w.grdLines->setCurrentCell(0, 0);
+    QTest::keyClick(w.grdLines, Qt::Key_Return);
+    QCOMPARE(w.grdLines->currentColumn(), 1);
+    QTest::keyClick(w.grdLines, Qt::Key_Return);
+    QCOMPARE(w.grdLines->currentRow(), 1);
+    QCOMPARE(w.grdLines->currentColumn(), 0);
+    QTest::keyClick(w.grdLines, Qt::Key_Return);
+    QTest::keyClick(w.grdLines, Qt::Key_Return);
+    QCOMPARE(w.focusWidget(), w.edtRemark);
+    m_msg->scriptAnswers({IMessenger::Yes, IMessenger::No});
+    QTest::keyClick(w.edtRemark, Qt::Key_Return);
+    QCOMPARE(m_msg->questions, (QStringList{"是否保存此单据？", "保存成功,是否审核？"}));
+    QCOMPARE(rows("select vhrItemName, decPayMoney from Expense_BillEntry"), QStringList{"房租|100"});
+    QCOMPARE(w.State(), int(TfrmExpenseBill::Saved));
+
+    // Left and Right at the ends of the remark leave it.
+    w.edtRemark->setText("ab");
+    w.edtRemark->setFocus();
+    w.edtRemark->setCursorPosition(1);
+    QTest::keyClick(w.edtRemark, Qt::Key_Right);
+    QCOMPARE(w.focusWidget(), w.edtRemark);
+    QTest::keyClick(w.edtRemark, Qt::Key_Right);
+    QVERIFY(w.focusWidget() != w.edtRemark);
+}
+
+void tst_frmExpenseBill::findListsBills()
+{
+    const int a = F::addBill(2, F::at(F::day(), 9), {1});
+    TfrmExpenseBill w(0, 1, false);
+    w.show();
+    QString typeShown;
+    m_msg->setDefaultAnswer(IMessenger::No);
+    // The condition dialog comes first: closed, the list is loaded whole and
+    // its first bill is opened.
+    bool conditionClosed = false;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* list = qobject_cast<TfQueryList*>(modal);
+        if (!list) {
+            if (auto* d = qobject_cast<QDialog*>(modal); d && d != &w) {
+                conditionClosed = true;
+                d->reject();
+            }
+            return;
+        }
+        if (!conditionClosed)
+            return;
+        driver.stop();
+        list->Load(QString(), {}, QString());
+        list->Grid()->setCurrentIndex(list->Grid()->model()->index(0, 0));
+        typeShown = list->Grid()->model()->index(0, list->ColumnOf("vhrBillType")).data().toString();
+        list->Action("查看")->trigger();
+    });
+    driver.start();
+    w.Find();
+    QCOMPARE(w.BillId(), a);
+    QCOMPARE(typeShown, QString("收入"));
 }
 
 KORVANE_TEST_MAIN(tst_frmExpenseBill)

@@ -230,6 +230,7 @@ void TfrmExpenseBill::buildUi()
     foot->addWidget(new QLabel(QStringLiteral("合计"), body));
     foot->addSpacing(160);
     lblTotal = new QLabel(body);
+    lblTotal->setMinimumWidth(140);
     foot->addWidget(lblTotal);
     foot->addStretch();
     bodyLayout->addLayout(foot);
@@ -276,7 +277,9 @@ void TfrmExpenseBill::buildUi()
         markChanged();
     });
     for (QWidget* w : {static_cast<QWidget*>(cbType), static_cast<QWidget*>(dtBillDate),
-                       static_cast<QWidget*>(cbDoManCode), static_cast<QWidget*>(edtRemark)})
+                       static_cast<QWidget*>(cbDoManCode), static_cast<QWidget*>(edtDoMan),
+                       static_cast<QWidget*>(grdLines), static_cast<QWidget*>(edtRemark),
+                       static_cast<QWidget*>(cbDoManCode->lineEdit())})
         w->installEventFilter(this);
     resize(620, 480);
 }
@@ -301,8 +304,42 @@ void TfrmExpenseBill::showEvent(QShowEvent* event)
 bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
+        if (watched == cbDoManCode->lineEdit())
+            watched = cbDoManCode;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == grdLines) {
+            if (!enter || grdLines->currentRow() < 0)
+                return QDialog::eventFilter(watched, event);
+            // Enter moves like Tab; on the amount of an empty line it leaves
+            // the grid for the remark.
+            const int r = grdLines->currentRow();
+            const auto text = [this, r](int c) {
+                QTableWidgetItem* item = grdLines->item(r, c);
+                return item ? item->text().trimmed() : QString();
+            };
+            if (grdLines->currentColumn() == 0)
+                grdLines->setCurrentCell(r, 1);
+            else if (text(0).isEmpty() && text(1).isEmpty())
+                edtRemark->setFocus();
+            else {
+                if (r + 1 >= grdLines->rowCount())
+                    AddLine();
+                grdLines->setCurrentCell(r + 1, 0);
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+            const bool forward = key->key() == Qt::Key_Right;
+            bool move = watched == cbType || watched == cbDoManCode || watched == dtBillDate;
+            if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !edit->hasSelectedText())
+                move = forward ? edit->cursorPosition() == edit->text().size() : edit->cursorPosition() == 0;
+            if (move) {
+                focusNextPrevChild(forward);
+                return true;
+            }
+        }
+        if (enter) {
             if (watched == edtRemark) {
                 if (!m_billReadOnly && Messenger().ask(QStringLiteral("是否保存此单据？"),
                                                        IMessenger::Yes | IMessenger::No) == IMessenger::Yes)
@@ -311,8 +348,11 @@ bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
             }
             if (!dtBillDate->date().isValid())
                 dtBillDate->setFocus();
-            else if (watched == cbDoManCode)
+            else if (watched == edtDoMan) {
                 grdLines->setFocus();
+                if (grdLines->rowCount() > 0)
+                    grdLines->setCurrentCell(0, 0);
+            }
             else
                 focusNextChild();
             return true;
