@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
+#include <thread>
 
 namespace tst_DM_Expense_unit {
 
@@ -21,6 +22,7 @@ private slots:
 
     void totals_data();
     void totals();
+    void totalsOnAnotherThread();
     void stateChangesAndRefresh();
     void uploadQueuesOnlyInUploadMode();
     void numbersNeverGivenTwice();
@@ -70,6 +72,31 @@ void tst_DM_Expense::totals()
     DM_Expense->GetTotals(e, i, from, to);
     QCOMPARE(e.toString(), expense);
     QCOMPARE(i.toString(), income);
+}
+
+void tst_DM_Expense::totalsOnAnotherThread()
+{
+    using F = ExpenseFixture;
+    F::addBill(1, F::at(F::day(), 9), {12.34});
+    F::addBill(2, F::at(F::day(), 9), {0.66});
+    // The business-day worker reads on its own thread while the main
+    // connection is in the middle of a unit of work.
+    exec("begin immediate");
+    exec("update Expense_Bill set vhrRemark = 'x'");
+    Money e, i;
+    QString error;
+    std::thread worker([&] {
+        try {
+            DM_Expense->GetTotals(e, i, F::day(), F::day());
+        } catch (const std::exception& ex) {
+            error = ErrorText(ex);
+        }
+    });
+    worker.join();
+    exec("rollback");
+    QCOMPARE(error, QString());
+    QCOMPARE(e.toString(), QString("12.34"));
+    QCOMPARE(i.toString(), QString("0.66"));
 }
 
 void tst_DM_Expense::stateChangesAndRefresh()

@@ -71,6 +71,7 @@ private slots:
     void deleteUnauditedAndNavigate();
     void goToBindsNumber();
     void batchAudit();
+    void batchAuditNamesBillsLeft();
     void readOnlyRightWritesNothing();
     void keyboard();
     void findListsBills();
@@ -350,6 +351,24 @@ void tst_frmExpenseBill::batchAudit()
     QCOMPARE(auditedCount(), 4);
     QCOMPARE(value("select count(*) from Expense_Bill where uGUID like '{%}'").toInt(), 4);
     QCOMPARE(m_f->refreshes, (QList<QPair<int, QDate>>{{3, F::day().addDays(-1)}, {3, F::day()}, {3, F::day()}}));
+}
+
+void tst_frmExpenseBill::batchAuditNamesBillsLeft()
+{
+    const int a = F::addBill(1, F::at(F::day(), 9), {1}, F::Unaudited);
+    const int b = F::addBill(1, F::at(F::day(), 9), {2}, F::Unaudited);
+    const QString codeB = value("select vhrBillCode from Expense_Bill where intID = ?", {b}).toString();
+    TfrmExpenseAuditBatch d;
+    d.show();
+    // Another workstation deletes one of the listed bills meanwhile.
+    exec("update Expense_Bill set intIsDel = 1 where intID = ?", {b});
+    d.btnSelectAll->click();
+    d.btnAudit->click();
+    QCOMPARE(m_msg->messages, QStringList{"以下单据未能审核:" + codeB});
+    QVERIFY(d.isVisible());
+    QVERIFY(DM_Expense->IsAudited(a));
+    QVERIFY(!DM_Expense->IsAudited(b));
+    QVERIFY(d.BillIds().isEmpty());
 }
 
 void tst_frmExpenseBill::readOnlyRightWritesNothing()
