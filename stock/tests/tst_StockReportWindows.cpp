@@ -5,6 +5,7 @@
 
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestRegistry.h"
+#include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "members/tests/RecordingSms.h"
 #include "stock/ui/StockWindows.h"
@@ -83,6 +84,7 @@ private slots:
     void alertListAndTexts();
     void alertSendsToTheAlertNumber();
     void emptyAlertSendsNothing();
+    void exportWritesTheShownRows();
 
 private:
     std::unique_ptr<StockFixture> m_f;
@@ -314,6 +316,28 @@ void tst_StockReportWindows::emptyAlertSendsNothing()
     w.Action("报警产品发短信")->trigger();
     QVERIFY(sms.dialogTexts.isEmpty());
     QCOMPARE(messages.count(), 0);
+}
+
+void tst_StockReportWindows::exportWritesTheShownRows()
+{
+    alertProduct("A1", "洗发水", 3.0, 5.0);
+    TfrmMaterialAmtAlert w;
+    QVERIFY(w.RunReport());
+    const QString file = QDir(m_f->home->path()).filePath("alert");
+    TGridExport::SetFileChooser([&](QWidget*, QString& name, TGridExport::Format& format) {
+        name = file;
+        format = TGridExport::Csv;
+        return true;
+    });
+    ScriptedMessenger messages;
+    w.Action("导出")->trigger();
+    TGridExport::SetFileChooser({});
+    QCOMPARE(messages.messages, QStringList{"表格数据导出完成"});
+    QFile csv(file + ".csv");
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    QVERIFY2(text.contains("编码") && text.contains("洗发水") && text.contains("3.00"), qPrintable(text));
+    QVERIFY(!text.contains("ID"));
 }
 
 KORVANE_TEST_MAIN(tst_StockReportWindows)
