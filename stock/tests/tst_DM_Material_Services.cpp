@@ -4,7 +4,10 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include "core/vx_StrTools.h"
+#include "sales/DMBillPrint.h"
 #include "stock/MaterialFindQueries.h"
+
+#include <QTextDocument>
 
 #include <QtTest>
 
@@ -35,6 +38,8 @@ private slots:
     void templateVariables_data();
     void templateVariables();
     void printBillClosesAtDocumentEnd();
+    void billTemplatesPrintTheBill_data();
+    void billTemplatesPrintTheBill();
     void sumBillTypeCountsAuditedBillsOfTheDays();
     void billSearchListsValidBills();
 
@@ -167,6 +172,37 @@ void tst_DM_Material_Services::printBillClosesAtDocumentEnd()
     QString v;
     DM_Material->OnSaleOutPrintGetValue(QStringLiteral("金额合计"), v);
     QCOMPARE(v, QString("0"));
+}
+
+void tst_DM_Material_Services::billTemplatesPrintTheBill_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("sale-out A4") << "frxrprt_SaleOut_A4" << "雅丝美发(销售出库单)";
+    QTest::newRow("purchase A4") << "frxrprt_BuyIn_A4" << "雅丝美发(采购入库单)";
+}
+
+void tst_DM_Material_Services::billTemplatesPrintTheBill()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, unit);
+    // The printer asks the module as the start-up wires them.
+    TDMBillPrint printer;
+    printer.OnSaleOutGetValue = [](const QString& n, QString& v) { DM_Material->OnSaleOutPrintGetValue(n, v); };
+    printer.OnSaleOutEndDoc = [] { DM_Material->OnSaleOutPrintEnd(); };
+    printer.OnBuyInGetValue = [](const QString& n, QString& v) { DM_Material->OnBuyInPrintGetValue(n, v); };
+    printer.OnBuyInEndDoc = [] { DM_Material->OnBuyInPrintEnd(); };
+    const int p = StockFixture::addProduct("P1", "洗发水");
+    const int bill = StockFixture::addBill(TDM_Material::SaleOut, {{p, 1, 10}, {p, 2, 2.75}});
+    DM_Material->OpenPrintBill(bill);
+    QTextDocument doc;
+    doc.setHtml(printer.RenderMaterialBill(bill, templateName).html);
+    const QString text = doc.toPlainText();
+    QVERIFY2(text.startsWith(unit + "\n"), qPrintable(text));
+    QVERIFY2(text.contains("数量合计:3  金额合计:15.5"), qPrintable(text));
+    QVERIFY2(text.contains("大写金额合计:" + TDMSys::MoneyToChineseCapital(15.5)), qPrintable(text));
+    QVERIFY2(text.contains("\n联系电话:0571-8888"), qPrintable(text));
+    QVERIFY(!DM_Material->IsPrintBillOpen());
 }
 
 void tst_DM_Material_Services::sumBillTypeCountsAuditedBillsOfTheDays()
