@@ -246,6 +246,7 @@ void tst_StockReportWindows::stockListAndRefresh()
     StockFixture::addProduct("A0", "发蜡");
     w.Refresh();
     QCOMPARE(w.RowCount(), 3);
+    QCOMPARE(kCountLine.match(w.CountLabel()->text()).captured(1), QString("3"));
     QCOMPARE(w.Value(w.CurrentRow(), "vhrCode").toString(), QString("B1"));
     w.show();
     stockShot(&w, QStringLiteral("stock_409"));

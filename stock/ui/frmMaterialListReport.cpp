@@ -261,15 +261,20 @@ bool TfrmMaterialListReport::RunReport(const QString& condition, const TMaterial
     }
     m_open = true;
     m_condition->setText(QStringLiteral("条件：") + ConditionText(conditionText));
-    m_count->setText(QStringLiteral("共计：") + QString::number(m_query->rowCount()) +
-                     QStringLiteral("条记录(取数时间：") + QString::number(m_lastLoadMs / 1000.0) +
-                     QStringLiteral("秒)"));
+    showCount();
     m_grid->horizontalHeader()->setSortIndicatorShown(false);
     if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(m_grid->model()))
         proxy->sort(-1);
     applyColumns();
     updateFooter();
     return true;
+}
+
+void TfrmMaterialListReport::showCount()
+{
+    m_count->setText(QStringLiteral("共计：") + QString::number(m_query->rowCount()) +
+                     QStringLiteral("条记录(取数时间：") + QString::number(m_lastLoadMs / 1000.0) +
+                     QStringLiteral("秒)"));
 }
 
 void TfrmMaterialListReport::applyColumns()
@@ -351,11 +356,15 @@ void TfrmMaterialListReport::Refresh()
     const int row = CurrentRow();
     const QVariant key = row >= 0 ? Value(row, QStringLiteral("intID")) : QVariant();
     QString error;
+    QElapsedTimer clock;
+    clock.start();
     if (!TQueryListSource::Open(m_query, DMSys->Connection(), m_lastSql.Text, m_lastSql.Params, &error)) {
-        m_open = false;
+        CloseList();
         Messenger().showMessage(ReportsOrganiseError() ? QStringLiteral("组织数据时出错！") : error);
         return;
     }
+    m_lastLoadMs = clock.elapsed();
+    showCount();
     applyColumns();
     updateFooter();
     if (!key.isValid())

@@ -108,6 +108,7 @@ protected:
 
 private:
     void applyColumns();
+    void showCount();
     void updateFooter();
     void print(bool preview);
 
