@@ -5,7 +5,9 @@
 
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/WhenModal.h"
 #include "core/ui/GridExport.h"
+#include "core/ui/fQueryListFind.h"
 #include "core/ui/GridFooter.h"
 #include "members/tests/RecordingSms.h"
 #include "stock/ui/StockWindows.h"
@@ -85,6 +87,7 @@ private slots:
     void alertSendsToTheAlertNumber();
     void emptyAlertSendsNothing();
     void exportWritesTheShownRows();
+    void findNarrowsWithBoundValues();
 
 private:
     std::unique_ptr<StockFixture> m_f;
@@ -339,6 +342,33 @@ void tst_StockReportWindows::exportWritesTheShownRows()
     const QString text = QString::fromUtf8(csv.readAll());
     QVERIFY2(text.contains("编码") && text.contains("洗发水") && text.contains("3.00"), qPrintable(text));
     QVERIFY(!text.contains("ID"));
+}
+
+void tst_StockReportWindows::findNarrowsWithBoundValues()
+{
+    StockFixture::addProduct("A1", "洗发水");
+    StockFixture::addProduct("B1", "护发素");
+    TfrmMaterialAmtTotal w;
+    w.show();
+    QVERIFY(!w.IsOpen());
+    const auto findName = [&w](const QString& text) {
+        auto fill = whenModal<TfQueryListFind>([&w, text](TfQueryListFind* find) {
+            find->SetCell(0, 1, QString::number(w.ColumnOf("vhrName")));
+            find->SetCell(0, 2, "=");
+            find->SetCell(0, 3, text);
+            find->Confirm();
+        });
+        w.Action("查询")->trigger();
+        return shownRows(w, {"vhrCode"});
+    };
+    // "查询" on a closed list runs the month first, then narrows it.
+    QCOMPARE(findName("护发素"), QStringList{"B1"});
+    QVERIFY2(w.ConditionLabel()->text().startsWith("条件：2025年3月"), qPrintable(w.ConditionLabel()->text()));
+    QVERIFY(w.ConditionLabel()->text().contains("护发素"));
+    // A quote in the value is a value like any other.
+    QCOMPARE(findName("x' or '1'='1"), QStringList());
+    QVERIFY(w.IsOpen());
+    QCOMPARE(TestSql::value("select count(*) from ProductItem").toInt(), 2);
 }
 
 KORVANE_TEST_MAIN(tst_StockReportWindows)
