@@ -114,12 +114,19 @@ Money TReportSql::Sum(const QAbstractItemModel* model, const QString& fieldName)
     return total;
 }
 
-QString TReportSql::MoneyText(Money amount)
+QString TReportSql::NumberText(Money amount)
 {
     QString grouped = amount.rounded2().abs().toString(2);
     // Thousands separators in the whole part.
     const qsizetype point = grouped.indexOf(QLatin1Char('.'));
     for (qsizetype i = point - 3; i > 0; i -= 3)
         grouped.insert(i, QLatin1Char(','));
-    return (amount.rounded2().isNegative() ? QStringLiteral("-¥") : QStringLiteral("¥")) + grouped;
+    return amount.rounded2().isNegative() ? QLatin1Char('-') + grouped : grouped;
+}
+
+QString TReportSql::MoneyText(Money amount)
+{
+    const QString number = NumberText(amount);
+    return number.startsWith(QLatin1Char('-')) ? QStringLiteral("-¥") + number.mid(1)
+                                               : QStringLiteral("¥") + number;
 }

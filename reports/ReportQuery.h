@@ -62,4 +62,6 @@ public:
     static Money Sum(const QAbstractItemModel* model, const QString& fieldName);
     // Money in the footers' currency format: "¥1,234.50", "-¥12.00".
     static QString MoneyText(Money amount);
+    // The same without the currency sign: "1,234.50", "-12.00".
+    static QString NumberText(Money amount);
 };

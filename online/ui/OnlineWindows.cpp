@@ -1,9 +1,15 @@
 #include "OnlineWindows.h"
 
 #include "online/ui/frmManageOnline.h"
+#include "online/ui/frmTableUpDateRecord_Upload.h"
 
 void RegisterOnlineWindows(const TOpenerSink& add)
 {
+    // Hidden from the menus; the business figures' change records.
+    add(612, [](TWindowRequest&) {
+        TfrmTableUpDateRecord_Upload::Execute(QStringLiteral("Business_Day"));
+        return true;
+    });
     add(709, [](TWindowRequest&) {
         TfrmManageOnline::Execute();
         return true;

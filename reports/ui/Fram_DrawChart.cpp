@@ -365,6 +365,17 @@ void TFram_DrawChart::Draw()
             line->attachAxis(xAxis);
             line->attachAxis(yAxis);
         }
+        // The value axis spans every line, not only the first one attached.
+        if (auto* values = qobject_cast<QValueAxis*>(yAxis)) {
+            std::optional<double> low, high;
+            for (QAbstractSeries* s : m_chart->series())
+                for (const QPointF& p : static_cast<QLineSeries*>(s)->points()) {
+                    low = low ? qMin(*low, p.y()) : p.y();
+                    high = high ? qMax(*high, p.y()) : p.y();
+                }
+            if (low && high)
+                values->setRange(*low, *high > *low ? *high : *low + 1);
+        }
     }
     m_chart->legend()->setVisible(true);
     m_view->update();

@@ -358,6 +358,12 @@ void TfrmReportBase::SetFooterSum(const QString& field, const QString& sumField)
                                                                    sumField.isEmpty() ? field : sumField)));
 }
 
+void TfrmReportBase::SetFooterNumber(const QString& field, const QString& sumField)
+{
+    m_footer->SetText(field, TReportSql::NumberText(TReportSql::Sum(DataSetFields::dataSet(m_grid->model()),
+                                                                    sumField.isEmpty() ? field : sumField)));
+}
+
 void TfrmReportBase::SetTitleButton(const QString& field, bool on)
 {
     if (on)

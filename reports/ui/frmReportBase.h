@@ -78,6 +78,8 @@ public:
     void SetFooterText(const QString& field, const QString& text);
     void SetFooterCount(const QString& field);
     void SetFooterSum(const QString& field, const QString& sumField = QString());
+    // The sum of a field as a plain number: "1,234.00".
+    void SetFooterNumber(const QString& field, const QString& sumField = QString());
     // Title clicks sort by the column (on a query result only) for these
     // fields; reports enable them per column.
     void SetTitleButton(const QString& field, bool on);

@@ -60,6 +60,7 @@
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
+#include "online/dm_UploadRecords.h"
 #include "online/ui/FrmSMSSendContent.h"
 #include "online/ui/OnlineWindows.h"
 #include "platform/SystemBeep.h"
@@ -479,7 +480,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
     dm_MagCardKeyboard = new Tdm_MagCardKeyboard(app);
     keep(QStringLiteral("Tdm_MagCardKeyboard"), dm_MagCardKeyboard);
-    placeholder("Tdm_UploadRecords");
+    dm_UploadRecords = new Tdm_UploadRecords(app);
+    keep(QStringLiteral("Tdm_UploadRecords"), dm_UploadRecords);
     dm_Enroll = new Tdm_Enroll(app);
     keep(QStringLiteral("Tdm_Enroll"), dm_Enroll);
     dm_AccountMgr = new Tdm_AccountMgr(app);
@@ -853,6 +855,7 @@ void TAppStartUp::Shutdown()
     fm_ConsumeItemInput = nullptr;
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
+    dm_UploadRecords = nullptr;
     dm_ImageOperate = nullptr;
     DM_Basic = nullptr;
     DM_Notify = nullptr;

@@ -1,9 +1,9 @@
 // The employee list and form (with fingerprints and the card), the wage item
 // list and form, and the wage period settings, offscreen.
 #include "cards/testsupport/CardReaderTestRig.h"
-#include "core/ui/FrozenColumns.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/fQueryListFind.h"
 #include "devices/tests/EnrollTestRig.h"
 #include "devices/ui/fm_EnrollRegister.h"
@@ -371,9 +371,11 @@ void tst_StaffWindows::windowsAreRegistered()
 {
     QMap<int, TWindowOpener> openers;
     RegisterStaffWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
-    QCOMPARE(openers.keys(), (QList<int>{201, 204}));
+    QCOMPARE(openers.keys(), (QList<int>{201, 204, 205, 211}));
     // Each opens its window (closed here at once).
-    for (int id : {201, 204}) {
+    exec("insert into AccountMonth (intAccountYear, intAccountPeriod, dtmBeginDate, intIsPost, intIsThis)"
+         " values (2024, 6, '2024-06-01', 0, 1)");
+    for (int id : {201, 204, 205, 211}) {
         auto close = whenModal<QDialog>([](QDialog* d) { d->reject(); });
         TWindowRequest request{id, 1, QString()};
         QVERIFY(openers[id](request));

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "reports/ReportQuery.h"
+
+#include <QDate>
+#include <QString>
+
+// The front-desk sale summaries: the query templates of the bill summary
+// (one row per live bill with its payment split by pay mode), the daily
+// summary (those rows added up per bill date), the item and the category
+// summaries (settled live bills' entries per item or category), and the
+// condition fragments their filters add. Dates are whole days of the bill
+// date; every value is bound.
+class TSaleReports
+{
+public:
+    TSaleReports() = delete;
+
+    enum SettleState
+    {
+        Settled = 0,
+        Unsettled = 1,
+        AnySettleState = 2
+    };
+    enum ItemKind
+    {
+        ServiceItems = 0,
+        Products = 1,
+        AllItems = 2
+    };
+
+    // "[sLookUp]" takes the condition. Bills in the order they were made.
+    static QString BillTotalSql();
+    static QString BillTotalByDaySql();
+    static QString ItemTotalSql();
+    static QString ItemTypeTotalSql();
+
+    static void AppendBillDates(TReportCondition& condition, const QDate& first, const QDate& last);
+    static void AppendSettleState(TReportCondition& condition, SettleState state);
+    // Nothing for a user id not above 0.
+    static void AppendOperator(TReportCondition& condition, qintptr userId);
+    static void AppendItemKind(TReportCondition& condition, ItemKind kind);
+
+    // The payment of a sale bill split by pay mode: one row per bill id
+    // over its sale payment lines. The time card column is a decimal when
+    // timesAsDecimal is set.
+    static QString PaymentSql(bool timesAsDecimal);
+    // A bill total as the sums count it: 0 on a bill merged into another,
+    // so the merged money is counted once, on the bill that took it in.
+    static QString UnmergedTotal(const QString& column);
+    // The bill is live: not voided.
+    static QString LiveBill();
+};

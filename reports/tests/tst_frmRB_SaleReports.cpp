@@ -1,0 +1,445 @@
+// The front-desk sale summary and revenue report windows: filter panels and
+// their condition lines, footers, the type switch of the item reports, the
+// charts, and the pictures of each window.
+#include "core/DMSys.h"
+#include "core/DataSetFields.h"
+#include "core/dm_Common.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
+#include "core/ui/GridFooter.h"
+#include "reports/ui/ReportColumns.h"
+#include "reports/ui/frmDrawChart.h"
+#include "reports/ui/frmRB_Revenue.h"
+#include "reports/ui/frmRB_SaleBillTotal.h"
+#include "reports/ui/frmRB_SaleItemTotal.h"
+#include "sales/DM_Sale.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QAction>
+#include <QBarSeries>
+#include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+namespace tst_frmRB_SaleReports_unit {
+
+namespace {
+
+int addSaleRow(const QString& sql, const QVariantList& values)
+{
+    TestSql::exec(sql, values);
+    return TestSql::value("select last_insert_rowid()").toInt();
+}
+
+int saleBill(const QString& code, const QString& date, double total, int settled, int sex, int accountMan,
+             int voided = 0)
+{
+    return addSaleRow(
+        "insert into Sale_Bill (vhrBillCode, vhrAddCode, vhrBuyerCode, vhrBuyerName, dtmFillDate,"
+        " decSaleTotal, decDiscountTotal, decPreferentialMoney, intIsAccount, intBackOut, intBuyerSex,"
+        " intAccountManID) values (?, ?, 'M01', '顾客', ?, ?, ?, 0, ?, ?, ?, ?)",
+        {code, code.right(2), date, total, total, settled, voided, sex ? QVariant(sex) : QVariant(),
+         accountMan});
+}
+
+void salePay(int bill, int mode, double money, double cash = 0)
+{
+    addSaleRow("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decCashMoney)"
+               " values (1, ?, ?, ?, ?)",
+               {bill, mode, money, cash});
+}
+
+void saleEntry(int bill, int itemId, int type, const QString& name, const QString& category, double total)
+{
+    addSaleRow(
+        "insert into Sale_BillEntry (intBillID, intItemID, intItemType, vhrItemName, vhrItemType, decAmount,"
+        " decPrice, decTotal, decDiscount, decDiscountTotal, vhrEmployeeName)"
+        " values (?, ?, ?, ?, ?, 1, ?, ?, 1, ?, '小李')",
+        {bill, itemId, type, name, category, total, total, total});
+}
+
+void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+QString headerTitle(const QTableView* grid, const QString& field)
+{
+    return grid->model()
+        ->headerData(DataSetFields::fieldIndex(grid->model(), field), Qt::Horizontal)
+        .toString();
+}
+
+QStringList visibleTitles(const QTableView* grid)
+{
+    QStringList titles;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!header->isSectionHidden(c))
+            titles << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return titles;
+}
+
+// The text a cell shows.
+QString shown(QTableView* grid, int row, int column)
+{
+    return ReportCellText(grid, grid->model()->index(row, column));
+}
+
+} // namespace
+
+class tst_frmRB_SaleReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void billSummaryFootersAndConditions();
+    void billSummaryWantsItsDates();
+    void dailySummaryCountsDays();
+    void itemSummaryTypeSwitchAndChart();
+    void revenueDetailWindow();
+    void revenueDailyWindowAndChart();
+    void executeOpensModally();
+
+private:
+    void seed();
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedMessenger> m_boxes;
+};
+
+void tst_frmRB_SaleReports::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_boxes = std::make_unique<ScriptedMessenger>();
+    DMSys = new TDMSys;
+    dm_Common = new Tdm_Common;
+    DM_Sale = new TDM_Sale;
+    TestSql::exec("DELETE FROM UseCompany");
+    TestSql::exec("INSERT INTO UseCompany (vhrName) VALUES ('丽人美发店')");
+    TestSql::exec("DELETE FROM BasicData_SysUser");
+    TestSql::addUserRow(11, "管理员", QVariant(), QVariant());
+    TestSql::addUserRow(12, "收银员", QVariant(), 0);
+    TCurrentUser user;
+    user.UserID = QStringLiteral("11");
+    user.UserName = QStringLiteral("管理员");
+    DMSys->SetCurrentUser(user);
+}
+
+void tst_frmRB_SaleReports::cleanup()
+{
+    delete DM_Sale;
+    DM_Sale = nullptr;
+    delete dm_Common;
+    dm_Common = nullptr;
+    delete DMSys;
+    DMSys = nullptr;
+    m_boxes.reset();
+    m_home.reset();
+}
+
+void tst_frmRB_SaleReports::seed()
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    const int a = saleBill("B0001", today + " 10:00:00", 100, 1, 1, 12);
+    salePay(a, 1, 100, 120);
+    saleEntry(a, 1, 1, "洗剪吹", "美发", 60);
+    saleEntry(a, 2, 2, "洗发水", "洗护产品", 40);
+    const int b = saleBill("B0002", today + " 11:00:00", 80, 1, 2, 11);
+    salePay(b, 2, 50);
+    salePay(b, 6, 30);
+    saleEntry(b, 1, 1, "洗剪吹", "美发", 80);
+    const int c = saleBill("B0003", today + " 12:00:00", 45, 1, 0, 11);
+    salePay(c, 1, 45, 50);
+    saleEntry(c, 2, 1, "洗发水", "美发", 45);                 // the product's name as a service
+    saleBill("B0004", today + " 13:00:00", 30, 0, 1, 12);     // not settled
+    saleBill("B0005", today + " 14:00:00", 999, 1, 1, 12, 1); // voided
+    const int d = saleBill("B0006", yesterday + " 15:00:00", 66, 1, 2, 12);
+    salePay(d, 1, 66, 66);
+    saleEntry(d, 3, 1, "烫发", "美发", 66);
+}
+
+void tst_frmRB_SaleReports::billSummaryFootersAndConditions()
+{
+    seed();
+    TfrmRB_SaleBillTotal report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(report.findChild<QLabel*>("LblTitle")->text(), QStringLiteral("前台收银汇总表"));
+    QVERIFY(!report.Action("TBtnDrawChart")->isVisible());
+    // The active users and one blank item, none chosen.
+    QCOMPARE(report.C_Operator->count(), 3);
+    QCOMPARE(report.C_Operator->itemText(2), QString());
+    QCOMPARE(report.C_Operator->currentIndex(), -1);
+
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 3);
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    QCOMPARE(report.ConditionLine(), " 单据日期:从" + today + " 到 " + today + " 结算情况:已结");
+    QCOMPARE(report.Footer()->Text("vhrBillCode"), QStringLiteral("合计"));
+    QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("记录数:3"));
+    QCOMPARE(report.Footer()->Text("vhrBuyerCode"), QStringLiteral("女客:1"));
+    QCOMPARE(report.Footer()->Text("vhrBuyerName"), QStringLiteral("男客:1"));
+    QCOMPARE(report.Footer()->Text("现金实收"), QStringLiteral("¥170.00"));
+    QCOMPARE(report.Footer()->Text("现金找零"), QStringLiteral("¥25.00"));
+    QCOMPARE(report.Footer()->Text("现金"), QStringLiteral("¥145.00"));
+    QCOMPARE(report.Footer()->Text("次卡"), QStringLiteral("0.00"));
+    QCOMPARE(visibleTitles(report.Grid()).mid(0, 11),
+             (QStringList{"单据号", "附加号", "顾客编码", "顾客姓名", "会员卡号", "消费合计", "折后合计",
+                          "优惠金额", "现金实收", "现金找零", "现金收入"}));
+    QCOMPARE(headerTitle(report.Grid(), "计次结算账户额"), QStringLiteral("计次结算|账户额"));
+    QCOMPARE(shown(report.Grid(), 0, report.ReportQuery()->record().indexOf("现金实收")),
+             QStringLiteral("120.00"));
+    shot(&report, "frmRB_SaleBillTotal");
+
+    // Unsettled bills, and the operator's condition.
+    report.rb2->setChecked(true);
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 1);
+    QCOMPARE(report.ReportQuery()->record(0).value("vhrBillCode").toString(), QStringLiteral("B0004"));
+    report.rb3->setChecked(true);
+    report.C_Operator->setCurrentIndex(1); // 收银员, 12
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 2);
+    QVERIFY(report.ConditionLine().endsWith(" 结算情况:全部 制单人:收银员"));
+    report.C_Operator->setCurrentIndex(2); // the blank item
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 4);
+    QVERIFY(!report.ConditionLine().contains("制单人"));
+    QVERIFY(m_boxes->messages.isEmpty());
+}
+
+void tst_frmRB_SaleReports::billSummaryWantsItsDates()
+{
+    seed();
+    TfrmRB_SaleBillTotal report;
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 3);
+    report.C_BillDate_E->setDate(report.C_BillDate_E->minimumDate());
+    report.FindButton()->click();
+    QCOMPARE(m_boxes->messages, QStringList{"请输入单据日期"});
+    QCOMPARE(report.ConditionLine(), QString());
+    QCOMPARE(report.ReportQuery()->rowCount(), 3); // nothing queried
+}
+
+void tst_frmRB_SaleReports::dailySummaryCountsDays()
+{
+    seed();
+    TfrmRB_SaleBillTotalByDay report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(report.findChild<QLabel*>("LblTitle")->text(), QStringLiteral("前台收银每日汇总表"));
+    report.C_BillDate_B->setDate(QDate::currentDate().addDays(-1));
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 2);
+    QCOMPARE(report.Footer()->Text("dtmFillDate"), QStringLiteral("合计:2"));
+    QCOMPARE(report.Footer()->Text("decSaleTotal"), QStringLiteral("¥291.00"));
+    QCOMPARE(report.Footer()->Text("现金"), QStringLiteral("¥211.00"));
+    QCOMPARE(visibleTitles(report.Grid()).first(), QStringLiteral("日期"));
+    QCOMPARE(visibleTitles(report.Grid()).last(), QStringLiteral("优惠金额"));
+    shot(&report, "frmRB_SaleBillTotalByDay");
+}
+
+void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()
+{
+    seed();
+    TfrmRB_SaleItemTotal report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(report.findChild<QLabel*>("LblTitle")->text(), QStringLiteral("前台项目、产品汇总表"));
+    QVERIFY(report.Action("TBtnDrawChart")->isVisible());
+    QCOMPARE(report.ChartLabelField, QStringLiteral("服务项目"));
+
+    struct Case
+    {
+        QRadioButton* radio;
+        QStringList titles;
+        QString label;
+        int rows;
+        QString line;
+    };
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const Case cases[] = {
+        {report.rb1, {"服务项目", "分类", "数量", "金额", "折后金额"}, "服务项目", 2, " 类型:服务项目"},
+        {report.rb2, {"销售产品", "分类", "数量", "金额", "折后金额"}, "销售产品", 1, " 类型:销售产品"},
+        {report.rb3, {"服务项目", "销售产品", "分类", "数量", "金额", "折后金额"}, "服务项目", 3, ""},
+    };
+    for (const Case& c : cases) {
+        report.FindButton()->click();
+        c.radio->click();
+        QCOMPARE(report.ReportQuery()->rowCount(), 0); // closed until the next search
+        QCOMPARE(report.ChartLabelField, c.label);
+        report.FindButton()->click();
+        QCOMPARE(report.ReportQuery()->rowCount(), c.rows);
+        QCOMPARE(visibleTitles(report.Grid()), c.titles);
+        QCOMPARE(report.ConditionLine(), " 日期:从" + today + " 到 " + today + c.line);
+    }
+    QCOMPARE(report.Footer()->Text("数量"), QStringLiteral("4.00"));
+    QCOMPARE(report.Footer()->Text("金额"), QStringLiteral("¥225.00"));
+    shot(&report, "frmRB_SaleItemTotal");
+
+    QStringList labels;
+    auto closer = whenModal<TfrmDrawChart>([&](TfrmDrawChart* w) {
+        QCOMPARE(w->Frame()->ChartKind(), 1);
+        QCOMPARE(w->Frame()->LabelField(), QStringLiteral("服务项目"));
+        const auto* bars = qobject_cast<QBarSeries*>(w->Frame()->Chart()->series().value(0));
+        labels << QString::number(bars ? bars->count() : -1);
+        shot(w, "frmRB_SaleItemTotal_chart");
+        w->close();
+    });
+    report.Action("TBtnDrawChart")->trigger();
+    QCOMPARE(labels, QStringList{"3"});
+
+    TfrmRB_SaleItemTypeTotal types;
+    types.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&types));
+    types.rb3->click();
+    types.FindButton()->click();
+    QCOMPARE(types.ReportQuery()->rowCount(), 2);
+    QCOMPARE(visibleTitles(types.Grid()),
+             (QStringList{"服务项目分类", "销售产品分类", "数量", "金额", "折后金额"}));
+    shot(&types, "frmRB_SaleItemTypeTotal");
+}
+
+void tst_frmRB_SaleReports::revenueDetailWindow()
+{
+    seed();
+    TestSql::exec(
+        "insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType, decFUNDMoney,"
+        " decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
+        " values ('C00001', 'K001', '会员甲', 1, 500, 600, ?, 12, '收银员')",
+        {QDate::currentDate().toString("yyyy-MM-dd") + " 09:00:00"});
+    TfrmRB_RevenueEntry report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(report.findChild<QLabel*>("LblTitle")->text(), QStringLiteral("收入明细表"));
+    QVERIFY(report.C_WorkdayBeginTime_Use->isChecked());
+    QVERIFY(!report.Action("TBtnDrawChart")->isVisible());
+    report.FindButton()->click();
+    QStandardItemModel* rows = report.Result();
+    QCOMPARE(report.Grid()->model(), rows);
+    // Three bills of entries and subtotals, one top-up, three totals.
+    QCOMPARE(rows->rowCount(), 4 + 3 + 1 + 3);
+    QCOMPARE(rows->index(rows->rowCount() - 1, 1).data().toString(), QStringLiteral("总合计"));
+    QCOMPARE(report.Grid()->isColumnHidden(0), true);
+    QCOMPARE(visibleTitles(report.Grid()).mid(0, 3), (QStringList{"类型", "日期", "单据号"}));
+    QCOMPARE(headerTitle(report.Grid(), "NewTimeCardFundMoney"), QStringLiteral("计次结算|实收额"));
+    QCOMPARE(shown(report.Grid(), rows->rowCount() - 1, rows->columnCount() - 3), QStringLiteral("500.00"));
+
+    report.C_Operator->setCurrentIndex(0); // 管理员, 11: no top-up of his
+    report.FindButton()->click();
+    QVERIFY(report.ConditionLine().endsWith(" 制单人:管理员"));
+    QVERIFY(report.ListCondition().contains("EmpId=11"));
+    QCOMPARE(rows->rowCount(), 2 + 2 + 3);
+    shot(&report, "frmRB_RevenueEntry");
+
+    report.C_BillDate_B->setDate(QDate::currentDate().addDays(5));
+    report.C_BillDate_E->setDate(QDate::currentDate().addDays(5));
+    report.FindButton()->click();
+    QCOMPARE(rows->rowCount(), 0); // nothing: no total rows either
+
+    report.C_BillDate_B->setDate(report.C_BillDate_B->minimumDate());
+    report.FindButton()->click();
+    QCOMPARE(m_boxes->messages, QStringList{"请输入日期"});
+    QCOMPARE(report.ConditionLine(), QString());
+}
+
+void tst_frmRB_SaleReports::revenueDailyWindowAndChart()
+{
+    seed();
+    TestSql::exec(
+        "insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, vhrMemberName, intSaleType, decFUNDMoney,"
+        " decAccountMoney, dtmCreateTime, intCreateManID, vhrCreateMan)"
+        " values ('C00001', 'K001', '会员甲', 1, 500, 600, ?, 12, '收银员')",
+        {QDate::currentDate().addDays(-2).toString("yyyy-MM-dd") + " 09:00:00"});
+    TfrmRB_RevenueTotal report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QCOMPARE(report.findChild<QLabel*>("LblTitle")->text(), QStringLiteral("收入统计表"));
+    report.C_BillDate_B->setDate(QDate::currentDate().addDays(-2));
+    report.FindButton()->click();
+    QCOMPARE(report.Result()->rowCount(), 3);
+    QCOMPARE(report.ReportQuery()->rowCount(), 2);
+    QCOMPARE(report.ChartRows()->rowCount(), 2); // the chart's rows: sale days only
+    QCOMPARE(report.Footer()->Text("Date"), QStringLiteral("合计"));
+    QCOMPARE(report.Footer()->Text("Money_Cash"), QStringLiteral("¥211.00"));
+    QCOMPARE(report.Footer()->Text("SaveMoney"), QStringLiteral("¥600.00"));
+    QCOMPARE(report.Footer()->Text("TimeCardPay"), QStringLiteral("0.00"));
+    QCOMPARE(visibleTitles(report.Grid()).mid(0, 3), (QStringList{"日期", "现金收入", "卡内消费"}));
+    shot(&report, "frmRB_RevenueTotal");
+
+    int series = -1, points = -1;
+    auto closer = whenModal<TfrmDrawChart>([&](TfrmDrawChart* w) {
+        QCOMPARE(w->Frame()->ChartKind(), 0);
+        QCOMPARE(w->Frame()->ValueField(), QStringLiteral("日期"));
+        series = int(w->Frame()->Chart()->series().size());
+        if (auto* cash = qobject_cast<QLineSeries*>(w->Frame()->Chart()->series().value(0)))
+            points = int(cash->count());
+        shot(w, "frmRB_RevenueTotal_chart");
+        w->close();
+    });
+    report.Action("TBtnDrawChart")->trigger();
+    QCOMPARE(series, 4);
+    QCOMPARE(points, 2);
+}
+
+void tst_frmRB_SaleReports::executeOpensModally()
+{
+    QStringList titles;
+    const auto closeOn = [&titles](TfrmReportBase* w) {
+        titles << w->ReportTitle();
+        w->close();
+    };
+    {
+        auto closer = whenModal<TfrmRB_SaleBillTotal>(closeOn);
+        TfrmRB_SaleBillTotal::Execute();
+    }
+    {
+        auto closer = whenModal<TfrmRB_SaleBillTotalByDay>(closeOn);
+        TfrmRB_SaleBillTotalByDay::Execute();
+    }
+    {
+        auto closer = whenModal<TfrmRB_SaleItemTotal>(closeOn);
+        TfrmRB_SaleItemTotal::Execute();
+    }
+    {
+        auto closer = whenModal<TfrmRB_SaleItemTypeTotal>(closeOn);
+        TfrmRB_SaleItemTypeTotal::Execute();
+    }
+    {
+        auto closer = whenModal<TfrmRB_RevenueEntry>(closeOn);
+        TfrmRB_RevenueEntry::Execute();
+    }
+    {
+        auto closer = whenModal<TfrmRB_RevenueTotal>(closeOn);
+        TfrmRB_RevenueTotal::Execute();
+    }
+    QCOMPARE(titles, (QStringList{"前台收银汇总表", "前台收银每日汇总表", "前台项目、产品汇总表",
+                                  "前台项目、产品分类汇总表", "收入明细表", "收入统计表"}));
+}
+
+KORVANE_TEST_MAIN(tst_frmRB_SaleReports)
+
+} // namespace tst_frmRB_SaleReports_unit
+#include "tst_frmRB_SaleReports.moc"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QModelIndex;
+class QTableView;
+class TGridFooter;
+
+// The columns a coded report shows: in the order given, with their titles
+// ("a|b" for a two-level title), display format and alignment; the model's
+// other columns are hidden. Applied after each search, since a new result
+// brings its columns anew.
+struct TReportColumn
+{
+    enum Format
+    {
+        Text,
+        Money,  // "#,##0.00"
+        Number, // as it is
+        Date    // "yyyy-MM-dd"
+    };
+    QString field;
+    QString title;
+    Format format = Text;
+    bool centred = false;
+};
+using TReportColumns = QList<TReportColumn>;
+
+void ApplyReportColumns(QTableView* grid, const TReportColumns& columns);
+// Widens the shown columns whose footer text is wider than the column.
+void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer);
+// The text a cell of such a grid shows.
+QString ReportCellText(const QTableView* grid, const QModelIndex& index);

@@ -1,0 +1,209 @@
+#include "reports/ui/frmRB_SaleBillTotal.h"
+
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "reports/SaleReports.h"
+#include "reports/ui/ReportColumns.h"
+#include "reports/ui/ReportFilters.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The payment columns of both bill summaries, in the grid's order.
+TReportColumns saleBillPayColumns()
+{
+    using C = TReportColumn;
+    return {{QStringLiteral("现金"), QStringLiteral("现金收入"), C::Money},
+            {QStringLiteral("会员储值卡"), QStringLiteral("储值卡消费"), C::Money},
+            {QStringLiteral("积分冲减"), QStringLiteral("积分消费"), C::Money},
+            {QStringLiteral("次卡"), QStringLiteral("次卡消费"), C::Number},
+            {QStringLiteral("优惠券"), QStringLiteral("优惠券消费"), C::Money},
+            {QStringLiteral("银行卡"), QStringLiteral("银行卡消费"), C::Money},
+            {QStringLiteral("会员挂账"), QStringLiteral("会员挂账"), C::Money},
+            {QStringLiteral("免单"), QStringLiteral("免单"), C::Money},
+            {QStringLiteral("计次结算账户额"), QStringLiteral("计次结算|账户额"), C::Money},
+            {QStringLiteral("计次结算实收额"), QStringLiteral("计次结算|实收额"), C::Money},
+            {QStringLiteral("积分"), QStringLiteral("积分"), C::Money}};
+}
+
+// Footers: the time card and points columns sum as plain numbers, the
+// others as money.
+void setSaleBillFooters(TfrmReportBase* report, const TReportColumns& columns)
+{
+    for (const TReportColumn& c : columns) {
+        if (c.field == QStringLiteral("次卡") || c.field == QStringLiteral("积分"))
+            report->SetFooterNumber(c.field);
+        else
+            report->SetFooterSum(c.field);
+    }
+}
+
+void showSaleBillError(const std::exception& e)
+{
+    Messenger().showMessage(ErrorText(e));
+}
+
+} // namespace
+
+TfrmRB_SaleBillFilter::TfrmRB_SaleBillFilter(QWidget* parent) : TfrmReportBase(parent)
+{
+    FilterBox()->setFixedHeight(320);
+    auto* layout = new QVBoxLayout(FilterBox());
+    C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
+    C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
+    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期 从"), C_BillDate_B);
+    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
+    auto* settle = new QGroupBox(QStringLiteral("结算情况"), FilterBox());
+    settle->setObjectName(QStringLiteral("rgAccount"));
+    auto* settleLayout = new QVBoxLayout(settle);
+    rb1 = new QRadioButton(QStringLiteral("已结"), settle);
+    rb1->setObjectName(QStringLiteral("rb1"));
+    rb2 = new QRadioButton(QStringLiteral("未结"), settle);
+    rb2->setObjectName(QStringLiteral("rb2"));
+    rb3 = new QRadioButton(QStringLiteral("全部"), settle);
+    rb3->setObjectName(QStringLiteral("rb3"));
+    rb1->setChecked(true);
+    settleLayout->addWidget(rb1);
+    settleLayout->addWidget(rb2);
+    settleLayout->addWidget(rb3);
+    layout->addWidget(settle);
+    C_Operator = ReportFilters::NewOperatorList(FilterBox(), QStringLiteral("C_Operator"));
+    ReportFilters::AddLabelled(layout, QStringLiteral("操作员"), C_Operator);
+    connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_SaleBillFilter::btnFindClick);
+}
+
+void TfrmRB_SaleBillFilter::btnFindClick()
+{
+    Condition().Clear();
+    SetConditionLine(QString());
+    QDate first, last;
+    if (!ReportFilters::DateOf(C_BillDate_B, first) || !ReportFilters::DateOf(C_BillDate_E, last)) {
+        Messenger().showMessage(QStringLiteral("请输入单据日期"));
+        return;
+    }
+    TSaleReports::AppendBillDates(Condition(), first, last);
+    QString line = QStringLiteral(" 单据日期:从") + ReportFilters::DateText(C_BillDate_B) +
+                   QStringLiteral(" 到 ") + ReportFilters::DateText(C_BillDate_E);
+    QRadioButton* state = rb1->isChecked() ? rb1 : rb2->isChecked() ? rb2 : rb3;
+    TSaleReports::AppendSettleState(Condition(), state == rb1   ? TSaleReports::Settled
+                                                 : state == rb2 ? TSaleReports::Unsettled
+                                                                : TSaleReports::AnySettleState);
+    line += QStringLiteral(" 结算情况:") + state->text();
+    if (const qintptr user = ReportFilters::ChosenOperator(C_Operator); user > 0) {
+        TSaleReports::AppendOperator(Condition(), user);
+        line += QStringLiteral(" 制单人:") + C_Operator->currentText();
+    }
+    SetConditionLine(line);
+    try {
+        RunQuery();
+    } catch (const std::exception& e) {
+        showSaleBillError(e);
+    }
+}
+
+// ---------------------------------------------------------------- bill summary
+
+TfrmRB_SaleBillTotal::TfrmRB_SaleBillTotal(QWidget* parent) : TfrmRB_SaleBillFilter(parent)
+{
+    setObjectName(QStringLiteral("frmRB_SaleBillTotal"));
+    SetAllTitleButtons(true);
+}
+
+void TfrmRB_SaleBillTotal::Execute()
+{
+    TfrmRB_SaleBillTotal form;
+    form.exec();
+}
+
+void TfrmRB_SaleBillTotal::FormShow()
+{
+    SetReportTitle(QStringLiteral("前台收银汇总表"));
+    TfrmReportBase::FormShow();
+}
+
+void TfrmRB_SaleBillTotal::RunQuery()
+{
+    OpenReportQuery(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp);
+    using C = TReportColumn;
+    TReportColumns columns{{QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
+                           {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
+                           {QStringLiteral("vhrBuyerCode"), QStringLiteral("顾客编码"), C::Text, true},
+                           {QStringLiteral("vhrBuyerName"), QStringLiteral("顾客姓名"), C::Text, true},
+                           {QStringLiteral("vhrBuyerCardCode"), QStringLiteral("会员卡号"), C::Text, true},
+                           {QStringLiteral("decSaleTotal"), QStringLiteral("消费合计"), C::Money},
+                           {QStringLiteral("decDiscountTotal"), QStringLiteral("折后合计"), C::Money},
+                           {QStringLiteral("decPreferentialMoney"), QStringLiteral("优惠金额"), C::Money},
+                           {QStringLiteral("现金实收"), QStringLiteral("现金实收"), C::Money},
+                           {QStringLiteral("现金找零"), QStringLiteral("现金找零"), C::Money}};
+    columns += saleBillPayColumns();
+    ApplyReportColumns(Grid(), columns);
+
+    SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
+    SetFooterCount(QStringLiteral("vhrAddCode"));
+    const QSqlQueryModel* rows = ReportQuery();
+    const int sex = DataSetFields::fieldIndex(rows, QStringLiteral("intBuyerSex"));
+    int women = 0, men = 0;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QVariant value = rows->index(row, sex).data(Qt::EditRole);
+        if (value.isNull())
+            continue;
+        if (value.toInt() == 1)
+            ++women;
+        else if (value.toInt() == 2)
+            ++men;
+    }
+    SetFooterText(QStringLiteral("vhrBuyerCode"), QStringLiteral("女客:%1").arg(women));
+    SetFooterText(QStringLiteral("vhrBuyerName"), QStringLiteral("男客:%1").arg(men));
+    setSaleBillFooters(this, columns.mid(5));
+    FitColumnsToFooter(Grid(), Footer());
+}
+
+// ---------------------------------------------------------------- daily summary
+
+TfrmRB_SaleBillTotalByDay::TfrmRB_SaleBillTotalByDay(QWidget* parent) : TfrmRB_SaleBillFilter(parent)
+{
+    setObjectName(QStringLiteral("frmRB_SaleBillTotalByDay"));
+    SetAllTitleButtons(true);
+}
+
+void TfrmRB_SaleBillTotalByDay::Execute()
+{
+    TfrmRB_SaleBillTotalByDay form;
+    form.exec();
+}
+
+void TfrmRB_SaleBillTotalByDay::FormShow()
+{
+    SetReportTitle(QStringLiteral("前台收银每日汇总表"));
+    TfrmReportBase::FormShow();
+}
+
+void TfrmRB_SaleBillTotalByDay::RunQuery()
+{
+    OpenReportQuery(TSaleReports::BillTotalByDaySql(), TReportSqlMode::LookUp);
+    using C = TReportColumn;
+    TReportColumns columns{{QStringLiteral("dtmFillDate"), QStringLiteral("日期"), C::Date, true}};
+    columns += saleBillPayColumns();
+    columns += TReportColumns{{QStringLiteral("decSaleTotal"), QStringLiteral("消费合计"), C::Money},
+                              {QStringLiteral("decDiscountTotal"), QStringLiteral("折后合计"), C::Money},
+                              {QStringLiteral("服务消费合计"), QStringLiteral("服务消费合计"), C::Money},
+                              {QStringLiteral("服务折后合计"), QStringLiteral("服务折后合计"), C::Money},
+                              {QStringLiteral("产品消费合计"), QStringLiteral("产品消费合计"), C::Money},
+                              {QStringLiteral("产品折后合计"), QStringLiteral("产品折后合计"), C::Money},
+                              {QStringLiteral("decPreferentialMoney"), QStringLiteral("优惠金额"), C::Money}};
+    ApplyReportColumns(Grid(), columns);
+
+    SetFooterText(QStringLiteral("dtmFillDate"), QStringLiteral("合计:%1").arg(ReportQuery()->rowCount()));
+    setSaleBillFooters(this, columns.mid(1));
+    FitColumnsToFooter(Grid(), Footer());
+}

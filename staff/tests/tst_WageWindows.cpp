@@ -1,0 +1,316 @@
+// The wage window with its calculation and posting dialogs, and the wage
+// item amounts window, offscreen.
+#include "core/DMSys.h"
+#include "core/dm_DAO.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
+#include "core/testsupport/XlsxSheet.h"
+#include "core/ui/GridExport.h"
+#include "core/ui/GridFooter.h"
+#include "staff/DM_Employee.h"
+#include "staff/ui/fm_EmployeeWageItemSetting.h"
+#include "staff/ui/frmEmployeeWage.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace tst_WageWindows_unit {
+
+using TestSql::exec;
+using TestSql::rows;
+using TestSql::value;
+
+namespace {
+
+constexpr int kWageStylist = 1020;
+
+void wageShot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+int wageWindowEmployee(const QString& code, const QString& name, double basePay)
+{
+    exec("insert into Employee (vhrCode, vhrName, intJobID, intDeptID, decBasePay, bitIsDel, intStatus)"
+         " values (?, ?, ?, 1050, ?, 0, 1)",
+         {code, name, kWageStylist, basePay});
+    return value("select max(intID) from Employee").toInt();
+}
+
+QStringList gridRow(QAbstractItemModel* model, int row)
+{
+    QStringList out;
+    for (int c = 0; c < model->columnCount(); ++c)
+        out << model->index(row, c).data().toString();
+    return out;
+}
+
+} // namespace
+
+class tst_WageWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void calculateAllAndSave();
+    void calculatingSwitchesToCurrentPeriod();
+    void closeAsksToSave_data();
+    void closeAsksToSave();
+    void postingWizard();
+    void readOnlyWindow();
+    void itemAmountsWindow();
+    void itemAmountsReadOnly();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedMessenger> m_messenger;
+};
+
+void tst_WageWindows::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_messenger = std::make_unique<ScriptedMessenger>();
+    DMSys = new TDMSys;
+    dm_DAO = new Tdm_DAO;
+    dm_DAO->BindConnection(DMSys->Connection());
+    DM_Employee = new TDM_Employee;
+    DMSys->SetCanNewAttendance(false);
+    exec("insert into BaseData (intID, intParentID, intType, vhrCode, vhrName, intShowNO, bitIsStoped) values"
+         " (1020, 2, 2, '01', '发型师', 1, 0), (1030, 2, 2, '02', '助理', 2, 0), (1050, 1, 2, '01', "
+         "'美发部', 1, 0)");
+    exec("insert into AccountMonth (intAccountYear, intAccountPeriod, dtmBeginDate, intIsPost, intIsThis) "
+         "values"
+         " (2024, 5, '2024-05-01', 1, 0), (2024, 6, '2024-06-01', 0, 1), (2024, 7, '2024-07-01', 0, 0)");
+    exec("insert into WageItem (vhrCode, vhrName, vhrKey, intIsAdd, decMoney, intShowNO, bitIsStop)"
+         " values ('01', '全勤奖', 'Item1', 1, 100, 1, 0), ('02', '迟到罚款', 'Item2', -1, 20, 2, 0)");
+}
+
+void tst_WageWindows::cleanup()
+{
+    delete DM_Employee;
+    DM_Employee = nullptr;
+    delete dm_DAO;
+    dm_DAO = nullptr;
+    delete DMSys;
+    DMSys = nullptr;
+    m_messenger.reset();
+    m_home.reset();
+}
+
+void tst_WageWindows::calculateAllAndSave()
+{
+    const int ann = wageWindowEmployee("01", "王丽", 3000);
+    wageWindowEmployee("02", "李娜", 2500);
+    exec("insert into CheckWorkLog (intEmployeeID, intProperty, decCWMoney, dtmFactTime, intAuditing)"
+         " values (?, -1, 20, '2024-06-15 09:00:00', 1)",
+         {ann});
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    QCOMPARE(window.StatusText(7), QString("2024年6月"));
+    auto calc = whenModal<TfrmEmployeeWageCalc>([](TfrmEmployeeWageCalc* d) {
+        QCOMPARE(d->edtYear->text() + '|' + d->edtMonth->text(), QString("2024|6"));
+        d->btnCalc->click();
+    });
+    window.mnuCalcAll->trigger();
+    QAbstractItemModel* model = window.grid->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(gridRow(model, 0), (QStringList{"2024", "6", "01", "王丽", "3000.00", "0.00", "0.00", "0.00",
+                                             "0.00", "-20.00", "100.00", "-20.00", "3060.00"}));
+    QCOMPARE(window.footer->Text(0), QString("合计"));
+    QCOMPARE(window.footer->Text(12), QString("￥5,640.00"));
+    QCOMPARE(window.StatusText(3), QString("2 人"));
+    QCOMPARE(window.StatusText(5), QString("修改"));
+    window.show();
+    wageShot(&window, "wage-sheet");
+
+    // A hand edit of a wage item cell moves the total.
+    QVERIFY(model->setData(model->index(1, 10), "50"));
+    QCOMPARE(model->index(1, 12).data().toString(), QString("2530.00"));
+    QVERIFY(!(model->flags(model->index(1, 4)) & Qt::ItemIsEditable));
+    window.mnuSave->trigger();
+    QCOMPARE(m_messenger->messages.last(), QString("保存成功！"));
+    QCOMPARE(rows("select vhrEmployeeName, decTotal from Employee_Wage order by vhrEmployeeCode"),
+             (QStringList{"王丽|3060", "李娜|2530"}));
+
+    // Export to Excel through the grid helper.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wages.xlsx");
+    TGridExport::SetFileChooser([&](QWidget*, QString& name, TGridExport::Format& format) {
+        name = file;
+        format = TGridExport::Excel;
+        return true;
+    });
+    window.mnuExcel->trigger();
+    TGridExport::SetFileChooser({});
+    const QList<QStringList> sheet = ReadXlsxSheet(file);
+    QVERIFY(sheet.size() >= 3);
+    QCOMPARE(sheet.at(0).value(3), QString("员工姓名"));
+    QCOMPARE(sheet.at(1).value(3), QString("王丽"));
+    window.hide();
+}
+
+void tst_WageWindows::calculatingSwitchesToCurrentPeriod()
+{
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    window.edtMonth->setValue(5);
+    window.tree->setCurrentItem(window.tree->topLevelItem(0));
+    window.OpenSheet();
+    QCOMPARE(window.lblCaption->text(), QString("2024年5月 工资表"));
+    QCOMPARE(window.StatusText(5), QString("已结转"));
+    window.mnuCalcThis->trigger();
+    QCOMPARE(window.ShownMonth(), 6);
+    QCOMPARE(window.lblCaption->text(), QString("2024年6月 工资表"));
+    QCOMPARE(window.Model()->rowCount(), 1);
+    QCOMPARE(window.Model()->index(0, 12).data().toString(), QString("3080.00"));
+    // Nothing was written into the posted month.
+    QCOMPARE(value("select count(*) from Employee_Wage where intAccountPeriod = 5").toInt(), 0);
+}
+
+void tst_WageWindows::closeAsksToSave_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("cancel keeps the window") << int(IMessenger::Cancel) << false << "-";
+    QTest::newRow("no closes unsaved") << int(IMessenger::No) << true << "-";
+    QTest::newRow("yes saves") << int(IMessenger::Yes) << true << "3080";
+}
+
+void tst_WageWindows::closeAsksToSave()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    window.tabGroups->setCurrentIndex(1);
+    window.SelectGroup(window.tree->topLevelItem(0)->child(0));
+    window.mnuCalcThis->trigger();
+    window.show();
+    m_messenger->scriptAnswers({IMessenger::Button(answer)});
+    QCOMPARE(window.close(), closed);
+    QCOMPARE(m_messenger->questions, QStringList{"是否保存当前数据？"});
+    QCOMPARE(window.isVisible(), !closed);
+    QCOMPARE(rows("select decTotal from Employee_Wage"), QStringList{stored});
+    // Closing remembers the tab.
+    QCOMPARE(value("select vhrValue from BasicData_SystemProfile where vhrKey = '职工分类'").toString(),
+             closed ? QString("1") : QString());
+    window.hide();
+}
+
+void tst_WageWindows::postingWizard()
+{
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    // Nothing calculated yet: refused.
+    m_messenger->setDefaultAnswer(IMessenger::Ok);
+    {
+        auto post = whenModal<TfrmEmployeeWageAccount>([](TfrmEmployeeWageAccount* d) {
+            d->btnPost->click();
+            d->reject();
+        });
+        window.mnuAccount->trigger();
+    }
+    QCOMPARE(m_messenger->messages.last(), QString("没有计算或没有找到当前期间的工资数据，不能结转！"));
+    QCOMPARE(m_messenger->questionTitles.last(), QString("工资结转：当前期间【2024年6月】"));
+    window.mnuCalcThis->trigger();
+    window.mnuSave->trigger();
+    {
+        auto post =
+            whenModal<TfrmEmployeeWageAccount>([](TfrmEmployeeWageAccount* d) { d->btnPost->click(); });
+        window.mnuAccount->trigger();
+    }
+    QCOMPARE(m_messenger->messages.last(), QString("工资结转成功！"));
+    QCOMPARE(window.ShownMonth(), 7);
+    QCOMPARE(window.StatusText(7), QString("2024年7月"));
+    // The posted month is read-only; saving it does nothing.
+    window.edtMonth->setValue(6);
+    window.OpenSheet();
+    QVERIFY(!window.Sheet().CanChange());
+    QVERIFY(!(window.Model()->flags(window.Model()->index(0, 10)) & Qt::ItemIsEditable));
+    QVERIFY(!window.SaveSheet());
+}
+
+void tst_WageWindows::readOnlyWindow()
+{
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window(true);
+    QVERIFY(window.LoadCurrentPeriod());
+    for (QAction* a : {window.mnuSave, window.mnuCalc, window.mnuCalcThis, window.mnuCalcAll,
+                       window.mnuAccount, window.mnuAccountMonthSet})
+        QVERIFY(!a->isEnabled());
+    window.SelectGroup(window.tree->topLevelItem(0));
+    window.CalcListed();
+    QCOMPARE(value("select count(*) from Employee_Wage").toInt(), 0);
+}
+
+void tst_WageWindows::itemAmountsWindow()
+{
+    const int ann = wageWindowEmployee("01", "王丽", 3000);
+    wageWindowEmployee("02", "李娜", 2500);
+    Tfm_EmployeeWageItemSetting window(false, true);
+    QCOMPARE(window.model()->columnCount(), 4);
+    QCOMPARE(window.model()->headerData(2, Qt::Horizontal).toString(), QString("工资项目|全勤奖"));
+    QCOMPARE(window.model()->rowCount(), 2); // the jobs
+    QVERIFY(window.chkPush->isVisible() || !window.isVisible());
+    // The stylists' amount, pushed to the stylists.
+    exec("insert into WageItemEmployeeSetting (intItemID, intEmployeeID, decMoney) values (1, ?, 30)", {ann});
+    window.Reload();
+    window.model()->item(0, 2)->setText("80");
+    QCOMPARE(window.model()->item(0, 2)->text(), QString("80.00"));
+    QCOMPARE(window.model()->item(0, 2)->data(Tfm_EmployeeWageItemSetting::InheritedRole).toBool(), false);
+    QCOMPARE(window.model()->item(1, 2)->data(Tfm_EmployeeWageItemSetting::InheritedRole).toBool(), true);
+    window.tabs->setCurrentIndex(1);
+    QCOMPARE(window.model()->rowCount(), 2);
+    QCOMPARE(window.model()->item(0, 2)->text(), QString("80.00"));
+    QVERIFY(window.model()->item(0, 2)->data(Tfm_EmployeeWageItemSetting::InheritedRole).toBool());
+    // An employee's own amount; a text that is no number is refused.
+    window.model()->item(1, 3)->setText("-5");
+    QCOMPARE(window.model()->item(1, 3)->text(), QString("-5.00"));
+    window.model()->item(1, 3)->setText("abc");
+    QVERIFY(!m_messenger->messages.isEmpty());
+    QCOMPARE(window.model()->item(1, 3)->text(), QString("-5.00"));
+    window.cbJobFilter->setCurrentIndex(window.cbJobFilter->findData(1030));
+    QCOMPARE(window.model()->rowCount(), 0);
+    window.cbJobFilter->setCurrentIndex(0);
+    window.show();
+    wageShot(&window, "wage-item-amounts");
+    window.hide();
+}
+
+void tst_WageWindows::itemAmountsReadOnly()
+{
+    wageWindowEmployee("01", "王丽", 3000);
+    Tfm_EmployeeWageItemSetting window(true, false);
+    window.model()->item(0, 2)->setText("80");
+    QCOMPARE(m_messenger->messages, QStringList{"不能修改设置,可能因为没有操作权限"});
+    QCOMPARE(window.model()->item(0, 2)->text(), QString("100.00"));
+    QCOMPARE(value("select count(*) from WageItemJobSetting").toInt(), 0);
+}
+
+KORVANE_TEST_MAIN(tst_WageWindows)
+
+} // namespace tst_WageWindows_unit
+#include "tst_WageWindows.moc"
