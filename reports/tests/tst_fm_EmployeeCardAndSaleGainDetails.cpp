@@ -280,15 +280,22 @@ void tst_fm_EmployeeCardAndSaleGainDetails::openedByItsId()
     QVERIFY(openers.contains(212));
     QString title;
     int employees = -1;
+    int rows = -1;
     auto window = whenModal<Tfm_EmployeeCardAndSaleGainDetails>([&](Tfm_EmployeeCardAndSaleGainDetails* w) {
         title = w->windowTitle();
         employees = w->EmployeeBox()->count();
+        // Without a connection of its own the window reads through the
+        // common second connection.
+        w->SetMinimumWait(0);
+        w->GetButton()->click();
+        rows = w->Model()->rowCount();
         w->close();
     });
     TWindowRequest request{212, 1, QString()};
     QVERIFY(openers.value(212)(request));
     QCOMPARE(title, QStringLiteral("员工办卡、充值提成与销售项目提成明细汇总表"));
     QCOMPARE(employees, 1);
+    QCOMPARE(rows, 4);
 }
 
 KORVANE_TEST_MAIN(tst_fm_EmployeeCardAndSaleGainDetails)
