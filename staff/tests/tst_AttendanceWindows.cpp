@@ -604,9 +604,9 @@ void tst_AttendanceWindows::registration()
 {
     QMap<int, TWindowOpener> openers;
     RegisterAttendanceWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
-    QCOMPARE(openers.keys(), (QList<int>{602, 603, 608}));
+    QCOMPARE(openers.keys(), (QList<int>{602, 603, 605, 608}));
     DMSys->SetCanNewAttendance(true);
-    for (int id : {602, 603, 608}) {
+    for (int id : {602, 603, 605, 608}) {
         auto close = whenModal<QDialog>([](QDialog* d) { d->reject(); });
         TWindowRequest request{id, 1, QString()};
         QVERIFY(openers[id](request));

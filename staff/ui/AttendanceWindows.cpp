@@ -5,6 +5,7 @@
 #include "staff/ui/fm_AttendanceClassSetting.h"
 #include "staff/ui/fm_AttendanceEmployeeQueueClass.h"
 #include "staff/ui/fm_EmployeeAttendance.h"
+#include "staff/ui/fm_EmployeeMonthAttentanceSheet.h"
 
 namespace {
 
@@ -41,6 +42,16 @@ void RegisterAttendanceWindows(const TOpenerSink& add)
             [](int employeeId) {
                 return DM_Employee ? DM_Employee->FindEmployeeByID(employeeId) : TDM_Employee::TFoundEmployee();
             });
+        return true;
+    });
+    // 605 the monthly attendance sheet; the write flag of its day review
+    // belongs to the built-in administrator.
+    add(605, [](TWindowRequest& request) {
+        if (!attendanceByShifts(request))
+            return false;
+        Tfm_EmployeeMonthAttentanceSheet::ShowMonthSheet(DMSys->Connection(), DMSys->IsAdminUser(),
+                                                         DMSys->GetBeforeMinuteCount(),
+                                                         DMSys->GetAfterMinuteCount());
         return true;
     });
     // 608 the rota (the dispatcher refuses it in the manual mode).
