@@ -349,6 +349,6 @@ int TManualAttendance::AuditAll()
 QString TManualAttendance::MonthCondition(const QDate& anyDay)
 {
     const QDate first(anyDay.year(), anyDay.month(), 1);
-    return QStringLiteral(" Where substr(dtmFactTime, 1, 10) between '%1' And '%2'")
+    return QStringLiteral("substr(dtmFactTime, 1, 10) between '%1' And '%2'")
         .arg(first.toString(Qt::ISODate), first.addMonths(1).addDays(-1).toString(Qt::ISODate));
 }

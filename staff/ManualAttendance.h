@@ -93,8 +93,8 @@ public:
     void AuditLog(int id);
     // Audits every registration not yet audited; answers how many.
     int AuditAll();
-    // The list's condition for the month of the date (registration dates
-    // compared as ISO dates).
+    // The list's condition (without "Where") for the month of the date:
+    // registration dates compared as ISO dates.
     static QString MonthCondition(const QDate& anyDay);
 
 private:

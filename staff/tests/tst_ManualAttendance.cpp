@@ -235,7 +235,7 @@ void tst_ManualAttendance::monthCondition()
 {
     exec("insert into CheckWorkLog (dtmFactTime) values ('2024-01-31 23:59:59'), ('2024-02-01 00:00:00'),"
          " ('2024-02-29 23:59:59'), ('2024-03-01 00:00:00')");
-    QCOMPARE(rows("select dtmFactTime from CheckWorkLog" + TManualAttendance::MonthCondition(QDate(2024, 2, 17))
+    QCOMPARE(rows("select dtmFactTime from CheckWorkLog where " + TManualAttendance::MonthCondition(QDate(2024, 2, 17))
                   + " order by intID"),
              (QStringList{"2024-02-01 00:00:00", "2024-02-29 23:59:59"}));
 }
