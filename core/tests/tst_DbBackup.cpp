@@ -344,7 +344,7 @@ void tst_DbBackup::compactionShrinksAndKeepsData()
         QSqlQuery q(db);
         QVERIFY(q.exec("CREATE TABLE Junk (intID INTEGER PRIMARY KEY, txtData TEXT)"));
         QVERIFY(db.transaction());
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 6000; ++i)
             QVERIFY(q.exec(QString("INSERT INTO Junk (txtData) VALUES ('%1')").arg(QString(500, 'a'))));
         QVERIFY(db.commit());
         QVERIFY(q.exec("DELETE FROM Junk WHERE intID > 10"));
