@@ -50,8 +50,12 @@ public:
         case TReportColumn::Number:
             option->text = QString::number(value.toDouble(), 'g', 15);
             break;
-        case TReportColumn::Text:
+        case TReportColumn::Text: {
+            const qsizetype key = it->pickKeys.indexOf(value.toString());
+            if (key >= 0 && key < it->pickNames.size())
+                option->text = it->pickNames.at(key);
             break;
+        }
         }
     }
 };

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QModelIndex;
 class QTableView;
@@ -24,6 +25,9 @@ struct TReportColumn
     QString title;
     Format format = Text;
     bool centred = false;
+    // A text column may show a name for each stored key.
+    QStringList pickNames;
+    QStringList pickKeys;
 };
 using TReportColumns = QList<TReportColumn>;
 

@@ -9,4 +9,14 @@ void RegisterReportsWindows(const TOpenerSink& add)
         TfrmRL_Sale::Execute();
         return true;
     });
+    // 607 the in-store income and expense report menu, 312 the member report
+    // menu.
+    add(607, [](TWindowRequest&) {
+        TfrmRL_Expense::Execute();
+        return true;
+    });
+    add(312, [](TWindowRequest&) {
+        TfrmRL_Member::Execute();
+        return true;
+    });
 }
