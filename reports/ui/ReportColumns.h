@@ -25,13 +25,13 @@ struct TReportColumn
     QString title;
     Format format = Text;
     bool centred = false;
-    // A text column may show a name for each stored key.
-    QStringList pickNames;
-    QStringList pickKeys;
 };
 using TReportColumns = QList<TReportColumn>;
 
 void ApplyReportColumns(QTableView* grid, const TReportColumns& columns);
+// After ApplyReportColumns: a text column shows the name of each stored key.
+void SetReportPickList(QTableView* grid, const QString& field, const QStringList& names,
+                       const QStringList& keys);
 // Widens the shown columns whose footer text is wider than the column.
 void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer);
 // The text a cell of such a grid shows.

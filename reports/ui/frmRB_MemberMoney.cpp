@@ -163,17 +163,15 @@ void TfrmRB_ExpenseEntry::RunQuery()
     TDM_Expense::ListBillTypeNames(names);
     TDM_Expense::ListBillTypeCodes(codes);
     using C = TReportColumn;
-    TReportColumn type{QStringLiteral("intBillType"), QStringLiteral("单据类型"), C::Text, true};
-    type.pickNames = names;
-    type.pickKeys = codes;
     ApplyReportColumns(Grid(), {{QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
                                 {QStringLiteral("dtmBillDate"), QStringLiteral("单据日期"), C::Date, true},
                                 {QStringLiteral("vhrDoMan"), QStringLiteral("经办人"), C::Text, true},
-                                type,
+                                {QStringLiteral("intBillType"), QStringLiteral("单据类型"), C::Text, true},
                                 {QStringLiteral("vhrItemName"), QStringLiteral("收、支项目"), C::Text, true},
                                 {QStringLiteral("decPayMoney"), QStringLiteral("收、支金额"), C::Money},
                                 {QStringLiteral("vhrFillMan"), QStringLiteral("制单人"), C::Text, true},
                                 {QStringLiteral("vhrRemark"), QStringLiteral("说明"), C::Text, true}});
+    SetReportPickList(Grid(), QStringLiteral("intBillType"), names, codes);
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterCount(QStringLiteral("dtmBillDate"));
     SetFooterSum(QStringLiteral("decPayMoney"));
