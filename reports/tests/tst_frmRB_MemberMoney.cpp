@@ -6,6 +6,8 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
+#include "core/testsupport/WhenModal.h"
+#include "reports/ui/ReportsWindows.h"
 #include "core/testsupport/TestRegistry.h"
 #include "core/ui/GridFooter.h"
 #include "members/MemoryTable.h"
@@ -87,6 +89,7 @@ private slots:
     void historyRowsAndConditions();
     void cardListOncePerCard();
     void menusOpenTheirReports();
+    void menusThroughDispatcher();
 
 private:
     void seedMoney();
@@ -406,6 +409,44 @@ void tst_frmRB_MemberMoney::menusOpenTheirReports()
         QTest::keyClick(menu.form, Qt::Key_Escape);
         QVERIFY(!menu.form->isVisible());
     }
+}
+
+void tst_frmRB_MemberMoney::menusThroughDispatcher()
+{
+    seedMoney();
+    expenseEntry(expenseBill("E1", 1, QVariant()), "水电", 30);
+    QMap<int, TWindowOpener> openers;
+    RegisterReportsWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
+
+    // 607: the last entry's picture opens the item summary.
+    int found = -1;
+    auto summary = whenModal<TfrmRB_ExpenseItemTotal>([&found](TfrmRB_ExpenseItemTotal* w) {
+        w->FindButton()->click();
+        found = w->ReportQuery()->rowCount();
+        w->close();
+    });
+    auto expenseMenu = whenModal<TfrmRL_Expense>([](TfrmRL_Expense* w) {
+        QTest::mouseClick(w->EntryPicture(1), Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    TWindowRequest expenseRequest{607, 1, QString()};
+    QVERIFY(openers.value(607)(expenseRequest));
+    QCOMPARE(found, 1);
+
+    // 312: the card list.
+    found = -1;
+    auto cards = whenModal<TfrmRB_MemberStat>([&found](TfrmRB_MemberStat* w) {
+        w->FindButton()->click();
+        found = w->ReportQuery()->rowCount();
+        w->close();
+    });
+    auto memberMenu = whenModal<TfrmRL_Member>([](TfrmRL_Member* w) {
+        QTest::mouseClick(w->EntryLabel(2), Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    TWindowRequest memberRequest{312, 1, QString()};
+    QVERIFY(openers.value(312)(memberRequest));
+    QCOMPARE(found, 2);
 }
 
 KORVANE_TEST_MAIN(tst_frmRB_MemberMoney)
