@@ -348,3 +348,29 @@ QList<QPair<qintptr, QString>> TMemberMoneyReports::CardTypes(const QSqlDatabase
         types.append({qintptr(query.value(0).toLongLong()), query.value(1).toString()});
     return types;
 }
+
+// ---------------------------------------------------------------- gifts
+
+QString TGiftReports::EntrySql()
+{
+    return QStringLiteral("select a.*, b.vhrName as vhrGiftName"
+                          " from CentConvertGift a left join Gift b on a.intGiftID = b.intID where a.intID > 0");
+}
+
+QString TGiftReports::TotalSql()
+{
+    return QStringLiteral("select coalesce(b.vhrName, '') as vhrGiftName, sum(a.decAmount) as decAmount,"
+                          " sum(a.decTotalCent) as decTotalCent"
+                          " from CentConvertGift a left join Gift b on a.intGiftID = b.intID"
+                          " where a.intID > 0 [sLookUp] group by coalesce(b.vhrName, '')");
+}
+
+void TGiftReports::AppendDates(TReportCondition& condition, const QDate& first, const QDate& last)
+{
+    condition.AppendDateRange(QStringLiteral("a.dtmCreateTime"), first, last);
+}
+
+void TGiftReports::AppendCardNO(TReportCondition& condition, const QString& cardNO)
+{
+    condition.AppendEquals(QStringLiteral("a.vhrMemberCardNO"), cardNO);
+}

@@ -116,3 +116,21 @@ public:
     // The card types not stopped, in their showing order: id and name.
     static QList<QPair<qintptr, QString>> CardTypes(const QSqlDatabase& db);
 };
+
+// The points-for-gift reports: every exchange of points for a gift, and the
+// pieces and points per gift name (exchanges whose gift is gone fall under
+// the empty name).
+class TGiftReports
+{
+public:
+    TGiftReports() = delete;
+
+    // The condition goes directly after the detail's SQL.
+    static QString EntrySql();
+    // "[sLookUp]" takes the condition.
+    static QString TotalSql();
+    // Both days whole and included.
+    static void AppendDates(TReportCondition& condition, const QDate& first, const QDate& last);
+    // The number as typed.
+    static void AppendCardNO(TReportCondition& condition, const QString& cardNO);
+};
