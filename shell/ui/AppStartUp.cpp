@@ -128,6 +128,28 @@ void InstallMemberRemindSources(TDM_Thread::TRemindSources& s)
         return TDM_Model_Member::CountAbsentMembers(db, fewest, most, DMSys->GetNow());
     };
     s.CountCreditMembers = &TDM_Model_Member::CountCreditMembers;
+    s.CountProductsBelowLimit = [](const QSqlDatabase& db) { return TDM_Material::CountProductsBelowLimit(db); };
+}
+
+// The stock module's answers to the purchase and sale-out bill templates.
+void InstallStockBillPrint()
+{
+    DMBillPrint->OnSaleOutGetValue = [](const QString& name, QString& value) {
+        if (DM_Material)
+            DM_Material->OnSaleOutPrintGetValue(name, value);
+    };
+    DMBillPrint->OnSaleOutEndDoc = [] {
+        if (DM_Material)
+            DM_Material->OnSaleOutPrintEnd();
+    };
+    DMBillPrint->OnBuyInGetValue = [](const QString& name, QString& value) {
+        if (DM_Material)
+            DM_Material->OnBuyInPrintGetValue(name, value);
+    };
+    DMBillPrint->OnBuyInEndDoc = [] {
+        if (DM_Material)
+            DM_Material->OnBuyInPrintEnd();
+    };
 }
 
 // The member receipts: the member module's field providers on the bill
@@ -351,6 +373,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
     InstallCardReceipts();
+    InstallStockBillPrint();
     // Bills that change rebuild the employees' daily item turnover.
     dm_BackCalc->SetConnection(DMSys->Connection());
     dm_BackCalc->AutoUpload = DM_Employee->GetAutoUploadItemTurnover();
