@@ -20,6 +20,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QHash<QString, TReportColumn> Columns;
+    QHash<QString, QPair<QStringList, QStringList>> PickLists; // names, keys
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -50,8 +51,15 @@ public:
         case TReportColumn::Number:
             option->text = QString::number(value.toDouble(), 'g', 15);
             break;
-        case TReportColumn::Text:
+        case TReportColumn::Text: {
+            const auto pick = PickLists.constFind(it.key());
+            if (pick != PickLists.cend()) {
+                const qsizetype key = pick->second.indexOf(value.toString());
+                if (key >= 0 && key < pick->first.size())
+                    option->text = pick->first.at(key);
+            }
             break;
+        }
         }
     }
 };
@@ -91,6 +99,7 @@ void ApplyReportColumns(QTableView* grid, const TReportColumns& columns)
         grid->setItemDelegate(delegate);
     }
     delegate->Columns.clear();
+    delegate->PickLists.clear();
     QHeaderView* header = grid->horizontalHeader();
     for (int c = 0; c < model->columnCount(); ++c)
         grid->setColumnHidden(c, true);
@@ -105,4 +114,10 @@ void ApplyReportColumns(QTableView* grid, const TReportColumns& columns)
         header->moveSection(header->visualIndex(c), visual++);
     }
     grid->resizeColumnsToContents();
+}
+
+void SetReportPickList(QTableView* grid, const QString& field, const QStringList& names, const QStringList& keys)
+{
+    if (auto* delegate = dynamic_cast<TReportColumnDelegate*>(grid->itemDelegate()))
+        delegate->PickLists.insert(field.toLower(), {names, keys});
 }

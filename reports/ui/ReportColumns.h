@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QModelIndex;
 class QTableView;
@@ -28,6 +29,9 @@ struct TReportColumn
 using TReportColumns = QList<TReportColumn>;
 
 void ApplyReportColumns(QTableView* grid, const TReportColumns& columns);
+// After ApplyReportColumns: a text column shows the name of each stored key.
+void SetReportPickList(QTableView* grid, const QString& field, const QStringList& names,
+                       const QStringList& keys);
 // Widens the shown columns whose footer text is wider than the column.
 void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer);
 // The text a cell of such a grid shows.

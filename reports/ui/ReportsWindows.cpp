@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "reports/ui/fm_EmployeeCardAndSaleGainDetails.h"
 #include "reports/ui/fm_EmployeeItemTurnoverTotal.h"
+#include "reports/ui/frmRB_CentConvertGift.h"
 #include "reports/ui/frmReportListBase.h"
 
 #include <QApplication>
@@ -23,6 +24,29 @@ void RegisterReportsWindows(const TOpenerSink& add)
     // 517 the employees' turnover per item.
     add(517, [](TWindowRequest&) {
         Tfm_EmployeeItemTurnoverTotal::Execute(DMSys->Connection(), QApplication::activeWindow());
+        return true;
+    });
+    // 607 the in-store income and expense report menu, 312 the member report
+    // menu.
+    add(607, [](TWindowRequest&) {
+        TfrmRL_Expense::Execute();
+        return true;
+    });
+    add(312, [](TWindowRequest&) {
+        TfrmRL_Member::Execute();
+        return true;
+    });
+    // 804 and 805 the points-for-gift reports, 319 the card-type report.
+    add(804, [](TWindowRequest&) {
+        TfrmRB_CentConvertGiftEntry::Execute();
+        return true;
+    });
+    add(805, [](TWindowRequest&) {
+        TfrmRB_CentConvertGiftTotal::Execute();
+        return true;
+    });
+    add(319, [](TWindowRequest&) {
+        TfrmRB_CardTypeSum::Execute();
         return true;
     });
 }

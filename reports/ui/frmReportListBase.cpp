@@ -1,6 +1,7 @@
 #include "reports/ui/frmReportListBase.h"
 
 #include "reports/ui/frmRB_EmpGain.h"
+#include "reports/ui/frmRB_MemberMoney.h"
 #include "reports/ui/frmRB_Revenue.h"
 #include "reports/ui/frmRB_SaleBillTotal.h"
 #include "reports/ui/frmRB_SaleItemTotal.h"
@@ -180,5 +181,34 @@ TfrmRL_Sale::TfrmRL_Sale(QWidget* parent) : TfrmReportListBase(parent)
 void TfrmRL_Sale::Execute()
 {
     TfrmRL_Sale form;
+    form.exec();
+}
+
+TfrmRL_Expense::TfrmRL_Expense(QWidget* parent) : TfrmReportListBase(parent)
+{
+    setObjectName(QStringLiteral("frmRL_Expense"));
+    SetTitle(QStringLiteral("店内收、支报表"));
+    AddEntry(QStringLiteral("店内收、支明细表"), &TfrmRB_ExpenseEntry::Execute);
+    AddEntry(QStringLiteral("店内收、支项目汇总表"), &TfrmRB_ExpenseItemTotal::Execute);
+}
+
+void TfrmRL_Expense::Execute()
+{
+    TfrmRL_Expense form;
+    form.exec();
+}
+
+TfrmRL_Member::TfrmRL_Member(QWidget* parent) : TfrmReportListBase(parent)
+{
+    setObjectName(QStringLiteral("frmRL_Member"));
+    SetTitle(QStringLiteral("会员报表"));
+    AddEntry(QStringLiteral("存、取款明细表"), &TfrmRB_MemberMoneyInOut::Execute);
+    AddEntry(QStringLiteral("会员卡历史记录"), &TfrmRB_MemberHistory::Execute);
+    AddEntry(QStringLiteral("会员卡统计表"), &TfrmRB_MemberStat::Execute);
+}
+
+void TfrmRL_Member::Execute()
+{
+    TfrmRL_Member form;
     form.exec();
 }

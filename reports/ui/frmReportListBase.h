@@ -53,3 +53,21 @@ public:
     explicit TfrmRL_Sale(QWidget* parent = nullptr);
     static void Execute();
 };
+
+// "店内收、支报表": the in-store income and expense reports.
+class TfrmRL_Expense : public TfrmReportListBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmRL_Expense(QWidget* parent = nullptr);
+    static void Execute();
+};
+
+// "会员报表": the member money reports and the card list.
+class TfrmRL_Member : public TfrmReportListBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmRL_Member(QWidget* parent = nullptr);
+    static void Execute();
+};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "reports/ReportQuery.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QStandardItemModel;
+
+// The shop's in-store income and expense reports: the detail (one row per
+// bill entry, bills without entries once with empty entry columns) and the
+// item summary, over live bills that were not voided. An expense counts
+// negative, an income positive; every type but income counts as expense.
+class TExpenseReports
+{
+public:
+    TExpenseReports() = delete;
+
+    enum AuditState
+    {
+        NotAudited = 0,
+        Audited = 1,
+        AnyAuditState = 2
+    };
+
+    // The condition goes directly after the detail's SQL.
+    static QString EntrySql();
+    // The summary's one "%s" takes the condition.
+    static QString ItemTotalSql();
+    // Every distinct item name that is not blank, in the database's order.
+    static QStringList ItemNames(const QSqlDatabase& db);
+
+    static void AppendAudit(TReportCondition& condition, AuditState state);
+    static void AppendBillDates(TReportCondition& condition, const QDate& first, const QDate& last);
+    // The name as typed.
+    static void AppendItem(TReportCondition& condition, const QString& itemName);
+    static void AppendBillType(TReportCondition& condition, const QString& typeCode);
+};
+
+// The member money reports: deposits and withdrawals of member cards, the
+// history of the cards with their consumption, and the list of live cards.
+// Money cards keep their deposits and withdrawals in the account ledger,
+// package cards in deposit bills and withdrawal records; the two money
+// reports read every source with its own query and gather the rows in one
+// in-memory table.
+class TMemberMoneyReports
+{
+public:
+    TMemberMoneyReports() = delete;
+
+    enum Kind
+    {
+        Deposits = 0,
+        Withdrawals = 1,
+        AllKinds = 2
+    };
+
+    // The conditions of the sources: sale bills (history only), ledger rows,
+    // deposit bills and withdrawals.
+    struct Conditions
+    {
+        TReportCondition sales;
+        TReportCondition ledger;
+        TReportCondition bills;
+        TReportCondition withdrawals;
+
+        void Clear();
+        void AppendKind(Kind kind);
+        // Both days whole and included.
+        void AppendDates(const QDate& first, const QDate& last);
+        // The number as typed.
+        void AppendCardNO(const QString& cardNO);
+    };
+
+    // The money report's table and its sources' SQL, in the order of the
+    // table's fields; each condition goes directly after its source's SQL.
+    static QStringList InOutFields();
+    static QString InOutLedgerSql();
+    static QString InOutBillSql();
+    static QString InOutWithdrawalSql();
+
+    // The history's table and its sources' SQL.
+    static QStringList HistoryFields();
+    static QString HistorySaleSql();
+    static QString HistoryLedgerSql();
+    static QString HistoryBillSql();
+    static QString HistoryWithdrawalSql();
+
+    // Runs the queries one after the other and appends their rows to the
+    // table, the columns copied in order into the table's fields. After each
+    // query and each row the step is called (the window keeps itself alive
+    // with it). A database error raises EKorvaneError; rows appended before
+    // it stay.
+    struct Source
+    {
+        QString sql;
+        const TReportCondition* condition;
+    };
+    static void Gather(QStandardItemModel* table, const QList<Source>& sources, const QSqlDatabase& db,
+                       const std::function<void()>& step = {});
+    // Sorts the rows by a field's text, keeping the order of equal ones.
+    static void SortByField(QStandardItemModel* table, const QString& field);
+
+    // The card list: every card that was not returned and whose member was
+    // not deleted, once, with its balance, points and credit. The condition
+    // goes directly after it; "order by" follows.
+    static QString CardListSql();
+    static QString CardListOrder();
+    static void AppendCardType(TReportCondition& condition, qintptr cardTypeId);
+    static void AppendCardListCardNO(TReportCondition& condition, const QString& cardNO);
+    static void AppendCreateDates(TReportCondition& condition, const QDate& first, const QDate& last);
+    // The card types not stopped, in their showing order: id and name.
+    static QList<QPair<qintptr, QString>> CardTypes(const QSqlDatabase& db);
+};
+
+// The points-for-gift reports: every exchange of points for a gift, and the
+// pieces and points per gift name (exchanges whose gift is gone fall under
+// the empty name).
+class TGiftReports
+{
+public:
+    TGiftReports() = delete;
+
+    // The condition goes directly after the detail's SQL.
+    static QString EntrySql();
+    // "[sLookUp]" takes the condition.
+    static QString TotalSql();
+    // Both days whole and included.
+    static void AppendDates(TReportCondition& condition, const QDate& first, const QDate& last);
+    // The number as typed.
+    static void AppendCardNO(TReportCondition& condition, const QString& cardNO);
+};
