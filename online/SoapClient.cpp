@@ -429,10 +429,10 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
     const QNetworkReply::NetworkError error = reply->error();
     if (sendTimedOut || error == QNetworkReply::TimeoutError ||
         (error == QNetworkReply::OperationCanceledError && m_endpoint.ReceiveTimeoutMs > 0))
-        throw ESoapCallError(QStringLiteral("访问服务端超时"));
+        throw ESoapTransportError(QStringLiteral("访问服务端超时"), true);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
-        throw ESoapCallError(QStringLiteral("无法访问服务端：") + reply->errorString());
+        throw ESoapTransportError(QStringLiteral("无法访问服务端：") + reply->errorString(), false);
     const QByteArray answer = reply->readAll();
     if (status < 200 || status > 299) {
         // A SOAP fault comes with an HTTP error; its text says more.
@@ -442,10 +442,11 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
             if (fault.message() != notSoapMessage())
                 throw;
         }
-        throw ESoapCallError(
+        throw ESoapTransportError(
             QStringLiteral("服务端返回了错误：HTTP %1 %2")
                 .arg(status)
-                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
+            false);
     }
     return ParseReply(answer, operation);
 }

@@ -60,6 +60,19 @@ public:
     using EKorvaneError::EKorvaneError;
 };
 
+// The part of those failures where no SOAP answer came at all: the service
+// could not be reached, did not answer in time, or answered an HTTP error
+// without a fault.
+class ESoapTransportError : public ESoapCallError
+{
+public:
+    ESoapTransportError(const QString& message, bool timedOut) : ESoapCallError(message), m_timedOut(timedOut) {}
+    bool TimedOut() const { return m_timedOut; }
+
+private:
+    bool m_timedOut;
+};
+
 class TSoapClient
 {
 public:

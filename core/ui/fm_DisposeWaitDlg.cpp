@@ -26,7 +26,8 @@ Tfm_DisposeWaitDlg::Tfm_DisposeWaitDlg(QWidget* parent)
     m_base = new QWidget(this);
     m_base->setObjectName(QStringLiteral("pnlBase"));
     auto* grid = new QGridLayout(m_base);
-    grid->addWidget(new QLabel(QStringLiteral("正在处理："), m_base), 0, 0, Qt::AlignTop);
+    m_contentLabel = new QLabel(QStringLiteral("正在处理："), m_base);
+    grid->addWidget(m_contentLabel, 0, 0, Qt::AlignTop);
     m_content = new QLabel(m_base);
     m_content->setObjectName(QStringLiteral("lblContent"));
     m_content->setWordWrap(true);
@@ -70,7 +71,7 @@ Tfm_DisposeWaitDlg::Tfm_DisposeWaitDlg(QWidget* parent)
             if (m_result == Done)
                 return;
         }
-        if (Messenger().ask(QStringLiteral("确认终止本次处理吗 ?"), IMessenger::Yes | IMessenger::No) ==
+        if (Messenger().ask(m_stopQuestion, IMessenger::Yes | IMessenger::No) ==
             IMessenger::Yes)
             StopWaiting();
     });
@@ -96,6 +97,15 @@ void Tfm_DisposeWaitDlg::showFrame()
     setWindowOpacity(1.0);
     setAttribute(Qt::WA_TranslucentBackground, false);
     m_base->show();
+}
+
+void Tfm_DisposeWaitDlg::SetWaitTexts(const QString& caption, const QString& contentLabel,
+                                      const QString& tickCaption, const QString& stopQuestion)
+{
+    setWindowTitle(caption);
+    m_contentLabel->setText(contentLabel);
+    m_tickCaption = tickCaption;
+    m_stopQuestion = stopQuestion;
 }
 
 void Tfm_DisposeWaitDlg::PrepareWait()
@@ -237,7 +247,7 @@ void Tfm_DisposeWaitDlg::onWaitTick()
     }
     if (m_frameHidden && m_frameDelay * 1000 < 500 * m_ticks)
         showFrame();
-    setWindowTitle(QStringLiteral("正在等待处理结果 ") + QString(m_ticks % 10 + 1, QLatin1Char('>')));
+    setWindowTitle(m_tickCaption + QString(m_ticks % 10 + 1, QLatin1Char('>')));
     m_elapsed->setText(QString::number(500 * m_ticks / 1000));
 }
 

@@ -49,6 +49,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // For a dialog that waits for something else: the caption, the label in
+    // front of the content, the caption's text in front of the ticks and the
+    // stop button's question.
+    void SetWaitTexts(const QString& caption, const QString& contentLabel, const QString& tickCaption,
+                      const QString& stopQuestion);
 
 private slots:
     void onWaitTick();
@@ -61,6 +66,9 @@ private:
 
     QWidget* m_base = nullptr;
     QLabel* m_content = nullptr;
+    QLabel* m_contentLabel = nullptr;
+    QString m_tickCaption = QStringLiteral("正在等待处理结果 ");
+    QString m_stopQuestion = QStringLiteral("确认终止本次处理吗 ?");
     QLabel* m_elapsed = nullptr;
     QWidget* m_progressPanel = nullptr;
     QLabel* m_percent = nullptr;

@@ -1,5 +1,6 @@
 #include "OnlineWindows.h"
 
+#include "online/ui/fm_SvrAccessStatus.h"
 #include "online/ui/frmManageOnline.h"
 #include "online/ui/frmTableUpDateRecord_Upload.h"
 
@@ -8,6 +9,11 @@ void RegisterOnlineWindows(const TOpenerSink& add)
     // Hidden from the menus; the business figures' change records.
     add(612, [](TWindowRequest&) {
         TfrmTableUpDateRecord_Upload::Execute(QStringLiteral("Business_Day"));
+        return true;
+    });
+    // Hidden from the menus; the state of the server link.
+    add(902, [](TWindowRequest&) {
+        Tfm_SvrAccessStatus::Execute();
         return true;
     });
     add(709, [](TWindowRequest&) {

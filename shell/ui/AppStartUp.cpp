@@ -60,9 +60,11 @@
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
+#include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
 #include "online/ui/FrmSMSSendContent.h"
 #include "online/ui/OnlineWindows.h"
+#include "online/ui/fm_RemoteCallWait.h"
 #include "platform/SystemBeep.h"
 #include "reports/ui/ReportsWindows.h"
 #include "reports/ui/frmReportBase.h"
@@ -84,6 +86,7 @@
 #include "shell/DM_Thread.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/OnlineUpgrader.h"
+#include "shell/RuntimeParamSettings.h"
 #include "shell/ui/Fram_Desk.h"
 #include "shell/ui/PasswordDlg.h"
 #include "shell/ui/dmSystemWin.h"
@@ -414,7 +417,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_Model_BasicData_SystemProfile"), DM_Model_BasicData_SystemProfile);
     DM_Basic = new TDM_Basic(app);
     keep(QStringLiteral("TDM_Basic"), DM_Basic);
-    placeholder("Tdm_RemoteSvr");
+    dm_RemoteSvr = new Tdm_RemoteSvr(app);
+    keep(QStringLiteral("Tdm_RemoteSvr"), dm_RemoteSvr);
     dm_Common = new Tdm_Common(app);
     keep(QStringLiteral("Tdm_Common"), dm_Common);
     dm_BackCalc = new Tdm_BackCalc(app);
@@ -495,8 +499,10 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_BaseData"), DM_BaseData);
 
     // 9. Shared wait windows (not owned by the application).
-    for (const char* name : {"Tfm_RemoteCallWaitResult", "Tfm_RemoteCallWaitDlg"})
-        placeholder(name);
+    fm_RemoteCallWaitResult = new Tfm_RemoteCallWaitResult();
+    keep(QStringLiteral("Tfm_RemoteCallWaitResult"), fm_RemoteCallWaitResult);
+    fm_RemoteCallWaitDlg = new Tfm_RemoteCallWaitDlg();
+    keep(QStringLiteral("Tfm_RemoteCallWaitDlg"), fm_RemoteCallWaitDlg);
     fm_DisposeWaitDlg = new Tfm_DisposeWaitDlg();
     keep(QStringLiteral("Tfm_DisposeWaitDlg"), fm_DisposeWaitDlg);
 
@@ -564,6 +570,27 @@ void TAppStartUp::CreateModules()
     // numbers wait in the shared wait dialog.
     DMSys->SetSmsService(dm_CSSMS);
     DMSys->EditSmsContent = &TFrmSMSSendContent::Execute;
+    // A remote call without a callback waits in the link's own wait window;
+    // the runtime parameters set its time-out and whether it can be stopped.
+    Tdm_RemoteSvr::TStoppableWait remoteWait;
+    remoteWait.WaitForCall = [](quint64 id, int delay) {
+        return fm_RemoteCallWaitResult->WaitForCall(id, delay);
+    };
+    remoteWait.CallSucceeded = [](quint64 id) {
+        if (fm_RemoteCallWaitResult)
+            fm_RemoteCallWaitResult->CallSucceeded(id);
+    };
+    remoteWait.CallFailed = [](quint64 id, const QString& error) {
+        if (fm_RemoteCallWaitResult)
+            fm_RemoteCallWaitResult->CallFailed(id, error);
+    };
+    dm_RemoteSvr->SetStoppableWaitWindow(remoteWait);
+    TRuntimeParamSettings::RemoteCallSettingsChanged() = [](int seconds, bool canSelfStop) {
+        if (!dm_RemoteSvr)
+            return;
+        dm_RemoteSvr->SetCallTimeoutSec(seconds > 0 ? seconds : 20);
+        dm_RemoteSvr->SetStoppableWait(canSelfStop);
+    };
     dm_CSSMS->WaitDialog.Prepare = [] { fm_DisposeWaitDlg->PrepareWait(); };
     dm_CSSMS->WaitDialog.ShowWait = [](const QString& content, QString& error, int delay, int minimum) {
         return fm_DisposeWaitDlg->ShowWait(content, &error, delay, minimum);
@@ -865,6 +892,10 @@ void TAppStartUp::Shutdown()
     m_owned.clear();
     frmMDIMain = nullptr;
     fm_DisposeWaitDlg = nullptr;
+    fm_RemoteCallWaitResult = nullptr;
+    fm_RemoteCallWaitDlg = nullptr;
+    dm_RemoteSvr = nullptr;
+    TRuntimeParamSettings::RemoteCallSettingsChanged() = {};
     fm_SelectItemTool = nullptr;
     fm_ConsumeItemInput = nullptr;
     dm_CSSMS = nullptr;
