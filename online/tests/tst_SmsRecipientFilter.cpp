@@ -392,7 +392,8 @@ void tst_SmsRecipientFilter::periodicChecks()
     m_boxes->clear();
     w.FilterButton()->click();
     QCOMPARE(m_boxes->messages, message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(w.SelectButton()->isEnabled(), message.isEmpty());
+    // A failed check shows no result: filtering stays possible.
+    QCOMPARE(w.FilterButton()->isEnabled(), !message.isEmpty());
 }
 
 void tst_SmsRecipientFilter::windowWritesTheTickedMembers()

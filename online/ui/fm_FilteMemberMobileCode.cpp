@@ -49,7 +49,7 @@ std::optional<double> optionalFloatSmsFilter(const QLineEdit* e)
     const QString t = e->text().trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    return ToFloatOrRaise(t);
+    return Conversion::ToFloatOrRaise(t);
 }
 
 QDate todaySmsFilter()
@@ -383,7 +383,7 @@ TSmsMemberConditions Tfm_FilteMemberMobileCode::Conditions() const
     c.CardState = chosen(CardState);
     c.Birthday = chosen(Birthday);
     if (c.Birthday == 2)
-        c.BirthdayDays = ToIntOrRaise(m_birthdayDays->text().trimmed());
+        c.BirthdayDays = Conversion::ToIntOrRaise(m_birthdayDays->text().trimmed());
     c.Credit = chosen(Credit);
     if (c.Credit == 2) {
         c.CreditMin = optionalFloatSmsFilter(m_creditMin).value_or(0.0);
@@ -401,8 +401,8 @@ TSmsMemberConditions Tfm_FilteMemberMobileCode::Conditions() const
     c.IssuerId = m_employee->currentData().toInt();
     c.LowBalanceOn = chosen(LowBalance) == 1;
     if (c.LowBalanceOn) {
-        c.MoneyLimit = ToFloatOrRaise(m_moneyLimit->text().trimmed());
-        c.TimesLimit = ToIntOrRaise(m_timesLimit->text().trimmed());
+        c.MoneyLimit = Conversion::ToFloatOrRaise(m_moneyLimit->text().trimmed());
+        c.TimesLimit = Conversion::ToIntOrRaise(m_timesLimit->text().trimmed());
     }
     c.PointsOn = chosen(Points) == 1;
     if (c.PointsOn) {
@@ -413,13 +413,13 @@ TSmsMemberConditions Tfm_FilteMemberMobileCode::Conditions() const
     if (c.PeriodicOn) {
         c.PeriodicItemId = m_item->currentIndex() < 0 ? 0 : m_item->currentData().toInt();
         if (c.PeriodicItemId > 0) {
-            c.PeriodicDays = ToIntOrRaise(m_periodicDays->text().trimmed());
-            c.PeriodicRange = ToIntOrRaise(m_periodicRange->text().trimmed());
+            c.PeriodicDays = Conversion::ToIntOrRaise(m_periodicDays->text().trimmed());
+            c.PeriodicRange = Conversion::ToIntOrRaise(m_periodicRange->text().trimmed());
         }
     }
     c.AbsentOn = chosen(Absent) == 1;
     if (c.AbsentOn)
-        c.AbsentDays = ToIntOrRaise(m_absentDays->text().trimmed());
+        c.AbsentDays = Conversion::ToIntOrRaise(m_absentDays->text().trimmed());
     c.SpendingOn = chosen(Spending) == 1;
     if (c.SpendingOn) {
         c.SpendFrom = m_spendFrom->date();
@@ -512,7 +512,6 @@ void Tfm_FilteMemberMobileCode::Filter()
         rows = TSmsMemberFilter::Find(m_db, c, today);
     }
 
-    const QSignalBlocker block(m_result);
     for (const TSmsMemberRow& r : rows) {
         auto* sel = new QStandardItem;
         sel->setCheckable(true);

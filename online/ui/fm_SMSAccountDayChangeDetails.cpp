@@ -3,8 +3,29 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+
+// Days as "yyyy-MM-dd".
+class DayDelegateSmsChanges : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
+} // namespace
 
 Tfm_SMSAccountDayChangeDetails::Tfm_SMSAccountDayChangeDetails(QAbstractItemModel* changes, QWidget* parent)
     : QDialog(parent)
@@ -17,6 +38,7 @@ Tfm_SMSAccountDayChangeDetails::Tfm_SMSAccountDayChangeDetails(QAbstractItemMode
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setVisible(true);
     m_grid->verticalHeader()->setToolTip(QStringLiteral("序号"));
+    m_grid->setItemDelegate(new DayDelegateSmsChanges(m_grid));
     main->addWidget(m_grid, 1);
     m_footer = new QLabel(this);
     main->addWidget(m_footer);

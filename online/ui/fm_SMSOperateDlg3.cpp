@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/dm_Common.h"
+#include "online/RecordTable.h"
 #include "online/dm_CSSMS.h"
 #include "online/ui/fm_SMSAccountDayChangeDetails.h"
 #include "online/ui/fm_SMSContentDraft.h"

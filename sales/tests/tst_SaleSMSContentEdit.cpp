@@ -118,6 +118,11 @@ void tst_SaleSMSContentEdit::editorButtons()
     editor.DefaultButton()->click();
     QCOMPARE(editor.ContentBox()->toPlainText(),
              SaleSmsTemplate::ToShown(TDM_Sale::DefaultAfterAccountSMSTemplate()));
+    if (const QByteArray dir = qgetenv("KORVANE_SHOT_DIR"); !dir.isEmpty()) {
+        editor.show();
+        QCoreApplication::processEvents();
+        editor.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/sale_sms_template.png"));
+    }
     editor.ContentBox()->setPlainText(QString(150, QLatin1Char('x')));
     QCOMPARE(editor.ContentBox()->toPlainText().size(), TfrmSaleSMSContentEdit::MaxLength);
 }
