@@ -80,6 +80,48 @@ public:
     bool GetUploadProductStock() const { return false; }
     void SetUploadProductStock(bool) {}
 
+    // ---- bill printing ----
+    // The purchase and sale-out templates of the bill printer ask the
+    // module for their variables. The bill window opens the bill it prints
+    // (OpenPrintBill) before it renders; the end of the document closes it.
+    // "单位名称": the shop name + "(销售出库单)" / "(采购入库单)";
+    // "数量合计" and "金额合计": the sums of the bill's quantities and money
+    // as plain decimal texts; "大写金额合计": the money sum in Chinese
+    // capitals; "联系电话": "联系电话:" + the shop's phone. Any other name
+    // keeps the template's value.
+    void OpenPrintBill(int billId);
+    void ClosePrintBill();
+    bool IsPrintBillOpen() const { return m_printBillId > 0; }
+    void OnSaleOutPrintGetValue(const QString& name, QString& value);
+    void OnBuyInPrintGetValue(const QString& name, QString& value);
+    void OnSaleOutPrintEnd() { ClosePrintBill(); }
+    void OnBuyInPrintEnd() { ClosePrintBill(); }
+
+    // ---- figures and price lookups ----
+    // Each runs on a read-only connection of its own (or on the connection
+    // given, which must belong to the calling thread), so the work desk's
+    // reminder thread and the business-day workers may call them.
+    //
+    // The quantity and money of the entries of the audited, valid bills of
+    // a type dated from the first to the last day, as an argument text
+    // with decAmount and decTotal (empty values when there is none).
+    static QString SumBillTypeForDays(int billType, const QDate& first, const QDate& last);
+    static QString SumBillTypeForDays(const QSqlDatabase& db, int billType, const QDate& first,
+                                      const QDate& last);
+    // The number of active products whose stock is below their lower
+    // limit; 0 on any error.
+    static int CountProductsBelowLimit();
+    static int CountProductsBelowLimit(const QSqlDatabase& db);
+    // The unit price of the product's newest line in an audited, valid
+    // in-bill (per base unit: divided by the line's unit rate when it is
+    // above 1, to cents); 0 when there is none.
+    static Money GetLastBuyInPrice(int productId);
+    // The product's stock cost price, to cents.
+    static Money GetStockCostPrice(int productId);
+    // The product's cost: decCost, or with the percent flag that percentage
+    // of the retail price, to cents.
+    static Money GetItemCostPrice(int productId);
+
     // ---- audit and first-in-first-out lots ----
     // All work that changes stock runs as one unit of work on the main
     // connection (joining the caller's when one is open); the daily summary
@@ -327,6 +369,9 @@ private:
     QString m_billDefaultRemark;
     int m_materialUsePriceCalcMode = 1;
     bool m_materialBillDateIsReadOnly = false;
+    int m_printBillId = 0;
+    Money m_printMoneySum;
+    Money m_printAmountSum;
 };
 
 extern TDM_Material* DM_Material;

@@ -4,6 +4,9 @@
 #include "commission/ui/fm_EmployeeCardOperateGainDetails.h"
 #include "commission/ui/fm_ItemOperateKindSetting.h"
 #include "commission/ui/fm_PersGainSetting.h"
+#include "commission/ui/fm_PersGainTurnoverSetting.h"
+#include "commission/ui/fm_PersGainTurnoverSetting2.h"
+#include "commission/ui/fm_PersGainTurnoverSetting3.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
 #include "sales/DM_Sale.h"
@@ -45,6 +48,31 @@ void RegisterCommissionWindows(const TOpenerSink& add)
             DM_Employee->SetPersCategoryUpdatePersParam(push ? QStringLiteral("-1") : QStringLiteral("0"));
             DM_Employee->SetDefaultSettingMode(mode);
         }
+        return true;
+    });
+    add(206, [](TWindowRequest& request) {
+        if (!DM_Employee) {
+            request.Message = QStringLiteral("该功能尚未提供");
+            return false;
+        }
+        const bool readOnly = request.Right == TDMSys::RightReadOnly;
+        bool push = DM_Employee->GetTurnoverPersCategoryUpdatePersParam().toInt() != 0;
+        const bool designated = DM_Employee->GetDistSpecify();
+        QWidget* parent = QApplication::activeWindow();
+        if (DM_Employee->GetTurnoverGainItemKind()) {
+            const bool billKinds = DM_Employee->GetDistBillKind();
+            if (DM_Employee->GetTurnoverGainItemKindSection())
+                Tfm_PersGainTurnoverSetting3::ShowSettings(DMSys->Connection(), designated, push, billKinds,
+                                                           readOnly, parent);
+            else
+                Tfm_PersGainTurnoverSetting2::ShowSettings(DMSys->Connection(), designated, push, billKinds,
+                                                           readOnly, parent);
+        } else {
+            Tfm_PersGainTurnoverSetting::ShowSettings(DMSys->Connection(), designated, readOnly, push,
+                                                      parent);
+        }
+        DM_Employee->SetTurnoverPersCategoryUpdatePersParam(push ? QStringLiteral("-1")
+                                                                 : QStringLiteral("0"));
         return true;
     });
     add(106, [](TWindowRequest& request) {

@@ -86,8 +86,14 @@ void tst_vx_DateTimeTools::formatElapsed_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("hour and minutes")
         << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:05:00.000") << QStringLiteral("1时5分");
-    QTest::newRow("whole hour") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:00:00.000")
-                                << QStringLiteral("1时");
+    QTest::newRow("whole hour: in minutes") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:00:00.000")
+                                           << QStringLiteral("60分");
+    QTest::newRow("two whole hours") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 10:00:00.000")
+                                     << QStringLiteral("2时");
+    QTest::newRow("exactly one minute") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 08:01:00.000")
+                                        << QString();
+    QTest::newRow("hour and half a minute") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:00:30.000")
+                                            << QStringLiteral("1时");
     QTest::newRow("under a minute") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 08:00:59.000")
                                     << QString();
     QTest::newRow("end before start")

@@ -24,9 +24,11 @@
 #include "platform/PtyPair.h"
 #include "platform/SimFingerprintEngine.h"
 #include "platform/SimHY14sMachine.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_ConsumeItemInput.h"
+#include "shell/DM_Thread.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/WindowIdTable.h"
 #include "shell/ui/AppStartUp.h"
@@ -253,6 +255,13 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QVERIFY(dm_CSSMS->WaitDialog.IsInstalled());
     QVERIFY(dm_OnlineBuy && DM_Basic);
     QVERIFY(dmSystemWin->HasOpener(709));
+    // The stock module answers the stock bill templates and counts the
+    // products under their limit for the work desk; its reports open.
+    QVERIFY(DMBillPrint->OnSaleOutGetValue && DMBillPrint->OnSaleOutEndDoc);
+    QVERIFY(DMBillPrint->OnBuyInGetValue && DMBillPrint->OnBuyInEndDoc);
+    QVERIFY(bool(DM_Thread->RemindSources.CountProductsBelowLimit));
+    for (int id : {409, 410, 424, 428})
+        QVERIFY(dmSystemWin->HasOpener(id));
     // The item input window writes its options back to the Sale settings.
     QVERIFY(fm_ConsumeItemInput && fm_ConsumeItemInput->OnOptionsChanged);
     QCOMPARE(fm_ConsumeItemInput->GetEditAmountPerItem(), DM_Sale->GetIsItemAmountAtTimeChange());

@@ -100,7 +100,9 @@
 #include "shell/ui/frmSysUserEdit.h"
 #include "shell/ui/loginfrm.h"
 #include "staff/DM_Employee.h"
+#include "staff/ui/AttendanceWindows.h"
 #include "staff/ui/StaffWindows.h"
+#include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
 #include "stock/ui/StockWindows.h"
@@ -130,6 +132,28 @@ void InstallMemberRemindSources(TDM_Thread::TRemindSources& s)
         return TDM_Model_Member::CountAbsentMembers(db, fewest, most, DMSys->GetNow());
     };
     s.CountCreditMembers = &TDM_Model_Member::CountCreditMembers;
+    s.CountProductsBelowLimit = [](const QSqlDatabase& db) { return TDM_Material::CountProductsBelowLimit(db); };
+}
+
+// The stock module's answers to the purchase and sale-out bill templates.
+void InstallStockBillPrint()
+{
+    DMBillPrint->OnSaleOutGetValue = [](const QString& name, QString& value) {
+        if (DM_Material)
+            DM_Material->OnSaleOutPrintGetValue(name, value);
+    };
+    DMBillPrint->OnSaleOutEndDoc = [] {
+        if (DM_Material)
+            DM_Material->OnSaleOutPrintEnd();
+    };
+    DMBillPrint->OnBuyInGetValue = [](const QString& name, QString& value) {
+        if (DM_Material)
+            DM_Material->OnBuyInPrintGetValue(name, value);
+    };
+    DMBillPrint->OnBuyInEndDoc = [] {
+        if (DM_Material)
+            DM_Material->OnBuyInPrintEnd();
+    };
 }
 
 // The member receipts: the member module's field providers on the bill
@@ -353,6 +377,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
     InstallCardReceipts();
+    InstallStockBillPrint();
     // Bills that change rebuild the employees' daily item turnover.
     dm_BackCalc->SetConnection(DMSys->Connection());
     dm_BackCalc->AutoUpload = DM_Employee->GetAutoUploadItemTurnover();
@@ -450,7 +475,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_Material"), DM_Material);
     DM_Sale = new TDM_Sale(app);
     keep(QStringLiteral("TDM_Sale"), DM_Sale);
-    placeholder("TDM_Expense");
+    DM_Expense = new TDM_Expense(app);
+    keep(QStringLiteral("TDM_Expense"), DM_Expense);
     DM_Employee = new TDM_Employee(app);
     keep(QStringLiteral("TDM_Employee"), DM_Employee);
     dm_ICCardMachine_HY14s = new Tdm_ICCardMachine_HY14s(app);
@@ -590,6 +616,7 @@ void TAppStartUp::CreateModules()
     TfrmSaleBill::CommandHandlers().insert(QStringLiteral("mnuHelpClick"),
                                            [](TfrmSaleBill&) { TfrmHelp::ShowHelp(); });
     RegisterStaffWindows(sink);
+    RegisterAttendanceWindows(sink);
     RegisterCommissionWindows(sink);
     RegisterStockWindows(sink);
 
@@ -606,6 +633,16 @@ void TAppStartUp::CreateModules()
     };
     DM_Material->StartBusinessDayRefresh = [](int group, const QDate& date) {
         DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
+    };
+    // The expense module asks for the shop income and expense figures after
+    // an audit or void, and queues its bills in upload mode.
+    DM_Expense->StartBusinessDayRefresh = [](int group, const QDate& date) {
+        DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
+    };
+    DM_Expense->IsUploadMode = [] { return dm_UploadRecords && dm_UploadRecords->IsUploadEnabled(); };
+    DM_Expense->EnqueueUpload = [](const QString& table, const QString& guid, int keyId) {
+        if (dm_UploadRecords)
+            dm_UploadRecords->EnqueueRecord(table, guid, false, 1, keyId);
     };
     DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
         return DM_Material->BackOutBillsOfSale(guid, code);

@@ -1,6 +1,33 @@
 #include "StockWindows.h"
 
+#include "stock/ui/frmExpenseBill.h"
+#include "stock/ui/frmMaterialStockReports.h"
+
 void RegisterStockWindows(const TOpenerSink& add)
 {
-    (void)add;
+    // 409 the current stock list.
+    add(409, [](TWindowRequest&) {
+        TfrmMaterialAmt::ShowStockList(false, true);
+        return true;
+    });
+    // 410 the stock alert.
+    add(410, [](TWindowRequest&) {
+        TfrmMaterialAmtAlert::ShowStockAlert(false, true);
+        return true;
+    });
+    // 424 the monthly stock statistics.
+    add(424, [](TWindowRequest&) {
+        TfrmMaterialAmtTotal::ShowStockStatistics(new TfrmMaterialAmtTotal, false, true);
+        return true;
+    });
+    // 428 the product in/out summary.
+    add(428, [](TWindowRequest&) {
+        TfrmMaterialTotal::ShowProductTotals(true);
+        return true;
+    });
+    // 601 the shop's income and expense bills, opened on a new expense bill.
+    add(TfrmExpenseBill::kWindowId, [](TWindowRequest& request) {
+        TfrmExpenseBill::ShowExpenseBill(0, TDM_Expense::Expense, request.Right == 2);
+        return true;
+    });
 }

@@ -1,0 +1,280 @@
+#include "reports/ui/frmRB_EmpGain.h"
+
+#include "core/ConstSql.h"
+#include "core/DMSys.h"
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "core/ui/ComboBoxPickList.h"
+#include "core/ui/GridFooter.h"
+#include "members/MemoryTable.h"
+#include "reports/SaleReports.h"
+#include "reports/ui/ReportColumns.h"
+#include "reports/ui/ReportFilters.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TfrmRB_EmpGainFilter::TfrmRB_EmpGainFilter(QWidget* parent) : TfrmReportBase(parent)
+{
+    SetAllTitleButtons(true);
+    FilterBox()->setFixedHeight(300);
+    auto* layout = new QVBoxLayout(FilterBox());
+    C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
+    C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
+    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期 从"), C_BillDate_B);
+    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
+    C_Emp = new QComboBox(FilterBox());
+    C_Emp->setObjectName(QStringLiteral("C_Emp"));
+    TComboBoxPickList employees(C_Emp, true);
+    if (DMSys)
+        DMSys->FillComboFromSql(employees,
+                                "select vhrName, intID from Employee where (bitIsDel is null or bitIsDel = 0)"
+                                " order by vhrCode, vhrName",
+                                QStringLiteral("vhrName"), QStringLiteral("intID"));
+    C_Emp->addItem(QString());
+    C_Emp->setCurrentIndex(-1);
+    ReportFilters::AddLabelled(layout, QStringLiteral("员工"), C_Emp);
+}
+
+qintptr TfrmRB_EmpGainFilter::ChosenEmployee() const
+{
+    if (C_Emp->currentIndex() < 0 || C_Emp->currentText().isEmpty())
+        return 0;
+    return qintptr(TComboBoxPickList::KeyAt(C_Emp, C_Emp->currentIndex()).toLongLong());
+}
+
+bool TfrmRB_EmpGainFilter::StartCondition(QString& line)
+{
+    Condition().Clear();
+    SetConditionLine(QString());
+    QDate first, last;
+    if (!ReportFilters::DateOf(C_BillDate_B, first) || !ReportFilters::DateOf(C_BillDate_E, last)) {
+        Messenger().showMessage(QStringLiteral("请输入单据日期"));
+        return false;
+    }
+    TSaleReports::AppendBillDates(Condition(), first, last);
+    line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) + QStringLiteral(" 到 ") +
+           ReportFilters::DateText(C_BillDate_E);
+    return true;
+}
+
+void TfrmRB_EmpGainFilter::RunSearch()
+{
+    try {
+        RunQuery();
+    } catch (const std::exception& e) {
+        Grid()->setUpdatesEnabled(true);
+        Messenger().showMessage(ErrorText(e));
+    }
+}
+
+// ---------------------------------------------------------------- detail
+
+TfrmRB_EmpGainEntry::TfrmRB_EmpGainEntry(QWidget* parent) : TfrmRB_EmpGainFilter(parent)
+{
+    setObjectName(QStringLiteral("frmRB_EmpGainEntry"));
+    auto* kind = new QGroupBox(QStringLiteral("类型"), FilterBox());
+    kind->setObjectName(QStringLiteral("rgType"));
+    auto* kindLayout = new QVBoxLayout(kind);
+    rb1 = new QRadioButton(QStringLiteral("服务项目"), kind);
+    rb1->setObjectName(QStringLiteral("rb1"));
+    rb2 = new QRadioButton(QStringLiteral("销售产品"), kind);
+    rb2->setObjectName(QStringLiteral("rb2"));
+    rb3 = new QRadioButton(QStringLiteral("全部"), kind);
+    rb3->setObjectName(QStringLiteral("rb3"));
+    rb1->setChecked(true);
+    for (QRadioButton* rb : {rb1, rb2, rb3}) {
+        kindLayout->addWidget(rb);
+        connect(rb, &QRadioButton::clicked, this, &TfrmRB_EmpGainEntry::rb1Click);
+    }
+    auto* layout = qobject_cast<QVBoxLayout*>(FilterBox()->layout());
+    layout->addWidget(kind);
+    layout->addStretch(1);
+    connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_EmpGainEntry::btnFindClick);
+}
+
+void TfrmRB_EmpGainEntry::Execute()
+{
+    TfrmRB_EmpGainEntry form;
+    form.exec();
+}
+
+void TfrmRB_EmpGainEntry::FormShow()
+{
+    SetReportTitle(QStringLiteral("员工提成明细表"));
+    TfrmReportBase::FormShow();
+    rb1Click();
+}
+
+void TfrmRB_EmpGainEntry::showNameColumns()
+{
+    QAbstractItemModel* model = Grid()->model();
+    const int service = DataSetFields::fieldIndex(model, QStringLiteral("服务项目"));
+    const int product = DataSetFields::fieldIndex(model, QStringLiteral("销售产品"));
+    if (service >= 0)
+        Grid()->setColumnHidden(service, rb2->isChecked());
+    if (product >= 0)
+        Grid()->setColumnHidden(product, rb1->isChecked());
+}
+
+void TfrmRB_EmpGainEntry::rb1Click()
+{
+    showNameColumns();
+    ReportQuery()->clear();
+    Footer()->Clear();
+}
+
+void TfrmRB_EmpGainEntry::btnFindClick()
+{
+    QString line;
+    if (!StartCondition(line))
+        return;
+    if (rb1->isChecked()) {
+        TSaleReports::AppendItemKind(Condition(), TSaleReports::ServiceItems);
+        line += QStringLiteral(" 类型:服务项目");
+    } else if (rb2->isChecked()) {
+        TSaleReports::AppendItemKind(Condition(), TSaleReports::Products);
+        line += QStringLiteral(" 类型:销售产品");
+    }
+    if (const qintptr employee = ChosenEmployee(); employee > 0) {
+        TEmpGainReports::AppendEmployee(Condition(), employee);
+        line += QStringLiteral(" 员工:") + C_Emp->currentText();
+    }
+    SetConditionLine(line);
+    RunSearch();
+}
+
+void TfrmRB_EmpGainEntry::RunQuery()
+{
+    OpenReportQuery(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp);
+    using C = TReportColumn;
+    ApplyReportColumns(Grid(),
+                       {{QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
+                        {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
+                        {QStringLiteral("vhrEmployeeCode"), QStringLiteral("员工编码"), C::Text, true},
+                        {QStringLiteral("vhrEmployeeName"), QStringLiteral("员工姓名"), C::Text, true},
+                        {QStringLiteral("服务项目"), QStringLiteral("服务项目"), C::Text, true},
+                        {QStringLiteral("销售产品"), QStringLiteral("销售产品"), C::Text, true},
+                        {QStringLiteral("指定客"), QStringLiteral("指定客"), C::Text, true},
+                        {QStringLiteral("decDiscountTotal"), QStringLiteral("折后金额"), C::Money},
+                        {QStringLiteral("提成金额"), QStringLiteral("提成金额"), C::Money},
+                        {QStringLiteral("业绩"), QStringLiteral("业绩"), C::Money},
+                        {QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), C::Number},
+                        {QStringLiteral("vhrFillMan"), QStringLiteral("制单人"), C::Text, true},
+                        {QStringLiteral("dtmFillDate"), QStringLiteral("制单日期"), C::Date, true}});
+    showNameColumns();
+
+    const TEmpGainReports::EntryCounts counts = TEmpGainReports::CountEntries(ReportQuery());
+    SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
+    SetFooterText(QStringLiteral("vhrAddCode"), QStringLiteral("女客数:%1").arg(counts.women));
+    SetFooterText(QStringLiteral("vhrEmployeeCode"), QStringLiteral("男客数:%1").arg(counts.men));
+    SetFooterText(QStringLiteral("vhrEmployeeName"),
+                  QStringLiteral("总客数:%1").arg(counts.women + counts.men));
+    SetFooterText(QStringLiteral("指定客"), QString::number(counts.designated));
+    SetFooterSum(QStringLiteral("decDiscountTotal"));
+    SetFooterSum(QStringLiteral("提成金额"));
+    SetFooterSum(QStringLiteral("业绩"));
+    FitColumnsToFooter(Grid(), Footer());
+}
+
+// ---------------------------------------------------------------- statistics
+
+TfrmRB_EmpGainTotal::TfrmRB_EmpGainTotal(QWidget* parent) : TfrmRB_EmpGainFilter(parent)
+{
+    setObjectName(QStringLiteral("frmRB_EmpGainTotal"));
+    m_result = MemoryTable::Create(TEmpGainReports::TotalFields(), this);
+    // The summary rows take the footer's place.
+    Footer()->hide();
+    qobject_cast<QVBoxLayout*>(FilterBox()->layout())->addStretch(1);
+    if (C_Emp->count() > 1)
+        C_Emp->setCurrentIndex(0);
+    connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_EmpGainTotal::btnFindClick);
+}
+
+void TfrmRB_EmpGainTotal::Execute()
+{
+    TfrmRB_EmpGainTotal form;
+    form.exec();
+}
+
+void TfrmRB_EmpGainTotal::FormShow()
+{
+    SetReportTitle(QStringLiteral("员工提成统计表"));
+    TfrmReportBase::FormShow();
+}
+
+void TfrmRB_EmpGainTotal::btnFindClick()
+{
+    QString line;
+    if (!StartCondition(line))
+        return;
+    const qintptr employee = ChosenEmployee();
+    if (employee <= 0) {
+        Messenger().showMessage(QStringLiteral("请选择员工"));
+        return;
+    }
+    TEmpGainReports::AppendEmployee(Condition(), employee);
+    line += QStringLiteral(" 员工:") + C_Emp->currentText();
+    SetConditionLine(line);
+    RunSearch();
+}
+
+void TfrmRB_EmpGainTotal::RunQuery()
+{
+    Grid()->setUpdatesEnabled(false);
+    OpenReportQuery(TEmpGainReports::TotalSql(), TReportSqlMode::LookUp);
+    MemoryTable::Empty(m_result);
+    const QSqlQueryModel* rows = ReportQuery();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QSqlRecord record = rows->record(row);
+        QVariantMap values;
+        for (int c = 0; c < record.count(); ++c)
+            values.insert(record.fieldName(c), record.value(c));
+        MemoryTable::Append(m_result, values);
+    }
+    m_summary.Build(m_result);
+    m_summary.AppendRows(m_result);
+
+    // The empty row and the summary rows in the tip colours.
+    const int id = DataSetFields::fieldIndex(m_result, QStringLiteral("intID"), Qt::CaseSensitive);
+    const QColor tip = QApplication::palette().color(QPalette::ToolTipBase);
+    for (int row = 0; row < m_result->rowCount(); ++row) {
+        if (m_result->index(row, id).data().toLongLong() > 0)
+            continue;
+        for (int c = 0; c < m_result->columnCount(); ++c) {
+            m_result->setData(m_result->index(row, c), tip, Qt::BackgroundRole);
+            m_result->setData(m_result->index(row, c), QColor(Qt::black), Qt::ForegroundRole);
+        }
+    }
+    ShowMemoryResult(m_result);
+    using C = TReportColumn;
+    ApplyReportColumns(Grid(),
+                       {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("员工编码"), C::Text, true},
+                        {QStringLiteral("vhrEmployeeName"), QStringLiteral("员工姓名"), C::Text, true},
+                        {QStringLiteral("vhrServiceItem"), QStringLiteral("服务项目"), C::Text, true},
+                        {QStringLiteral("vhrProductItem"), QStringLiteral("销售产品"), C::Text, true},
+                        {QStringLiteral("vhrIsAssigner"), QStringLiteral("指定客"), C::Text, true},
+                        {QStringLiteral("decAmount"), QStringLiteral("数量"), C::Number},
+                        {QStringLiteral("decDiscountTotal"), QStringLiteral("折后金额"), C::Money},
+                        {QStringLiteral("decGainMoney"), QStringLiteral("提成金额"), C::Money},
+                        {QStringLiteral("decTurnoverMoney"), QStringLiteral("业绩"), C::Money},
+                        {QStringLiteral("decGainMoneyRote"), QStringLiteral("提成系数"), C::Number},
+                        {QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
+                        {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
+                        {QStringLiteral("vhrFillMan"), QStringLiteral("制单人"), C::Text, true},
+                        {QStringLiteral("dtmFillDate"), QStringLiteral("制单时间"), C::Date, true}});
+    if (m_result->rowCount() > 0)
+        Grid()->setCurrentIndex(m_result->index(0, 0));
+    Grid()->setUpdatesEnabled(true);
+}

@@ -1,0 +1,206 @@
+// The rows of the stock report lists and the texts of the stock alert.
+#include "stock/tests/StockFixture.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include "stock/MaterialReports.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace tst_MaterialReports_unit {
+
+using TestSql::exec;
+
+// The rows of a report as "a|b|c" over the fields asked for; empty values
+// stay empty, numbers are written with up to four decimals.
+QStringList reportRows(const TMaterialReports::TSql& sql, const QStringList& fields)
+{
+    QSqlQuery q(DMSys->Connection());
+    if (!q.prepare(sql.Text)) {
+        QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+        return {};
+    }
+    for (const auto& p : sql.Params)
+        q.bindValue(p.first, p.second);
+    if (!q.exec()) {
+        QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+        return {};
+    }
+    QStringList out;
+    while (q.next()) {
+        QStringList row;
+        for (const QString& f : fields) {
+            const QVariant v = q.value(f);
+            if (v.isNull())
+                row << QString();
+            else if (v.typeId() == QMetaType::Double)
+                row << QString::number(v.toDouble(), 'g', 10);
+            else
+                row << v.toString();
+        }
+        out << row.join('|');
+    }
+    return out;
+}
+
+class tst_MaterialReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_f = std::make_unique<StockFixture>(); }
+    void cleanup() { m_f.reset(); }
+
+    void statisticsOfAMonthWithoutMovements();
+    void statisticsBalanceInBaseUnits();
+    void statisticsCondition();
+    void productTotalsCostOfIssuedLines_data();
+    void productTotalsCostOfIssuedLines();
+    void productTotalsDatesAndVoidMark();
+    void stockListShowsActiveProducts();
+    void alertListsProductsUnderTheirLimit();
+    void alertTexts();
+
+private:
+    std::unique_ptr<StockFixture> m_f;
+};
+
+void tst_MaterialReports::statisticsOfAMonthWithoutMovements()
+{
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    StockFixture::addProduct("B1", "护发素");
+    const int stopped = StockFixture::addProduct("C1", "停用品");
+    exec("update ProductItem set bitIsStop = 1 where intID = ?", {stopped});
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 4, 2}}, QDate(2025, 1, 10))));
+    const QStringList fields = {"intYear", "intMonth", "vhrCode", "decLastAmount", "decInAmount",
+                                "decOutAmount", "decEndAmount"};
+    // Before any bill: every active product, empty figures.
+    QCOMPARE(reportRows(TMaterialReports::StockStatistics(2024, 12), fields),
+             QStringList({"2024|12|A1||||", "2024|12|B1||||"}));
+    // A later month: what came before is the opening and the closing stock.
+    QCOMPARE(reportRows(TMaterialReports::StockStatistics(2025, 2), fields),
+             QStringList({"2025|2|A1|4|||4", "2025|2|B1||||"}));
+}
+
+void tst_MaterialReports::statisticsBalanceInBaseUnits()
+{
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 10, 2}}, QDate(2025, 2, 28))));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 24, 6}}, QDate(2025, 3, 1))));
+    // An issue of 2 at a unit rate of 2 takes 4 base units.
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::UseOut, {{a, 2, 3, 2}}, QDate(2025, 3, 31))));
+    // Unaudited and next-month bills count nowhere in March.
+    StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}}, QDate(2025, 3, 10));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}}, QDate(2025, 4, 1))));
+    const QStringList rows = reportRows(TMaterialReports::StockStatistics(2025, 3),
+                                        {"decLastAmount", "decInAmount", "decOutAmount", "decEndAmount"});
+    QCOMPARE(rows, QStringList{"10|6|4|12"});
+}
+
+void tst_MaterialReports::statisticsCondition()
+{
+    StockFixture::addProduct("A1", "洗发水");
+    StockFixture::addProduct("B1", "护发素");
+    // A condition of the builder: its value is bound, never SQL text.
+    const auto sql = TMaterialReports::StockStatistics(2025, 3, "\"vhrName\" = :qv1",
+                                                       {{":qv1", QStringLiteral("护发素' or '1'='1")}});
+    QCOMPARE(reportRows(sql, {"vhrCode"}), QStringList());
+    const auto named = TMaterialReports::StockStatistics(2025, 3, "\"vhrName\" = :qv1", {{":qv1", "护发素"}});
+    QCOMPARE(reportRows(named, {"vhrCode"}), QStringList{"B1"});
+}
+
+void tst_MaterialReports::productTotalsCostOfIssuedLines_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("row");
+    // Purchase 10 at 2, sale-out 4 at 5 drawn from that lot (cost 2), and a
+    // requisition of 3 that found no lot (costed at the product's 7.5 with
+    // no type chosen, at 0 with its type chosen).
+    QTest::newRow("all types") << 0 << "所有|10|20|7|29.5|30.5|3|-9.5";
+    QTest::newRow("sale-out") << 2 << "销售出库单|0|0|4|20|8|-4|-20";
+    QTest::newRow("requisition") << 7 << "领用出库单|0|0|3|9.5|0|-3|-9.5";
+}
+
+void tst_MaterialReports::productTotalsCostOfIssuedLines()
+{
+    QFETCH(int, type);
+    QFETCH(QString, row);
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 10, 2}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{a, 4, 5}})));
+    const int use = StockFixture::addBill(TDM_Material::UseOut, {{a, 3, 9.5 / 3}});
+    QVERIFY(DM_Material->AuditBill(use));
+    exec("update Material_BillEntry set decTotal = 9.5 where intBillID = ?", {use});
+    exec("delete from Material_ProductOutEntry where intBillEntryID = ?", {StockFixture::entryOf(use)});
+    exec("update ProductItem set decCostPrice = 7.5 where intID = ?", {a});
+    QStringList names, ids;
+    TMaterialReports::ListBillTypes(names, ids);
+    QCOMPARE(names.size(), 9);
+    const QString typeName = type > 0 ? names.at(ids.indexOf(QString::number(type))) : QString();
+    const QStringList rows = reportRows(
+        TMaterialReports::ProductTotals(type, typeName, StockFixture::day(), StockFixture::day()),
+        {"vhrBillType", "decInAmount", "decInTotal", "decOutAmount", "decOutTotal", "decOutCost", "decAmount",
+         "decTotal"});
+    QCOMPARE(rows, QStringList{row});
+}
+
+void tst_MaterialReports::productTotalsDatesAndVoidMark()
+{
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 2}}, QDate(2025, 3, 1))));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 2, 2}}, QDate(2025, 3, 4))));
+    const int unmarked = StockFixture::addBill(TDM_Material::BuyIn, {{a, 4, 2}}, QDate(2025, 3, 4));
+    QVERIFY(DM_Material->AuditBill(unmarked));
+    exec("update Material_Bill set intBackOut = null where intID = ?", {unmarked});
+    const QStringList f = {"decInAmount"};
+    QCOMPARE(reportRows(TMaterialReports::ProductTotals(0, {}, QDate(2025, 3, 2), QDate(2025, 3, 4)), f),
+             QStringList{"2"});
+    // Without valid dates every day counts.
+    QCOMPARE(reportRows(TMaterialReports::ProductTotals(0, {}, QDate(), QDate(2025, 3, 4)), f), QStringList{"3"});
+    QCOMPARE(TMaterialReports::ProductTotalsCaption("所有", "2025-03-02", "2025-03-04"),
+             QString("单据类型是所有 单据日期是从2025-03-02到2025-03-04"));
+}
+
+void tst_MaterialReports::stockListShowsActiveProducts()
+{
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    const int b = StockFixture::addProduct("B1", "护发素");
+    exec("insert into BaseData (vhrName) values ('瓶')");
+    exec("update ProductItem set intUnit = (select max(intID) from BaseData), decTotalAmount = 3 where intID = ?",
+         {a});
+    exec("update ProductItem set bitIsStop = 1 where intID = ?", {b});
+    QCOMPARE(reportRows(TMaterialReports::StockList(), {"vhrCode", "vhrUnit", "decTotalAmount"}),
+             QStringList{"A1|瓶|3"});
+}
+
+void tst_MaterialReports::alertListsProductsUnderTheirLimit()
+{
+    const struct
+    {
+        const char* code;
+        QVariant stock, limit;
+    } products[] = {{"C1", 3.0, 5.0}, {"A1", 5.0, 5.0}, {"B1", 1.0, QVariant()}, {"D1", 0.5, 1.0}};
+    for (const auto& p : products) {
+        const int id = StockFixture::addProduct(p.code, QString::fromLatin1(p.code));
+        exec("update ProductItem set decTotalAmount = ?, decLowerLimit = ? where intID = ?", {p.stock, p.limit, id});
+    }
+    QCOMPARE(reportRows(TMaterialReports::StockAlert(), {"vhrCode", "decTotalAmount", "decLowerLimit"}),
+             QStringList({"C1|3|5", "D1|0.5|1"}));
+    QCOMPARE(reportRows(TMaterialReports::StockAlert("\"vhrCode\" = :qv1", {{":qv1", "D1"}}), {"vhrCode"}),
+             QStringList{"D1"});
+}
+
+void tst_MaterialReports::alertTexts()
+{
+    QCOMPARE(TMaterialReports::AlertProductText("A", 3, 5), QString("[A,库存量=3.00,下限=5.00]"));
+    QCOMPARE(TMaterialReports::AlertProductText("B", 1234.5, 2000), QString("[B,库存量=1,234.50,下限=2,000.00]"));
+    QCOMPARE(TMaterialReports::AlertOneText("[A,库存量=3.00,下限=5.00]", "雅丝"),
+             QString("[A,库存量=3.00,下限=5.00].雅丝"));
+    QCOMPARE(TMaterialReports::AlertAllText({"[A]", "[B]", "[C]"}, "雅丝"), QString("库存报警:3个.[A];[B];[C].雅丝"));
+    QCOMPARE(TMaterialReports::AlertAllText({}, "雅丝"), QString());
+}
+
+KORVANE_TEST_MAIN(tst_MaterialReports)
+
+} // namespace tst_MaterialReports_unit
+#include "tst_MaterialReports.moc"
