@@ -16,6 +16,7 @@
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillController.h"
+#include "sales/SaleSmsTemplate.h"
 #include "sales/SaleCardPaymentEvents.h"
 #include "sales/SvrItemEntryModel.h"
 
@@ -553,7 +554,9 @@ QString TSaleBillSettle::AfterSaleSmsText(int billId)
                     left += QStringLiteral("\r\n") + surplus.join(QStringLiteral("\r\n"));
             }
         }
-        text = FormatText(DM_Sale->GetAfterAccountSMSTemplate(),
+        // The member template takes only its seven placeholders; any other
+        // "%" the operator typed stays text.
+        text = SaleSmsTemplate::Apply(DM_Sale->GetAfterAccountSMSTemplate(),
                           {date, paid, left, m_bill.Value(QStringLiteral("vhrBuyerName")).toString(),
                            m_bill.Value(QStringLiteral("vhrBuyerCardCode")).toString(), DMSys->GetShopName(),
                            moneyTextSaleBillSettle(Money::fromDouble(info.points))});

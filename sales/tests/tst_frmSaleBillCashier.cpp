@@ -7,6 +7,7 @@
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillSettle.h"
+#include "sales/SvrItemEntryModel.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/fm_SelectItemTool.h"

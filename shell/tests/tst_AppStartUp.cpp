@@ -21,6 +21,7 @@
 #include "online/DM_Basic.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
+#include "online/ui/fm_SMSOperateDlg3.h"
 #include "platform/PtyPair.h"
 #include "platform/SimFingerprintEngine.h"
 #include "platform/SimHY14sMachine.h"
@@ -30,6 +31,7 @@
 #include "sales/ui/fm_ConsumeItemInput.h"
 #include "shell/DM_Thread.h"
 #include "shell/ModuleRegistry.h"
+#include "shell/RuntimeParamSettings.h"
 #include "shell/WindowIdTable.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/ClickLabel.h"
@@ -255,6 +257,13 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QVERIFY(dm_CSSMS->WaitDialog.IsInstalled());
     QVERIFY(dm_OnlineBuy && DM_Basic);
     QVERIFY(dmSystemWin->HasOpener(709));
+    // The SMS send dialog shows the client's account and messages, takes
+    // members from the recipient filter and opens from the navigation page;
+    // the runtime parameters open the after-sale template editor.
+    QVERIFY(fm_SMSOperateDlg3 && dm_CSSMS->OnAccountStatusChanged && dm_CSSMS->OnMessage);
+    QVERIFY(fm_SMSOperateDlg3->AddKindHandler && fm_SMSOperateDlg3->PhoneListHandler);
+    QVERIFY(bool(dm_Common->MemberFilterDialog));
+    QVERIFY(bool(TRuntimeParamSettings::SaleSmsContentEditor()));
     // The stock module answers the stock bill templates and counts the
     // products under their limit for the work desk; its reports open.
     QVERIFY(DMBillPrint->OnSaleOutGetValue && DMBillPrint->OnSaleOutEndDoc);

@@ -63,6 +63,8 @@
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
 #include "online/ui/FrmSMSSendContent.h"
+#include "online/ui/fm_FilteMemberMobileCode.h"
+#include "online/ui/fm_SMSOperateDlg3.h"
 #include "online/ui/OnlineWindows.h"
 #include "online/ui/fm_RemoteCallWait.h"
 #include "platform/SystemBeep.h"
@@ -78,6 +80,8 @@
 #include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmProductItemEdit.h"
+#include "sales/ui/frmSaleSMSContentEdit.h"
+#include "shell/RuntimeParamSettings.h"
 #include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
 #include "shell/DMBasicDataPurview.h"
@@ -550,7 +554,12 @@ void TAppStartUp::CreateModules()
         if (dmSystemWin)
             dmSystemWin->BindFormControls(page);
     };
-    placeholder("Tfm_SMSOperateDlg3");
+    fm_SMSOperateDlg3 = new Tfm_SMSOperateDlg3();
+    keep(QStringLiteral("Tfm_SMSOperateDlg3"), fm_SMSOperateDlg3);
+    navigation->actions().sms = [] {
+        if (fm_SMSOperateDlg3)
+            fm_SMSOperateDlg3->Execute();
+    };
 
     // 14.
     fm_SelectItemTool = new Tfm_SelectItemTool();
@@ -590,6 +599,27 @@ void TAppStartUp::CreateModules()
             return;
         dm_RemoteSvr->SetCallTimeoutSec(seconds > 0 ? seconds : 20);
         dm_RemoteSvr->SetStoppableWait(canSelfStop);
+    };
+    // The send dialog shows the client's account and messages and takes
+    // member numbers from the recipient filter.
+    dm_CSSMS->OnAccountStatusChanged = [](Tdm_CSSMS* sms) {
+        if (fm_SMSOperateDlg3)
+            fm_SMSOperateDlg3->ShowAccountStatus(sms);
+    };
+    dm_CSSMS->OnMessage = [](const QString& text) {
+        if (fm_SMSOperateDlg3)
+            fm_SMSOperateDlg3->LogMessage(text);
+    };
+    dm_Common->MemberFilterDialog = &Tfm_FilteMemberMobileCode::Execute;
+    fm_SMSOperateDlg3->AddKindHandler = [](int index, QString& caption) {
+        int kind = 0;
+        dm_Common->DescribeMemberNumberSource(index, kind, caption);
+        return kind;
+    };
+    fm_SMSOperateDlg3->PhoneListHandler = [](int kind) { return dm_Common->GetMemberPhoneList(kind); };
+    TRuntimeParamSettings::SaleSmsContentEditor() = [] {
+        TfrmSaleSMSContentEdit::Execute();
+        return true;
     };
     dm_CSSMS->WaitDialog.Prepare = [] { fm_DisposeWaitDlg->PrepareWait(); };
     dm_CSSMS->WaitDialog.ShowWait = [](const QString& content, QString& error, int delay, int minimum) {
@@ -898,6 +928,7 @@ void TAppStartUp::Shutdown()
     TRuntimeParamSettings::RemoteCallSettingsChanged() = {};
     fm_SelectItemTool = nullptr;
     fm_ConsumeItemInput = nullptr;
+    fm_SMSOperateDlg3 = nullptr;
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
     dm_UploadRecords = nullptr;
