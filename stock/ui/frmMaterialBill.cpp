@@ -124,6 +124,9 @@ TfrmMaterialBill::TfrmMaterialBill(int billId, int billType, bool readOnly, QWid
 TfrmMaterialBill::~TfrmMaterialBill()
 {
     qApp->removeEventFilter(this);
+    // The children signal while they are torn down.
+    edtRemark->disconnect(this);
+    m_entries->disconnect(this);
 }
 
 void TfrmMaterialBill::buildUi()
