@@ -338,6 +338,7 @@ void TfrmMaterialBill::showEvent(QShowEvent* event)
         }
         setWindowTitle(name);
         lblTitle->setText(display);
+        lblTitle->setMinimumWidth(lblTitle->sizeHint().width());
         loadLookups();
         if (m_openId > 0)
             LoadBill(m_openId);
