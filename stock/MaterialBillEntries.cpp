@@ -16,12 +16,15 @@ namespace {
 
 // The entry fields the grid keeps, as the entry table names them.
 const QStringList kEntryFieldsBillGrid = {
-    QStringLiteral("intID"),           QStringLiteral("intBillID"),         QStringLiteral("intMaterialID"),
-    QStringLiteral("vhrMaterialCode"), QStringLiteral("vhrMaterialName"),   QStringLiteral("vhrMaterialType"),
-    QStringLiteral("vhrSpec"),         QStringLiteral("vhrModel"),          QStringLiteral("intUnit"),
-    QStringLiteral("vhrUnitName"),     QStringLiteral("decAccountAmt"),     QStringLiteral("decTrueAmt"),
-    QStringLiteral("decAmount"),       QStringLiteral("intProperty"),       QStringLiteral("decPrice"),
-    QStringLiteral("decTotal"),        QStringLiteral("decStock"),          QStringLiteral("decUnitChangeRate")};
+    QStringLiteral("intID"),           QStringLiteral("intBillID"),
+    QStringLiteral("intMaterialID"),   QStringLiteral("vhrMaterialCode"),
+    QStringLiteral("vhrMaterialName"), QStringLiteral("vhrMaterialType"),
+    QStringLiteral("vhrSpec"),         QStringLiteral("vhrModel"),
+    QStringLiteral("intUnit"),         QStringLiteral("vhrUnitName"),
+    QStringLiteral("decAccountAmt"),   QStringLiteral("decTrueAmt"),
+    QStringLiteral("decAmount"),       QStringLiteral("intProperty"),
+    QStringLiteral("decPrice"),        QStringLiteral("decTotal"),
+    QStringLiteral("decStock"),        QStringLiteral("decUnitChangeRate")};
 
 // A cell value as a number; nothing for null or blank text.
 std::optional<double> numberBillGrid(const QVariant& v)
@@ -60,8 +63,7 @@ QVariant itemFieldBillGrid(const QAbstractItemModel* item, const char* name)
 
 TMaterialBillEntryModel::TMaterialBillEntryModel(int billType, QObject* parent)
     : QAbstractTableModel(parent), m_billType(billType)
-{
-}
+{}
 
 bool TMaterialBillEntryModel::ShowsCountColumns() const
 {
@@ -109,7 +111,7 @@ QVariant TMaterialBillEntryModel::headerData(int section, Qt::Orientation orient
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[ColumnCount] = {"产品", "产品编码", "产品名称", "分类",     "规格", "型号",
+    static const char* const titles[ColumnCount] = {"产品", "产品编码", "产品名称", "分类", "规格", "型号",
                                                     "单位", "账面数量", "实际数量", "数量", "单价", "金额"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
@@ -194,9 +196,10 @@ void TMaterialBillEntryModel::Load(int billId)
     m_rows.clear();
     m_deleted.clear();
     if (billId > 0) {
-        TDAOQuery q(DMSys->Connection(),
-                    QStringLiteral("select %1 from Material_BillEntry where intBillID = :nBillID order by intID")
-                        .arg(kEntryFieldsBillGrid.join(QStringLiteral(", "))));
+        TDAOQuery q(
+            DMSys->Connection(),
+            QStringLiteral("select %1 from Material_BillEntry where intBillID = :nBillID order by intID")
+                .arg(kEntryFieldsBillGrid.join(QStringLiteral(", "))));
         q.bind(QStringLiteral("nBillID"), billId);
         q.open();
         while (q.next()) {
@@ -267,9 +270,10 @@ void TMaterialBillEntryModel::SetValue(int row, const QString& field, const QVar
     if (row < 0 || row >= m_rows.size())
         return;
     m_rows[row].insert(field, value);
-    const int column = int(QStringList{FieldOf(0), FieldOf(1), FieldOf(2), FieldOf(3), FieldOf(4), FieldOf(5),
-                                       FieldOf(6), FieldOf(7), FieldOf(8), FieldOf(9), FieldOf(10), FieldOf(11)}
-                               .indexOf(field));
+    const int column =
+        int(QStringList{FieldOf(0), FieldOf(1), FieldOf(2), FieldOf(3), FieldOf(4), FieldOf(5), FieldOf(6),
+                        FieldOf(7), FieldOf(8), FieldOf(9), FieldOf(10), FieldOf(11)}
+                .indexOf(field));
     changed(row, column < 0 ? 0 : column, column < 0 ? ColumnCount - 1 : column);
 }
 
@@ -359,7 +363,8 @@ void TMaterialBillEntryModel::FillEntryFromProduct(int row, int productId)
     }
     const QVariant price = e.value(QStringLiteral("decPrice"));
     if (!price.isNull())
-        e.insert(QStringLiteral("decTotal"), price.toDouble() * e.value(QStringLiteral("decAmount")).toDouble());
+        e.insert(QStringLiteral("decTotal"),
+                 price.toDouble() * e.value(QStringLiteral("decAmount")).toDouble());
     changed(row, 0, ColumnCount - 1);
 }
 

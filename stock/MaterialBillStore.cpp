@@ -53,8 +53,9 @@ QVariant nullIfEmptyBillStore(const QString& text)
 
 bool TMaterialBillStore::LoadBillType(int billType, QString& name, QString& display)
 {
-    TDAOQuery q(dbBillStore(),
-                QStringLiteral("select vhrName, vhrDisplay from Material_ManageType where intID = :nBillType"));
+    TDAOQuery q(
+        dbBillStore(),
+        QStringLiteral("select vhrName, vhrDisplay from Material_ManageType where intID = :nBillType"));
     q.bind(QStringLiteral("nBillType"), billType);
     q.open();
     if (!q.next())
@@ -92,12 +93,13 @@ QList<TMaterialBillPick> TMaterialBillStore::HandlerList(int billType)
 
 bool TMaterialBillStore::LoadBill(int billType, int billId, TMaterialBillHead& head)
 {
-    TDAOQuery q(dbBillStore(),
-                QStringLiteral("select intID, intBillType, vhrBillCode, dtmBillDate, intAccountYear,"
-                               " intAccountPeriod, intCustomOwnerID, vhrCustomOwnerCode, vhrCustomOwnerName,"
-                               " intCustomEmployeeID, vhrCustomEmployeeCode, vhrCustomEmployeeName, vhrRemark,"
-                               " intCreateManID, vhrCreateMan, vhrEditMan, dtmEditDT, vhrAuditMan, intIsAudit,"
-                               " intBackOut from Material_Bill where intBillType = :nBillType and intID = :nBillID"));
+    TDAOQuery q(
+        dbBillStore(),
+        QStringLiteral("select intID, intBillType, vhrBillCode, dtmBillDate, intAccountYear,"
+                       " intAccountPeriod, intCustomOwnerID, vhrCustomOwnerCode, vhrCustomOwnerName,"
+                       " intCustomEmployeeID, vhrCustomEmployeeCode, vhrCustomEmployeeName, vhrRemark,"
+                       " intCreateManID, vhrCreateMan, vhrEditMan, dtmEditDT, vhrAuditMan, intIsAudit,"
+                       " intBackOut from Material_Bill where intBillType = :nBillType and intID = :nBillID"));
     q.bind(QStringLiteral("nBillType"), billType);
     q.bind(QStringLiteral("nBillID"), billId);
     q.open();
@@ -143,21 +145,23 @@ int TMaterialBillStore::LastBillId(int billType)
 
 int TMaterialBillStore::PriorBillId(int billType, int billId)
 {
-    const int id = billId > 0 ? oneIdBillStore(QStringLiteral("select intID from Material_Bill where intBillType ="
-                                                              " :nBillType and intID < :nBillID"
-                                                              " order by intID desc limit 1"),
-                                               billType, billId)
-                              : 0;
+    const int id = billId > 0
+                       ? oneIdBillStore(QStringLiteral("select intID from Material_Bill where intBillType ="
+                                                       " :nBillType and intID < :nBillID"
+                                                       " order by intID desc limit 1"),
+                                        billType, billId)
+                       : 0;
     return id > 0 ? id : LastBillId(billType);
 }
 
 int TMaterialBillStore::NextBillId(int billType, int billId)
 {
-    const int id = billId > 0 ? oneIdBillStore(QStringLiteral("select intID from Material_Bill where intBillType ="
-                                                              " :nBillType and intID > :nBillID"
-                                                              " order by intID limit 1"),
-                                               billType, billId)
-                              : 0;
+    const int id = billId > 0
+                       ? oneIdBillStore(QStringLiteral("select intID from Material_Bill where intBillType ="
+                                                       " :nBillType and intID > :nBillID"
+                                                       " order by intID limit 1"),
+                                        billType, billId)
+                       : 0;
     return id > 0 ? id : FirstBillId(billType);
 }
 
@@ -175,9 +179,10 @@ int TMaterialBillStore::FindBillByCode(int billType, const QString& code)
 
 bool TMaterialBillStore::CheckPeriod(const QDateTime& billDate, int& year, int& period)
 {
-    TDAOQuery q(dbBillStore(), QStringLiteral("select intAccountYear, intAccountPeriod, intIsPost"
-                                              " from Material_AccountMonth"
-                                              " where intAccountYear = :nYear and intAccountPeriod = :nMonth"));
+    TDAOQuery q(dbBillStore(),
+                QStringLiteral("select intAccountYear, intAccountPeriod, intIsPost"
+                               " from Material_AccountMonth"
+                               " where intAccountYear = :nYear and intAccountPeriod = :nMonth"));
     q.bind(QStringLiteral("nYear"), billDate.date().year());
     q.bind(QStringLiteral("nMonth"), billDate.date().month());
     q.open();
@@ -193,7 +198,8 @@ bool TMaterialBillStore::CheckPeriod(const QDateTime& billDate, int& year, int& 
     return true;
 }
 
-TMaterialBillStore::TCheck TMaterialBillStore::ValidateBill(TMaterialBillHead& head, TMaterialBillEntryModel& entries)
+TMaterialBillStore::TCheck TMaterialBillStore::ValidateBill(TMaterialBillHead& head,
+                                                            TMaterialBillEntryModel& entries)
 {
     auto fail = [](const QString& message, int row) { return TCheck{false, message, row}; };
     if (head.Id > 0 && DM_Material->IsBillBackedOut(head.Id))
@@ -266,13 +272,14 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
         saved.BillCode = DM_Material->NextBillCode();
         saved.CreateManId = user.UserID.toInt();
         saved.CreateMan = user.UserName;
-        TDAOQuery q(db, QStringLiteral("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate,"
-                                       " intAccountYear, intAccountPeriod, intCustomOwnerID, vhrCustomOwnerCode,"
-                                       " vhrCustomOwnerName, intCustomEmployeeID, vhrCustomEmployeeCode,"
-                                       " vhrCustomEmployeeName, vhrRemark, intCreateManID, vhrCreateMan,"
-                                       " vhrOPType, intIsAudit, intBackOut) values (:nType, :sCode, :dDate, :nYear,"
-                                       " :nPeriod, :nOwner, :sOwnerCode, :sOwnerName, :nHandler, :sHandlerCode,"
-                                       " :sHandlerName, :sRemark, :nCreateID, :sCreate, '库房管理', 0, 0)"));
+        TDAOQuery q(
+            db, QStringLiteral("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate,"
+                               " intAccountYear, intAccountPeriod, intCustomOwnerID, vhrCustomOwnerCode,"
+                               " vhrCustomOwnerName, intCustomEmployeeID, vhrCustomEmployeeCode,"
+                               " vhrCustomEmployeeName, vhrRemark, intCreateManID, vhrCreateMan,"
+                               " vhrOPType, intIsAudit, intBackOut) values (:nType, :sCode, :dDate, :nYear,"
+                               " :nPeriod, :nOwner, :sOwnerCode, :sOwnerName, :nHandler, :sHandlerCode,"
+                               " :sHandlerName, :sRemark, :nCreateID, :sCreate, '库房管理', 0, 0)"));
         q.bind(QStringLiteral("nType"), saved.BillType);
         q.bind(QStringLiteral("sCode"), saved.BillCode);
         q.bind(QStringLiteral("dDate"), DbTime::toText(saved.BillDate));
@@ -292,15 +299,16 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
     } else {
         saved.EditMan = user.UserName;
         saved.EditTime = now;
-        TDAOQuery q(db, QStringLiteral("update Material_Bill set dtmBillDate = :dDate, intAccountYear = :nYear,"
-                                       " intAccountPeriod = :nPeriod, intCustomOwnerID = :nOwner,"
-                                       " vhrCustomOwnerCode = :sOwnerCode, vhrCustomOwnerName = :sOwnerName,"
-                                       " intCustomEmployeeID = :nHandler, vhrCustomEmployeeCode = :sHandlerCode,"
-                                       " vhrCustomEmployeeName = :sHandlerName, vhrRemark = :sRemark,"
-                                       " intEditManID = :nEditID, vhrEditMan = :sEdit, dtmEditDT = :dEdit,"
-                                       " intIsAudit = coalesce(intIsAudit, 0), intBackOut = coalesce(intBackOut, 0)"
-                                       " where intID = :nBillID and coalesce(intIsAudit, 0) = 0"
-                                       " and coalesce(intBackOut, 0) = 0"));
+        TDAOQuery q(
+            db, QStringLiteral("update Material_Bill set dtmBillDate = :dDate, intAccountYear = :nYear,"
+                               " intAccountPeriod = :nPeriod, intCustomOwnerID = :nOwner,"
+                               " vhrCustomOwnerCode = :sOwnerCode, vhrCustomOwnerName = :sOwnerName,"
+                               " intCustomEmployeeID = :nHandler, vhrCustomEmployeeCode = :sHandlerCode,"
+                               " vhrCustomEmployeeName = :sHandlerName, vhrRemark = :sRemark,"
+                               " intEditManID = :nEditID, vhrEditMan = :sEdit, dtmEditDT = :dEdit,"
+                               " intIsAudit = coalesce(intIsAudit, 0), intBackOut = coalesce(intBackOut, 0)"
+                               " where intID = :nBillID and coalesce(intIsAudit, 0) = 0"
+                               " and coalesce(intBackOut, 0) = 0"));
         q.bind(QStringLiteral("dDate"), DbTime::toText(saved.BillDate));
         q.bind(QStringLiteral("nYear"), saved.AccountYear);
         q.bind(QStringLiteral("nPeriod"), saved.AccountPeriod);
@@ -328,7 +336,8 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
             property = q.value(0).toInt();
     }
     for (const int id : entries.DeletedIds()) {
-        TDAOQuery q(db, QStringLiteral("delete from Material_BillEntry where intID = :nID and intBillID = :nBillID"));
+        TDAOQuery q(
+            db, QStringLiteral("delete from Material_BillEntry where intID = :nID and intBillID = :nBillID"));
         q.bind(QStringLiteral("nID"), id);
         q.bind(QStringLiteral("nBillID"), saved.Id);
         q.execute();
@@ -336,15 +345,15 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
     // Purchase lines hold their lot in base units; the other in-types hold
     // the amount itself. Out-lines are booked by the audit.
     const bool purchase = saved.BillType == TDM_Material::BuyIn;
-    const bool inLot = purchase || saved.BillType == TDM_Material::CheckIn ||
-                       saved.BillType == TDM_Material::BuyerBackIn;
-    const QStringList fields = {QStringLiteral("intMaterialID"), QStringLiteral("vhrMaterialCode"),
+    const bool inLot =
+        purchase || saved.BillType == TDM_Material::CheckIn || saved.BillType == TDM_Material::BuyerBackIn;
+    const QStringList fields = {QStringLiteral("intMaterialID"),   QStringLiteral("vhrMaterialCode"),
                                 QStringLiteral("vhrMaterialName"), QStringLiteral("vhrMaterialType"),
-                                QStringLiteral("vhrSpec"),       QStringLiteral("vhrModel"),
-                                QStringLiteral("intUnit"),       QStringLiteral("vhrUnitName"),
-                                QStringLiteral("decAccountAmt"), QStringLiteral("decTrueAmt"),
-                                QStringLiteral("decAmount"),     QStringLiteral("decPrice"),
-                                QStringLiteral("decTotal"),      QStringLiteral("decUnitChangeRate")};
+                                QStringLiteral("vhrSpec"),         QStringLiteral("vhrModel"),
+                                QStringLiteral("intUnit"),         QStringLiteral("vhrUnitName"),
+                                QStringLiteral("decAccountAmt"),   QStringLiteral("decTrueAmt"),
+                                QStringLiteral("decAmount"),       QStringLiteral("decPrice"),
+                                QStringLiteral("decTotal"),        QStringLiteral("decUnitChangeRate")};
     for (int row = 0; row < entries.rowCount(); ++row) {
         QVariant stock = entries.Value(row, QStringLiteral("decStock"));
         if (inLot) {
@@ -362,7 +371,8 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
             QStringList sets;
             for (const QString& n : names)
                 sets << n + QStringLiteral(" = :") + n;
-            sql = QStringLiteral("update Material_BillEntry set %1 where intID = :nEntryID").arg(sets.join(", "));
+            sql = QStringLiteral("update Material_BillEntry set %1 where intID = :nEntryID")
+                      .arg(sets.join(", "));
         } else {
             QStringList marks;
             for (const QString& n : names)

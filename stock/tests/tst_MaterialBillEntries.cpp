@@ -21,7 +21,8 @@ namespace {
 
 // A product with base unit 瓶 and purchase unit 箱 of the rate, its stock,
 // retail price and bar code.
-int addBoxedProduct(const QString& code, double rate, double stock, double retail, const QString& barcode = {})
+int addBoxedProduct(const QString& code, double rate, double stock, double retail,
+                    const QString& barcode = {})
 {
     exec("insert into BaseData (intType, vhrName) values (1, '瓶')");
     const int unit = value("select max(intID) from BaseData").toInt();
@@ -110,27 +111,30 @@ void tst_MaterialBillEntries::recalculations_data()
 
     using M = TMaterialBillEntryModel;
     const QVariant null;
-    QTest::newRow("price to money, 2 decimals") << 1 << QVariant(2.0) << null << null << int(M::ColPrice)
-                                                << QVariant("1.2345") << "2|1.2345|2.47";
-    QTest::newRow("money half to even") << 1 << QVariant(1.0) << null << null << int(M::ColPrice)
-                                        << QVariant("0.125") << "1|0.125|0.12";
-    QTest::newRow("money to price, 3 decimals") << 1 << QVariant(3.0) << null << null << int(M::ColTotal)
-                                                << QVariant("10") << "3|3.333|10";
-    QTest::newRow("clearing the price clears the money") << 1 << QVariant(3.0) << QVariant(2.0) << QVariant(6.0)
-                                                         << int(M::ColPrice) << QVariant("") << "3|null|null";
-    QTest::newRow("clearing the money clears the price") << 1 << QVariant(3.0) << QVariant(2.0) << QVariant(6.0)
-                                                         << int(M::ColTotal) << QVariant("") << "3|null|null";
+    QTest::newRow("price to money, 2 decimals")
+        << 1 << QVariant(2.0) << null << null << int(M::ColPrice) << QVariant("1.2345") << "2|1.2345|2.47";
+    QTest::newRow("money half to even")
+        << 1 << QVariant(1.0) << null << null << int(M::ColPrice) << QVariant("0.125") << "1|0.125|0.12";
+    QTest::newRow("money to price, 3 decimals")
+        << 1 << QVariant(3.0) << null << null << int(M::ColTotal) << QVariant("10") << "3|3.333|10";
+    QTest::newRow("clearing the price clears the money")
+        << 1 << QVariant(3.0) << QVariant(2.0) << QVariant(6.0) << int(M::ColPrice) << QVariant("")
+        << "3|null|null";
+    QTest::newRow("clearing the money clears the price")
+        << 1 << QVariant(3.0) << QVariant(2.0) << QVariant(6.0) << int(M::ColTotal) << QVariant("")
+        << "3|null|null";
     QTest::newRow("clearing the amount keeps price and money")
         << 1 << QVariant(3.0) << QVariant(2.0) << QVariant(6.0) << int(M::ColAmount) << QVariant("")
         << "null|2|6";
-    QTest::newRow("amount 0 derives nothing") << 1 << QVariant(0.0) << null << QVariant(9.0) << int(M::ColTotal)
-                                              << QVariant("12") << "0|null|12";
+    QTest::newRow("amount 0 derives nothing")
+        << 1 << QVariant(0.0) << null << QVariant(9.0) << int(M::ColTotal) << QVariant("12") << "0|null|12";
     QTest::newRow("amount with price gives money") << 1 << QVariant(1.0) << QVariant(2.5) << QVariant(2.5)
                                                    << int(M::ColAmount) << QVariant("4") << "4|2.5|10";
-    QTest::newRow("amount without price gives price") << 1 << QVariant(1.0) << null << QVariant(10.0)
-                                                      << int(M::ColAmount) << QVariant("4") << "4|2.5|10";
+    QTest::newRow("amount without price gives price")
+        << 1 << QVariant(1.0) << null << QVariant(10.0) << int(M::ColAmount) << QVariant("4") << "4|2.5|10";
     QTest::newRow("sale-out money always follows the price")
-        << 2 << QVariant(1.0) << null << QVariant(10.0) << int(M::ColAmount) << QVariant("4") << "4|null|null";
+        << 2 << QVariant(1.0) << null << QVariant(10.0) << int(M::ColAmount) << QVariant("4")
+        << "4|null|null";
 }
 
 void tst_MaterialBillEntries::recalculations()
@@ -159,12 +163,18 @@ void tst_MaterialBillEntries::countedAmounts_data()
     QTest::addColumn<QString>("counted");
     QTest::addColumn<QString>("amount"); // "refused" when the count is on the wrong side
 
-    QTest::newRow("gain") << 3 << "13" << "3";
-    QTest::newRow("loss is book minus count") << 4 << "6" << "4";
-    QTest::newRow("equal count clears the amount") << 4 << "10" << "null";
-    QTest::newRow("count below book on a gain bill") << 3 << "8" << "refused";
-    QTest::newRow("count above book on a loss bill") << 4 << "12" << "refused";
-    QTest::newRow("counts are whole numbers") << 3 << "11.5" << "refused";
+    QTest::newRow("gain") << 3 << "13"
+                          << "3";
+    QTest::newRow("loss is book minus count") << 4 << "6"
+                                              << "4";
+    QTest::newRow("equal count clears the amount") << 4 << "10"
+                                                   << "null";
+    QTest::newRow("count below book on a gain bill") << 3 << "8"
+                                                     << "refused";
+    QTest::newRow("count above book on a loss bill") << 4 << "12"
+                                                     << "refused";
+    QTest::newRow("counts are whole numbers") << 3 << "11.5"
+                                              << "refused";
 }
 
 void tst_MaterialBillEntries::countedAmounts()
@@ -221,8 +231,8 @@ void tst_MaterialBillEntries::fillByBillType()
     QCOMPARE(m.Value(row, "intMaterialID").toInt(), p);
     QCOMPARE(m.Value(row, "vhrMaterialCode").toString(), QStringLiteral("P01"));
     QCOMPARE(m.Value(row, "vhrUnitName").toString() + "|" + cell(m, row, "decUnitChangeRate") + "|" +
-                 cell(m, row, "decAmount") + "|" + cell(m, row, "decPrice") + "|" + cell(m, row, "decTotal") + "|" +
-                 cell(m, row, "decAccountAmt"),
+                 cell(m, row, "decAmount") + "|" + cell(m, row, "decPrice") + "|" + cell(m, row, "decTotal") +
+                 "|" + cell(m, row, "decAccountAmt"),
              expected);
 }
 
@@ -291,9 +301,10 @@ void tst_MaterialBillEntries::saveWritesLotsInOneUnit()
     const int id = TMaterialBillStore::SaveBill(head, m);
     QVERIFY(id > 0);
     QCOMPARE(head.Id, id);
-    QCOMPARE(rows("select intBillType || '|' || intAccountYear || '|' || intAccountPeriod || '|' || vhrCreateMan"
-                  " || '|' || vhrOPType || '|' || intIsAudit || '|' || intBackOut from Material_Bill"),
-             QStringList{QStringLiteral("%1|2025|3|库管员|库房管理|0|0").arg(type)});
+    QCOMPARE(
+        rows("select intBillType || '|' || intAccountYear || '|' || intAccountPeriod || '|' || vhrCreateMan"
+             " || '|' || vhrOPType || '|' || intIsAudit || '|' || intBackOut from Material_Bill"),
+        QStringList{QStringLiteral("%1|2025|3|库管员|库房管理|0|0").arg(type)});
     QCOMPARE(rows("select printf('%g|%g|%g|%d', decAmount, decUnitChangeRate, decStock, intProperty)"
                   " from Material_BillEntry where intBillID = ?",
                   {id}),

@@ -122,7 +122,8 @@ void tst_frmMaterialBill::opensThroughDispatcherSavesAndAudits()
     QCOMPARE(handlers, 1); // the employee who left is not offered
     QCOMPARE(m_msg->questions, QStringList{"单据" + code + "保存成功,是否审核过账？"});
     QVERIFY(audited);
-    QCOMPARE(rows("select printf('%g|%g|%g|%d', decAmount, decPrice, decTotal, intIsAudit) from Material_BillEntry e"
+    QCOMPARE(rows("select printf('%g|%g|%g|%d', decAmount, decPrice, decTotal, intIsAudit) from "
+                  "Material_BillEntry e"
                   " join Material_Bill b on b.intID = e.intBillID"),
              QStringList{"2|1.2345|2.47|1"});
     QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {p}).toDouble(), 2.0);

@@ -134,7 +134,8 @@ void TfrmMaterialBill::buildUi()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    const auto action = [this](const QString& menuText, const QString& button, void (TfrmMaterialBill::*cmd)()) {
+    const auto action = [this](const QString& menuText, const QString& button,
+                               void (TfrmMaterialBill::*cmd)()) {
         auto* a = new QAction(menuText, this);
         a->setIconText(button);
         connect(a, &QAction::triggered, this, [this, cmd] { (this->*cmd)(); });
@@ -150,7 +151,8 @@ void TfrmMaterialBill::buildUi()
     actDelete->setShortcut(QKeySequence(QStringLiteral("Ctrl+Del")));
     actAddEntry = action(QStringLiteral("插入分路"), QStringLiteral("插行"), &TfrmMaterialBill::AddEntry);
     actAddEntry->setToolTip(QStringLiteral("插入一条产品"));
-    actDeleteEntry = action(QStringLiteral("删除分路"), QStringLiteral("删行"), &TfrmMaterialBill::DeleteEntry);
+    actDeleteEntry =
+        action(QStringLiteral("删除分路"), QStringLiteral("删行"), &TfrmMaterialBill::DeleteEntry);
     actDeleteEntry->setToolTip(QStringLiteral("删除一条产品"));
     actAudit = action(QStringLiteral("审核(&A)"), QStringLiteral("审核"), &TfrmMaterialBill::Audit);
     actVoid = action(QStringLiteral("作废(&B)"), QStringLiteral("作废"), &TfrmMaterialBill::Void);
@@ -219,7 +221,8 @@ void TfrmMaterialBill::buildUi()
     lblAudited = new QLabel(QStringLiteral("已审"), body);
     lblVoided = new QLabel(QStringLiteral("作废"), body);
     for (QLabel* stamp : {lblAudited, lblVoided}) {
-        stamp->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; font-weight: bold; padding: 2px;"));
+        stamp->setStyleSheet(
+            QStringLiteral("color: red; border: 2px solid red; font-weight: bold; padding: 2px;"));
         stamp->setVisible(false);
         band->addWidget(stamp);
     }
@@ -267,7 +270,8 @@ void TfrmMaterialBill::buildUi()
     grdEntries = new QTableView(body);
     grdEntries->setModel(m_entries);
     grdEntries->verticalHeader()->setVisible(false);
-    const int widths[TMaterialBillEntryModel::ColumnCount] = {70, 93, 128, 70, 60, 60, 40, 55, 55, 50, 50, 60};
+    const int widths[TMaterialBillEntryModel::ColumnCount] = {70, 93, 128, 70, 60, 60,
+                                                              40, 55, 55,  50, 50, 60};
     for (int c = 0; c < TMaterialBillEntryModel::ColumnCount; ++c)
         grdEntries->setColumnWidth(c, widths[c]);
     grdEntries->setColumnHidden(TMaterialBillEntryModel::ColProduct, true);
@@ -328,7 +332,8 @@ void TfrmMaterialBill::showEvent(QShowEvent* event)
             } catch (const std::exception&) {
             }
             if (!opened)
-                Messenger().showMessage(QStringLiteral("创建会计期间时出错，请重试..."), IMessenger::Information);
+                Messenger().showMessage(QStringLiteral("创建会计期间时出错，请重试..."),
+                                        IMessenger::Information);
         }
         QString name, display;
         m_typeKnown = TMaterialBillStore::LoadBillType(m_type, name, display);
@@ -356,8 +361,8 @@ bool TfrmMaterialBill::eventFilter(QObject* watched, QEvent* event)
     auto* w = qobject_cast<QWidget*>(watched);
     // Only the cell editor of the code column.
     if (!m_intellisense || m_entries->IsReadOnly() || !w || !grdEntries->isAncestorOf(w) || w == grdEntries ||
-        w == grdEntries->viewport() || grdEntries->currentIndex().column() != TMaterialBillEntryModel::ColCode ||
-        !w->hasFocus())
+        w == grdEntries->viewport() ||
+        grdEntries->currentIndex().column() != TMaterialBillEntryModel::ColCode || !w->hasFocus())
         return QDialog::eventFilter(watched, event);
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (text.size() != 1 || TDMSys::ClassifyText(text) != 2)
@@ -415,7 +420,8 @@ void TfrmMaterialBill::updateSums()
     }
     QString text = QStringLiteral("合计  数量: %1   金额: %2").arg(amount, 0, 'g', 12).arg(total, 0, 'f', 2);
     if (m_entries->ShowsCountColumns())
-        text += QStringLiteral("   账面数量: %1   实际数量: %2").arg(book, 0, 'g', 12).arg(counted, 0, 'g', 12);
+        text +=
+            QStringLiteral("   账面数量: %1   实际数量: %2").arg(book, 0, 'g', 12).arg(counted, 0, 'g', 12);
     lblSums->setText(text);
 }
 
@@ -437,7 +443,8 @@ void TfrmMaterialBill::showHead()
     lblBillCode->setText(m_head.BillCode);
     lblAudited->setVisible(m_hasBill && m_head.IsAudit != 0);
     lblVoided->setVisible(m_hasBill && m_head.BackOut != 0);
-    dtBillDate->setDateTime(m_head.BillDate.isValid() ? m_head.BillDate : QDateTime(QDate(2000, 1, 1), QTime()));
+    dtBillDate->setDateTime(m_head.BillDate.isValid() ? m_head.BillDate
+                                                      : QDateTime(QDate(2000, 1, 1), QTime()));
     cbOwner->setCurrentIndex(std::max(0, cbOwner->findData(m_head.OwnerId)));
     if (m_head.OwnerId.isNull())
         cbOwner->setCurrentIndex(0);
@@ -449,8 +456,9 @@ void TfrmMaterialBill::showHead()
     edtRemark->setPlainText(m_head.Remark);
     lblFooter->setText(QStringLiteral("制单人: %1    修改人: %2    修改日期: %3    审核人: %4")
                            .arg(m_head.CreateMan, m_head.EditMan,
-                                m_head.EditTime.isValid() ? m_head.EditTime.toString(QStringLiteral("yyyy-MM-dd"))
-                                                          : QString(),
+                                m_head.EditTime.isValid()
+                                    ? m_head.EditTime.toString(QStringLiteral("yyyy-MM-dd"))
+                                    : QString(),
                                 m_head.AuditMan));
     const bool editable = m_hasBill && !m_locked && m_editAllowed && !m_readOnlyRight;
     for (QWidget* w : {static_cast<QWidget*>(dtBillDate), static_cast<QWidget*>(cbOwner),
@@ -538,7 +546,11 @@ void TfrmMaterialBill::New()
 
 bool TfrmMaterialBill::validateAndSave()
 {
-    grdEntries->setCurrentIndex(grdEntries->currentIndex()); // commits a pending cell edit
+    // A cell being typed counts as typed.
+    if (QWidget* editor = QApplication::focusWidget(); editor && editor != grdEntries &&
+                                                       editor != grdEntries->viewport() &&
+                                                       grdEntries->isAncestorOf(editor))
+        QMetaObject::invokeMethod(grdEntries, "commitData", Q_ARG(QWidget*, editor));
     collectHead();
     const TMaterialBillStore::TCheck check = TMaterialBillStore::ValidateBill(m_head, *m_entries);
     if (!check.Ok) {
@@ -593,8 +605,8 @@ void TfrmMaterialBill::Delete()
             return;
         if (DM_Material->IsBillBackedOut(m_head.Id) || DM_Material->IsBillAudited(m_head.Id)) {
             Messenger().showMessage(QStringLiteral("不能删除 ") + (DM_Material->IsBillBackedOut(m_head.Id)
-                                                                    ? QStringLiteral("单据已作废")
-                                                                    : QStringLiteral("单据已审核")),
+                                                                       ? QStringLiteral("单据已作废")
+                                                                       : QStringLiteral("单据已审核")),
                                     IMessenger::Information);
             return;
         }
@@ -614,7 +626,7 @@ void TfrmMaterialBill::AddEntry()
         return;
     if (m_locked) {
         Messenger().showMessage(QStringLiteral("不能修改 ") + (m_head.BackOut ? QStringLiteral("单据已作废")
-                                                                            : QStringLiteral("单据已审核")),
+                                                                              : QStringLiteral("单据已审核")),
                                 IMessenger::Information);
         return;
     }
@@ -628,7 +640,7 @@ void TfrmMaterialBill::DeleteEntry()
         return;
     if (m_locked) {
         Messenger().showMessage(QStringLiteral("不能删除 ") + (m_head.BackOut ? QStringLiteral("单据已作废")
-                                                                            : QStringLiteral("单据已审核")),
+                                                                              : QStringLiteral("单据已审核")),
                                 IMessenger::Information);
         return;
     }
@@ -766,8 +778,9 @@ void TfrmMaterialBill::Find()
             del->setEnabled(false);
         if (add && (m_readOnlyRight || !m_editAllowed))
             add->setEnabled(false);
-        list.ShowQuery(windowTitle(), QStringLiteral(" (") + TMaterialFindQueries::BillSql() + QStringLiteral(") a "),
-                       QStringLiteral(" (intBillType=%1) ").arg(m_type), TMaterialFindQueries::BillFields(), true,
-                       false);
+        list.ShowQuery(windowTitle(),
+                       QStringLiteral(" (") + TMaterialFindQueries::BillSql() + QStringLiteral(") a "),
+                       QStringLiteral(" (intBillType=%1) ").arg(m_type), TMaterialFindQueries::BillFields(),
+                       true, false);
     });
 }
