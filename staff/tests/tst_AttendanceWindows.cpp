@@ -604,17 +604,34 @@ void tst_AttendanceWindows::registration()
 {
     QMap<int, TWindowOpener> openers;
     RegisterAttendanceWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
-    QCOMPARE(openers.keys(), (QList<int>{602, 603, 608}));
+    QCOMPARE(openers.keys(), (QList<int>{602, 603, 604, 605, 606, 608}));
     DMSys->SetCanNewAttendance(true);
-    for (int id : {602, 603, 608}) {
+    for (int id : {602, 603, 605, 608}) {
         auto close = whenModal<QDialog>([](QDialog* d) { d->reject(); });
         TWindowRequest request{id, 1, QString()};
         QVERIFY(openers[id](request));
+    }
+    for (int id : {604, 606}) {
+        TWindowRequest request{id, 1, QString()};
+        QVERIFY(!openers[id](request));
+        QCOMPARE(request.Message, QString("该模块只能用于考勤旧方式"));
     }
     DMSys->SetCanNewAttendance(false);
     TWindowRequest rota{608, 1, QString()};
     QVERIFY(!openers[608](rota));
     QCOMPARE(rota.Message, QString("该模块只能用于考勤新方式"));
+    // By hand: classes, a registration, the registrations, the statuses.
+    const QMap<int, QString> byHand{{602, "班次设置"}, {603, "考勤登记"}, {604, "考勤复核"}, {606, "考勤评定"}};
+    for (auto it = byHand.cbegin(); it != byHand.cend(); ++it) {
+        QString caption;
+        auto close = whenModal<QDialog>([&](QDialog* d) {
+            caption = d->windowTitle();
+            d->reject();
+        });
+        TWindowRequest request{it.key(), 1, QString()};
+        QVERIFY(openers[it.key()](request));
+        QCOMPARE(caption, it.value());
+    }
 }
 
 KORVANE_TEST_MAIN(tst_AttendanceWindows)

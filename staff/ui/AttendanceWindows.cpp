@@ -3,18 +3,24 @@
 #include "core/DMSys.h"
 #include "staff/DM_Employee.h"
 #include "staff/ui/fm_AttendanceClassSetting.h"
+#include "staff/ui/frmCheckWork.h"
 #include "staff/ui/fm_AttendanceEmployeeQueueClass.h"
 #include "staff/ui/fm_EmployeeAttendance.h"
+#include "staff/ui/fm_EmployeeMonthAttentanceSheet.h"
 
 namespace {
 
-// The windows of attendance by shifts open only in that mode; the manual
-// mode's windows of these ids are not part of this system yet.
-bool attendanceByShifts(TWindowRequest& request)
+bool attendanceByShifts()
 {
-    if (DMSys && DMSys->GetCanNewAttendance())
+    return DMSys && DMSys->GetCanNewAttendance();
+}
+
+// The windows that only attendance kept by hand has.
+bool attendanceByHand(TWindowRequest& request)
+{
+    if (!attendanceByShifts())
         return true;
-    request.Message = QStringLiteral("该功能尚未提供");
+    request.Message = QStringLiteral("该模块只能用于考勤旧方式");
     return false;
 }
 
@@ -22,17 +28,20 @@ bool attendanceByShifts(TWindowRequest& request)
 
 void RegisterAttendanceWindows(const TOpenerSink& add)
 {
-    // 602 the shifts and their calendar.
-    add(602, [](TWindowRequest& request) {
-        if (!attendanceByShifts(request))
-            return false;
-        Tfm_AttendanceClassSetting::ShowShifts(DMSys->Connection());
+    // 602 the shifts and their calendar; by hand the work classes.
+    add(602, [](TWindowRequest&) {
+        if (attendanceByShifts())
+            Tfm_AttendanceClassSetting::ShowShifts(DMSys->Connection());
+        else
+            TfrmCheckWorkList::ShowList(TfrmCheckWorkList::Classes, DMSys->Connection());
         return true;
     });
-    // 603 punching.
-    add(603, [](TWindowRequest& request) {
-        if (!attendanceByShifts(request))
-            return false;
+    // 603 punching; by hand a new registration.
+    add(603, [](TWindowRequest&) {
+        if (!attendanceByShifts()) {
+            TfrmCheckWorkLogEdit(0, DMSys->Connection()).exec();
+            return true;
+        }
         Tfm_EmployeeAttendance::ShowPunching(
             DMSys->Connection(), DMSys->GetBeforeMinuteCount(), DMSys->GetAfterMinuteCount(),
             [](const QString& cardCode) {
@@ -41,6 +50,31 @@ void RegisterAttendanceWindows(const TOpenerSink& add)
             [](int employeeId) {
                 return DM_Employee ? DM_Employee->FindEmployeeByID(employeeId) : TDM_Employee::TFoundEmployee();
             });
+        return true;
+    });
+    // 605 the monthly attendance sheet; the write flag of its day review
+    // belongs to the built-in administrator.
+    add(605, [](TWindowRequest& request) {
+        if (!attendanceByShifts()) {
+            request.Message = QStringLiteral("该功能尚未提供");
+            return false;
+        }
+        Tfm_EmployeeMonthAttentanceSheet::ShowMonthSheet(DMSys->Connection(), DMSys->IsAdminUser(),
+                                                         DMSys->GetBeforeMinuteCount(),
+                                                         DMSys->GetAfterMinuteCount());
+        return true;
+    });
+    // 604 the registrations and 606 the attendance statuses, by hand only.
+    add(604, [](TWindowRequest& request) {
+        if (!attendanceByHand(request))
+            return false;
+        TfrmCheckWorkList::ShowList(TfrmCheckWorkList::Logs, DMSys->Connection());
+        return true;
+    });
+    add(606, [](TWindowRequest& request) {
+        if (!attendanceByHand(request))
+            return false;
+        TfrmCheckWorkList::ShowList(TfrmCheckWorkList::Statuses, DMSys->Connection());
         return true;
     });
     // 608 the rota (the dispatcher refuses it in the manual mode).
