@@ -1,6 +1,7 @@
 #include "StockWindows.h"
 
 #include "stock/ui/frmExpenseBill.h"
+#include "stock/ui/frmMaterialBill.h"
 #include "stock/ui/frmMaterialStockReports.h"
 
 void RegisterStockWindows(const TOpenerSink& add)
@@ -30,4 +31,11 @@ void RegisterStockWindows(const TOpenerSink& add)
         TfrmExpenseBill::ShowExpenseBill(0, TDM_Expense::Expense, request.Right == 2);
         return true;
     });
+    // The stock bill window of each bill type the menus open.
+    for (const int type : {1, 3, 5, 2, 4, 6, 7, 8}) {
+        add(TfrmMaterialBill::WindowIdOfType(type), [type](TWindowRequest& request) {
+            TfrmMaterialBill::ShowBills(0, type, request.Right == 2);
+            return true;
+        });
+    }
 }

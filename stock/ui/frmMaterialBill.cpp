@@ -1,0 +1,786 @@
+#include "stock/ui/frmMaterialBill.h"
+
+#include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "core/ui/fQueryList.h"
+#include "sales/ui/frmFastSelItem.h"
+#include "stock/DM_Material.h"
+#include "stock/MaterialFindQueries.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TBillTypeLabels
+{
+    const char* ownerCode;
+    const char* owner;
+    const char* handlerCode;
+    const char* handler;
+};
+
+TBillTypeLabels labelsOfMaterialBillType(int type)
+{
+    switch (type) {
+    case 1:
+        return {"供货商编码", "供货商", "采购员编码", "采购员"};
+    case 2:
+        return {"顾客编码", "顾客", "销售员编码", "销售员"};
+    case 3:
+    case 4:
+        return {"盘点人编码", "盘点人", "经办人编码", "经办人"};
+    case 5:
+        return {"顾客编码", "顾客", "经办人编码", "经办人"};
+    case 6:
+        return {"供货商编码", "供货商", "经办人编码", "经办人"};
+    case 7:
+        return {"领用人编码", "领用人", "经办人编码", "经办人"};
+    case 8:
+        return {"源仓库编码", "源仓库", "经办人编码", "经办人"};
+    default:
+        return {"目标仓库编码", "目标仓库", "经办人编码", "经办人"};
+    }
+}
+
+void fillPicksMaterialBill(QComboBox* box, const QList<TMaterialBillPick>& picks)
+{
+    box->clear();
+    box->addItem(QString(), QVariant());
+    for (const TMaterialBillPick& p : picks) {
+        box->addItem(p.Code, p.Id);
+        box->setItemData(box->count() - 1, p.Name, Qt::UserRole + 1);
+        box->setItemData(box->count() - 1, p.Name, Qt::ToolTipRole);
+    }
+}
+
+} // namespace
+
+int TfrmMaterialBill::WindowIdOfType(int billType)
+{
+    switch (billType) {
+    case 1:
+        return 403;
+    case 3:
+        return 404;
+    case 5:
+        return 405;
+    case 2:
+        return 406;
+    case 4:
+        return 407;
+    case 6:
+        return 408;
+    case 7:
+        return 425;
+    case 8:
+        return 431;
+    default:
+        return 0;
+    }
+}
+
+void TfrmMaterialBill::ShowBills(int billId, int billType, bool readOnly)
+{
+    TfrmMaterialBill w(billId, billType, readOnly);
+    w.exec();
+}
+
+std::function<int(const QString&, QWidget*)>& TfrmMaterialBill::ProductPicker()
+{
+    static std::function<int(const QString&, QWidget*)> picker = [](const QString& key, QWidget* parent) {
+        return TfrmFastSelItem::PickItem(key, 1, 0, 0, parent);
+    };
+    return picker;
+}
+
+TfrmMaterialBill::TfrmMaterialBill(int billId, int billType, bool readOnly, QWidget* parent)
+    : QDialog(parent), m_type(billType), m_openId(billId), m_readOnlyRight(readOnly)
+{
+    m_editAllowed = billType != TDM_Material::AllotIn && billType != TDM_Material::AllotOut;
+    m_intellisense = DM_Material ? DM_Material->GetMaterialBillIntellisense() : true;
+    m_entries = new TMaterialBillEntryModel(billType, this);
+    m_head.BillType = billType;
+    setWindowTitle(QStringLiteral("入库单"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    buildUi();
+}
+
+TfrmMaterialBill::~TfrmMaterialBill()
+{
+    qApp->removeEventFilter(this);
+    // The children signal while they are torn down.
+    edtRemark->disconnect(this);
+    m_entries->disconnect(this);
+}
+
+void TfrmMaterialBill::buildUi()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    const auto action = [this](const QString& menuText, const QString& button,
+                               void (TfrmMaterialBill::*cmd)()) {
+        auto* a = new QAction(menuText, this);
+        a->setIconText(button);
+        connect(a, &QAction::triggered, this, [this, cmd] { (this->*cmd)(); });
+        return a;
+    };
+    actNew = action(QStringLiteral("新建(&N)"), QStringLiteral("新建"), &TfrmMaterialBill::New);
+    actNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    actSave = new QAction(QStringLiteral("保存(&S)"), this);
+    actSave->setIconText(QStringLiteral("保存"));
+    actSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    connect(actSave, &QAction::triggered, this, [this] { Save(); });
+    actDelete = action(QStringLiteral("删除(&D)"), QStringLiteral("删除"), &TfrmMaterialBill::Delete);
+    actDelete->setShortcut(QKeySequence(QStringLiteral("Ctrl+Del")));
+    actAddEntry = action(QStringLiteral("插入分路"), QStringLiteral("插行"), &TfrmMaterialBill::AddEntry);
+    actAddEntry->setToolTip(QStringLiteral("插入一条产品"));
+    actDeleteEntry =
+        action(QStringLiteral("删除分路"), QStringLiteral("删行"), &TfrmMaterialBill::DeleteEntry);
+    actDeleteEntry->setToolTip(QStringLiteral("删除一条产品"));
+    actAudit = action(QStringLiteral("审核(&A)"), QStringLiteral("审核"), &TfrmMaterialBill::Audit);
+    actVoid = action(QStringLiteral("作废(&B)"), QStringLiteral("作废"), &TfrmMaterialBill::Void);
+    actFirst = action(QStringLiteral("最前一条(&F)"), QStringLiteral("最前"), &TfrmMaterialBill::First);
+    actPrior = action(QStringLiteral("上一条(&P)"), QStringLiteral("上条"), &TfrmMaterialBill::Prior);
+    actNext = action(QStringLiteral("下一条(&N)"), QStringLiteral("下条"), &TfrmMaterialBill::Next);
+    actLast = action(QStringLiteral("最后一条(&L)"), QStringLiteral("最后"), &TfrmMaterialBill::Last);
+    actGoto = action(QStringLiteral("转到(&T)..."), QStringLiteral("转到"), &TfrmMaterialBill::GoTo);
+    actFind = action(QStringLiteral("查找(&F)"), QStringLiteral("查找"), &TfrmMaterialBill::Find);
+    actFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    actIntellisense = new QAction(QStringLiteral("输入产品时，启用智能感知"), this);
+    actIntellisense->setCheckable(true);
+    actIntellisense->setChecked(m_intellisense);
+    connect(actIntellisense, &QAction::triggered, this, [this] {
+        run([this] {
+            DM_Material->SetMaterialBillIntellisense(!m_intellisense);
+            m_intellisense = DM_Material->GetMaterialBillIntellisense();
+            actIntellisense->setChecked(m_intellisense);
+        });
+    });
+    actExit = new QAction(QStringLiteral("退出(&C)"), this);
+    actExit->setIconText(QStringLiteral("退出"));
+    connect(actExit, &QAction::triggered, this, &QDialog::close);
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* work = menuBar->addMenu(QStringLiteral("操作(&W)"));
+    work->addActions({actNew, actSave, actDelete});
+    work->addSeparator();
+    work->addActions({actAddEntry, actDeleteEntry});
+    work->addSeparator();
+    work->addActions({actAudit, actVoid});
+    work->addSeparator();
+    work->addAction(actExit);
+    QMenu* view = menuBar->addMenu(QStringLiteral("查看(&V)"));
+    view->addActions({actFirst, actPrior, actNext, actLast});
+    view->addSeparator();
+    view->addActions({actGoto, actFind});
+    menuBar->addMenu(QStringLiteral("选项(&O)"))->addAction(actIntellisense);
+    root->setMenuBar(menuBar);
+
+    toolBar = new QToolBar(this);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar->addActions({actNew, actSave, actDelete});
+    toolBar->addSeparator();
+    toolBar->addActions({actAddEntry, actDeleteEntry});
+    toolBar->addSeparator();
+    toolBar->addActions({actAudit, actVoid});
+    toolBar->addSeparator();
+    toolBar->addActions({actFirst, actPrior, actNext, actLast, actGoto, actFind});
+    toolBar->addSeparator();
+    toolBar->addAction(actExit);
+    root->addWidget(toolBar);
+
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body);
+    root->addWidget(body, 1);
+
+    auto* band = new QHBoxLayout;
+    lblTitle = new QLabel(QStringLiteral("入 库 单"), body);
+    QFont big = lblTitle->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    lblTitle->setFont(big);
+    band->addWidget(lblTitle);
+    band->addStretch();
+    lblAudited = new QLabel(QStringLiteral("已审"), body);
+    lblVoided = new QLabel(QStringLiteral("作废"), body);
+    for (QLabel* stamp : {lblAudited, lblVoided}) {
+        stamp->setStyleSheet(
+            QStringLiteral("color: red; border: 2px solid red; font-weight: bold; padding: 2px;"));
+        stamp->setVisible(false);
+        band->addWidget(stamp);
+    }
+    band->addSpacing(12);
+    band->addWidget(new QLabel(QStringLiteral("单据号"), body));
+    lblBillCode = new QLabel(body);
+    QFont bold = lblBillCode->font();
+    bold.setBold(true);
+    lblBillCode->setFont(bold);
+    lblBillCode->setMinimumWidth(90);
+    band->addWidget(lblBillCode);
+    bodyLayout->addLayout(band);
+
+    const TBillTypeLabels labels = labelsOfMaterialBillType(m_type);
+    auto* head = new QGridLayout;
+    dtBillDate = new QDateTimeEdit(body);
+    dtBillDate->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    dtBillDate->setCalendarPopup(true);
+    const bool dateReadOnly = DM_Material && DM_Material->GetMaterialBillDateIsReadOnly();
+    dtBillDate->setReadOnly(dateReadOnly);
+    if (dateReadOnly)
+        dtBillDate->setStyleSheet(QStringLiteral("background: palette(tool-tip-base);"));
+    cbOwner = new QComboBox(body);
+    cbHandler = new QComboBox(body);
+    for (QComboBox* box : {cbOwner, cbHandler})
+        box->setMaxVisibleItems(20);
+    edtOwnerName = new QLineEdit(body);
+    edtHandlerName = new QLineEdit(body);
+    lblOwnerCode = new QLabel(QString::fromUtf8(labels.ownerCode), body);
+    lblOwnerName = new QLabel(QString::fromUtf8(labels.owner), body);
+    lblHandlerCode = new QLabel(QString::fromUtf8(labels.handlerCode), body);
+    lblHandlerName = new QLabel(QString::fromUtf8(labels.handler), body);
+    head->addWidget(new QLabel(QStringLiteral("单据日期"), body), 0, 0);
+    head->addWidget(dtBillDate, 0, 1);
+    head->addWidget(lblOwnerCode, 1, 0);
+    head->addWidget(cbOwner, 1, 1);
+    head->addWidget(lblOwnerName, 1, 2);
+    head->addWidget(edtOwnerName, 1, 3);
+    head->addWidget(lblHandlerCode, 2, 0);
+    head->addWidget(cbHandler, 2, 1);
+    head->addWidget(lblHandlerName, 2, 2);
+    head->addWidget(edtHandlerName, 2, 3);
+    bodyLayout->addLayout(head);
+
+    grdEntries = new QTableView(body);
+    grdEntries->setModel(m_entries);
+    grdEntries->verticalHeader()->setVisible(false);
+    const int widths[TMaterialBillEntryModel::ColumnCount] = {70, 93, 128, 70, 60, 60,
+                                                              40, 55, 55,  50, 50, 60};
+    for (int c = 0; c < TMaterialBillEntryModel::ColumnCount; ++c)
+        grdEntries->setColumnWidth(c, widths[c]);
+    grdEntries->setColumnHidden(TMaterialBillEntryModel::ColProduct, true);
+    grdEntries->setColumnHidden(TMaterialBillEntryModel::ColAccountAmt, !m_entries->ShowsCountColumns());
+    grdEntries->setColumnHidden(TMaterialBillEntryModel::ColTrueAmt, !m_entries->ShowsCountColumns());
+    grdEntries->horizontalHeader()->setStretchLastSection(true);
+    bodyLayout->addWidget(grdEntries, 1);
+    lblSums = new QLabel(body);
+    bodyLayout->addWidget(lblSums);
+
+    auto* remark = new QHBoxLayout;
+    remark->addWidget(new QLabel(QStringLiteral("备  注"), body));
+    edtRemark = new QPlainTextEdit(body);
+    edtRemark->setMaximumHeight(48);
+    remark->addWidget(edtRemark, 1);
+    bodyLayout->addLayout(remark);
+    lblFooter = new QLabel(body);
+    bodyLayout->addWidget(lblFooter);
+
+    lblStatus = new QLabel(QStringLiteral("单据审核后，才计算库存并过账"), this);
+    lblStatus->setFrameShape(QFrame::StyledPanel);
+    root->addWidget(lblStatus);
+
+    connect(dtBillDate, &QDateTimeEdit::dateTimeChanged, this, [this] { markChanged(); });
+    connect(cbOwner, &QComboBox::activated, this, [this](int index) {
+        edtOwnerName->setText(cbOwner->itemData(index, Qt::UserRole + 1).toString());
+        markChanged();
+    });
+    connect(cbHandler, &QComboBox::activated, this, [this](int index) {
+        edtHandlerName->setText(cbHandler->itemData(index, Qt::UserRole + 1).toString());
+        markChanged();
+    });
+    connect(edtOwnerName, &QLineEdit::textEdited, this, [this] { markChanged(); });
+    connect(edtHandlerName, &QLineEdit::textEdited, this, [this] { markChanged(); });
+    connect(edtRemark, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
+    connect(m_entries, &TMaterialBillEntryModel::EntriesEdited, this, [this] {
+        updateSums();
+        markChanged();
+    });
+    connect(m_entries, &TMaterialBillEntryModel::Refused, this,
+            [](const QString& message) { Messenger().showMessage(message, IMessenger::Information); });
+    // The key preview of the intellisense picker sees the cell editors too.
+    qApp->installEventFilter(this);
+    resize(m_entries->ShowsCountColumns() ? 820 : 760, 520);
+}
+
+void TfrmMaterialBill::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    run([this] {
+        if (!DM_Material->HasCurrentPeriod()) {
+            bool opened = false;
+            try {
+                opened = DM_Material->OpenNextPeriod();
+            } catch (const std::exception&) {
+            }
+            if (!opened)
+                Messenger().showMessage(QStringLiteral("创建会计期间时出错，请重试..."),
+                                        IMessenger::Information);
+        }
+        QString name, display;
+        m_typeKnown = TMaterialBillStore::LoadBillType(m_type, name, display);
+        if (!m_typeKnown) {
+            setEnabled(false);
+            return;
+        }
+        setWindowTitle(name);
+        lblTitle->setText(display);
+        lblTitle->setMinimumWidth(lblTitle->sizeHint().width());
+        loadLookups();
+        if (m_openId > 0)
+            LoadBill(m_openId);
+        else if (m_editAllowed && !m_readOnlyRight)
+            New();
+        else
+            updateActions();
+    });
+}
+
+bool TfrmMaterialBill::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !isVisible())
+        return QDialog::eventFilter(watched, event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    // Only the cell editor of the code column.
+    if (!m_intellisense || m_entries->IsReadOnly() || !w || !grdEntries->isAncestorOf(w) || w == grdEntries ||
+        w == grdEntries->viewport() ||
+        grdEntries->currentIndex().column() != TMaterialBillEntryModel::ColCode || !w->hasFocus())
+        return QDialog::eventFilter(watched, event);
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() != 1 || TDMSys::ClassifyText(text) != 2)
+        return QDialog::eventFilter(watched, event);
+    int id = 0;
+    run([&] { id = ProductPicker()(text, this); });
+    if (id <= 0)
+        return QDialog::eventFilter(watched, event);
+    const int row = grdEntries->currentIndex().row();
+    grdEntries->closePersistentEditor(grdEntries->currentIndex());
+    w->clearFocus();
+    run([&] {
+        m_entries->FillEntryFromProduct(row, id);
+        const int next = m_entries->AddEntry(m_head.Id);
+        grdEntries->setCurrentIndex(m_entries->index(next, TMaterialBillEntryModel::ColCode));
+    });
+    grdEntries->setFocus();
+    return true;
+}
+
+void TfrmMaterialBill::run(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Information);
+    }
+}
+
+void TfrmMaterialBill::loadLookups()
+{
+    m_filling = true;
+    fillPicksMaterialBill(cbOwner, TMaterialBillStore::OwnerList(m_type));
+    fillPicksMaterialBill(cbHandler, TMaterialBillStore::HandlerList(m_type));
+    m_filling = false;
+}
+
+void TfrmMaterialBill::markChanged()
+{
+    if (m_filling || m_locked || !m_hasBill)
+        return;
+    if (m_state == Browsing || m_state == Saved)
+        m_state = Changed;
+    updateActions();
+}
+
+void TfrmMaterialBill::updateSums()
+{
+    double amount = 0, total = 0, book = 0, counted = 0;
+    for (const QVariantMap& e : m_entries->Entries()) {
+        amount += e.value(QStringLiteral("decAmount")).toDouble();
+        total += e.value(QStringLiteral("decTotal")).toDouble();
+        book += e.value(QStringLiteral("decAccountAmt")).toDouble();
+        counted += e.value(QStringLiteral("decTrueAmt")).toDouble();
+    }
+    QString text = QStringLiteral("合计  数量: %1   金额: %2").arg(amount, 0, 'g', 12).arg(total, 0, 'f', 2);
+    if (m_entries->ShowsCountColumns())
+        text +=
+            QStringLiteral("   账面数量: %1   实际数量: %2").arg(book, 0, 'g', 12).arg(counted, 0, 'g', 12);
+    lblSums->setText(text);
+}
+
+void TfrmMaterialBill::updateActions()
+{
+    const bool write = m_editAllowed && !m_readOnlyRight && m_typeKnown;
+    actNew->setEnabled(write && m_state != NewBill);
+    actSave->setEnabled(write && (m_state == NewBill || m_state == Changed));
+    actDelete->setEnabled(write && m_hasBill);
+    actAddEntry->setEnabled(write && m_hasBill && !m_locked);
+    actDeleteEntry->setEnabled(write && m_hasBill && !m_locked);
+    actAudit->setEnabled(!m_readOnlyRight && m_hasBill);
+    actVoid->setEnabled(!m_readOnlyRight && m_hasBill && m_state != NewBill && m_head.Id > 0);
+}
+
+void TfrmMaterialBill::showHead()
+{
+    m_filling = true;
+    lblBillCode->setText(m_head.BillCode);
+    lblAudited->setVisible(m_hasBill && m_head.IsAudit != 0);
+    lblVoided->setVisible(m_hasBill && m_head.BackOut != 0);
+    dtBillDate->setDateTime(m_head.BillDate.isValid() ? m_head.BillDate
+                                                      : QDateTime(QDate(2000, 1, 1), QTime()));
+    cbOwner->setCurrentIndex(std::max(0, cbOwner->findData(m_head.OwnerId)));
+    if (m_head.OwnerId.isNull())
+        cbOwner->setCurrentIndex(0);
+    cbHandler->setCurrentIndex(std::max(0, cbHandler->findData(m_head.HandlerId)));
+    if (m_head.HandlerId.isNull())
+        cbHandler->setCurrentIndex(0);
+    edtOwnerName->setText(m_head.OwnerName);
+    edtHandlerName->setText(m_head.HandlerName);
+    edtRemark->setPlainText(m_head.Remark);
+    lblFooter->setText(QStringLiteral("制单人: %1    修改人: %2    修改日期: %3    审核人: %4")
+                           .arg(m_head.CreateMan, m_head.EditMan,
+                                m_head.EditTime.isValid()
+                                    ? m_head.EditTime.toString(QStringLiteral("yyyy-MM-dd"))
+                                    : QString(),
+                                m_head.AuditMan));
+    const bool editable = m_hasBill && !m_locked && m_editAllowed && !m_readOnlyRight;
+    for (QWidget* w : {static_cast<QWidget*>(dtBillDate), static_cast<QWidget*>(cbOwner),
+                       static_cast<QWidget*>(edtOwnerName), static_cast<QWidget*>(cbHandler),
+                       static_cast<QWidget*>(edtHandlerName), static_cast<QWidget*>(edtRemark)})
+        w->setEnabled(editable);
+    m_entries->SetReadOnly(!editable);
+    grdEntries->setEnabled(true);
+    updateSums();
+    m_filling = false;
+    updateActions();
+}
+
+void TfrmMaterialBill::collectHead()
+{
+    m_head.BillDate = dtBillDate->dateTime();
+    m_head.OwnerId = cbOwner->currentData();
+    m_head.OwnerCode = cbOwner->currentIndex() > 0 ? cbOwner->currentText() : QString();
+    m_head.OwnerName = edtOwnerName->text().trimmed();
+    m_head.HandlerId = cbHandler->currentData();
+    m_head.HandlerCode = cbHandler->currentIndex() > 0 ? cbHandler->currentText() : QString();
+    m_head.HandlerName = edtHandlerName->text().trimmed();
+    m_head.Remark = edtRemark->toPlainText();
+}
+
+void TfrmMaterialBill::LoadBill(int billId)
+{
+    TMaterialBillHead head;
+    m_hasBill = billId > 0 && TMaterialBillStore::LoadBill(m_type, billId, head);
+    if (!m_hasBill) {
+        head = TMaterialBillHead();
+        head.BillType = m_type;
+    }
+    m_head = head;
+    m_state = Browsing;
+    m_locked = m_hasBill && (m_head.IsAudit != 0 || m_head.BackOut != 0);
+    m_entries->Load(m_hasBill ? m_head.Id : 0);
+    showHead();
+}
+
+void TfrmMaterialBill::reloadCurrent()
+{
+    LoadBill(m_head.Id);
+}
+
+bool TfrmMaterialBill::AskSaveChanges()
+{
+    if (m_state != NewBill && m_state != Changed)
+        return true;
+    const IMessenger::Button answer = Messenger().ask(QStringLiteral("是否保存当前单据？"),
+                                                      IMessenger::Yes | IMessenger::No | IMessenger::Cancel);
+    if (answer == IMessenger::Cancel)
+        return false;
+    if (answer == IMessenger::No) {
+        m_state = Browsing;
+        return true;
+    }
+    // A failed save keeps the user on the bill with the edits.
+    return Save();
+}
+
+void TfrmMaterialBill::New()
+{
+    if (!m_editAllowed || m_readOnlyRight || m_state == NewBill || !AskSaveChanges())
+        return;
+    run([this] {
+        m_head = TMaterialBillHead();
+        m_head.BillType = m_type;
+        m_head.Remark = DM_Material->GetBillDefaultRemark();
+        m_head.BillCode = DM_Material->NextBillCode();
+        m_head.BillDate = DMSys->GetNow();
+        m_hasBill = true;
+        m_locked = false;
+        m_entries->Clear();
+        m_entries->AddEntry();
+        showHead();
+        m_state = NewBill;
+        updateActions();
+        if (dtBillDate->isReadOnly())
+            cbOwner->setFocus();
+        else
+            dtBillDate->setFocus();
+    });
+}
+
+bool TfrmMaterialBill::validateAndSave()
+{
+    // A cell being typed counts as typed.
+    if (QWidget* editor = QApplication::focusWidget(); editor && editor != grdEntries &&
+                                                       editor != grdEntries->viewport() &&
+                                                       grdEntries->isAncestorOf(editor))
+        QMetaObject::invokeMethod(grdEntries, "commitData", Q_ARG(QWidget*, editor));
+    collectHead();
+    const TMaterialBillStore::TCheck check = TMaterialBillStore::ValidateBill(m_head, *m_entries);
+    if (!check.Ok) {
+        if (check.Row == -2)
+            dtBillDate->setFocus();
+        else if (check.Row >= 0)
+            grdEntries->setCurrentIndex(m_entries->index(check.Row, TMaterialBillEntryModel::ColCode));
+        Messenger().showMessage(check.Message, IMessenger::Information);
+        return false;
+    }
+    try {
+        TMaterialBillStore::SaveBill(m_head, *m_entries);
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Information);
+        return false;
+    }
+    m_state = Saved;
+    showHead();
+    m_state = Saved;
+    updateActions();
+    return true;
+}
+
+bool TfrmMaterialBill::Save()
+{
+    if (!m_editAllowed || m_readOnlyRight || (m_state != NewBill && m_state != Changed))
+        return false;
+    if (!validateAndSave())
+        return false;
+    if (Messenger().ask(QStringLiteral("单据") + m_head.BillCode + QStringLiteral("保存成功,是否审核过账？"),
+                        IMessenger::Yes | IMessenger::No) == IMessenger::Yes) {
+        run([this] {
+            if (DM_Material->AuditBill(m_head.Id))
+                reloadCurrent();
+        });
+    }
+    return true;
+}
+
+void TfrmMaterialBill::Delete()
+{
+    if (!m_editAllowed || m_readOnlyRight || !m_hasBill)
+        return;
+    run([this] {
+        if (m_state == NewBill) {
+            m_state = Browsing;
+            Messenger().showMessage(QStringLiteral("单据删除成功！"), IMessenger::Information);
+            Last();
+            return;
+        }
+        if (m_head.Id <= 0)
+            return;
+        if (DM_Material->IsBillBackedOut(m_head.Id) || DM_Material->IsBillAudited(m_head.Id)) {
+            Messenger().showMessage(QStringLiteral("不能删除 ") + (DM_Material->IsBillBackedOut(m_head.Id)
+                                                                       ? QStringLiteral("单据已作废")
+                                                                       : QStringLiteral("单据已审核")),
+                                    IMessenger::Information);
+            return;
+        }
+        if (Messenger().ask(QStringLiteral("是否确定要删除此单据？"), IMessenger::Yes | IMessenger::No) !=
+            IMessenger::Yes)
+            return;
+        TMaterialBillStore::DeleteBill(m_head.Id);
+        Messenger().showMessage(QStringLiteral("单据删除成功！"), IMessenger::Information);
+        m_state = Browsing;
+        Last();
+    });
+}
+
+void TfrmMaterialBill::AddEntry()
+{
+    if (!m_editAllowed || m_readOnlyRight || !m_hasBill)
+        return;
+    if (m_locked) {
+        Messenger().showMessage(QStringLiteral("不能修改 ") + (m_head.BackOut ? QStringLiteral("单据已作废")
+                                                                              : QStringLiteral("单据已审核")),
+                                IMessenger::Information);
+        return;
+    }
+    const int row = m_entries->AddEntry(m_head.Id);
+    grdEntries->setCurrentIndex(m_entries->index(row, TMaterialBillEntryModel::ColCode));
+}
+
+void TfrmMaterialBill::DeleteEntry()
+{
+    if (!m_editAllowed || m_readOnlyRight || !m_hasBill)
+        return;
+    if (m_locked) {
+        Messenger().showMessage(QStringLiteral("不能删除 ") + (m_head.BackOut ? QStringLiteral("单据已作废")
+                                                                              : QStringLiteral("单据已审核")),
+                                IMessenger::Information);
+        return;
+    }
+    if (grdEntries->currentIndex().isValid())
+        m_entries->DeleteEntry(grdEntries->currentIndex().row());
+}
+
+bool TfrmMaterialBill::AddProductFromPicker(int productId)
+{
+    if (m_locked || !m_hasBill || m_readOnlyRight)
+        return false;
+    bool added = false;
+    run([&] { added = m_entries->AddProductFromPicker(productId); });
+    return added;
+}
+
+void TfrmMaterialBill::Audit()
+{
+    if (m_readOnlyRight || !m_hasBill)
+        return;
+    if (m_state == NewBill || m_state == Changed) {
+        if (!m_editAllowed || !validateAndSave())
+            return;
+    }
+    run([this] {
+        if (m_head.Id <= 0 || DM_Material->IsBillAudited(m_head.Id))
+            return;
+        if (DM_Material->IsBillBackedOut(m_head.Id)) {
+            Messenger().showMessage(QStringLiteral("单据已作废,不能审核！"), IMessenger::Information);
+            return;
+        }
+        if (Messenger().ask(QStringLiteral("是否确定要审核此单据？"), IMessenger::Yes | IMessenger::No) ==
+                IMessenger::Yes &&
+            DM_Material->AuditBill(m_head.Id))
+            reloadCurrent();
+    });
+}
+
+void TfrmMaterialBill::Void()
+{
+    if (m_readOnlyRight || !m_hasBill || m_state == NewBill || m_head.Id <= 0)
+        return;
+    run([this] {
+        if (DM_Material->IsBillBackedOut(m_head.Id)) {
+            Messenger().showMessage(QStringLiteral("单据已作废！"), IMessenger::Information);
+            return;
+        }
+        if (DMSys->GetIsOnlyBackOutTodayBill() && m_head.BillDate.date() != DMSys->GetBusinessDate()) {
+            Messenger().showMessage(QStringLiteral("作废失败,只能作废当天的单据."), IMessenger::Information);
+            return;
+        }
+        if (Messenger().ask(QStringLiteral("是否确定要作废此单据？"), IMessenger::Yes | IMessenger::No) !=
+            IMessenger::Yes)
+            return;
+        if (DM_Material->BackOutBill(m_head.Id)) {
+            reloadCurrent();
+            Messenger().showMessage(QStringLiteral("单据作废成功！"), IMessenger::Information);
+            m_state = Browsing;
+        }
+    });
+}
+
+void TfrmMaterialBill::First()
+{
+    if (AskSaveChanges())
+        run([this] { LoadBill(TMaterialBillStore::FirstBillId(m_type)); });
+}
+
+void TfrmMaterialBill::Last()
+{
+    if (AskSaveChanges())
+        run([this] { LoadBill(TMaterialBillStore::LastBillId(m_type)); });
+}
+
+void TfrmMaterialBill::Prior()
+{
+    if (!AskSaveChanges())
+        return;
+    run([this] {
+        const int from = m_state == NewBill || !m_hasBill ? 0 : m_head.Id;
+        LoadBill(TMaterialBillStore::PriorBillId(m_type, from));
+    });
+}
+
+void TfrmMaterialBill::Next()
+{
+    if (!AskSaveChanges())
+        return;
+    run([this] {
+        const int from = m_state == NewBill || !m_hasBill ? 0 : m_head.Id;
+        LoadBill(TMaterialBillStore::NextBillId(m_type, from));
+    });
+}
+
+void TfrmMaterialBill::GoTo()
+{
+    bool ok = false;
+    const QString code = QInputDialog::getText(this, QStringLiteral("转到"), QStringLiteral("请输入单据号："),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok)
+        GoToCode(code.trimmed());
+}
+
+void TfrmMaterialBill::GoToCode(const QString& code)
+{
+    const int id = TMaterialBillStore::FindBillByCode(m_type, code);
+    if (id > 0 && AskSaveChanges())
+        LoadBill(id);
+}
+
+void TfrmMaterialBill::Find()
+{
+    run([this] {
+        TfQueryList list(this);
+        QAction* view = list.Action(QStringLiteral("查看"));
+        QAction* add = list.Action(QStringLiteral("新增"));
+        QAction* del = list.Action(QStringLiteral("删除"));
+        if (view)
+            connect(view, &QAction::triggered, &list, [this, &list] {
+                const QModelIndex current = list.Grid()->currentIndex();
+                if (!current.isValid())
+                    return;
+                const int id = list.Grid()->model()->index(current.row(), 0).data().toInt();
+                if (id > 0 && AskSaveChanges()) {
+                    list.accept();
+                    LoadBill(id);
+                }
+            });
+        if (add)
+            connect(add, &QAction::triggered, &list, [this, &list] {
+                list.accept();
+                New();
+            });
+        if (del)
+            del->setEnabled(false);
+        if (add && (m_readOnlyRight || !m_editAllowed))
+            add->setEnabled(false);
+        list.ShowQuery(windowTitle(),
+                       QStringLiteral(" (") + TMaterialFindQueries::BillSql() + QStringLiteral(") a "),
+                       QStringLiteral(" (intBillType=%1) ").arg(m_type), TMaterialFindQueries::BillFields(),
+                       true, false);
+    });
+}
