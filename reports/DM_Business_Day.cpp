@@ -4,6 +4,7 @@
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/DbTime.h"
+#include "core/Model_BasicData_SystemProfile.h"
 #include "core/TransactionGuard.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Model_Member.h"
@@ -365,11 +366,6 @@ Money TDM_Business_Day::StoredValue(const QSqlDatabase& db, int item, const QDat
 
 void TDM_Business_Day::SetAutoUpload(bool on)
 {
-    TDAOQuery q(DMSys->Connection(),
-                QStringLiteral("insert into BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue)"
-                               " values (801, 'Business', 'AutoUpLoad', :value)"
-                               " on conflict (intID) do update set vhrValue = excluded.vhrValue"));
-    q.bind(QStringLiteral("value"), on ? QStringLiteral("1") : QStringLiteral("0"));
-    q.execute();
+    SettingsStore().SetBool(801, QStringLiteral("Business"), QStringLiteral("AutoUpLoad"), on);
     m_autoUpload = on;
 }

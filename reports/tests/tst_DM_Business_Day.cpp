@@ -6,7 +6,9 @@
 #include "core/Money.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
+#include "online/DM_Model_TableUpdateRecord.h"
 #include "reports/DM_Business_Day.h"
+#include "reports/tests/BusinessDayFixture.h"
 #include "sales/DM_Sale.h"
 #include "stock/DM_Expense.h"
 
@@ -19,62 +21,7 @@ namespace tst_DM_Business_Day_unit {
 
 namespace {
 
-const QDate kDay(2026, 3, 14);
-
-// The fixture day: cash sales 100, cash deposits 50, shop income 20, cash
-// repayments 10, withdrawals 30, expenses 15 and customer returns 5. Two
-// bills so that the average bill shows.
-void addFixtureDay(const QDate& day)
-{
-    const QString t = day.toString("yyyy-MM-dd") + " 10:00:00";
-    TestSql::exec("insert into Sale_Bill (intBuyerSex, intBuyerType, intIsAccount, intBackOut, dtmFillDate,"
-                  " decAccountReceivable, decPreferentialMoney) values (1, 3, 1, 0, ?, 60, 0), (2, 1, 1, 0, ?, 40, 0)",
-                  {t, t});
-    TestSql::exec("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney) values"
-                  " (1, (select min(intID) from Sale_Bill where dtmFillDate = ?), 1, 60),"
-                  " (1, (select max(intID) from Sale_Bill where dtmFillDate = ?), 1, 40)",
-                  {t, t});
-    // A package-card deposit paid in cash and a withdrawal.
-    TestSql::exec("insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, intSaleType, decFUNDMoney, decAccountMoney,"
-                  " dtmCreateTime) values (?, 'K001', 3, 50, 50, ?)",
-                  {"S" + day.toString("yyyyMMdd"), t});
-    TestSql::exec("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney) values"
-                  " (2, (select max(intID) from SaveMoneyBill), 1, 50)");
-    TestSql::exec("insert into Card_WithdrawalRecords (intSaleType, decMoney, dtmTime) values (3, 30, ?)", {t});
-    // Credit repaid in cash.
-    TestSql::exec("insert into Sale_BillPayDetails (intType, intPayMode, decPayMoney, dtmPayTime) values (3, 1, 10, ?)",
-                  {t});
-    // Audited shop expense and income.
-    for (const auto& [type, amount] : {std::pair{1, 15}, std::pair{2, 20}}) {
-        TestSql::exec("insert into Expense_Bill (vhrBillCode, dtmBillDate, intBillType, dtmAuditTime) values (?, ?, ?, ?)",
-                      {QString("E%1%2").arg(day.toString("yyyyMMdd")).arg(type), t, type, t});
-        TestSql::exec("insert into Expense_BillEntry (intBillID, decPayMoney, intProperty) values"
-                      " ((select max(intID) from Expense_Bill), ?, 1)",
-                      {amount});
-    }
-    // An audited customer return.
-    TestSql::exec("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intIsAudit) values (5, ?, ?, 1)",
-                  {"R" + day.toString("yyyyMMdd"), t});
-    TestSql::exec("insert into Material_BillEntry (intBillID, decAmount, decPrice, decTotal) values"
-                  " ((select max(intID) from Material_Bill), 1, 5, 5)");
-}
-
-QMap<int, double> storedDay(const QDate& day)
-{
-    QMap<int, double> values;
-    QSqlQuery q(DMSys->Connection());
-    q.prepare("select intItemID, decValue from Business_Day where dtmDate = ?");
-    q.addBindValue(day.toString("yyyy-MM-dd") + " 00:00:00");
-    q.exec();
-    while (q.next())
-        values.insert(q.value(0).toInt(), q.value(1).toDouble());
-    return values;
-}
-
-int rowCount()
-{
-    return TestSql::value("select count(*) from Business_Day").toInt();
-}
+const QDate kDay = BusinessDayFixture::day();
 
 } // namespace
 
@@ -119,11 +66,11 @@ void tst_DM_Business_Day::cleanup()
 
 void tst_DM_Business_Day::fixtureDayFigures()
 {
-    addFixtureDay(kDay);
-    addFixtureDay(kDay.addDays(1)); // another day does not count
+    BusinessDayFixture::addDay(kDay);
+    BusinessDayFixture::addDay(kDay.addDays(1)); // another day does not count
     makeModule();
     m_module->RecalcDay(kDay);
-    const QMap<int, double> v = storedDay(kDay);
+    const QMap<int, double> v = BusinessDayFixture::storedDay(kDay);
     QCOMPARE(v.size(), 35);
     const QList<QPair<int, double>> expected = {
         {1, 100}, {11, 100}, {15, 2}, {16, 1}, {17, 1}, {18, 50}, {19, 1}, {20, 50}, {21, 50}, {26, 30},
@@ -135,21 +82,21 @@ void tst_DM_Business_Day::fixtureDayFigures()
 
 void tst_DM_Business_Day::dayWithoutBillsStoresZeros()
 {
-    addFixtureDay(kDay.addDays(-1));
+    BusinessDayFixture::addDay(kDay.addDays(-1));
     makeModule();
     for (int run = 0; run < 2; ++run) {
         m_module->RecalcDay(kDay);
-        const QMap<int, double> v = storedDay(kDay);
+        const QMap<int, double> v = BusinessDayFixture::storedDay(kDay);
         QCOMPARE(v.size(), 35);
         for (int item = 1; item <= 35; ++item)
             QCOMPARE(v.value(item, -1), 0.0);
-        QCOMPARE(rowCount(), 35);
+        QCOMPARE(BusinessDayFixture::rowCount(), 35);
     }
     // A day with bills computed twice also keeps one row per item.
     m_module->RecalcDay(kDay.addDays(-1));
     m_module->RecalcDay(kDay.addDays(-1));
-    QCOMPARE(rowCount(), 70);
-    QCOMPARE(storedDay(kDay.addDays(-1)).value(33), 130.0);
+    QCOMPARE(BusinessDayFixture::rowCount(), 70);
+    QCOMPARE(BusinessDayFixture::storedDay(kDay.addDays(-1)).value(33), 130.0);
 }
 
 void tst_DM_Business_Day::groupRequestOnTableWithRows_data()
@@ -172,13 +119,13 @@ void tst_DM_Business_Day::groupRequestOnTableWithRows()
             TestSql::exec("insert into Business_Day (dtmDate, intItemID, decValue) values (?, ?, 999)",
                           {kDay.toString("yyyy-MM-dd") + " 00:00:00", item});
     }
-    addFixtureDay(kDay);
+    BusinessDayFixture::addDay(kDay);
     makeModule();
     QCOMPARE(m_module->TableHadRows(), hadRows);
     m_module->QueueRequest(3, QDateTime(kDay, QTime(15, 30)));
     m_module->RefreshRequested(DMSys->Connection());
     QCOMPARE(m_module->PendingCount(), 0);
-    const QMap<int, double> v = storedDay(kDay);
+    const QMap<int, double> v = BusinessDayFixture::storedDay(kDay);
     QCOMPARE(v.size(), 35);
     QCOMPARE(v.value(27), 15.0);
     QCOMPARE(v.value(28), 20.0);
@@ -196,8 +143,8 @@ void tst_DM_Business_Day::requestsArrivingWhileWaitingAreAllApplied()
 {
     // One row makes the module compute only the requested groups.
     TestSql::exec("insert into Business_Day (dtmDate, intItemID, decValue) values ('2000-01-01 00:00:00', 1, 0)");
-    addFixtureDay(kDay);
-    addFixtureDay(kDay.addDays(1));
+    BusinessDayFixture::addDay(kDay);
+    BusinessDayFixture::addDay(kDay.addDays(1));
     makeModule();
     m_module->QueueRequest(1, QDateTime(kDay, QTime(9, 0)));
     m_module->QueueRequest(1, QDateTime(kDay, QTime(11, 0))); // the same day and group waits once
@@ -220,11 +167,11 @@ void tst_DM_Business_Day::requestsArrivingWhileWaitingAreAllApplied()
     // A request that came after the run took the queue waits for the next run.
     m_module->RefreshRequested(DMSys->Connection());
     QCOMPARE(m_module->PendingCount(), 0);
-    QCOMPARE(storedDay(kDay).value(1), 100.0);
-    QCOMPARE(storedDay(kDay).value(33), 100.0);
-    QCOMPARE(storedDay(kDay.addDays(1)).value(27), 15.0);
-    QCOMPARE(storedDay(kDay.addDays(1)).value(28), 20.0);
-    QVERIFY(!storedDay(kDay.addDays(1)).contains(1));
+    QCOMPARE(BusinessDayFixture::storedDay(kDay).value(1), 100.0);
+    QCOMPARE(BusinessDayFixture::storedDay(kDay).value(33), 100.0);
+    QCOMPARE(BusinessDayFixture::storedDay(kDay.addDays(1)).value(27), 15.0);
+    QCOMPARE(BusinessDayFixture::storedDay(kDay.addDays(1)).value(28), 20.0);
+    QVERIFY(!BusinessDayFixture::storedDay(kDay.addDays(1)).contains(1));
 }
 
 void tst_DM_Business_Day::autoUploadWritesSettingAndReadsOff()
