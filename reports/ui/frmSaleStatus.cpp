@@ -72,7 +72,11 @@ TfrmSaleStatus::TfrmSaleStatus(QWidget* parent) : QDialog(parent)
     connect(refresh, &QAction::triggered, this, &TfrmSaleStatus::openDayRefresh);
     layout->setMenuBar(menuBar);
 
-    auto* grid = new QGridLayout();
+    auto* columns = new QHBoxLayout();
+    auto* left = new QVBoxLayout();
+    auto* right = new QVBoxLayout();
+    columns->addLayout(left);
+    columns->addLayout(right);
     addGroup(kSaleGroup, QStringLiteral("前台收银"),
              {{1, "现金消费："},
               {2, "卡内消费："},
@@ -93,7 +97,7 @@ TfrmSaleStatus::TfrmSaleStatus(QWidget* parent) : QDialog(parent)
               {11, "男 客 数："},
               {26, "客 单 价："},
               {12, "会 员 数："}},
-             grid, 0, 0);
+             left);
     addGroup(kMemberGroup, QStringLiteral("会员"),
              {{13, "存款实收："},
               {14, "存款实收_现金："},
@@ -102,17 +106,21 @@ TfrmSaleStatus::TfrmSaleStatus(QWidget* parent) : QDialog(parent)
               {17, "存款实收_免单："},
               {27, "存款实收_优惠券："},
               {18, "取款金额："}},
-             grid, 0, 1);
-    grid->setRowStretch(0, 1);
-    addGroup(kExpenseGroup, QStringLiteral("店内收支"), {{1, "店内支出金额："}, {2, "店内收入金额："}}, grid, 1, 0);
+             right);
+    addGroup(kExpenseGroup, QStringLiteral("店内收支"), {{1, "店内支出金额："}, {2, "店内收入金额："}}, right);
     addGroup(kCreditGroup, QStringLiteral("挂账还款"),
-             {{29, "挂账还款_现金："}, {30, "挂账还款_银行卡："}, {31, "挂账还款_免单："}}, grid, 1, 1);
-    addGroup(kMaterialGroup, QStringLiteral("库存管理"), {{1, "顾客退货："}}, grid, 2, 0);
-    addGroup(kFooterGroup, QStringLiteral("合计"), {{20, "现金合计："}, {21, "银行卡合计："}, {22, "总计："}}, grid,
-             2, 1);
-    layout->addLayout(grid, 1);
+             {{29, "挂账还款_现金："}, {30, "挂账还款_银行卡："}, {31, "挂账还款_免单："}}, right);
+    addGroup(kMaterialGroup, QStringLiteral("库存管理"), {{1, "顾客退货："}}, right);
+    right->addStretch();
+    layout->addLayout(columns);
 
-    // The formulas of the totals.
+    // The totals and their formulas.
+    auto* footerRow = new QHBoxLayout();
+    auto* footerColumn = new QVBoxLayout();
+    addGroup(kFooterGroup, QStringLiteral("合计"), {{20, "现金合计："}, {21, "银行卡合计："}, {22, "总计："}},
+             footerColumn);
+    footerColumn->addStretch();
+    footerRow->addLayout(footerColumn);
     auto* formulas = new QGridLayout();
     formulas->addWidget(new QLabel(QStringLiteral("计算公式："), this), 0, 0);
     formulas->addWidget(new QLabel(QStringLiteral("现金合计＝"), this), 1, 0, Qt::AlignTop);
@@ -128,7 +136,10 @@ TfrmSaleStatus::TfrmSaleStatus(QWidget* parent) : QDialog(parent)
                                    this),
                         1, 3);
     formulas->setColumnStretch(4, 1);
-    layout->addLayout(formulas);
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    footerRow->addLayout(formulas, 1);
+    layout->addLayout(footerRow);
 
     auto* bottom = new QHBoxLayout();
     m_info = new QLabel(this);
@@ -157,11 +168,11 @@ TfrmSaleStatus::TfrmSaleStatus(QWidget* parent) : QDialog(parent)
     connect(exportButton, &QPushButton::clicked, this, &TfrmSaleStatus::exportClicked);
     connect(m_btnRef, &QPushButton::clicked, this, &TfrmSaleStatus::refreshClicked);
     connect(sms, &QPushButton::clicked, this, &TfrmSaleStatus::smsClicked);
-    resize(616, 631);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QTableView* TfrmSaleStatus::addGroup(const QString& title, const QString& typeName,
-                                     const QList<QPair<int, QString>>& rows, QGridLayout* grid, int row, int column)
+                                     const QList<QPair<int, QString>>& rows, QBoxLayout* target)
 {
     auto* box = new QGroupBox(title, this);
     auto* boxLayout = new QVBoxLayout(box);
@@ -189,8 +200,12 @@ QTableView* TfrmSaleStatus::addGroup(const QString& title, const QString& typeNa
     view->setColumnWidth(0, 30);
     view->setColumnWidth(1, 124);
     view->setColumnWidth(2, 100);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row shows without scrolling.
+    view->setFixedSize(30 + 124 + 100 + 2 * view->frameWidth(),
+                       view->horizontalHeader()->sizeHint().height() + 20 * int(rows.size()) + 2 * view->frameWidth());
     boxLayout->addWidget(view);
-    grid->addWidget(box, row, column);
+    target->addWidget(box);
     m_tables.insert(title, model);
     m_grids.insert(title, view);
     m_typeNames.insert(title, typeName);

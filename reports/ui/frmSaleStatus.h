@@ -53,7 +53,7 @@ private:
     void smsClicked();
     void openDayRefresh();
     QTableView* addGroup(const QString& title, const QString& typeName,
-                         const QList<QPair<int, QString>>& rows, class QGridLayout* grid, int row, int column);
+                         const QList<QPair<int, QString>>& rows, class QBoxLayout* target);
 
     QMap<QString, QStandardItemModel*> m_tables;
     QMap<QString, QTableView*> m_grids;
