@@ -1,0 +1,308 @@
+#include "reports/EmpGainDetails.h"
+
+#include "core/DbTime.h"
+#include "core/Errors.h"
+#include "core/Money.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// Runs a query with every placeholder bound by name.
+QSqlQuery openGainDetailsQuery(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        RaiseError(query.lastError().text());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (sql.contains(it.key()))
+            query.bindValue(it.key(), it.value());
+    if (!query.exec())
+        RaiseError(query.lastError().text());
+    return query;
+}
+
+bool cancelledGainDetails(const std::atomic_bool* cancel)
+{
+    return cancel && cancel->load();
+}
+
+// The date bounds: none for all dates, else from the first day's start to
+// the start of the day after the last.
+void putGainDetailsDates(QVariantMap& values, bool allDates, const QDate& start, const QDate& end)
+{
+    if (allDates) {
+        values.insert(QStringLiteral(":dtmSDate"), QVariant(QMetaType(QMetaType::QString)));
+        values.insert(QStringLiteral(":dtmEDate"), QVariant(QMetaType(QMetaType::QString)));
+    } else {
+        values.insert(QStringLiteral(":dtmSDate"), DbTime::toText(start.startOfDay()));
+        values.insert(QStringLiteral(":dtmEDate"), DbTime::toText(end.addDays(1).startOfDay()));
+    }
+}
+
+QVariant moneyOrNull(const QVariant& v)
+{
+    return v.isNull() ? QVariant() : Money::fromVariant(v).toVariant();
+}
+
+} // namespace
+
+QString TEmpSaleCardGainDetails::Sql()
+{
+    return QStringLiteral(
+        "select o.* from ("
+        " select c.vhrBillCode as vhrBillCode, c.vhrAddCode as vhrAddCode,"
+        "  d.vhrCode || ':' || d.vhrName as vhrEmployeeName, '' as vhrCardNo,"
+        "  c.dtmFillDate as dtmBillDate, iif(e.intDataType=0,1,2) as intType, e.vhrName as vhrItemName,"
+        "  a.decGainMoney as decGainMoney, a.decTurnoverMoney as decBaseMoney,"
+        "  iif(a.intGainType=19,a.decGainValue,null) as decGainRate,"
+        "  iif(a.intGainType=20,a.decGainValue,null) as decGainValue, b.decAmount as decAmount"
+        " from Sale_EntryEmployee a"
+        "  inner join Sale_BillEntry b on a.intSaleEntryID=b.intID"
+        "  inner join Sale_Bill c on b.intBillID=c.intID"
+        "  inner join Employee d on a.intEmployeeID=d.intID"
+        "  inner join ProductItem e on b.intItemID=e.intID"
+        " where (c.intBackOut=0)"
+        "  and (:dtmSDate is null or (c.dtmFillDate>=:dtmSDate and c.dtmFillDate<:dtmEDate))"
+        "  and (:intGainCate=0 or (:intGainCate in (-1,1) and e.intDataType=0)"
+        "   or (:intGainCate in (-1,2) and e.intDataType=1))"
+        "  and (:intJobID=0 or d.intJobID=:intJobID)"
+        "  and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID)"
+        "  and (:intHasGainMoneyOnly=0 or ifnull(a.decGainMoney,0)>0)"
+        " union all"
+        " select '' as vhrBillCode, '' as vhrAddCode, b.vhrCode || ':' || b.vhrName as vhrEmployeeName,"
+        "  ifnull(c.vhrCardNo,a.vhrCardNo) as vhrCardNo, ifnull(c.dtmTime,a.dtmTime) as dtmBillDate,"
+        "  iif(ifnull(c.intType,a.intGainType)=1,3,4) as intType, '' as vhrItemName,"
+        "  a.decGainMoney as decGainMoney, ifnull(c.decMoney,a.decAmount) as decBaseMoney,"
+        "  a.decGainRate as decGainRate, a.decGainValue as decGainValue, 1 as decAmount"
+        " from Member_CardOperateGainDetails a"
+        "  inner join Employee b on a.intEmployeeID=b.intID"
+        "  left join Card_OperateRecords c on a.intCORID=c.intID"
+        " where (a.bitValid<>0)"
+        "  and (:dtmSDate is null or (ifnull(c.dtmTime,a.dtmTime)>=:dtmSDate"
+        "   and ifnull(c.dtmTime,a.dtmTime)<:dtmEDate))"
+        "  and (:intGainCate=0 or (:intGainCate in (-2,3) and ifnull(c.intType,a.intGainType)=1)"
+        "   or (:intGainCate in (-2,4) and ifnull(c.intType,a.intGainType)<>1))"
+        "  and (:intJobID=0 or b.intJobID=:intJobID)"
+        "  and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID)"
+        "  and (:intHasGainMoneyOnly=0 or ifnull(a.decGainMoney,0)>0)"
+        ") o order by dtmBillDate");
+}
+
+QVariantMap TEmpSaleCardGainDetails::Values(const Filter& filter)
+{
+    QVariantMap values;
+    putGainDetailsDates(values, filter.AllDates, filter.Start, filter.End);
+    values.insert(QStringLiteral(":intGainCate"), filter.GainCate);
+    values.insert(QStringLiteral(":intJobID"), filter.EmployeeId == 0 ? filter.JobId : 0);
+    values.insert(QStringLiteral(":intEmployeeID"), filter.EmployeeId);
+    values.insert(QStringLiteral(":intHasGainMoneyOnly"), filter.HasGainMoneyOnly ? 1 : 0);
+    return values;
+}
+
+QList<TEmpSaleCardGainDetails::Row>
+TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, const std::atomic_bool* cancel)
+{
+    QList<Row> rows;
+    QSqlQuery q = openGainDetailsQuery(db, Sql(), Values(filter));
+    while (!cancelledGainDetails(cancel) && q.next()) {
+        Row r;
+        r.BillCode = q.value(0).toString();
+        r.AddCode = q.value(1).toString();
+        r.EmployeeName = q.value(2).toString();
+        r.CardNo = q.value(3).toString();
+        r.BillDate = DbTime::fromText(q.value(4).toString());
+        r.Type = q.value(5).toInt();
+        r.ItemName = q.value(6).toString();
+        r.GainMoney = moneyOrNull(q.value(7));
+        r.BaseMoney = moneyOrNull(q.value(8));
+        r.GainRate = moneyOrNull(q.value(9));
+        r.GainValue = moneyOrNull(q.value(10));
+        r.Amount = q.value(11);
+        rows.append(r);
+    }
+    if (q.lastError().isValid())
+        RaiseError(q.lastError().text());
+    return rows;
+}
+
+QString TEmpSaleCardGainDetails::TypeText(int type)
+{
+    switch (type) {
+    case ServiceRow:
+        return QStringLiteral("服务项目");
+    case ProductRow:
+        return QStringLiteral("产品项目");
+    case CardIssueRow:
+        return QStringLiteral("办卡");
+    case TopUpRow:
+        return QStringLiteral("续卡充值");
+    default:
+        return QString();
+    }
+}
+
+// ---- item turnover per employee ----
+
+const TEmpItemTurnoverTotal::Totals* TEmpItemTurnoverTotal::Result::Find(int employeeId, int itemId) const
+{
+    const auto it = ByEmployeeItem.constFind(qMakePair(employeeId, itemId));
+    return it == ByEmployeeItem.cend() ? nullptr : &it.value();
+}
+
+namespace {
+
+// The source rows of the job's employees, the item kind and category and the
+// days, as "from ... where ..." over t (the day rows), e (the employee) and
+// p (the item).
+QString itemTurnoverSource()
+{
+    return QStringLiteral(" from Empl_DayItemTurnover t"
+                          "  inner join Employee e on t.intEmployeeID=e.intID"
+                          "  inner join ProductItem p on t.intItemID=p.intID"
+                          " where e.intJobID=:intJobID and p.intDataType=:intItemKind-1"
+                          "  and (:intItemCate is null or p.intProItemType=:intItemCate)"
+                          "  and (:dtmSDate is null or (t.dtmDate>=:dtmSDate and t.dtmDate<:dtmEDate))");
+}
+
+} // namespace
+
+QString TEmpItemTurnoverTotal::TotalsSql()
+{
+    return QStringLiteral(
+               "select t.intEmployeeID, t.intItemID,"
+               " sum(ifnull(t.intGCount_M,0)), sum(ifnull(t.intGCount_F,0)),"
+               " sum(ifnull(t.intGCount_MS,0)), sum(ifnull(t.intGCount_FS,0)),"
+               " sum(ifnull(t.decServeTurnover,0)+ifnull(t.decProductTurnover,0)) as decTurnover,"
+               " sum(ifnull(t.decServeTurnover_S,0)+ifnull(t.decProductTurnover_S,0))"
+               "  as decTurnover_S,"
+               " sum(ifnull(t.decServeGainMoney,0)+ifnull(t.decServeGainMoney_S,0)"
+               "  +ifnull(t.decProductGainMoney,0)+ifnull(t.decProductGainMoney_S,0)) as decGainMoney") +
+           itemTurnoverSource() + QStringLiteral(" group by t.intEmployeeID, t.intItemID");
+}
+
+QString TEmpItemTurnoverTotal::ItemsSql()
+{
+    return QStringLiteral("select i.intID, i.vhrCode, i.vhrName, k.vhrName as vhrCateName"
+                          " from ProductItem i left join BaseData k on i.intProItemType=k.intID"
+                          " where i.intID in (select t.intItemID") +
+           itemTurnoverSource() + QStringLiteral(") order by i.vhrCode, i.vhrName");
+}
+
+QVariantMap TEmpItemTurnoverTotal::Values(const Filter& filter)
+{
+    QVariantMap values;
+    putGainDetailsDates(values, filter.AllDates, filter.Start, filter.End);
+    values.insert(QStringLiteral(":intJobID"), filter.JobId);
+    values.insert(QStringLiteral(":intItemKind"), filter.ItemKind);
+    values.insert(QStringLiteral(":intItemCate"),
+                  filter.ItemCate == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(filter.ItemCate));
+    return values;
+}
+
+TEmpItemTurnoverTotal::Result TEmpItemTurnoverTotal::Load(const QSqlDatabase& db, const Filter& filter,
+                                                          const std::atomic_bool* cancel)
+{
+    Result result;
+    const QVariantMap values = Values(filter);
+    {
+        QSqlQuery q = openGainDetailsQuery(db, TotalsSql(), values);
+        while (!cancelledGainDetails(cancel) && q.next()) {
+            Totals t;
+            t.CountM = q.value(2).toLongLong();
+            t.CountF = q.value(3).toLongLong();
+            t.CountMS = q.value(4).toLongLong();
+            t.CountFS = q.value(5).toLongLong();
+            t.Turnover = Money::fromVariant(q.value(6)).toVariant();
+            t.TurnoverS = Money::fromVariant(q.value(7)).toVariant();
+            t.GainMoney = Money::fromVariant(q.value(8)).toVariant();
+            result.ByEmployeeItem.insert(qMakePair(q.value(0).toInt(), q.value(1).toInt()), t);
+        }
+        if (q.lastError().isValid())
+            RaiseError(q.lastError().text());
+    }
+    if (cancelledGainDetails(cancel))
+        return result;
+    QSqlQuery q = openGainDetailsQuery(db, ItemsSql(), values);
+    while (!cancelledGainDetails(cancel) && q.next())
+        result.Items.append(
+            {q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    if (q.lastError().isValid())
+        RaiseError(q.lastError().text());
+    return result;
+}
+
+QList<TEmpItemTurnoverTotal::Employee> TEmpItemTurnoverTotal::EmployeesOfJob(const QSqlDatabase& db,
+                                                                             int jobId)
+{
+    QList<Employee> list;
+    QSqlQuery q = openGainDetailsQuery(
+        db, QStringLiteral("select intID, vhrName from Employee where intJobID=:intJobID order by intID"),
+        {{QStringLiteral(":intJobID"), jobId}});
+    while (q.next())
+        list.append({q.value(0).toInt(), q.value(1).toString()});
+    return list;
+}
+
+QList<TEmpItemTurnoverTotal::Field> TEmpItemTurnoverTotal::GroupFields(const Employee& employee,
+                                                                       bool splitSex, bool splitDesignated)
+{
+    const QString id = QString::number(employee.Id);
+    const QString& n = employee.Name;
+    QList<Field> fields;
+    auto count = [&](const QString& prefix, const QString& title) {
+        fields.append({prefix + id, n + QStringLiteral("|客数") + title, true});
+    };
+    if (splitSex && splitDesignated) {
+        count(QStringLiteral("C_M_"), QStringLiteral("|生客|男"));
+        count(QStringLiteral("C_F_"), QStringLiteral("|生客|女"));
+        count(QStringLiteral("C_S_M_"), QStringLiteral("|点客|男"));
+        count(QStringLiteral("C_S_F_"), QStringLiteral("|点客|女"));
+    } else if (splitDesignated) {
+        count(QStringLiteral("C_"), QStringLiteral("|生客"));
+        count(QStringLiteral("C_S_"), QStringLiteral("|点客"));
+    } else if (splitSex) {
+        count(QStringLiteral("C_M_"), QStringLiteral("|男"));
+        count(QStringLiteral("C_F_"), QStringLiteral("|女"));
+    } else {
+        count(QStringLiteral("C_"), QString());
+    }
+    if (splitDesignated) {
+        fields.append({QStringLiteral("T_") + id, n + QStringLiteral("|业绩|生客"), false});
+        fields.append({QStringLiteral("T_S_") + id, n + QStringLiteral("|业绩|点客"), false});
+    } else {
+        fields.append({QStringLiteral("T_") + id, n + QStringLiteral("|业绩"), false});
+    }
+    fields.append({QStringLiteral("decGainMoney_") + id, n + QStringLiteral("|项目提成额"), false});
+    return fields;
+}
+
+QVariantList TEmpItemTurnoverTotal::GroupValues(const Totals* t, bool splitSex, bool splitDesignated)
+{
+    const int size = (splitSex && splitDesignated     ? 4
+                      : (splitSex || splitDesignated) ? 2
+                                                      : 1) +
+                     (splitDesignated ? 2 : 1) + 1;
+    if (!t)
+        return QVariantList(size);
+    const QVariant allTurnover =
+        (Money::fromVariant(t->Turnover) + Money::fromVariant(t->TurnoverS)).toVariant();
+    QVariantList v;
+    if (splitSex && splitDesignated)
+        v << t->CountM << t->CountF << t->CountMS << t->CountFS;
+    else if (splitDesignated)
+        v << t->CountM + t->CountF << t->CountMS + t->CountFS;
+    else if (splitSex)
+        v << t->CountM + t->CountMS << t->CountF + t->CountFS;
+    else
+        v << t->CountM + t->CountF + t->CountMS + t->CountFS;
+    if (splitDesignated)
+        v << t->Turnover << t->TurnoverS;
+    else
+        v << allTurnover;
+    v << t->GainMoney;
+    return v;
+}

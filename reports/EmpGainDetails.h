@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <atomic>
+
+// The commission rows of employees: the stored commission of each sale entry
+// share (bills not voided; settled or not) and of each valid card issue or
+// top-up, read as they were stored. Two rows identical in every column are
+// two commissions and both are listed.
+class TEmpSaleCardGainDetails
+{
+public:
+    TEmpSaleCardGainDetails() = delete;
+
+    // Kind of a row.
+    enum RowType
+    {
+        ServiceRow = 1,
+        ProductRow = 2,
+        CardIssueRow = 3,
+        TopUpRow = 4
+    };
+    // The scope: 0 all, -1 sale rows, -2 card rows, or one row type.
+    struct Filter
+    {
+        bool AllDates = false;
+        QDate Start;
+        QDate End;
+        int GainCate = 0;
+        int JobId = 0;      // applies only while EmployeeId is 0
+        int EmployeeId = 0; // 0 for all
+        bool HasGainMoneyOnly = true;
+    };
+    struct Row
+    {
+        QString BillCode;
+        QString AddCode;
+        QString EmployeeName; // code ":" name
+        int Type = 0;
+        QString CardNo;
+        QDateTime BillDate;
+        QString ItemName;
+        QVariant BaseMoney;
+        QVariant GainRate;  // percent commissions only
+        QVariant GainValue; // fixed commissions only
+        QVariant GainMoney;
+        QVariant Amount;
+    };
+
+    static QString Sql();
+    static QVariantMap Values(const Filter& filter);
+    // Reads the rows ordered by date. Stops early (with what was read so far)
+    // once cancel turns true. A database error raises EKorvaneError.
+    static QList<Row> Read(const QSqlDatabase& db, const Filter& filter,
+                           const std::atomic_bool* cancel = nullptr);
+    // "服务项目", "产品项目", "办卡", "续卡充值".
+    static QString TypeText(int type);
+};
+
+// Each employee's customers, turnover and commission per item, summed from
+// the daily item turnover of the employees of one job over a range of days.
+class TEmpItemTurnoverTotal
+{
+public:
+    TEmpItemTurnoverTotal() = delete;
+
+    struct Filter
+    {
+        int JobId = 0;
+        int ItemKind = 1; // 1 services, 2 products
+        int ItemCate = 0; // 0 for every category
+        bool AllDates = false;
+        QDate Start;
+        QDate End;
+    };
+    struct Item
+    {
+        int Id = 0;
+        QString Code;
+        QString Name;
+        QString CateName;
+    };
+    // One employee's sums for one item.
+    struct Totals
+    {
+        qint64 CountM = 0;  // men, not designated
+        qint64 CountF = 0;  // women, not designated
+        qint64 CountMS = 0; // men, designated
+        qint64 CountFS = 0; // women, designated
+        QVariant Turnover;
+        QVariant TurnoverS;
+        QVariant GainMoney;
+    };
+    struct Result
+    {
+        QList<Item> Items;
+        QHash<QPair<int, int>, Totals> ByEmployeeItem; // (employee, item)
+        const Totals* Find(int employeeId, int itemId) const;
+    };
+    struct Employee
+    {
+        int Id = 0;
+        QString Name;
+    };
+    // One column of an employee's group.
+    struct Field
+    {
+        QString Name;
+        QString Title;
+        bool Count = false; // else money
+    };
+
+    static QString TotalsSql();
+    static QString ItemsSql();
+    static QVariantMap Values(const Filter& filter);
+    // Both queries; stops early once cancel turns true. A database error
+    // raises EKorvaneError.
+    static Result Load(const QSqlDatabase& db, const Filter& filter,
+                       const std::atomic_bool* cancel = nullptr);
+    // Every employee of the job, departed and deleted ones too, in stored
+    // order.
+    static QList<Employee> EmployeesOfJob(const QSqlDatabase& db, int jobId);
+
+    // The fields of one employee's group in column order, for the two
+    // splits: customers by sex, customers and turnover by designation.
+    static QList<Field> GroupFields(const Employee& employee, bool splitSex, bool splitDesignated);
+    // The values of those fields for one item; all null when the employee
+    // has no row for it.
+    static QVariantList GroupValues(const Totals* totals, bool splitSex, bool splitDesignated);
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+// A read on a worker thread while the shared wait dialog shows. The worker
+// opens a connection of its own to the database of the given connection and
+// hands it to the read. The answer is the dialog's: 1 done, 2 failed (error
+// set), 3 stopped by the operator. In every case the worker has ended when
+// Run returns (a stop sets the cancel flag and waits for the read to give
+// up), so the read may fill the caller's variables and nothing runs on after
+// the caller has reset its window.
+class TWaitedRead
+{
+public:
+    TWaitedRead() = delete;
+
+    using Read = std::function<void(const QSqlDatabase& db, const std::atomic_bool& cancel)>;
+
+    static int Run(const QSqlDatabase& source, const QString& text, int minimumDisplaySec, const Read& read,
+                   QString* error);
+};
