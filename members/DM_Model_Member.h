@@ -181,9 +181,15 @@ public:
     // All 0 unless both dates are valid dates.
     static void SumDepositsAndWithdrawals(const QString& cardNo, const QVariant& beginDate,
                                           const QVariant& endDate, TCardMoneySums& sums);
+    // The same on the given connection (a worker thread's own).
+    static void SumDepositsAndWithdrawals(const QSqlDatabase& db, const QString& cardNo,
+                                          const QVariant& beginDate, const QVariant& endDate,
+                                          TCardMoneySums& sums);
     // The member-credit repayments of the days by pay mode.
     static void SumCreditRepayments(const QDate& begin, const QDate& end, Money& cash, Money& bankCard,
                                     Money& freeBill);
+    static void SumCreditRepayments(const QSqlDatabase& db, const QDate& begin, const QDate& end, Money& cash,
+                                    Money& bankCard, Money& freeBill);
     static QStringList CardTypeTotalFields();
     // One row per card type not stopped, with its usable cards' count,
     // money, times and paid money left (empty without usable cards).

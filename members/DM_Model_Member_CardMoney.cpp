@@ -150,6 +150,13 @@ QStringList payColumnNames()
 void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QVariant& beginDate,
                                                  const QVariant& endDate, TCardMoneySums& sums)
 {
+    SumDepositsAndWithdrawals(dbMemberCardMoney(), cardNo, beginDate, endDate, sums);
+}
+
+void TDM_Model_Member::SumDepositsAndWithdrawals(const QSqlDatabase& db, const QString& cardNo,
+                                                 const QVariant& beginDate, const QVariant& endDate,
+                                                 TCardMoneySums& sums)
+{
     sums = {};
     if (!IsValidDateValue(beginDate, false) || !IsValidDateValue(endDate, false))
         return;
@@ -176,7 +183,7 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QV
     // Money and time cards through the details of their accounts.
     {
         TDAOQuery q(
-            dbMemberCardMoney(),
+            db,
             QStringLiteral(
                 "select sum(case when a.intDataType = 1 then a.decFundMoney else 0 end)"
                 " as 实收金额,"
@@ -200,7 +207,7 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QV
     }
     // Package cards through their bills and withdrawal records.
     {
-        TDAOQuery q(dbMemberCardMoney(), QStringLiteral("select sum(a.decFUNDMoney) as 实收金额") +
+        TDAOQuery q(db, QStringLiteral("select sum(a.decFUNDMoney) as 实收金额") +
                               payColumns(QStringLiteral("intBillID"), true) +
                               QStringLiteral(" from SaveMoneyBill a where a.intSaleType = 3") +
                               (byCard ? QStringLiteral(" and (a.vhrMemberCardNO = :cardNo)") : QString()) +
@@ -213,7 +220,7 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QV
         }
     }
     {
-        TDAOQuery q(dbMemberCardMoney(), QStringLiteral("select sum(a.decMoney) as 取款金额 from Card_WithdrawalRecords a"
+        TDAOQuery q(db, QStringLiteral("select sum(a.decMoney) as 取款金额 from Card_WithdrawalRecords a"
                                          " where a.intSaleType = 3") +
                               (byCard ? QStringLiteral(" and ((select z.vhrCardNO from Member_CardInfo z"
                                                        " where z.intID = a.intCardID) = :cardNo)")
@@ -229,9 +236,15 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QString& cardNo, const QV
 void TDM_Model_Member::SumCreditRepayments(const QDate& begin, const QDate& end, Money& cash, Money& bankCard,
                                            Money& freeBill)
 {
+    SumCreditRepayments(dbMemberCardMoney(), begin, end, cash, bankCard, freeBill);
+}
+
+void TDM_Model_Member::SumCreditRepayments(const QSqlDatabase& db, const QDate& begin, const QDate& end,
+                                           Money& cash, Money& bankCard, Money& freeBill)
+{
     cash = bankCard = freeBill = Money();
     TDAOQuery q(
-        dbMemberCardMoney(), QStringLiteral("select sum(case when intPayMode = 1 then decPayMoney else 0 end)"
+        db, QStringLiteral("select sum(case when intPayMode = 1 then decPayMoney else 0 end)"
                              " as 挂账还款_现金,"
                              " sum(case when intPayMode = 6 then decPayMoney else 0 end) as 挂账还款_银行卡,"
                              " sum(case when intPayMode = 8 then decPayMoney else 0 end) as 挂账还款_免单"

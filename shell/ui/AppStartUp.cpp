@@ -68,6 +68,8 @@
 #include "online/ui/OnlineWindows.h"
 #include "online/ui/fm_RemoteCallWait.h"
 #include "platform/SystemBeep.h"
+#include "reports/DM_Business_Day.h"
+#include "reports/ui/BusinessWindows.h"
 #include "reports/ui/ReportsWindows.h"
 #include "reports/ui/frmReportBase.h"
 #include "sales/BillTrialSheet.h"
@@ -370,6 +372,10 @@ TAppStartUp::Result TAppStartUp::StartSteps()
             DM_Thread->StartBusinessDayRefresh(group, date);
     };
     DM_Sale->LoadSettings();
+    DM_Sale->StartBusinessDayRefresh = [](int group, const QDate& date) {
+        if (DM_Thread)
+            DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
+    };
     fm_ConsumeItemInput->SetOptions(DM_Sale->ItemInputOptions());
     fm_ConsumeItemInput->SetSpaceConfirms(DM_Sale->GetSaleBillCardNONewPOS());
     fm_ConsumeItemInput->OnOptionsChanged = [] {
@@ -431,7 +437,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
     DMBasicDataPurview = new TDMBasicDataPurview(app);
     keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
-    placeholder("TDM_Business_Day");
+    DM_Business_Day = new TDM_Business_Day(app);
+    keep(QStringLiteral("TDM_Business_Day"), DM_Business_Day);
     DM_Material_InOut_Category_Day = new TDM_Material_InOut_Category_Day(app);
     keep(QStringLiteral("TDM_Material_InOut_Category_Day"), DM_Material_InOut_Category_Day);
     DM_Model_Member = new TDM_Model_Member(app);
@@ -658,6 +665,12 @@ void TAppStartUp::CreateModules()
     DM_Material->StartMaterialDayRefresh = [](const QStringList& materials, const QDate& date) {
         DM_Thread->StartMaterialDayRefresh(materials.join(QLatin1Char(',')), date.startOfDay());
     };
+    DM_Thread->DayServices.SetBusinessRequest = [](int group, const QDateTime& date) {
+        DM_Business_Day->QueueRequest(group, date);
+    };
+    DM_Thread->DayServices.RefreshBusinessRequested = [](const QSqlDatabase& db) {
+        DM_Business_Day->RefreshRequested(db);
+    };
     DM_Material->StartBusinessDayRefresh = [](int group, const QDate& date) {
         DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
     };
@@ -726,6 +739,7 @@ void TAppStartUp::CreateModules()
         visual.CleanDevice = [] { return DM_VisualCard->CleanDevice(); };
     }
     RegisterReportsWindows(sink);
+    RegisterBusinessWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "core/WindowOpener.h"
+
+// The business status window (610).
+void RegisterBusinessWindows(const TOpenerSink& add);
