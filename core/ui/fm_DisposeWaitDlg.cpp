@@ -128,8 +128,9 @@ int Tfm_DisposeWaitDlg::ShowWait(const QString& content, QString* error, int fra
             m_error.clear();
             m_percent100 = 0;
         }
-        m_prepared = false;
-        reportedEarly = m_result != Running;
+        // Stay prepared until the dialog counts as showing, so a worker that
+        // reports in between is kept rather than dropped.
+        m_prepared = true;
     }
     m_ticks = 0;
     m_frameDelay = frameDelaySec;
@@ -145,6 +146,11 @@ int Tfm_DisposeWaitDlg::ShowWait(const QString& content, QString* error, int fra
     if (QWidget* main = parentWidget() ? parentWidget() : QApplication::activeWindow())
         move(main->geometry().center() - rect().center());
     m_showing.storeRelease(1);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_prepared = false;
+        reportedEarly = m_result != Running;
+    }
     if (reportedEarly) {
         QMutexLocker lock(&m_mutex);
         const bool closeNow = m_result != Done || m_minimumDisplay < 1;
