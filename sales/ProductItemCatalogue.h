@@ -108,7 +108,7 @@ public:
     // "服务项目分类", "产品项目分类").
     QList<Choice> Children(const QString& rootName) const;
     QList<Choice> Companies() const;
-    // The specs (false) or models (true) already used.
+    // The sizes (false) or models (true) already used.
     QStringList UsedTexts(bool models) const;
 
     // Setting 411: in multi-pick mode the list stays open after each pick.

@@ -123,7 +123,7 @@ void tst_dm_UploadRecords::init()
     dm_DAO->BindConnection(DMSys->Connection());
     dm_UploadRecords = new Tdm_UploadRecords;
     // Category 301 under the service root, 302 a job; item 10 in 301 with an
-    // empty spec, item 11 without category.
+    // empty size (vhrSpec), item 11 without category.
     exec("insert into BaseData (intID, intParentID, vhrCode, vhrName, uGUID) values"
          " (301, 3, 'C1', '护理', 'CAT301'), (302, 2, 'J1', '技师', 'JOB302')");
     exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, intProItemType, vhrSpec, uGUID)"
@@ -218,7 +218,7 @@ void tst_dm_UploadRecords::updateDocumentCarriesTheRecord()
     QCOMPARE(recordSet.attribute("Records"), QStringLiteral("1"));
 
     // Read back: the row's own GUID and its category's GUID ride along, the
-    // empty spec stays empty.
+    // empty size stays empty.
     TRecordTable back(4);
     const QStringList names{"intID", "_intID", "_intProItemType", "vhrSpec"};
     for (int c = 0; c < names.size(); ++c)
@@ -230,15 +230,15 @@ void tst_dm_UploadRecords::updateDocumentCarriesTheRecord()
     QCOMPARE(back.index(0, 2).data().toString(), QStringLiteral("CAT301"));
     QVERIFY(back.index(0, 3).data().isNull());
 
-    // The null is marked in the record: "k,-1,;" for the spec's entry.
+    // The null is marked in the record: "k,-1,;" for the size field's entry.
     const QDomNodeList fields = recordSet.firstChildElement("Fields").elementsByTagName("Field");
-    int specEntry = -1;
+    int sizeEntry = -1;
     for (int i = 0; i < fields.count(); ++i)
         if (fields.at(i).toElement().attribute("Name") == QLatin1String("vhrSpec"))
-            specEntry = i;
-    QVERIFY(specEntry >= 0);
+            sizeEntry = i;
+    QVERIFY(sizeEntry >= 0);
     const QString record = recordSet.firstChildElement("Records").firstChildElement("Record").text();
-    QVERIFY2(record.contains(QStringLiteral(";%1,-1,;").arg(specEntry)), qPrintable(record));
+    QVERIFY2(record.contains(QStringLiteral(";%1,-1,;").arg(sizeEntry)), qPrintable(record));
 }
 
 void tst_dm_UploadRecords::deleteDocumentCarriesGuidAndKey()
