@@ -1,5 +1,6 @@
 #include "commission/ui/fm_PersGainTurnoverSetting.h"
 
+#include "commission/ui/TurnoverSettingGrid.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Money.h"
@@ -295,22 +296,17 @@ bool Tfm_PersGainTurnoverSetting::EditCell(int row, int column, const QString& t
 
 QString Tfm_PersGainTurnoverSetting::CellText(int row, int column) const
 {
-    const QTableWidgetItem* item = m_grid->item(row, column);
-    return item ? item->text() : QString();
+    return TurnoverSettingGrid::CellText(m_grid, row, column);
 }
 
 bool Tfm_PersGainTurnoverSetting::CellInherited(int row, int column) const
 {
-    const QTableWidgetItem* item = m_grid->item(row, column);
-    return item && item->data(Qt::UserRole).toBool();
+    return TurnoverSettingGrid::CellInherited(m_grid, row, column);
 }
 
 QStringList Tfm_PersGainTurnoverSetting::ColumnTitles() const
 {
-    QStringList out;
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        out << m_grid->horizontalHeaderItem(c)->text();
-    return out;
+    return TurnoverSettingGrid::ColumnTitles(m_grid);
 }
 
 void Tfm_PersGainTurnoverSetting::AddTier()

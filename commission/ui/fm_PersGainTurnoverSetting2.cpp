@@ -1,5 +1,6 @@
 #include "commission/ui/fm_PersGainTurnoverSetting2.h"
 
+#include "commission/ui/TurnoverSettingGrid.h"
 #include "commission/ui/fm_PersGainTurnoverSetting.h"
 #include "commission/ui/fm_SetKeyCorrelate.h"
 #include "core/Errors.h"
@@ -164,17 +165,7 @@ void Tfm_PersGainTurnoverSetting2::load()
         m_tabs->setCurrentIndex(0);
     }
     m_settings->Load();
-    const int job = m_jobBox->currentData().toInt();
-    {
-        const QSignalBlocker block(m_jobBox);
-        m_jobBox->clear();
-        TPickList jobs;
-        dm_DAO->FillJobList(jobs);
-        for (int i = 0; i < jobs.count(); ++i)
-            m_jobBox->addItem(jobs.textAt(i), jobs.idAt(i));
-        const int again = m_jobBox->findData(job);
-        m_jobBox->setCurrentIndex(again >= 0 ? again : (jobs.isEmpty() ? -1 : 0));
-    }
+    TurnoverSettingGrid::RefillJobBox(m_jobBox);
     fillOwners();
     readTiers();
     buildGrid();
@@ -182,17 +173,7 @@ void Tfm_PersGainTurnoverSetting2::load()
 
 void Tfm_PersGainTurnoverSetting2::fillOwners()
 {
-    const QSignalBlocker block(m_ownerBox);
-    m_ownerBox->clear();
-    m_ownerBox->addItem(QStringLiteral("工种所属员工"), 0);
-    const int job = m_jobBox->currentData().toInt();
-    if (job != 0) {
-        TPickList employees;
-        dm_DAO->FillEmployeeList(employees, job);
-        for (int i = 0; i < employees.count(); ++i)
-            m_ownerBox->addItem(employees.textAt(i), employees.idAt(i));
-    }
-    m_ownerBox->setCurrentIndex(0);
+    TurnoverSettingGrid::FillJobOwners(m_ownerBox, m_jobBox->currentData().toInt());
 }
 
 void Tfm_PersGainTurnoverSetting2::readTiers()
@@ -308,22 +289,17 @@ bool Tfm_PersGainTurnoverSetting2::EditCell(int row, int column, const QString& 
 
 QString Tfm_PersGainTurnoverSetting2::CellText(int row, int column) const
 {
-    const QTableWidgetItem* item = m_grid->item(row, column);
-    return item ? item->text() : QString();
+    return TurnoverSettingGrid::CellText(m_grid, row, column);
 }
 
 bool Tfm_PersGainTurnoverSetting2::CellInherited(int row, int column) const
 {
-    const QTableWidgetItem* item = m_grid->item(row, column);
-    return item && item->data(Qt::UserRole).toBool();
+    return TurnoverSettingGrid::CellInherited(m_grid, row, column);
 }
 
 QStringList Tfm_PersGainTurnoverSetting2::ColumnTitles() const
 {
-    QStringList out;
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        out << m_grid->horizontalHeaderItem(c)->text();
-    return out;
+    return TurnoverSettingGrid::ColumnTitles(m_grid);
 }
 
 void Tfm_PersGainTurnoverSetting2::SelectJob(int index)
