@@ -131,6 +131,17 @@ bool runTransactionGuard(const QSqlDatabase& db, const QString& sql, QString* er
 
 std::atomic<int> g_savepoints{0};
 
+// A pragma's single value as text; empty when it has none.
+QByteArray pragmaValueOfGuard(sqlite3* h, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    QByteArray value;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return value;
+}
+
 } // namespace
 
 QString TransactionGuard::LostUnitMessage()
@@ -153,7 +164,7 @@ bool TransactionGuard::isOpen(const QString& connectionName)
     return isOpen(QSqlDatabase::database(connectionName, false));
 }
 
-TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting) : m_db(db)
+TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting, Durability durability) : m_db(db)
 {
     if (TDBHelper::WritingStopped(m_db))
         RaiseError(TDBHelper::WritingStoppedMessage());
@@ -182,9 +193,21 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting) : m_
         // a temporary file, every page a unit changes would be written out
         // once more.
         sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        // In write-ahead log mode a commit at level NORMAL appends its pages
+        // to the log without a sync; the log only grows, so the next synced
+        // commit makes them durable too. The level can only change outside
+        // a transaction. In the other journal modes a commit always syncs.
+        if (durability == SyncLater &&
+            pragmaValueOfGuard(h, "PRAGMA journal_mode").compare("wal", Qt::CaseInsensitive) == 0) {
+            const int level = pragmaValueOfGuard(h, "PRAGMA synchronous").toInt();
+            if (level > 1 && sqlite3_exec(h, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK)
+                m_restoreSync = level;
+        }
         QString error;
-        if (!runTransactionGuard(m_db, QStringLiteral("BEGIN IMMEDIATE"), &error))
+        if (!runTransactionGuard(m_db, QStringLiteral("BEGIN IMMEDIATE"), &error)) {
+            restoreSync();
             RaiseError(QStringLiteral("开始事务失败: ") + error);
+        }
     } else if (!m_db.transaction()) {
         RaiseError(QStringLiteral("开始事务失败: ") + m_db.lastError().text());
     }
@@ -225,6 +248,7 @@ void TransactionGuard::commit()
     m_done = true;
     if (!m_owns)
         return;
+    restoreSync();
     ConnectionState* state = stateOf(m_db.connectionName());
     std::vector<Pending> ready;
     {
@@ -267,6 +291,7 @@ void TransactionGuard::rollback()
         else
             m_db.rollback();
     }
+    restoreSync();
     std::vector<Pending> undo;
     {
         QMutexLocker lock(&g_mutex);
@@ -275,6 +300,31 @@ void TransactionGuard::rollback()
         state->owner = nullptr;
     }
     runAll(undo, true);
+}
+
+void TransactionGuard::restoreSync()
+{
+    if (m_restoreSync < 0)
+        return;
+    if (sqlite3* h = sqliteHandle(m_db))
+        sqlite3_exec(h, QByteArray("PRAGMA synchronous=" + QByteArray::number(m_restoreSync)).constData(),
+                     nullptr, nullptr, nullptr);
+    m_restoreSync = -1;
+}
+
+bool TransactionGuard::syncCommitted(const QSqlDatabase& db)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h)
+        return true;
+    // The journal of a connection in write-ahead log mode is the log.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+        !log->pMethods)
+        return true;
+    if (pragmaValueOfGuard(h, "PRAGMA journal_mode").compare("wal", Qt::CaseInsensitive) != 0)
+        return true;
+    return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
 }
 
 void TransactionGuard::onRollback(const QSqlDatabase& db, std::function<void()> action)

@@ -35,7 +35,21 @@ public:
         Savepoint
     };
 
-    explicit TransactionGuard(const QSqlDatabase& db, Nesting nesting = JoinOuter);
+    // Whether the commit of a unit that begins the transaction waits for the
+    // disk. SyncLater (in write-ahead log mode only; elsewhere the commit
+    // syncs as usual) leaves the unit's pages in the log unsynced: the next
+    // synced commit on the file, or syncCommitted(), makes them durable with
+    // it. For a unit that another synced unit follows at once (a bill saved
+    // right before it is settled); whoever asks for it makes sure that one
+    // of the two follows.
+    enum Durability
+    {
+        Synced,
+        SyncLater
+    };
+
+    explicit TransactionGuard(const QSqlDatabase& db, Nesting nesting = JoinOuter,
+                              Durability durability = Synced);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
@@ -69,15 +83,24 @@ public:
     // stop the others.
     static void onRollback(const QSqlDatabase& db, std::function<void()> action);
 
+    // Makes every commit made so far on the connection's file durable (one
+    // sync of the write-ahead log). Call it outside a transaction. Never
+    // throws; false when the sync failed.
+    static bool syncCommitted(const QSqlDatabase& db);
+
     // The message of a refused unit whose transaction the database ended.
     static QString LostUnitMessage();
 
 private:
     void end(bool commit);
+    void restoreSync();
 
     QSqlDatabase m_db;
     QString m_savepoint;
     int m_pendingMark = 0;
+    // The connection's sync level to put back when a SyncLater unit ends;
+    // negative when the unit did not change it.
+    int m_restoreSync = -1;
     bool m_owns = false;
     bool m_done = false;
 };

@@ -237,7 +237,7 @@ bool TDM_Sale::OpenEntryEmployees(int entryId)
 
 // ---------------------------------------------------------------- saving
 
-bool TDM_Sale::SaveBill(bool fromCommand)
+bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durability)
 {
     Q_UNUSED(fromCommand);
     try {
@@ -260,7 +260,7 @@ bool TDM_Sale::SaveBill(bool fromCommand)
             m_bill->SetValue(row, QStringLiteral("decDiscountTotal"), m_window->GetItemDiscountTotal());
         }
 
-        TSaleUnit unit(connection());
+        TSaleUnit unit(connection(), TSaleUnit::JoinOuter, durability);
         // A new bill's code is checked inside the writer unit: another
         // program may have saved a bill with it since it was shown. Then
         // the next free code is taken here, where no other program can

@@ -3,6 +3,7 @@
 #include "core/ConstSql.h"
 #include "core/DAOQuery.h"
 #include "core/Money.h"
+#include "core/TransactionGuard.h"
 #include "sales/SaleSettings.h"
 
 #include <QDate>
@@ -106,8 +107,12 @@ public:
     bool OpenEntryEmployees(int entryId);
     // Saves the open bill: header, entries and their serving employees in
     // one unit of work. A failure shows its message and writes nothing.
-    // The flag does not change what is done.
-    bool SaveBill(bool fromCommand = true);
+    // The flag does not change what is done. With SyncLater (a save right
+    // before a settle) the commit does not wait for the disk: the caller
+    // makes it durable with its own synced commit or with
+    // TransactionGuard::syncCommitted().
+    bool SaveBill(bool fromCommand = true,
+                  TransactionGuard::Durability durability = TransactionGuard::Synced);
     // Deletes the open bill with its entries and their employees; bills
     // merged into it become unmerged.
     bool DeleteBill();

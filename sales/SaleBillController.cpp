@@ -174,7 +174,7 @@ void TSaleBillController::ResetPayment()
 
 bool TSaleBillController::SaveForSettle()
 {
-    if (!DM_Sale->SaveBill(true))
+    if (!DM_Sale->SaveBill(true, TransactionGuard::SyncLater))
         return false;
     m_billId = Value(QStringLiteral("intID")).toInt();
     m_editState = ISaleBillWindow::Saved;

@@ -186,7 +186,9 @@ public:
     // Busy while a command runs: nothing recalculates the payment.
     void SetBusy(bool busy) { m_busy = busy; }
     // Saves the bill before it is settled (BillId() then holds its id);
-    // false when the save failed.
+    // false when the save failed. The save's commit does not wait for the
+    // disk: the settle's commit makes it durable, or the settle calls
+    // TransactionGuard::syncCommitted() when it does not commit.
     bool SaveForSettle();
     // The settled bill is shown: read again (reload) or marked settled in
     // place with its stored payments; then locked.

@@ -378,6 +378,20 @@ bool TSaleBillSettle::run()
     if (!m_bill.ValidateBill())
         return false;
     log(QStringLiteral("4"));
+    // The save before the settle commits without a sync of its own: the
+    // settle's commit syncs both. A settle that stops or fails after the
+    // save syncs the saved bill on the way out, so it stays saved.
+    struct TSavedBillSync
+    {
+        bool& unsynced;
+        ~TSavedBillSync()
+        {
+            if (unsynced)
+                TransactionGuard::syncCommitted(DMSys->Connection());
+            unsynced = false;
+        }
+    } savedBillSync{m_saveUnsynced};
+    m_saveUnsynced = true;
     if (!m_bill.SaveForSettle()) {
         show(QStringLiteral("此单据提交失败!"));
         return false;
@@ -480,6 +494,7 @@ bool TSaleBillSettle::commit()
         if (!DM_Sale->SettleUnionChildren(billId))
             RaiseError(QStringLiteral("结算失败,合单的单据未能标记为已结!"));
         unit.commit();
+        m_saveUnsynced = false;
     } catch (const std::exception& e) {
         if (!terminalGuarded)
             m_pay.VoidTerminalSales(code);

@@ -110,4 +110,6 @@ private:
     TBillMultiPay& m_pay;
     TSaleCardPayments m_cards;
     bool m_running = false;
+    // The bill was saved for the settle and nothing synced it since.
+    bool m_saveUnsynced = false;
 };
