@@ -591,16 +591,25 @@ void tst_AppStartUp::pageCheckAfterAnUncleanEnd()
     };
     startUp.Finish();
     QVERIFY(frmMDIMain->isVisible());
-    TDbPageCheck* check = startUp.PageCheck();
-    QVERIFY(check);
+    // The check starts once the first screen is up, not before.
+    QVERIFY(startUp.PageCheck() == nullptr);
     auto* pane = frmNavigation_Alder->findChild<QLabel*>("paneDatabaseCheck");
     auto* bar = frmNavigation_Alder->findChild<QProgressBar*>("pbDatabaseCheck");
     QVERIFY(pane && bar);
-    // The check's progress is on the status bar while it runs.
-    QVERIFY(!pane->isHidden() && !bar->isHidden());
-    QSignalSpy finished(check, &TDbPageCheck::Finished);
-    QVERIFY(finished.wait(60000));
+    TDbPageCheck* check = nullptr;
+    bool progressShown = false;
+    std::unique_ptr<QSignalSpy> finished;
+    connect(frmMDIMain, &TfrmMDIMain::ShowSequenceFinished, this, [&] {
+        check = startUp.PageCheck();
+        // The check's progress is on the status bar while it runs.
+        progressShown = !pane->isHidden() && !bar->isHidden();
+        if (check)
+            finished = std::make_unique<QSignalSpy>(check, &TDbPageCheck::Finished);
+    });
     QTRY_VERIFY(frmMDIMain->ShowSequenceDone());
+    QVERIFY(check);
+    QVERIFY(progressShown);
+    QVERIFY(finished->count() > 0 || finished->wait(60000));
     QVERIFY(bar->isHidden());
     if (!damaged) {
         QVERIFY(pane->isHidden());

@@ -863,8 +863,21 @@ void TAppStartUp::Finish()
             frmMDIMain->setGeometry(screen->availableGeometry());
         frmMDIMain->showMaximized();
     }
-    if (m_pageCheckPending)
-        StartPageCheck();
+    // The page check reads the whole file on a connection of its own: it
+    // starts once the first screen is up (logged in, menu and navigation
+    // ready), so that it never competes with them.
+    if (m_pageCheckPending) {
+        if (frmMDIMain && !frmMDIMain->ShowSequenceDone()) {
+            auto started = std::make_shared<QMetaObject::Connection>();
+            *started = connect(frmMDIMain, &TfrmMDIMain::ShowSequenceFinished, this, [this, started] {
+                disconnect(*started);
+                if (m_pageCheckPending && !m_pageCheck)
+                    StartPageCheck();
+            });
+        } else {
+            StartPageCheck();
+        }
+    }
     // The automatic update check (setting 909) stays quiet unless a newer
     // version exists.
     if (DMSys && DMSys->GetAutoCheckUpdate())
