@@ -297,7 +297,7 @@ void swipe(const Options& o, Db& db)
             checksumDesk += r.value(QStringLiteral("Balance")).toDouble();
         }
     });
-    row(what, desk, plain, "<= 1.5x");
+    row(what, desk, plain, "<= 1.2x");
     row("  the full card read of the card windows", own, plain, "-");
     if (checksumDesk < 0)
         std::printf("  (negative balances read at the front desk)\n");
@@ -562,13 +562,47 @@ void settle(const Options& o, Db& db)
     Stmt stock(db.handle(),
                "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intDepotID, vhrCreateMan,"
                " intIsAudit, intBackOut, vhrOPType, vhrOPKey, uSaleBillGUID) values (2, ?, ?, 1, '收银员', 1,"
-               " 0, '销售出库', ?, ?)");
+               " 0, '前台销售', ?, ?)");
     Stmt stockLine(db.handle(),
                    "insert into Material_BillEntry (intBillID, intMaterialID, decAmount, intProperty,"
-                   " decPrice, decTotal) values (?, ?, 1, -1, ?, ?)");
+                   " decPrice, decTotal, decStock) values (?, ?, 1, -1, ?, ?, 0)");
     Stmt mark(db.handle(),
               "update Sale_Bill set intIsAccount = 1, intAccountManID = 5, vhrAccountMan = '收银员',"
               " dtmAccountTime = ? where intID = ?");
+    // The bill numbers: the sale bill's and each stock bill's next code, as
+    // the program finds them (the longest, then highest, code of digits).
+    Stmt saleCode(db.handle(), "select vhrBillCode from Sale_Bill where vhrBillCode <> ''"
+                               " and vhrBillCode not glob '*[^0-9]*'"
+                               " order by length(vhrBillCode) desc, vhrBillCode desc limit 1");
+    Stmt stockCode(db.handle(), "select vhrBillCode from Material_Bill where vhrBillCode <> ''"
+                                " and vhrBillCode not glob '*[^0-9]*'"
+                                " order by length(vhrBillCode) desc, vhrBillCode desc limit 1");
+    // The ledger: the debit matched first-in against the card's open
+    // top-ups, their remainders, the debit's paid part and the account.
+    Stmt openDeposits(db.handle(), "select intID, decSurplus, decAccountMoney, decFundMoney"
+                                   " from Member_AccountDetail where intAccountID = ? and intDataType = 1"
+                                   " and decSurplus > 0 order by intID");
+    Stmt match(db.handle(), "insert into member_accountpaymoneydetails (intADID, intPayADID, decMoney,"
+                            " decFundMoney) values (?, ?, ?, ?)");
+    Stmt remainder(db.handle(), "update Member_AccountDetail set decSurplus = ? where intID = ?");
+    Stmt paidPart(db.handle(), "update Member_AccountDetail set decFundMoney = ? where intID = ?");
+    Stmt accountLeft(db.handle(), "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) - ?,"
+                                  " decFundSurplus = coalesce(decFundSurplus, 0) - ? where intID = ?");
+    // The stock lots: the oldest open lot of each product gives the unit.
+    Stmt lots(db.handle(), "select b.intID, b.decStock from Material_Bill a join Material_BillEntry b"
+                           " on a.intID = b.intBillID where (a.intBackOut is null or a.intBackOut = 0)"
+                           " and a.intIsAudit = 1 and b.decStock > 0 and b.intMaterialID = ?"
+                           " order by a.intID, b.intID limit 1");
+    Stmt lotLeft(db.handle(), "update Material_BillEntry set decStock = ? where intID = ?");
+    Stmt lotUse(db.handle(), "insert into Material_ProductOutEntry (intProductID, intBillEntryID,"
+                             " intOutBillEntryID, decOutAmount, dtmOutTime) values (?, ?, ?, 1, ?)");
+    Stmt productLeft(db.handle(), "update ProductAccount set decAmount = coalesce(decAmount, 0) - 1"
+                                  " where intProductID = ?");
+    const auto nextCode = [](Stmt& q) {
+        std::string last = q.step() ? q.text(0) : std::string();
+        q.reset();
+        return std::to_string((last.empty() ? 0 : std::stoll(last)) + 1);
+    };
     // The plain bills of earlier runs on the kept database keep their codes:
     // this run's follow them.
     int serial = int(db.scalar("select count(*) from Sale_Bill where vhrBillCode glob 'P[0-9]*'"));
@@ -581,6 +615,7 @@ void settle(const Options& o, Db& db)
         const CardPick c = picks[size_t(serial - firstSerial) % picks.size()];
         const std::string code = "P" + std::to_string(++serial), at = "2025-12-31 20:00:00";
         db.exec("begin immediate");
+        nextCode(saleCode);
         const std::int64_t id = bill.bind(1, code)
                                     .bind(2, at)
                                     .bind(3, c.member)
@@ -623,24 +658,63 @@ void settle(const Options& o, Db& db)
             acc = account.integer(0);
             account.reset();
         }
-        const std::int64_t d = debit.bind(1, acc).bind(2, code).bind(3, 600.0).bind(4, at).exec();
+        const double onCard = 600.0;
+        const std::int64_t d = debit.bind(1, acc).bind(2, code).bind(3, onCard).bind(4, at).exec();
+        struct Open
+        {
+            std::int64_t id;
+            double left, money, fund;
+        };
+        std::vector<Open> open;
+        openDeposits.bind(1, acc);
+        while (openDeposits.step())
+            open.push_back({openDeposits.integer(0), openDeposits.real(1), openDeposits.real(2),
+                            openDeposits.real(3)});
+        double need = onCard, paid = 0;
+        for (const Open& dep : open) {
+            if (need < 0.005)
+                break;
+            const double part = std::round(std::min(need, dep.left) * 100) / 100;
+            const double partPaid =
+                dep.money > 0 ? std::round(part * dep.fund / dep.money * 100) / 100 : part;
+            match.bind(1, d).bind(2, dep.id).bind(3, part).bind(4, partPaid).exec();
+            remainder.bind(1, std::round((dep.left - part) * 100) / 100).bind(2, dep.id).exec();
+            need = std::round((need - part) * 100) / 100;
+            paid += partPaid;
+        }
+        paidPart.bind(1, paid).bind(2, d).exec();
+        accountLeft.bind(1, onCard).bind(2, paid).bind(3, acc).exec();
         pay.bind(1, id)
             .bind(2, 2)
-            .bind(3, 600.0)
+            .bind(3, onCard)
             .bind(4, c.card)
             .bind(5, d)
             .bind(6, at)
-            .bind(7, 600.0)
+            .bind(7, onCard)
             .exec();
         pay.bind(1, id).bind(2, 1).bind(3, 400.0).bindNull(4).bindNull(5).bind(6, at).bind(7, 400.0).exec();
-        const std::int64_t out =
-            stock.bind(1, code).bind(2, at).bind(3, code).bind(4, "{" + code + "}").exec();
-        for (int i = 0; i < 2; ++i)
-            stockLine.bind(1, out).bind(2, products[size_t(i)]).bind(3, 90.0).bind(4, 90.0).exec();
+        // One stock-out bill per product line, as the program books them.
+        for (int i = 0; i < 2; ++i) {
+            const std::int64_t out =
+                stock.bind(1, nextCode(stockCode)).bind(2, at).bind(3, code).bind(4, "{" + code + "}").exec();
+            const std::int64_t line =
+                stockLine.bind(1, out).bind(2, products[size_t(i)]).bind(3, 90.0).bind(4, 90.0).exec();
+            lots.bind(1, products[size_t(i)]);
+            std::int64_t lot = 0;
+            double left = 0;
+            if (lots.step()) {
+                lot = lots.integer(0);
+                left = lots.real(1);
+                lots.reset();
+            }
+            lotLeft.bind(1, lot > 0 ? left - 1 : -1.0).bind(2, lot > 0 ? lot : line).exec();
+            lotUse.bind(1, products[size_t(i)]).bind(2, line).bind(3, lot).bind(4, at).exec();
+            productLeft.bind(1, products[size_t(i)]).exec();
+        }
         mark.bind(1, at).bind(2, id).exec();
         db.exec("commit");
     });
-    row("settle: 5 lines, 60% card, rest cash", own, plain, "<= 3x");
+    row("settle: 5 lines, 60% card, rest cash", own, plain, "<= 2x");
 }
 
 // ---------------------------------------------------------------- back calculation
