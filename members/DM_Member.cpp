@@ -473,12 +473,25 @@ const QStringList& TDM_Member::UsableCardColumns()
 
 QVariantMap TDM_Member::FindUsableCard(const QString& cardNo)
 {
-    // Only the columns the front desk reads, by position: a swipe must not
-    // cost more than the rows it shows.
-    static const QString sql = QStringLiteral("select ") + UsableCardColumns().join(QStringLiteral(", ")) +
-                               QStringLiteral(" from (") + GetMemberCardSql() +
-                               QStringLiteral(" and ifnull(a.intStatus, 0) = 0 and a.vhrCardNO = ?"
-                                              " order by a.intID limit 1)");
+    // Only the columns the front desk reads, by position, in one flat
+    // statement over the tables they come from (no subquery to fill and
+    // sort, no join they do not need): a swipe must not cost more than the
+    // rows it shows.
+    static const QString sql =
+        QStringLiteral("select a.intID, a.intCardTypeID, a.intMemberID, c.vhrCode, c.vhrName, a.vhrCardNO,"
+                       " c.vhrSex, c.vhrMobilePhone, c.vhrTel, ") +
+        TLedgerBook::CardBalance(QStringLiteral("a.intID"), QStringLiteral("a.intSaleType")) +
+        QStringLiteral(" as Balance, a.decCredit, a.decDiscount, b.decJFRate, f.decMoneySurplus, a.intSaleType,"
+                       " a.intTime,"
+                       " g.decMoneySurplus, b.decGainMoneyRote, a.dtmLiftTerminateTime,"
+                       " b.decAccountMinimumMoney, b.vhrName"
+                       " from Member_CardInfo a"
+                       " left join Member_CardType b on b.intID = a.intCardTypeID"
+                       " left join Member_Info c on c.intID = a.intMemberID"
+                       " left join Member_Account f on f.intID = a.intCentAccountID"
+                       " left join Member_Account g on g.intID = c.intMemberCreditAccountID"
+                       " where a.vhrCardNO = ? and a.intID > 0 and ifnull(a.intStatus, 0) = 0"
+                       " order by a.intID limit 1");
     QVariantMap card;
     TDAOStatement st(*m_statements, dbMember(), sql);
     st.exec({cardNo});

@@ -5,6 +5,7 @@
 #include "core/PasswordHash.h"
 #include "core/SharedCodes.h"
 #include "core/SmsService.h"
+#include "core/SqliteFileShim.h"
 #include "core/TransactionGuard.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/StatementTrace.h"
@@ -23,7 +24,11 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QFile>
+#include <QSqlQuery>
+#include <QUuid>
 #include <QtTest>
+#include <atomic>
+#include <sqlite3.h>
 
 namespace tst_SaleBillSettle_unit {
 
@@ -64,6 +69,64 @@ QStringList settleLog(const QString& file)
     return lines;
 }
 
+// SQLite's default file layer while it lives: every file opened through it
+// counts its syncs (the log's and the database's alike).
+class SyncCountingLayer
+{
+public:
+    SyncCountingLayer()
+    {
+        SqliteFileShim::FillPassThrough(s_methods);
+        s_methods.xSync = [](sqlite3_file* f, int flags) {
+            ++s_syncs;
+            return SqliteFileShim::RealOf(f)->pMethods->xSync(SqliteFileShim::RealOf(f), flags);
+        };
+        m_ok = SqliteFileShim::FillLayer(m_vfs, "korvane_sync_count", int(sizeof(SqliteFileShim::File)),
+                                         [](sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out) {
+                                             return SqliteFileShim::OpenBehind(
+                                                 name, f, int(sizeof(SqliteFileShim::File)), flags, out, &s_methods);
+                                         }) &&
+               sqlite3_vfs_register(&m_vfs, 1) == SQLITE_OK;
+    }
+    ~SyncCountingLayer()
+    {
+        if (m_ok)
+            sqlite3_vfs_unregister(&m_vfs);
+    }
+    bool ok() const { return m_ok; }
+    static int syncs() { return s_syncs; }
+
+private:
+    // Static: a connection opened through the layer keeps using it after
+    // it is no longer the default.
+    static inline sqlite3_vfs m_vfs{};
+    bool m_ok = false;
+    static inline sqlite3_io_methods s_methods{};
+    static inline std::atomic<int> s_syncs{0};
+};
+
+// One value read through a connection of its own on the same file.
+QVariant scalarOnFreshConnection(const QString& sql, const QVariantList& args)
+{
+    const QString name = QStringLiteral("fresh_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(DMSys->Connection().databaseName());
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant& a : args)
+                q.addBindValue(a);
+            if (q.exec() && q.next())
+                value = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
 Money balanceOf(int card)
 {
     DM_Member->OpenCardById(card);
@@ -101,8 +164,12 @@ private slots:
     void afterSaleSms();
     void formatText_data();
     void formatText();
+    void saveAndSettleSyncOnce_data();
+    void saveAndSettleSyncOnce();
 
 private:
+    // What init() sets up, on a new program folder.
+    void start();
     // A new-mode bill in the window's place; the payment is fed as the
     // window feeds it.
     void open();
@@ -140,6 +207,11 @@ private:
 };
 
 void tst_SaleBillSettle::init()
+{
+    start();
+}
+
+void tst_SaleBillSettle::start()
 {
     m_rig = std::make_unique<PaymentRig>();
     m_messenger = std::make_unique<ScriptedMessenger>();
@@ -789,6 +861,58 @@ void tst_SaleBillSettle::formatText()
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(TSaleBillSettle::FormatText(format, {"a", "b"}), expected);
+}
+
+// The save before the settle does not sync on its own: a settled bill costs
+// one sync (the settle's commit), and a bill whose settle stops after the
+// save is synced once on the way out. Either way another connection finds
+// the bill saved.
+void tst_SaleBillSettle::saveAndSettleSyncOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("settles");
+    QTest::newRow("settled") << "settled" << true;
+    QTest::newRow("settle mark fails in the unit") << "unit fails" << false;
+    QTest::newRow("refused before the unit (part paid)") << "part paid" << false;
+}
+
+void tst_SaleBillSettle::saveAndSettleSyncOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, settles);
+    SyncCountingLayer layer;
+    QVERIFY(layer.ok());
+    // The program's connection opened again, through the layer.
+    cleanup();
+    start();
+    QVERIFY(scalar("PRAGMA journal_mode").toString().compare("wal", Qt::CaseInsensitive) == 0);
+
+    const int card = moneyCard(200);
+    open();
+    newBill(m_item88, card);
+    m_typedPassword = "123456";
+    if (kind == "unit fails")
+        exec("create trigger no_mark before update of intIsAccount on Sale_Bill"
+             " begin select raise(abort, 'x'); end");
+    else if (kind == "part paid")
+        m_pay->Model().SetCashMoney(0, M("30"));
+    // An empty log, begun again by a commit of its own (a log that starts
+    // over syncs its header once): no checkpoint and no new log fall into
+    // the settle.
+    scalar("PRAGMA wal_checkpoint(TRUNCATE)");
+    exec("create table SyncCountStart (intID integer)");
+    const int before = SyncCountingLayer::syncs();
+
+    QCOMPARE(settle(), settles);
+    QCOMPARE(SyncCountingLayer::syncs() - before, 1);
+    const int billId = m_bill->BillId();
+    QVERIFY(billId > 0);
+    QCOMPARE(scalarOnFreshConnection("select coalesce(intIsAccount, 0) from Sale_Bill where intID = ?", {billId}).toInt(),
+             settles ? 1 : 0);
+    QCOMPARE(scalarOnFreshConnection("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 1);
+    QCOMPARE(
+        scalarOnFreshConnection("select count(*) from Sale_BillPayDetails where intBillID = ?", {billId}).toInt(),
+        settles ? 1 : 0);
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillSettle)
