@@ -85,6 +85,8 @@ private slots:
     void afterCommit_data();
     void afterCommit();
     void settingsAndUsersAreAnnouncedAfterCommit();
+    void syncLaterUnitPutsTheSyncLevelBack_data();
+    void syncLaterUnitPutsTheSyncLevelBack();
 
 private:
     TestHome* m_home = nullptr;
@@ -347,6 +349,46 @@ void tst_TransactionGuard::settingsAndUsersAreAnnouncedAfterCommit()
     DMSys->MarkCurrentUserLoggedOut();
     QCOMPARE(users.count(), 1);
     QCOMPARE(users.at(0).at(0).toInt(), 5);
+}
+
+void tst_TransactionGuard::syncLaterUnitPutsTheSyncLevelBack_data()
+{
+    QTest::addColumn<bool>("commits");
+    QTest::newRow("committed") << true;
+    QTest::newRow("rolled back") << false;
+}
+
+// A unit whose commit does not wait for the disk lowers the connection's
+// sync level for itself only: the level is back once it ends either way,
+// a unit it joins keeps it, and its rows are kept or taken back as usual.
+void tst_TransactionGuard::syncLaterUnitPutsTheSyncLevelBack()
+{
+    QFETCH(bool, commits);
+    QCOMPARE(scalar("PRAGMA journal_mode").toString().toLower(), QString("wal"));
+    QVERIFY(run(db(), "PRAGMA synchronous=FULL"));
+    const int before = rowsOf("Member_Account");
+    {
+        TransactionGuard unit(db(), TransactionGuard::JoinOuter, TransactionGuard::SyncLater);
+        QCOMPARE(scalar("PRAGMA synchronous").toInt(), 1);
+        {
+            TransactionGuard inner(db(), TransactionGuard::Savepoint);
+            insert("insert into Member_Account (intType) values (1)");
+            inner.commit();
+        }
+        if (commits)
+            unit.commit();
+    }
+    QCOMPARE(scalar("PRAGMA synchronous").toInt(), 2);
+    QCOMPARE(rowsOf("Member_Account"), before + (commits ? 1 : 0));
+    QVERIFY(TransactionGuard::syncCommitted(db()));
+    // A unit begun inside an open transaction leaves the level alone.
+    QVERIFY(run(db(), "BEGIN"));
+    {
+        TransactionGuard joined(db(), TransactionGuard::JoinOuter, TransactionGuard::SyncLater);
+        joined.commit();
+    }
+    QVERIFY(run(db(), "COMMIT"));
+    QCOMPARE(scalar("PRAGMA synchronous").toInt(), 2);
 }
 
 KORVANE_TEST_MAIN(tst_TransactionGuard)
