@@ -57,6 +57,7 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
     // Top panel: job, commands, period.
     m_job = new QComboBox(this);
     m_job->setObjectName(QStringLiteral("ComboBox_PersCategory"));
+    m_job->setMinimumContentsLength(10);
     m_total = new QPushButton(QStringLiteral("提取数据"), this);
     m_total->setObjectName(QStringLiteral("Btn_Total"));
     m_classes = new QPushButton(QStringLiteral("设置统计大类"), this);

@@ -42,6 +42,8 @@ Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastShe
         m_job->setObjectName(QStringLiteral("ComboBox_PersCategory"));
         m_itemKind = new QComboBox(this);
         m_itemKind->setObjectName(QStringLiteral("ComboBox_ItemKind"));
+        m_job->setMinimumContentsLength(10);
+        m_itemKind->setMinimumContentsLength(10);
         top->addWidget(new QLabel(QStringLiteral("工种过滤"), this));
         top->addWidget(m_job);
         top->addWidget(new QLabel(QStringLiteral("项目类别"), this));
@@ -51,7 +53,7 @@ Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastShe
     top->addWidget(m_total);
     top->addWidget(m_export);
 
-    m_grid = new TTurnoverSheetGrid(m_model, 3, this);
+    m_grid = new TTurnoverSheetGrid(m_model, 2, this);
     m_grid->View()->setObjectName(QStringLiteral("DBGridEh_Details"));
     m_grid->SetFooterCaption(QStringLiteral("vhrName"), QStringLiteral("总计"));
     m_grid->SetFooterVisible(true);
