@@ -355,10 +355,10 @@ void Tfm_DayEmployeeTurnoverSheet::applyJobFilter()
     if (job == 0) {
         m_model->SetRowFilter({});
     } else {
-        const int field = m_model->FieldIndex(QStringLiteral("intJobID"));
+        // By name: a column build moves the field.
         TTurnoverColumnModel* model = m_model;
         m_model->SetRowFilter(
-            [model, field, job](int row) { return model->Value(row, field).toInt() == job; });
+            [model, job](int row) { return model->Value(row, QStringLiteral("intJobID")).toInt() == job; });
     }
     if (m_calculated)
         m_grid->UpdateFooter();
