@@ -319,6 +319,13 @@ void tst_EmployeeTurnoverSheet::figuresOfTheMonth()
 
 void tst_EmployeeTurnoverSheet::dayAndRangeLeaveTheTierColumn()
 {
+    // The stylists earn 10 % of their whole turnover (20 % designated).
+    TestSql::exec(
+        "insert into GainTurnoverByAreaJob (intJobID, intItemKind, intTurnoverCate, intBillKind,"
+        " intTurnoverMode, decBeginTurnover, decEndTurnover, intGainType, decGainValue, intGainType_A,"
+        " decGainValue_A, decCostRate) values (?, 0, 0, 1, null, 0, 10000, 19, 10, 19, 20, null)",
+        {m_ids.stylists});
+    dm_DAO->LoadTurnoverTierCache();
     const TItemKindColumnPlan p = plan(false);
     struct Case
     {
@@ -341,6 +348,8 @@ void tst_EmployeeTurnoverSheet::dayAndRangeLeaveTheTierColumn()
                                             : Sheet::MonthPeriod("2024-01", 26);
         Sheet(DMSys->Connection()).Calculate(model, p.groups, o);
         QCOMPARE(model.Value(sheetRowOf(model, m_ids.wang), tier).isNull(), !c.computed);
+        QCOMPARE(model.data(model.index(sheetRowOf(model, m_ids.wang), tier)).toString(),
+                 c.computed ? QStringLiteral("27.5") : QString());
     }
     // The day's figures: only the bill of the 27th.
     TTurnoverColumnModel model;
