@@ -6,6 +6,7 @@
 #include "core/DM_BaseData.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/fQueryList.h"
 #include "staff/DM_Employee.h"
 #include "stock/DM_Material_TakeStock.h"
 #include "stock/ui/StockWindows.h"
@@ -13,11 +14,14 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMap>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace tst_frmTakeStock_unit {
@@ -86,6 +90,7 @@ private slots:
     void repeatedProductRefused();
     void movingAndAskingToSave();
     void readOnlyRightWritesNothing();
+    void findListsVoidedBills();
 
 private:
     std::unique_ptr<StockFixture> m_f;
@@ -368,6 +373,59 @@ void tst_frmTakeStock::readOnlyRightWritesNothing()
                  rows("select * from Material_TakeStock_BillEntry"),
              before);
     QCOMPARE(m_msg->questions, QStringList());
+}
+
+void tst_frmTakeStock::findListsVoidedBills()
+{
+    TfrmTakeStock w(0, false);
+    w.show();
+    w.New();
+    w.TypeCode(0, "P01");
+    w.TypeTrueAmount(0, "9");
+    m_msg->setDefaultAnswer(IMessenger::Yes);
+    w.Audit();
+    w.Void();
+    const int voided = w.BillId();
+    w.New();
+    QVERIFY(w.Save());
+    m_msg->clear();
+
+    // The condition builder comes first: closed, the whole list is loaded
+    // and its first bill (the voided one) is opened.
+    bool conditionClosed = false;
+    QString title;
+    int listed = 0;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* list = qobject_cast<TfQueryList*>(modal);
+        if (!list) {
+            if (auto* d = qobject_cast<QDialog*>(modal); d && d != &w) {
+                conditionClosed = true;
+                d->reject();
+            }
+            return;
+        }
+        if (!conditionClosed)
+            return;
+        driver.stop();
+        list->Load(QString(), {}, QString());
+        listed = list->Grid()->model()->rowCount();
+        title = list->Grid()
+                    ->model()
+                    ->headerData(list->ColumnOf("vhrInventorycheckerName"), Qt::Horizontal)
+                    .toString();
+        takeStockShot(list, "take-stock-find");
+        list->Grid()->setCurrentIndex(list->Grid()->model()->index(0, list->ColumnOf("vhrBillCode")));
+        list->Action("查看")->trigger();
+    });
+    driver.start();
+    w.Find();
+    QCOMPARE(listed, 2);
+    QCOMPARE(title, QString("盘点人"));
+    QCOMPARE(w.BillId(), voided);
+    QVERIFY(w.Bill().IsBackedOut());
 }
 
 KORVANE_TEST_MAIN(tst_frmTakeStock)
