@@ -342,6 +342,16 @@ void tst_frmTakeStock::movingAndAskingToSave()
     w.GoToCode("' or '1'='1");
     QCOMPARE(m_msg->messages, QStringList{"没有找到相关数据"});
     QCOMPARE(w.BillId(), second);
+
+    // Closing asks too; Cancel keeps the window open.
+    w.TypeTrueAmount(0, "4");
+    m_msg->clear();
+    m_msg->scriptAnswers({IMessenger::Cancel, IMessenger::No});
+    w.close();
+    QVERIFY(w.isVisible());
+    w.reject();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(m_msg->questions.size(), 2);
 }
 
 void tst_frmTakeStock::readOnlyRightWritesNothing()

@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -287,13 +286,10 @@ void TfrmTakeStock::showEvent(QShowEvent* event)
     });
 }
 
-void TfrmTakeStock::closeEvent(QCloseEvent* event)
+void TfrmTakeStock::reject()
 {
-    if (!AskSaveChanges()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    if (AskSaveChanges())
+        QDialog::reject();
 }
 
 bool TfrmTakeStock::run(const std::function<void()>& command, const QString& prefix)

@@ -79,6 +79,8 @@ public:
     bool LoadBill(int billId);
     // Before a command that leaves the bill: false when the user cancels.
     bool AskSaveChanges();
+    // Closing (also with Esc) asks about pending changes first.
+    void reject() override;
     // The product list's callback: puts the product into the current entry
     // (an id below 1 removes it) and moves to a new empty entry.
     bool AddProductFromPicker(int productId);
@@ -120,7 +122,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildUi();
