@@ -143,6 +143,7 @@ TfrmMaterialCompanyList::TfrmMaterialCompanyList(bool readOnly, QWidget* parent)
     connect(btnFindRun, &QPushButton::clicked, this, &TfrmMaterialCompanyList::RunQuickFind);
     connect(btnFindBack, &QPushButton::clicked, this, &TfrmMaterialCompanyList::HideQuickFind);
     body->addWidget(pnlFind);
+    pnlFind->hide();
 
     grid = new QTableView(this);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
