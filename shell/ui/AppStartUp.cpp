@@ -110,6 +110,7 @@
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
+#include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
 #include "stock/ui/StockWindows.h"
 
@@ -383,6 +384,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
         DM_Sale->StoreItemInputOptions(fm_ConsumeItemInput->Options());
     };
     DM_Material->LoadSettings();
+    DM_Material_TakeStock->LoadSettings();
     DM_Material_InOut_Category_Day->LoadSettings();
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
@@ -467,7 +469,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TSwipeCard"), SwipeCard);
     DM_CustomerDisplay = new TDM_CustomerDisplay(app);
     keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
-    placeholder("TDM_Material_TakeStock");
+    DM_Material_TakeStock = new TDM_Material_TakeStock(app);
+    keep(QStringLiteral("TDM_Material_TakeStock"), DM_Material_TakeStock);
     DM_VisualCard = new TDM_VisualCard(app);
     keep(QStringLiteral("TDM_VisualCard"), DM_VisualCard);
 
