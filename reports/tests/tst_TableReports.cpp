@@ -15,6 +15,7 @@
 #include "reports/ui/frmTableReports.h"
 #include "staff/ui/AttendanceWindows.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QListView>
@@ -100,6 +101,7 @@ private slots:
     void reportWithoutPlaceholdersOpensWithoutDialog();
     void placeholderWithoutRowsRunsAsStored();
     void confirmAfterEmptyValue();
+    void dropDownValues();
     void viewerStyling();
     void windowThroughDispatcher();
 
@@ -333,6 +335,31 @@ void tst_TableReports::confirmAfterEmptyValue()
     QCOMPARE(d.Query().Values, first.Values);
     QCOMPARE(d.Query().Condition, first.Condition);
     QVERIFY(first.Condition.startsWith(QStringLiteral("姓名：管理员  编号：0  日期：")));
+}
+
+void tst_TableReports::dropDownValues()
+{
+    QCOMPARE(TTableReports::PickValues("select vhrName as FvName from BasicData_SysUser order by intID"),
+             (QStringList{"系统", "管理员"}));
+    exec("update Report_InputParam set FtInitSQL = 'select vhrName as FvName from BasicData_SysUser order by "
+         "intID'"
+         " where FvName = '姓名'");
+    TfrmReportParam d(1, TTableReports::ReportSql(1));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QModelIndex cell = d.grdParams->model()->index(0, 2);
+    d.grdParams->setCurrentIndex(cell);
+    d.grdParams->edit(cell);
+    auto* box = d.grdParams->findChild<QComboBox*>();
+    QVERIFY(box);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentText(), QStringLiteral("管理员")); // the stored value
+    box->setCurrentIndex(0);
+    d.btnOk->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(value("select FvValue from Report_InputParam where FvName = '姓名'").toString(),
+             QStringLiteral("系统"));
+    QVERIFY(d.Query().Condition.startsWith(QStringLiteral("姓名：系统  ")));
 }
 
 void tst_TableReports::viewerStyling()
