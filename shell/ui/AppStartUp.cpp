@@ -71,6 +71,7 @@
 #include "reports/DM_Business_Day.h"
 #include "reports/ui/BusinessWindows.h"
 #include "reports/ui/ReportsWindows.h"
+#include "reports/ui/TurnoverSheetWindows.h"
 #include "reports/ui/frmReportBase.h"
 #include "sales/BillTrialSheet.h"
 #include "sales/DMBillPrint.h"
@@ -740,6 +741,7 @@ void TAppStartUp::CreateModules()
     }
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);
+    RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 
