@@ -65,6 +65,10 @@ void ShowCompareColumns(QTableView* grid, QSqlQueryModel* model, const QStringLi
             model->setHeaderData(c, Qt::Horizontal, titles.at(c));
         grid->setColumnHidden(c, c >= titles.size());
     }
+    grid->resizeColumnsToContents();
+    for (int c = 0; c < titles.size() && c < model->columnCount(); ++c)
+        grid->setColumnWidth(c, qMax(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(titles.at(c)) + 24));
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 } // namespace SyncCallWait
