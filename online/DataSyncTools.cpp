@@ -4,6 +4,8 @@
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/dm_DAO.h"
+#include "online/dm_UploadRecords.h"
 #include "online/vx_XMLTools.h"
 
 namespace DataSync {
@@ -83,6 +85,14 @@ void TServerRows::CheckKeyIn(const QString& what, const char* name, const QList<
     }
 }
 
+void TServerRows::CheckGuids(const QString& what) const
+{
+    const int c = column("uGUID");
+    for (int r = 0; r < m_table.rowCount(); ++r)
+        if (m_table.index(r, c).data().toString().trimmed().isEmpty())
+            RaiseError(QStringLiteral("服务端%1数据第 %2 行没有 GUID").arg(what).arg(r + 1));
+}
+
 void TServerRows::CheckPositiveKey(const QString& what, const char* name) const
 {
     const int c = column(name);
@@ -92,11 +102,59 @@ void TServerRows::CheckPositiveKey(const QString& what, const char* name) const
     }
 }
 
+void SaveKey(Tdm_UploadRecords* uploads, int tableId, int globalKey, const QString& guid)
+{
+    if (uploads)
+        uploads->SaveGlobalKeyAndCheck(tableId, globalKey, guid);
+    else if (dm_DAO)
+        dm_DAO->SaveGlobalKey(tableId, globalKey, guid);
+}
+
 int HasCorrOf(int storedGlobalKey, int serverKey)
 {
     if (storedGlobalKey < 1)
         return 0;
     return storedGlobalKey == serverKey ? 1 : 2;
+}
+
+struct TComparedRowMarker::TQueries
+{
+    TQueries(const QSqlDatabase& db, const QString& table)
+        : Find(db, QStringLiteral("select intID, intGlobalID2 from %1 where uGUID is not null and trim(uGUID)=:g"
+                                  " order by intID limit 1")
+                       .arg(table)),
+          Update(db, QStringLiteral("update %1 set intGlobalID=:k, intHasCorr=:h where intID=:id").arg(table))
+    {
+    }
+    TDAOQuery Find;
+    TDAOQuery Update;
+};
+
+TComparedRowMarker::TComparedRowMarker(const QSqlDatabase& db, const QString& compareTable)
+    : m_q(std::make_unique<TQueries>(db, compareTable))
+{
+}
+
+TComparedRowMarker::~TComparedRowMarker() = default;
+
+bool TComparedRowMarker::Mark(const QString& guid, int serverKey)
+{
+    const QString key = guid.trimmed();
+    if (key.isEmpty())
+        return false;
+    m_q->Find.bind(QStringLiteral("g"), key);
+    m_q->Find.open();
+    const bool found = m_q->Find.next();
+    const int rowId = found ? m_q->Find.value(0).toInt() : 0;
+    const int stored = found ? m_q->Find.value(1).toInt() : 0;
+    m_q->Find.close();
+    if (!found)
+        return false;
+    m_q->Update.bind(QStringLiteral("k"), serverKey);
+    m_q->Update.bind(QStringLiteral("h"), HasCorrOf(stored, serverKey));
+    m_q->Update.bind(QStringLiteral("id"), rowId);
+    m_q->Update.execute();
+    return true;
 }
 
 QString ExistenceCondition(int index)

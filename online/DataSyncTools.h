@@ -8,6 +8,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <memory>
+
+class Tdm_UploadRecords;
 
 // What the item and the employee synchronisation share: the memory tables
 // that take the server's rows, the checks those rows pass before they touch
@@ -47,6 +50,8 @@ public:
     void CheckNotNegative(const QString& what, const char* name, const QString& label) const;
     // The column's value is one of the allowed keys in every row.
     void CheckKeyIn(const QString& what, const char* name, const QList<int>& allowed) const;
+    // Every row has a GUID (matching by GUID needs one).
+    void CheckGuids(const QString& what) const;
     // Every row has a server key greater than 0 in the column.
     void CheckPositiveKey(const QString& what, const char* name) const;
 
@@ -58,9 +63,29 @@ private:
     TRecordTable m_table;
 };
 
+// Stores the correspondence of a downloaded row through the upload module
+// (with its check), or through the data-access object without one.
+void SaveKey(Tdm_UploadRecords* uploads, int tableId, int globalKey, const QString& guid);
+
 // intHasCorr of a comparison row: 0 no stored correspondence, 1 it equals
 // the server key, 2 it differs.
 int HasCorrOf(int storedGlobalKey, int serverKey);
+
+// Marks the comparison row of a server row: the row whose trimmed GUID
+// equals the server's (not empty) takes the server key and its intHasCorr.
+class TComparedRowMarker
+{
+public:
+    // The table is one of the comparison tables.
+    TComparedRowMarker(const QSqlDatabase& db, const QString& compareTable);
+    ~TComparedRowMarker();
+    // False when no row has the GUID (the caller appends the server row).
+    bool Mark(const QString& guid, int serverKey);
+
+private:
+    struct TQueries;
+    std::unique_ptr<TQueries> m_q;
+};
 
 // The condition of the "存在方式过滤" entry (0 all: empty).
 QString ExistenceCondition(int index);

@@ -47,21 +47,6 @@ QVariant dateOrNullEmplSync(const QVariant& value)
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
 }
 
-void requireGuidsEmplSync(const TServerRows& rows, const QString& what)
-{
-    for (int r = 0; r < rows.Count(); ++r)
-        if (rows.Text(r, "uGUID").trimmed().isEmpty())
-            RaiseError(QStringLiteral("服务端%1数据第 %2 行没有 GUID").arg(what).arg(r + 1));
-}
-
-void saveKeyEmplSync(Tdm_UploadRecords* uploads, int tableId, int globalKey, const QString& guid)
-{
-    if (uploads)
-        uploads->SaveGlobalKeyAndCheck(tableId, globalKey, guid);
-    else if (dm_DAO)
-        dm_DAO->SaveGlobalKey(tableId, globalKey, guid);
-}
-
 int findByGuidEmplSync(const QSqlDatabase& db, const QString& sql, const QString& guid)
 {
     TDAOQuery q(db, sql);
@@ -89,11 +74,11 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
     jobs.CheckTextLengths(kJobWhat);
     jobs.CheckPositiveKey(kJobWhat, "intID");
     jobs.CheckKeyIn(kJobWhat, "intParentID", {2});
-    requireGuidsEmplSync(jobs, kJobWhat);
+    jobs.CheckGuids(kJobWhat);
     employees.CheckTextLengths(kEmployeeWhat);
     employees.CheckPositiveKey(kEmployeeWhat, "intID");
     employees.CheckNotNegative(kEmployeeWhat, "decBasePay", QStringLiteral("基本工资"));
-    requireGuidsEmplSync(employees, kEmployeeWhat);
+    employees.CheckGuids(kEmployeeWhat);
 
     for (int r = 0; r < jobs.Count(); ++r) {
         const QString guid = jobs.Text(r, "uGUID").trimmed();
@@ -132,7 +117,7 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
         write.execute();
         if (localId <= 0)
             localId = int(write.lastInsertId());
-        saveKeyEmplSync(m_uploads, Tdm_UploadRecords::CorrJob, jobs.Int(r, "intID"), guid);
+        DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrJob, jobs.Int(r, "intID"), guid);
         unit.commit();
         jobs.SetValue(r, "intLocalID", localId);
     }
@@ -181,7 +166,7 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
         write.execute();
         if (!found)
             localId = int(write.lastInsertId());
-        saveKeyEmplSync(m_uploads, Tdm_UploadRecords::CorrEmployee, employees.Int(r, "intID"), guid);
+        DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrEmployee, employees.Int(r, "intID"), guid);
         unit.commit();
         employees.SetValue(r, "intLocalID", localId);
     }
@@ -218,33 +203,13 @@ void TEmployeeDataSync::FillComparison(const QString& replyText)
     local.bind(QStringLiteral("t"), int(Tdm_UploadRecords::CorrEmployee));
     local.execute();
 
-    TDAOQuery find(m_db, QStringLiteral("select intID, intGlobalID2 from CltSvrCompare_Employee where uGUID is"
-                                        " not null and trim(uGUID)=:g order by intID limit 1"));
-    TDAOQuery update(m_db, QStringLiteral("update CltSvrCompare_Employee set intGlobalID=:k, intHasCorr=:h"
-                                          " where intID=:id"));
+    DataSync::TComparedRowMarker marker(m_db, QStringLiteral("CltSvrCompare_Employee"));
     TDAOQuery append(m_db, QStringLiteral("insert into CltSvrCompare_Employee (intLocalID, intGlobalID,"
                                           " intGlobalID2, vhrCode, vhrName, vhrJobName, bitIsStop, intHasCorr,"
                                           " uGUID) values (0, :k, 0, :code, :name, :job, :stop, 0, :g)"));
     for (int r = 0; r < employees.Count(); ++r) {
         const int serverKey = employees.Int(r, "intID");
-        const QString guid = employees.Text(r, "uGUID").trimmed();
-        int rowId = 0;
-        int stored = 0;
-        if (!guid.isEmpty()) {
-            find.bind(QStringLiteral("g"), guid);
-            find.open();
-            if (find.next()) {
-                rowId = find.value(0).toInt();
-                stored = find.value(1).toInt();
-            }
-            find.close();
-        }
-        if (rowId > 0) {
-            update.bind(QStringLiteral("k"), serverKey);
-            update.bind(QStringLiteral("h"), DataSync::HasCorrOf(stored, serverKey));
-            update.bind(QStringLiteral("id"), rowId);
-            update.execute();
-        } else {
+        if (!marker.Mark(employees.Text(r, "uGUID"), serverKey)) {
             append.bind(QStringLiteral("k"), serverKey);
             append.bind(QStringLiteral("code"), employees.Text(r, "vhrCode"));
             append.bind(QStringLiteral("name"), employees.Text(r, "vhrName"));

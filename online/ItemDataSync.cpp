@@ -60,14 +60,6 @@ int firstIntItemSync(TDAOQuery& q)
     return value;
 }
 
-void saveKeyItemSync(Tdm_UploadRecords* uploads, int tableId, int globalKey, const QString& guid)
-{
-    if (uploads)
-        uploads->SaveGlobalKeyAndCheck(tableId, globalKey, guid);
-    else if (dm_DAO)
-        dm_DAO->SaveGlobalKey(tableId, globalKey, guid);
-}
-
 } // namespace
 
 TItemDataSync::TItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, Tdm_UploadRecords* uploads)
@@ -113,12 +105,8 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
     items.CheckNotNegative(kItemWhat, "decOutPrice", QStringLiteral("销售价格"));
     items.CheckNotNegative(kItemWhat, "decUnitChangeRate", QStringLiteral("单位换算率"));
     if (own) {
-        for (int r = 0; r < categories.Count(); ++r)
-            if (categories.Text(r, "uGUID").trimmed().isEmpty())
-                RaiseError(QStringLiteral("服务端项目分类数据第 %1 行没有 GUID").arg(r + 1));
-        for (int r = 0; r < items.Count(); ++r)
-            if (items.Text(r, "uGUID").trimmed().isEmpty())
-                RaiseError(QStringLiteral("服务端项目数据第 %1 行没有 GUID").arg(r + 1));
+        categories.CheckGuids(kCategoryWhat);
+        items.CheckGuids(kItemWhat);
     }
 
     // Categories.
@@ -171,7 +159,7 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
         if (localId <= 0)
             localId = int(write.lastInsertId());
         if (own)
-            saveKeyItemSync(m_uploads, Tdm_UploadRecords::CorrItemCategory, categories.Int(r, "intID"), guid);
+            DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItemCategory, categories.Int(r, "intID"), guid);
         unit.commit();
         categories.SetValue(r, "intID2", localId);
         localCategoryOf.insert(categories.Int(r, "intID"), localId);
@@ -259,7 +247,7 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
         if (!found)
             localId = int(write.lastInsertId());
         if (own)
-            saveKeyItemSync(m_uploads, Tdm_UploadRecords::CorrItem, items.Int(r, "intID"), guid);
+            DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItem, items.Int(r, "intID"), guid);
         unit.commit();
         if (!own && m_uploads)
             m_uploads->EnqueueRecord(QStringLiteral("productitem"), QString(), true,
@@ -348,34 +336,14 @@ void TItemDataSync::FillComparison(const QString& replyText)
     local.bind(QStringLiteral("t"), int(Tdm_UploadRecords::CorrItem));
     local.execute();
 
-    TDAOQuery find(m_db, QStringLiteral("select intID, intGlobalID2 from CltSvrCompare_Item where uGUID is not"
-                                        " null and trim(uGUID)=:g order by intID limit 1"));
-    TDAOQuery update(m_db, QStringLiteral("update CltSvrCompare_Item set intGlobalID=:k, intHasCorr=:h"
-                                          " where intID=:id"));
+    DataSync::TComparedRowMarker marker(m_db, QStringLiteral("CltSvrCompare_Item"));
     TDAOQuery append(
         m_db, QStringLiteral("insert into CltSvrCompare_Item (intLocalID, intGlobalID, intGlobalID2, vhrCode,"
                              " vhrName, vhrCateName, bitIsStop, intDataType, intHasCorr, uGUID, vhrGlobalCode)"
                              " values (0, :k, 0, :code, :name, :cate, :stop, :kind, 0, :g, :gc)"));
     for (int r = 0; r < items.Count(); ++r) {
         const int serverKey = items.Int(r, "intID");
-        const QString guid = items.Text(r, "uGUID").trimmed();
-        int rowId = 0;
-        int stored = 0;
-        if (!guid.isEmpty()) {
-            find.bind(QStringLiteral("g"), guid);
-            find.open();
-            if (find.next()) {
-                rowId = find.value(0).toInt();
-                stored = find.value(1).toInt();
-            }
-            find.close();
-        }
-        if (rowId > 0) {
-            update.bind(QStringLiteral("k"), serverKey);
-            update.bind(QStringLiteral("h"), DataSync::HasCorrOf(stored, serverKey));
-            update.bind(QStringLiteral("id"), rowId);
-            update.execute();
-        } else {
+        if (!marker.Mark(items.Text(r, "uGUID"), serverKey)) {
             append.bind(QStringLiteral("k"), serverKey);
             append.bind(QStringLiteral("code"), items.Text(r, "vhrCode"));
             append.bind(QStringLiteral("name"), items.Text(r, "vhrName"));

@@ -14,6 +14,7 @@
 #include "online/SoapClient.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
+#include "online/tests/SyncTestSupport.h"
 #include "online/vx_XMLTools.h"
 
 #include <QEventLoop>
@@ -25,87 +26,15 @@ namespace tst_ItemEmployeeSync_unit {
 
 namespace {
 
+using namespace SyncTestSupport;
 using Request = FakeSoapServer::Request;
 using Response = FakeSoapServer::Response;
-
-// A RecordSet element named by its parent path, from field names ("name:i"
-// integer, "name:f" float, "name:d" date-time, else text) and rows.
-QString recordSetSync(const QString& parent, const QStringList& fields, const QList<QVariantList>& rows)
-{
-    TRecordTable table(int(fields.size()));
-    for (int c = 0; c < fields.size(); ++c) {
-        QString name = fields.at(c);
-        int type = DataSetFields::String;
-        if (name.endsWith(QLatin1String(":i")))
-            type = DataSetFields::Integer;
-        else if (name.endsWith(QLatin1String(":f")))
-            type = DataSetFields::Float;
-        else if (name.endsWith(QLatin1String(":d")))
-            type = DataSetFields::DateTime;
-        if (name.contains(QLatin1Char(':')))
-            name.truncate(name.indexOf(QLatin1Char(':')));
-        table.setHeaderData(c, Qt::Horizontal, name, DataSetFields::FieldNameRole);
-        table.setHeaderData(c, Qt::Horizontal, type, DataSetFields::FieldTypeRole);
-    }
-    QList<QVariant> cells;
-    for (const QVariantList& row : rows)
-        cells << row;
-    table.AppendRows(cells);
-    QString xml;
-    QXmlStreamWriter w(&xml);
-    w.writeStartElement(parent);
-    Tvx_XMLTools::WriteRecordSet(w, &table, QStringList(), true, false);
-    w.writeEndElement();
-    return xml;
-}
 
 const QStringList kCateFields{"intID:i", "vhrCode", "vhrName", "intParentID:i", "vhrGlobalCode", "uGUID",
                               "vhrGlobalCode_2"};
 const QStringList kItemFields{"intID:i",  "vhrCode",       "vhrName",         "intProItemType:i", "intDataType:i",
                               "decOutPrice:f", "vhrBarCode", "vhrUnit",        "vhrGlobalCode",    "uGUID",
                               "vhrGlobalCode_2"};
-
-QString replySync(const QString& body, bool ok = true, const QString& cause = QString())
-{
-    return QStringLiteral("<Result Succeed=\"%1\" Cause=\"%2\">%3</Result>")
-        .arg(ok ? QStringLiteral("True") : QStringLiteral("False"), cause, body);
-}
-
-// The stoppable wait of the link, as the wait window gives it: an event
-// loop that lets the fake server answer.
-struct LoopWaitSync
-{
-    QEventLoop Loop;
-    quint64 Awaited = 0;
-    bool Success = false;
-    QString Error;
-
-    Tdm_RemoteSvr::TStoppableWait hooks()
-    {
-        Tdm_RemoteSvr::TStoppableWait w;
-        w.WaitForCall = [this](quint64 id, int) {
-            Awaited = id;
-            Loop.exec();
-            if (!Success)
-                throw TRemoteSvrException(Error);
-            return true;
-        };
-        w.CallSucceeded = [this](quint64 id) {
-            if (id == Awaited) {
-                Success = true;
-                Loop.quit();
-            }
-        };
-        w.CallFailed = [this](quint64 id, const QString& e) {
-            if (id == Awaited) {
-                Success = false;
-                Error = e;
-                Loop.quit();
-            }
-        };
-        return w;
-    }
-};
 
 TItemDataSync::TDownloadOptions headShopSync()
 {
@@ -143,7 +72,7 @@ private:
     FakeSoapServer* m_server = nullptr;
     Tdm_RemoteSvr* m_link = nullptr;
     Tdm_UploadRecords* m_uploads = nullptr;
-    LoopWaitSync* m_wait = nullptr;
+    LoopWait* m_wait = nullptr;
     QString m_reply;
 };
 
@@ -162,7 +91,7 @@ void tst_ItemEmployeeSync::init()
     s.MainBase = QStringLiteral("http://") + m_server->hostPort();
     s.MainReachable = true;
     m_link->SetLink(s);
-    m_wait = new LoopWaitSync;
+    m_wait = new LoopWait;
     m_link->SetStoppableWaitWindow(m_wait->hooks());
     TestSql::exec("delete from BaseData where intParentID in (2,3,4,6)");
     TestSql::exec("delete from ProductItem");
@@ -193,10 +122,10 @@ void tst_ItemEmployeeSync::ownDownloadMatchesByGuid()
                   " (501, 3, '01', '旧分类', 'C1')");
     TestSql::exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, decOutPrice, vhrBarCode, uGUID,"
                   " decCost) values (601, '0001', '旧项目', 0, 10, 'B0', 'I1', 3.5)");
-    m_reply = replySync(
-        recordSetSync("ItemCategorySet", kCateFields,
+    m_reply = ReplyXml(
+        RecordSetXml("ItemCategorySet", kCateFields,
                       {{71, "01", "洗发", 3, "", "C1", ""}, {72, "02", "护肤品", 4, "", "C2", "G2"}}) +
-        recordSetSync("ItemSet", kItemFields,
+        RecordSetXml("ItemSet", kItemFields,
                       {{81, "0001", "洗吹", 71, 0, 30.0, "B1", "次", "", "I1", ""},
                        {82, "0002", "面霜", 72, 1, 88.5, "B2", "瓶", "", "I2", "G9"}}));
     TItemDataSync sync(DMSys->Connection(), m_link, m_uploads);
@@ -223,8 +152,8 @@ void tst_ItemEmployeeSync::ownDownloadInsertOnlyLeavesFoundRows()
                   " (501, 3, '01', '旧分类', 'C1')");
     TestSql::exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, decOutPrice, uGUID)"
                   " values (601, '0001', '旧项目', 0, 10, 'I1')");
-    m_reply = replySync(recordSetSync("ItemCategorySet", kCateFields, {{71, "01", "洗发", 3, "", "C1", ""}}) +
-                        recordSetSync("ItemSet", kItemFields,
+    m_reply = ReplyXml(RecordSetXml("ItemCategorySet", kCateFields, {{71, "01", "洗发", 3, "", "C1", ""}}) +
+                        RecordSetXml("ItemSet", kItemFields,
                                       {{81, "0001", "洗吹", 71, 0, 30.0, "", "", "", "I1", ""},
                                        {82, "0002", "剪发", 71, 0, 20.0, "", "", "", "I2", ""}}));
     TItemDataSync::TDownloadOptions o;
@@ -245,12 +174,12 @@ void tst_ItemEmployeeSync::headShopMatching()
                   " (503, 4, '03', '洗护', null, 'L3')");
     TestSql::exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, decOutPrice, vhrGlobalCode, uGUID)"
                   " values (601, '0001', '全头染', 0, 100, 'GI1', 'P1'), (602, '0002', '短发烫', 0, 80, null, 'P2')");
-    m_reply = replySync(
-        recordSetSync("ItemCategorySet", kCateFields,
+    m_reply = ReplyXml(
+        RecordSetXml("ItemCategorySet", kCateFields,
                       {{71, "11", "染发(总店)", 3, "GC1", "S1", "GC1"},
                        {72, "12", "烫发", 3, "", "S2", ""},
                        {73, "13", "洗护", 3, "", "S3", ""}}) +
-        recordSetSync("ItemSet", kItemFields,
+        RecordSetXml("ItemSet", kItemFields,
                       {{81, "1001", "全头染(总店)", 71, 0, 120.0, "", "", "GI1", "T1", "GI1"},
                        {82, "1002", "短发烫", 72, 0, 90.0, "", "", "", "T2", ""}}));
     TItemDataSync::TDownloadOptions o = headShopSync();
@@ -288,8 +217,8 @@ void tst_ItemEmployeeSync::headShopPriceAndSkippedCategory()
                   " (501, 4, '01', '产品', 'GC1')");
     TestSql::exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, decOutPrice, vhrBarCode,"
                   " intProItemType, vhrGlobalCode) values (601, '0001', '洗发水', 1, 45, 'OLD', 501, 'GI1')");
-    m_reply = replySync(recordSetSync("ItemCategorySet", kCateFields, {{71, "11", "产品(总店)", 4, "GC1", "", "GC1"}}) +
-                        recordSetSync("ItemSet", kItemFields,
+    m_reply = ReplyXml(RecordSetXml("ItemCategorySet", kCateFields, {{71, "11", "产品(总店)", 4, "GC1", "", "GC1"}}) +
+                        RecordSetXml("ItemSet", kItemFields,
                                       {{81, "1001", "洗发水", 71, 1, 50.0, "NEW", "", "GI1", "", "GI1"},
                                        {82, "1002", "护发素", 71, 1, 60.0, "B2", "", "GI2", "", "GI2"}}));
     TItemDataSync::TDownloadOptions o = headShopSync();
@@ -306,8 +235,8 @@ void tst_ItemEmployeeSync::headShopPriceAndSkippedCategory()
     // Insert only: the category is found and skipped, so a new item gets
     // no category; the found item keeps everything.
     TestSql::exec("delete from ProductItem where intID<>601");
-    m_reply = replySync(recordSetSync("ItemCategorySet", kCateFields, {{71, "11", "改名", 4, "GC1", "", "GC1"}}) +
-                        recordSetSync("ItemSet", kItemFields,
+    m_reply = ReplyXml(RecordSetXml("ItemCategorySet", kCateFields, {{71, "11", "改名", 4, "GC1", "", "GC1"}}) +
+                        RecordSetXml("ItemSet", kItemFields,
                                       {{81, "1001", "改名", 71, 1, 1.0, "X", "", "GI1", "", "GI1"},
                                        {83, "1003", "发膜", 71, 1, 70.0, "B3", "", "GI3", "", "GI3"}}));
     o.InsertOnly = true;
@@ -365,8 +294,8 @@ void tst_ItemEmployeeSync::badRowsWriteNothing()
     QFETCH(QVariantList, item);
     QFETCH(int, parent);
     QFETCH(QString, words);
-    m_reply = replySync(recordSetSync("ItemCategorySet", kCateFields, {{71, "01", "分类", parent, "", "C1", ""}}) +
-                        recordSetSync("ItemSet", kItemFields, {item}));
+    m_reply = ReplyXml(RecordSetXml("ItemCategorySet", kCateFields, {{71, "01", "分类", parent, "", "C1", ""}}) +
+                        RecordSetXml("ItemSet", kItemFields, {item}));
     QString error;
     try {
         TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(TItemDataSync::TDownloadOptions());
@@ -383,8 +312,8 @@ void tst_ItemEmployeeSync::failureHalfWayKeepsWrittenRows()
     // A unit code that is no number stops the download at the first item
     // that needs a new unit.
     TestSql::exec("insert into BaseData (intParentID, vhrCode, vhrName) values (6, 'AB', '个')");
-    m_reply = replySync(recordSetSync("ItemCategorySet", kCateFields, {{71, "01", "分类", 3, "", "C1", ""}}) +
-                        recordSetSync("ItemSet", kItemFields,
+    m_reply = ReplyXml(RecordSetXml("ItemCategorySet", kCateFields, {{71, "01", "分类", 3, "", "C1", ""}}) +
+                        RecordSetXml("ItemSet", kItemFields,
                                       {{81, "1", "甲", 71, 0, 1.0, "", "个", "", "I1", ""},
                                        {82, "2", "乙", 71, 0, 1.0, "", "盒", "", "I2", ""}}));
     QString error;
@@ -401,7 +330,7 @@ void tst_ItemEmployeeSync::failureHalfWayKeepsWrittenRows()
     QCOMPARE(TestSql::value("select count(*) from BaseData where intParentID=6").toInt(), 1);
 
     // The server's refusal comes with its cause.
-    m_reply = replySync(QString(), false, QStringLiteral("本店未注册"));
+    m_reply = ReplyXml(QString(), false, QStringLiteral("本店未注册"));
     try {
         TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(headShopSync());
     } catch (const EKorvaneError& e) {
@@ -414,7 +343,7 @@ void tst_ItemEmployeeSync::deleteNonRefKeepsEmployeeCorrespondences()
 {
     TestSql::exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
                   " (46, 1, 11, 'a'), (47, 2, 12, 'b'), (63, 3, 13, 'c'), (64, 4, 14, 'd')");
-    m_reply = replySync(QString());
+    m_reply = ReplyXml(QString());
     TItemDataSync sync(DMSys->Connection(), m_link, m_uploads);
     sync.DeleteNonRefItems();
     QCOMPARE(m_server->requests.last().param("sCallName"), QStringLiteral("Shop_DeleteAllNonRefItems"));
@@ -424,7 +353,7 @@ void tst_ItemEmployeeSync::deleteNonRefKeepsEmployeeCorrespondences()
     // A refusal changes nothing here.
     TestSql::exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
                   " (46, 1, 11, 'a')");
-    m_reply = replySync(QString(), false, QStringLiteral("有引用"));
+    m_reply = ReplyXml(QString(), false, QStringLiteral("有引用"));
     QString error;
     try {
         sync.DeleteNonRefItems();
@@ -443,9 +372,9 @@ void tst_ItemEmployeeSync::itemComparison()
                   " (603, '0003', '丙', 0, 501, null, 'C')");
     TestSql::exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
                   " (46, 601, 12, 'A'), (46, 602, 12, 'B')");
-    const QString reply = replySync(
-        recordSetSync("ItemCateSet", kCateFields, {{71, "01", "服务端分类", 3, "", "X", ""}}) +
-        recordSetSync("ItemSet", kItemFields,
+    const QString reply = ReplyXml(
+        RecordSetXml("ItemCateSet", kCateFields, {{71, "01", "服务端分类", 3, "", "X", ""}}) +
+        RecordSetXml("ItemSet", kItemFields,
                       {{12, "0001", "甲", 71, 0, 1.0, "", "", "G1", " A ", ""},
                        {13, "0002", "乙", 71, 0, 1.0, "", "", "", "B", ""},
                        {14, "0009", "丁", 71, 0, 1.0, "", "", "", "D", ""}}));
@@ -493,7 +422,7 @@ void tst_ItemEmployeeSync::itemComparison()
     // A refusal in the reply is raised with its cause.
     QString error;
     try {
-        sync.FillComparison(replySync(QString(), false, QStringLiteral("拒绝")));
+        sync.FillComparison(ReplyXml(QString(), false, QStringLiteral("拒绝")));
     } catch (const EKorvaneError& e) {
         error = e.message();
     }
@@ -512,9 +441,9 @@ void tst_ItemEmployeeSync::employeeDownload()
                   " (701, 2, '01', '发型师', 'J1'), (702, 2, '02', '助理', 'JX')");
     TestSql::exec("insert into Employee (intID, vhrCode, vhrName, intJobID, uGUID) values"
                   " (801, '001', '张三', 702, 'E1')");
-    const QString reply = replySync(
-        recordSetSync("JobSet", kJobFields, {{31, "01", "首席发型师", 2, 1, "J1"}}) +
-        recordSetSync("EmployeeSet", kEmplFields,
+    const QString reply = ReplyXml(
+        RecordSetXml("JobSet", kJobFields, {{31, "01", "首席发型师", 2, 1, "J1"}}) +
+        RecordSetXml("EmployeeSet", kEmplFields,
                       {{41, "001", "张三丰", 99, 5, QDateTime(QDate(1990, 5, 6), QTime(0, 0)), 3000.0, 0, "E1"},
                        {42, "002", "李四", 31, 7, QVariant(), 2000.0, 1, "E2"}}));
     TEmployeeDataSync sync(DMSys->Connection(), m_uploads);
@@ -536,9 +465,9 @@ void tst_ItemEmployeeSync::employeeInsertOnly()
                   " (701, 2, '01', '发型师', 'J1')");
     TestSql::exec("insert into Employee (intID, vhrCode, vhrName, intJobID, intDeptID, uGUID) values"
                   " (801, '001', '张三', 701, 1, 'E1')");
-    const QString reply = replySync(
-        recordSetSync("JobSet", kJobFields, {{31, "01", "改名", 2, 0, "J1"}}) +
-        recordSetSync("EmployeeSet", kEmplFields,
+    const QString reply = ReplyXml(
+        RecordSetXml("JobSet", kJobFields, {{31, "01", "改名", 2, 0, "J1"}}) +
+        RecordSetXml("EmployeeSet", kEmplFields,
                       {{41, "001", "改名", 31, 9, QVariant(), 1.0, 0, "E1"},
                        {42, "002", "王五", 31, 9, QVariant(), 1.0, 0, "E2"}}));
     TEmployeeDataSync(DMSys->Connection(), m_uploads).ApplyDownload(reply, true);
@@ -552,8 +481,8 @@ void tst_ItemEmployeeSync::employeeInsertOnly()
     QString error;
     try {
         TEmployeeDataSync(DMSys->Connection(), m_uploads)
-            .ApplyDownload(replySync(recordSetSync("JobSet", kJobFields, {}) +
-                                     recordSetSync("EmployeeSet", kEmplFields,
+            .ApplyDownload(ReplyXml(RecordSetXml("JobSet", kJobFields, {}) +
+                                     RecordSetXml("EmployeeSet", kEmplFields,
                                                    {{43, "003", "赵六", 0, 0, QVariant(), -5.0, 0, "E3"}})),
                            false);
     } catch (const EKorvaneError& e) {
@@ -570,9 +499,9 @@ void tst_ItemEmployeeSync::employeeComparison()
                   " (801, '001', '张三', 701, 0, 'E1'), (802, '002', '李四', 701, 1, 'E2')");
     TestSql::exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
                   " (63, 801, 12, 'E1'), (63, 802, 12, 'E2')");
-    const QString reply = replySync(
-        recordSetSync("JobSet", kJobFields, {{31, "01", "服务端工种", 2, 0, "J1"}}) +
-        recordSetSync("EmployeeSet", kEmplFields,
+    const QString reply = ReplyXml(
+        RecordSetXml("JobSet", kJobFields, {{31, "01", "服务端工种", 2, 0, "J1"}}) +
+        RecordSetXml("EmployeeSet", kEmplFields,
                       {{12, "001", "张三", 31, 0, QVariant(), 0.0, 0, "E1"},
                        {13, "002", "李四", 31, 0, QVariant(), 0.0, 0, "E2"},
                        {14, "009", "钱七", 31, 0, QVariant(), 0.0, 1, "E9"}}));

@@ -14,9 +14,10 @@
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
 #include "online/ui/OnlineSyncWindows.h"
-#include "online/ui/SyncCallWait.h"
+#include "online/ui/SyncWindowParts.h"
 #include "online/ui/fm_EmployeeDataSync.h"
 #include "online/ui/fm_ItemDataSync.h"
+#include "online/tests/SyncTestSupport.h"
 #include "online/vx_XMLTools.h"
 
 #include <QCheckBox>
@@ -34,6 +35,7 @@ namespace tst_SyncWindows_unit {
 
 namespace {
 
+using namespace SyncTestSupport;
 using Request = FakeSoapServer::Request;
 using Response = FakeSoapServer::Response;
 
@@ -46,73 +48,11 @@ void shotSyncWindow(QWidget* w, const QString& name)
     w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-QString setSyncWindow(const QString& parent, const QStringList& fields, const QList<QVariantList>& rows)
-{
-    TRecordTable table(int(fields.size()));
-    for (int c = 0; c < fields.size(); ++c) {
-        QString name = fields.at(c);
-        const bool integer = name.endsWith(QLatin1String(":i"));
-        name.remove(QStringLiteral(":i"));
-        table.setHeaderData(c, Qt::Horizontal, name, DataSetFields::FieldNameRole);
-        table.setHeaderData(c, Qt::Horizontal, integer ? DataSetFields::Integer : DataSetFields::String,
-                            DataSetFields::FieldTypeRole);
-    }
-    QList<QVariant> cells;
-    for (const QVariantList& row : rows)
-        cells << row;
-    table.AppendRows(cells);
-    QString xml;
-    QXmlStreamWriter w(&xml);
-    w.writeStartElement(parent);
-    Tvx_XMLTools::WriteRecordSet(w, &table, QStringList(), true, false);
-    w.writeEndElement();
-    return xml;
-}
-
-QString okSyncWindow(const QString& body = QString())
-{
-    return QStringLiteral("<Result Succeed=\"True\">") + body + QStringLiteral("</Result>");
-}
-
 const QStringList kCateSyncWindow{"intID:i", "vhrCode", "vhrName", "intParentID:i", "uGUID"};
 const QStringList kItemSyncWindow{"intID:i", "vhrCode", "vhrName", "intProItemType:i", "intDataType:i",
                                   "vhrUnit", "vhrGlobalCode", "uGUID"};
 const QStringList kJobSyncWindow{"intID:i", "vhrCode", "vhrName", "intParentID:i", "uGUID"};
 const QStringList kEmplSyncWindow{"intID:i", "vhrCode", "vhrName", "intJobID:i", "intDeptID:i", "uGUID"};
-
-struct LoopWaitSyncWindow
-{
-    QEventLoop Loop;
-    quint64 Awaited = 0;
-    bool Success = false;
-    QString Error;
-
-    Tdm_RemoteSvr::TStoppableWait hooks()
-    {
-        Tdm_RemoteSvr::TStoppableWait w;
-        w.WaitForCall = [this](quint64 id, int) {
-            Awaited = id;
-            Loop.exec();
-            if (!Success)
-                throw TRemoteSvrException(Error);
-            return true;
-        };
-        w.CallSucceeded = [this](quint64 id) {
-            if (id == Awaited) {
-                Success = true;
-                Loop.quit();
-            }
-        };
-        w.CallFailed = [this](quint64 id, const QString& e) {
-            if (id == Awaited) {
-                Success = false;
-                Error = e;
-                Loop.quit();
-            }
-        };
-        return w;
-    }
-};
 
 } // namespace
 
@@ -136,14 +76,14 @@ private:
     FakeSoapServer* m_server = nullptr;
     Tdm_RemoteSvr* m_link = nullptr;
     Tdm_UploadRecords* m_uploads = nullptr;
-    LoopWaitSyncWindow* m_wait = nullptr;
+    LoopWait* m_wait = nullptr;
     QHash<QString, QString> m_replies; // call name -> reply
 };
 
 void tst_SyncWindows::init()
 {
     TSoapClient::ClearCookies();
-    SyncCallWait::MinimumWaitSeconds() = 0;
+    SyncWindowParts::MinimumWaitSeconds() = 0;
     m_home = new TestHome;
     DMSys = new TDMSys;
     dm_DAO = new Tdm_DAO;
@@ -151,14 +91,14 @@ void tst_SyncWindows::init()
     m_uploads = new Tdm_UploadRecords;
     m_server = new FakeSoapServer;
     m_server->setHandler([this](const Request& r) {
-        return Response::result(m_replies.value(r.param("sCallName"), okSyncWindow()));
+        return Response::result(m_replies.value(r.param("sCallName"), ReplyXml(QString())));
     });
     m_link = new Tdm_RemoteSvr;
     Tdm_RemoteSvr::TLinkState s;
     s.MainBase = QStringLiteral("http://") + m_server->hostPort();
     s.MainReachable = true;
     m_link->SetLink(s);
-    m_wait = new LoopWaitSyncWindow;
+    m_wait = new LoopWait;
     m_link->SetStoppableWaitWindow(m_wait->hooks());
     m_replies.clear();
     TestSql::exec("delete from BaseData where intParentID in (2,3,4,6)");
@@ -182,7 +122,7 @@ void tst_SyncWindows::cleanup()
     DMSys = nullptr;
     delete m_home;
     m_home = nullptr;
-    SyncCallWait::MinimumWaitSeconds() = 3;
+    SyncWindowParts::MinimumWaitSeconds() = 3;
 }
 
 QStringList tst_SyncWindows::callNames() const
@@ -207,8 +147,8 @@ void tst_SyncWindows::itemWindowDownloadsAndDeletes()
     shotSyncWindow(&window, QStringLiteral("ItemDataSync"));
 
     m_replies.insert(QStringLiteral("Shop_DownloadHeadShopItems"),
-                     okSyncWindow(setSyncWindow("ItemCategorySet", kCateSyncWindow, {{71, "01", "染发", 3, "C1"}}) +
-                                  setSyncWindow("ItemSet", kItemSyncWindow,
+                     ReplyXml(RecordSetXml("ItemCategorySet", kCateSyncWindow, {{71, "01", "染发", 3, "C1"}}) +
+                                  RecordSetXml("ItemSet", kItemSyncWindow,
                                                 {{81, "0001", "全头染", 71, 0, "次", "G1", "I1"}})));
     ScriptedMessenger messenger;
     window.findChild<QRadioButton*>(QStringLiteral("rbHeadAll"))->setChecked(true);
@@ -254,8 +194,8 @@ void tst_SyncWindows::itemComparisonWindow()
     TestSql::exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
                   " (46, 601, 12, 'A'), (46, 602, 12, 'B')");
     m_replies.insert(QStringLiteral("shop_downloadshopitemdata"),
-                     okSyncWindow(setSyncWindow("ItemCateSet", kCateSyncWindow, {{71, "01", "染发", 3, "X"}}) +
-                                  setSyncWindow("ItemSet", kItemSyncWindow,
+                     ReplyXml(RecordSetXml("ItemCateSet", kCateSyncWindow, {{71, "01", "染发", 3, "X"}}) +
+                                  RecordSetXml("ItemSet", kItemSyncWindow,
                                                 {{12, "0001", "全头染", 71, 0, "", "G1", "A"},
                                                  {13, "0002", "短发烫", 71, 0, "", "", "B"},
                                                  {14, "0009", "挑染", 71, 0, "", "", "D"}})));
@@ -293,8 +233,8 @@ void tst_SyncWindows::itemComparisonWindow()
 void tst_SyncWindows::deletingServerOnlyItemsWithNoneSendsAnEmptySet()
 {
     m_replies.insert(QStringLiteral("shop_downloadshopitemdata"),
-                     okSyncWindow(setSyncWindow("ItemCateSet", kCateSyncWindow, {}) +
-                                  setSyncWindow("ItemSet", kItemSyncWindow, {})));
+                     ReplyXml(RecordSetXml("ItemCateSet", kCateSyncWindow, {}) +
+                                  RecordSetXml("ItemSet", kItemSyncWindow, {})));
     Tfm_ItemDataSync window(DMSys->Connection(), m_link, m_uploads);
     ScriptedMessenger messenger;
     messenger.scriptAnswers({IMessenger::Yes});
@@ -319,8 +259,8 @@ void tst_SyncWindows::employeeWindowDownloadsAndCompares()
     TestSql::exec("insert into Employee (intID, vhrCode, vhrName, intJobID, uGUID) values"
                   " (801, '001', '张三', 701, 'E1')");
     m_replies.insert(QStringLiteral("shop_downloadshopemployeedata"),
-                     okSyncWindow(setSyncWindow("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
-                                  setSyncWindow("EmployeeSet", kEmplSyncWindow,
+                     ReplyXml(RecordSetXml("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
+                                  RecordSetXml("EmployeeSet", kEmplSyncWindow,
                                                 {{41, "001", "张三", 31, 3, "E1"}, {42, "002", "李四", 31, 4, "E2"}})));
     Tfm_EmployeeDataSync window(DMSys->Connection(), m_link, m_uploads);
     QCOMPARE(window.windowTitle(), QStringLiteral("客户端与服务端员工数据同步"));
@@ -343,8 +283,8 @@ void tst_SyncWindows::employeeWindowDownloadsAndCompares()
 
     // The comparison: the server also has an employee this shop lacks.
     m_replies.insert(QStringLiteral("shop_downloadshopemployeedata"),
-                     okSyncWindow(setSyncWindow("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
-                                  setSyncWindow("EmployeeSet", kEmplSyncWindow,
+                     ReplyXml(RecordSetXml("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
+                                  RecordSetXml("EmployeeSet", kEmplSyncWindow,
                                                 {{41, "001", "张三", 31, 3, "E1"}, {42, "002", "李四", 31, 4, "E2"},
                                                  {43, "009", "王五", 31, 4, "E9"}})));
     QStringList seen;

@@ -5,7 +5,7 @@
 #include "online/DataSyncTools.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
-#include "online/ui/SyncCallWait.h"
+#include "online/ui/SyncWindowParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,28 +18,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-QGroupBox* groupEmplSync(const QString& title, const QString& note, QWidget* parent, QVBoxLayout*& inner)
-{
-    auto* box = new QGroupBox(title, parent);
-    inner = new QVBoxLayout(box);
-    auto* label = new QLabel(note, box);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #505050;"));
-    inner->addWidget(label);
-    return box;
-}
-
-template <typename T>
-T* namedEmplSync(const char* name, const QString& text, QWidget* parent)
-{
-    auto* w = new T(text, parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- sync window
 
@@ -52,57 +30,41 @@ Tfm_EmployeeDataSync::Tfm_EmployeeDataSync(const QSqlDatabase& db, Tdm_RemoteSvr
     auto* outer = new QVBoxLayout(this);
     QVBoxLayout* inner = nullptr;
 
-    outer->addWidget(groupEmplSync(QStringLiteral("1) 客户端项目全部上传到服务端"),
+    outer->addWidget(SyncWindowParts::Group(QStringLiteral("1) 客户端项目全部上传到服务端"),
                                    QStringLiteral("把本店全部员工及其工种重新提交到服务端，原有的对应关系将重新建立。"
                                                   "数据较多时建议采用异步方式，由后台逐条上传。"),
                                    this, inner));
-    m_skipStopped = namedEmplSync<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
-    m_async = namedEmplSync<QCheckBox>("chkAsync", QStringLiteral("数据上传时采用异步方式"), this);
-    m_upload = namedEmplSync<QPushButton>("btnUploadAll", QStringLiteral("全部员工开始上传"), this);
+    m_skipStopped = SyncWindowParts::Named<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
+    m_async = SyncWindowParts::Named<QCheckBox>("chkAsync", QStringLiteral("数据上传时采用异步方式"), this);
+    m_upload = SyncWindowParts::Named<QPushButton>("btnUploadAll", QStringLiteral("全部员工开始上传"), this);
     m_skipStopped->setChecked(true);
     m_async->setChecked(true);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_skipStopped);
-    row->addWidget(m_async);
-    row->addStretch();
-    row->addWidget(m_upload);
-    inner->addLayout(row);
+    SyncWindowParts::AddRow(inner, {m_skipStopped, m_async, nullptr, m_upload});
 
-    outer->addWidget(groupEmplSync(QStringLiteral("2) 删除本店在服务端上的员工"),
+    outer->addWidget(SyncWindowParts::Group(QStringLiteral("2) 删除本店在服务端上的员工"),
                                    QStringLiteral("删除本店在服务端上没有被引用的员工，或删除在服务端有而本地已找不到"
                                                   "对应的员工。本地的对应关系保持不变。"),
                                    this, inner));
     auto* deleteNonRef =
-        namedEmplSync<QPushButton>("btnDeleteNonRef", QStringLiteral("删除在服务端未被引用的所有员工"), this);
+        SyncWindowParts::Named<QPushButton>("btnDeleteNonRef", QStringLiteral("删除在服务端未被引用的所有员工"), this);
     auto* deleteServerOnly =
-        namedEmplSync<QPushButton>("btnDeleteServerOnly", QStringLiteral("从服务端删除在服务端有本地没有的员工"), this);
-    row = new QHBoxLayout;
-    row->addWidget(deleteNonRef);
-    row->addWidget(deleteServerOnly);
-    row->addStretch();
-    inner->addLayout(row);
+        SyncWindowParts::Named<QPushButton>("btnDeleteServerOnly", QStringLiteral("从服务端删除在服务端有本地没有的员工"), this);
+    SyncWindowParts::AddRow(inner, {deleteNonRef, deleteServerOnly, nullptr});
 
-    outer->addWidget(groupEmplSync(QStringLiteral("3) 从服务端下载全部员工信息"),
+    outer->addWidget(SyncWindowParts::Group(QStringLiteral("3) 从服务端下载全部员工信息"),
                                    QStringLiteral("重新安装后，可以从服务端取回本店以前上传的员工及其工种；"
                                                   "本地已有的员工按唯一标识对应后更新。"),
                                    this, inner));
-    m_download = namedEmplSync<QPushButton>("btnDownload", QStringLiteral("开始下载全部员工"), this);
-    m_insertOnly = namedEmplSync<QCheckBox>("chkInsertOnly",
+    m_download = SyncWindowParts::Named<QPushButton>("btnDownload", QStringLiteral("开始下载全部员工"), this);
+    m_insertOnly = SyncWindowParts::Named<QCheckBox>("chkInsertOnly",
                                             QStringLiteral("仅新增不存在的员工,不更新已存在的员工"), this);
-    row = new QHBoxLayout;
-    row->addWidget(m_insertOnly);
-    row->addStretch();
-    row->addWidget(m_download);
-    inner->addLayout(row);
+    SyncWindowParts::AddRow(inner, {m_insertOnly, nullptr, m_download});
 
-    outer->addWidget(groupEmplSync(QStringLiteral("4) 对比客户端与服务端的员工信息"),
+    outer->addWidget(SyncWindowParts::Group(QStringLiteral("4) 对比客户端与服务端的员工信息"),
                                    QStringLiteral("下载服务端的员工与本地员工逐一对比，查看两边的差异和对应关系。"),
                                    this, inner));
-    auto* compare = namedEmplSync<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
-    row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(compare);
-    inner->addLayout(row);
+    auto* compare = SyncWindowParts::Named<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
+    SyncWindowParts::AddRow(inner, {nullptr, compare});
 
     connect(m_upload, &QPushButton::clicked, this, &Tfm_EmployeeDataSync::UploadAll);
     connect(deleteNonRef, &QPushButton::clicked, this, &Tfm_EmployeeDataSync::DeleteNonRefEmployees);
@@ -126,19 +88,10 @@ void Tfm_EmployeeDataSync::SetReadOnly(bool readOnly)
 
 void Tfm_EmployeeDataSync::UploadAll()
 {
-    if (!m_upload->isEnabled())
-        return;
-    m_upload->setEnabled(false);
-    try {
-        m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked());
-        Messenger().showMessage(m_async->isChecked()
-                                    ? QStringLiteral("全部员工已提交上传，依据员工数据的多少以及其他的因素，"
-                                                     "上传完成时间不确定")
-                                    : QStringLiteral("全部员工上传已完成"));
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
-    m_upload->setEnabled(true);
+    SyncWindowParts::RunUpload(
+        m_upload, m_async->isChecked(), [this] { m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked()); },
+        QStringLiteral("全部员工已提交上传，依据员工数据的多少以及其他的因素，上传完成时间不确定"),
+        QStringLiteral("全部员工上传已完成"));
 }
 
 void Tfm_EmployeeDataSync::DownloadEmployees()
@@ -148,7 +101,7 @@ void Tfm_EmployeeDataSync::DownloadEmployees()
         return;
     const bool insertOnly = m_insertOnly->isChecked();
     QString error;
-    const int result = SyncCallWait::CallAndWait(
+    const int result = SyncWindowParts::CallAndWait(
         m_link, QStringLiteral("shop_downloadshopemployeedata"), QString(),
         [this, insertOnly](const QString& reply) { m_sync.ApplyDownload(reply, insertOnly); },
         QStringLiteral("从服务端下载本店员工数据"), error);
@@ -164,7 +117,7 @@ void Tfm_EmployeeDataSync::DeleteNonRefEmployees()
                         IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
         return;
     QString error;
-    const int result = SyncCallWait::CallAndWait(
+    const int result = SyncWindowParts::CallAndWait(
         m_link, QStringLiteral("shop_deleteallnonrefemployee"), QString(),
         [](const QString& reply) { DataSync::LoadCheckedReply(reply); },
         QStringLiteral("从服务端删除本店的全部未被引用的员工"), error);
@@ -205,22 +158,12 @@ Tfm_ClientSvrEmployeeCompare::Tfm_ClientSvrEmployeeCompare(const QSqlDatabase& d
     setWindowTitle(QStringLiteral("本地与服务端的员工数据比较"));
     resize(820, 520);
     auto* outer = new QVBoxLayout(this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("grdCompare"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
     m_model = new QSqlQueryModel(this);
-    m_grid->setModel(m_model);
+    m_grid = SyncWindowParts::CompareGrid(this, m_model);
     outer->addWidget(m_grid, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("存在方式过滤"), this));
-    m_existence = new QComboBox(this);
-    m_existence->setObjectName(QStringLiteral("cboExistence"));
-    m_existence->addItems({QStringLiteral("0.全部"), QStringLiteral("1.客户端服务端都有"),
-                           QStringLiteral("2.客户端有"), QStringLiteral("3.服务端有"),
-                           QStringLiteral("4.仅客户端有"), QStringLiteral("5.仅服务端有"),
-                           QStringLiteral("6.双方对应关系有问题")});
+    m_existence = SyncWindowParts::ExistenceBox(this);
     bottom->addWidget(m_existence);
     bottom->addStretch();
     outer->addLayout(bottom);
@@ -244,17 +187,10 @@ void Tfm_ClientSvrEmployeeCompare::Execute(const QSqlDatabase& db, int mode, Tdm
 bool Tfm_ClientSvrEmployeeCompare::StartDownload()
 {
     QString error;
-    const int result = SyncCallWait::CallAndWait(
+    const int result = SyncWindowParts::CallAndWait(
         m_link, QStringLiteral("shop_downloadshopemployeedata"), QString(),
         [this](const QString& reply) {
-            m_grid->setModel(nullptr);
-            try {
-                m_sync.FillComparison(reply);
-            } catch (...) {
-                m_grid->setModel(m_model);
-                throw;
-            }
-            m_grid->setModel(m_model);
+            SyncWindowParts::FillDetached(m_grid, m_model, [&] { m_sync.FillComparison(reply); });
             ApplyFilter();
         },
         QStringLiteral("从服务端下载所有员工数据用于与本地员工数据进行比较"), error);
@@ -271,7 +207,7 @@ void Tfm_ClientSvrEmployeeCompare::ApplyFilter()
         Messenger().showMessage(ErrorText(e), IMessenger::Warning);
         return;
     }
-    SyncCallWait::ShowCompareColumns(m_grid, m_model,
+    SyncWindowParts::ShowCompareColumns(m_grid, m_model,
                                      {QStringLiteral("序号"), QStringLiteral("员工编号"), QStringLiteral("员工姓名"),
                                       QStringLiteral("员工工种"), QStringLiteral("已停用否"),
                                       QStringLiteral("客户端有"), QStringLiteral("服务端有"),
@@ -282,7 +218,7 @@ void Tfm_ClientSvrEmployeeCompare::DeleteServerOnlyEmployees()
 {
     const QString keys = m_sync.ServerOnlyKeys();
     QString error;
-    const int result = SyncCallWait::CallAndWait(
+    const int result = SyncWindowParts::CallAndWait(
         m_link, QStringLiteral("shop_deletespecifyEmployeeset"), TEmployeeDataSync::DeleteServerOnlyArgs(keys),
         [](const QString& reply) { DataSync::LoadCheckedReply(reply); },
         QStringLiteral("将服务端有本地没有的员工信息提交到服务端删除"), error);

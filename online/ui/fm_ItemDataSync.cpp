@@ -8,7 +8,7 @@
 #include "online/DataSyncTools.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
-#include "online/ui/SyncCallWait.h"
+#include "online/ui/SyncWindowParts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,25 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QGroupBox* groupItemSync(const QString& title, const QString& note, QWidget* parent, QVBoxLayout*& inner)
-{
-    auto* box = new QGroupBox(title, parent);
-    inner = new QVBoxLayout(box);
-    auto* label = new QLabel(note, box);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #505050;"));
-    inner->addWidget(label);
-    return box;
-}
-
-template <typename T>
-T* namedItemSync(const char* name, const QString& text, QWidget* parent)
-{
-    auto* w = new T(text, parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 void showStatusItemSync(const QString& text)
 {
@@ -63,94 +44,69 @@ Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, 
     auto* outer = new QVBoxLayout(this);
     QVBoxLayout* inner = nullptr;
 
-    outer->addWidget(groupItemSync(
+    outer->addWidget(SyncWindowParts::Group(
         QStringLiteral("1) 客户端(服务与产品)项目全部上传到服务端"),
         QStringLiteral("把本店全部服务项目、产品项目及其分类重新提交到服务端，原有的对应关系将重新建立。"
                        "数据较多时建议采用异步方式，由后台逐条上传。"),
         this, inner));
-    m_async = namedItemSync<QCheckBox>("chkAsync", QStringLiteral("数据上传时采用异步方式"), this);
-    m_skipStopped = namedItemSync<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
-    m_upload = namedItemSync<QPushButton>("btnUploadAll", QStringLiteral("全部项目开始上传"), this);
+    m_async = SyncWindowParts::Named<QCheckBox>("chkAsync", QStringLiteral("数据上传时采用异步方式"), this);
+    m_skipStopped = SyncWindowParts::Named<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
+    m_upload = SyncWindowParts::Named<QPushButton>("btnUploadAll", QStringLiteral("全部项目开始上传"), this);
     m_async->setChecked(true);
     m_skipStopped->setChecked(true);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_async);
-    row->addWidget(m_skipStopped);
-    row->addStretch();
-    row->addWidget(m_upload);
-    inner->addLayout(row);
+    SyncWindowParts::AddRow(inner, {m_async, m_skipStopped, nullptr, m_upload});
 
-    outer->addWidget(groupItemSync(
+    outer->addWidget(SyncWindowParts::Group(
         QStringLiteral("2) 删除本店在服务端上的项目(服务或产品)"),
         QStringLiteral("删除本店在服务端上没有被任何单据引用的项目，或删除在服务端有而本地已找不到对应的项目。"
                        "被引用的项目不会被删除。"),
         this, inner));
-    auto* deleteNonRef = namedItemSync<QPushButton>(
+    auto* deleteNonRef = SyncWindowParts::Named<QPushButton>(
         "btnDeleteNonRef", QStringLiteral("删除在服务端未被引用的所有项目(或项目类别)"), this);
-    auto* deleteServerOnly = namedItemSync<QPushButton>(
+    auto* deleteServerOnly = SyncWindowParts::Named<QPushButton>(
         "btnDeleteServerOnly", QStringLiteral("从服务端删除在服务端有本地没有的项目(或项目类别)"), this);
-    row = new QHBoxLayout;
-    row->addWidget(deleteNonRef);
-    row->addWidget(deleteServerOnly);
-    row->addStretch();
-    inner->addLayout(row);
+    SyncWindowParts::AddRow(inner, {deleteNonRef, deleteServerOnly, nullptr});
 
-    outer->addWidget(groupItemSync(
+    outer->addWidget(SyncWindowParts::Group(
         QStringLiteral("3) 从服务端下载本店的全部(服务与产品)项目"),
         QStringLiteral("重新安装后，可以从服务端取回本店以前上传的全部项目及其分类；"
                        "本地已有的项目按唯一标识对应后更新。"),
         this, inner));
-    m_downloadOwn = namedItemSync<QPushButton>("btnDownloadOwn", QStringLiteral("开始下载全部项目"), this);
-    m_ownInsertOnly = namedItemSync<QCheckBox>(
+    m_downloadOwn = SyncWindowParts::Named<QPushButton>("btnDownloadOwn", QStringLiteral("开始下载全部项目"), this);
+    m_ownInsertOnly = SyncWindowParts::Named<QCheckBox>(
         "chkOwnInsertOnly", QStringLiteral("仅新增不存在的项目,不更新已存在的项目"), this);
-    row = new QHBoxLayout;
-    row->addWidget(m_ownInsertOnly);
-    row->addStretch();
-    row->addWidget(m_downloadOwn);
-    inner->addLayout(row);
+    SyncWindowParts::AddRow(inner, {m_ownInsertOnly, nullptr, m_downloadOwn});
 
-    outer->addWidget(groupItemSync(
+    outer->addWidget(SyncWindowParts::Group(
         QStringLiteral("4) 从服务端下载总店的(服务与产品)项目"),
         QStringLiteral("连锁分店可以取用总店的项目：公共项目按公共编号对应，非公共项目可按名称对应；"
                        "可选择更新时是否覆盖本店的销售价格和条码。"),
         this, inner));
-    m_headAll = namedItemSync<QRadioButton>("rbHeadAll", QStringLiteral("全部项目"), this);
-    m_headCommon = namedItemSync<QRadioButton>("rbHeadCommon", QStringLiteral("仅公共项目"), this);
+    m_headAll = SyncWindowParts::Named<QRadioButton>("rbHeadAll", QStringLiteral("全部项目"), this);
+    m_headCommon = SyncWindowParts::Named<QRadioButton>("rbHeadCommon", QStringLiteral("仅公共项目"), this);
     m_headCommon->setChecked(true);
-    m_downloadHead = namedItemSync<QPushButton>("btnDownloadHead", QStringLiteral("开始下载全部项目"), this);
-    m_headInsertOnly = namedItemSync<QCheckBox>(
+    m_downloadHead = SyncWindowParts::Named<QPushButton>("btnDownloadHead", QStringLiteral("开始下载全部项目"), this);
+    m_headInsertOnly = SyncWindowParts::Named<QCheckBox>(
         "chkHeadInsertOnly", QStringLiteral("仅新增不存在的项目,不更新已存在的项目"), this);
-    m_matchByName = namedItemSync<QCheckBox>(
+    m_matchByName = SyncWindowParts::Named<QCheckBox>(
         "chkMatchByName",
         QStringLiteral("根据项目(或项目分类)名称确定本地是否存在与总店非公共项目(或项目分类)对应的项目(或项目分类)"),
         this);
-    m_overwritePrice = namedItemSync<QCheckBox>("chkOverwritePrice", QStringLiteral("更新时是否覆盖销售价格"), this);
-    m_overwriteBarCode = namedItemSync<QCheckBox>("chkOverwriteBarCode", QStringLiteral("更新时是否覆盖条码"), this);
+    m_overwritePrice = SyncWindowParts::Named<QCheckBox>("chkOverwritePrice", QStringLiteral("更新时是否覆盖销售价格"), this);
+    m_overwriteBarCode = SyncWindowParts::Named<QCheckBox>("chkOverwriteBarCode", QStringLiteral("更新时是否覆盖条码"), this);
     m_matchByName->setChecked(true);
     m_overwritePrice->setChecked(true);
     m_overwriteBarCode->setChecked(true);
-    row = new QHBoxLayout;
-    row->addWidget(m_headAll);
-    row->addWidget(m_headCommon);
-    row->addStretch();
-    row->addWidget(m_downloadHead);
-    inner->addLayout(row);
+    SyncWindowParts::AddRow(inner, {m_headAll, m_headCommon, nullptr, m_downloadHead});
     inner->addWidget(m_headInsertOnly);
     inner->addWidget(m_matchByName);
-    row = new QHBoxLayout;
-    row->addWidget(m_overwritePrice);
-    row->addWidget(m_overwriteBarCode);
-    row->addStretch();
-    inner->addLayout(row);
+    SyncWindowParts::AddRow(inner, {m_overwritePrice, m_overwriteBarCode, nullptr});
 
-    outer->addWidget(groupItemSync(QStringLiteral("5) 对比客户端与服务端的(服务与产品)项目信息"),
+    outer->addWidget(SyncWindowParts::Group(QStringLiteral("5) 对比客户端与服务端的(服务与产品)项目信息"),
                                    QStringLiteral("下载服务端的项目与本地项目逐一对比，查看两边的差异和对应关系。"),
                                    this, inner));
-    auto* compare = namedItemSync<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
-    row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(compare);
-    inner->addLayout(row);
+    auto* compare = SyncWindowParts::Named<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
+    SyncWindowParts::AddRow(inner, {nullptr, compare});
 
     connect(m_upload, &QPushButton::clicked, this, &Tfm_ItemDataSync::UploadAll);
     connect(deleteNonRef, &QPushButton::clicked, this, &Tfm_ItemDataSync::DeleteNonRefItems);
@@ -175,19 +131,10 @@ void Tfm_ItemDataSync::SetReadOnly(bool readOnly)
 
 void Tfm_ItemDataSync::UploadAll()
 {
-    if (!m_upload->isEnabled())
-        return;
-    m_upload->setEnabled(false);
-    try {
-        m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked());
-        Messenger().showMessage(m_async->isChecked()
-                                    ? QStringLiteral("全部项目已提交上传，依据项目数据的多少以及其他的因素，"
-                                                     "上传完成时间不确定")
-                                    : QStringLiteral("全部项目上传已完成"));
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
-    m_upload->setEnabled(true);
+    SyncWindowParts::RunUpload(
+        m_upload, m_async->isChecked(), [this] { m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked()); },
+        QStringLiteral("全部项目已提交上传，依据项目数据的多少以及其他的因素，上传完成时间不确定"),
+        QStringLiteral("全部项目上传已完成"));
 }
 
 void Tfm_ItemDataSync::download(bool headShop)
@@ -275,8 +222,8 @@ Tfm_ClientSvrItemCompare::Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_R
     resize(900, 560);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    m_services = namedItemSync<QRadioButton>("rbServices", QStringLiteral("服务项目"), this);
-    m_products = namedItemSync<QRadioButton>("rbProducts", QStringLiteral("产品项目"), this);
+    m_services = SyncWindowParts::Named<QRadioButton>("rbServices", QStringLiteral("服务项目"), this);
+    m_products = SyncWindowParts::Named<QRadioButton>("rbProducts", QStringLiteral("产品项目"), this);
     m_services->setChecked(true);
     auto* kinds = new QButtonGroup(this);
     kinds->addButton(m_services);
@@ -284,9 +231,9 @@ Tfm_ClientSvrItemCompare::Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_R
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("cboCategory"));
     m_category->setMinimumWidth(180);
-    m_commonAll = namedItemSync<QRadioButton>("rbCommonAll", QStringLiteral("全部"), this);
-    m_commonOnly = namedItemSync<QRadioButton>("rbCommonOnly", QStringLiteral("仅公共"), this);
-    m_notCommon = namedItemSync<QRadioButton>("rbNotCommon", QStringLiteral("仅非公共"), this);
+    m_commonAll = SyncWindowParts::Named<QRadioButton>("rbCommonAll", QStringLiteral("全部"), this);
+    m_commonOnly = SyncWindowParts::Named<QRadioButton>("rbCommonOnly", QStringLiteral("仅公共"), this);
+    m_notCommon = SyncWindowParts::Named<QRadioButton>("rbNotCommon", QStringLiteral("仅非公共"), this);
     m_commonAll->setChecked(true);
     auto* commons = new QButtonGroup(this);
     commons->addButton(m_commonAll);
@@ -304,23 +251,13 @@ Tfm_ClientSvrItemCompare::Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_R
     top->addStretch();
     outer->addLayout(top);
 
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("grdCompare"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
     m_model = new QSqlQueryModel(this);
-    m_grid->setModel(m_model);
+    m_grid = SyncWindowParts::CompareGrid(this, m_model);
     outer->addWidget(m_grid, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("存在方式过滤"), this));
-    m_existence = new QComboBox(this);
-    m_existence->setObjectName(QStringLiteral("cboExistence"));
-    m_existence->addItems({QStringLiteral("0.全部"), QStringLiteral("1.客户端服务端都有"),
-                           QStringLiteral("2.客户端有"), QStringLiteral("3.服务端有"),
-                           QStringLiteral("4.仅客户端有"), QStringLiteral("5.仅服务端有"),
-                           QStringLiteral("6.双方对应关系有问题")});
+    m_existence = SyncWindowParts::ExistenceBox(this);
     bottom->addWidget(m_existence);
     bottom->addStretch();
     outer->addLayout(bottom);
@@ -356,17 +293,10 @@ void Tfm_ClientSvrItemCompare::Execute(const QSqlDatabase& db, int mode, Tdm_Rem
 bool Tfm_ClientSvrItemCompare::StartDownload()
 {
     QString error;
-    const int result = SyncCallWait::CallAndWait(
+    const int result = SyncWindowParts::CallAndWait(
         m_link, QStringLiteral("shop_downloadshopitemdata"), QString(),
         [this](const QString& reply) {
-            m_grid->setModel(nullptr);
-            try {
-                m_sync.FillComparison(reply);
-            } catch (...) {
-                m_grid->setModel(m_model);
-                throw;
-            }
-            m_grid->setModel(m_model);
+            SyncWindowParts::FillDetached(m_grid, m_model, [&] { m_sync.FillComparison(reply); });
             ApplyFilter();
         },
         QStringLiteral("从服务端下载所有项目(服务项目和产品项目)数据用于与本地项目数据进行比较"), error);
@@ -405,7 +335,7 @@ void Tfm_ClientSvrItemCompare::ApplyFilter()
         Messenger().showMessage(ErrorText(e), IMessenger::Warning);
         return;
     }
-    SyncCallWait::ShowCompareColumns(m_grid, m_model,
+    SyncWindowParts::ShowCompareColumns(m_grid, m_model,
                                      {QStringLiteral("序号"), QStringLiteral("项目编号"), QStringLiteral("项目名称"),
                                       QStringLiteral("项目分类"), QStringLiteral("公共编号"),
                                       QStringLiteral("已停用否"), QStringLiteral("客户端有"),
@@ -416,7 +346,7 @@ void Tfm_ClientSvrItemCompare::DeleteServerOnlyItems()
 {
     const QString keys = m_sync.ServerOnlyKeys();
     QString error;
-    const int result = SyncCallWait::CallAndWait(
+    const int result = SyncWindowParts::CallAndWait(
         m_link, QStringLiteral("shop_deletespecifyitemset"), TItemDataSync::DeleteServerOnlyArgs(keys),
         [](const QString& reply) { DataSync::LoadCheckedReply(reply); },
         QStringLiteral("将服务端有本地没有的项目提交到服务端删除"), error);

@@ -1,15 +1,22 @@
-#include "online/ui/SyncCallWait.h"
+#include "online/ui/SyncWindowParts.h"
 
 #include "core/Errors.h"
+#include "core/Messenger.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/ui/fm_RemoteCallWait.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSqlQueryModel>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <memory>
 
-namespace SyncCallWait {
+namespace SyncWindowParts {
 
 int& MinimumWaitSeconds()
 {
@@ -58,6 +65,62 @@ int CallAndWait(Tdm_RemoteSvr* link, const QString& callName, const QString& arg
     return result;
 }
 
+QGroupBox* Group(const QString& title, const QString& note, QWidget* parent, QVBoxLayout*& inner)
+{
+    auto* box = new QGroupBox(title, parent);
+    inner = new QVBoxLayout(box);
+    auto* label = new QLabel(note, box);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #505050;"));
+    inner->addWidget(label);
+    return box;
+}
+
+void AddRow(QVBoxLayout* layout, const QList<QWidget*>& widgets)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets) {
+        if (w)
+            row->addWidget(w);
+        else
+            row->addStretch();
+    }
+    layout->addLayout(row);
+}
+
+QTableView* CompareGrid(QWidget* parent, QSqlQueryModel* model)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QStringLiteral("grdCompare"));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    grid->setModel(model);
+    return grid;
+}
+
+QComboBox* ExistenceBox(QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cboExistence"));
+    box->addItems({QStringLiteral("0.全部"), QStringLiteral("1.客户端服务端都有"), QStringLiteral("2.客户端有"),
+                   QStringLiteral("3.服务端有"), QStringLiteral("4.仅客户端有"), QStringLiteral("5.仅服务端有"),
+                   QStringLiteral("6.双方对应关系有问题")});
+    return box;
+}
+
+void FillDetached(QTableView* grid, QSqlQueryModel* model, const std::function<void()>& fill)
+{
+    grid->setModel(nullptr);
+    try {
+        fill();
+    } catch (...) {
+        grid->setModel(model);
+        throw;
+    }
+    grid->setModel(model);
+}
+
 void ShowCompareColumns(QTableView* grid, QSqlQueryModel* model, const QStringList& titles)
 {
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -71,4 +134,19 @@ void ShowCompareColumns(QTableView* grid, QSqlQueryModel* model, const QStringLi
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 
-} // namespace SyncCallWait
+void RunUpload(QAbstractButton* button, bool async, const std::function<void()>& upload,
+               const QString& asyncText, const QString& doneText)
+{
+    if (!button->isEnabled())
+        return;
+    button->setEnabled(false);
+    try {
+        upload();
+        Messenger().showMessage(async ? asyncText : doneText);
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+    }
+    button->setEnabled(true);
+}
+
+} // namespace SyncWindowParts

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/DataSetFields.h"
+#include "online/RecordTable.h"
+#include "online/dm_RemoteSvr.h"
+#include "online/vx_XMLTools.h"
+
+#include <QEventLoop>
+#include <QStringList>
+#include <QVariantList>
+#include <QXmlStreamWriter>
+
+// What the synchronisation tests share: server RecordSets and the link's
+// stoppable wait as the wait window gives it.
+namespace SyncTestSupport {
+
+// A RecordSet element under an element of the given name, from field names
+// ("name:i" integer, "name:f" float, "name:d" date-time, else text) and rows.
+inline QString RecordSetXml(const QString& parent, const QStringList& fields, const QList<QVariantList>& rows)
+{
+    TRecordTable table(int(fields.size()));
+    for (int c = 0; c < fields.size(); ++c) {
+        QString name = fields.at(c);
+        int type = DataSetFields::String;
+        if (name.endsWith(QLatin1String(":i")))
+            type = DataSetFields::Integer;
+        else if (name.endsWith(QLatin1String(":f")))
+            type = DataSetFields::Float;
+        else if (name.endsWith(QLatin1String(":d")))
+            type = DataSetFields::DateTime;
+        if (name.contains(QLatin1Char(':')))
+            name.truncate(name.indexOf(QLatin1Char(':')));
+        table.setHeaderData(c, Qt::Horizontal, name, DataSetFields::FieldNameRole);
+        table.setHeaderData(c, Qt::Horizontal, type, DataSetFields::FieldTypeRole);
+    }
+    QList<QVariant> cells;
+    for (const QVariantList& row : rows)
+        cells << row;
+    table.AppendRows(cells);
+    QString xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartElement(parent);
+    Tvx_XMLTools::WriteRecordSet(w, &table, QStringList(), true, false);
+    w.writeEndElement();
+    return xml;
+}
+
+// A reply document text with its result.
+inline QString ReplyXml(const QString& body, bool ok = true, const QString& cause = QString())
+{
+    return QStringLiteral("<Result Succeed=\"%1\" Cause=\"%2\">%3</Result>")
+        .arg(ok ? QStringLiteral("True") : QStringLiteral("False"), cause, body);
+}
+
+// The stoppable wait of the link: an event loop that lets the fake server
+// answer.
+struct LoopWait
+{
+    QEventLoop Loop;
+    quint64 Awaited = 0;
+    bool Success = false;
+    QString Error;
+
+    Tdm_RemoteSvr::TStoppableWait hooks()
+    {
+        Tdm_RemoteSvr::TStoppableWait w;
+        w.WaitForCall = [this](quint64 id, int) {
+            Awaited = id;
+            Loop.exec();
+            if (!Success)
+                throw TRemoteSvrException(Error);
+            return true;
+        };
+        w.CallSucceeded = [this](quint64 id) {
+            if (id == Awaited) {
+                Success = true;
+                Loop.quit();
+            }
+        };
+        w.CallFailed = [this](quint64 id, const QString& e) {
+            if (id == Awaited) {
+                Success = false;
+                Error = e;
+                Loop.quit();
+            }
+        };
+        return w;
+    }
+};
+
+} // namespace SyncTestSupport
