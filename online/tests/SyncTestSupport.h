@@ -1,6 +1,13 @@
 #pragma once
 
+#include "core/DMSys.h"
 #include "core/DataSetFields.h"
+#include "core/dm_DAO.h"
+#include "core/testsupport/FakeSoapServer.h"
+#include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestSql.h"
+#include "online/SoapClient.h"
+#include "online/dm_UploadRecords.h"
 #include "online/RecordTable.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/vx_XMLTools.h"
@@ -86,6 +93,45 @@ struct LoopWait
         };
         return w;
     }
+};
+
+// A program folder with its database, the data-access object, the upload
+// module and a link whose main server is a fake server on 127.0.0.1 (marked
+// reachable) that answers what the handler gives.
+struct TFixture
+{
+    TestHome Home;
+    Tdm_UploadRecords* Uploads = nullptr;
+    FakeSoapServer Server;
+    Tdm_RemoteSvr Link;
+    LoopWait Wait;
+
+    TFixture()
+    {
+        TSoapClient::ClearCookies();
+        DMSys = new TDMSys;
+        dm_DAO = new Tdm_DAO;
+        dm_DAO->BindConnection(DMSys->Connection());
+        Uploads = new Tdm_UploadRecords;
+        Tdm_RemoteSvr::TLinkState s;
+        s.MainBase = QStringLiteral("http://") + Server.hostPort();
+        s.MainReachable = true;
+        Link.SetLink(s);
+        Link.SetStoppableWaitWindow(Wait.hooks());
+        TestSql::exec("delete from BaseData where intParentID in (2,3,4,6)");
+        TestSql::exec("delete from ProductItem");
+        TestSql::exec("delete from Employee");
+    }
+    ~TFixture()
+    {
+        delete Uploads;
+        delete dm_DAO;
+        dm_DAO = nullptr;
+        delete DMSys;
+        DMSys = nullptr;
+    }
+    TFixture(const TFixture&) = delete;
+    TFixture& operator=(const TFixture&) = delete;
 };
 
 } // namespace SyncTestSupport

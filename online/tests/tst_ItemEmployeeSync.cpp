@@ -68,52 +68,20 @@ private slots:
     void employeeComparison();
 
 private:
-    TestHome* m_home = nullptr;
-    FakeSoapServer* m_server = nullptr;
-    Tdm_RemoteSvr* m_link = nullptr;
-    Tdm_UploadRecords* m_uploads = nullptr;
-    LoopWait* m_wait = nullptr;
+    TFixture* m_fx = nullptr;
     QString m_reply;
 };
 
 void tst_ItemEmployeeSync::init()
 {
-    TSoapClient::ClearCookies();
-    m_home = new TestHome;
-    DMSys = new TDMSys;
-    dm_DAO = new Tdm_DAO;
-    dm_DAO->BindConnection(DMSys->Connection());
-    m_uploads = new Tdm_UploadRecords;
-    m_server = new FakeSoapServer;
-    m_server->setHandler([this](const Request&) { return Response::result(m_reply); });
-    m_link = new Tdm_RemoteSvr;
-    Tdm_RemoteSvr::TLinkState s;
-    s.MainBase = QStringLiteral("http://") + m_server->hostPort();
-    s.MainReachable = true;
-    m_link->SetLink(s);
-    m_wait = new LoopWait;
-    m_link->SetStoppableWaitWindow(m_wait->hooks());
-    TestSql::exec("delete from BaseData where intParentID in (2,3,4,6)");
-    TestSql::exec("delete from ProductItem");
-    TestSql::exec("delete from Employee");
+    m_fx = new TFixture;
+    m_fx->Server.setHandler([this](const Request&) { return Response::result(m_reply); });
 }
 
 void tst_ItemEmployeeSync::cleanup()
 {
-    delete m_link;
-    m_link = nullptr;
-    delete m_wait;
-    m_wait = nullptr;
-    delete m_server;
-    m_server = nullptr;
-    delete m_uploads;
-    m_uploads = nullptr;
-    delete dm_DAO;
-    dm_DAO = nullptr;
-    delete DMSys;
-    DMSys = nullptr;
-    delete m_home;
-    m_home = nullptr;
+    delete m_fx;
+    m_fx = nullptr;
 }
 
 void tst_ItemEmployeeSync::ownDownloadMatchesByGuid()
@@ -128,10 +96,10 @@ void tst_ItemEmployeeSync::ownDownloadMatchesByGuid()
         RecordSetXml("ItemSet", kItemFields,
                       {{81, "0001", "洗吹", 71, 0, 30.0, "B1", "次", "", "I1", ""},
                        {82, "0002", "面霜", 72, 1, 88.5, "B2", "瓶", "", "I2", "G9"}}));
-    TItemDataSync sync(DMSys->Connection(), m_link, m_uploads);
+    TItemDataSync sync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     sync.DownloadItems(TItemDataSync::TDownloadOptions());
 
-    const Request& r = m_server->requests.last();
+    const Request& r = m_fx->Server.requests.last();
     QCOMPARE(r.param("sCallName"), QStringLiteral("Shop_DownloadShopItems"));
     QCOMPARE(r.param("sArgs"), QString());
     QCOMPARE(TestSql::rows("select intID, vhrCode, vhrName, intParentID, intType, vhrGlobalCode, uGUID"
@@ -158,7 +126,7 @@ void tst_ItemEmployeeSync::ownDownloadInsertOnlyLeavesFoundRows()
                                        {82, "0002", "剪发", 71, 0, 20.0, "", "", "", "I2", ""}}));
     TItemDataSync::TDownloadOptions o;
     o.InsertOnly = true;
-    TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(o);
+    TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(o);
     QCOMPARE(TestSql::rows("select vhrName from BaseData where intParentID in (3,4)"), QStringList{"旧分类"});
     // The new item's category was skipped: it gets none.
     QCOMPARE(TestSql::rows("select intID, vhrName, decOutPrice, intProItemType from ProductItem order by intID"),
@@ -184,9 +152,9 @@ void tst_ItemEmployeeSync::headShopMatching()
                        {82, "1002", "短发烫", 72, 0, 90.0, "", "", "", "T2", ""}}));
     TItemDataSync::TDownloadOptions o = headShopSync();
     o.MatchByName = false;
-    TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(o);
-    QCOMPARE(m_server->requests.last().param("sCallName"), QStringLiteral("Shop_DownloadHeadShopItems"));
-    QCOMPARE(m_server->requests.last().param("sArgs"), QStringLiteral("commononly=1"));
+    TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(o);
+    QCOMPARE(m_fx->Server.requests.last().param("sCallName"), QStringLiteral("Shop_DownloadHeadShopItems"));
+    QCOMPARE(m_fx->Server.requests.last().param("sArgs"), QStringLiteral("commononly=1"));
     // By global code; by name under the same root; a name under another
     // root does not count.
     const QStringList cats = TestSql::rows("select intID, vhrCode, vhrName, intParentID from BaseData"
@@ -206,7 +174,7 @@ void tst_ItemEmployeeSync::headShopMatching()
     // With the name option it is.
     TestSql::exec("delete from ProductItem where intID>602");
     o.MatchByName = true;
-    TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(o);
+    TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(o);
     QCOMPARE(TestSql::rows("select intID, decOutPrice from ProductItem order by intID"),
              QStringList({"601|120", "602|90"}));
 }
@@ -226,9 +194,9 @@ void tst_ItemEmployeeSync::headShopPriceAndSkippedCategory()
     o.OverwritePrice = false;
     o.OverwriteBarCode = true;
     o.InsertOnly = false;
-    TItemDataSync sync(DMSys->Connection(), m_link, m_uploads);
+    TItemDataSync sync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     sync.DownloadItems(o);
-    QCOMPARE(m_server->requests.last().param("sArgs"), QStringLiteral("commononly=0"));
+    QCOMPARE(m_fx->Server.requests.last().param("sArgs"), QStringLiteral("commononly=0"));
     QCOMPARE(TestSql::rows("select vhrName, decOutPrice, vhrBarCode, intProItemType from ProductItem order by intID"),
              QStringList({"洗发水|45|NEW|501", "护发素|60|B2|501"}));
 
@@ -261,7 +229,7 @@ void tst_ItemEmployeeSync::unitCodes()
     for (const QString& code : existing)
         TestSql::exec("insert into BaseData (intParentID, vhrCode, vhrName) values (6, ?, ?)",
                       {code, QStringLiteral("u") + code});
-    TItemDataSync sync(DMSys->Connection(), m_link, m_uploads);
+    TItemDataSync sync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     sync.LoadLastUnitCode();
     QCOMPARE(sync.GetUnitID(QString()), 0);
     const int box = sync.GetUnitID(QStringLiteral("盒"));
@@ -298,7 +266,7 @@ void tst_ItemEmployeeSync::badRowsWriteNothing()
                         RecordSetXml("ItemSet", kItemFields, {item}));
     QString error;
     try {
-        TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(TItemDataSync::TDownloadOptions());
+        TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(TItemDataSync::TDownloadOptions());
     } catch (const EKorvaneError& e) {
         error = e.message();
     }
@@ -318,7 +286,7 @@ void tst_ItemEmployeeSync::failureHalfWayKeepsWrittenRows()
                                        {82, "2", "乙", 71, 0, 1.0, "", "盒", "", "I2", ""}}));
     QString error;
     try {
-        TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(TItemDataSync::TDownloadOptions());
+        TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(TItemDataSync::TDownloadOptions());
     } catch (const EKorvaneError& e) {
         error = e.message();
     }
@@ -332,7 +300,7 @@ void tst_ItemEmployeeSync::failureHalfWayKeepsWrittenRows()
     // The server's refusal comes with its cause.
     m_reply = ReplyXml(QString(), false, QStringLiteral("本店未注册"));
     try {
-        TItemDataSync(DMSys->Connection(), m_link, m_uploads).DownloadItems(headShopSync());
+        TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(headShopSync());
     } catch (const EKorvaneError& e) {
         error = e.message();
     }
@@ -344,9 +312,9 @@ void tst_ItemEmployeeSync::deleteNonRefKeepsEmployeeCorrespondences()
     TestSql::exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
                   " (46, 1, 11, 'a'), (47, 2, 12, 'b'), (63, 3, 13, 'c'), (64, 4, 14, 'd')");
     m_reply = ReplyXml(QString());
-    TItemDataSync sync(DMSys->Connection(), m_link, m_uploads);
+    TItemDataSync sync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     sync.DeleteNonRefItems();
-    QCOMPARE(m_server->requests.last().param("sCallName"), QStringLiteral("Shop_DeleteAllNonRefItems"));
+    QCOMPARE(m_fx->Server.requests.last().param("sCallName"), QStringLiteral("Shop_DeleteAllNonRefItems"));
     QCOMPARE(TestSql::rows("select intTableID from Sys_GlobalKeyCorrRecords order by intTableID"),
              QStringList({"63", "64"}));
 
@@ -378,7 +346,7 @@ void tst_ItemEmployeeSync::itemComparison()
                       {{12, "0001", "甲", 71, 0, 1.0, "", "", "G1", " A ", ""},
                        {13, "0002", "乙", 71, 0, 1.0, "", "", "", "B", ""},
                        {14, "0009", "丁", 71, 0, 1.0, "", "", "", "D", ""}}));
-    TItemDataSync sync(DMSys->Connection(), m_link, m_uploads);
+    TItemDataSync sync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     sync.FillComparison(reply);
     QCOMPARE(TestSql::rows("select intLocalID, intGlobalID, intGlobalID2, intHasCorr, vhrCateName, intItemCate"
                            " from CltSvrCompare_Item order by intID"),
@@ -446,7 +414,7 @@ void tst_ItemEmployeeSync::employeeDownload()
         RecordSetXml("EmployeeSet", kEmplFields,
                       {{41, "001", "张三丰", 99, 5, QDateTime(QDate(1990, 5, 6), QTime(0, 0)), 3000.0, 0, "E1"},
                        {42, "002", "李四", 31, 7, QVariant(), 2000.0, 1, "E2"}}));
-    TEmployeeDataSync sync(DMSys->Connection(), m_uploads);
+    TEmployeeDataSync sync(DMSys->Connection(), m_fx->Uploads);
     sync.ApplyDownload(reply, false);
     QCOMPARE(TestSql::rows("select intID, vhrName, bitIsStoped from BaseData where intParentID=2 order by intID"),
              QStringList({"701|首席发型师|1", "702|助理|0"}));
@@ -470,7 +438,7 @@ void tst_ItemEmployeeSync::employeeInsertOnly()
         RecordSetXml("EmployeeSet", kEmplFields,
                       {{41, "001", "改名", 31, 9, QVariant(), 1.0, 0, "E1"},
                        {42, "002", "王五", 31, 9, QVariant(), 1.0, 0, "E2"}}));
-    TEmployeeDataSync(DMSys->Connection(), m_uploads).ApplyDownload(reply, true);
+    TEmployeeDataSync(DMSys->Connection(), m_fx->Uploads).ApplyDownload(reply, true);
     QCOMPARE(TestSql::rows("select vhrName from BaseData where intParentID=2"), QStringList{"发型师"});
     QCOMPARE(TestSql::rows("select intID, vhrName, intJobID, intDeptID from Employee order by intID"),
              QStringList({"801|张三|701|1", "802|王五|-|9"}));
@@ -480,7 +448,7 @@ void tst_ItemEmployeeSync::employeeInsertOnly()
     // A bad row stops the download before anything is written.
     QString error;
     try {
-        TEmployeeDataSync(DMSys->Connection(), m_uploads)
+        TEmployeeDataSync(DMSys->Connection(), m_fx->Uploads)
             .ApplyDownload(ReplyXml(RecordSetXml("JobSet", kJobFields, {}) +
                                      RecordSetXml("EmployeeSet", kEmplFields,
                                                    {{43, "003", "赵六", 0, 0, QVariant(), -5.0, 0, "E3"}})),
@@ -505,7 +473,7 @@ void tst_ItemEmployeeSync::employeeComparison()
                       {{12, "001", "张三", 31, 0, QVariant(), 0.0, 0, "E1"},
                        {13, "002", "李四", 31, 0, QVariant(), 0.0, 0, "E2"},
                        {14, "009", "钱七", 31, 0, QVariant(), 0.0, 1, "E9"}}));
-    TEmployeeDataSync sync(DMSys->Connection(), m_uploads);
+    TEmployeeDataSync sync(DMSys->Connection(), m_fx->Uploads);
     sync.FillComparison(reply);
     QCOMPARE(TestSql::rows("select intLocalID, intGlobalID, intGlobalID2, intHasCorr, vhrJobName, bitIsStop"
                            " from CltSvrCompare_Employee order by intID"),

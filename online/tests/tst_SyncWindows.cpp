@@ -72,63 +72,31 @@ private slots:
 private:
     QStringList callNames() const;
 
-    TestHome* m_home = nullptr;
-    FakeSoapServer* m_server = nullptr;
-    Tdm_RemoteSvr* m_link = nullptr;
-    Tdm_UploadRecords* m_uploads = nullptr;
-    LoopWait* m_wait = nullptr;
+    TFixture* m_fx = nullptr;
     QHash<QString, QString> m_replies; // call name -> reply
 };
 
 void tst_SyncWindows::init()
 {
-    TSoapClient::ClearCookies();
     SyncWindowParts::MinimumWaitSeconds() = 0;
-    m_home = new TestHome;
-    DMSys = new TDMSys;
-    dm_DAO = new Tdm_DAO;
-    dm_DAO->BindConnection(DMSys->Connection());
-    m_uploads = new Tdm_UploadRecords;
-    m_server = new FakeSoapServer;
-    m_server->setHandler([this](const Request& r) {
+    m_fx = new TFixture;
+    m_fx->Server.setHandler([this](const Request& r) {
         return Response::result(m_replies.value(r.param("sCallName"), ReplyXml(QString())));
     });
-    m_link = new Tdm_RemoteSvr;
-    Tdm_RemoteSvr::TLinkState s;
-    s.MainBase = QStringLiteral("http://") + m_server->hostPort();
-    s.MainReachable = true;
-    m_link->SetLink(s);
-    m_wait = new LoopWait;
-    m_link->SetStoppableWaitWindow(m_wait->hooks());
     m_replies.clear();
-    TestSql::exec("delete from BaseData where intParentID in (2,3,4,6)");
-    TestSql::exec("delete from ProductItem");
-    TestSql::exec("delete from Employee");
 }
 
 void tst_SyncWindows::cleanup()
 {
-    delete m_link;
-    m_link = nullptr;
-    delete m_wait;
-    m_wait = nullptr;
-    delete m_server;
-    m_server = nullptr;
-    delete m_uploads;
-    m_uploads = nullptr;
-    delete dm_DAO;
-    dm_DAO = nullptr;
-    delete DMSys;
-    DMSys = nullptr;
-    delete m_home;
-    m_home = nullptr;
+    delete m_fx;
+    m_fx = nullptr;
     SyncWindowParts::MinimumWaitSeconds() = 3;
 }
 
 QStringList tst_SyncWindows::callNames() const
 {
     QStringList out;
-    for (const Request& r : m_server->requests)
+    for (const Request& r : m_fx->Server.requests)
         if (r.Operation == QLatin1String("CommonRemoteCall"))
             out << r.param("sCallName") + QLatin1Char('|') + r.param("sArgs");
     return out;
@@ -136,7 +104,7 @@ QStringList tst_SyncWindows::callNames() const
 
 void tst_SyncWindows::itemWindowDownloadsAndDeletes()
 {
-    Tfm_ItemDataSync window(DMSys->Connection(), m_link, m_uploads);
+    Tfm_ItemDataSync window(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     QCOMPARE(window.windowTitle(), QStringLiteral("客户端与服务端(服务与产品)项目同步"));
     for (const char* marked : {"chkAsync", "chkSkipStopped", "chkMatchByName", "chkOverwritePrice",
                                "chkOverwriteBarCode", "rbHeadCommon"})
@@ -199,7 +167,7 @@ void tst_SyncWindows::itemComparisonWindow()
                                                 {{12, "0001", "全头染", 71, 0, "", "G1", "A"},
                                                  {13, "0002", "短发烫", 71, 0, "", "", "B"},
                                                  {14, "0009", "挑染", 71, 0, "", "", "D"}})));
-    Tfm_ItemDataSync window(DMSys->Connection(), m_link, m_uploads);
+    Tfm_ItemDataSync window(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     QStringList seen;
     QStringList categories;
     auto check = whenModal<Tfm_ClientSvrItemCompare>([&](Tfm_ClientSvrItemCompare* d) {
@@ -235,7 +203,7 @@ void tst_SyncWindows::deletingServerOnlyItemsWithNoneSendsAnEmptySet()
     m_replies.insert(QStringLiteral("shop_downloadshopitemdata"),
                      ReplyXml(RecordSetXml("ItemCateSet", kCateSyncWindow, {}) +
                                   RecordSetXml("ItemSet", kItemSyncWindow, {})));
-    Tfm_ItemDataSync window(DMSys->Connection(), m_link, m_uploads);
+    Tfm_ItemDataSync window(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     ScriptedMessenger messenger;
     messenger.scriptAnswers({IMessenger::Yes});
     window.findChild<QPushButton*>(QStringLiteral("btnDeleteServerOnly"))->click();
@@ -262,7 +230,7 @@ void tst_SyncWindows::employeeWindowDownloadsAndCompares()
                      ReplyXml(RecordSetXml("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
                                   RecordSetXml("EmployeeSet", kEmplSyncWindow,
                                                 {{41, "001", "张三", 31, 3, "E1"}, {42, "002", "李四", 31, 4, "E2"}})));
-    Tfm_EmployeeDataSync window(DMSys->Connection(), m_link, m_uploads);
+    Tfm_EmployeeDataSync window(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     QCOMPARE(window.windowTitle(), QStringLiteral("客户端与服务端员工数据同步"));
     window.show();
     shotSyncWindow(&window, QStringLiteral("EmployeeDataSync"));
@@ -312,8 +280,8 @@ void tst_SyncWindows::unreachableServerAndRegistration()
     // The program's link: no server can be reached, every call fails at
     // once and nothing is written.
     Tdm_RemoteSvr offline;
-    Tfm_ItemDataSync items(DMSys->Connection(), &offline, m_uploads);
-    Tfm_EmployeeDataSync employees(DMSys->Connection(), &offline, m_uploads);
+    Tfm_ItemDataSync items(DMSys->Connection(), &offline, m_fx->Uploads);
+    Tfm_EmployeeDataSync employees(DMSys->Connection(), &offline, m_fx->Uploads);
     ScriptedMessenger messenger;
     items.DownloadOwnItems();
     items.Compare();
@@ -323,7 +291,7 @@ void tst_SyncWindows::unreachableServerAndRegistration()
              QStringList({QStringLiteral("从服务端下载数据失败：当前主服务器无法访问，请稍后再试"),
                           QStringLiteral("当前主服务器无法访问，请稍后再试"),
                           QStringLiteral("当前主服务器无法访问，请稍后再试")}));
-    QVERIFY(m_server->requests.isEmpty());
+    QVERIFY(m_fx->Server.requests.isEmpty());
 
     QList<int> ids;
     RegisterOnlineSyncWindows([&](int id, TWindowOpener) { ids.append(id); });

@@ -149,4 +149,16 @@ void RunUpload(QAbstractButton* button, bool async, const std::function<void()>&
     button->setEnabled(true);
 }
 
+void RunShowingFailure(const std::function<void()>& command, const QString& question)
+{
+    if (!question.isEmpty() &&
+        Messenger().ask(question, IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+        return;
+    try {
+        command();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+    }
+}
+
 } // namespace SyncWindowParts

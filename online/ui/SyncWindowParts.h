@@ -58,4 +58,8 @@ void ShowCompareColumns(QTableView* grid, QSqlQueryModel* model, const QStringLi
 void RunUpload(QAbstractButton* button, bool async, const std::function<void()>& upload,
                const QString& asyncText, const QString& doneText);
 
+// Runs the command and shows its failure; with a question, only after a
+// "yes" to it.
+void RunShowingFailure(const std::function<void()>& command, const QString& question = QString());
+
 } // namespace SyncWindowParts

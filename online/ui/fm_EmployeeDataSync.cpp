@@ -129,23 +129,14 @@ void Tfm_EmployeeDataSync::DeleteNonRefEmployees()
 
 void Tfm_EmployeeDataSync::DeleteServerOnlyEmployees()
 {
-    if (Messenger().ask(QStringLiteral("确定删除服务端在客服端找不到对应的员工数据吗 ?"),
-                        IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
-        return;
-    try {
-        Tfm_ClientSvrEmployeeCompare::Execute(m_db, 2, m_link, m_uploads);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    SyncWindowParts::RunShowingFailure(
+        [this] { Tfm_ClientSvrEmployeeCompare::Execute(m_db, 2, m_link, m_uploads); },
+        QStringLiteral("确定删除服务端在客服端找不到对应的员工数据吗 ?"));
 }
 
 void Tfm_EmployeeDataSync::Compare()
 {
-    try {
-        Tfm_ClientSvrEmployeeCompare::Execute(m_db, 1, m_link, m_uploads);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    SyncWindowParts::RunShowingFailure([this] { Tfm_ClientSvrEmployeeCompare::Execute(m_db, 1, m_link, m_uploads); });
 }
 
 // ---------------------------------------------------------------- comparison

@@ -192,23 +192,13 @@ void Tfm_ItemDataSync::DeleteNonRefItems()
 
 void Tfm_ItemDataSync::DeleteServerOnlyItems()
 {
-    if (Messenger().ask(QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?"),
-                        IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
-        return;
-    try {
-        Tfm_ClientSvrItemCompare::Execute(m_db, 2, m_link, nullptr);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    SyncWindowParts::RunShowingFailure([this] { Tfm_ClientSvrItemCompare::Execute(m_db, 2, m_link, nullptr); },
+                                       QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?"));
 }
 
 void Tfm_ItemDataSync::Compare()
 {
-    try {
-        Tfm_ClientSvrItemCompare::Execute(m_db, 1, m_link, nullptr);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    SyncWindowParts::RunShowingFailure([this] { Tfm_ClientSvrItemCompare::Execute(m_db, 1, m_link, nullptr); });
 }
 
 // ---------------------------------------------------------------- comparison
