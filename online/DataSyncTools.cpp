@@ -80,8 +80,10 @@ void TServerRows::CheckKeyIn(const QString& what, const char* name, const QList<
     for (int r = 0; r < m_table.rowCount(); ++r) {
         const QVariant v = m_table.index(r, c).data();
         if (!v.isValid() || v.isNull() || !allowed.contains(v.toInt()))
-            RaiseError(QStringLiteral("服务端%1数据第 %2 行的 %3 无效").arg(what).arg(r + 1).arg(
-                QString::fromLatin1(name)));
+            RaiseError(QStringLiteral("服务端%1数据第 %2 行的 %3 无效")
+                           .arg(what)
+                           .arg(r + 1)
+                           .arg(QString::fromLatin1(name)));
     }
 }
 
@@ -120,20 +122,19 @@ int HasCorrOf(int storedGlobalKey, int serverKey)
 struct TComparedRowMarker::TQueries
 {
     TQueries(const QSqlDatabase& db, const QString& table)
-        : Find(db, QStringLiteral("select intID, intGlobalID2 from %1 where uGUID is not null and trim(uGUID)=:g"
-                                  " order by intID limit 1")
-                       .arg(table)),
+        : Find(db,
+               QStringLiteral("select intID, intGlobalID2 from %1 where uGUID is not null and trim(uGUID)=:g"
+                              " order by intID limit 1")
+                   .arg(table)),
           Update(db, QStringLiteral("update %1 set intGlobalID=:k, intHasCorr=:h where intID=:id").arg(table))
-    {
-    }
+    {}
     TDAOQuery Find;
     TDAOQuery Update;
 };
 
 TComparedRowMarker::TComparedRowMarker(const QSqlDatabase& db, const QString& compareTable)
     : m_q(std::make_unique<TQueries>(db, compareTable))
-{
-}
+{}
 
 TComparedRowMarker::~TComparedRowMarker() = default;
 

@@ -21,21 +21,23 @@ using DataSync::TServerRows;
 using DS = DataSetFields::TypeCode;
 
 const QList<TServerColumn> kJobColumns{
-    {"intID", DS::Integer},           {"vhrCode", DS::String, 50},       {"vhrName", DS::String, 50},
-    {"vhrShortCode", DS::String, 50}, {"intShowNO", DS::Integer},        {"intParentID", DS::Integer},
-    {"intType", DS::Integer},         {"bitIsStoped", DS::Integer},      {"vhrValue", DS::String, 50},
-    {"vhrGlobalCode", DS::String, 50}, {"uGUID", DS::String, 40},        {"intLocalID", DS::Integer},
+    {"intID", DS::Integer},       {"vhrCode", DS::String, 50},
+    {"vhrName", DS::String},      {"vhrShortCode", DS::String, 50},
+    {"intShowNO", DS::Integer},   {"intParentID", DS::Integer},
+    {"intType", DS::Integer},     {"bitIsStoped", DS::Integer},
+    {"vhrValue", DS::String, 50}, {"vhrGlobalCode", DS::String, 50},
+    {"uGUID", DS::String},        {"intLocalID", DS::Integer},
 };
 
 const QList<TServerColumn> kEmployeeColumns{
-    {"intID", DS::Integer},           {"vhrCode", DS::String, 50},      {"vhrName", DS::String, 50},
-    {"vhrSex", DS::String, 10},       {"dtmBirthday", DS::DateTime},    {"vhrCardNO", DS::String, 50},
-    {"dtmWork", DS::DateTime},        {"intDeptID", DS::Integer},       {"intJobID", DS::Integer},
-    {"vhrAddress", DS::String, 255},  {"vhrPostNO", DS::String, 50},    {"vhrLinkTel", DS::String, 50},
-    {"vhrMobile", DS::String, 50},    {"vhrEMail", DS::String, 50},     {"vhrQQ", DS::String, 50},
-    {"vhrDiploma", DS::String, 50},   {"vrhNativePlace", DS::String, 255}, {"decBasePay", DS::Float},
-    {"intStatus", DS::Integer},       {"bitIsDel", DS::Integer},        {"vhrEmpCardCode", DS::String, 50},
-    {"uGUID", DS::String, 40},        {"intLocalID", DS::Integer},
+    {"intID", DS::Integer},     {"vhrCode", DS::String},        {"vhrName", DS::String},
+    {"vhrSex", DS::String},     {"dtmBirthday", DS::DateTime},  {"vhrCardNO", DS::String, 50},
+    {"dtmWork", DS::DateTime},  {"intDeptID", DS::Integer},     {"intJobID", DS::Integer},
+    {"vhrAddress", DS::String}, {"vhrPostNO", DS::String},      {"vhrLinkTel", DS::String},
+    {"vhrMobile", DS::String},  {"vhrEMail", DS::String, 50},   {"vhrQQ", DS::String},
+    {"vhrDiploma", DS::String}, {"vrhNativePlace", DS::String}, {"decBasePay", DS::Float},
+    {"intStatus", DS::Integer}, {"bitIsDel", DS::Integer},      {"vhrEmpCardCode", DS::String},
+    {"uGUID", DS::String},      {"intLocalID", DS::Integer},
 };
 
 const QString kJobWhat = QStringLiteral("员工工种");
@@ -59,8 +61,7 @@ int findByGuidEmplSync(const QSqlDatabase& db, const QString& sql, const QString
 
 TEmployeeDataSync::TEmployeeDataSync(const QSqlDatabase& db, Tdm_UploadRecords* uploads)
     : m_db(db), m_uploads(uploads)
-{
-}
+{}
 
 void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
 {
@@ -83,8 +84,9 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
     for (int r = 0; r < jobs.Count(); ++r) {
         const QString guid = jobs.Text(r, "uGUID").trimmed();
         int localId = findByGuidEmplSync(
-            m_db, QStringLiteral("select intID from BaseData where intParentID in (2) and uGUID=:g order by intID"
-                                 " limit 1"),
+            m_db,
+            QStringLiteral("select intID from BaseData where intParentID in (2) and uGUID=:g order by intID"
+                           " limit 1"),
             guid);
         if (localId > 0 && insertOnly)
             continue;
@@ -130,12 +132,12 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
         if (found && insertOnly)
             continue;
         const int serverJob = employees.Int(r, "intJobID");
-        const int localJob = serverJob > 0 && dm_DAO ? dm_DAO->GetLocalKey(Tdm_UploadRecords::CorrJob, serverJob)
-                                                     : 0;
-        QStringList names{"vhrCode",  "vhrName",   "vhrSex",     "dtmBirthday", "vhrCardNO",  "dtmWork",
-                          "intDeptID", "vhrAddress", "vhrPostNO",  "vhrLinkTel",  "vhrMobile",  "vhrEMail",
-                          "vhrQQ",    "vhrDiploma", "vrhNativePlace", "decBasePay", "intStatus", "bitIsDel",
-                          "vhrEmpCardCode"};
+        const int localJob =
+            serverJob > 0 && dm_DAO ? dm_DAO->GetLocalKey(Tdm_UploadRecords::CorrJob, serverJob) : 0;
+        QStringList names{"vhrCode",    "vhrName",   "vhrSex",     "dtmBirthday",   "vhrCardNO",
+                          "dtmWork",    "intDeptID", "vhrAddress", "vhrPostNO",     "vhrLinkTel",
+                          "vhrMobile",  "vhrEMail",  "vhrQQ",      "vhrDiploma",    "vrhNativePlace",
+                          "decBasePay", "intStatus", "bitIsDel",   "vhrEmpCardCode"};
         if (localJob > 0)
             names << QStringLiteral("intJobID");
         TransactionGuard unit(m_db);
@@ -151,9 +153,9 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
                              .arg(names.join(QStringLiteral(", ")), names.join(QStringLiteral(", :"))));
             write.bind(QStringLiteral("uGUID"), guid);
         }
-        for (const char* text : {"vhrCode", "vhrName", "vhrSex", "vhrCardNO", "vhrAddress", "vhrPostNO",
-                                 "vhrLinkTel", "vhrMobile", "vhrEMail", "vhrQQ", "vhrDiploma", "vrhNativePlace",
-                                 "vhrEmpCardCode"})
+        for (const char* text :
+             {"vhrCode", "vhrName", "vhrSex", "vhrCardNO", "vhrAddress", "vhrPostNO", "vhrLinkTel",
+              "vhrMobile", "vhrEMail", "vhrQQ", "vhrDiploma", "vrhNativePlace", "vhrEmpCardCode"})
             write.bind(QString::fromLatin1(text), employees.Text(r, text));
         write.bind(QStringLiteral("dtmBirthday"), dateOrNullEmplSync(employees.Value(r, "dtmBirthday")));
         write.bind(QStringLiteral("dtmWork"), dateOrNullEmplSync(employees.Value(r, "dtmWork")));
@@ -193,20 +195,22 @@ void TEmployeeDataSync::FillComparison(const QString& replyText)
     TransactionGuard unit(m_db);
     TDAOQuery(m_db, QStringLiteral("delete from CltSvrCompare_Employee")).execute();
     TDAOQuery local(
-        m_db, QStringLiteral(
-                  "insert into CltSvrCompare_Employee (intLocalID, intGlobalID, intGlobalID2, vhrCode, vhrName,"
-                  " vhrJobName, bitIsStop, intHasCorr, uGUID)"
-                  " select a.intID, 0, coalesce(b.intGlobalKey, 0), a.vhrCode, a.vhrName, c.vhrName, a.bitIsDel,"
-                  " 0, a.uGUID from Employee a left join (select intLocalKey, intGlobalKey"
-                  " from Sys_GlobalKeyCorrRecords where intTableID=:t) b on a.intID=b.intLocalKey"
-                  " left join BaseData c on a.intJobID=c.intID order by a.intID"));
+        m_db,
+        QStringLiteral(
+            "insert into CltSvrCompare_Employee (intLocalID, intGlobalID, intGlobalID2, vhrCode, vhrName,"
+            " vhrJobName, bitIsStop, intHasCorr, uGUID)"
+            " select a.intID, 0, coalesce(b.intGlobalKey, 0), a.vhrCode, a.vhrName, c.vhrName, a.bitIsDel,"
+            " 0, a.uGUID from Employee a left join (select intLocalKey, intGlobalKey"
+            " from Sys_GlobalKeyCorrRecords where intTableID=:t) b on a.intID=b.intLocalKey"
+            " left join BaseData c on a.intJobID=c.intID order by a.intID"));
     local.bind(QStringLiteral("t"), int(Tdm_UploadRecords::CorrEmployee));
     local.execute();
 
     DataSync::TComparedRowMarker marker(m_db, QStringLiteral("CltSvrCompare_Employee"));
-    TDAOQuery append(m_db, QStringLiteral("insert into CltSvrCompare_Employee (intLocalID, intGlobalID,"
-                                          " intGlobalID2, vhrCode, vhrName, vhrJobName, bitIsStop, intHasCorr,"
-                                          " uGUID) values (0, :k, 0, :code, :name, :job, :stop, 0, :g)"));
+    TDAOQuery append(m_db,
+                     QStringLiteral("insert into CltSvrCompare_Employee (intLocalID, intGlobalID,"
+                                    " intGlobalID2, vhrCode, vhrName, vhrJobName, bitIsStop, intHasCorr,"
+                                    " uGUID) values (0, :k, 0, :code, :name, :job, :stop, 0, :g)"));
     for (int r = 0; r < employees.Count(); ++r) {
         const int serverKey = employees.Int(r, "intID");
         if (!marker.Mark(employees.Text(r, "uGUID"), serverKey)) {
@@ -226,15 +230,16 @@ void TEmployeeDataSync::OpenComparison(QSqlQueryModel* model, int existence)
 {
     const QString condition = DataSync::ExistenceCondition(existence);
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral(
-                  "select row_number() over (order by intID) as intRowNo, vhrCode, vhrName, vhrJobName,"
-                  " case when bitIsStop<>0 then '√' else '' end as vhrStop,"
-                  " case when intLocalID>0 then '√' else '' end as vhrLocal,"
-                  " case when intGlobalID>0 then '√' else '' end as vhrServer,"
-                  " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
-                  " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
-                  " from CltSvrCompare_Employee %1 order by intID")
-                  .arg(condition.isEmpty() ? QString() : QStringLiteral("where ") + condition));
+    q.prepare(
+        QStringLiteral(
+            "select row_number() over (order by intID) as intRowNo, vhrCode, vhrName, vhrJobName,"
+            " case when bitIsStop<>0 then '√' else '' end as vhrStop,"
+            " case when intLocalID>0 then '√' else '' end as vhrLocal,"
+            " case when intGlobalID>0 then '√' else '' end as vhrServer,"
+            " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
+            " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
+            " from CltSvrCompare_Employee %1 order by intID")
+            .arg(condition.isEmpty() ? QString() : QStringLiteral("where ") + condition));
     if (!q.exec())
         RaiseError(q.lastError().text());
     model->setQuery(std::move(q));

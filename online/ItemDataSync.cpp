@@ -23,25 +23,25 @@ using DataSync::TServerRows;
 using DS = DataSetFields::TypeCode;
 
 const QList<TServerColumn> kItemCategoryColumns{
-    {"intID", DS::Integer},          {"vhrCode", DS::String, 50},     {"vhrName", DS::String, 50},
+    {"intID", DS::Integer},           {"vhrCode", DS::String, 50},     {"vhrName", DS::String, 50},
     {"vhrShortCode", DS::String, 10}, {"intShowNo", DS::Integer},      {"intParentID", DS::Integer},
-    {"bitIsStoped", DS::Integer},     {"vhrGlobalCode", DS::String, 50}, {"uGUID", DS::String, 40},
-    {"intID2", DS::Integer},          {"vhrGlobalCode_2", DS::String, 50},
+    {"bitIsStoped", DS::Integer},     {"vhrGlobalCode", DS::String},   {"uGUID", DS::String},
+    {"intID2", DS::Integer},          {"vhrGlobalCode_2", DS::String},
 };
 
 const QList<TServerColumn> kItemColumns{
-    {"vhrCode", DS::String, 50},       {"vhrShortCode", DS::String, 10}, {"vhrSpec", DS::String, 255},
-    {"vhrModel", DS::String, 255},     {"intProItemType", DS::Integer},  {"intUnit", DS::Integer},
-    {"decOutPrice", DS::Float},        {"decLowerLimit", DS::Float},     {"decUpperLimit", DS::Float},
-    {"intProducerID", DS::Integer},    {"intProviderID", DS::Integer},   {"vhrProducingArea", DS::String, 50},
-    {"intGainType", DS::Integer},      {"decGainValue", DS::Float},      {"vhrRemark", DS::String, 255},
-    {"intDataType", DS::Integer},      {"bitIsStop", DS::Integer},       {"decCost", DS::Float},
-    {"bitCostPercent", DS::Integer},   {"intGainType_A", DS::Integer},   {"decGainValue_A", DS::Float},
-    {"decGainRate", DS::Float},        {"decTotalAmount", DS::Float},    {"decCostPrice", DS::Float},
-    {"decTotalMoney", DS::Float},      {"intUnitUp", DS::Integer},       {"decUnitChangeRate", DS::Float},
-    {"uGUID", DS::String, 40},         {"vhrGlobalCode", DS::String, 50}, {"vhrGlobalCode_2", DS::String, 50},
-    {"intID", DS::Integer},            {"vhrUnit", DS::String, 10},      {"vhrUnitUp", DS::String, 10},
-    {"vhrName", DS::String, 50},       {"vhrBarCode", DS::String, 50},
+    {"vhrCode", DS::String, 50},     {"vhrShortCode", DS::String, 10}, {"vhrSpec", DS::String},
+    {"vhrModel", DS::String},        {"intProItemType", DS::Integer},  {"intUnit", DS::Integer},
+    {"decOutPrice", DS::Float},      {"decLowerLimit", DS::Float},     {"decUpperLimit", DS::Float},
+    {"intProducerID", DS::Integer},  {"intProviderID", DS::Integer},   {"vhrProducingArea", DS::String, 50},
+    {"intGainType", DS::Integer},    {"decGainValue", DS::Float},      {"vhrRemark", DS::String, 255},
+    {"intDataType", DS::Integer},    {"bitIsStop", DS::Integer},       {"decCost", DS::Float},
+    {"bitCostPercent", DS::Integer}, {"intGainType_A", DS::Integer},   {"decGainValue_A", DS::Float},
+    {"decGainRate", DS::Float},      {"decTotalAmount", DS::Float},    {"decCostPrice", DS::Float},
+    {"decTotalMoney", DS::Float},    {"intUnitUp", DS::Integer},       {"decUnitChangeRate", DS::Float},
+    {"uGUID", DS::String},           {"vhrGlobalCode", DS::String},    {"vhrGlobalCode_2", DS::String},
+    {"intID", DS::Integer},          {"vhrUnit", DS::String, 10},      {"vhrUnitUp", DS::String, 10},
+    {"vhrName", DS::String, 50},     {"vhrBarCode", DS::String, 50},
 };
 
 const QString kCategoryWhat = QStringLiteral("项目分类");
@@ -64,8 +64,7 @@ int firstIntItemSync(TDAOQuery& q)
 
 TItemDataSync::TItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, Tdm_UploadRecords* uploads)
     : m_db(db), m_link(link), m_uploads(uploads)
-{
-}
+{}
 
 void TItemDataSync::DownloadItems(const TDownloadOptions& options)
 {
@@ -76,7 +75,8 @@ void TItemDataSync::DownloadItems(const TDownloadOptions& options)
         if (options.HeadShop) {
             QString args;
             Tvx_StrTools::SetEncodedParamValue(args, QStringLiteral("CommonOnly"),
-                                               options.CommonOnly ? QStringLiteral("1") : QStringLiteral("0"));
+                                               options.CommonOnly ? QStringLiteral("1")
+                                                                  : QStringLiteral("0"));
             reply = m_link->RemoteCall(QStringLiteral("Shop_DownloadHeadShopItems"), args);
         } else {
             reply = m_link->RemoteCall(QStringLiteral("Shop_DownloadShopItems"), QString());
@@ -154,12 +154,14 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
         write.bind(QStringLiteral("intShowNO"), categories.Int(r, "intShowNo"));
         write.bind(QStringLiteral("intParentID"), categories.Int(r, "intParentID"));
         write.bind(QStringLiteral("bitIsStoped"), categories.Int(r, "bitIsStoped") != 0 ? 1 : 0);
-        write.bind(QStringLiteral("vhrGlobalCode"), textOrNullItemSync(categories.Text(r, "vhrGlobalCode_2")));
+        write.bind(QStringLiteral("vhrGlobalCode"),
+                   textOrNullItemSync(categories.Text(r, "vhrGlobalCode_2")));
         write.execute();
         if (localId <= 0)
             localId = int(write.lastInsertId());
         if (own)
-            DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItemCategory, categories.Int(r, "intID"), guid);
+            DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItemCategory, categories.Int(r, "intID"),
+                              guid);
         unit.commit();
         categories.SetValue(r, "intID2", localId);
         localCategoryOf.insert(categories.Int(r, "intID"), localId);
@@ -177,14 +179,16 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
         bool search = true;
         TDAOQuery find(m_db);
         if (own) {
-            find.setSql(QStringLiteral("select intID from ProductItem where uGUID=:g order by intID limit 1"));
+            find.setSql(
+                QStringLiteral("select intID from ProductItem where uGUID=:g order by intID limit 1"));
             find.bind(QStringLiteral("g"), guid);
         } else if (!serverCode.isEmpty()) {
-            find.setSql(
-                QStringLiteral("select intID from ProductItem where vhrGlobalCode=:g order by intID limit 1"));
+            find.setSql(QStringLiteral(
+                "select intID from ProductItem where vhrGlobalCode=:g order by intID limit 1"));
             find.bind(QStringLiteral("g"), serverCode);
         } else if (options.MatchByName) {
-            find.setSql(QStringLiteral("select intID from ProductItem where vhrName=:n order by intID limit 1"));
+            find.setSql(
+                QStringLiteral("select intID from ProductItem where vhrName=:n order by intID limit 1"));
             find.bind(QStringLiteral("n"), items.Text(r, "vhrName"));
         } else {
             search = false;
@@ -278,7 +282,8 @@ int TItemDataSync::GetUnitID(const QString& name)
                              : TDMSys::IncrementCode(m_lastUnitCode, int(m_lastUnitCode.size()));
     if (code.isEmpty())
         RaiseError(QStringLiteral("单位编号已用完，无法新增单位“%1”").arg(name));
-    TDAOQuery add(m_db, QStringLiteral("insert into BaseData (vhrName, intParentID, vhrCode) values (:n, 6, :c)"));
+    TDAOQuery add(m_db,
+                  QStringLiteral("insert into BaseData (vhrName, intParentID, vhrCode) values (:n, 6, :c)"));
     add.bind(QStringLiteral("n"), name);
     add.bind(QStringLiteral("c"), code);
     add.execute();
@@ -294,7 +299,8 @@ void TItemDataSync::DeleteNonRefItems()
         m_link->RemoteCall(QStringLiteral("Shop_DeleteAllNonRefItems"), QString());
         // Only the items' and their categories' correspondences go: the
         // employees and jobs on the server are not touched by this call.
-        TDAOQuery clear(m_db, QStringLiteral("delete from Sys_GlobalKeyCorrRecords where intTableID in (:a, :b)"));
+        TDAOQuery clear(m_db,
+                        QStringLiteral("delete from Sys_GlobalKeyCorrRecords where intTableID in (:a, :b)"));
         clear.bind(QStringLiteral("a"), int(Tdm_UploadRecords::CorrItem));
         clear.bind(QStringLiteral("b"), int(Tdm_UploadRecords::CorrItemCategory));
         clear.execute();
@@ -331,16 +337,18 @@ void TItemDataSync::FillComparison(const QString& replyText)
             " select a.intID, 0, coalesce(b.intGlobalKey, 0), a.vhrCode, a.vhrName, c.intID, c.vhrName,"
             " a.bitIsStop, a.intDataType, 0, a.uGUID, a.vhrGlobalCode"
             " from ProductItem a left join (select intLocalKey, intGlobalKey from Sys_GlobalKeyCorrRecords"
-            " where intTableID=:t) b on a.intID=b.intLocalKey left join BaseData c on a.intProItemType=c.intID"
+            " where intTableID=:t) b on a.intID=b.intLocalKey left join BaseData c on "
+            "a.intProItemType=c.intID"
             " order by a.intID"));
     local.bind(QStringLiteral("t"), int(Tdm_UploadRecords::CorrItem));
     local.execute();
 
     DataSync::TComparedRowMarker marker(m_db, QStringLiteral("CltSvrCompare_Item"));
     TDAOQuery append(
-        m_db, QStringLiteral("insert into CltSvrCompare_Item (intLocalID, intGlobalID, intGlobalID2, vhrCode,"
-                             " vhrName, vhrCateName, bitIsStop, intDataType, intHasCorr, uGUID, vhrGlobalCode)"
-                             " values (0, :k, 0, :code, :name, :cate, :stop, :kind, 0, :g, :gc)"));
+        m_db,
+        QStringLiteral("insert into CltSvrCompare_Item (intLocalID, intGlobalID, intGlobalID2, vhrCode,"
+                       " vhrName, vhrCateName, bitIsStop, intDataType, intHasCorr, uGUID, vhrGlobalCode)"
+                       " values (0, :k, 0, :code, :name, :cate, :stop, :kind, 0, :g, :gc)"));
     for (int r = 0; r < items.Count(); ++r) {
         const int serverKey = items.Int(r, "intID");
         if (!marker.Mark(items.Text(r, "uGUID"), serverKey)) {
@@ -371,15 +379,16 @@ void TItemDataSync::OpenComparison(QSqlQueryModel* model, const TCompareFilter& 
     else
         Tvx_StrTools::AppendAndCondition(where, QStringLiteral("intItemCate = :cate"));
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral(
-                  "select row_number() over (order by intID) as intRowNo, vhrCode, vhrName, vhrCateName,"
-                  " vhrGlobalCode, case when bitIsStop<>0 then '√' else '' end as vhrStop,"
-                  " case when intLocalID>0 then '√' else '' end as vhrLocal,"
-                  " case when intGlobalID>0 then '√' else '' end as vhrServer,"
-                  " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
-                  " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
-                  " from CltSvrCompare_Item where %1 order by intID")
-                  .arg(where));
+    q.prepare(
+        QStringLiteral(
+            "select row_number() over (order by intID) as intRowNo, vhrCode, vhrName, vhrCateName,"
+            " vhrGlobalCode, case when bitIsStop<>0 then '√' else '' end as vhrStop,"
+            " case when intLocalID>0 then '√' else '' end as vhrLocal,"
+            " case when intGlobalID>0 then '√' else '' end as vhrServer,"
+            " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
+            " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
+            " from CltSvrCompare_Item where %1 order by intID")
+            .arg(where));
     if (filter.Category == 0)
         q.bindValue(QStringLiteral(":kind"), filter.Products ? 1 : 0);
     else

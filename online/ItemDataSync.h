@@ -21,9 +21,9 @@ public:
     struct TDownloadOptions
     {
         bool HeadShop = false;
-        bool CommonOnly = true;    // head shop: common items only
-        bool InsertOnly = false;   // found rows stay unchanged
-        bool MatchByName = true;   // head shop: a row without global code by its name
+        bool CommonOnly = true;       // head shop: common items only
+        bool InsertOnly = false;      // found rows stay unchanged
+        bool MatchByName = true;      // head shop: a row without global code by its name
         bool OverwritePrice = true;   // head shop, update
         bool OverwriteBarCode = true; // head shop, update
     };

@@ -6,10 +6,10 @@
 #include "core/testsupport/FakeSoapServer.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
-#include "online/SoapClient.h"
-#include "online/dm_UploadRecords.h"
 #include "online/RecordTable.h"
+#include "online/SoapClient.h"
 #include "online/dm_RemoteSvr.h"
+#include "online/dm_UploadRecords.h"
 #include "online/vx_XMLTools.h"
 
 #include <QEventLoop>

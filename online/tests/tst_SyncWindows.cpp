@@ -13,11 +13,11 @@
 #include "online/SoapClient.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
+#include "online/tests/SyncTestSupport.h"
 #include "online/ui/OnlineSyncWindows.h"
 #include "online/ui/SyncWindowParts.h"
 #include "online/ui/fm_EmployeeDataSync.h"
 #include "online/ui/fm_ItemDataSync.h"
-#include "online/tests/SyncTestSupport.h"
 #include "online/vx_XMLTools.h"
 
 #include <QCheckBox>
@@ -49,8 +49,8 @@ void shotSyncWindow(QWidget* w, const QString& name)
 }
 
 const QStringList kCateSyncWindow{"intID:i", "vhrCode", "vhrName", "intParentID:i", "uGUID"};
-const QStringList kItemSyncWindow{"intID:i", "vhrCode", "vhrName", "intProItemType:i", "intDataType:i",
-                                  "vhrUnit", "vhrGlobalCode", "uGUID"};
+const QStringList kItemSyncWindow{"intID:i",       "vhrCode", "vhrName",       "intProItemType:i",
+                                  "intDataType:i", "vhrUnit", "vhrGlobalCode", "uGUID"};
 const QStringList kJobSyncWindow{"intID:i", "vhrCode", "vhrName", "intParentID:i", "uGUID"};
 const QStringList kEmplSyncWindow{"intID:i", "vhrCode", "vhrName", "intJobID:i", "intDeptID:i", "uGUID"};
 
@@ -114,10 +114,11 @@ void tst_SyncWindows::itemWindowDownloadsAndDeletes()
     window.show();
     shotSyncWindow(&window, QStringLiteral("ItemDataSync"));
 
-    m_replies.insert(QStringLiteral("Shop_DownloadHeadShopItems"),
-                     ReplyXml(RecordSetXml("ItemCategorySet", kCateSyncWindow, {{71, "01", "染发", 3, "C1"}}) +
-                                  RecordSetXml("ItemSet", kItemSyncWindow,
-                                                {{81, "0001", "全头染", 71, 0, "次", "G1", "I1"}})));
+    m_replies.insert(
+        QStringLiteral("Shop_DownloadHeadShopItems"),
+        ReplyXml(
+            RecordSetXml("ItemCategorySet", kCateSyncWindow, {{71, "01", "染发", 3, "C1"}}) +
+            RecordSetXml("ItemSet", kItemSyncWindow, {{81, "0001", "全头染", 71, 0, "次", "G1", "I1"}})));
     ScriptedMessenger messenger;
     window.findChild<QRadioButton*>(QStringLiteral("rbHeadAll"))->setChecked(true);
     window.findChild<QPushButton*>(QStringLiteral("btnDownloadHead"))->click();
@@ -142,7 +143,8 @@ void tst_SyncWindows::itemWindowDownloadsAndDeletes()
     messenger.scriptAnswers({IMessenger::Yes});
     window.findChild<QPushButton*>(QStringLiteral("btnDeleteNonRef"))->click();
     QCOMPARE(messenger.questions, QStringList{QStringLiteral("确定删除本店在服务端的全部未引用项目吗 ?")});
-    QCOMPARE(messenger.messages, QStringList{QStringLiteral("从服务端删除本店未被引用的全部项目(或项目分类)完成")});
+    QCOMPARE(messenger.messages,
+             QStringList{QStringLiteral("从服务端删除本店未被引用的全部项目(或项目分类)完成")});
     QCOMPARE(callNames().last(), QStringLiteral("Shop_DeleteAllNonRefItems|"));
     QCOMPARE(TestSql::rows("select intTableID from Sys_GlobalKeyCorrRecords"), QStringList{"63"});
 
@@ -156,17 +158,18 @@ void tst_SyncWindows::itemComparisonWindow()
 {
     TestSql::exec("insert into BaseData (intID, intParentID, vhrCode, vhrName) values (501, 3, '01', '染发'),"
                   " (502, 3, '02', '烫发'), (503, 4, '03', '洗护品')");
-    TestSql::exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, intProItemType, vhrGlobalCode,"
-                  " uGUID) values (601, '0001', '全头染', 0, 501, 'G1', 'A'), (602, '0002', '短发烫', 0, 502,"
-                  " null, 'B'), (603, '0003', '局部染', 0, 501, null, 'C')");
+    TestSql::exec(
+        "insert into ProductItem (intID, vhrCode, vhrName, intDataType, intProItemType, vhrGlobalCode,"
+        " uGUID) values (601, '0001', '全头染', 0, 501, 'G1', 'A'), (602, '0002', '短发烫', 0, 502,"
+        " null, 'B'), (603, '0003', '局部染', 0, 501, null, 'C')");
     TestSql::exec("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey, uGUID) values"
                   " (46, 601, 12, 'A'), (46, 602, 12, 'B')");
     m_replies.insert(QStringLiteral("shop_downloadshopitemdata"),
                      ReplyXml(RecordSetXml("ItemCateSet", kCateSyncWindow, {{71, "01", "染发", 3, "X"}}) +
-                                  RecordSetXml("ItemSet", kItemSyncWindow,
-                                                {{12, "0001", "全头染", 71, 0, "", "G1", "A"},
-                                                 {13, "0002", "短发烫", 71, 0, "", "", "B"},
-                                                 {14, "0009", "挑染", 71, 0, "", "", "D"}})));
+                              RecordSetXml("ItemSet", kItemSyncWindow,
+                                           {{12, "0001", "全头染", 71, 0, "", "G1", "A"},
+                                            {13, "0002", "短发烫", 71, 0, "", "", "B"},
+                                            {14, "0009", "挑染", 71, 0, "", "", "D"}})));
     Tfm_ItemDataSync window(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     QStringList seen;
     QStringList categories;
@@ -174,9 +177,9 @@ void tst_SyncWindows::itemComparisonWindow()
         auto* grid = d->findChild<QTableView*>(QStringLiteral("grdCompare"));
         QSqlQueryModel* rows = d->Rows();
         for (int r = 0; r < rows->rowCount(); ++r)
-            seen << QStringLiteral("%1 %2 %3").arg(rows->index(r, 2).data().toString(),
-                                                   rows->index(r, 8).data().toString(),
-                                                   rows->index(r, 11).data().toString());
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(rows->index(r, 2).data().toString(), rows->index(r, 8).data().toString(),
+                             rows->index(r, 11).data().toString());
         auto* box = d->findChild<QComboBox*>(QStringLiteral("cboCategory"));
         for (int i = 0; i < box->count(); ++i)
             categories << box->itemText(i);
@@ -187,13 +190,14 @@ void tst_SyncWindows::itemComparisonWindow()
         seen << QStringLiteral("filter 6: ") + rows->index(0, 2).data().toString() +
                     QStringLiteral(" rows ") + QString::number(rows->rowCount());
         d->findChild<QRadioButton*>(QStringLiteral("rbProducts"))->setChecked(true);
-        seen << QStringLiteral("products: ") + d->findChild<QComboBox*>(QStringLiteral("cboCategory"))->itemText(1);
+        seen << QStringLiteral("products: ") +
+                    d->findChild<QComboBox*>(QStringLiteral("cboCategory"))->itemText(1);
         d->reject();
     });
     ScriptedMessenger messenger;
     window.findChild<QPushButton*>(QStringLiteral("btnCompare"))->click();
-    QCOMPARE(seen, QStringList({"全头染 √ 12", "短发烫  12", "局部染  0", "挑染  0", "filter 6: 短发烫 rows 1",
-                                "products: 03.洗护品"}));
+    QCOMPARE(seen, QStringList({"全头染 √ 12", "短发烫  12", "局部染  0", "挑染  0",
+                                "filter 6: 短发烫 rows 1", "products: 03.洗护品"}));
     QCOMPARE(categories, QStringList({"全部", "01.染发", "02.烫发"}));
     QVERIFY(messenger.messages.isEmpty());
 }
@@ -202,14 +206,16 @@ void tst_SyncWindows::deletingServerOnlyItemsWithNoneSendsAnEmptySet()
 {
     m_replies.insert(QStringLiteral("shop_downloadshopitemdata"),
                      ReplyXml(RecordSetXml("ItemCateSet", kCateSyncWindow, {}) +
-                                  RecordSetXml("ItemSet", kItemSyncWindow, {})));
+                              RecordSetXml("ItemSet", kItemSyncWindow, {})));
     Tfm_ItemDataSync window(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     ScriptedMessenger messenger;
     messenger.scriptAnswers({IMessenger::Yes});
     window.findChild<QPushButton*>(QStringLiteral("btnDeleteServerOnly"))->click();
-    QCOMPARE(messenger.questions, QStringList{QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?")});
+    QCOMPARE(messenger.questions,
+             QStringList{QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?")});
     QCOMPARE(messenger.messages, QStringList{QStringLiteral("项目删除完成")});
-    QCOMPARE(callNames(), QStringList({"shop_downloadshopitemdata|", "shop_deletespecifyitemset|itemidset="}));
+    QCOMPARE(callNames(),
+             QStringList({"shop_downloadshopitemdata|", "shop_deletespecifyitemset|itemidset="}));
 
     // The server's refusal of the deletion is shown with its cause.
     m_replies.insert(QStringLiteral("shop_deletespecifyitemset"),
@@ -226,10 +232,11 @@ void tst_SyncWindows::employeeWindowDownloadsAndCompares()
                   " (701, 2, '01', '发型师', 'J1')");
     TestSql::exec("insert into Employee (intID, vhrCode, vhrName, intJobID, uGUID) values"
                   " (801, '001', '张三', 701, 'E1')");
-    m_replies.insert(QStringLiteral("shop_downloadshopemployeedata"),
-                     ReplyXml(RecordSetXml("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
-                                  RecordSetXml("EmployeeSet", kEmplSyncWindow,
-                                                {{41, "001", "张三", 31, 3, "E1"}, {42, "002", "李四", 31, 4, "E2"}})));
+    m_replies.insert(
+        QStringLiteral("shop_downloadshopemployeedata"),
+        ReplyXml(RecordSetXml("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
+                 RecordSetXml("EmployeeSet", kEmplSyncWindow,
+                              {{41, "001", "张三", 31, 3, "E1"}, {42, "002", "李四", 31, 4, "E2"}})));
     Tfm_EmployeeDataSync window(DMSys->Connection(), &m_fx->Link, m_fx->Uploads);
     QCOMPARE(window.windowTitle(), QStringLiteral("客户端与服务端员工数据同步"));
     window.show();
@@ -247,21 +254,24 @@ void tst_SyncWindows::employeeWindowDownloadsAndCompares()
     messenger.scriptAnswers({IMessenger::Yes});
     window.findChild<QPushButton*>(QStringLiteral("btnDeleteNonRef"))->click();
     QCOMPARE(messenger.messages, QStringList{QStringLiteral("从服务端删除员工完成")});
-    QCOMPARE(TestSql::value("select count(*) from Sys_GlobalKeyCorrRecords where intTableID in (63,64)").toInt(), 3);
+    QCOMPARE(
+        TestSql::value("select count(*) from Sys_GlobalKeyCorrRecords where intTableID in (63,64)").toInt(),
+        3);
 
     // The comparison: the server also has an employee this shop lacks.
     m_replies.insert(QStringLiteral("shop_downloadshopemployeedata"),
                      ReplyXml(RecordSetXml("JobSet", kJobSyncWindow, {{31, "01", "发型师", 2, "J1"}}) +
-                                  RecordSetXml("EmployeeSet", kEmplSyncWindow,
-                                                {{41, "001", "张三", 31, 3, "E1"}, {42, "002", "李四", 31, 4, "E2"},
-                                                 {43, "009", "王五", 31, 4, "E9"}})));
+                              RecordSetXml("EmployeeSet", kEmplSyncWindow,
+                                           {{41, "001", "张三", 31, 3, "E1"},
+                                            {42, "002", "李四", 31, 4, "E2"},
+                                            {43, "009", "王五", 31, 4, "E9"}})));
     QStringList seen;
     auto check = whenModal<Tfm_ClientSvrEmployeeCompare>([&](Tfm_ClientSvrEmployeeCompare* d) {
         QSqlQueryModel* rows = d->Rows();
         for (int r = 0; r < rows->rowCount(); ++r)
-            seen << QStringLiteral("%1 %2 %3").arg(rows->index(r, 2).data().toString(),
-                                                   rows->index(r, 3).data().toString(),
-                                                   rows->index(r, 7).data().toString());
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(rows->index(r, 2).data().toString(), rows->index(r, 3).data().toString(),
+                             rows->index(r, 7).data().toString());
         shotSyncWindow(d, QStringLiteral("ClientSvrEmployeeCompare"));
         d->reject();
     });

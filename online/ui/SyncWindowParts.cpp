@@ -40,21 +40,22 @@ int CallAndWait(Tdm_RemoteSvr* link, const QString& callName, const QString& arg
     }
     auto active = std::make_shared<bool>(true);
     try {
-        link->RemoteCall(callName, args,
-                         [active, dialog, onReply](bool success, const QString& failure, const QString& reply) {
-                             if (!*active)
-                                 return;
-                             if (!success) {
-                                 dialog->CallFinished(false, failure);
-                                 return;
-                             }
-                             try {
-                                 onReply(reply);
-                                 dialog->CallFinished(true, QString());
-                             } catch (const std::exception& e) {
-                                 dialog->CallFinished(false, ErrorText(e));
-                             }
-                         });
+        link->RemoteCall(
+            callName, args,
+            [active, dialog, onReply](bool success, const QString& failure, const QString& reply) {
+                if (!*active)
+                    return;
+                if (!success) {
+                    dialog->CallFinished(false, failure);
+                    return;
+                }
+                try {
+                    onReply(reply);
+                    dialog->CallFinished(true, QString());
+                } catch (const std::exception& e) {
+                    dialog->CallFinished(false, ErrorText(e));
+                }
+            });
     } catch (const std::exception& e) {
         *active = false;
         error = ErrorText(e);
@@ -103,9 +104,9 @@ QComboBox* ExistenceBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("cboExistence"));
-    box->addItems({QStringLiteral("0.全部"), QStringLiteral("1.客户端服务端都有"), QStringLiteral("2.客户端有"),
-                   QStringLiteral("3.服务端有"), QStringLiteral("4.仅客户端有"), QStringLiteral("5.仅服务端有"),
-                   QStringLiteral("6.双方对应关系有问题")});
+    box->addItems({QStringLiteral("0.全部"), QStringLiteral("1.客户端服务端都有"),
+                   QStringLiteral("2.客户端有"), QStringLiteral("3.服务端有"), QStringLiteral("4.仅客户端有"),
+                   QStringLiteral("5.仅服务端有"), QStringLiteral("6.双方对应关系有问题")});
     return box;
 }
 
@@ -130,7 +131,8 @@ void ShowCompareColumns(QTableView* grid, QSqlQueryModel* model, const QStringLi
     }
     grid->resizeColumnsToContents();
     for (int c = 0; c < titles.size() && c < model->columnCount(); ++c)
-        grid->setColumnWidth(c, qMax(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(titles.at(c)) + 24));
+        grid->setColumnWidth(
+            c, qMax(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(titles.at(c)) + 24));
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 
@@ -151,8 +153,7 @@ void RunUpload(QAbstractButton* button, bool async, const std::function<void()>&
 
 void RunShowingFailure(const std::function<void()>& command, const QString& question)
 {
-    if (!question.isEmpty() &&
-        Messenger().ask(question, IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+    if (!question.isEmpty() && Messenger().ask(question, IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
         return;
     try {
         command();

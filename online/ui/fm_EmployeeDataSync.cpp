@@ -18,7 +18,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-
 // ---------------------------------------------------------------- sync window
 
 Tfm_EmployeeDataSync::Tfm_EmployeeDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link,
@@ -30,40 +29,45 @@ Tfm_EmployeeDataSync::Tfm_EmployeeDataSync(const QSqlDatabase& db, Tdm_RemoteSvr
     auto* outer = new QVBoxLayout(this);
     QVBoxLayout* inner = nullptr;
 
-    outer->addWidget(SyncWindowParts::Group(QStringLiteral("1) 客户端项目全部上传到服务端"),
-                                   QStringLiteral("把本店全部员工及其工种重新提交到服务端，原有的对应关系将重新建立。"
-                                                  "数据较多时建议采用异步方式，由后台逐条上传。"),
-                                   this, inner));
-    m_skipStopped = SyncWindowParts::Named<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
+    outer->addWidget(SyncWindowParts::Group(
+        QStringLiteral("1) 客户端项目全部上传到服务端"),
+        QStringLiteral("把本店全部员工及其工种重新提交到服务端，原有的对应关系将重新建立。"
+                       "数据较多时建议采用异步方式，由后台逐条上传。"),
+        this, inner));
+    m_skipStopped =
+        SyncWindowParts::Named<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
     m_async = SyncWindowParts::Named<QCheckBox>("chkAsync", QStringLiteral("数据上传时采用异步方式"), this);
     m_upload = SyncWindowParts::Named<QPushButton>("btnUploadAll", QStringLiteral("全部员工开始上传"), this);
     m_skipStopped->setChecked(true);
     m_async->setChecked(true);
     SyncWindowParts::AddRow(inner, {m_skipStopped, m_async, nullptr, m_upload});
 
-    outer->addWidget(SyncWindowParts::Group(QStringLiteral("2) 删除本店在服务端上的员工"),
-                                   QStringLiteral("删除本店在服务端上没有被引用的员工，或删除在服务端有而本地已找不到"
-                                                  "对应的员工。本地的对应关系保持不变。"),
-                                   this, inner));
-    auto* deleteNonRef =
-        SyncWindowParts::Named<QPushButton>("btnDeleteNonRef", QStringLiteral("删除在服务端未被引用的所有员工"), this);
-    auto* deleteServerOnly =
-        SyncWindowParts::Named<QPushButton>("btnDeleteServerOnly", QStringLiteral("从服务端删除在服务端有本地没有的员工"), this);
+    outer->addWidget(SyncWindowParts::Group(
+        QStringLiteral("2) 删除本店在服务端上的员工"),
+        QStringLiteral("删除本店在服务端上没有被引用的员工，或删除在服务端有而本地已找不到"
+                       "对应的员工。本地的对应关系保持不变。"),
+        this, inner));
+    auto* deleteNonRef = SyncWindowParts::Named<QPushButton>(
+        "btnDeleteNonRef", QStringLiteral("删除在服务端未被引用的所有员工"), this);
+    auto* deleteServerOnly = SyncWindowParts::Named<QPushButton>(
+        "btnDeleteServerOnly", QStringLiteral("从服务端删除在服务端有本地没有的员工"), this);
     SyncWindowParts::AddRow(inner, {deleteNonRef, deleteServerOnly, nullptr});
 
-    outer->addWidget(SyncWindowParts::Group(QStringLiteral("3) 从服务端下载全部员工信息"),
-                                   QStringLiteral("重新安装后，可以从服务端取回本店以前上传的员工及其工种；"
-                                                  "本地已有的员工按唯一标识对应后更新。"),
-                                   this, inner));
+    outer->addWidget(
+        SyncWindowParts::Group(QStringLiteral("3) 从服务端下载全部员工信息"),
+                               QStringLiteral("重新安装后，可以从服务端取回本店以前上传的员工及其工种；"
+                                              "本地已有的员工按唯一标识对应后更新。"),
+                               this, inner));
     m_download = SyncWindowParts::Named<QPushButton>("btnDownload", QStringLiteral("开始下载全部员工"), this);
-    m_insertOnly = SyncWindowParts::Named<QCheckBox>("chkInsertOnly",
-                                            QStringLiteral("仅新增不存在的员工,不更新已存在的员工"), this);
+    m_insertOnly = SyncWindowParts::Named<QCheckBox>(
+        "chkInsertOnly", QStringLiteral("仅新增不存在的员工,不更新已存在的员工"), this);
     SyncWindowParts::AddRow(inner, {m_insertOnly, nullptr, m_download});
 
-    outer->addWidget(SyncWindowParts::Group(QStringLiteral("4) 对比客户端与服务端的员工信息"),
-                                   QStringLiteral("下载服务端的员工与本地员工逐一对比，查看两边的差异和对应关系。"),
-                                   this, inner));
-    auto* compare = SyncWindowParts::Named<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
+    outer->addWidget(SyncWindowParts::Group(
+        QStringLiteral("4) 对比客户端与服务端的员工信息"),
+        QStringLiteral("下载服务端的员工与本地员工逐一对比，查看两边的差异和对应关系。"), this, inner));
+    auto* compare =
+        SyncWindowParts::Named<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
     SyncWindowParts::AddRow(inner, {nullptr, compare});
 
     connect(m_upload, &QPushButton::clicked, this, &Tfm_EmployeeDataSync::UploadAll);
@@ -89,7 +93,8 @@ void Tfm_EmployeeDataSync::SetReadOnly(bool readOnly)
 void Tfm_EmployeeDataSync::UploadAll()
 {
     SyncWindowParts::RunUpload(
-        m_upload, m_async->isChecked(), [this] { m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked()); },
+        m_upload, m_async->isChecked(),
+        [this] { m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked()); },
         QStringLiteral("全部员工已提交上传，依据员工数据的多少以及其他的因素，上传完成时间不确定"),
         QStringLiteral("全部员工上传已完成"));
 }
@@ -136,13 +141,15 @@ void Tfm_EmployeeDataSync::DeleteServerOnlyEmployees()
 
 void Tfm_EmployeeDataSync::Compare()
 {
-    SyncWindowParts::RunShowingFailure([this] { Tfm_ClientSvrEmployeeCompare::Execute(m_db, 1, m_link, m_uploads); });
+    SyncWindowParts::RunShowingFailure(
+        [this] { Tfm_ClientSvrEmployeeCompare::Execute(m_db, 1, m_link, m_uploads); });
 }
 
 // ---------------------------------------------------------------- comparison
 
 Tfm_ClientSvrEmployeeCompare::Tfm_ClientSvrEmployeeCompare(const QSqlDatabase& db, Tdm_RemoteSvr* link,
-                                                           Tdm_UploadRecords* uploads, int mode, QWidget* parent)
+                                                           Tdm_UploadRecords* uploads, int mode,
+                                                           QWidget* parent)
     : QDialog(parent), m_db(db), m_link(link), m_sync(db, uploads), m_mode(mode)
 {
     setObjectName(QStringLiteral("fm_ClientSvrEmployeeCompare"));
@@ -199,10 +206,10 @@ void Tfm_ClientSvrEmployeeCompare::ApplyFilter()
         return;
     }
     SyncWindowParts::ShowCompareColumns(m_grid, m_model,
-                                     {QStringLiteral("序号"), QStringLiteral("员工编号"), QStringLiteral("员工姓名"),
-                                      QStringLiteral("员工工种"), QStringLiteral("已停用否"),
-                                      QStringLiteral("客户端有"), QStringLiteral("服务端有"),
-                                      QStringLiteral("两方对应")});
+                                        {QStringLiteral("序号"), QStringLiteral("员工编号"),
+                                         QStringLiteral("员工姓名"), QStringLiteral("员工工种"),
+                                         QStringLiteral("已停用否"), QStringLiteral("客户端有"),
+                                         QStringLiteral("服务端有"), QStringLiteral("两方对应")});
 }
 
 void Tfm_ClientSvrEmployeeCompare::DeleteServerOnlyEmployees()
@@ -210,7 +217,8 @@ void Tfm_ClientSvrEmployeeCompare::DeleteServerOnlyEmployees()
     const QString keys = m_sync.ServerOnlyKeys();
     QString error;
     const int result = SyncWindowParts::CallAndWait(
-        m_link, QStringLiteral("shop_deletespecifyEmployeeset"), TEmployeeDataSync::DeleteServerOnlyArgs(keys),
+        m_link, QStringLiteral("shop_deletespecifyEmployeeset"),
+        TEmployeeDataSync::DeleteServerOnlyArgs(keys),
         [](const QString& reply) { DataSync::LoadCheckedReply(reply); },
         QStringLiteral("将服务端有本地没有的员工信息提交到服务端删除"), error);
     if (result == Tfm_DisposeWaitDlg::Failed)

@@ -50,7 +50,8 @@ Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, 
                        "数据较多时建议采用异步方式，由后台逐条上传。"),
         this, inner));
     m_async = SyncWindowParts::Named<QCheckBox>("chkAsync", QStringLiteral("数据上传时采用异步方式"), this);
-    m_skipStopped = SyncWindowParts::Named<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
+    m_skipStopped =
+        SyncWindowParts::Named<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
     m_upload = SyncWindowParts::Named<QPushButton>("btnUploadAll", QStringLiteral("全部项目开始上传"), this);
     m_async->setChecked(true);
     m_skipStopped->setChecked(true);
@@ -58,8 +59,9 @@ Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, 
 
     outer->addWidget(SyncWindowParts::Group(
         QStringLiteral("2) 删除本店在服务端上的项目(服务或产品)"),
-        QStringLiteral("删除本店在服务端上没有被任何单据引用的项目，或删除在服务端有而本地已找不到对应的项目。"
-                       "被引用的项目不会被删除。"),
+        QStringLiteral(
+            "删除本店在服务端上没有被任何单据引用的项目，或删除在服务端有而本地已找不到对应的项目。"
+            "被引用的项目不会被删除。"),
         this, inner));
     auto* deleteNonRef = SyncWindowParts::Named<QPushButton>(
         "btnDeleteNonRef", QStringLiteral("删除在服务端未被引用的所有项目(或项目类别)"), this);
@@ -67,12 +69,13 @@ Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, 
         "btnDeleteServerOnly", QStringLiteral("从服务端删除在服务端有本地没有的项目(或项目类别)"), this);
     SyncWindowParts::AddRow(inner, {deleteNonRef, deleteServerOnly, nullptr});
 
-    outer->addWidget(SyncWindowParts::Group(
-        QStringLiteral("3) 从服务端下载本店的全部(服务与产品)项目"),
-        QStringLiteral("重新安装后，可以从服务端取回本店以前上传的全部项目及其分类；"
-                       "本地已有的项目按唯一标识对应后更新。"),
-        this, inner));
-    m_downloadOwn = SyncWindowParts::Named<QPushButton>("btnDownloadOwn", QStringLiteral("开始下载全部项目"), this);
+    outer->addWidget(
+        SyncWindowParts::Group(QStringLiteral("3) 从服务端下载本店的全部(服务与产品)项目"),
+                               QStringLiteral("重新安装后，可以从服务端取回本店以前上传的全部项目及其分类；"
+                                              "本地已有的项目按唯一标识对应后更新。"),
+                               this, inner));
+    m_downloadOwn =
+        SyncWindowParts::Named<QPushButton>("btnDownloadOwn", QStringLiteral("开始下载全部项目"), this);
     m_ownInsertOnly = SyncWindowParts::Named<QCheckBox>(
         "chkOwnInsertOnly", QStringLiteral("仅新增不存在的项目,不更新已存在的项目"), this);
     SyncWindowParts::AddRow(inner, {m_ownInsertOnly, nullptr, m_downloadOwn});
@@ -85,15 +88,19 @@ Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, 
     m_headAll = SyncWindowParts::Named<QRadioButton>("rbHeadAll", QStringLiteral("全部项目"), this);
     m_headCommon = SyncWindowParts::Named<QRadioButton>("rbHeadCommon", QStringLiteral("仅公共项目"), this);
     m_headCommon->setChecked(true);
-    m_downloadHead = SyncWindowParts::Named<QPushButton>("btnDownloadHead", QStringLiteral("开始下载全部项目"), this);
+    m_downloadHead =
+        SyncWindowParts::Named<QPushButton>("btnDownloadHead", QStringLiteral("开始下载全部项目"), this);
     m_headInsertOnly = SyncWindowParts::Named<QCheckBox>(
         "chkHeadInsertOnly", QStringLiteral("仅新增不存在的项目,不更新已存在的项目"), this);
     m_matchByName = SyncWindowParts::Named<QCheckBox>(
         "chkMatchByName",
-        QStringLiteral("根据项目(或项目分类)名称确定本地是否存在与总店非公共项目(或项目分类)对应的项目(或项目分类)"),
+        QStringLiteral(
+            "根据项目(或项目分类)名称确定本地是否存在与总店非公共项目(或项目分类)对应的项目(或项目分类)"),
         this);
-    m_overwritePrice = SyncWindowParts::Named<QCheckBox>("chkOverwritePrice", QStringLiteral("更新时是否覆盖销售价格"), this);
-    m_overwriteBarCode = SyncWindowParts::Named<QCheckBox>("chkOverwriteBarCode", QStringLiteral("更新时是否覆盖条码"), this);
+    m_overwritePrice = SyncWindowParts::Named<QCheckBox>("chkOverwritePrice",
+                                                         QStringLiteral("更新时是否覆盖销售价格"), this);
+    m_overwriteBarCode =
+        SyncWindowParts::Named<QCheckBox>("chkOverwriteBarCode", QStringLiteral("更新时是否覆盖条码"), this);
     m_matchByName->setChecked(true);
     m_overwritePrice->setChecked(true);
     m_overwriteBarCode->setChecked(true);
@@ -102,10 +109,11 @@ Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, 
     inner->addWidget(m_matchByName);
     SyncWindowParts::AddRow(inner, {m_overwritePrice, m_overwriteBarCode, nullptr});
 
-    outer->addWidget(SyncWindowParts::Group(QStringLiteral("5) 对比客户端与服务端的(服务与产品)项目信息"),
-                                   QStringLiteral("下载服务端的项目与本地项目逐一对比，查看两边的差异和对应关系。"),
-                                   this, inner));
-    auto* compare = SyncWindowParts::Named<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
+    outer->addWidget(SyncWindowParts::Group(
+        QStringLiteral("5) 对比客户端与服务端的(服务与产品)项目信息"),
+        QStringLiteral("下载服务端的项目与本地项目逐一对比，查看两边的差异和对应关系。"), this, inner));
+    auto* compare =
+        SyncWindowParts::Named<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
     SyncWindowParts::AddRow(inner, {nullptr, compare});
 
     connect(m_upload, &QPushButton::clicked, this, &Tfm_ItemDataSync::UploadAll);
@@ -125,14 +133,16 @@ void Tfm_ItemDataSync::Execute(const QSqlDatabase& db, bool readOnly)
 
 void Tfm_ItemDataSync::SetReadOnly(bool readOnly)
 {
-    for (const char* name : {"btnUploadAll", "btnDeleteNonRef", "btnDeleteServerOnly", "btnDownloadOwn", "btnDownloadHead"})
+    for (const char* name :
+         {"btnUploadAll", "btnDeleteNonRef", "btnDeleteServerOnly", "btnDownloadOwn", "btnDownloadHead"})
         findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(!readOnly);
 }
 
 void Tfm_ItemDataSync::UploadAll()
 {
     SyncWindowParts::RunUpload(
-        m_upload, m_async->isChecked(), [this] { m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked()); },
+        m_upload, m_async->isChecked(),
+        [this] { m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked()); },
         QStringLiteral("全部项目已提交上传，依据项目数据的多少以及其他的因素，上传完成时间不确定"),
         QStringLiteral("全部项目上传已完成"));
 }
@@ -192,13 +202,15 @@ void Tfm_ItemDataSync::DeleteNonRefItems()
 
 void Tfm_ItemDataSync::DeleteServerOnlyItems()
 {
-    SyncWindowParts::RunShowingFailure([this] { Tfm_ClientSvrItemCompare::Execute(m_db, 2, m_link, nullptr); },
-                                       QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?"));
+    SyncWindowParts::RunShowingFailure(
+        [this] { Tfm_ClientSvrItemCompare::Execute(m_db, 2, m_link, nullptr); },
+        QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?"));
 }
 
 void Tfm_ItemDataSync::Compare()
 {
-    SyncWindowParts::RunShowingFailure([this] { Tfm_ClientSvrItemCompare::Execute(m_db, 1, m_link, nullptr); });
+    SyncWindowParts::RunShowingFailure(
+        [this] { Tfm_ClientSvrItemCompare::Execute(m_db, 1, m_link, nullptr); });
 }
 
 // ---------------------------------------------------------------- comparison
@@ -268,7 +280,8 @@ Tfm_ClientSvrItemCompare::Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_R
 void Tfm_ClientSvrItemCompare::Execute(const QSqlDatabase& db, int mode, Tdm_RemoteSvr* link,
                                        Tdm_UploadRecords* uploads)
 {
-    Tfm_ClientSvrItemCompare window(db, link ? link : dm_RemoteSvr, uploads ? uploads : dm_UploadRecords, mode);
+    Tfm_ClientSvrItemCompare window(db, link ? link : dm_RemoteSvr, uploads ? uploads : dm_UploadRecords,
+                                    mode);
     if (!window.StartDownload())
         return;
     if (mode == 2) {
@@ -325,11 +338,11 @@ void Tfm_ClientSvrItemCompare::ApplyFilter()
         Messenger().showMessage(ErrorText(e), IMessenger::Warning);
         return;
     }
-    SyncWindowParts::ShowCompareColumns(m_grid, m_model,
-                                     {QStringLiteral("序号"), QStringLiteral("项目编号"), QStringLiteral("项目名称"),
-                                      QStringLiteral("项目分类"), QStringLiteral("公共编号"),
-                                      QStringLiteral("已停用否"), QStringLiteral("客户端有"),
-                                      QStringLiteral("服务端有"), QStringLiteral("两方对应")});
+    SyncWindowParts::ShowCompareColumns(
+        m_grid, m_model,
+        {QStringLiteral("序号"), QStringLiteral("项目编号"), QStringLiteral("项目名称"),
+         QStringLiteral("项目分类"), QStringLiteral("公共编号"), QStringLiteral("已停用否"),
+         QStringLiteral("客户端有"), QStringLiteral("服务端有"), QStringLiteral("两方对应")});
 }
 
 void Tfm_ClientSvrItemCompare::DeleteServerOnlyItems()

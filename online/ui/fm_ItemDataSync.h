@@ -64,8 +64,8 @@ class Tfm_ClientSvrItemCompare : public QDialog
 {
     Q_OBJECT
 public:
-    Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_RemoteSvr* link, Tdm_UploadRecords* uploads, int mode,
-                             QWidget* parent = nullptr);
+    Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_RemoteSvr* link, Tdm_UploadRecords* uploads,
+                             int mode, QWidget* parent = nullptr);
 
     // Compares and shows the result (mode 1) or deletes the server-only
     // items (mode 2); raises a failure.
