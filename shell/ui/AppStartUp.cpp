@@ -72,6 +72,7 @@
 #include "reports/DM_Business_Day.h"
 #include "reports/ui/BusinessWindows.h"
 #include "reports/ui/ReportsWindows.h"
+#include "reports/ui/TurnoverSheetWindows.h"
 #include "reports/ui/frmReportBase.h"
 #include "sales/BillTrialSheet.h"
 #include "sales/DMBillPrint.h"
@@ -741,6 +742,7 @@ void TAppStartUp::CreateModules()
     }
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);
+    RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
     RegisterOnlineSyncWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
