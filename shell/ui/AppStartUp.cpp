@@ -66,6 +66,7 @@
 #include "online/ui/fm_FilteMemberMobileCode.h"
 #include "online/ui/fm_SMSOperateDlg3.h"
 #include "online/ui/OnlineWindows.h"
+#include "online/ui/OnlineSyncWindows.h"
 #include "online/ui/fm_RemoteCallWait.h"
 #include "platform/SystemBeep.h"
 #include "reports/DM_Business_Day.h"
@@ -746,6 +747,7 @@ void TAppStartUp::CreateModules()
     RegisterBusinessWindows(sink);
     RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
+    RegisterOnlineSyncWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 
     // Notices rise while the main window is active, also around every
