@@ -122,6 +122,13 @@ QList<TClientMessage> TDM_ClientAccess::Messages() const
     return m_messages;
 }
 
+void TDM_ClientAccess::GetFetchState(bool& completed, QString& failureMessage) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    completed = m_fetched && m_serverTime.has_value();
+    failureMessage = m_fetched && !completed ? NoServerTimeMessage() : m_lastError;
+}
+
 int TDM_ClientAccess::GetMessageCount() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

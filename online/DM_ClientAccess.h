@@ -64,6 +64,11 @@ public:
     QString GetLastError() const;
     std::optional<QDateTime> GetServerTime() const;
     QList<TClientMessage> Messages() const;
+    // What the login's server-time check reads: completed once a fetch
+    // brought the server's time; a fetch whose reply did not report success
+    // counts as failed.
+    static QString NoServerTimeMessage() { return QStringLiteral("服务器没有提供时间"); }
+    void GetFetchState(bool& completed, QString& failureMessage) const;
     int GetMessageCount() const;
 
     // Called with the server's time (on the fetching thread).

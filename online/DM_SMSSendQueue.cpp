@@ -148,18 +148,28 @@ QString TDM_SMSSendQueue::alertPhone() const
     return DM_Material ? DM_Material->GetAmtAlertSMSTel().trimmed() : QString();
 }
 
+// Opens "select <columns>" over the category's messages recorded on the
+// day of the clock (sent on or after its midnight and before the next),
+// followed by the tail.
+void TDM_SMSSendQueue::openSentToday(TDAOQuery& q, const QString& columns, const QString& tail,
+                                     int category) const
+{
+    const QDate today = now().date();
+    q.setSql(QStringLiteral("select ") + columns +
+             QStringLiteral(" from SMS_SendQueue where dtmSendTime is not null and intCategory = :cat"
+                            " and dtmSendTime >= :dayStart and dtmSendTime < :nextDay") +
+             tail);
+    q.bind(QStringLiteral("cat"), category);
+    q.bind(QStringLiteral("dayStart"), DbTime::toText(today));
+    q.bind(QStringLiteral("nextDay"), DbTime::toText(today.addDays(1)));
+    q.open();
+}
+
 int TDM_SMSSendQueue::GetSentTodayCount(int category) const
 {
     try {
-        const QDate today = now().date();
-        TDAOQuery q(DMSys->Connection(),
-                    QStringLiteral("select count(*) from SMS_SendQueue where dtmSendTime is not null"
-                                   " and intCategory = :cat and dtmSendTime >= :dayStart"
-                                   " and dtmSendTime < :nextDay"));
-        q.bind(QStringLiteral("cat"), category);
-        q.bind(QStringLiteral("dayStart"), DbTime::toText(today));
-        q.bind(QStringLiteral("nextDay"), DbTime::toText(today.addDays(1)));
-        q.open();
+        TDAOQuery q(DMSys->Connection());
+        openSentToday(q, QStringLiteral("count(*)"), QString(), category);
         return q.next() ? q.value(0).toInt() : 0;
     } catch (const std::exception&) {
         return 0;
@@ -168,15 +178,8 @@ int TDM_SMSSendQueue::GetSentTodayCount(int category) const
 
 QList<QPair<QString, QString>> TDM_SMSSendQueue::sentToday(int category) const
 {
-    const QDate today = now().date();
-    TDAOQuery q(DMSys->Connection(),
-                QStringLiteral("select vhrSMSTel, vhrContent from SMS_SendQueue where dtmSendTime is not null"
-                               " and intCategory = :cat and dtmSendTime >= :dayStart"
-                               " and dtmSendTime < :nextDay order by intID"));
-    q.bind(QStringLiteral("cat"), category);
-    q.bind(QStringLiteral("dayStart"), DbTime::toText(today));
-    q.bind(QStringLiteral("nextDay"), DbTime::toText(today.addDays(1)));
-    q.open();
+    TDAOQuery q(DMSys->Connection());
+    openSentToday(q, QStringLiteral("vhrSMSTel, vhrContent"), QStringLiteral(" order by intID"), category);
     QList<QPair<QString, QString>> rows;
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toString()});

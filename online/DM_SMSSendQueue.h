@@ -8,6 +8,7 @@
 
 class QStandardItemModel;
 class QTimer;
+class TDAOQuery;
 
 // The texts of the reminder messages (format texts of the system: "%s" and
 // "%0:s" a text, "%0:d" an integer, "%1:n" a number with thousand
@@ -136,6 +137,7 @@ private:
     QString alertPhone() const;
     // (number, text) of the category's candidates, in order.
     QList<QPair<QString, QString>> candidates(int category) const;
+    void openSentToday(TDAOQuery& q, const QString& columns, const QString& tail, int category) const;
     // Numbers and texts recorded today in the category.
     QList<QPair<QString, QString>> sentToday(int category) const;
 

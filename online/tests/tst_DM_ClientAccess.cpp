@@ -190,6 +190,12 @@ void tst_DM_ClientAccess::serverTimeOnlyFromSuccess()
     m_module->FetchClientBasicInfo();
     QCOMPARE(DMSys->GetNow().date(), kNowAccess.date());
     QVERIFY(!m_module->GetServerTime().has_value());
+    // The login is told that no time came.
+    bool completed = true;
+    QString failure;
+    m_module->GetFetchState(completed, failure);
+    QVERIFY(!completed);
+    QCOMPARE(failure, TDM_ClientAccess::NoServerTimeMessage());
 
     TDM_ClientAccess next;
     next.OnServerTime = m_module->OnServerTime;
@@ -197,6 +203,9 @@ void tst_DM_ClientAccess::serverTimeOnlyFromSuccess()
     next.FetchClientBasicInfo();
     QCOMPARE(next.GetServerTime(), std::optional<QDateTime>(QDateTime(QDate(2026, 3, 6), QTime(10, 30))));
     QCOMPARE(DMSys->GetNow().date(), QDate(2026, 3, 6));
+    next.GetFetchState(completed, failure);
+    QVERIFY(completed);
+    QCOMPARE(failure, QString());
 }
 
 void tst_DM_ClientAccess::failuresLeaveItUnfetched_data()
@@ -224,6 +233,11 @@ void tst_DM_ClientAccess::failuresLeaveItUnfetched()
     m_module->FetchClientBasicInfo();
     QVERIFY(!m_module->IsFetched());
     QVERIFY(!m_module->GetLastError().isEmpty());
+    bool completed = true;
+    QString failure;
+    m_module->GetFetchState(completed, failure);
+    QVERIFY(!completed);
+    QCOMPARE(failure, m_module->GetLastError());
     QCOMPARE(m_module->GetMessageCount(), 0);
     QCOMPARE(TestSql::value("select count(*) from ClientAccess").toInt(), 0);
 

@@ -76,11 +76,11 @@ TFram_SMSSendQueue::TFram_SMSSendQueue(QWidget* parent) : QWidget(parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->setVisible(false);
-    m_grid->horizontalHeader()->setStretchLastSection(false);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setColumnWidth(0, 48);
     m_grid->setColumnWidth(1, 120);
     m_grid->setColumnWidth(2, 110);
-    m_grid->setColumnWidth(3, 380);
+    m_grid->setColumnWidth(3, 300);
     m_grid->setColumnWidth(4, 130);
     splitter->addWidget(group);
     splitter->addWidget(m_grid);

@@ -87,6 +87,8 @@
 #include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
 #include "shell/DMBasicDataPurview.h"
+#include "online/DM_ClientAccess.h"
+#include "online/DM_SMSSendQueue.h"
 #include "shell/DM_Notify.h"
 #include "shell/DM_Remind.h"
 #include "shell/DM_Thread.h"
@@ -94,6 +96,7 @@
 #include "shell/OnlineUpgrader.h"
 #include "shell/RuntimeParamSettings.h"
 #include "shell/ui/Fram_Desk.h"
+#include "shell/ui/ReminderSmsWiring.h"
 #include "shell/ui/PasswordDlg.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmAppStartUp.h"
@@ -400,6 +403,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
     DM_Thread->Start();
+    WireReminderSmsAndClientAccess();
 
     // 17.7 Customer display.
     RunGuarded(m_hooks.openCustomerDisplay);
@@ -445,8 +449,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
     MemberController = new TMemberController(app);
     keep(QStringLiteral("TMemberController"), MemberController);
-    for (const char* name : {"TDM_AccountMonth", "TDM_SMSSendQueue"})
-        placeholder(name);
+    placeholder("TDM_AccountMonth");
+    DM_SMSSendQueue = new TDM_SMSSendQueue(app);
+    keep(QStringLiteral("TDM_SMSSendQueue"), DM_SMSSendQueue);
     DM_Notify = new TDM_Notify(app);
     keep(QStringLiteral("TDM_Notify"), DM_Notify);
     DM_Thread = new TDM_Thread(app);
@@ -477,7 +482,8 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    placeholder("TDM_ClientAccess");
+    DM_ClientAccess = new TDM_ClientAccess(app);
+    keep(QStringLiteral("TDM_ClientAccess"), DM_ClientAccess);
     DMBillPrint = new TDMBillPrint(app);
     keep(QStringLiteral("TDMBillPrint"), DMBillPrint);
     DM_Member = new TDM_Member(app);
