@@ -103,24 +103,21 @@ void TfrmNeedSMSSendQueue::SendCurrentWithDialog()
 
 void TfrmNeedSMSSendQueue::SendSelectedCategory()
 {
-    if (Messenger().askTitled(QStringLiteral("提示"), QStringLiteral("确定发送已选分类的短信吗?"),
-                              IMessenger::Ok | IMessenger::Cancel) != IMessenger::Ok)
-        return;
-    try {
-        m_frame->SendList();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(QString::fromUtf8(e.what()));
-    }
-    m_frame->Refresh();
+    sendAfterQuestion(QStringLiteral("确定发送已选分类的短信吗?"), [this] { m_frame->SendList(); });
 }
 
 void TfrmNeedSMSSendQueue::SendAll()
 {
-    if (Messenger().askTitled(QStringLiteral("提示"), QStringLiteral("确定发送所有短信吗?"),
-                              IMessenger::Ok | IMessenger::Cancel) != IMessenger::Ok)
+    sendAfterQuestion(QStringLiteral("确定发送所有短信吗?"), [this] { m_frame->SendAllCategories(); });
+}
+
+void TfrmNeedSMSSendQueue::sendAfterQuestion(const QString& question, const std::function<void()>& send)
+{
+    if (Messenger().askTitled(QStringLiteral("提示"), question, IMessenger::Ok | IMessenger::Cancel) !=
+        IMessenger::Ok)
         return;
     try {
-        m_frame->SendAllCategories();
+        send();
     } catch (const std::exception& e) {
         Messenger().showMessage(QString::fromUtf8(e.what()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QPushButton;
@@ -35,6 +36,9 @@ protected:
     void done(int result) override;
 
 private:
+    // Asks the question (OK or Cancel), sends, and refreshes the list.
+    void sendAfterQuestion(const QString& question, const std::function<void()>& send);
+
     TFram_SMSSendQueue* m_frame = nullptr;
     QPushButton* m_send = nullptr;
     QPushButton* m_sendCategory = nullptr;
