@@ -15,6 +15,7 @@
 
 #include <QDomDocument>
 #include <QPointer>
+#include <QTextStream>
 #include <QXmlStreamWriter>
 #include <memory>
 
@@ -498,7 +499,19 @@ QString TAllotRequestBill::CommitDocument() const
     QDomDocument document = Tvx_XMLTools::CreateDocument(nullptr, QStringLiteral("AllotItemSet"),
                                                          QStringLiteral("GB2312"));
     document.documentElement().appendChild(document.importNode(written.documentElement().firstChildElement(), true));
-    return document.toString(-1);
+    // The text keeps the declaration as made; the document cannot save
+    // itself under an encoding that the XML classes do not write.
+    QString declaration;
+    const QDomNode first = document.firstChild();
+    if (first.isProcessingInstruction()) {
+        const QDomProcessingInstruction pi = first.toProcessingInstruction();
+        declaration = QStringLiteral("<?%1 %2?>").arg(pi.target(), pi.data());
+    }
+    QString body;
+    QTextStream stream(&body);
+    document.documentElement().save(stream, -1);
+    stream.flush();
+    return declaration + body;
 }
 
 void TAllotRequestBill::CheckLinesSet() const

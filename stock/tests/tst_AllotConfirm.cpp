@@ -1,6 +1,7 @@
 // Confirming the allots of the chain's warehouse against a local server:
 // what is loaded, what is booked, what the server is told and what is
 // undone when it refuses.
+#include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
 #include "stock/AllotConfirm.h"
 #include "stock/tests/AllotFakeServer.h"

@@ -1,5 +1,6 @@
 // The shop's allot requests against a local server: the paged list, a
 // returned bill taken up again, the product picker and what a commit sends.
+#include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
 #include "online/vx_XMLTools.h"
 #include "stock/AllotRequest.h"
@@ -160,8 +161,10 @@ void tst_AllotRequest::pagesAndLinks()
     const QHash<int, int> totals{{0, total}};
     m_server->answer(kPageCall, [&](const QString& args) { return requestPageReply(args, totals); });
     TfrmAllotRequestSheet window(&m_server->link);
+    QSignalSpy pageSpy(&window.Sheet(), &TAllotRequestSheet::PageChanged);
     window.RequestPage();
-    QTRY_COMPARE(window.Sheet().PageCount(), pages);
+    QTRY_COMPARE(pageSpy.size(), 2); // asked, arrived
+    QCOMPARE(window.Sheet().PageCount(), pages);
     QCOMPARE(window.Model()->rowCount(), qMin(total, 20));
     QCOMPARE(linkStates(window), firstLinks);
     const QString args = m_server->argsOf(kPageCall).first();

@@ -2,8 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/Money.h"
-#include "core/ui/BandedHeaderView.h"
+#include "stock/ui/AllotGrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,29 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// "#.##": at most two decimals, nothing for 0.
-QString allotConfirmAmountText(double value)
-{
-    const Money m = Money::fromDouble(value).rounded2();
-    return m.isZero() ? QString() : m.toTrimmedString(2);
-}
-
-QTableView* allotConfirmGrid(QStandardItemModel* model, const QStringList& titles, QWidget* parent)
-{
-    model->setColumnCount(int(titles.size()));
-    model->setHorizontalHeaderLabels(titles);
-    auto* grid = new QTableView(parent);
-    grid->setHorizontalHeader(new TBandedHeaderView(grid));
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
-}
 
 QStandardItem* allotConfirmCell(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -81,7 +57,7 @@ TfrmAllotConfirm::TfrmAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(allotConfirmCaption(QStringLiteral(" 尚未确认上帐的从连锁仓库调拨给本店的产品调拨记录"), this));
     m_recordModel = new QStandardItemModel(this);
-    m_records = allotConfirmGrid(m_recordModel,
+    m_records = AllotGrid::Create(m_recordModel,
                                  {QStringLiteral("单号"), QStringLiteral("附加号"), QStringLiteral("单据日期"),
                                   QStringLiteral("上帐|商品数"), QStringLiteral("上帐|总金额")},
                                  this);
@@ -91,7 +67,7 @@ TfrmAllotConfirm::TfrmAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db, 
     layout->addWidget(allotConfirmCaption(QStringLiteral(" 当前调拨记录的产品明细"), this));
     auto* lower = new QHBoxLayout;
     m_lineModel = new QStandardItemModel(this);
-    m_lines = allotConfirmGrid(m_lineModel,
+    m_lines = AllotGrid::Create(m_lineModel,
                                {QStringLiteral("产品分类"), QStringLiteral("产品名称"), QStringLiteral("数量"),
                                 QStringLiteral("单位"), QStringLiteral("上帐成本|单价"),
                                 QStringLiteral("上帐成本|总金额")},
@@ -157,7 +133,7 @@ void TfrmAllotConfirm::fillRecords()
             allotConfirmCell(r.BillCode), allotConfirmCell(r.AnnexCode),
             allotConfirmCell(r.BillDate.isValid() ? r.BillDate.toString(QStringLiteral("yyyy-MM-dd")) : QString()),
             allotConfirmCell(QString::number(r.ProductCount), Qt::AlignRight | Qt::AlignVCenter),
-            allotConfirmCell(allotConfirmAmountText(r.TotalMoney), Qt::AlignRight | Qt::AlignVCenter)};
+            allotConfirmCell(AllotGrid::AmountText(r.TotalMoney), Qt::AlignRight | Qt::AlignVCenter)};
         row.first()->setData(r.Id, Qt::UserRole);
         m_recordModel->appendRow(row);
         if (r.Id == keep)
@@ -165,7 +141,7 @@ void TfrmAllotConfirm::fillRecords()
     }
     if (m_recordModel->rowCount() > 0)
         m_records->setCurrentIndex(m_recordModel->index(select, 0));
-    m_records->resizeColumnsToContents();
+    AllotGrid::FitColumns(m_records);
     fillLines();
     updateButton();
 }
@@ -178,14 +154,14 @@ void TfrmAllotConfirm::fillLines()
             const QVariant price = l.Price();
             m_lineModel->appendRow(
                 {allotConfirmCell(l.ProductCateName), allotConfirmCell(l.ProductName),
-                 allotConfirmCell(allotConfirmAmountText(l.Amount), Qt::AlignRight | Qt::AlignVCenter),
+                 allotConfirmCell(AllotGrid::AmountText(l.Amount), Qt::AlignRight | Qt::AlignVCenter),
                  allotConfirmCell(l.Unit, Qt::AlignCenter),
-                 allotConfirmCell(price.isValid() ? allotConfirmAmountText(price.toDouble()) : QString(),
+                 allotConfirmCell(price.isValid() ? AllotGrid::AmountText(price.toDouble()) : QString(),
                                   Qt::AlignRight | Qt::AlignVCenter),
-                 allotConfirmCell(allotConfirmAmountText(l.Money), Qt::AlignRight | Qt::AlignVCenter)});
+                 allotConfirmCell(AllotGrid::AmountText(l.Money), Qt::AlignRight | Qt::AlignVCenter)});
         }
     }
-    m_lines->resizeColumnsToContents();
+    AllotGrid::FitColumns(m_lines);
 }
 
 void TfrmAllotConfirm::updateButton()

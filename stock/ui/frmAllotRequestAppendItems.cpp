@@ -2,11 +2,10 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/Money.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
-#include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridFooter.h"
+#include "stock/ui/AllotGrid.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,17 +28,6 @@ enum AppendItemsColumn
     AppendPriceCol,
     AppendMoneyCol
 };
-
-QString appendItemsMoneyText(double value)
-{
-    const Money m = Money::fromDouble(value).rounded2();
-    return m.isZero() ? QString() : m.toTrimmedString(2);
-}
-
-QString appendItemsNumberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
 
 } // namespace
 
@@ -65,16 +53,15 @@ TfrmAllotRequestAppendItems::TfrmAllotRequestAppendItems(TAllotRequestBill& bill
     top->addStretch();
     layout->addLayout(top);
 
-    m_model = new QStandardItemModel(0, 7, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("产品名称"), QStringLiteral("可用数量"),
-                                        QStringLiteral("调拨|单位"), QStringLiteral("调拨|请求数量"),
-                                        QStringLiteral("调拨|价格"), QStringLiteral("调拨|金额")});
-    m_grid = new QTableView(this);
+    m_model = new QStandardItemModel(this);
+    m_grid = AllotGrid::Create(m_model,
+                               {QStringLiteral("序号"), QStringLiteral("产品名称"), QStringLiteral("可用数量"),
+                                QStringLiteral("调拨|单位"), QStringLiteral("调拨|请求数量"), QStringLiteral("调拨|价格"),
+                                QStringLiteral("调拨|金额")},
+                               this);
     m_grid->setObjectName(QStringLiteral("grdItems"));
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->setModel(m_model);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
     layout->addWidget(m_grid, 1);
@@ -133,7 +120,7 @@ void TfrmAllotRequestAppendItems::ChooseCategory(int index)
 
 void TfrmAllotRequestAppendItems::fillRows()
 {
-    const QSignalBlocker block(m_model);
+    m_updating = true;
     m_model->removeRows(0, m_model->rowCount());
     for (int i = 0; i < m_rows.size(); ++i) {
         const TAllotRequestBill::TPickerRow& r = m_rows.at(i);
@@ -145,25 +132,26 @@ void TfrmAllotRequestAppendItems::fillRows()
         }
         cells[AppendIndexCol]->setText(QString::number(i + 1));
         cells[AppendNameCol]->setText(r.ItemName);
-        cells[AppendValidCol]->setText(appendItemsNumberText(r.ValidAmount));
+        cells[AppendValidCol]->setText(AllotGrid::NumberText(r.ValidAmount));
         cells[AppendUnitCol]->setText(r.Unit);
         cells[AppendUnitCol]->setTextAlignment(Qt::AlignCenter);
         cells[AppendAmountCol]->setData(r.EnterAmount, Qt::EditRole);
-        cells[AppendPriceCol]->setText(appendItemsNumberText(r.Price));
-        cells[AppendMoneyCol]->setText(appendItemsMoneyText(r.Money()));
+        cells[AppendPriceCol]->setText(AllotGrid::NumberText(r.Price));
+        cells[AppendMoneyCol]->setText(AllotGrid::AmountText(r.Money()));
         for (int c : {AppendIndexCol, AppendValidCol, AppendAmountCol, AppendPriceCol, AppendMoneyCol})
             cells[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_model->appendRow(cells);
     }
-    m_grid->resizeColumnsToContents();
+    AllotGrid::FitColumns(m_grid);
     m_grid->viewport()->update();
     m_append->setEnabled(!m_rows.isEmpty());
     updateFooter();
+    m_updating = false;
 }
 
 void TfrmAllotRequestAppendItems::amountEdited(QStandardItem* item)
 {
-    if (m_bill.Loading() || item->column() != AppendAmountCol)
+    if (m_updating || m_bill.Loading() || item->column() != AppendAmountCol)
         return;
     const int row = item->row();
     if (row < 0 || row >= m_rows.size())
@@ -183,14 +171,16 @@ void TfrmAllotRequestAppendItems::amountEdited(QStandardItem* item)
             refusal = ErrorText(e);
         }
     }
-    const QSignalBlocker block(m_model);
+    m_updating = true;
     if (!refusal.isEmpty()) {
         item->setData(m_rows.at(row).EnterAmount, Qt::EditRole);
+        m_updating = false;
         Messenger().showMessage(refusal);
         return;
     }
     m_rows[row] = edited;
-    m_model->item(row, AppendMoneyCol)->setText(appendItemsMoneyText(edited.Money()));
+    m_model->item(row, AppendMoneyCol)->setText(AllotGrid::AmountText(edited.Money()));
+    m_updating = false;
     updateFooter();
 }
 
@@ -199,7 +189,7 @@ void TfrmAllotRequestAppendItems::updateFooter()
     double sum = 0;
     for (const TAllotRequestBill::TPickerRow& r : m_rows)
         sum += r.Money();
-    m_footer->SetText(AppendMoneyCol, appendItemsMoneyText(sum));
+    m_footer->SetText(AppendMoneyCol, AllotGrid::AmountText(sum));
 }
 
 void TfrmAllotRequestAppendItems::AppendItems()

@@ -42,6 +42,7 @@ private:
 
     TAllotRequestBill& m_bill;
     bool m_settingUp = true;
+    bool m_updating = false; // the rows are being written, not edited
     QList<TAllotRequestBill::TPickerRow> m_rows;
     QComboBox* m_category = nullptr;
     QStandardItemModel* m_model = nullptr;

@@ -2,10 +2,9 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/Money.h"
-#include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridFooter.h"
 #include "online/ui/fm_RemoteCallWait.h"
+#include "stock/ui/AllotGrid.h"
 #include "stock/ui/frmAllotRequestAppendItems.h"
 
 #include <QGridLayout>
@@ -34,17 +33,6 @@ enum RequestBillColumn
     BillAmountCol,
     BillMoneyCol
 };
-
-QString requestBillMoneyText(double value)
-{
-    const Money m = Money::fromDouble(value).rounded2();
-    return m.isZero() ? QString() : m.toTrimmedString(2);
-}
-
-QString requestBillNumberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
 
 } // namespace
 
@@ -101,20 +89,14 @@ TfrmAllotRequestBill::TfrmAllotRequestBill(Tdm_RemoteSvr* link, QWidget* parent)
     auto* linesBox = new QGroupBox(QStringLiteral("本单申请调拨的产品项目"), this);
     auto* linesLayout = new QHBoxLayout(linesBox);
     auto* gridColumn = new QVBoxLayout;
-    m_model = new QStandardItemModel(0, 9, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("产品分类"), QStringLiteral("产品编号"),
-                                        QStringLiteral("产品名称"), QStringLiteral("可调拨数量"), QStringLiteral("单位"),
-                                        QStringLiteral("请求调拨|价格"), QStringLiteral("请求调拨|数量"),
-                                        QStringLiteral("请求调拨|金额")});
-    m_grid = new QTableView(linesBox);
+    m_model = new QStandardItemModel(this);
+    m_grid = AllotGrid::Create(m_model,
+                               {QStringLiteral("序号"), QStringLiteral("产品分类"), QStringLiteral("产品编号"),
+                                QStringLiteral("产品名称"), QStringLiteral("可调拨数量"), QStringLiteral("单位"),
+                                QStringLiteral("请求调拨|价格"), QStringLiteral("请求调拨|数量"),
+                                QStringLiteral("请求调拨|金额")},
+                               linesBox);
     m_grid->setObjectName(QStringLiteral("grdLines"));
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
     gridColumn->addWidget(m_grid, 1);
     m_footer = new TGridFooter(m_grid, linesBox);
     gridColumn->addWidget(m_footer);
@@ -221,13 +203,13 @@ void TfrmAllotRequestBill::fillLines()
         cells[BillNameCol]->setText(product.Name);
         cells[BillCanAllotCol]->setText(m_bill->Status() != AllotRequest::New
                                             ? QStringLiteral("-")
-                                            : requestBillNumberText(l.CanAllotAmount));
+                                            : AllotGrid::NumberText(l.CanAllotAmount));
         cells[BillCanAllotCol]->setTextAlignment(Qt::AlignCenter);
         cells[BillUnitCol]->setText(product.Unit);
         cells[BillUnitCol]->setTextAlignment(Qt::AlignCenter);
-        cells[BillPriceCol]->setText(requestBillNumberText(l.Price));
-        cells[BillAmountCol]->setText(requestBillNumberText(l.Amount));
-        cells[BillMoneyCol]->setText(requestBillMoneyText(l.Money()));
+        cells[BillPriceCol]->setText(AllotGrid::NumberText(l.Price));
+        cells[BillAmountCol]->setText(AllotGrid::NumberText(l.Amount));
+        cells[BillMoneyCol]->setText(AllotGrid::AmountText(l.Money()));
         for (int c : {BillIndexCol, BillPriceCol, BillAmountCol, BillMoneyCol})
             cells[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_model->appendRow(cells);
@@ -235,8 +217,8 @@ void TfrmAllotRequestBill::fillLines()
     }
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(qMin(current, m_model->rowCount() - 1), 0));
-    m_grid->resizeColumnsToContents();
-    m_footer->SetText(BillMoneyCol, requestBillMoneyText(sum));
+    AllotGrid::FitColumns(m_grid);
+    m_footer->SetText(BillMoneyCol, AllotGrid::AmountText(sum));
 }
 
 void TfrmAllotRequestBill::setButtons()

@@ -2,8 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/Money.h"
-#include "core/ui/BandedHeaderView.h"
+#include "stock/ui/AllotGrid.h"
 #include "stock/ui/frmAllotRequestBill.h"
 
 #include <QHBoxLayout>
@@ -44,20 +43,13 @@ TfrmAllotRequestSheet::TfrmAllotRequestSheet(Tdm_RemoteSvr* link, QWidget* paren
     layout->addWidget(caption);
 
     auto* middle = new QHBoxLayout;
-    m_model = new QStandardItemModel(0, 7, this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("调拨申请单号"),
-                                        QStringLiteral("开单时间"), QStringLiteral("处理时间"),
-                                        QStringLiteral("调拨申请|项目数"), QStringLiteral("调拨申请|金额"),
-                                        QStringLiteral("状态")});
-    m_grid = new QTableView(this);
+    m_model = new QStandardItemModel(this);
+    m_grid = AllotGrid::Create(m_model,
+                               {QStringLiteral("序号"), QStringLiteral("调拨申请单号"), QStringLiteral("开单时间"),
+                                QStringLiteral("处理时间"), QStringLiteral("调拨申请|项目数"),
+                                QStringLiteral("调拨申请|金额"), QStringLiteral("状态")},
+                               this);
     m_grid->setObjectName(QStringLiteral("grdBills"));
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     middle->addWidget(m_grid, 1);
     auto* side = new QVBoxLayout;
@@ -150,8 +142,7 @@ void TfrmAllotRequestSheet::fillPage()
         cells[2]->setText(requestSheetTimeText(r.CreateTime));
         cells[3]->setText(requestSheetTimeText(r.CompleteTime));
         cells[4]->setText(QString::number(r.ItemCount));
-        const Money money = Money::fromDouble(r.Money).rounded2();
-        cells[5]->setText(money.toTrimmedString(2));
+        cells[5]->setText(AllotGrid::AmountText(r.Money));
         cells[6]->setText(AllotRequest::StatusName(r.Status));
         for (int c : {0, 4, 5})
             cells[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -159,7 +150,7 @@ void TfrmAllotRequestSheet::fillPage()
     }
     if (m_model->rowCount() > 0)
         m_grid->setCurrentIndex(m_model->index(0, 0));
-    m_grid->resizeColumnsToContents();
+    AllotGrid::FitColumns(m_grid);
 }
 
 void TfrmAllotRequestSheet::setLinks()
