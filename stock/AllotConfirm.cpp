@@ -54,24 +54,20 @@ using AllotTables::TField;
 
 const QList<TField>& allotRecordFields()
 {
-    static const QList<TField> fields{{"intID", DataSetFields::Integer},
-                                      {"vhrBillCode", DataSetFields::WideString},
-                                      {"vhrAnnexCode", DataSetFields::WideString},
-                                      {"dtmBillDate", DataSetFields::DateTime},
-                                      {"intProductCount", DataSetFields::Integer},
-                                      {"decTotalMoney", DataSetFields::Float}};
+    static const QList<TField> fields{
+        {"intID", DataSetFields::Integer},           {"vhrBillCode", DataSetFields::WideString},
+        {"vhrAnnexCode", DataSetFields::WideString}, {"dtmBillDate", DataSetFields::DateTime},
+        {"intProductCount", DataSetFields::Integer}, {"decTotalMoney", DataSetFields::Float}};
     return fields;
 }
 
 const QList<TField>& allotLineFields()
 {
-    static const QList<TField> fields{{"intID", DataSetFields::Integer},
-                                      {"intItemID", DataSetFields::Integer},
-                                      {"decAmount", DataSetFields::Float},
-                                      {"vhrUnit", DataSetFields::WideString},
-                                      {"decMoney", DataSetFields::Float},
-                                      {"intWHOptID", DataSetFields::Integer},
-                                      {"decUnitChangeRate", DataSetFields::Float}};
+    static const QList<TField> fields{
+        {"intID", DataSetFields::Integer},          {"intItemID", DataSetFields::Integer},
+        {"decAmount", DataSetFields::Float},        {"vhrUnit", DataSetFields::WideString},
+        {"decMoney", DataSetFields::Float},         {"intWHOptID", DataSetFields::Integer},
+        {"decUnitChangeRate", DataSetFields::Float}};
     return fields;
 }
 
@@ -94,8 +90,7 @@ QVariant TAllotConfirm::TLine::Price() const
 TAllotConfirm::TAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db, TPostAction post,
                              TRollbackAction rollback)
     : m_link(link), m_db(db), m_post(std::move(post)), m_rollback(std::move(rollback))
-{
-}
+{}
 
 void TAllotConfirm::OpenProducts()
 {
@@ -118,7 +113,8 @@ void TAllotConfirm::Load()
     m_lines.clear();
     if (!m_link)
         throw TRemoteSvrException(QStringLiteral("当前主服务器无法访问，请稍后再试"));
-    const QDomDocument reply = m_link->RemoteCall(QStringLiteral("Store_GetShopAllotProductOperateSet"), QString());
+    const QDomDocument reply =
+        m_link->RemoteCall(QStringLiteral("Store_GetShopAllotProductOperateSet"), QString());
     QString cause;
     if (!Tvx_XMLTools::CheckResult(reply, cause))
         RaiseError(QStringLiteral("从服务端取得产品调拨数据失败：") + cause);
@@ -196,7 +192,9 @@ QString TAllotConfirm::CheckLines(const QList<TLine>& lines)
                 .arg(i + 1)
                 .arg(line.ServerItemId);
         if (!(line.Amount > 0))
-            return QStringLiteral("调拨记录第%1行的产品[%2]数量必须大于0，不能上帐").arg(i + 1).arg(line.ProductName);
+            return QStringLiteral("调拨记录第%1行的产品[%2]数量必须大于0，不能上帐")
+                .arg(i + 1)
+                .arg(line.ProductName);
     }
     return QString();
 }

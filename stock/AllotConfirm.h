@@ -66,7 +66,8 @@ public:
     };
 
     // (bill code, annex code, lines): books the allot; true when done.
-    using TPostAction = std::function<bool(const QString&, const QString&, const QList<TDM_Material::TAllotRow>&)>;
+    using TPostAction =
+        std::function<bool(const QString&, const QString&, const QList<TDM_Material::TAllotRow>&)>;
     // (bill code, error text): undoes the booking and shows the text when
     // it is not empty; true when undone.
     using TRollbackAction = std::function<bool(const QString&, const QString&)>;

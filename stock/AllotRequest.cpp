@@ -114,8 +114,7 @@ QSqlDatabase requestProductConnection(const QSqlDatabase& db)
 // ---------------------------------------------------------------- the list
 
 TAllotRequestSheet::TAllotRequestSheet(Tdm_RemoteSvr* link, QObject* parent) : QObject(parent), m_link(link)
-{
-}
+{}
 
 void TAllotRequestSheet::RequestPage()
 {
@@ -125,7 +124,8 @@ void TAllotRequestSheet::RequestPage()
     Tvx_StrTools::SetEncodedParamValue(args, QStringLiteral("Status"), QString::number(m_status));
     Tvx_StrTools::SetEncodedParamValue(args, QStringLiteral("StartIndex"),
                                        QString::number(m_pageIndex * AllotRequest::PageLines));
-    Tvx_StrTools::SetEncodedParamValue(args, QStringLiteral("PageLines"), QString::number(AllotRequest::PageLines));
+    Tvx_StrTools::SetEncodedParamValue(args, QStringLiteral("PageLines"),
+                                       QString::number(AllotRequest::PageLines));
     const QPointer<TAllotRequestSheet> self(this);
     m_link->RemoteCall(QStringLiteral("Store_GetShopProductAllotReuqestBillSheetPage"), args,
                        [self](bool success, const QString& error, const QString& reply) {
@@ -148,14 +148,11 @@ void TAllotRequestSheet::TakePageReply(bool success, const QString& error, const
     const int recordCount = set.attribute(QStringLiteral("RecordCount")).toInt(&counted);
     if (set.isNull() || !counted || recordCount < 0)
         RaiseError(QStringLiteral("服务端返回的调拨申请单数据无效"));
-    static const QList<TField> fields{{"vhrBillCode", DataSetFields::WideString},
-                                      {"dtmCreateTime", DataSetFields::DateTime},
-                                      {"dtmCompleteTime", DataSetFields::DateTime},
-                                      {"intItemCount", DataSetFields::Integer},
-                                      {"decMoney", DataSetFields::Float},
-                                      {"intID", DataSetFields::Integer},
-                                      {"intStatus", DataSetFields::Integer},
-                                      {"intDetailID", DataSetFields::Integer}};
+    static const QList<TField> fields{
+        {"vhrBillCode", DataSetFields::WideString},   {"dtmCreateTime", DataSetFields::DateTime},
+        {"dtmCompleteTime", DataSetFields::DateTime}, {"intItemCount", DataSetFields::Integer},
+        {"decMoney", DataSetFields::Float},           {"intID", DataSetFields::Integer},
+        {"intStatus", DataSetFields::Integer},        {"intDetailID", DataSetFields::Integer}};
     const std::unique_ptr<TRecordTable> table(AllotTables::Read(set, QStringLiteral("RecordSet"), fields));
     const int pageCount = Tvx_Tools::DivCeil(recordCount, AllotRequest::PageLines);
     // A status tab keeps the page index; when the new filter has fewer
@@ -237,8 +234,7 @@ void TAllotRequestSheet::SelectTab(int tab)
 TAllotRequestBill::TAllotRequestBill(Tdm_RemoteSvr* link, const QSqlDatabase& db, TWaitDialog wait,
                                      QObject* parent)
     : QObject(parent), m_link(link), m_db(db), m_wait(std::move(wait))
-{
-}
+{}
 
 void TAllotRequestBill::openProducts()
 {
@@ -285,13 +281,15 @@ void TAllotRequestBill::loadDetails()
 {
     QString args;
     Tvx_StrTools::SetEncodedParamValue(args, QStringLiteral("BillID"), QString::number(m_billId));
-    const QDomDocument reply = waitingRequestCall(m_link, QStringLiteral("Store_GetAllotRequestBillDetails"), args);
+    const QDomDocument reply =
+        waitingRequestCall(m_link, QStringLiteral("Store_GetAllotRequestBillDetails"), args);
     const QDomElement root = reply.documentElement();
     m_billCode = root.attribute(QStringLiteral("vhrBillCode"));
     m_createTime = requestTimeText(root.attribute(QStringLiteral("dtmCreateTime")));
     m_completeTime = requestTimeText(root.attribute(QStringLiteral("dtmCompleteTime")));
     m_status = root.attribute(QStringLiteral("intStatus")).toInt();
-    m_backCause = m_status == AllotRequest::Returned ? root.attribute(QStringLiteral("vhrBackCause")) : QString();
+    m_backCause =
+        m_status == AllotRequest::Returned ? root.attribute(QStringLiteral("vhrBackCause")) : QString();
 
     static const QList<TField> fields{{"intItemSID", DataSetFields::Integer},
                                       {"decAmount", DataSetFields::Float},
@@ -301,8 +299,9 @@ void TAllotRequestBill::loadDetails()
     const QDomElement recordSet = Tvx_XMLTools::GetNodeByPath(root, QStringLiteral("ItemSet/RecordSet"));
     if (!recordSet.isNull())
         Tvx_XMLTools::ReadRecordSetMapped(recordSet, table.get(),
-                                          {QStringLiteral("intItemID=intItemSID"), QStringLiteral("decAmount"),
-                                           QStringLiteral("decPrice"), QStringLiteral("intID=intDetailID")});
+                                          {QStringLiteral("intItemID=intItemSID"),
+                                           QStringLiteral("decAmount"), QStringLiteral("decPrice"),
+                                           QStringLiteral("intID=intDetailID")});
     for (int r = 0; r < table->rowCount(); ++r) {
         TLine line;
         line.ItemSID = AllotTables::Value(table.get(), r, "intItemSID").toInt();
@@ -496,9 +495,10 @@ QString TAllotRequestBill::CommitDocument() const
     QString message;
     if (!written.setContent(part, &message))
         RaiseError(message);
-    QDomDocument document = Tvx_XMLTools::CreateDocument(nullptr, QStringLiteral("AllotItemSet"),
-                                                         QStringLiteral("GB2312"));
-    document.documentElement().appendChild(document.importNode(written.documentElement().firstChildElement(), true));
+    QDomDocument document =
+        Tvx_XMLTools::CreateDocument(nullptr, QStringLiteral("AllotItemSet"), QStringLiteral("GB2312"));
+    document.documentElement().appendChild(
+        document.importNode(written.documentElement().firstChildElement(), true));
     // The text keeps the declaration as made; the document cannot save
     // itself under an encoding that the XML classes do not write.
     QString declaration;

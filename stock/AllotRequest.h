@@ -102,9 +102,9 @@ class TAllotRequestBill : public QObject
 public:
     struct TLine
     {
-        int ItemId = 0;     // the local product
-        int ItemSID = 0;    // the server's key of the product
-        int DetailId = 0;   // the server's line id; 0 for a line added here
+        int ItemId = 0;   // the local product
+        int ItemSID = 0;  // the server's key of the product
+        int DetailId = 0; // the server's line id; 0 for a line added here
         double CanAllotAmount = 0;
         double Price = 0;
         double Amount = 0;
@@ -149,7 +149,8 @@ public:
 
     // db: where the local products are read (invalid: the common module's
     // second connection).
-    TAllotRequestBill(Tdm_RemoteSvr* link, const QSqlDatabase& db, TWaitDialog wait, QObject* parent = nullptr);
+    TAllotRequestBill(Tdm_RemoteSvr* link, const QSqlDatabase& db, TWaitDialog wait,
+                      QObject* parent = nullptr);
 
     // Opens the local products and loads the bill (0: a new one); for a new
     // or returned bill the warehouse's available items are fetched behind

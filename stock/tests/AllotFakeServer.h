@@ -91,7 +91,9 @@ public:
     {
         QString xml = QStringLiteral("<RecordSet version=\"1.1\" Source=\"delphi-dataset\"><Fields>");
         for (int i = 0; i < fields.size(); ++i)
-            xml += QStringLiteral("<Field Index=\"%1\" Name=\"%2\" Type=\"TWideStringField\"/>").arg(i).arg(fields.at(i));
+            xml += QStringLiteral("<Field Index=\"%1\" Name=\"%2\" Type=\"TWideStringField\"/>")
+                       .arg(i)
+                       .arg(fields.at(i));
         xml += QStringLiteral("</Fields><Records>");
         for (const QStringList& row : rows) {
             QString text;
@@ -137,9 +139,10 @@ public:
         TestSql::exec(QStringLiteral("update ProductItem set intProItemType = ?, intUnit = ?, bitIsStop = 0"
                                      " where intID = ?"),
                       {category, unit, id});
-        TestSql::exec(QStringLiteral("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey,"
-                                     " uGUID) values (46, ?, ?, ?)"),
-                      {id, serverKey, QStringLiteral("G%1").arg(serverKey)});
+        TestSql::exec(
+            QStringLiteral("insert into Sys_GlobalKeyCorrRecords (intTableID, intLocalKey, intGlobalKey,"
+                           " uGUID) values (46, ?, ?, ?)"),
+            {id, serverKey, QStringLiteral("G%1").arg(serverKey)});
         return id;
     }
     static int addBaseData(int parent, const QString& code, const QString& name)

@@ -43,7 +43,8 @@ QString allotReply(const QList<AllotLineSpec>& firstLines = {})
     lines.append({"103", "501", "1", "24.5", "12"});
     QList<QStringList> rows;
     for (const AllotLineSpec& l : lines)
-        rows.append({l.Id, l.ServerItem, l.Amount, QStringLiteral("瓶"), l.Money, l.Record, QStringLiteral("1")});
+        rows.append(
+            {l.Id, l.ServerItem, l.Amount, QStringLiteral("瓶"), l.Money, l.Record, QStringLiteral("1")});
     const QString lineSet = AllotFakeServer::recordSet(
         {"intID", "intItemID", "decAmount", "vhrUnit", "decMoney", "intWHOptID", "decUnitChangeRate"}, rows);
     return AllotFakeServer::result(true, QString(),
@@ -117,7 +118,9 @@ void tst_AllotConfirm::twoAllotsAreConfirmedOneByOne()
         [](const QString& code, const QString& annex, const QList<TDM_Material::TAllotRow>& rows) {
             return DM_Material->PostAllotInBill(code, annex, rows);
         },
-        [](const QString& code, const QString& error) { return DM_Material->BackOutAllotBills(code, error); });
+        [](const QString& code, const QString& error) {
+            return DM_Material->BackOutAllotBills(code, error);
+        });
     window.Data().OpenProducts();
     QVERIFY(!window.ConfirmButton()->isEnabled());
     window.LoadAllots();
@@ -144,9 +147,11 @@ void tst_AllotConfirm::twoAllotsAreConfirmedOneByOne()
     QCOMPARE(TestSql::rows("select intBillType || '|' || vhrOPKey || '|' || intIsAudit || '|' || intBackOut"
                            " from Material_Bill"),
              QStringList{"8|DB-0011|1|0"});
-    QCOMPARE(TestSql::rows("select intMaterialID || '|' || printf('%g|%.2f|%.2f', decAmount, decPrice, decTotal)"
-                           " from Material_BillEntry order by intID"),
-             QStringList({QStringLiteral("%1|2|15.00|30.00").arg(m_p1), QStringLiteral("%1|5|10.00|50.00").arg(m_p2)}));
+    QCOMPARE(
+        TestSql::rows("select intMaterialID || '|' || printf('%g|%.2f|%.2f', decAmount, decPrice, decTotal)"
+                      " from Material_BillEntry order by intID"),
+        QStringList(
+            {QStringLiteral("%1|2|15.00|30.00").arg(m_p1), QStringLiteral("%1|5|10.00|50.00").arg(m_p2)}));
     QCOMPARE(StockFixture::productFigures(m_p1).section('|', 0, 0), QStringLiteral("2"));
     const QStringList confirms = m_server->argsOf(kConfirmCall);
     QCOMPARE(confirms.size(), 1);
@@ -159,7 +164,9 @@ void tst_AllotConfirm::twoAllotsAreConfirmedOneByOne()
     m_fx->messenger.scriptAnswers({IMessenger::Yes});
     window.ConfirmCurrent();
     QCOMPARE(m_fx->messenger.messages, QStringList{"当前连锁仓库调拨确认操作完成"});
-    QCOMPARE(TestSql::value("select count(*) from Material_Bill where intBillType = 8 and intIsAudit = 1").toInt(), 2);
+    QCOMPARE(
+        TestSql::value("select count(*) from Material_Bill where intBillType = 8 and intIsAudit = 1").toInt(),
+        2);
     QCOMPARE(window.RecordGrid()->model()->rowCount(), 0);
     QCOMPARE(window.LineGrid()->model()->rowCount(), 0);
     QVERIFY(!window.ConfirmButton()->isEnabled());
@@ -187,13 +194,16 @@ void tst_AllotConfirm::answeringNoChangesNothing()
 
 void tst_AllotConfirm::serverRefusalVoidsTheBooking()
 {
-    m_server->answer(kConfirmCall, AllotFakeServer::result(false, QStringLiteral("调拨记录已被其他门店确认")));
+    m_server->answer(kConfirmCall,
+                     AllotFakeServer::result(false, QStringLiteral("调拨记录已被其他门店确认")));
     TfrmAllotConfirm window(
         &m_server->link, QSqlDatabase(),
         [](const QString& code, const QString& annex, const QList<TDM_Material::TAllotRow>& rows) {
             return DM_Material->PostAllotInBill(code, annex, rows);
         },
-        [](const QString& code, const QString& error) { return DM_Material->BackOutAllotBills(code, error); });
+        [](const QString& code, const QString& error) {
+            return DM_Material->BackOutAllotBills(code, error);
+        });
     window.Data().OpenProducts();
     window.LoadAllots();
     const QString stockBefore = StockFixture::productFigures(m_p1);
@@ -231,10 +241,16 @@ void tst_AllotConfirm::linesThatCannotBeBookedPostNothing_data()
     QTest::addColumn<QString>("serverItem");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no local product") << "777" << "2"
-                                      << "调拨记录第2行的产品（服务端产品编号777）在本店没有对应的产品，不能上帐";
-    QTest::newRow("amount 0") << "502" << "0" << "调拨记录第2行的产品[护发素]数量必须大于0，不能上帐";
-    QTest::newRow("negative amount") << "502" << "-3" << "调拨记录第2行的产品[护发素]数量必须大于0，不能上帐";
+    QTest::newRow("no local product")
+        << "777"
+        << "2"
+        << "调拨记录第2行的产品（服务端产品编号777）在本店没有对应的产品，不能上帐";
+    QTest::newRow("amount 0") << "502"
+                              << "0"
+                              << "调拨记录第2行的产品[护发素]数量必须大于0，不能上帐";
+    QTest::newRow("negative amount") << "502"
+                                     << "-3"
+                                     << "调拨记录第2行的产品[护发素]数量必须大于0，不能上帐";
 }
 
 void tst_AllotConfirm::linesThatCannotBeBookedPostNothing()
@@ -251,7 +267,9 @@ void tst_AllotConfirm::linesThatCannotBeBookedPostNothing()
             posted = true;
             return DM_Material->PostAllotInBill(code, annex, rows);
         },
-        [](const QString& code, const QString& error) { return DM_Material->BackOutAllotBills(code, error); });
+        [](const QString& code, const QString& error) {
+            return DM_Material->BackOutAllotBills(code, error);
+        });
     window.Data().OpenProducts();
     window.LoadAllots();
     if (serverItem == QLatin1String("777")) {
@@ -278,12 +296,12 @@ void tst_AllotConfirm::failedLoadsLeaveTheListsEmpty_data()
                              << "门店没有调拨权限";
     QTest::newRow("not xml") << "<Result Succeed=\"True\"><a></Result>" << true << "*";
     QTest::newRow("no result flag") << "<Result/>" << true << "*";
-    QTest::newRow("entry garbage") << AllotFakeServer::result(
-                                          true, {},
-                                          "<AllotOperateSet><RecordSet><Fields><Field Index=\"0\" Name=\"intID\"/>"
-                                          "</Fields><Records><Record>x,1,1;</Record></Records></RecordSet>"
-                                          "</AllotOperateSet>")
-                                   << true << "*";
+    QTest::newRow("entry garbage")
+        << AllotFakeServer::result(true, {},
+                                   "<AllotOperateSet><RecordSet><Fields><Field Index=\"0\" Name=\"intID\"/>"
+                                   "</Fields><Records><Record>x,1,1;</Record></Records></RecordSet>"
+                                   "</AllotOperateSet>")
+        << true << "*";
     QTest::newRow("server unreachable") << allotReply() << false << "当前主服务器无法访问，请稍后再试";
 }
 
@@ -296,10 +314,8 @@ void tst_AllotConfirm::failedLoadsLeaveTheListsEmpty()
     if (!reachable)
         m_server->link.SetLink(Tdm_RemoteSvr::TLinkState());
     TfrmAllotConfirm window(
-        &m_server->link, QSqlDatabase(), [](const QString&, const QString&, const QList<TDM_Material::TAllotRow>&) {
-            return true;
-        },
-        {});
+        &m_server->link, QSqlDatabase(),
+        [](const QString&, const QString&, const QList<TDM_Material::TAllotRow>&) { return true; }, {});
     window.Data().OpenProducts();
     window.LoadAllots();
     QCOMPARE(m_fx->messenger.messages.size(), 1);

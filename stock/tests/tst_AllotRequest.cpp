@@ -2,6 +2,7 @@
 // returned bill taken up again, the product picker and what a commit sends.
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/GridFooter.h"
 #include "online/vx_XMLTools.h"
 #include "stock/AllotRequest.h"
 #include "stock/tests/AllotFakeServer.h"
@@ -9,7 +10,6 @@
 #include "stock/ui/frmAllotRequestAppendItems.h"
 #include "stock/ui/frmAllotRequestBill.h"
 #include "stock/ui/frmAllotRequestSheet.h"
-#include "core/ui/GridFooter.h"
 
 #include <QComboBox>
 #include <QDomDocument>
@@ -19,8 +19,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabBar>
-#include <QTcpSocket>
 #include <QTableView>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace tst_AllotRequest_unit {
@@ -46,35 +46,37 @@ QString requestPageReply(const QString& args, const QHash<int, int>& totals)
         rows.append({QStringLiteral("SQ%1").arg(i + 1, 3, 10, QLatin1Char('0')), "2025-03-01 10:20:30", "",
                      "2", "125.5", QString::number(900 + i), status == 0 ? "1" : QString::number(status),
                      QString::number(7000 + i)});
-    const QString set = AllotFakeServer::recordSet({"vhrBillCode", "dtmCreateTime", "dtmCompleteTime",
-                                                    "intItemCount", "decMoney", "intID", "intStatus",
-                                                    "intDetailID"},
-                                                   rows);
-    return AllotFakeServer::result(true, {},
-                                   QStringLiteral("<AllotRequestSet RecordCount=\"%1\">%2</AllotRequestSet>")
-                                       .arg(total)
-                                       .arg(set));
+    const QString set =
+        AllotFakeServer::recordSet({"vhrBillCode", "dtmCreateTime", "dtmCompleteTime", "intItemCount",
+                                    "decMoney", "intID", "intStatus", "intDetailID"},
+                                   rows);
+    return AllotFakeServer::result(
+        true, {},
+        QStringLiteral("<AllotRequestSet RecordCount=\"%1\">%2</AllotRequestSet>").arg(total).arg(set));
 }
 
 QString detailsReply(int status, const QString& cause, const QList<QStringList>& lines)
 {
     const QString set = AllotFakeServer::recordSet({"intID", "intItemID", "decAmount", "decPrice"}, lines);
-    return AllotFakeServer::result(true, {}, QStringLiteral("<ItemSet>") + set + QStringLiteral("</ItemSet>"),
-                                   QStringLiteral("vhrBillCode=\"SQ007\" dtmCreateTime=\"2025-03-01 10:20:30\""
-                                                  " dtmCompleteTime=\"\" intStatus=\"%1\" vhrBackCause=\"%2\"")
-                                       .arg(status)
-                                       .arg(cause));
+    return AllotFakeServer::result(
+        true, {}, QStringLiteral("<ItemSet>") + set + QStringLiteral("</ItemSet>"),
+        QStringLiteral("vhrBillCode=\"SQ007\" dtmCreateTime=\"2025-03-01 10:20:30\""
+                       " dtmCompleteTime=\"\" intStatus=\"%1\" vhrBackCause=\"%2\"")
+            .arg(status)
+            .arg(cause));
 }
 
 QString readyReply(const QString& billCode)
 {
     const QString set = AllotFakeServer::recordSet(
         {"intID", "intItemID", "decStoreAmountSurplus", "decAllotLockAmount", "decAllotPrice"},
-        {{"1", "501", "10", "2", "12.5"}, {"2", "502", "6", "1", "8"}, {"3", "999", "100", "0", "1"},
+        {{"1", "501", "10", "2", "12.5"},
+         {"2", "502", "6", "1", "8"},
+         {"3", "999", "100", "0", "1"},
          {"4", "503", "5", "0", "3"}});
-    return AllotFakeServer::result(true, {},
-                                   QStringLiteral("<AllotVolidItemSet>") + set + QStringLiteral("</AllotVolidItemSet>"),
-                                   QStringLiteral("BillCode=\"%1\"").arg(billCode));
+    return AllotFakeServer::result(
+        true, {}, QStringLiteral("<AllotVolidItemSet>") + set + QStringLiteral("</AllotVolidItemSet>"),
+        QStringLiteral("BillCode=\"%1\"").arg(billCode));
 }
 
 QStringList requestColumn(const QAbstractItemModel* model, int column)
@@ -233,7 +235,8 @@ void tst_AllotRequest::statusTabKeepsThePageIndex()
 
 void tst_AllotRequest::returnedBillIsTakenUpAndCommitted()
 {
-    m_server->answer(kDetailsCall, detailsReply(4, QStringLiteral("数量太多，请减少"), {{"9001", "501", "4", "12.5"}}));
+    m_server->answer(kDetailsCall,
+                     detailsReply(4, QStringLiteral("数量太多，请减少"), {{"9001", "501", "4", "12.5"}}));
     m_server->answer(kReadyCall, readyReply(QStringLiteral("SQ007")));
     m_server->answer(kCommitCall, AllotFakeServer::result(true));
     TfrmAllotRequestBill window(&m_server->link);
@@ -243,7 +246,8 @@ void tst_AllotRequest::returnedBillIsTakenUpAndCommitted()
     QCOMPARE(window.findChild<QLineEdit*>("edtCreateTime")->text(), QStringLiteral("2025-03-01 10:20"));
     QCOMPARE(window.findChild<QLineEdit*>("edtCompleteTime")->text(), QString());
     QCOMPARE(window.findChild<QLabel*>("lblStatus")->text(), QStringLiteral("状态: 已退回"));
-    QCOMPARE(window.findChild<QPlainTextEdit*>("memBackCause")->toPlainText(), QStringLiteral("数量太多，请减少"));
+    QCOMPARE(window.findChild<QPlainTextEdit*>("memBackCause")->toPlainText(),
+             QStringLiteral("数量太多，请减少"));
     QVERIFY(window.Bill().DataReady());
     QCOMPARE(requestColumn(window.Model(), 3), QStringList{"洗发水"});
     QCOMPARE(requestColumn(window.Model(), 4), QStringList{"-"});
@@ -277,7 +281,8 @@ void tst_AllotRequest::returnedBillIsTakenUpAndCommitted()
     m_fx->messenger.clear();
     m_fx->messenger.scriptAnswers({IMessenger::Yes});
     picker.AppendItems();
-    QCOMPARE(m_fx->messenger.questions, QStringList{"确定添加当前产品项目内设置了调拨数量的项目到调拨请求中吗 ?"});
+    QCOMPARE(m_fx->messenger.questions,
+             QStringList{"确定添加当前产品项目内设置了调拨数量的项目到调拨请求中吗 ?"});
     // Amount 0 removed the shampoo; the conditioner came in.
     QCOMPARE(requestColumn(window.Model(), 3), QStringList{"护发素"});
     QCOMPARE(requestColumn(window.Model(), 4), QStringList{"-"});
@@ -295,16 +300,19 @@ void tst_AllotRequest::returnedBillIsTakenUpAndCommitted()
     QCOMPARE(AllotFakeServer::arg(commits.first(), "BillID"), QStringLiteral("7007"));
     QCOMPARE(AllotFakeServer::arg(commits.first(), "BillCode"), QStringLiteral("SQ007"));
     const QString document = AllotFakeServer::arg(commits.first(), "AllotItemSet");
-    QVERIFY2(document.startsWith(QStringLiteral("<?xml version='1.0' encoding='GB2312'?>")), qPrintable(document));
+    QVERIFY2(document.startsWith(QStringLiteral("<?xml version='1.0' encoding='GB2312'?>")),
+             qPrintable(document));
     QDomDocument sent;
     QVERIFY(sent.setContent(document));
     QCOMPARE(sent.documentElement().tagName(), QStringLiteral("AllotItemSet"));
     const QDomElement set = Tvx_XMLTools::GetNodeByPath(sent, QStringLiteral("/RecordSet"));
     QStringList fields;
-    for (QDomElement f = set.firstChildElement("Fields").firstChildElement(); !f.isNull(); f = f.nextSiblingElement())
+    for (QDomElement f = set.firstChildElement("Fields").firstChildElement(); !f.isNull();
+         f = f.nextSiblingElement())
         fields.append(f.attribute("Index") + ':' + f.attribute("Name"));
     QCOMPARE(fields, QStringList({"6:decPrice", "7:decAmount", "11:intItemID", "12:intDetailID"}));
-    QCOMPARE(set.firstChildElement("Records").firstChildElement("Record").text(), QStringLiteral("0,1,8;1,1,3;2,3,502;3,1,0;"));
+    QCOMPARE(set.firstChildElement("Records").firstChildElement("Record").text(),
+             QStringLiteral("0,1,8;1,1,3;2,3,502;3,1,0;"));
 }
 
 void tst_AllotRequest::newBillNeedsLinesAndTheAvailableItems()
@@ -389,7 +397,8 @@ void tst_AllotRequest::stoppedOrFailedWaitEndsTheOpening_data()
     QTest::addColumn<bool>("stop");
     QTest::addColumn<QString>("message");
     QTest::newRow("stopped") << "<hang>" << true << "已手工终止了操作";
-    QTest::newRow("refused") << AllotFakeServer::result(false, QStringLiteral("仓库盘点中")) << false << "仓库盘点中";
+    QTest::newRow("refused") << AllotFakeServer::result(false, QStringLiteral("仓库盘点中")) << false
+                             << "仓库盘点中";
 }
 
 void tst_AllotRequest::stoppedOrFailedWaitEndsTheOpening()
@@ -402,9 +411,8 @@ void tst_AllotRequest::stoppedOrFailedWaitEndsTheOpening()
     m_fx->messenger.setDefaultAnswer(IMessenger::Yes);
     std::unique_ptr<QTimer> stopper;
     if (stop) {
-        stopper = whenModal<Tfm_RemoteCallWaitDlg>([](Tfm_RemoteCallWaitDlg* d) {
-            d->findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
-        });
+        stopper = whenModal<Tfm_RemoteCallWaitDlg>(
+            [](Tfm_RemoteCallWaitDlg* d) { d->findChild<QPushButton*>(QStringLiteral("btnStop"))->click(); });
     }
     bool shown = false;
     auto shownTimer = whenModal<TfrmAllotRequestBill>([&](TfrmAllotRequestBill* w) {

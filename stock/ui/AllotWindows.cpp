@@ -13,7 +13,8 @@ void RegisterAllotWindows(const TOpenerSink& add)
     add(430, [](TWindowRequest&) {
         TfrmAllotConfirm::ShowAllotConfirm(
             dm_RemoteSvr, DMSys ? DMSys->Connection() : QSqlDatabase(),
-            [](const QString& billCode, const QString& annexCode, const QList<TDM_Material::TAllotRow>& rows) {
+            [](const QString& billCode, const QString& annexCode,
+               const QList<TDM_Material::TAllotRow>& rows) {
                 return DM_Material && DM_Material->PostAllotInBill(billCode, annexCode, rows);
             },
             [](const QString& billCode, const QString& error) {

@@ -32,7 +32,8 @@ QLabel* allotConfirmCaption(const QString& text, QWidget* parent)
 } // namespace
 
 void TfrmAllotConfirm::ShowAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db,
-                                        TAllotConfirm::TPostAction post, TAllotConfirm::TRollbackAction rollback)
+                                        TAllotConfirm::TPostAction post,
+                                        TAllotConfirm::TRollbackAction rollback)
 {
     TfrmAllotConfirm window(link, db, std::move(post), std::move(rollback));
     try {
@@ -44,8 +45,9 @@ void TfrmAllotConfirm::ShowAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase&
     window.exec();
 }
 
-TfrmAllotConfirm::TfrmAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db, TAllotConfirm::TPostAction post,
-                                   TAllotConfirm::TRollbackAction rollback, QWidget* parent)
+TfrmAllotConfirm::TfrmAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db,
+                                   TAllotConfirm::TPostAction post, TAllotConfirm::TRollbackAction rollback,
+                                   QWidget* parent)
     : QDialog(parent), m_data(link, db, std::move(post), std::move(rollback))
 {
     setObjectName(QStringLiteral("Tfm_OmniWarehouseAllotProductOperate"));
@@ -55,12 +57,14 @@ TfrmAllotConfirm::TfrmAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db, 
     resize(760, 520);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(allotConfirmCaption(QStringLiteral(" 尚未确认上帐的从连锁仓库调拨给本店的产品调拨记录"), this));
+    layout->addWidget(
+        allotConfirmCaption(QStringLiteral(" 尚未确认上帐的从连锁仓库调拨给本店的产品调拨记录"), this));
     m_recordModel = new QStandardItemModel(this);
-    m_records = AllotGrid::Create(m_recordModel,
-                                 {QStringLiteral("单号"), QStringLiteral("附加号"), QStringLiteral("单据日期"),
-                                  QStringLiteral("上帐|商品数"), QStringLiteral("上帐|总金额")},
-                                 this);
+    m_records =
+        AllotGrid::Create(m_recordModel,
+                          {QStringLiteral("单号"), QStringLiteral("附加号"), QStringLiteral("单据日期"),
+                           QStringLiteral("上帐|商品数"), QStringLiteral("上帐|总金额")},
+                          this);
     m_records->setObjectName(QStringLiteral("grdRecords"));
     layout->addWidget(m_records, 1);
 
@@ -68,10 +72,10 @@ TfrmAllotConfirm::TfrmAllotConfirm(Tdm_RemoteSvr* link, const QSqlDatabase& db, 
     auto* lower = new QHBoxLayout;
     m_lineModel = new QStandardItemModel(this);
     m_lines = AllotGrid::Create(m_lineModel,
-                               {QStringLiteral("产品分类"), QStringLiteral("产品名称"), QStringLiteral("数量"),
-                                QStringLiteral("单位"), QStringLiteral("上帐成本|单价"),
-                                QStringLiteral("上帐成本|总金额")},
-                               this);
+                                {QStringLiteral("产品分类"), QStringLiteral("产品名称"),
+                                 QStringLiteral("数量"), QStringLiteral("单位"),
+                                 QStringLiteral("上帐成本|单价"), QStringLiteral("上帐成本|总金额")},
+                                this);
     m_lines->setObjectName(QStringLiteral("grdLines"));
     lower->addWidget(m_lines, 1);
     auto* side = new QVBoxLayout;
@@ -131,7 +135,8 @@ void TfrmAllotConfirm::fillRecords()
         const TAllotConfirm::TRecord& r = records.at(i);
         QList<QStandardItem*> row{
             allotConfirmCell(r.BillCode), allotConfirmCell(r.AnnexCode),
-            allotConfirmCell(r.BillDate.isValid() ? r.BillDate.toString(QStringLiteral("yyyy-MM-dd")) : QString()),
+            allotConfirmCell(r.BillDate.isValid() ? r.BillDate.toString(QStringLiteral("yyyy-MM-dd"))
+                                                  : QString()),
             allotConfirmCell(QString::number(r.ProductCount), Qt::AlignRight | Qt::AlignVCenter),
             allotConfirmCell(AllotGrid::AmountText(r.TotalMoney), Qt::AlignRight | Qt::AlignVCenter)};
         row.first()->setData(r.Id, Qt::UserRole);
@@ -174,8 +179,8 @@ void TfrmAllotConfirm::ConfirmCurrent()
     if (!m_records->currentIndex().isValid())
         return;
     const int record = CurrentRecordId();
-    if (Messenger().ask(QStringLiteral("确认当前从连锁仓库调拨产品在本店上帐吗 ?"), IMessenger::Yes | IMessenger::No) !=
-        IMessenger::Yes)
+    if (Messenger().ask(QStringLiteral("确认当前从连锁仓库调拨产品在本店上帐吗 ?"),
+                        IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
         return;
     try {
         m_data.Confirm(record);

@@ -54,11 +54,12 @@ TfrmAllotRequestAppendItems::TfrmAllotRequestAppendItems(TAllotRequestBill& bill
     layout->addLayout(top);
 
     m_model = new QStandardItemModel(this);
-    m_grid = AllotGrid::Create(m_model,
-                               {QStringLiteral("序号"), QStringLiteral("产品名称"), QStringLiteral("可用数量"),
-                                QStringLiteral("调拨|单位"), QStringLiteral("调拨|请求数量"), QStringLiteral("调拨|价格"),
-                                QStringLiteral("调拨|金额")},
-                               this);
+    m_grid =
+        AllotGrid::Create(m_model,
+                          {QStringLiteral("序号"), QStringLiteral("产品名称"), QStringLiteral("可用数量"),
+                           QStringLiteral("调拨|单位"), QStringLiteral("调拨|请求数量"),
+                           QStringLiteral("调拨|价格"), QStringLiteral("调拨|金额")},
+                          this);
     m_grid->setObjectName(QStringLiteral("grdItems"));
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -78,7 +78,8 @@ TfrmAllotRequestBill::TfrmAllotRequestBill(Tdm_RemoteSvr* link, QWidget* parent)
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
     grid->addWidget(m_status, 1, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("调拨申请\n退回理由"), head), 1, 2, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(new QLabel(QStringLiteral("调拨申请\n退回理由"), head), 1, 2,
+                    Qt::AlignRight | Qt::AlignTop);
     m_cause = new QPlainTextEdit(head);
     m_cause->setObjectName(QStringLiteral("memBackCause"));
     m_cause->setReadOnly(true);
@@ -90,12 +91,12 @@ TfrmAllotRequestBill::TfrmAllotRequestBill(Tdm_RemoteSvr* link, QWidget* parent)
     auto* linesLayout = new QHBoxLayout(linesBox);
     auto* gridColumn = new QVBoxLayout;
     m_model = new QStandardItemModel(this);
-    m_grid = AllotGrid::Create(m_model,
-                               {QStringLiteral("序号"), QStringLiteral("产品分类"), QStringLiteral("产品编号"),
-                                QStringLiteral("产品名称"), QStringLiteral("可调拨数量"), QStringLiteral("单位"),
-                                QStringLiteral("请求调拨|价格"), QStringLiteral("请求调拨|数量"),
-                                QStringLiteral("请求调拨|金额")},
-                               linesBox);
+    m_grid = AllotGrid::Create(
+        m_model,
+        {QStringLiteral("序号"), QStringLiteral("产品分类"), QStringLiteral("产品编号"),
+         QStringLiteral("产品名称"), QStringLiteral("可调拨数量"), QStringLiteral("单位"),
+         QStringLiteral("请求调拨|价格"), QStringLiteral("请求调拨|数量"), QStringLiteral("请求调拨|金额")},
+        linesBox);
     m_grid->setObjectName(QStringLiteral("grdLines"));
     gridColumn->addWidget(m_grid, 1);
     m_footer = new TGridFooter(m_grid, linesBox);
@@ -243,7 +244,8 @@ void TfrmAllotRequestBill::ClearCurrent()
 {
     if (!m_bill->CanClear() || !m_grid->currentIndex().isValid())
         return;
-    if (Messenger().ask(QStringLiteral("确定清除当前产品 ?"), IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+    if (Messenger().ask(QStringLiteral("确定清除当前产品 ?"), IMessenger::Yes | IMessenger::No) !=
+        IMessenger::Yes)
         return;
     m_bill->RemoveLine(m_grid->currentIndex().row());
 }
@@ -252,8 +254,8 @@ void TfrmAllotRequestBill::ClearAll()
 {
     if (!m_bill->CanClear())
         return;
-    if (Messenger().ask(QStringLiteral("确定清除当前设置的全部调拨产品 ?"), IMessenger::Yes | IMessenger::No) !=
-        IMessenger::Yes)
+    if (Messenger().ask(QStringLiteral("确定清除当前设置的全部调拨产品 ?"),
+                        IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
         return;
     m_bill->ClearLines();
 }

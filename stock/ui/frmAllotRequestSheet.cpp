@@ -44,11 +44,12 @@ TfrmAllotRequestSheet::TfrmAllotRequestSheet(Tdm_RemoteSvr* link, QWidget* paren
 
     auto* middle = new QHBoxLayout;
     m_model = new QStandardItemModel(this);
-    m_grid = AllotGrid::Create(m_model,
-                               {QStringLiteral("序号"), QStringLiteral("调拨申请单号"), QStringLiteral("开单时间"),
-                                QStringLiteral("处理时间"), QStringLiteral("调拨申请|项目数"),
-                                QStringLiteral("调拨申请|金额"), QStringLiteral("状态")},
-                               this);
+    m_grid =
+        AllotGrid::Create(m_model,
+                          {QStringLiteral("序号"), QStringLiteral("调拨申请单号"), QStringLiteral("开单时间"),
+                           QStringLiteral("处理时间"), QStringLiteral("调拨申请|项目数"),
+                           QStringLiteral("调拨申请|金额"), QStringLiteral("状态")},
+                          this);
     m_grid->setObjectName(QStringLiteral("grdBills"));
     m_grid->horizontalHeader()->setStretchLastSection(true);
     middle->addWidget(m_grid, 1);
