@@ -71,6 +71,7 @@
 #include "reports/DM_Business_Day.h"
 #include "reports/ui/BusinessWindows.h"
 #include "reports/ui/ReportsWindows.h"
+#include "reports/ui/TurnoverSheetWindows.h"
 #include "reports/ui/frmReportBase.h"
 #include "sales/BillTrialSheet.h"
 #include "sales/DMBillPrint.h"
@@ -109,6 +110,7 @@
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
+#include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
 #include "stock/ui/AllotWindows.h"
 #include "stock/ui/StockWindows.h"
@@ -383,6 +385,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
         DM_Sale->StoreItemInputOptions(fm_ConsumeItemInput->Options());
     };
     DM_Material->LoadSettings();
+    DM_Material_TakeStock->LoadSettings();
     DM_Material_InOut_Category_Day->LoadSettings();
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
@@ -467,7 +470,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TSwipeCard"), SwipeCard);
     DM_CustomerDisplay = new TDM_CustomerDisplay(app);
     keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
-    placeholder("TDM_Material_TakeStock");
+    DM_Material_TakeStock = new TDM_Material_TakeStock(app);
+    keep(QStringLiteral("TDM_Material_TakeStock"), DM_Material_TakeStock);
     DM_VisualCard = new TDM_VisualCard(app);
     keep(QStringLiteral("TDM_VisualCard"), DM_VisualCard);
 
@@ -742,6 +746,7 @@ void TAppStartUp::CreateModules()
     }
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);
+    RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 

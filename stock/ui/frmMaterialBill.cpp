@@ -7,6 +7,7 @@
 #include "sales/ui/frmFastSelItem.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
+#include "stock/ui/BillGotoDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -737,11 +737,9 @@ void TfrmMaterialBill::Next()
 
 void TfrmMaterialBill::GoTo()
 {
-    bool ok = false;
-    const QString code = QInputDialog::getText(this, QStringLiteral("转到"), QStringLiteral("请输入单据号："),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok)
-        GoToCode(code.trimmed());
+    const QString code = ShowBillGotoDialog(this);
+    if (!code.isEmpty())
+        GoToCode(code);
 }
 
 void TfrmMaterialBill::GoToCode(const QString& code)
