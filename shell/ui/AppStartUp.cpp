@@ -116,6 +116,7 @@
 #include "stock/DM_Material.h"
 #include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
+#include "stock/ui/AllotWindows.h"
 #include "stock/ui/StockWindows.h"
 
 #include <QApplication>
@@ -664,6 +665,7 @@ void TAppStartUp::CreateModules()
     RegisterAttendanceWindows(sink);
     RegisterCommissionWindows(sink);
     RegisterStockWindows(sink);
+    RegisterAllotWindows(sink);
 
     // The stock module's background requests: the daily material summary
     // (the request is handed over as a copy) and the business-day figures.
