@@ -63,12 +63,13 @@ TEmpSaleTotal::Result TEmpSaleTotal::Load(const QSqlDatabase& db, int employeeId
     }
 
     {
-        TDAOQuery q(db, QStringLiteral("select sum(b.decAmount),"
-                                       " sum(case when b.intItemType=1 then c.decTurnoverMoney end),"
-                                       " sum(case when b.intItemType=2 then c.decTurnoverMoney end),"
-                                       " sum(c.decGainMoney),"
-                                       " sum(case when coalesce(c.bitIsAssigner,0)<>0 then c.decTurnoverMoney end)") +
-                            kEmpSaleTotalLines);
+        TDAOQuery q(
+            db, QStringLiteral("select sum(b.decAmount),"
+                               " sum(case when b.intItemType=1 then c.decTurnoverMoney end),"
+                               " sum(case when b.intItemType=2 then c.decTurnoverMoney end),"
+                               " sum(c.decGainMoney),"
+                               " sum(case when coalesce(c.bitIsAssigner,0)<>0 then c.decTurnoverMoney end)") +
+                    kEmpSaleTotalLines);
         bindEmpSaleTotal(q, employeeId, begin, end);
         q.open();
         if (q.next()) {
@@ -82,9 +83,10 @@ TEmpSaleTotal::Result TEmpSaleTotal::Load(const QSqlDatabase& db, int employeeId
     }
 
     {
-        TDAOQuery q(db, QStringLiteral("select count(distinct a.intID),"
-                                       " count(distinct case when coalesce(c.bitIsAssigner,0)<>0 then a.intID end)") +
-                            kEmpSaleTotalLines);
+        TDAOQuery q(
+            db, QStringLiteral("select count(distinct a.intID),"
+                               " count(distinct case when coalesce(c.bitIsAssigner,0)<>0 then a.intID end)") +
+                    kEmpSaleTotalLines);
         bindEmpSaleTotal(q, employeeId, begin, end);
         q.open();
         if (q.next()) {
@@ -131,8 +133,9 @@ TEmpSaleTotal::Result TEmpSaleTotal::Load(const QSqlDatabase& db, int employeeId
 
 QList<TEmpSaleTotal::Employee> TEmpSaleTotal::Employees(const QSqlDatabase& db)
 {
-    TDAOQuery q(db, TDM_Employee::EmployeeSql() +
-                        QStringLiteral(" and (a.intStatus is null or a.intStatus<>2) order by a.vhrCode, a.vhrName"));
+    TDAOQuery q(
+        db, TDM_Employee::EmployeeSql() +
+                QStringLiteral(" and (a.intStatus is null or a.intStatus<>2) order by a.vhrCode, a.vhrName"));
     QList<Employee> list;
     QHash<QString, int> seen;
     q.open();

@@ -37,7 +37,8 @@ QStringList TEmpTurnoverGainCalc::QuarterTitles(int quarter, bool distSpecify, b
 {
     QString prefix;
     if (distSpecify && distBillKind) {
-        static const char* const both[] = {"非划卡|非指定客|", "非划卡|指定客|", "划卡|非指定客|", "划卡|指定客|"};
+        static const char* const both[] = {"非划卡|非指定客|", "非划卡|指定客|", "划卡|非指定客|",
+                                           "划卡|指定客|"};
         prefix = QString::fromUtf8(both[quarter - 1]);
     } else if (distSpecify) {
         if (quarter == 1)
@@ -62,7 +63,8 @@ QStringList TEmpTurnoverGainCalc::QuarterTitles(int quarter, bool distSpecify, b
 
 QDateTime TEmpTurnoverGainCalc::MonthStart(const QString& month, int firstDay)
 {
-    const QDate first = QDate::fromString(month.trimmed() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    const QDate first =
+        QDate::fromString(month.trimmed() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
     if (!first.isValid())
         return QDateTime();
     const int day = std::clamp(firstDay, 1, 28);
@@ -98,8 +100,9 @@ QList<TEmpTurnoverGainCalc::Category> TEmpTurnoverGainCalc::ResultRows(const QSq
 {
     TDAOQuery q(db);
     if (categoryMode == 2) {
-        q.setSql(QStringLiteral("select intID, intParentID, vhrCode, vhrName from BaseData"
-                                " where intParentID=100 and coalesce(bitIsStoped,0)=0 order by vhrCode, intID"));
+        q.setSql(
+            QStringLiteral("select intID, intParentID, vhrCode, vhrName from BaseData"
+                           " where intParentID=100 and coalesce(bitIsStoped,0)=0 order by vhrCode, intID"));
     } else if (employeeId != 0 && start.isValid()) {
         // Unsettled bills count here: the list shows what the employee served.
         q.setSql(QStringLiteral(
@@ -138,12 +141,10 @@ TEmpTurnoverGainCalc::Figures TEmpTurnoverGainCalc::ResultRow::Total() const
     return t;
 }
 
-QList<TEmpTurnoverGainCalc::ResultRow> TEmpTurnoverGainCalc::Compute(Tdm_DAO& dao, const Options& options,
-                                                                     int categoryMode, int employeeId,
-                                                                     const QDateTime& start,
-                                                                     const QDateTime& end,
-                                                                     const QList<Category>& rows,
-                                                                     const std::function<void()>& step)
+QList<TEmpTurnoverGainCalc::ResultRow>
+TEmpTurnoverGainCalc::Compute(Tdm_DAO& dao, const Options& options, int categoryMode, int employeeId,
+                              const QDateTime& start, const QDateTime& end, const QList<Category>& rows,
+                              const std::function<void()>& step)
 {
     const bool perEntry = options.CalcMode >= 2 && options.CalcMode <= 4;
     if (perEntry)
@@ -166,9 +167,10 @@ QList<TEmpTurnoverGainCalc::ResultRow> TEmpTurnoverGainCalc::Compute(Tdm_DAO& da
                 f.GuestGain = sum.countGain;
                 f.TurnoverGain = sum.moneyGain;
             } else {
-                dao.CalcItemKindTierGainWithCount(employeeId, options.PerItemKindTiers, q.BillKind, start, end,
-                                                  options.TierByTier, q.SpecifyMode, turnoverCate, itemKind,
-                                                  &f.TurnoverGain, &f.Turnover, &f.GuestCount, &f.GuestGain);
+                dao.CalcItemKindTierGainWithCount(employeeId, options.PerItemKindTiers, q.BillKind, start,
+                                                  end, options.TierByTier, q.SpecifyMode, turnoverCate,
+                                                  itemKind, &f.TurnoverGain, &f.Turnover, &f.GuestCount,
+                                                  &f.GuestGain);
             }
             if (step)
                 step();
@@ -190,20 +192,20 @@ QList<TEmpTurnoverGainCalc::Detail> TEmpTurnoverGainCalc::CalcDetails(const QSql
     QList<Detail> list;
     if (!hasCalcTableGainCalc(db))
         return list;
-    TDAOQuery q(db, QStringLiteral(
-                        "select t.intID, c.vhrBillCode, c.vhrAddCode, c.dtmFillDate, t.intBillKind,"
-                        " d.intProItemType, d.intDataType, k.vhrName, coalesce(d.vhrName, b.vhrItemName),"
-                        " t.decAfterDiscountMoney,"
-                        " a.vhrItemOperateName, t.decTurnoverMoney, t.bitSpecify,"
-                        " t.decCostRate, t.decGainRate, t.decGainValue, t.decGainMoney,"
-                        " t.decCostRate2, t.decGainRate2, t.decGainValue2, t.decGainMoney2"
-                        " from temp.Calc_EmployeeTurnoverGainCalcDetails t"
-                        " join Sale_EntryEmployee a on a.intID=t.intDetailID"
-                        " join Sale_BillEntry b on b.intID=a.intSaleEntryID"
-                        " join Sale_Bill c on c.intID=b.intBillID"
-                        " left join ProductItem d on d.intID=b.intItemID"
-                        " left join BaseData k on k.intID=d.intProItemType"
-                        " order by t.intID"));
+    TDAOQuery q(
+        db, QStringLiteral("select t.intID, c.vhrBillCode, c.vhrAddCode, c.dtmFillDate, t.intBillKind,"
+                           " d.intProItemType, d.intDataType, k.vhrName, coalesce(d.vhrName, b.vhrItemName),"
+                           " t.decAfterDiscountMoney,"
+                           " a.vhrItemOperateName, t.decTurnoverMoney, t.bitSpecify,"
+                           " t.decCostRate, t.decGainRate, t.decGainValue, t.decGainMoney,"
+                           " t.decCostRate2, t.decGainRate2, t.decGainValue2, t.decGainMoney2"
+                           " from temp.Calc_EmployeeTurnoverGainCalcDetails t"
+                           " join Sale_EntryEmployee a on a.intID=t.intDetailID"
+                           " join Sale_BillEntry b on b.intID=a.intSaleEntryID"
+                           " join Sale_Bill c on c.intID=b.intBillID"
+                           " left join ProductItem d on d.intID=b.intItemID"
+                           " left join BaseData k on k.intID=d.intProItemType"
+                           " order by t.intID"));
     q.open();
     while (q.next()) {
         Detail d;

@@ -79,7 +79,8 @@ public:
     // items the employee served on bills not backed out filled in
     // [start, end). Mode 2: every live statistics category.
     static QList<Category> ResultRows(const QSqlDatabase& db, int categoryMode, int employeeId = 0,
-                                      const QDateTime& start = QDateTime(), const QDateTime& end = QDateTime());
+                                      const QDateTime& start = QDateTime(),
+                                      const QDateTime& end = QDateTime());
 
     struct Figures
     {
@@ -99,8 +100,8 @@ public:
     // each row's sales totals (no count commission). step is called after
     // each quarter of each row.
     static QList<ResultRow> Compute(Tdm_DAO& dao, const Options& options, int categoryMode, int employeeId,
-                                    const QDateTime& start, const QDateTime& end,
-                                    const QList<Category>& rows, const std::function<void()>& step = {});
+                                    const QDateTime& start, const QDateTime& end, const QList<Category>& rows,
+                                    const std::function<void()>& step = {});
 
     // ---- the rows of the last per-entry calculation ----
     struct Detail

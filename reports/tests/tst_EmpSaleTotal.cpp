@@ -17,7 +17,8 @@ namespace {
 
 void addSaleTotalBill(int id, const QString& fillDate, int isAccount = 1, int backOut = 0)
 {
-    exec("insert into Sale_Bill (intID, vhrBillCode, dtmFillDate, intIsAccount, intBackOut) values (?, ?, ?, ?, ?)",
+    exec("insert into Sale_Bill (intID, vhrBillCode, dtmFillDate, intIsAccount, intBackOut) values (?, ?, ?, "
+         "?, ?)",
          {id, QStringLiteral("B%1").arg(id), fillDate, isAccount, backOut});
 }
 
@@ -132,9 +133,9 @@ void tst_EmpSaleTotal::summaryWithAndWithoutCardRows()
         TEmpSaleTotal::Load(db, 10, QDate(2025, 3, 1), QDate(2025, 3, 3), true);
     // A bill counts once, on its first item; the bill counts add up to the
     // number of bills.
-    QCOMPARE(itemTexts(with), (QStringList{"办卡|0|1|0.00|20.00", "充值|0|2|0.00|22.00",
-                                           "剪发|1|1|50.00|5.00", "护发素|1|4|120.00|14.00",
-                                           "染发|0|1|120.00|12.00"}));
+    QCOMPARE(itemTexts(with),
+             (QStringList{"办卡|0|1|0.00|20.00", "充值|0|2|0.00|22.00", "剪发|1|1|50.00|5.00",
+                          "护发素|1|4|120.00|14.00", "染发|0|1|120.00|12.00"}));
     QCOMPARE(totalsText(with),
              QStringLiteral("service 170.00, product 120.00, designated 1/120.00, undesignated 1/170.00,"
                             " bills 2, total 290.00, commission 73.00, amount 6, card 20.00, top-up 22.00,"

@@ -26,7 +26,8 @@ void addGainBill(int id, const QString& fillDate, int buyerType = 1)
 {
     exec("insert into Sale_Bill (intID, vhrBillCode, vhrAddCode, dtmFillDate, intBuyerType, dtmAccountTime,"
          " intBackOut, intInStati) values (?, ?, ?, ?, ?, ?, 0, 1)",
-         {id, QStringLiteral("B%1").arg(id), QStringLiteral("A%1").arg(10 - id), fillDate, buyerType, fillDate});
+         {id, QStringLiteral("B%1").arg(id), QStringLiteral("A%1").arg(10 - id), fillDate, buyerType,
+          fillDate});
 }
 
 void addGainLine(int id, int billId, int itemId, double turnover, bool designated = false, int employee = 10)
@@ -95,8 +96,9 @@ void tst_EmpTurnoverGainCalc::init()
     exec("insert into BaseData (intID, intParentID, vhrCode, vhrName, bitIsStoped) values"
          " (2, 2, '01', '发型师', 0), (30, 3, '01', '美发', 0), (31, 4, '02', '洗护用品', 0),"
          " (32, 3, '03', '美甲', 0), (33, 3, '04', '停用', 1)");
-    exec("insert into Employee (intID, vhrCode, vhrName, intJobID, bitIsDel) values (10, '010', '王芳', 2, 0),"
-         " (11, '011', '李强', 2, 1), (12, '009', '赵六', 2, 0)");
+    exec(
+        "insert into Employee (intID, vhrCode, vhrName, intJobID, bitIsDel) values (10, '010', '王芳', 2, 0),"
+        " (11, '011', '李强', 2, 1), (12, '009', '赵六', 2, 0)");
     exec("insert into ProductItem (intID, vhrCode, vhrName, intDataType, intProItemType) values"
          " (100, '100', '剪发', 0, 30), (101, '101', '护发素', 1, 31)");
     // The business month of December 2024 with first day 16. Bill 1 lies
@@ -113,7 +115,8 @@ void tst_EmpTurnoverGainCalc::init()
     addGainLine(6, 4, 100, 400);
     // Job tiers: 10 % (designated 20 %) on money; 5 a row on the count.
     exec("insert into GainTurnoverByAreaJob (" + kTierColumns +
-         ") values (2, 0, 0, 1, 1, 0, 100000, 19, 10, 19, 20, null), (2, 0, 0, 2, 1, 0, 100000, 19, 10, 19, 20,"
+         ") values (2, 0, 0, 1, 1, 0, 100000, 19, 10, 19, 20, null), (2, 0, 0, 2, 1, 0, 100000, 19, 10, 19, "
+         "20,"
          " null), (2, 0, 0, 1, 2, 0, 100, 20, 5, 20, 5, null), (2, 0, 0, 2, 2, 0, 100, 20, 5, 20, 5, null)");
     dm_DAO->LoadTurnoverTierCache();
     m_start = TEmpTurnoverGainCalc::MonthStart("2024-12", 16);
@@ -161,7 +164,7 @@ void tst_EmpTurnoverGainCalc::quarterLayout_data()
 {
     QTest::addColumn<bool>("designated");
     QTest::addColumn<bool>("billKinds");
-    QTest::addColumn<QString>("quarters"); // billKind/specifyMode->quarter
+    QTest::addColumn<QString>("quarters");        // billKind/specifyMode->quarter
     QTest::addColumn<QStringList>("firstTitles"); // the first title of quarters 1-4, "-" hidden
 
     QTest::newRow("both") << true << true << "1/1->1 1/2->2 2/1->3 2/2->4"
@@ -170,7 +173,8 @@ void tst_EmpTurnoverGainCalc::quarterLayout_data()
     QTest::newRow("bill kinds only") << false << true << "1/0->1 2/0->3"
                                      << QStringList{"非划卡|员工业绩|客数", "-", "划卡|员工业绩|客数", "-"};
     QTest::newRow("designated only") << true << false << "0/1->1 0/2->2"
-                                     << QStringList{"非指定客|员工业绩|客数", "指定客|员工业绩|客数", "-", "-"};
+                                     << QStringList{"非指定客|员工业绩|客数", "指定客|员工业绩|客数", "-",
+                                                    "-"};
     QTest::newRow("neither") << false << false << "0/0->1" << QStringList{"-", "-", "-", "-"};
 }
 
@@ -235,22 +239,24 @@ void tst_EmpTurnoverGainCalc::figuresByModeAndDistinction_data()
     // (designated 20 %), its 2 bills 5 a row. A quarter counts rows.
     QTest::newRow("per entry, neither")
         << 2 << false << false
-        << QStringList{"30: 3|600.00|15.00|60.00; " + none + "; " + none + "; " + none + " = 3|600.00|15.00|60.00",
+        << QStringList{"30: 3|600.00|15.00|60.00; " + none + "; " + none + "; " + none +
+                           " = 3|600.00|15.00|60.00",
                        "31: 1|50.00|5.00|5.00; " + none + "; " + none + "; " + none + " = 1|50.00|5.00|5.00"};
     QTest::newRow("per entry, bill kinds only")
         << 2 << false << true
         << QStringList{"30: 2|300.00|10.00|30.00; " + none + "; 1|300.00|5.00|30.00; " + none +
                            " = 3|600.00|15.00|60.00",
                        "31: " + none + "; " + none + "; 1|50.00|5.00|5.00; " + none + " = 1|50.00|5.00|5.00"};
-    QTest::newRow("per entry, both")
-        << 2 << true << true
-        << QStringList{"30: 2|300.00|10.00|30.00; " + none + "; " + none + "; 1|300.00|5.00|60.00" +
-                           " = 3|600.00|15.00|90.00",
-                       "31: " + none + "; " + none + "; 1|50.00|5.00|5.00; " + none + " = 1|50.00|5.00|5.00"};
+    QTest::newRow("per entry, both") << 2 << true << true
+                                     << QStringList{"30: 2|300.00|10.00|30.00; " + none + "; " + none +
+                                                        "; 1|300.00|5.00|60.00" + " = 3|600.00|15.00|90.00",
+                                                    "31: " + none + "; " + none + "; 1|50.00|5.00|5.00; " +
+                                                        none + " = 1|50.00|5.00|5.00"};
     // From the totals: a quarter counts bills and earns nothing on them.
     QTest::newRow("from the totals, neither")
         << 1 << false << false
-        << QStringList{"30: 2|600.00|0.00|60.00; " + none + "; " + none + "; " + none + " = 2|600.00|0.00|60.00",
+        << QStringList{"30: 2|600.00|0.00|60.00; " + none + "; " + none + "; " + none +
+                           " = 2|600.00|0.00|60.00",
                        "31: 1|50.00|0.00|5.00; " + none + "; " + none + "; " + none + " = 1|50.00|0.00|5.00"};
     QTest::newRow("from the totals, designated only")
         << 1 << true << false
@@ -310,7 +316,8 @@ void tst_EmpTurnoverGainCalc::perEntryRowsOfTheLastCalculation()
     QStringList texts;
     for (const auto& d : details)
         texts << QStringLiteral("%1 %2 %3 %4 %5 %6")
-                     .arg(d.BillCode, d.ItemName, d.ItemCateName, d.CardBill ? "卡" : "-", d.Specify ? "指" : "-")
+                     .arg(d.BillCode, d.ItemName, d.ItemCateName, d.CardBill ? "卡" : "-",
+                          d.Specify ? "指" : "-")
                      .arg(d.GainTotal().toString(2));
     QCOMPARE(texts, (QStringList{"B2 剪发 美发 - - 25.00", "B2 剪发 美发 - - 15.00",
                                  "B3 剪发 美发 卡 指 65.00", "B3 护发素 洗护用品 卡 - 10.00"}));

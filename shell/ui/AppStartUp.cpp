@@ -70,6 +70,7 @@
 #include "platform/SystemBeep.h"
 #include "reports/DM_Business_Day.h"
 #include "reports/ui/BusinessWindows.h"
+#include "reports/ui/EmployeeGainWindows.h"
 #include "reports/ui/ReportsWindows.h"
 #include "reports/ui/frmReportBase.h"
 #include "sales/BillTrialSheet.h"
@@ -740,6 +741,7 @@ void TAppStartUp::CreateModules()
     }
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);
+    RegisterEmployeeGainWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 
