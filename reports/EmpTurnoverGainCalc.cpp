@@ -61,16 +61,6 @@ QStringList TEmpTurnoverGainCalc::QuarterTitles(int quarter, bool distSpecify, b
             prefix + QStringLiteral("提成额|客数"), prefix + QStringLiteral("提成额|业绩额")};
 }
 
-QDateTime TEmpTurnoverGainCalc::MonthStart(const QString& month, int firstDay)
-{
-    const QDate first =
-        QDate::fromString(month.trimmed() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-    if (!first.isValid())
-        return QDateTime();
-    const int day = std::clamp(firstDay, 1, 28);
-    return QDateTime(QDate(first.year(), first.month(), day), QTime(0, 0));
-}
-
 int TEmpTurnoverGainCalc::CategoryMode(const QSqlDatabase& db)
 {
     TDAOQuery q(db, QStringLiteral("select 1 from BaseData where coalesce(bitIsStoped,0)=0"

@@ -48,12 +48,6 @@ public:
     // the quarter is not shown.
     static QStringList QuarterTitles(int quarter, bool distSpecify, bool distBillKind);
 
-    // The business month: the first day (1 to 28) of the month "yyyy-MM";
-    // it ends one calendar month later, exclusive. Invalid for a month text
-    // that is not one.
-    static QDateTime MonthStart(const QString& month, int firstDay);
-    static QDateTime MonthEnd(const QDateTime& start) { return start.addMonths(1); }
-
     // 2 when a live turnover statistics category exists, else 1.
     static int CategoryMode(const QSqlDatabase& db);
 

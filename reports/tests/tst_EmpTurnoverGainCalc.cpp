@@ -1,5 +1,5 @@
 // An employee's turnover-tier commission of a business month per category:
-// the month's range, the quarters and their titles, the result rows, the
+// the quarters and their titles, the result rows, the
 // figures of each calculation mode and the rows of the last per-entry
 // calculation.
 #include "core/DMSys.h"
@@ -7,6 +7,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "reports/EmpTurnoverGainCalc.h"
+#include "reports/EmployeeTurnoverSheet.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
@@ -69,8 +70,6 @@ private slots:
     void init();
     void cleanup();
 
-    void businessMonth_data();
-    void businessMonth();
     void quarterLayout_data();
     void quarterLayout();
     void resultRowsOfTheMonth();
@@ -119,8 +118,9 @@ void tst_EmpTurnoverGainCalc::init()
          "20,"
          " null), (2, 0, 0, 1, 2, 0, 100, 20, 5, 20, 5, null), (2, 0, 0, 2, 2, 0, 100, 20, 5, 20, 5, null)");
     dm_DAO->LoadTurnoverTierCache();
-    m_start = TEmpTurnoverGainCalc::MonthStart("2024-12", 16);
-    m_end = TEmpTurnoverGainCalc::MonthEnd(m_start);
+    const TEmployeeTurnoverSheet::Period month = TEmployeeTurnoverSheet::MonthPeriod("2024-12", 16);
+    m_start = month.start;
+    m_end = month.end;
 }
 
 void tst_EmpTurnoverGainCalc::cleanup()
@@ -130,34 +130,6 @@ void tst_EmpTurnoverGainCalc::cleanup()
     delete DMSys;
     DMSys = nullptr;
     m_home.reset();
-}
-
-void tst_EmpTurnoverGainCalc::businessMonth_data()
-{
-    QTest::addColumn<QString>("month");
-    QTest::addColumn<int>("firstDay");
-    QTest::addColumn<QString>("range"); // start|end, "-" invalid
-
-    QTest::newRow("day 16 of December runs into January") << "2024-12" << 16 << "2024-12-16|2025-01-16";
-    QTest::newRow("day 1 is the calendar month") << "2024-12" << 1 << "2024-12-01|2025-01-01";
-    QTest::newRow("day 28 of February") << "2025-02" << 28 << "2025-02-28|2025-03-28";
-    QTest::newRow("a month text that is none") << "2024-13" << 1 << "-";
-}
-
-void tst_EmpTurnoverGainCalc::businessMonth()
-{
-    QFETCH(QString, month);
-    QFETCH(int, firstDay);
-    QFETCH(QString, range);
-    const QDateTime start = TEmpTurnoverGainCalc::MonthStart(month, firstDay);
-    if (range == "-") {
-        QVERIFY(!start.isValid());
-        return;
-    }
-    QCOMPARE(start.time(), QTime(0, 0));
-    QCOMPARE(start.date().toString("yyyy-MM-dd") + '|' +
-                 TEmpTurnoverGainCalc::MonthEnd(start).date().toString("yyyy-MM-dd"),
-             range);
 }
 
 void tst_EmpTurnoverGainCalc::quarterLayout_data()

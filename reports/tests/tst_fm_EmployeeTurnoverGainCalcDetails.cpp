@@ -219,7 +219,9 @@ void tst_fm_EmployeeTurnoverGainCalcDetails::quarterColumnsByDistinction()
 void tst_fm_EmployeeTurnoverGainCalcDetails::computedFiguresAndWhatEmptiesThem()
 {
     auto w = open(2, false, false);
-    QCOMPARE(w->MonthStart(), QDateTime(QDate(2024, 12, 16), QTime(0, 0)));
+    // December from the 16th: the sale of the 15th stays out.
+    QCOMPARE(w->MonthPeriod().start, QDateTime(QDate(2024, 12, 16), QTime(0, 0)));
+    QCOMPARE(w->MonthPeriod().end, QDateTime(QDate(2025, 1, 16), QTime(0, 0)));
     compute(*w);
     const QStringList fields = {"vhrName",         "intGuestCount_1", "decTotalMoney_1", "decGuestGain_1",
                                 "decGainMoney_1",  "intGuestCount",   "decTotalMoney",   "decGuestGain",

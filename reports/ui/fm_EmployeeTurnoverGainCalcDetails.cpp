@@ -338,9 +338,9 @@ int Tfm_EmployeeTurnoverGainCalcDetails::MonthFirstDay() const
     return m_firstDay->currentIndex() + 1;
 }
 
-QDateTime Tfm_EmployeeTurnoverGainCalcDetails::MonthStart() const
+TEmployeeTurnoverSheet::Period Tfm_EmployeeTurnoverGainCalcDetails::MonthPeriod() const
 {
-    return TEmpTurnoverGainCalc::MonthStart(m_month->currentText(), MonthFirstDay());
+    return TEmployeeTurnoverSheet::MonthPeriod(m_month->currentText(), MonthFirstDay());
 }
 
 int Tfm_EmployeeTurnoverGainCalcDetails::CurrentEmployeeId() const
@@ -414,12 +414,12 @@ void Tfm_EmployeeTurnoverGainCalcDetails::ResetGainResult()
 void Tfm_EmployeeTurnoverGainCalcDetails::StartGainCalculation()
 {
     const int employee = CurrentEmployeeId();
-    const QDateTime start = MonthStart();
-    if (employee == 0 || !start.isValid())
+    if (employee == 0)
         return;
+    const TEmployeeTurnoverSheet::Period month = MonthPeriod();
     m_grid->setUpdatesEnabled(false);
     const auto restore = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
-    loadRows(employee, start, TEmpTurnoverGainCalc::MonthEnd(start));
+    loadRows(employee, month.start, month.end);
     m_calculated = true;
     m_computing = true;
     m_grid->setCursor(Qt::WaitCursor);
@@ -447,11 +447,10 @@ void Tfm_EmployeeTurnoverGainCalcDetails::computeFigures()
     m_progressPanel->show();
     m_grid->setUpdatesEnabled(false);
     try {
-        const QDateTime start = MonthStart();
-        const auto result =
-            TEmpTurnoverGainCalc::Compute(*dm_DAO, m_options, m_categoryMode, CurrentEmployeeId(), start,
-                                          TEmpTurnoverGainCalc::MonthEnd(start), m_rows,
-                                          [this] { m_progress->setValue(m_progress->value() + 1); });
+        const TEmployeeTurnoverSheet::Period month = MonthPeriod();
+        const auto result = TEmpTurnoverGainCalc::Compute(
+            *dm_DAO, m_options, m_categoryMode, CurrentEmployeeId(), month.start, month.end, m_rows,
+            [this] { m_progress->setValue(m_progress->value() + 1); });
         for (int row = 0; row < result.size() && row < m_model->rowCount(); ++row) {
             const auto& r = result.at(row);
             auto put = [this, row](int column, const TEmpTurnoverGainCalc::Figures& f, bool withTotal) {

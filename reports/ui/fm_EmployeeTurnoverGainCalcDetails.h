@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/EmpTurnoverGainCalc.h"
+#include "reports/EmployeeTurnoverSheet.h"
 
 #include <QDialog>
 
@@ -43,7 +44,7 @@ public:
     bool IsCalculated() const { return m_calculated; }
     bool IsComputing() const { return m_computing; }
     // The business month of the chosen month and first day.
-    QDateTime MonthStart() const;
+    TEmployeeTurnoverSheet::Period MonthPeriod() const;
     // The employee whose row is current; 0 when none.
     int CurrentEmployeeId() const;
 

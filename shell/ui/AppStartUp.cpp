@@ -72,6 +72,7 @@
 #include "reports/ui/BusinessWindows.h"
 #include "reports/ui/EmployeeGainWindows.h"
 #include "reports/ui/ReportsWindows.h"
+#include "reports/ui/TurnoverSheetWindows.h"
 #include "reports/ui/frmReportBase.h"
 #include "sales/BillTrialSheet.h"
 #include "sales/DMBillPrint.h"
@@ -742,6 +743,7 @@ void TAppStartUp::CreateModules()
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);
     RegisterEmployeeGainWindows(sink);
+    RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 

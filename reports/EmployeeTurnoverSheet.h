@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/Money.h"
+#include "reports/TurnoverColumnModel.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// The employee turnover and commission sheet: per employee the turnover,
+// customers, item commission and card-operation figures of a business day,
+// a business month or a date range, with the dynamic item-kind columns
+// and, for a business month, the turnover-tier commission. Sale bills count
+// when settled, not backed out and marked for the statistics (unless every
+// bill counts), filled in [start, end) and of the bill kind (0 all, 1
+// bills without card swipe, 2 card-swipe bills).
+class TEmployeeTurnoverSheet
+{
+public:
+    enum Mode
+    {
+        DayMode = 1,
+        MonthMode = 2
+    };
+    enum RangeKind
+    {
+        BusinessMonth = 0,
+        DateRange = 1
+    };
+
+    // A range of fill times, start included, end not.
+    struct Period
+    {
+        QDateTime start;
+        QDateTime end;
+    };
+    static Period DayPeriod(const QDate& day);
+    // The business month "yyyy-MM" starting on the first day (1 to 28) and
+    // ending one calendar month later.
+    static Period MonthPeriod(const QString& month, int firstDay);
+    // From the start day up to the end of the end day; raises when the end
+    // lies before the start.
+    static Period RangePeriod(const QDate& from, const QDate& to);
+
+    // What a calculation uses.
+    struct Options
+    {
+        int mode = DayMode;
+        int rangeKind = BusinessMonth;
+        Period period;
+        int billKind = 0;
+        bool split = false;            // item kinds split into undesignated and designated
+        bool ignoreNotInStati = false; // every bill counts, marked for the statistics or not
+        // The turnover-tier switches of the employee settings.
+        int calcMode = 1;
+        bool byItemCategory = false;
+        bool tierByTier = false;
+        bool distSpecify = false;
+        bool distBillKind = false;
+        bool categoryTiers = false;
+    };
+
+    explicit TEmployeeTurnoverSheet(const QSqlDatabase& db);
+
+    // The fixed fields; the dynamic ones go in at DynamicPosition.
+    static QList<TSheetField> FixedFields();
+    static constexpr int DynamicPosition = 2;
+    // Titles of the figure columns by mode and range kind, and whether the
+    // turnover-tier column shows; answers the explanation under the grid.
+    static QString ApplyTitles(TTurnoverColumnModel& model, int mode, int rangeKind);
+    // Only a business month computes the turnover-tier commission.
+    static bool ComputesTierGain(int mode, int rangeKind)
+    {
+        return mode == MonthMode && rangeKind == BusinessMonth;
+    }
+    // The item-kind fields, with or without the split.
+    static TItemKindColumnSpec ColumnSpec(bool split);
+
+    // The rows: one per employee not deleted, by code, with id, job and job
+    // name; the figures empty.
+    void FillEmployees(TTurnoverColumnModel& model) const;
+
+    struct Figures
+    {
+        int todayPers = 0;
+        QVariant todayMoney; // empty when nothing counts
+        QVariant todayMoneySpecify;
+        QVariant todayMoneyNSpecify;
+        QVariant gainMoney;
+        int clientCount = 0;
+        int specifyClientCount = 0;
+        int clientCountM = 0;
+        int clientCountW = 0;
+        int specifyClientCountM = 0;
+        int specifyClientCountW = 0;
+        int cardCount = 0;
+        QVariant sufficientMoney2; // card issues
+        QVariant sufficientMoney;  // top-ups
+        QVariant cardGainMoney;
+    };
+    Figures EmployeeFigures(int employeeId, const Period& period, int billKind, bool ignoreNotInStati) const;
+
+    // The employee's lines on items of the kind: commission, undesignated
+    // and designated line counts and turnover.
+    struct KindFigures
+    {
+        Money gain;
+        int count = 0;
+        int countSpecify = 0;
+        Money turnover;
+        Money turnoverSpecify;
+    };
+    KindFigures EmployeeKindFigures(int employeeId, int itemKind, const Period& period, int billKind,
+                                    bool ignoreNotInStati) const;
+
+    // Fills every row of the model (hidden ones too) with the figures; the
+    // groups' fields start at DynamicPosition. The progress hears the row
+    // just done and the row count.
+    void Calculate(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups, const Options& options,
+                   const std::function<void(int done, int total)>& progress = {}) const;
+
+private:
+    QSqlDatabase m_db;
+};

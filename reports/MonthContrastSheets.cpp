@@ -1,0 +1,105 @@
+#include "reports/MonthContrastSheets.h"
+
+#include "core/DAOQuery.h"
+#include "core/Errors.h"
+#include "core/Money.h"
+#include "core/dm_DAO.h"
+
+#include <QDate>
+#include <QDateTime>
+
+TMonthContrastSheet::TMonthContrastSheet(const QSqlDatabase& db, Kind kind) : m_db(db), m_kind(kind) {}
+
+QList<TSheetField> TMonthContrastSheet::Fields() const
+{
+    const QString subject = m_kind == Employees ? QStringLiteral("员工") : QStringLiteral("项目种类");
+    QList<TSheetField> fields;
+    TSheetField id;
+    id.name = QStringLiteral("intID");
+    id.hidden = true;
+    fields << id;
+    TSheetField code;
+    code.name = QStringLiteral("vhrCode");
+    code.title = subject + QStringLiteral("|编号");
+    fields << code;
+    TSheetField name;
+    name.name = QStringLiteral("vhrName");
+    name.title = subject + (m_kind == Employees ? QStringLiteral("|姓名") : QStringLiteral("|名称"));
+    fields << name;
+    TSheetField group;
+    group.name = m_kind == Employees ? QStringLiteral("intJobID") : QStringLiteral("intParentID");
+    group.hidden = true;
+    fields << group;
+    for (int m = 1; m <= 13; ++m) {
+        TSheetField f;
+        f.name = m <= 12 ? QStringLiteral("decTM_%1").arg(m) : QStringLiteral("decTMTotal");
+        f.title = m <= 12 ? QStringLiteral("各月营业情况|%1月").arg(m, 2, 10, QLatin1Char('0'))
+                          : QStringLiteral("各月营业情况|总计");
+        f.kind = TSheetFieldKind::Money;
+        f.summed = true;
+        fields << f;
+    }
+    return fields;
+}
+
+void TMonthContrastSheet::FillRows(TTurnoverColumnModel& model) const
+{
+    TDAOQuery q(m_db,
+                m_kind == Employees
+                    ? QStringLiteral("select intID, vhrCode, vhrName, intJobID from Employee order by intID")
+                    : QStringLiteral("select a.intID, a.vhrCode, a.vhrName, a.intParentID from BaseData a"
+                                     " where (a.bitIsStoped=0) and (a.intParentID in (3,4))"
+                                     " order by a.intID"));
+    q.open();
+    model.BeginBatch();
+    model.ClearRows();
+    while (q.next()) {
+        const int row = model.AppendRow();
+        for (int c = 0; c < 4; ++c)
+            model.SetValue(row, c, c == 0 || c == 3 ? QVariant(q.value(c).toInt()) : q.value(c));
+    }
+    model.EndBatch();
+}
+
+void TMonthContrastSheet::ClearMonths(TTurnoverColumnModel& model)
+{
+    const int first = model.FieldIndex(QStringLiteral("decTM_1"));
+    const int last = model.FieldIndex(QStringLiteral("decTMTotal"));
+    model.ClearValues(first, last);
+}
+
+void TMonthContrastSheet::Calculate(TTurnoverColumnModel& model, int year, int itemKind,
+                                    const std::function<void(int done, int total)>& progress) const
+{
+    if (!dm_DAO)
+        RaiseError(QStringLiteral("数据模块尚未建立"));
+    const int first = model.FieldIndex(QStringLiteral("decTM_1"));
+    const int totalField = model.FieldIndex(QStringLiteral("decTMTotal"));
+    struct Batch
+    {
+        TTurnoverColumnModel& m;
+        explicit Batch(TTurnoverColumnModel& model) : m(model) { m.BeginBatch(); }
+        ~Batch() { m.EndBatch(); }
+    } batch(model);
+    ClearMonths(model);
+    const int shown = model.VisibleRowCount();
+    for (int v = 0; v < shown; ++v) {
+        const int row = model.SourceRow(v);
+        const int id = model.Value(row, 0).toInt();
+        double sum = 0;
+        for (int m = 1; m <= 12; ++m) {
+            const QDateTime start(QDate(year, m, 1), QTime(0, 0));
+            const QDateTime end = start.addMonths(1);
+            Money value;
+            if (m_kind == Employees)
+                dm_DAO->GetEmployeeItemKindTurnover(id, itemKind, 0, start, end, 0, 0, &value, nullptr);
+            else
+                value = dm_DAO->GetItemKindTurnover(id, 0, start, end, nullptr);
+            model.SetValue(row, first + m - 1, value.toDouble());
+            sum += value.toDouble();
+        }
+        model.SetValue(row, totalField, sum);
+        if (progress)
+            progress(v + 1, shown);
+    }
+}
