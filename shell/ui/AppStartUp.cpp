@@ -58,6 +58,8 @@
 #include "members/ui/frmMemberRankinglist.h"
 #include "members/ui/frmMemberRemindList.h"
 #include "online/DM_Basic.h"
+#include "online/DM_ClientAccess.h"
+#include "online/DM_SMSSendQueue.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
 #include "online/dm_RemoteSvr.h"
@@ -66,6 +68,7 @@
 #include "online/ui/fm_FilteMemberMobileCode.h"
 #include "online/ui/fm_SMSOperateDlg3.h"
 #include "online/ui/OnlineWindows.h"
+#include "online/ui/OnlineSyncWindows.h"
 #include "online/ui/fm_RemoteCallWait.h"
 #include "platform/SystemBeep.h"
 #include "reports/DM_Business_Day.h"
@@ -97,6 +100,7 @@
 #include "shell/RuntimeParamSettings.h"
 #include "shell/ui/Fram_Desk.h"
 #include "shell/ui/PasswordDlg.h"
+#include "shell/ui/ReminderSmsWiring.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmAppStartUp.h"
 #include "shell/ui/frmBaseData.h"
@@ -111,6 +115,7 @@
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
+#include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
 #include "stock/ui/StockWindows.h"
 
@@ -384,6 +389,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
         DM_Sale->StoreItemInputOptions(fm_ConsumeItemInput->Options());
     };
     DM_Material->LoadSettings();
+    DM_Material_TakeStock->LoadSettings();
     DM_Material_InOut_Category_Day->LoadSettings();
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
@@ -402,6 +408,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
     DM_Thread->Start();
+    WireReminderSmsAndClientAccess();
 
     // 17.7 Customer display.
     RunGuarded(m_hooks.openCustomerDisplay);
@@ -447,8 +454,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
     MemberController = new TMemberController(app);
     keep(QStringLiteral("TMemberController"), MemberController);
-    for (const char* name : {"TDM_AccountMonth", "TDM_SMSSendQueue"})
-        placeholder(name);
+    placeholder("TDM_AccountMonth");
+    DM_SMSSendQueue = new TDM_SMSSendQueue(app);
+    keep(QStringLiteral("TDM_SMSSendQueue"), DM_SMSSendQueue);
     DM_Notify = new TDM_Notify(app);
     keep(QStringLiteral("TDM_Notify"), DM_Notify);
     DM_Thread = new TDM_Thread(app);
@@ -468,7 +476,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TSwipeCard"), SwipeCard);
     DM_CustomerDisplay = new TDM_CustomerDisplay(app);
     keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
-    placeholder("TDM_Material_TakeStock");
+    DM_Material_TakeStock = new TDM_Material_TakeStock(app);
+    keep(QStringLiteral("TDM_Material_TakeStock"), DM_Material_TakeStock);
     DM_VisualCard = new TDM_VisualCard(app);
     keep(QStringLiteral("TDM_VisualCard"), DM_VisualCard);
 
@@ -479,7 +488,8 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    placeholder("TDM_ClientAccess");
+    DM_ClientAccess = new TDM_ClientAccess(app);
+    keep(QStringLiteral("TDM_ClientAccess"), DM_ClientAccess);
     DMBillPrint = new TDMBillPrint(app);
     keep(QStringLiteral("TDMBillPrint"), DMBillPrint);
     DM_Member = new TDM_Member(app);
@@ -745,6 +755,7 @@ void TAppStartUp::CreateModules()
     RegisterEmployeeGainWindows(sink);
     RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
+    RegisterOnlineSyncWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 
     // Notices rise while the main window is active, also around every
