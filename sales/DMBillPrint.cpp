@@ -364,6 +364,8 @@ const TTemplateRow kTemplates[] = {
     {"frxrprt_CompanyOut", 182, 257, 10, 10, 10, 10, false},
     {"frxrprt_BuyIn", 182, 257, 10, 10, 10, 10, false},
     {"frxrprt_SaleOut", 182, 257, 10, 10, 10, 10, false},
+    // The employee performance summary; its page grows with the item rows.
+    {"frxrpt_EmpSaleTotal", 80, 84, 3, 3, 3, 3, true},
 };
 
 const TTemplateRow* templateRow(const QString& name)
@@ -708,7 +710,8 @@ TDMBillPrint::TEndDoc TDMBillPrint::endDocOf(const QString& name) const
 }
 
 TDMBillPrint::TDocument TDMBillPrint::Render(const QString& templateName,
-                                             const QList<TPrintDataSet>& dataSets) const
+                                             const QList<TPrintDataSet>& dataSets,
+                                             const TGetValue& values) const
 {
     const TTemplateRow* row = templateRow(templateName);
     const QString text = TemplateText(templateName);
@@ -738,7 +741,7 @@ TDMBillPrint::TDocument TDMBillPrint::Render(const QString& templateName,
             sets.append({QStringLiteral("库房明细"), s.rows});
     }
 
-    const TGetValue provider = providerOf(templateName);
+    const TGetValue provider = values ? values : providerOf(templateName);
     const QDateTime now = DMSys->GetNow();
     TScope scope;
     scope.dataSets = &sets;

@@ -116,8 +116,11 @@ public:
     // "收银单据"/"收银明细" read the sale header and entries too). Variables
     // the datasets do not answer go to the provider of the template, then
     // the built-in ones. Raises EKorvaneError for a missing or broken
-    // template. Calls the template's end-of-document provider.
-    TDocument Render(const QString& templateName, const QList<TPrintDataSet>& dataSets) const;
+    // template. Calls the template's end-of-document provider. A report that
+    // is not a bill hands its own variables in values (asked in place of the
+    // template's provider).
+    TDocument Render(const QString& templateName, const QList<TPrintDataSet>& dataSets,
+                     const TGetValue& values = {}) const;
     // The receipt of a bill in the format of setting 507.
     TDocument RenderSaleBill(int billId) const;
     TDocument RenderSaleBill(int billId, int format) const;

@@ -11,6 +11,7 @@
 #include "core/testsupport/TestRegistry.h"
 #include "core/ui/GridFooter.h"
 #include "members/MemoryTable.h"
+#include "reports/ui/ReportColumns.h"
 #include "reports/ui/frmRB_MemberMoney.h"
 #include "reports/ui/frmReportListBase.h"
 

@@ -73,6 +73,7 @@
 #include "platform/SystemBeep.h"
 #include "reports/DM_Business_Day.h"
 #include "reports/ui/BusinessWindows.h"
+#include "reports/ui/EmployeeGainWindows.h"
 #include "reports/ui/ReportsWindows.h"
 #include "reports/ui/TurnoverSheetWindows.h"
 #include "reports/ui/frmReportBase.h"
@@ -753,6 +754,7 @@ void TAppStartUp::CreateModules()
     }
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);
+    RegisterEmployeeGainWindows(sink);
     RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
     RegisterOnlineSyncWindows(sink);
