@@ -51,6 +51,16 @@ QVariant turnoverSheetPositive(int value)
 
 TEmployeeTurnoverSheet::TEmployeeTurnoverSheet(const QSqlDatabase& db) : m_db(db) {}
 
+QString TEmployeeTurnoverSheet::SaleBillCondition()
+{
+    return kTurnoverSheetBill;
+}
+
+void TEmployeeTurnoverSheet::BindSaleBill(TDAOQuery& q, const Period& period, int billKind, bool ignoreNotInStati)
+{
+    bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
+}
+
 // ---------------------------------------------------------------- periods
 
 TEmployeeTurnoverSheet::Period TEmployeeTurnoverSheet::DayPeriod(const QDate& day)

@@ -64,6 +64,12 @@ public:
 
     explicit TEmployeeTurnoverSheet(const QSqlDatabase& db);
 
+    // The condition on the sale bill "c" that a turnover figure counts, with
+    // the parameters :intIgnoreNotInStatiBill, :intIgnoreTrial, :dtmSDate,
+    // :dtmEDate and :intBillKind; BindSaleBill sets them.
+    static QString SaleBillCondition();
+    static void BindSaleBill(class TDAOQuery& q, const Period& period, int billKind, bool ignoreNotInStati);
+
     // The fixed fields; the dynamic ones go in at DynamicPosition.
     static QList<TSheetField> FixedFields();
     static constexpr int DynamicPosition = 2;
