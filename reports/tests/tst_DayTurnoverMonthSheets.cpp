@@ -50,22 +50,6 @@ QStringList dynamicTexts(const TTurnoverColumnModel& model, int day)
     return texts;
 }
 
-void addPay(int type, int bill, int mode, double pay, const QString& payTime,
-            const QVariant& account = QVariant(), const QVariant& real = QVariant())
-{
-    TestSql::exec(
-        QStringLiteral("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney,"
-                       " dtmPayTime, decAccountMoney, decRealMoney) values (?, ?, ?, ?, ?, ?, ?)"),
-        {type, bill, mode, pay, payTime, account, real});
-}
-
-int addTopUp(const QString& created, const QVariant& billDate, double account, double fund)
-{
-    return insertRow(QStringLiteral("insert into SaveMoneyBill (dtmCreateTime, dtmBillDate, decAccountMoney,"
-                                    " decFUNDMoney) values (?, ?, ?, ?)"),
-                     {created, billDate, account, fund});
-}
-
 } // namespace
 
 class tst_DayTurnoverMonthSheets : public QObject
@@ -86,11 +70,9 @@ private slots:
 private:
     void prepare(TTurnoverColumnModel& model, const QList<TSheetField>& fixed,
                  const TItemKindColumnSpec& spec, const QString& month);
-    void seedShopMarch();
     std::unique_ptr<TestHome> m_home;
     Ids m_ids;
     TItemKindColumnPlan m_plan;
-    int m_walkInMan = 0;
 };
 
 void tst_DayTurnoverMonthSheets::init()
@@ -238,53 +220,9 @@ void tst_DayTurnoverMonthSheets::employeeClassSubtotals()
     QVERIFY(!m_plan.groups.at(0).inSum && !m_plan.groups.at(1).inSum);
 }
 
-// Bills, top-ups, a card issue, a withdrawal and a repayment in 2024-03.
-void tst_DayTurnoverMonthSheets::seedShopMarch()
-{
-    // The fill time is also the bill code: one minute apart.
-    int minute = 0;
-    const auto day5 = [&minute] {
-        return QStringLiteral("2024-03-05 10:%1:00").arg(minute++, 2, 10, QLatin1Char('0'));
-    };
-    const int woman = insertRow(
-        QStringLiteral("insert into Member_Info (vhrCode, vhrName, vhrSex) values ('M2', '钱女士', '女')"));
-    const int man = insertRow(
-        QStringLiteral("insert into Member_Info (vhrCode, vhrName, vhrSex) values ('M3', '孙先生', '男')"));
-    const int unknown =
-        insertRow(QStringLiteral("insert into Member_Info (vhrCode, vhrName) values ('M4', '无名')"));
-    // Sex not recorded: walk-in woman, member woman, walk-in man, member
-    // man, member without a sex, customer without card; recorded woman on
-    // a walk-in man's bill.
-    const int walkInWoman = addBill(day5(), 1);
-    const int memberWoman = addBill(day5(), 3, QVariant(), woman);
-    m_walkInMan = addBill(day5(), 2);
-    addBill(day5(), 3, QVariant(), man);
-    addBill(day5(), 3, QVariant(), unknown);
-    addBill(day5(), 0);
-    addBill(day5(), 2, 1);
-    addEntry(walkInWoman, m_ids.wash, 100);
-    addEntry(memberWoman, m_ids.permItem, 200);
-    addEntry(memberWoman, m_ids.shampoo, 50);
-    addPay(1, walkInWoman, 1, 100, "2024-03-05 11:00:00");
-    addPay(1, memberWoman, 2, 250, "2024-03-05 11:00:00", 250, 200);
-    addPay(1, m_walkInMan, 10, 30, "2024-03-05 11:00:00");
-
-    // A cash top-up made in the evening of the 4th, dated the 5th, and one
-    // on member credit on the 6th.
-    addPay(2, addTopUp("2024-03-04 20:00:00", "2024-03-05", 250, 200), 1, 200, "2024-03-04 20:00:00");
-    addPay(2, addTopUp("2024-03-06 09:00:00", QVariant(), 120, 100), 10, 100, "2024-03-06 09:00:00");
-    TestSql::exec(QStringLiteral("insert into Card_OperateRecords (intType, dtmTime) values (1, ?)"),
-                  {"2024-03-05 09:00:00"});
-    TestSql::exec(QStringLiteral("insert into Card_WithdrawalRecords (decMoney, dtmTime) values (60, ?)"),
-                  {"2024-03-07 09:00:00"});
-    const int back = insertRow(QStringLiteral("insert into Member_CreditAccountBackMoneyRecords "
-                                              "(vhrBillCode, dtmBillDate) values ('H1', '2024-03-08')"));
-    addPay(3, back, 6, 40, "2024-03-08 11:00:00");
-}
-
 void tst_DayTurnoverMonthSheets::shopDays()
 {
-    seedShopMarch();
+    seedShopDays(m_ids);
     TTurnoverColumnModel model;
     using Sheet = TShopDayTurnoverMonthSheet;
     prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-03");
@@ -332,7 +270,7 @@ void tst_DayTurnoverMonthSheets::shopDays()
 
 void tst_DayTurnoverMonthSheets::shopBillRange()
 {
-    seedShopMarch();
+    seedShopDays(m_ids);
     TTurnoverColumnModel model;
     using Sheet = TShopDayTurnoverMonthSheet;
     prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-03");
@@ -364,7 +302,7 @@ void tst_DayTurnoverMonthSheets::shopBillRange()
 
 void tst_DayTurnoverMonthSheets::shopClassSubtotals()
 {
-    seedShopMarch();
+    seedShopDays(m_ids);
     TItemKindClasses classes(DMSys->Connection());
     const int single = classes.AddClass(QStringLiteral("乙类"));
     const int pair = classes.AddClass(QStringLiteral("甲类"));
