@@ -148,7 +148,8 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
         RaiseError(QStringLiteral("未设置统计业绩的员工"));
     if (!dm_DAO)
         RaiseError(QStringLiteral("数据模块尚未建立"));
-    const TEmployeeTurnoverSheet sheet(m_db);
+    // The day queries are made once; each day binds its range.
+    TEmployeeTurnoverSheet::FigureQueries queries(m_db);
     const int fDate = model.FieldIndex(QStringLiteral("dtmDate"));
     const auto field = [&model](const char* name) { return model.FieldIndex(QLatin1String(name)); };
     DaySheetBatch batch(model);
@@ -157,7 +158,7 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
     for (int row = 0; row < total; ++row) {
         const TEmployeeTurnoverSheet::Period day =
             TEmployeeTurnoverSheet::DayPeriod(model.Value(row, fDate).toDate());
-        const TEmployeeTurnoverSheet::Figures f = sheet.EmployeeFigures(employeeId, day, billKind, false);
+        const TEmployeeTurnoverSheet::Figures f = queries.Employee(employeeId, day, billKind, false);
         model.SetValue(row, field("intTodayPers"), f.todayPers);
         model.SetValue(row, field("decTodayMoney"), f.todayMoney);
         model.SetValue(row, field("decGainMoney"), f.gainMoney);
@@ -186,7 +187,7 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
             int count = 0;
             dm_DAO->GetEmployeeItemKindTurnover(employeeId, g.itemKind, 0, day.start, day.end, billKind, 0,
                                                 &turnover, &count);
-            const Money gain = sheet.EmployeeKindFigures(employeeId, g.itemKind, day, billKind, false).gain;
+            const Money gain = queries.Kind(employeeId, g.itemKind, day, billKind, false).gain;
             model.SetValue(row, i, count > 0 ? QVariant(count) : QVariant());
             model.SetValue(row, i + 1, daySheetPositive(turnover));
             model.SetValue(row, i + 2, daySheetPositive(gain));

@@ -213,10 +213,16 @@ void tst_DayTurnoverMonthSheets::employeeClassSubtotals()
     QCOMPARE(dynamicTexts(model, 27),
              (QStringList{"1", "100", "10", "1", "150", "30", "", "", "", "150", "30"}));
     QCOMPARE(dynamicTexts(model, 15), (QStringList{"", "", "", "1", "70", "", "", "", "", "70", ""}));
-    // Removing the pair's second kind drops the subtotal.
+    // A category in a class is not offered again.
+    const TPickList free = classes.ListFreeItemKinds();
+    for (int i = 0; i < free.count(); ++i)
+        QVERIFY(free.idAt(i) != m_ids.cut && free.idAt(i) != m_ids.perm && free.idAt(i) != m_ids.care);
+    // Removing the pair's second kind drops the subtotal and offers it again.
     classes.RemoveMember(pair, m_ids.care);
     prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-01");
     QCOMPARE(dynamicTitles(model).size(), 6);
+    const TPickList again = classes.ListFreeItemKinds();
+    QCOMPARE(again.count(), free.count() + 1);
     QVERIFY(!m_plan.groups.at(0).inSum && !m_plan.groups.at(1).inSum);
 }
 
