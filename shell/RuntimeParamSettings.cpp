@@ -2,6 +2,7 @@
 
 #include "core/Model_BasicData_SystemProfile.h"
 #include "devices/CardKeys.h"
+#include "stock/DM_Material_TakeStock.h"
 
 #include <QRegularExpression>
 
@@ -12,6 +13,11 @@ int TRuntimeParamSettings::GetAmountDiffNotValueMode()
 
 void TRuntimeParamSettings::SetAmountDiffNotValueMode(int mode)
 {
+    // The stock taking module keeps the value it audits by.
+    if (DM_Material_TakeStock) {
+        DM_Material_TakeStock->SetAmountDiffNotValueMode(mode);
+        return;
+    }
     SettingsStore().SetInteger(413, QStringLiteral("Material"), QStringLiteral("AmountDiffNotValueMode"),
                                mode);
 }

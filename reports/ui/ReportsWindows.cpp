@@ -1,6 +1,7 @@
 #include "ReportsWindows.h"
 
 #include "core/DMSys.h"
+#include "reports/ui/TableReportWindows.h"
 #include "reports/ui/fm_EmployeeCardAndSaleGainDetails.h"
 #include "reports/ui/fm_EmployeeItemTurnoverTotal.h"
 #include "reports/ui/frmRB_CentConvertGift.h"
@@ -49,4 +50,6 @@ void RegisterReportsWindows(const TOpenerSink& add)
         TfrmRB_CardTypeSum::Execute();
         return true;
     });
+    // The lists of table-defined reports.
+    RegisterTableReportWindows(add);
 }

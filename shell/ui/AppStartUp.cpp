@@ -66,6 +66,7 @@
 #include "online/ui/fm_FilteMemberMobileCode.h"
 #include "online/ui/fm_SMSOperateDlg3.h"
 #include "online/ui/OnlineWindows.h"
+#include "online/ui/OnlineSyncWindows.h"
 #include "online/ui/fm_RemoteCallWait.h"
 #include "platform/SystemBeep.h"
 #include "reports/DM_Business_Day.h"
@@ -110,6 +111,7 @@
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
+#include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
 #include "stock/ui/StockWindows.h"
 
@@ -383,6 +385,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
         DM_Sale->StoreItemInputOptions(fm_ConsumeItemInput->Options());
     };
     DM_Material->LoadSettings();
+    DM_Material_TakeStock->LoadSettings();
     DM_Material_InOut_Category_Day->LoadSettings();
     DM_Employee->LoadSettings();
     DMBillPrint->LoadPrintSettings();
@@ -467,7 +470,8 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TSwipeCard"), SwipeCard);
     DM_CustomerDisplay = new TDM_CustomerDisplay(app);
     keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
-    placeholder("TDM_Material_TakeStock");
+    DM_Material_TakeStock = new TDM_Material_TakeStock(app);
+    keep(QStringLiteral("TDM_Material_TakeStock"), DM_Material_TakeStock);
     DM_VisualCard = new TDM_VisualCard(app);
     keep(QStringLiteral("TDM_VisualCard"), DM_VisualCard);
 
@@ -743,6 +747,7 @@ void TAppStartUp::CreateModules()
     RegisterBusinessWindows(sink);
     RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
+    RegisterOnlineSyncWindows(sink);
     WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
 
     // Notices rise while the main window is active, also around every

@@ -26,6 +26,12 @@ bool attendanceByHand(TWindowRequest& request)
 
 } // namespace
 
+TWindowOpener& AttendanceReportListOpener()
+{
+    static TWindowOpener opener;
+    return opener;
+}
+
 void RegisterAttendanceWindows(const TOpenerSink& add)
 {
     // 602 the shifts and their calendar; by hand the work classes.
@@ -56,6 +62,8 @@ void RegisterAttendanceWindows(const TOpenerSink& add)
     // belongs to the built-in administrator.
     add(605, [](TWindowRequest& request) {
         if (!attendanceByShifts()) {
+            if (AttendanceReportListOpener())
+                return AttendanceReportListOpener()(request);
             request.Message = QStringLiteral("该功能尚未提供");
             return false;
         }

@@ -363,10 +363,13 @@ void tst_DM_Material_Bills::takeStockResults()
         StockFixture::addBill(TDM_Material::BuyIn, {{m_p, 10, 8.00}, {m_q, 4, 2.50}})));
     const int r = StockFixture::addProduct("P03", "发蜡");
     auto takeStock = [](const QList<std::pair<int, double>>& diffs) {
+        // Take-stock codes are unique among live bills.
         exec(
             "insert into Material_TakeStock_Bill (vhrBillCode, dtmBillDate, intAccountYear, intAccountPeriod,"
             " vhrInventorycheckerName, vhrOperatorName, vhrCreateMan, intEditManID, vhrRemark)"
-            " values ('T1', '2025-03-04 18:00:00', 2025, 3, '张敏', '赵强', '库管员', 0, '月末盘点')");
+            " values ('T' || (select count(*) + 1 from Material_TakeStock_Bill), '2025-03-04 18:00:00', "
+            "2025, 3,"
+            " '张敏', '赵强', '库管员', 0, '月末盘点')");
         const int bill = value("select max(intID) from Material_TakeStock_Bill").toInt();
         for (const auto& [product, diff] : diffs)
             exec("insert into Material_TakeStock_BillEntry (intBillID, intMaterialID, vhrMaterialCode,"

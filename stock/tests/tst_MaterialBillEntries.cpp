@@ -9,6 +9,7 @@
 #include "stock/MaterialBillEntries.h"
 #include "stock/MaterialBillStore.h"
 
+#include "core/testsupport/TestRegistry.h"
 #include <QtTest>
 
 namespace tst_MaterialBillEntries_unit {

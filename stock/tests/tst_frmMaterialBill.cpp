@@ -7,17 +7,25 @@
 #include "core/DM_BaseData.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/WhenModal.h"
+#include "sales/DMBillPrint.h"
+#include "sales/ui/BillPrinter.h"
+#include "stock/ui/MaterialBillPrint.h"
 #include "stock/ui/StockWindows.h"
 #include "stock/ui/frmMaterialBill.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace tst_frmMaterialBill_unit {
@@ -62,6 +70,12 @@ private slots:
     void intellisenseKeys();
     void failedSaveUnderQuestionKeepsBill();
     void countedBillScreenshot();
+    void printFormatMenu_data();
+    void printFormatMenu();
+    void previewAndPrintTheStoredBill();
+    void priceModeMenuWritesSetting();
+    void rebuildDaySummary();
+    void headerKeysMoveFocus();
 
 private:
     std::unique_ptr<StockFixture> m_f;
@@ -306,6 +320,199 @@ void tst_frmMaterialBill::countedBillScreenshot()
     m->setData(m->index(0, TMaterialBillEntryModel::ColTrueAmt), "12");
     QCOMPARE(m->Value(0, "decAmount").toDouble(), 2.0);
     materialBillShot(&w, "material-bill-gain");
+}
+
+void tst_frmMaterialBill::printFormatMenu_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("ticked");
+    QTest::addColumn<QString>("templateName");
+
+    QTest::newRow("purchase, B5") << 1 << 0 << QStringList{"B5格式", "A4格式"} << "B5格式"
+                                  << "frxrprt_BuyIn_B5";
+    QTest::newRow("purchase, any other value is A4") << 1 << 7 << QStringList{"B5格式", "A4格式"} << "A4格式"
+                                                     << "frxrprt_BuyIn_A4";
+    const QStringList sale{"B5格式", "A4格式", "22 X 14", "58小票"};
+    QTest::newRow("sale-out, 22 X 14") << 2 << 2 << sale << "22 X 14"
+                                       << "frxrprt_SaleOut_2214";
+    QTest::newRow("sale-out, 58") << 2 << 3 << sale << "58小票"
+                                  << "frxrprt_SaleOut_58";
+    QTest::newRow("sale-out, unknown is A4") << 2 << 9 << sale << "A4格式"
+                                             << "frxrprt_SaleOut_A4";
+    QTest::newRow("requisition, 58") << 7 << 1 << QStringList{"B5格式", "58小票"} << "58小票"
+                                     << "frxrprt_UseOut_58";
+    QTest::newRow("requisition, B5") << 7 << 0 << QStringList{"B5格式", "58小票"} << "B5格式"
+                                     << "frxrprt_UseOut_B5";
+    QTest::newRow("customer return: no choice") << 5 << 0 << QStringList{} << ""
+                                                << "frxrprt_BuyerIn";
+    QTest::newRow("return to supplier: no choice") << 6 << 0 << QStringList{} << ""
+                                                   << "frxrprt_CompanyOut";
+    QTest::newRow("stock gain prints nothing") << 3 << 0 << QStringList{} << ""
+                                               << "";
+}
+
+void tst_frmMaterialBill::printFormatMenu()
+{
+    QFETCH(int, type);
+    QFETCH(int, setting);
+    QFETCH(QStringList, items);
+    QFETCH(QString, ticked);
+    QFETCH(QString, templateName);
+
+    if (type == 1)
+        DM_Material->SetBuyInPrintFMTN(setting);
+    else if (type == 2)
+        DM_Material->SetSaleOutPrintFMTNO(setting);
+    else if (type == 7)
+        DM_Material->SetUsePrintFMTNO(setting);
+    TfrmMaterialBill w(0, type, false);
+    QStringList captions;
+    QString checked;
+    for (QAction* a : w.grpPrintFormat->actions()) {
+        captions << a->text();
+        if (a->isChecked())
+            checked = a->text();
+    }
+    QCOMPARE(captions, items);
+    QCOMPARE(checked, ticked);
+    QCOMPARE(w.mnuPrintFormat->menuAction()->isVisible(), !items.isEmpty());
+    QCOMPARE(w.mnuPriceMode->menuAction()->isVisible(), type == 7);
+    QCOMPARE(MaterialBillPrint::TemplateOf(type, MaterialBillPrint::CurrentFormat(type)), templateName);
+}
+
+void tst_frmMaterialBill::previewAndPrintTheStoredBill()
+{
+    exec("delete from UseCompany");
+    exec("insert into UseCompany (vhrName, vhrLinkTel) values ('雅丝美发', '0571-8888')");
+    DMSys->GetShopName();
+    TDMBillPrint printer;
+    printer.OnBuyInGetValue = [](const QString& n, QString& v) { DM_Material->OnBuyInPrintGetValue(n, v); };
+    printer.OnBuyInEndDoc = [] { DM_Material->OnBuyInPrintEnd(); };
+    DMBillPrint = &printer;
+    struct TOut
+    {
+        QString name;
+        bool preview = false;
+        QString text;
+    };
+    QList<TOut> out;
+    TfrmMaterialBill::BillOutput() = [&](const TDMBillPrint::TDocument& doc, bool preview, QWidget*) {
+        out.append({doc.page.name, preview, BillPrinter::Document(doc)->toPlainText()});
+    };
+    const int p = addMaterialBillProduct("P01", 0);
+    const int bill = StockFixture::addBill(1, {{p, 2, 10}, {p, 1, 2.5}});
+    DM_Material->SetBuyInPrintFMTN(0);
+
+    TfrmMaterialBill w(0, 1, false);
+    w.show();
+    // A new bill has nothing stored to print.
+    QCOMPARE(w.State(), int(TfrmMaterialBill::NewBill));
+    QVERIFY(!w.actPreview->isEnabled());
+    m_msg->scriptAnswers({IMessenger::No});
+    w.Last();
+    QCOMPARE(w.BillId(), bill);
+    QVERIFY(w.actPreview->isEnabled() && w.actPrint->isEnabled());
+    // The ticked format decides the template.
+    for (QAction* a : w.grpPrintFormat->actions())
+        if (a->text() == QStringLiteral("A4格式"))
+            a->trigger();
+    QCOMPARE(DM_Material->GetBuyInPrintFMTN(), 1);
+    w.Preview();
+    DM_Material->SetBuyInPrintFMTN(0);
+    w.Print();
+    QCOMPARE(out.size(), 2);
+    QCOMPARE(out.at(0).name, QString("frxrprt_BuyIn_A4"));
+    QVERIFY(out.at(0).preview);
+    QCOMPARE(out.at(1).name, QString("frxrprt_BuyIn_B5"));
+    QVERIFY(!out.at(1).preview);
+    for (const TOut& o : out) {
+        QVERIFY2(o.text.contains("雅丝美发(采购入库单)"), qPrintable(o.text));
+        QVERIFY2(o.text.contains("数量合计:3"), qPrintable(o.text));
+        QVERIFY2(o.text.contains("金额合计:22.5"), qPrintable(o.text));
+    }
+    QVERIFY(!DM_Material->IsPrintBillOpen());
+    QCOMPARE(m_msg->count(), 1); // only the save question of the new bill
+
+    // A changed bill is offered for saving first; Cancel prints nothing.
+    w.edtRemark->setPlainText("改过");
+    QCOMPARE(w.State(), int(TfrmMaterialBill::Changed));
+    m_msg->scriptAnswers({IMessenger::Cancel});
+    w.Preview();
+    QCOMPARE(out.size(), 2);
+
+    // The stock-gain window has no printed form.
+    TfrmMaterialBill gain(0, 3, false);
+    gain.show();
+    QVERIFY(!gain.actPreview->isEnabled() && !gain.actPrint->isEnabled());
+    DMBillPrint = nullptr;
+    TfrmMaterialBill::BillOutput() = [](const TDMBillPrint::TDocument&, bool, QWidget*) {};
+}
+
+void tst_frmMaterialBill::priceModeMenuWritesSetting()
+{
+    DM_Material->SetMaterialUsePriceCalcMode(2);
+    TfrmMaterialBill w(0, 7, false);
+    QStringList captions;
+    for (QAction* a : w.grpPriceMode->actions()) {
+        captions << a->text();
+        QCOMPARE(a->isChecked(), a->data().toInt() == 2);
+    }
+    QCOMPARE(captions, (QStringList{"最后一次采购入库单价", "采购入库平均价(成本单价)", "产品信息成本价"}));
+    w.grpPriceMode->actions().at(2)->trigger();
+    QCOMPARE(DM_Material->GetMaterialUsePriceCalcMode(), 3);
+    QVERIFY(w.grpPriceMode->actions().at(2)->isChecked());
+    QVERIFY(!w.grpPriceMode->actions().at(1)->isChecked());
+}
+
+void tst_frmMaterialBill::rebuildDaySummary()
+{
+    const int p = addMaterialBillProduct("P01", 0);
+    const int bill = StockFixture::addBill(1, {{p, 4, 10}});
+    QVERIFY(DM_Material->AuditBill(bill));
+    exec("delete from Material_InOut_Category_Day");
+    TfrmMaterialBill w(0, 1, false);
+    w.show();
+    m_msg->scriptAnswers({IMessenger::No});
+    w.Last();
+    QVERIFY(w.actRebuildSummary->isEnabled());
+    w.actRebuildSummary->trigger();
+    QCOMPARE(rows("select printf('%d|%g', intMaterialID, decBuyInAmount) from Material_InOut_Category_Day"),
+             QStringList{QString::number(p) + "|4"});
+    QCOMPARE(m_msg->messages, QStringList());
+    // A read-only right does not write the summary.
+    exec("delete from Material_InOut_Category_Day");
+    TfrmMaterialBill ro(0, 1, true);
+    ro.show();
+    ro.Last();
+    QVERIFY(!ro.actRebuildSummary->isEnabled());
+    ro.RebuildDaySummary();
+    QCOMPARE(value("select count(*) from Material_InOut_Category_Day").toInt(), 0);
+}
+
+void tst_frmMaterialBill::headerKeysMoveFocus()
+{
+    TfrmMaterialBill w(0, 1, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    w.edtOwnerName->setFocus();
+    w.edtOwnerName->setText("ab");
+    w.edtOwnerName->setCursorPosition(1);
+    QTest::keyClick(w.edtOwnerName, Qt::Key_Left); // the caret moves inside the text first
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.edtOwnerName));
+    QTest::keyClick(w.edtOwnerName, Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.cbOwner));
+    w.edtOwnerName->setFocus();
+    w.edtOwnerName->setCursorPosition(2);
+    QTest::keyClick(w.edtOwnerName, Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.cbHandler));
+    QTest::keyClick(w.cbHandler, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.edtHandlerName));
+    QTest::keyClick(w.edtHandlerName, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.grdEntries));
+    QCOMPARE(w.grdEntries->currentIndex().column(), int(TMaterialBillEntryModel::ColCode));
 }
 
 KORVANE_TEST_MAIN(tst_frmMaterialBill)

@@ -3,6 +3,7 @@
 #include "stock/ui/frmExpenseBill.h"
 #include "stock/ui/frmMaterialBill.h"
 #include "stock/ui/frmMaterialStockReports.h"
+#include "stock/ui/StockTakingWindows.h"
 
 void RegisterStockWindows(const TOpenerSink& add)
 {
@@ -38,4 +39,5 @@ void RegisterStockWindows(const TOpenerSink& add)
             return true;
         });
     }
+    RegisterStockTakingWindows(add);
 }

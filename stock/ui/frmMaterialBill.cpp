@@ -4,24 +4,28 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/ui/fQueryList.h"
+#include "sales/ui/BillPrinter.h"
 #include "sales/ui/frmFastSelItem.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
+#include "stock/ui/BillGotoDialog.h"
+#include "stock/ui/MaterialBillPrint.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -109,10 +113,23 @@ std::function<int(const QString&, QWidget*)>& TfrmMaterialBill::ProductPicker()
     return picker;
 }
 
+TfrmMaterialBill::TBillOutput& TfrmMaterialBill::BillOutput()
+{
+    static TBillOutput output = [](const TDMBillPrint::TDocument& doc, bool preview, QWidget* parent) {
+        if (preview)
+            BillPrinter::Preview(doc, parent);
+        else
+            BillPrinter::PrintOrPreview(doc, 1, parent);
+    };
+    return output;
+}
+
 TfrmMaterialBill::TfrmMaterialBill(int billId, int billType, bool readOnly, QWidget* parent)
     : QDialog(parent), m_type(billType), m_openId(billId), m_readOnlyRight(readOnly)
 {
     m_editAllowed = billType != TDM_Material::AllotIn && billType != TDM_Material::AllotOut;
+    // The counted bills have no printed form.
+    m_printAllowed = m_editAllowed && !MaterialBillPrint::TemplateOf(billType, 0).isEmpty();
     m_intellisense = DM_Material ? DM_Material->GetMaterialBillIntellisense() : true;
     m_entries = new TMaterialBillEntryModel(billType, this);
     m_head.BillType = billType;
@@ -173,6 +190,10 @@ void TfrmMaterialBill::buildUi()
             actIntellisense->setChecked(m_intellisense);
         });
     });
+    actPreview = action(QStringLiteral("打印预览(&V)"), QStringLiteral("预览"), &TfrmMaterialBill::Preview);
+    actPrint = action(QStringLiteral("打印(&P)"), QStringLiteral("打印"), &TfrmMaterialBill::Print);
+    actRebuildSummary = action(QStringLiteral("生成汇总数据"), QStringLiteral("生成汇总数据"),
+                               &TfrmMaterialBill::RebuildDaySummary);
     actExit = new QAction(QStringLiteral("退出(&C)"), this);
     actExit->setIconText(QStringLiteral("退出"));
     connect(actExit, &QAction::triggered, this, &QDialog::close);
@@ -185,12 +206,19 @@ void TfrmMaterialBill::buildUi()
     work->addSeparator();
     work->addActions({actAudit, actVoid});
     work->addSeparator();
+    work->addActions({actPreview, actPrint});
+    work->addSeparator();
+    work->addAction(actRebuildSummary);
+    work->addSeparator();
     work->addAction(actExit);
     QMenu* view = menuBar->addMenu(QStringLiteral("查看(&V)"));
     view->addActions({actFirst, actPrior, actNext, actLast});
     view->addSeparator();
     view->addActions({actGoto, actFind});
-    menuBar->addMenu(QStringLiteral("选项(&O)"))->addAction(actIntellisense);
+    QMenu* options = menuBar->addMenu(QStringLiteral("选项(&O)"));
+    options->addAction(actIntellisense);
+    mnuPrintFormat = menuBar->addMenu(QStringLiteral("打印格式(&F)"));
+    buildPrintMenus(options);
     root->setMenuBar(menuBar);
 
     toolBar = new QToolBar(this);
@@ -202,6 +230,8 @@ void TfrmMaterialBill::buildUi()
     toolBar->addActions({actAudit, actVoid});
     toolBar->addSeparator();
     toolBar->addActions({actFirst, actPrior, actNext, actLast, actGoto, actFind});
+    toolBar->addSeparator();
+    toolBar->addActions({actPreview, actPrint});
     toolBar->addSeparator();
     toolBar->addAction(actExit);
     root->addWidget(toolBar);
@@ -313,9 +343,56 @@ void TfrmMaterialBill::buildUi()
     });
     connect(m_entries, &TMaterialBillEntryModel::Refused, this,
             [](const QString& message) { Messenger().showMessage(message, IMessenger::Information); });
+    setTabOrder(dtBillDate, cbOwner);
+    setTabOrder(cbOwner, edtOwnerName);
+    setTabOrder(edtOwnerName, cbHandler);
+    setTabOrder(cbHandler, edtHandlerName);
+    setTabOrder(edtHandlerName, grdEntries);
+    setTabOrder(grdEntries, edtRemark);
     // The key preview of the intellisense picker sees the cell editors too.
     qApp->installEventFilter(this);
     resize(m_entries->ShowsCountColumns() ? 820 : 760, 520);
+}
+
+void TfrmMaterialBill::buildPrintMenus(QMenu* options)
+{
+    grpPrintFormat = new QActionGroup(this);
+    grpPrintFormat->setExclusive(true);
+    const int current = MaterialBillPrint::CurrentFormat(m_type);
+    for (const MaterialBillPrint::TFormatChoice& choice : MaterialBillPrint::FormatChoices(m_type)) {
+        QAction* item = mnuPrintFormat->addAction(choice.Caption);
+        item->setCheckable(true);
+        item->setData(choice.Value);
+        item->setChecked(choice.Value == current);
+        grpPrintFormat->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] {
+            run([this, item] {
+                MaterialBillPrint::SetFormat(m_type, item->data().toInt());
+                item->setChecked(true);
+            });
+        });
+    }
+    mnuPrintFormat->menuAction()->setVisible(!grpPrintFormat->actions().isEmpty());
+
+    mnuPriceMode = options->addMenu(QStringLiteral("领用出库计算单价的方式"));
+    grpPriceMode = new QActionGroup(this);
+    grpPriceMode->setExclusive(true);
+    const int mode = DM_Material ? DM_Material->GetMaterialUsePriceCalcMode() : 1;
+    const char* modes[] = {"最后一次采购入库单价", "采购入库平均价(成本单价)", "产品信息成本价"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* item = mnuPriceMode->addAction(QString::fromUtf8(modes[i]));
+        item->setCheckable(true);
+        item->setData(i + 1);
+        item->setChecked(mode == i + 1);
+        grpPriceMode->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] {
+            run([item] {
+                DM_Material->SetMaterialUsePriceCalcMode(item->data().toInt());
+                item->setChecked(true);
+            });
+        });
+    }
+    mnuPriceMode->menuAction()->setVisible(m_type == TDM_Material::UseOut);
 }
 
 void TfrmMaterialBill::showEvent(QShowEvent* event)
@@ -354,10 +431,71 @@ void TfrmMaterialBill::showEvent(QShowEvent* event)
     });
 }
 
+bool TfrmMaterialBill::headerKey(QWidget* w, QKeyEvent* key)
+{
+    // The header's own editors; the date edit types in a line edit of its own.
+    QWidget* control = nullptr;
+    for (QWidget* c : {static_cast<QWidget*>(dtBillDate), static_cast<QWidget*>(cbOwner),
+                       static_cast<QWidget*>(edtOwnerName), static_cast<QWidget*>(cbHandler),
+                       static_cast<QWidget*>(edtHandlerName), static_cast<QWidget*>(edtRemark)})
+        if (w == c || c->isAncestorOf(w))
+            control = c;
+    if (!control || key->modifiers() != Qt::NoModifier)
+        return false;
+    int caret = 0, length = 0;
+    bool selection = false;
+    auto* line = qobject_cast<QLineEdit*>(w);
+    if (control == dtBillDate)
+        line = dtBillDate->findChild<QLineEdit*>();
+    if (line) {
+        caret = line->cursorPosition();
+        length = int(line->text().size());
+        selection = line->hasSelectedText();
+    } else if (control == edtRemark) {
+        const QTextCursor cursor = edtRemark->textCursor();
+        caret = cursor.position();
+        length = int(edtRemark->toPlainText().size());
+        selection = cursor.hasSelection();
+    }
+    const bool validDate = dtBillDate->dateTime().isValid();
+    switch (key->key()) {
+    case Qt::Key_Left:
+        if (caret != 0 || selection)
+            return false;
+        focusNextPrevChild(false);
+        return true;
+    case Qt::Key_Right:
+        if (caret != length || selection)
+            return false;
+        focusNextPrevChild(true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (control == edtRemark)
+            return false;
+        if (!validDate) {
+            dtBillDate->setFocus();
+        } else if (control == edtHandlerName) {
+            grdEntries->setFocus();
+            grdEntries->setCurrentIndex(m_entries->index(std::max(0, grdEntries->currentIndex().row()),
+                                                         TMaterialBillEntryModel::ColCode));
+        } else {
+            focusNextPrevChild(true);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TfrmMaterialBill::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !isVisible())
         return QDialog::eventFilter(watched, event);
+    if (auto* target = qobject_cast<QWidget*>(watched); target && target->hasFocus() &&
+                                                        isAncestorOf(target) &&
+                                                        headerKey(target, static_cast<QKeyEvent*>(event)))
+        return true;
     auto* w = qobject_cast<QWidget*>(watched);
     // Only the cell editor of the code column.
     if (!m_intellisense || m_entries->IsReadOnly() || !w || !grdEntries->isAncestorOf(w) || w == grdEntries ||
@@ -435,6 +573,10 @@ void TfrmMaterialBill::updateActions()
     actDeleteEntry->setEnabled(write && m_hasBill && !m_locked);
     actAudit->setEnabled(!m_readOnlyRight && m_hasBill);
     actVoid->setEnabled(!m_readOnlyRight && m_hasBill && m_state != NewBill && m_head.Id > 0);
+    const bool stored = m_typeKnown && m_hasBill && m_head.Id > 0;
+    actPreview->setEnabled(m_printAllowed && stored);
+    actPrint->setEnabled(m_printAllowed && stored);
+    actRebuildSummary->setEnabled(!m_readOnlyRight && stored);
 }
 
 void TfrmMaterialBill::showHead()
@@ -737,11 +879,9 @@ void TfrmMaterialBill::Next()
 
 void TfrmMaterialBill::GoTo()
 {
-    bool ok = false;
-    const QString code = QInputDialog::getText(this, QStringLiteral("转到"), QStringLiteral("请输入单据号："),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok)
-        GoToCode(code.trimmed());
+    const QString code = ShowBillGotoDialog(this);
+    if (!code.isEmpty())
+        GoToCode(code);
 }
 
 void TfrmMaterialBill::GoToCode(const QString& code)
@@ -783,4 +923,43 @@ void TfrmMaterialBill::Find()
                        QStringLiteral(" (intBillType=%1) ").arg(m_type), TMaterialFindQueries::BillFields(),
                        true, false);
     });
+}
+
+void TfrmMaterialBill::printBill(bool preview)
+{
+    if (!m_printAllowed || !m_hasBill || !AskSaveChanges())
+        return;
+    if (m_head.Id <= 0) {
+        Messenger().showMessage(QStringLiteral("单据尚未保存，不能打印！"), IMessenger::Information);
+        return;
+    }
+    run([this, preview] {
+        const TDMBillPrint::TDocument doc = MaterialBillPrint::Render(m_head.Id, m_type);
+        BillOutput()(doc, preview, this);
+    });
+}
+
+void TfrmMaterialBill::Preview()
+{
+    printBill(true);
+}
+
+void TfrmMaterialBill::Print()
+{
+    printBill(false);
+}
+
+void TfrmMaterialBill::RebuildDaySummary()
+{
+    if (m_readOnlyRight || !m_hasBill || m_head.Id <= 0)
+        return;
+    DMSys->ShowWaiting();
+    try {
+        DM_Material->RebuildBillDaySummary(m_head.Id, true);
+    } catch (const std::exception& e) {
+        DMSys->HideWaiting();
+        Messenger().showMessage(ErrorText(e), IMessenger::Information);
+        return;
+    }
+    DMSys->HideWaiting();
 }

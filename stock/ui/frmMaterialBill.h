@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/DMBillPrint.h"
 #include "stock/MaterialBillEntries.h"
 #include "stock/MaterialBillStore.h"
 
@@ -7,8 +8,11 @@
 #include <functional>
 
 class QAction;
+class QActionGroup;
+class QMenu;
 class QComboBox;
 class QDateTimeEdit;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,6 +41,11 @@ public:
     // The quick product picker; the default is the "商品选择" window, tests
     // put their own answer in its place.
     static std::function<int(const QString& key, QWidget* parent)>& ProductPicker();
+    // Where a laid-out bill goes: the preview, or the printer (the preview
+    // when none prints). Tests put their own receiver in its place.
+    using TBillOutput =
+        std::function<void(const TDMBillPrint::TDocument& doc, bool preview, QWidget* parent)>;
+    static TBillOutput& BillOutput();
 
     TfrmMaterialBill(int billId, int billType, bool readOnly, QWidget* parent = nullptr);
     ~TfrmMaterialBill() override;
@@ -63,6 +72,9 @@ public:
     void GoTo();
     void GoToCode(const QString& code);
     void Find();
+    void Preview();
+    void Print();
+    void RebuildDaySummary();
     void LoadBill(int billId);
     bool AskSaveChanges();
     // Fills the current entry from the product and moves to a new row.
@@ -102,6 +114,15 @@ public:
     QAction* actFind = nullptr;
     QAction* actIntellisense = nullptr;
     QAction* actExit = nullptr;
+    QAction* actPreview = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actRebuildSummary = nullptr;
+    // 打印格式: one item per format of the type; hidden without a choice.
+    QMenu* mnuPrintFormat = nullptr;
+    QActionGroup* grpPrintFormat = nullptr;
+    // 领用出库计算单价的方式 (requisition bills only).
+    QMenu* mnuPriceMode = nullptr;
+    QActionGroup* grpPriceMode = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,11 +140,16 @@ private:
     bool validateAndSave();
     void reloadCurrent();
     void run(const std::function<void()>& command);
+    void printBill(bool preview);
+    // The header's arrow and Enter keys; true when the key was used.
+    bool headerKey(QWidget* w, QKeyEvent* key);
+    void buildPrintMenus(QMenu* options);
 
     int m_type = 1;
     int m_openId = 0;
     bool m_readOnlyRight = false;
     bool m_editAllowed = true;
+    bool m_printAllowed = true;
     bool m_typeKnown = true;
     int m_state = Browsing;
     bool m_locked = false;

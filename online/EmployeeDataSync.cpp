@@ -1,0 +1,258 @@
+#include "online/EmployeeDataSync.h"
+
+#include "core/DAOQuery.h"
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
+#include "core/TransactionGuard.h"
+#include "core/dm_DAO.h"
+#include "core/vx_StrTools.h"
+#include "online/DataSyncTools.h"
+#include "online/dm_UploadRecords.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+namespace {
+
+using DataSync::TServerColumn;
+using DataSync::TServerRows;
+using DS = DataSetFields::TypeCode;
+
+const QList<TServerColumn> kJobColumns{
+    {"intID", DS::Integer},       {"vhrCode", DS::String, 50},
+    {"vhrName", DS::String},      {"vhrShortCode", DS::String, 50},
+    {"intShowNO", DS::Integer},   {"intParentID", DS::Integer},
+    {"intType", DS::Integer},     {"bitIsStoped", DS::Integer},
+    {"vhrValue", DS::String, 50}, {"vhrGlobalCode", DS::String, 50},
+    {"uGUID", DS::String},        {"intLocalID", DS::Integer},
+};
+
+const QList<TServerColumn> kEmployeeColumns{
+    {"intID", DS::Integer},     {"vhrCode", DS::String},        {"vhrName", DS::String},
+    {"vhrSex", DS::String},     {"dtmBirthday", DS::DateTime},  {"vhrCardNO", DS::String, 50},
+    {"dtmWork", DS::DateTime},  {"intDeptID", DS::Integer},     {"intJobID", DS::Integer},
+    {"vhrAddress", DS::String}, {"vhrPostNO", DS::String},      {"vhrLinkTel", DS::String},
+    {"vhrMobile", DS::String},  {"vhrEMail", DS::String, 50},   {"vhrQQ", DS::String},
+    {"vhrDiploma", DS::String}, {"vrhNativePlace", DS::String}, {"decBasePay", DS::Float},
+    {"intStatus", DS::Integer}, {"bitIsDel", DS::Integer},      {"vhrEmpCardCode", DS::String},
+    {"uGUID", DS::String},      {"intLocalID", DS::Integer},
+};
+
+const QString kJobWhat = QStringLiteral("员工工种");
+const QString kEmployeeWhat = QStringLiteral("员工");
+
+QVariant dateOrNullEmplSync(const QVariant& value)
+{
+    const QString text = DataSync::DateTimeText(value);
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+int findByGuidEmplSync(const QSqlDatabase& db, const QString& sql, const QString& guid)
+{
+    TDAOQuery q(db, sql);
+    q.bind(QStringLiteral("g"), guid);
+    q.open();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+} // namespace
+
+TEmployeeDataSync::TEmployeeDataSync(const QSqlDatabase& db, Tdm_UploadRecords* uploads)
+    : m_db(db), m_uploads(uploads)
+{}
+
+void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
+{
+    const QDomDocument reply = DataSync::LoadCheckedReply(replyText);
+    TServerRows jobs(kJobColumns);
+    jobs.Read(reply, QStringLiteral("JobSet/RecordSet"));
+    TServerRows employees(kEmployeeColumns);
+    employees.Read(reply, QStringLiteral("EmployeeSet/RecordSet"));
+
+    // Every row is checked before the first one is written.
+    jobs.CheckTextLengths(kJobWhat);
+    jobs.CheckPositiveKey(kJobWhat, "intID");
+    jobs.CheckKeyIn(kJobWhat, "intParentID", {2});
+    jobs.CheckGuids(kJobWhat);
+    employees.CheckTextLengths(kEmployeeWhat);
+    employees.CheckPositiveKey(kEmployeeWhat, "intID");
+    employees.CheckNotNegative(kEmployeeWhat, "decBasePay", QStringLiteral("基本工资"));
+    employees.CheckGuids(kEmployeeWhat);
+
+    for (int r = 0; r < jobs.Count(); ++r) {
+        const QString guid = jobs.Text(r, "uGUID").trimmed();
+        int localId = findByGuidEmplSync(
+            m_db,
+            QStringLiteral("select intID from BaseData where intParentID in (2) and uGUID=:g order by intID"
+                           " limit 1"),
+            guid);
+        if (localId > 0 && insertOnly)
+            continue;
+        TransactionGuard unit(m_db);
+        TDAOQuery write(m_db);
+        if (localId > 0) {
+            write.setSql(QStringLiteral(
+                "update BaseData set vhrCode=:vhrCode, vhrName=:vhrName, vhrShortCode=:vhrShortCode,"
+                " intShowNO=:intShowNO, intParentID=:intParentID, intType=:intType, bitIsStoped=:bitIsStoped,"
+                " vhrValue=:vhrValue, vhrGlobalCode=:vhrGlobalCode where intID=:intID"));
+            write.bind(QStringLiteral("intID"), localId);
+        } else {
+            write.setSql(QStringLiteral(
+                "insert into BaseData (vhrCode, vhrName, vhrShortCode, intShowNO, intParentID, intType,"
+                " bitIsStoped, vhrValue, vhrGlobalCode, uGUID) values (:vhrCode, :vhrName, :vhrShortCode,"
+                " :intShowNO, :intParentID, :intType, :bitIsStoped, :vhrValue, :vhrGlobalCode, :uGUID)"));
+            write.bind(QStringLiteral("uGUID"), guid);
+        }
+        write.bind(QStringLiteral("vhrCode"), jobs.Text(r, "vhrCode"));
+        write.bind(QStringLiteral("vhrName"), jobs.Text(r, "vhrName"));
+        write.bind(QStringLiteral("vhrShortCode"), jobs.Text(r, "vhrShortCode"));
+        write.bind(QStringLiteral("intShowNO"), jobs.Int(r, "intShowNO"));
+        write.bind(QStringLiteral("intParentID"), jobs.Int(r, "intParentID"));
+        write.bind(QStringLiteral("intType"), jobs.Int(r, "intType"));
+        write.bind(QStringLiteral("bitIsStoped"), jobs.Int(r, "bitIsStoped") != 0 ? 1 : 0);
+        write.bind(QStringLiteral("vhrValue"), jobs.Text(r, "vhrValue"));
+        const QString globalCode = jobs.Text(r, "vhrGlobalCode");
+        write.bind(QStringLiteral("vhrGlobalCode"),
+                   globalCode.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(globalCode));
+        write.execute();
+        if (localId <= 0)
+            localId = int(write.lastInsertId());
+        DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrJob, jobs.Int(r, "intID"), guid);
+        unit.commit();
+        jobs.SetValue(r, "intLocalID", localId);
+    }
+
+    for (int r = 0; r < employees.Count(); ++r) {
+        const QString guid = employees.Text(r, "uGUID").trimmed();
+        int localId = findByGuidEmplSync(
+            m_db, QStringLiteral("select intID from Employee where uGUID=:g order by intID limit 1"), guid);
+        const bool found = localId > 0;
+        if (found && insertOnly)
+            continue;
+        const int serverJob = employees.Int(r, "intJobID");
+        const int localJob =
+            serverJob > 0 && dm_DAO ? dm_DAO->GetLocalKey(Tdm_UploadRecords::CorrJob, serverJob) : 0;
+        QStringList names{"vhrCode",    "vhrName",   "vhrSex",     "dtmBirthday",   "vhrCardNO",
+                          "dtmWork",    "intDeptID", "vhrAddress", "vhrPostNO",     "vhrLinkTel",
+                          "vhrMobile",  "vhrEMail",  "vhrQQ",      "vhrDiploma",    "vrhNativePlace",
+                          "decBasePay", "intStatus", "bitIsDel",   "vhrEmpCardCode"};
+        if (localJob > 0)
+            names << QStringLiteral("intJobID");
+        TransactionGuard unit(m_db);
+        TDAOQuery write(m_db);
+        if (found) {
+            QStringList sets;
+            for (const QString& n : names)
+                sets << n + QStringLiteral("=:") + n;
+            write.setSql(QStringLiteral("update Employee set %1 where intID=:intID").arg(sets.join(", ")));
+            write.bind(QStringLiteral("intID"), localId);
+        } else {
+            write.setSql(QStringLiteral("insert into Employee (%1, uGUID) values (:%2, :uGUID)")
+                             .arg(names.join(QStringLiteral(", ")), names.join(QStringLiteral(", :"))));
+            write.bind(QStringLiteral("uGUID"), guid);
+        }
+        for (const char* text :
+             {"vhrCode", "vhrName", "vhrSex", "vhrCardNO", "vhrAddress", "vhrPostNO", "vhrLinkTel",
+              "vhrMobile", "vhrEMail", "vhrQQ", "vhrDiploma", "vrhNativePlace", "vhrEmpCardCode"})
+            write.bind(QString::fromLatin1(text), employees.Text(r, text));
+        write.bind(QStringLiteral("dtmBirthday"), dateOrNullEmplSync(employees.Value(r, "dtmBirthday")));
+        write.bind(QStringLiteral("dtmWork"), dateOrNullEmplSync(employees.Value(r, "dtmWork")));
+        write.bind(QStringLiteral("intDeptID"), employees.Value(r, "intDeptID"));
+        write.bind(QStringLiteral("decBasePay"), employees.Value(r, "decBasePay"));
+        write.bind(QStringLiteral("intStatus"), employees.Int(r, "intStatus"));
+        write.bind(QStringLiteral("bitIsDel"), employees.Int(r, "bitIsDel") != 0 ? 1 : 0);
+        if (localJob > 0)
+            write.bind(QStringLiteral("intJobID"), localJob);
+        write.execute();
+        if (!found)
+            localId = int(write.lastInsertId());
+        DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrEmployee, employees.Int(r, "intID"), guid);
+        unit.commit();
+        employees.SetValue(r, "intLocalID", localId);
+    }
+}
+
+void TEmployeeDataSync::UploadAll(bool enqueue, bool notDeletedOnly)
+{
+    if (!m_uploads)
+        RaiseError(QStringLiteral("上传模块不可用"));
+    m_uploads->RebuildEmployeeCorrespondence(enqueue, notDeletedOnly);
+}
+
+void TEmployeeDataSync::FillComparison(const QString& replyText)
+{
+    const QDomDocument reply = DataSync::LoadCheckedReply(replyText);
+    TServerRows jobs(kJobColumns);
+    jobs.Read(reply, QStringLiteral("JobSet/RecordSet"));
+    TServerRows employees(kEmployeeColumns);
+    employees.Read(reply, QStringLiteral("EmployeeSet/RecordSet"));
+    QHash<int, QString> jobName;
+    for (int r = 0; r < jobs.Count(); ++r)
+        jobName.insert(jobs.Int(r, "intID"), jobs.Text(r, "vhrName"));
+
+    TransactionGuard unit(m_db);
+    TDAOQuery(m_db, QStringLiteral("delete from CltSvrCompare_Employee")).execute();
+    TDAOQuery local(
+        m_db,
+        QStringLiteral(
+            "insert into CltSvrCompare_Employee (intLocalID, intGlobalID, intGlobalID2, vhrCode, vhrName,"
+            " vhrJobName, bitIsStop, intHasCorr, uGUID)"
+            " select a.intID, 0, coalesce(b.intGlobalKey, 0), a.vhrCode, a.vhrName, c.vhrName, a.bitIsDel,"
+            " 0, a.uGUID from Employee a left join (select intLocalKey, intGlobalKey"
+            " from Sys_GlobalKeyCorrRecords where intTableID=:t) b on a.intID=b.intLocalKey"
+            " left join BaseData c on a.intJobID=c.intID order by a.intID"));
+    local.bind(QStringLiteral("t"), int(Tdm_UploadRecords::CorrEmployee));
+    local.execute();
+
+    DataSync::TComparedRowMarker marker(m_db, QStringLiteral("CltSvrCompare_Employee"));
+    TDAOQuery append(m_db,
+                     QStringLiteral("insert into CltSvrCompare_Employee (intLocalID, intGlobalID,"
+                                    " intGlobalID2, vhrCode, vhrName, vhrJobName, bitIsStop, intHasCorr,"
+                                    " uGUID) values (0, :k, 0, :code, :name, :job, :stop, 0, :g)"));
+    for (int r = 0; r < employees.Count(); ++r) {
+        const int serverKey = employees.Int(r, "intID");
+        if (!marker.Mark(employees.Text(r, "uGUID"), serverKey)) {
+            append.bind(QStringLiteral("k"), serverKey);
+            append.bind(QStringLiteral("code"), employees.Text(r, "vhrCode"));
+            append.bind(QStringLiteral("name"), employees.Text(r, "vhrName"));
+            append.bind(QStringLiteral("job"), jobName.value(employees.Int(r, "intJobID")));
+            append.bind(QStringLiteral("stop"), employees.Int(r, "bitIsDel") != 0 ? 1 : 0);
+            append.bind(QStringLiteral("g"), employees.Text(r, "uGUID"));
+            append.execute();
+        }
+    }
+    unit.commit();
+}
+
+void TEmployeeDataSync::OpenComparison(QSqlQueryModel* model, int existence)
+{
+    const QString condition = DataSync::ExistenceCondition(existence);
+    QSqlQuery q(m_db);
+    q.prepare(
+        QStringLiteral(
+            "select row_number() over (order by intID) as intRowNo, vhrCode, vhrName, vhrJobName,"
+            " case when bitIsStop<>0 then '√' else '' end as vhrStop,"
+            " case when intLocalID>0 then '√' else '' end as vhrLocal,"
+            " case when intGlobalID>0 then '√' else '' end as vhrServer,"
+            " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
+            " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
+            " from CltSvrCompare_Employee %1 order by intID")
+            .arg(condition.isEmpty() ? QString() : QStringLiteral("where ") + condition));
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+    model->setQuery(std::move(q));
+}
+
+QString TEmployeeDataSync::ServerOnlyKeys()
+{
+    return DataSync::ServerOnlyKeys(m_db, QStringLiteral("CltSvrCompare_Employee"));
+}
+
+QString TEmployeeDataSync::DeleteServerOnlyArgs(const QString& keys)
+{
+    QString args;
+    Tvx_StrTools::SetEncodedParamValue(args, QStringLiteral("EmployeeIDSet"), keys);
+    return args;
+}

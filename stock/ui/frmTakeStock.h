@@ -1,0 +1,154 @@
+#pragma once
+
+#include "stock/DM_Material_TakeStock.h"
+
+#include <QDialog>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QToolBar;
+
+// The stock count window (库存盘点): one take-stock bill at a time, with
+// the book amount of each counted product, the counted amount and their
+// difference. Bills are entered, saved, deleted, audited (which books the
+// differences as stock-gain and stock-loss bills) and voided, browsed and
+// found. Read only when the operator's right on the window is.
+class TfrmTakeStock : public QDialog
+{
+    Q_OBJECT
+public:
+    enum EditState
+    {
+        Browsing = 0,
+        NewBill = 1,
+        Changed = 2,
+        Saved = 3
+    };
+    enum Column
+    {
+        ColCode = 0,
+        ColName,
+        ColType,
+        ColSpec,
+        ColModel,
+        ColUnit,
+        ColAccountAmt,
+        ColTrueAmt,
+        ColAmountDiff,
+        ColumnCount
+    };
+    static constexpr int kWindowId = 433;
+
+    static void ShowTakeStock(int billId, bool readOnly = false);
+
+    // The multi-select product list, handing each chosen product to the
+    // callback; tests put their own choice in its place.
+    using TProductCallback = std::function<bool(int productId)>;
+    static std::function<void(QWidget* parent, const TProductCallback& callback)>& ProductsPicker();
+
+    TfrmTakeStock(int billId, bool readOnly, QWidget* parent = nullptr);
+    ~TfrmTakeStock() override;
+
+    int BillId() const { return m_bill.Id; }
+    int State() const { return m_state; }
+    bool IsLocked() const { return m_locked; }
+    bool HasBill() const { return m_hasBill; }
+    const TTakeStockBill& Bill() const { return m_bill; }
+
+    // The commands.
+    void New();
+    bool Save();
+    void Delete();
+    void Audit();
+    void Void();
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    void GoTo();
+    void GoToCode(const QString& code);
+    void Find();
+    void PickProducts();
+    // Loads a bill (0: none) after asking about pending changes; false when
+    // the user cancelled.
+    bool LoadBill(int billId);
+    // Before a command that leaves the bill: false when the user cancels.
+    bool AskSaveChanges();
+    // Closing (also with Esc) asks about pending changes first.
+    void reject() override;
+    // The product list's callback: puts the product into the current entry
+    // (an id below 1 removes it) and moves to a new empty entry.
+    bool AddProductFromPicker(int productId);
+    // A code typed into the code cell of a row, as the grid does it.
+    void TypeCode(int row, const QString& text);
+    // A counted amount typed into a row (empty: nothing counted).
+    void TypeTrueAmount(int row, const QString& text);
+
+    QLabel* lblBillCode = nullptr;
+    QDateEdit* dtBillDate = nullptr;
+    QComboBox* cbChecker = nullptr;
+    QComboBox* cbOperator = nullptr;
+    QLineEdit* edtRemark = nullptr;
+    QTableWidget* grdEntries = nullptr;
+    QLabel* lblSums = nullptr;
+    QLabel* lblCreateMan = nullptr;
+    QLabel* lblCreateTime = nullptr;
+    QLabel* lblEditMan = nullptr;
+    QLabel* lblEditTime = nullptr;
+    QLabel* lblAuditMan = nullptr;
+    QLabel* lblAuditTime = nullptr;
+    QLabel* lblBackOutMan = nullptr;
+    QLabel* lblBackOutTime = nullptr;
+    QLabel* lblStatus = nullptr;
+    QToolBar* toolBar = nullptr;
+    QAction* actNew = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actAudit = nullptr;
+    QAction* actVoid = nullptr;
+    QAction* actFirst = nullptr;
+    QAction* actPrior = nullptr;
+    QAction* actNext = nullptr;
+    QAction* actLast = nullptr;
+    QAction* actGoto = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actProduct = nullptr;
+    QAction* actExit = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildUi();
+    void loadLookups();
+    void showBill();
+    void showEntry(int row);
+    void updateSums();
+    void updateNavigation();
+    void updateActions();
+    void markChanged();
+    void collectHead();
+    void ensureTrailingEntry();
+    void removeEntry(int row);
+    // Puts the product into the row; refused ("不能操作  ...") when another
+    // row holds it.
+    bool fillEntry(int row, int productId);
+    // Saves the sheet; false with the message shown when it failed.
+    bool saveBill();
+    void reload();
+    bool run(const std::function<void()>& command, const QString& prefix = QString());
+
+    TTakeStockBill m_bill;
+    int m_openId = 0;
+    bool m_readOnlyRight = false;
+    int m_state = Browsing;
+    bool m_hasBill = false;
+    bool m_locked = false;
+    bool m_filling = false;
+    bool m_shown = false;
+};
