@@ -1,6 +1,7 @@
 // The day turnover month sheet windows: preparation, employee and job
 // boxes, bill range resets, the computed days with the footer, and their
 // openers.
+#include "commission/ui/fm_SetKeyCorrelate.h"
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
@@ -17,6 +18,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -183,6 +186,26 @@ void tst_fm_DayTurnoverMonthSheets::shopSheet()
     w.TotalButton()->click();
     QCOMPARE(dayCell(w.Model(), 5, "intTodayPers"), QStringLiteral("3"));
     QCOMPARE(dayCell(w.Model(), 5, "decCardMoney_Cash"), QStringLiteral("200"));
+
+    // A class made in the editor (剪发 and 烫染) rebuilds the columns with
+    // its subtotal and returns to the days without figures.
+    auto editor = whenModal<Tfm_SetKeyCorrelate>([](Tfm_SetKeyCorrelate* d) {
+        d->NameEdit()->setText(QStringLiteral("染烫类"));
+        d->CreateCategory();
+        for (int i = 0; i < 2; ++i) {
+            d->FreeList()->setCurrentRow(0);
+            d->Join();
+        }
+        d->accept();
+    });
+    w.ClassButton()->click();
+    QVERIFY(!w.IsCalculated());
+    QCOMPARE(w.Model()->Field(6).title, QStringLiteral("染烫类|小计"));
+    QCOMPARE(w.Model()->rowCount(), 31);
+    w.TotalButton()->click();
+    // Card-swipe bills still chosen: only the member's perm.
+    QCOMPARE(dayCell(w.Model(), 5, w.Model()->Field(6).name), QStringLiteral("200"));
+    daySheetShot(&w, QStringLiteral("fm_DayTurnoverMonthSheet_classes"));
     QVERIFY(m_boxes->messages.isEmpty());
 }
 
