@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/fm_DisposeWaitDlg.h"
 #include "online/DataSyncTools.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"

@@ -5,6 +5,7 @@
 #include "core/PickList.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
+#include "core/ui/fm_DisposeWaitDlg.h"
 #include "online/DataSyncTools.h"
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"

@@ -19,6 +19,8 @@
 #include "devices/dm_Enroll.h"
 #include "devices/dm_ICCardMachine_RCP1009.h"
 #include "online/DM_Basic.h"
+#include "online/DM_ClientAccess.h"
+#include "online/DM_SMSSendQueue.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
 #include "online/ui/fm_SMSOperateDlg3.h"
@@ -29,12 +31,14 @@
 #include "sales/DM_Sale.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_ConsumeItemInput.h"
+#include "shell/DM_Notify.h"
 #include "shell/DM_Thread.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/RuntimeParamSettings.h"
 #include "shell/WindowIdTable.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/ClickLabel.h"
+#include "shell/ui/Fram_Desk.h"
 #include "shell/ui/KorvaneApplication.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmMDIMain.h"
@@ -269,6 +273,14 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     QVERIFY(DMBillPrint->OnSaleOutGetValue && DMBillPrint->OnSaleOutEndDoc);
     QVERIFY(DMBillPrint->OnBuyInGetValue && DMBillPrint->OnBuyInEndDoc);
     QVERIFY(bool(DM_Thread->RemindSources.CountProductsBelowLimit));
+    // The reminder messages are ready, counted and opened for the work desk;
+    // the client-access module feeds the login's server-time check; the
+    // instant notices have their window.
+    QVERIFY(DM_SMSSendQueue && DM_SMSSendQueue->IsReady() && DM_SMSSendQueue->ReminderCount);
+    QVERIFY(frmNavigation_Alder->Desk()->hooks().showSmsQueue &&
+            frmNavigation_Alder->Desk()->hooks().pendingSmsTotal);
+    QVERIFY(DM_ClientAccess && DM_Thread->DayServices.FetchClientBasicInfo && DMSys->ServerInfoFetchSource);
+    QVERIFY(bool(DM_Notify->ShowNotices));
     for (int id : {409, 410, 424, 428})
         QVERIFY(dmSystemWin->HasOpener(id));
     // The item input window writes its options back to the Sale settings.

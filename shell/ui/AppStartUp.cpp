@@ -58,6 +58,8 @@
 #include "members/ui/frmMemberRankinglist.h"
 #include "members/ui/frmMemberRemindList.h"
 #include "online/DM_Basic.h"
+#include "online/DM_ClientAccess.h"
+#include "online/DM_SMSSendQueue.h"
 #include "online/dm_CSSMS.h"
 #include "online/dm_OnlineBuy.h"
 #include "online/dm_RemoteSvr.h"
@@ -97,6 +99,7 @@
 #include "shell/RuntimeParamSettings.h"
 #include "shell/ui/Fram_Desk.h"
 #include "shell/ui/PasswordDlg.h"
+#include "shell/ui/ReminderSmsWiring.h"
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmAppStartUp.h"
 #include "shell/ui/frmBaseData.h"
@@ -113,6 +116,7 @@
 #include "stock/DM_Material.h"
 #include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
+#include "stock/ui/AllotWindows.h"
 #include "stock/ui/StockWindows.h"
 
 #include <QApplication>
@@ -404,6 +408,7 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     // The reminder counters start from nothing; background work may run.
     DM_Remind->ClearCounters();
     DM_Thread->Start();
+    WireReminderSmsAndClientAccess();
 
     // 17.7 Customer display.
     RunGuarded(m_hooks.openCustomerDisplay);
@@ -449,8 +454,9 @@ void TAppStartUp::CreateModules()
     keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
     MemberController = new TMemberController(app);
     keep(QStringLiteral("TMemberController"), MemberController);
-    for (const char* name : {"TDM_AccountMonth", "TDM_SMSSendQueue"})
-        placeholder(name);
+    placeholder("TDM_AccountMonth");
+    DM_SMSSendQueue = new TDM_SMSSendQueue(app);
+    keep(QStringLiteral("TDM_SMSSendQueue"), DM_SMSSendQueue);
     DM_Notify = new TDM_Notify(app);
     keep(QStringLiteral("TDM_Notify"), DM_Notify);
     DM_Thread = new TDM_Thread(app);
@@ -482,7 +488,8 @@ void TAppStartUp::CreateModules()
     // 8.
     dm_DAO = new Tdm_DAO(app);
     keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    placeholder("TDM_ClientAccess");
+    DM_ClientAccess = new TDM_ClientAccess(app);
+    keep(QStringLiteral("TDM_ClientAccess"), DM_ClientAccess);
     DMBillPrint = new TDMBillPrint(app);
     keep(QStringLiteral("TDMBillPrint"), DMBillPrint);
     DM_Member = new TDM_Member(app);
@@ -658,6 +665,7 @@ void TAppStartUp::CreateModules()
     RegisterAttendanceWindows(sink);
     RegisterCommissionWindows(sink);
     RegisterStockWindows(sink);
+    RegisterAllotWindows(sink);
 
     // The stock module's background requests: the daily material summary
     // (the request is handed over as a copy) and the business-day figures.

@@ -76,6 +76,7 @@ private slots:
     void priceModeMenuWritesSetting();
     void rebuildDaySummary();
     void headerKeysMoveFocus();
+    void productListAddsSeveral();
 
 private:
     std::unique_ptr<StockFixture> m_f;
@@ -94,6 +95,7 @@ void tst_frmMaterialBill::init()
 void tst_frmMaterialBill::cleanup()
 {
     TfrmMaterialBill::ProductPicker() = [](const QString&, QWidget*) { return 0; };
+    TfrmMaterialBill::ProductsPicker() = [](QWidget*, const TfrmMaterialBill::TProductCallback&) {};
     delete DM_BaseData;
     DM_BaseData = nullptr;
     m_msg.reset();
@@ -516,6 +518,64 @@ void tst_frmMaterialBill::headerKeysMoveFocus()
 }
 
 KORVANE_TEST_MAIN(tst_frmMaterialBill)
+
+// The product list adds every chosen product on its own entry, through F8
+// and through the code cell's button (after the typed text went back to its
+// cell); it stays shut on an audited bill and with a read-only right.
+void tst_frmMaterialBill::productListAddsSeveral()
+{
+    const int p1 = addMaterialBillProduct("P01", 0);
+    const int p2 = addMaterialBillProduct("P02", 0);
+    int opened = 0;
+    QList<bool> answers;
+    TfrmMaterialBill::ProductsPicker() = [&](QWidget*, const TfrmMaterialBill::TProductCallback& add) {
+        ++opened;
+        answers << add(p1) << add(p2);
+    };
+    TfrmMaterialBill w(0, 1, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAction* f8 = nullptr;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->shortcut() == QKeySequence(Qt::Key_F8))
+            f8 = a;
+    QVERIFY(f8 && f8->isEnabled());
+    QCOMPARE(f8->text(), QStringLiteral("产品信息(&P)"));
+    f8->trigger();
+    QCOMPARE(opened, 1);
+    QCOMPARE(answers, (QList<bool>{true, true}));
+    QCOMPARE(w.Entries()->rowCount(), 3);
+    QCOMPARE(w.Entries()->Value(0, "intMaterialID").toInt(), p1);
+    QCOMPARE(w.Entries()->Value(1, "intMaterialID").toInt(), p2);
+    QCOMPARE(w.State(), int(TfrmMaterialBill::NewBill));
+
+    // The cell's button: the editor closes with its text before the list opens.
+    const QModelIndex cell = w.Entries()->index(2, TMaterialBillEntryModel::ColCode);
+    w.grdEntries->setCurrentIndex(cell);
+    w.grdEntries->setFocus();
+    w.grdEntries->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QList<QAction*> buttons = editor->actions();
+    QVERIFY(!buttons.isEmpty());
+    answers.clear();
+    buttons.last()->trigger();
+    QCOMPARE(opened, 2);
+    QCOMPARE(w.Entries()->Value(2, "intMaterialID").toInt(), p1);
+    QCOMPARE(w.Entries()->Value(3, "intMaterialID").toInt(), p2);
+    QVERIFY(w.Save());
+
+    m_msg->scriptAnswers({IMessenger::Yes});
+    w.Audit();
+    QVERIFY(w.IsLocked());
+    QVERIFY(!f8->isEnabled());
+    w.PickProducts();
+    QCOMPARE(opened, 2);
+
+    TfrmMaterialBill readOnly(w.BillId(), 1, true);
+    readOnly.PickProducts();
+    QCOMPARE(opened, 2);
+}
 
 } // namespace tst_frmMaterialBill_unit
 #include "tst_frmMaterialBill.moc"

@@ -6,10 +6,12 @@
 #include "core/ui/fQueryList.h"
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/frmFastSelItem.h"
+#include "sales/ui/frmProductItemList.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
 #include "stock/ui/BillGotoDialog.h"
 #include "stock/ui/MaterialBillPrint.h"
+#include "stock/ui/ProductCodeDelegate.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -113,6 +115,15 @@ std::function<int(const QString&, QWidget*)>& TfrmMaterialBill::ProductPicker()
     return picker;
 }
 
+std::function<void(QWidget*, const TfrmMaterialBill::TProductCallback&)>& TfrmMaterialBill::ProductsPicker()
+{
+    static std::function<void(QWidget*, const TProductCallback&)> picker =
+        [](QWidget* parent, const TProductCallback& callback) {
+            TfrmProductItemList::SelectItems(1, callback, parent);
+        };
+    return picker;
+}
+
 TfrmMaterialBill::TBillOutput& TfrmMaterialBill::BillOutput()
 {
     static TBillOutput output = [](const TDMBillPrint::TDocument& doc, bool preview, QWidget* parent) {
@@ -171,6 +182,8 @@ void TfrmMaterialBill::buildUi()
     actDeleteEntry =
         action(QStringLiteral("删除分路"), QStringLiteral("删行"), &TfrmMaterialBill::DeleteEntry);
     actDeleteEntry->setToolTip(QStringLiteral("删除一条产品"));
+    actProducts = action(QStringLiteral("产品信息(&P)"), QStringLiteral("产品"), &TfrmMaterialBill::PickProducts);
+    actProducts->setShortcut(QKeySequence(Qt::Key_F8));
     actAudit = action(QStringLiteral("审核(&A)"), QStringLiteral("审核"), &TfrmMaterialBill::Audit);
     actVoid = action(QStringLiteral("作废(&B)"), QStringLiteral("作废"), &TfrmMaterialBill::Void);
     actFirst = action(QStringLiteral("最前一条(&F)"), QStringLiteral("最前"), &TfrmMaterialBill::First);
@@ -202,7 +215,7 @@ void TfrmMaterialBill::buildUi()
     QMenu* work = menuBar->addMenu(QStringLiteral("操作(&W)"));
     work->addActions({actNew, actSave, actDelete});
     work->addSeparator();
-    work->addActions({actAddEntry, actDeleteEntry});
+    work->addActions({actAddEntry, actDeleteEntry, actProducts});
     work->addSeparator();
     work->addActions({actAudit, actVoid});
     work->addSeparator();
@@ -225,7 +238,7 @@ void TfrmMaterialBill::buildUi()
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toolBar->addActions({actNew, actSave, actDelete});
     toolBar->addSeparator();
-    toolBar->addActions({actAddEntry, actDeleteEntry});
+    toolBar->addActions({actAddEntry, actDeleteEntry, actProducts});
     toolBar->addSeparator();
     toolBar->addActions({actAudit, actVoid});
     toolBar->addSeparator();
@@ -305,6 +318,8 @@ void TfrmMaterialBill::buildUi()
     for (int c = 0; c < TMaterialBillEntryModel::ColumnCount; ++c)
         grdEntries->setColumnWidth(c, widths[c]);
     grdEntries->setColumnHidden(TMaterialBillEntryModel::ColProduct, true);
+    grdEntries->setItemDelegateForColumn(TMaterialBillEntryModel::ColCode,
+                                         new TProductCodeDelegate([this] { PickProducts(); }, grdEntries));
     grdEntries->setColumnHidden(TMaterialBillEntryModel::ColAccountAmt, !m_entries->ShowsCountColumns());
     grdEntries->setColumnHidden(TMaterialBillEntryModel::ColTrueAmt, !m_entries->ShowsCountColumns());
     grdEntries->horizontalHeader()->setStretchLastSection(true);
@@ -571,6 +586,7 @@ void TfrmMaterialBill::updateActions()
     actDelete->setEnabled(write && m_hasBill);
     actAddEntry->setEnabled(write && m_hasBill && !m_locked);
     actDeleteEntry->setEnabled(write && m_hasBill && !m_locked);
+    actProducts->setEnabled(write && m_hasBill && !m_locked);
     actAudit->setEnabled(!m_readOnlyRight && m_hasBill);
     actVoid->setEnabled(!m_readOnlyRight && m_hasBill && m_state != NewBill && m_head.Id > 0);
     const bool stored = m_typeKnown && m_hasBill && m_head.Id > 0;
@@ -797,6 +813,16 @@ bool TfrmMaterialBill::AddProductFromPicker(int productId)
     bool added = false;
     run([&] { added = m_entries->AddProductFromPicker(productId); });
     return added;
+}
+
+void TfrmMaterialBill::PickProducts()
+{
+    if (!m_editAllowed || m_readOnlyRight || !m_hasBill || m_locked || m_entries->IsReadOnly())
+        return;
+    ProductsPicker()(this, [this](int id) { return AddProductFromPicker(id); });
+    const int last = m_entries->rowCount() - 1;
+    if (last >= 0)
+        grdEntries->setCurrentIndex(m_entries->index(last, TMaterialBillEntryModel::ColCode));
 }
 
 void TfrmMaterialBill::Audit()

@@ -41,6 +41,10 @@ public:
     // The quick product picker; the default is the "商品选择" window, tests
     // put their own answer in its place.
     static std::function<int(const QString& key, QWidget* parent)>& ProductPicker();
+    // The product list for several products at once; each chosen product is
+    // handed to the callback. Tests put their own list in its place.
+    using TProductCallback = std::function<bool(int productId)>;
+    static std::function<void(QWidget* parent, const TProductCallback& callback)>& ProductsPicker();
     // Where a laid-out bill goes: the preview, or the printer (the preview
     // when none prints). Tests put their own receiver in its place.
     using TBillOutput =
@@ -79,6 +83,8 @@ public:
     bool AskSaveChanges();
     // Fills the current entry from the product and moves to a new row.
     bool AddProductFromPicker(int productId);
+    // Opens the product list when the entries can take products.
+    void PickProducts();
 
     QLabel* lblTitle = nullptr;
     QLabel* lblBillCode = nullptr;
@@ -117,6 +123,7 @@ public:
     QAction* actPreview = nullptr;
     QAction* actPrint = nullptr;
     QAction* actRebuildSummary = nullptr;
+    QAction* actProducts = nullptr;
     // 打印格式: one item per format of the type; hidden without a choice.
     QMenu* mnuPrintFormat = nullptr;
     QActionGroup* grpPrintFormat = nullptr;

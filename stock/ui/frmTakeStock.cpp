@@ -9,6 +9,7 @@
 #include "staff/DM_Employee.h"
 #include "stock/DM_Material.h"
 #include "stock/ui/BillGotoDialog.h"
+#include "stock/ui/ProductCodeDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,31 +41,6 @@ QString takeStockTimeText(const QDateTime& t)
 {
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
 }
-
-// The code cell's editor carries a button that opens the product list.
-class TTakeStockCodeDelegate : public QStyledItemDelegate
-{
-public:
-    TTakeStockCodeDelegate(TfrmTakeStock* window, QObject* parent)
-        : QStyledItemDelegate(parent), m_window(window)
-    {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            QAction* pick = line->addAction(line->style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                            QLineEdit::TrailingPosition);
-            pick->setToolTip(QStringLiteral("产品信息"));
-            TfrmTakeStock* window = m_window;
-            QObject::connect(pick, &QAction::triggered, window, [window] { window->PickProducts(); });
-        }
-        return editor;
-    }
-
-private:
-    TfrmTakeStock* m_window;
-};
 
 } // namespace
 
@@ -214,7 +190,7 @@ void TfrmTakeStock::buildUi()
         grdEntries->setColumnWidth(c, widths[c]);
     grdEntries->horizontalHeader()->setStretchLastSection(true);
     grdEntries->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdEntries->setItemDelegateForColumn(ColCode, new TTakeStockCodeDelegate(this, grdEntries));
+    grdEntries->setItemDelegateForColumn(ColCode, new TProductCodeDelegate([this] { PickProducts(); }, grdEntries));
     bodyLayout->addWidget(grdEntries, 1);
     lblSums = new QLabel(body);
     bodyLayout->addWidget(lblSums);

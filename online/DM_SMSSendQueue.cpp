@@ -1,0 +1,427 @@
+#include "online/DM_SMSSendQueue.h"
+
+#include "core/DAOQuery.h"
+#include "core/DMSys.h"
+#include "core/DbTime.h"
+#include "core/Messenger.h"
+#include "core/Model_BasicData_SystemProfile.h"
+#include "members/DM_Member.h"
+#include "members/DM_Model_Member.h"
+#include "members/MemberController.h"
+#include "members/MemoryTable.h"
+#include "stock/DM_Material.h"
+#include "stock/MaterialFindQueries.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <exception>
+#include <memory>
+
+TDM_SMSSendQueue* DM_SMSSendQueue = nullptr;
+
+namespace {
+
+const char* const kSmsQueueCategoryNames[] = {"会员生日提醒",   "顾客提醒",         "会员卡余额提醒",
+                                              "会员卡次数提醒", "顾客久未来店提醒", "库存报警",
+                                              "顾客挂账"};
+
+// Fills a format text of the system: "%s" and "%d" take the arguments in
+// turn, "%<i>:s", "%<i>:d", "%<i>:n" and "%<i>:m" the argument of that index.
+QString formatSmsQueueText(const QString& format, const QVariantList& args)
+{
+    static const QRegularExpression token(QStringLiteral("%(?:(\\d+):)?([sdnm])"));
+    QString out;
+    qsizetype last = 0;
+    int next = 0;
+    auto it = token.globalMatch(format);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += format.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        const int index = m.captured(1).isEmpty() ? next : m.captured(1).toInt();
+        next = index + 1;
+        const QVariant value = args.value(index);
+        const QChar kind = m.captured(2).at(0);
+        if (kind == QLatin1Char('s'))
+            out += value.toString();
+        else if (kind == QLatin1Char('d'))
+            out += QString::number(value.toLongLong());
+        else if (kind == QLatin1Char('n'))
+            out += TSMSContentTemplate::NumberText(value.toDouble());
+        else
+            out += TSMSContentTemplate::CurrencyText(value.toDouble());
+    }
+    out += format.mid(last);
+    return out;
+}
+
+} // namespace
+
+QString TSMSContentTemplate::NumberText(double value)
+{
+    QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale.toString(value, 'f', 2);
+}
+
+QString TSMSContentTemplate::CurrencyText(double value)
+{
+    const QString number = NumberText(std::abs(value));
+    return (value < 0 ? QStringLiteral("-¥") : QStringLiteral("¥")) + number;
+}
+
+TDM_SMSSendQueue::TDM_SMSSendQueue(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DM_SMSSendQueue"));
+    m_autoShowTimer = new QTimer(this);
+    m_autoShowTimer->setObjectName(QStringLiteral("tmrAutoShow"));
+    m_autoShowTimer->setSingleShot(true);
+    m_autoShowTimer->setInterval(DefaultAutoShowDelayMs);
+    connect(m_autoShowTimer, &QTimer::timeout, this, &TDM_SMSSendQueue::AutoShowTimerFired);
+    DM_SMSSendQueue = this;
+}
+
+TDM_SMSSendQueue::~TDM_SMSSendQueue()
+{
+    if (DM_SMSSendQueue == this)
+        DM_SMSSendQueue = nullptr;
+}
+
+void TDM_SMSSendQueue::Initialize()
+{
+    m_listOpen = false;
+    m_timesShown = 0;
+    m_autoShow = SettingsStore().GetBool(AutoShowSettingId, false);
+    m_ready = true;
+}
+
+// ---------------------------------------------------------------- categories
+
+QString TDM_SMSSendQueue::GetCategoryName(int code)
+{
+    if (code < FirstCategory || code > LastCategory)
+        return {};
+    return QString::fromUtf8(kSmsQueueCategoryNames[code - FirstCategory]);
+}
+
+void TDM_SMSSendQueue::ListCategoryIds(QStringList& list)
+{
+    for (int code = FirstCategory; code <= LastCategory; ++code)
+        list << QString::number(code);
+}
+
+void TDM_SMSSendQueue::ListCategoryNames(QStringList& list)
+{
+    for (int code = FirstCategory; code <= LastCategory; ++code)
+        list << GetCategoryName(code);
+}
+
+QStringList TDM_SMSSendQueue::QueueFields()
+{
+    return {QStringLiteral("intID"), QStringLiteral("intCategory"), QStringLiteral("vhrSMSTel"),
+            QStringLiteral("vhrContent"), QStringLiteral("dtmSendTime")};
+}
+
+QStandardItemModel* TDM_SMSSendQueue::NewPendingList(QObject* parent)
+{
+    return MemoryTable::Create(QueueFields(), parent);
+}
+
+// ---------------------------------------------------------------- counting
+
+QDateTime TDM_SMSSendQueue::now() const
+{
+    if (Clock)
+        return Clock();
+    return DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
+}
+
+QString TDM_SMSSendQueue::shopName() const
+{
+    return DMSys ? DMSys->GetShopName() : QString();
+}
+
+QString TDM_SMSSendQueue::alertPhone() const
+{
+    return DM_Material ? DM_Material->GetAmtAlertSMSTel().trimmed() : QString();
+}
+
+// Opens "select <columns>" over the category's messages recorded on the
+// day of the clock (sent on or after its midnight and before the next),
+// followed by the tail.
+void TDM_SMSSendQueue::openSentToday(TDAOQuery& q, const QString& columns, const QString& tail,
+                                     int category) const
+{
+    const QDate today = now().date();
+    q.setSql(QStringLiteral("select ") + columns +
+             QStringLiteral(" from SMS_SendQueue where dtmSendTime is not null and intCategory = :cat"
+                            " and dtmSendTime >= :dayStart and dtmSendTime < :nextDay") +
+             tail);
+    q.bind(QStringLiteral("cat"), category);
+    q.bind(QStringLiteral("dayStart"), DbTime::toText(today));
+    q.bind(QStringLiteral("nextDay"), DbTime::toText(today.addDays(1)));
+    q.open();
+}
+
+int TDM_SMSSendQueue::GetSentTodayCount(int category) const
+{
+    try {
+        TDAOQuery q(DMSys->Connection());
+        openSentToday(q, QStringLiteral("count(*)"), QString(), category);
+        return q.next() ? q.value(0).toInt() : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+QList<QPair<QString, QString>> TDM_SMSSendQueue::sentToday(int category) const
+{
+    TDAOQuery q(DMSys->Connection());
+    openSentToday(q, QStringLiteral("vhrSMSTel, vhrContent"), QStringLiteral(" order by intID"), category);
+    QList<QPair<QString, QString>> rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString()});
+    return rows;
+}
+
+int TDM_SMSSendQueue::GetPendingCount(int category) const
+{
+    if (category < FirstCategory || category > LastCategory)
+        return 0;
+    try {
+        if (category == StockAlert && alertPhone().isEmpty())
+            return 0;
+        const int due = ReminderCount ? ReminderCount(category) : 0;
+        const int pending = due - GetSentTodayCount(category);
+        return pending > 0 ? pending : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int TDM_SMSSendQueue::GetPendingTotal() const
+{
+    int total = 0;
+    for (int code = FirstCategory; code <= LastCategory; ++code)
+        total += GetPendingCount(code);
+    return total;
+}
+
+bool TDM_SMSSendQueue::HasPending() const
+{
+    for (int code = FirstCategory; code <= LastCategory; ++code) {
+        if (GetPendingCount(code) > 0)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- pending lists
+
+QList<QPair<QString, QString>> TDM_SMSSendQueue::candidates(int category) const
+{
+    QList<QPair<QString, QString>> out;
+    const QString shop = shopName();
+    if (!MemberController && category != StockAlert)
+        return out;
+    switch (category) {
+    case Birthday: {
+        const int lead = MemberController->GetBirthdayRemindDays();
+        QStringList numbers;
+        MemberController->ListBirthdayMobiles(numbers, now().date().addDays(lead));
+        const QString text = formatSmsQueueText(m_templates.Birthday, {shop});
+        for (const QString& number : numbers)
+            out.append({number, text});
+        break;
+    }
+    case CustomerReminder: {
+        std::unique_ptr<QStandardItemModel> table(MemoryTable::Create(TDM_Model_Member::ReminderFields()));
+        MemberController->LoadReminders(0, table.get(), now().date());
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QString mobile;
+            MemberController->GetMemberMobilePhone(
+                MemoryTable::Value(table.get(), row, QStringLiteral("intMemberID")).toInt(), mobile);
+            const QString content =
+                MemoryTable::Value(table.get(), row, QStringLiteral("vhrRemindContent")).toString();
+            out.append({mobile, content + QLatin1Char(' ') + shop});
+        }
+        break;
+    }
+    case LowBalance:
+    case LowTimes: {
+        std::unique_ptr<QStandardItemModel> cards(TDM_Member::NewCardTable(nullptr));
+        const double level =
+            category == LowBalance ? DMSys->GetRemindMinBalance() : DMSys->GetRemindMinTime();
+        // The cards at or below the reminder level, as the desk counts them.
+        MemberController->LoadLowBalanceCards(category == LowBalance ? 1 : 2, cards.get(), -1, level);
+        const QString& format = category == LowBalance ? m_templates.LowBalance : m_templates.LowTimes;
+        for (int row = 0; row < cards->rowCount(); ++row) {
+            const QString cardNo = MemoryTable::Value(cards.get(), row, QStringLiteral("CardNO")).toString();
+            out.append({MemoryTable::Value(cards.get(), row, QStringLiteral("MobilePhone")).toString(),
+                        formatSmsQueueText(format, {cardNo, shop})});
+        }
+        break;
+    }
+    case Absence: {
+        std::unique_ptr<QStandardItemModel> table(
+            MemoryTable::Create(TDM_Model_Member::AbsentMemberFields()));
+        MemberController->LoadAbsentMembers(DMSys->GetRemindNoSaleMinDay(), -1, table.get());
+        for (int row = 0; row < table->rowCount(); ++row)
+            out.append({MemoryTable::Value(table.get(), row, QStringLiteral("vhrMobilePhone")).toString(),
+                        formatSmsQueueText(
+                            m_templates.Absence,
+                            {MemoryTable::Value(table.get(), row, QStringLiteral("intDays")), shop})});
+        break;
+    }
+    case StockAlert: {
+        const QString phone = alertPhone();
+        if (phone.isEmpty())
+            break;
+        TDAOQuery q(DMSys->Connection(),
+                    QStringLiteral("select vhrName, decTotalAmount, decLowerLimit from (") +
+                        TMaterialFindQueries::ProductWarningSql() +
+                        QStringLiteral(") w order by vhrCode, intID"));
+        q.open();
+        while (q.next())
+            out.append(
+                {phone, formatSmsQueueText(m_templates.StockAlertLine, {q.value(0), q.value(1).toDouble(),
+                                                                        q.value(2).toDouble(), shop})});
+        break;
+    }
+    case Debt: {
+        std::unique_ptr<QStandardItemModel> table(
+            MemoryTable::Create(TDM_Model_Member::CreditMemberFields()));
+        MemberController->LoadCreditMembers(table.get(), MemberController->GetRemindCreditBegin(),
+                                            MemberController->GetRemindCreditEnd());
+        for (int row = 0; row < table->rowCount(); ++row)
+            out.append({MemoryTable::Value(table.get(), row, QStringLiteral("MobilePhone")).toString(),
+                        formatSmsQueueText(
+                            m_templates.Debt,
+                            {MemoryTable::Value(table.get(), row, QStringLiteral("Name")),
+                             MemoryTable::Value(table.get(), row, QStringLiteral("MoneySurplus")), shop})});
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+void TDM_SMSSendQueue::BuildPendingList(int category, QStandardItemModel* list) const
+{
+    MemoryTable::Empty(list);
+    if (category < FirstCategory || category > LastCategory)
+        return;
+    const QList<QPair<QString, QString>> sent = sentToday(category);
+    QSet<QString> sentNumbers;
+    for (const auto& s : sent)
+        sentNumbers.insert(s.first);
+    QSet<QPair<QString, QString>> listed;
+    for (const auto& c : candidates(category)) {
+        // Stock alerts all go to one phone: there the text tells them apart.
+        const bool done = category == StockAlert ? sent.contains(c) : sentNumbers.contains(c.first);
+        if (done || listed.contains(c))
+            continue;
+        listed.insert(c);
+        MemoryTable::Append(list, {{QStringLiteral("intCategory"), category},
+                                   {QStringLiteral("vhrSMSTel"), c.first},
+                                   {QStringLiteral("vhrContent"), c.second}});
+    }
+}
+
+// ---------------------------------------------------------------- sending
+
+int TDM_SMSSendQueue::SaveSentMessage(int rowId, int category, const QString& number, const QString& content,
+                                      const QDateTime& sendTime) const
+{
+    const QSqlDatabase db = DMSys->Connection();
+    if (rowId > 0) {
+        TDAOQuery q(db, QStringLiteral("update SMS_SendQueue set intCategory = :cat, vhrSMSTel = :tel,"
+                                       " vhrContent = :content, dtmSendTime = :time where intID = :id"));
+        q.bind(QStringLiteral("cat"), category);
+        q.bind(QStringLiteral("tel"), number.left(50));
+        q.bind(QStringLiteral("content"), content.left(255));
+        q.bind(QStringLiteral("time"), DbTime::toText(sendTime));
+        q.bind(QStringLiteral("id"), rowId);
+        if (q.execute() > 0)
+            return rowId;
+    }
+    TDAOQuery q(db,
+                QStringLiteral("insert into SMS_SendQueue (intCategory, vhrSMSTel, vhrContent, dtmSendTime)"
+                               " values (:cat, :tel, :content, :time)"));
+    q.bind(QStringLiteral("cat"), category);
+    q.bind(QStringLiteral("tel"), number.left(50));
+    q.bind(QStringLiteral("content"), content.left(255));
+    q.bind(QStringLiteral("time"), DbTime::toText(sendTime));
+    q.execute();
+    return int(q.lastInsertId());
+}
+
+bool TDM_SMSSendQueue::SendRow(const QStandardItemModel* list, int row, bool withDialog,
+                               QString& resultMessage) const
+{
+    resultMessage.clear();
+    if (!list || row < 0 || row >= list->rowCount() || !DMSys)
+        return false;
+    const int category = MemoryTable::Value(list, row, QStringLiteral("intCategory")).toInt();
+    const QString content = MemoryTable::Value(list, row, QStringLiteral("vhrContent")).toString();
+    QStringList numbers{MemoryTable::Value(list, row, QStringLiteral("vhrSMSTel")).toString()};
+    if (!DMSys->SendSms(numbers, content, QString(), withDialog, resultMessage))
+        return false;
+    // The editing dialog may have changed the number; the text is recorded
+    // as listed.
+    const QString number = numbers.isEmpty() ? QString() : numbers.first();
+    return SaveSentMessage(0, category, number, content, now()) > 0;
+}
+
+bool TDM_SMSSendQueue::SendList(const QStandardItemModel* list) const
+{
+    if (!list)
+        return true;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (MemoryTable::Value(list, row, QStringLiteral("vhrSMSTel")).toString().trimmed().isEmpty())
+            continue;
+        QString message;
+        if (!SendRow(list, row, false, message)) {
+            Messenger().showMessage(message.isEmpty() ? QStringLiteral("短信发送失败 !") : message);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- auto-show
+
+void TDM_SMSSendQueue::SetAutoShowOption(bool on)
+{
+    SettingsStore().SetBool(AutoShowSettingId, QStringLiteral("System"),
+                            QStringLiteral("AutoShowSMSSendQueue"), on);
+    m_autoShow = on;
+}
+
+void TDM_SMSSendQueue::StartAutoShowTimer()
+{
+    m_autoShowTimer->start();
+}
+
+void TDM_SMSSendQueue::AutoShowTimerFired()
+{
+    if (!m_ready)
+        return;
+    m_autoShowTimer->stop();
+    if (m_autoShow && m_timesShown == 0 && !m_listOpen && HasPending() && ShowList)
+        ShowList();
+}
+
+void TDM_SMSSendQueue::NoteListShown()
+{
+    m_listOpen = true;
+    ++m_timesShown;
+}
+
+void TDM_SMSSendQueue::NoteListClosed()
+{
+    m_listOpen = false;
+}
