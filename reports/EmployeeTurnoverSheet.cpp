@@ -51,6 +51,17 @@ QVariant turnoverSheetPositive(int value)
 
 TEmployeeTurnoverSheet::TEmployeeTurnoverSheet(const QSqlDatabase& db) : m_db(db) {}
 
+QString TEmployeeTurnoverSheet::SaleBillCondition()
+{
+    return kTurnoverSheetBill;
+}
+
+void TEmployeeTurnoverSheet::BindSaleBill(TDAOQuery& q, const Period& period, int billKind,
+                                          bool ignoreNotInStati)
+{
+    bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
+}
+
 // ---------------------------------------------------------------- periods
 
 TEmployeeTurnoverSheet::Period TEmployeeTurnoverSheet::DayPeriod(const QDate& day)
@@ -193,41 +204,65 @@ void TEmployeeTurnoverSheet::FillEmployees(TTurnoverColumnModel& model) const
     model.EndBatch();
 }
 
-TEmployeeTurnoverSheet::Figures TEmployeeTurnoverSheet::EmployeeFigures(int employeeId, const Period& period,
-                                                                        int billKind,
-                                                                        bool ignoreNotInStati) const
-{
+TEmployeeTurnoverSheet::FigureQueries::FigureQueries(const QSqlDatabase& db)
     // One row per line of the employee; the first line of each entry
     // carries the entry's turnover and judges the customer.
-    TDAOQuery q(
-        m_db,
-        QStringLiteral(
-            "with lines as (select c.intID as billId, coalesce(a.bitIsAssigner,0)<>0 as designated,"
-            " a.decGainMoney as gain,"
-            " a.intID=(select min(x.intID) from Sale_EntryEmployee x where x.intSaleEntryID=a.intSaleEntryID"
-            " and x.intEmployeeID=a.intEmployeeID) as isFirst,"
-            " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100) as "
-            "turnover,"
-            " (c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-            " and (c.intBuyerType=2 or m.vhrSex='男'))) as isMan,"
-            " (c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-            " and (c.intBuyerType=1 or m.vhrSex='女'))) as isWoman"
-            " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
-            " join Sale_Bill c on c.intID=b.intBillID left join Member_Info m on m.intID=c.intBuyerID"
-            " where a.intEmployeeID=:intEmployeeID and %1)"
-            " select count(distinct billId),"
-            " sum(case when isFirst then turnover end),"
-            " sum(case when isFirst and designated then turnover end),"
-            " sum(case when isFirst and not designated then turnover end),"
-            " sum(gain),"
-            " count(distinct case when not designated then billId end),"
-            " count(distinct case when designated then billId end),"
-            " count(distinct case when isFirst and not designated and isMan then billId end),"
-            " count(distinct case when isFirst and not designated and isWoman then billId end),"
-            " count(distinct case when isFirst and designated and isMan then billId end),"
-            " count(distinct case when isFirst and designated and isWoman then billId end)"
-            " from lines")
-            .arg(kTurnoverSheetBill));
+    : m_lines(std::make_unique<TDAOQuery>(
+          db, QStringLiteral(
+                  "with lines as (select c.intID as billId, coalesce(a.bitIsAssigner,0)<>0 as designated,"
+                  " a.decGainMoney as gain,"
+                  " a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
+                  "x.intSaleEntryID=a.intSaleEntryID"
+                  " and x.intEmployeeID=a.intEmployeeID) as isFirst,"
+                  " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100) as "
+                  "turnover,"
+                  " (c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
+                  " and (c.intBuyerType=2 or m.vhrSex='男'))) as isMan,"
+                  " (c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
+                  " and (c.intBuyerType=1 or m.vhrSex='女'))) as isWoman"
+                  " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
+                  " join Sale_Bill c on c.intID=b.intBillID left join Member_Info m on m.intID=c.intBuyerID"
+                  " where a.intEmployeeID=:intEmployeeID and %1)"
+                  " select count(distinct billId),"
+                  " sum(case when isFirst then turnover end),"
+                  " sum(case when isFirst and designated then turnover end),"
+                  " sum(case when isFirst and not designated then turnover end),"
+                  " sum(gain),"
+                  " count(distinct case when not designated then billId end),"
+                  " count(distinct case when designated then billId end),"
+                  " count(distinct case when isFirst and not designated and isMan then billId end),"
+                  " count(distinct case when isFirst and not designated and isWoman then billId end),"
+                  " count(distinct case when isFirst and designated and isMan then billId end),"
+                  " count(distinct case when isFirst and designated and isWoman then billId end)"
+                  " from lines")
+                  .arg(kTurnoverSheetBill))),
+      m_cards(std::make_unique<TDAOQuery>(
+          db, QStringLiteral("select sum(case when intGainType=1 then 1 else 0 end),"
+                             " sum(case when intGainType=1 then decAmount end),"
+                             " sum(case when intGainType=2 then decAmount end), sum(decGainMoney)"
+                             " from Member_CardOperateGainDetails where intEmployeeID=:intEmployeeID"
+                             " and coalesce(bitValid,0)<>0 and dtmTime>=:dtmSDate and dtmTime<:dtmEDate"))),
+      m_kind(std::make_unique<TDAOQuery>(
+          db, QStringLiteral("select sum(a.decGainMoney),"
+                             " sum(case when coalesce(a.bitIsAssigner,0)=0 then 1 else 0 end),"
+                             " sum(case when coalesce(a.bitIsAssigner,0)<>0 then 1 else 0 end),"
+                             " sum(case when coalesce(a.bitIsAssigner,0)=0 then a.decTurnoverMoney end),"
+                             " sum(case when coalesce(a.bitIsAssigner,0)<>0 then a.decTurnoverMoney end)"
+                             " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
+                             " join Sale_Bill c on c.intID=b.intBillID"
+                             " join ProductItem d on d.intID=b.intItemID"
+                             " where a.intEmployeeID=:intEmployeeID and d.intProItemType=:intItemKind and %1")
+                  .arg(kTurnoverSheetBill)))
+{}
+
+TEmployeeTurnoverSheet::FigureQueries::~FigureQueries() = default;
+
+TEmployeeTurnoverSheet::Figures TEmployeeTurnoverSheet::FigureQueries::Employee(int employeeId,
+                                                                                const Period& period,
+                                                                                int billKind,
+                                                                                bool ignoreNotInStati)
+{
+    TDAOQuery& q = *m_lines;
     q.bind(QStringLiteral("intEmployeeID"), employeeId);
     bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
     q.open();
@@ -247,12 +282,7 @@ TEmployeeTurnoverSheet::Figures TEmployeeTurnoverSheet::EmployeeFigures(int empl
     }
     q.close();
 
-    TDAOQuery cards(
-        m_db, QStringLiteral("select sum(case when intGainType=1 then 1 else 0 end),"
-                             " sum(case when intGainType=1 then decAmount end),"
-                             " sum(case when intGainType=2 then decAmount end), sum(decGainMoney)"
-                             " from Member_CardOperateGainDetails where intEmployeeID=:intEmployeeID"
-                             " and coalesce(bitValid,0)<>0 and dtmTime>=:dtmSDate and dtmTime<:dtmEDate"));
+    TDAOQuery& cards = *m_cards;
     cards.bind(QStringLiteral("intEmployeeID"), employeeId);
     cards.bind(QStringLiteral("dtmSDate"), period.start);
     cards.bind(QStringLiteral("dtmEDate"), period.end);
@@ -263,25 +293,16 @@ TEmployeeTurnoverSheet::Figures TEmployeeTurnoverSheet::EmployeeFigures(int empl
         f.sufficientMoney = cards.value(2);
         f.cardGainMoney = cards.value(3);
     }
+    cards.close();
     return f;
 }
 
-TEmployeeTurnoverSheet::KindFigures TEmployeeTurnoverSheet::EmployeeKindFigures(int employeeId, int itemKind,
+TEmployeeTurnoverSheet::KindFigures TEmployeeTurnoverSheet::FigureQueries::Kind(int employeeId, int itemKind,
                                                                                 const Period& period,
                                                                                 int billKind,
-                                                                                bool ignoreNotInStati) const
+                                                                                bool ignoreNotInStati)
 {
-    TDAOQuery q(
-        m_db, QStringLiteral("select sum(a.decGainMoney),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)=0 then 1 else 0 end),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)<>0 then 1 else 0 end),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)=0 then a.decTurnoverMoney end),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)<>0 then a.decTurnoverMoney end)"
-                             " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
-                             " join Sale_Bill c on c.intID=b.intBillID"
-                             " join ProductItem d on d.intID=b.intItemID"
-                             " where a.intEmployeeID=:intEmployeeID and d.intProItemType=:intItemKind and %1")
-                  .arg(kTurnoverSheetBill));
+    TDAOQuery& q = *m_kind;
     q.bind(QStringLiteral("intEmployeeID"), employeeId);
     q.bind(QStringLiteral("intItemKind"), itemKind);
     bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
@@ -294,7 +315,23 @@ TEmployeeTurnoverSheet::KindFigures TEmployeeTurnoverSheet::EmployeeKindFigures(
         k.turnover = Money::fromVariant(q.value(3));
         k.turnoverSpecify = Money::fromVariant(q.value(4));
     }
+    q.close();
     return k;
+}
+
+TEmployeeTurnoverSheet::Figures TEmployeeTurnoverSheet::EmployeeFigures(int employeeId, const Period& period,
+                                                                        int billKind,
+                                                                        bool ignoreNotInStati) const
+{
+    return FigureQueries(m_db).Employee(employeeId, period, billKind, ignoreNotInStati);
+}
+
+TEmployeeTurnoverSheet::KindFigures TEmployeeTurnoverSheet::EmployeeKindFigures(int employeeId, int itemKind,
+                                                                                const Period& period,
+                                                                                int billKind,
+                                                                                bool ignoreNotInStati) const
+{
+    return FigureQueries(m_db).Kind(employeeId, itemKind, period, billKind, ignoreNotInStati);
 }
 
 // ---------------------------------------------------------------- calculation

@@ -8,6 +8,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class TDAOQuery;
 
 // The employee turnover and commission sheet: per employee the turnover,
 // customers, item commission and card-operation figures of a business day,
@@ -64,6 +67,12 @@ public:
 
     explicit TEmployeeTurnoverSheet(const QSqlDatabase& db);
 
+    // The condition on the sale bill "c" that a turnover figure counts, with
+    // the parameters :intIgnoreNotInStatiBill, :intIgnoreTrial, :dtmSDate,
+    // :dtmEDate and :intBillKind; BindSaleBill sets them.
+    static QString SaleBillCondition();
+    static void BindSaleBill(TDAOQuery& q, const Period& period, int billKind, bool ignoreNotInStati);
+
     // The fixed fields; the dynamic ones go in at DynamicPosition.
     static QList<TSheetField> FixedFields();
     static constexpr int DynamicPosition = 2;
@@ -114,6 +123,23 @@ public:
     };
     KindFigures EmployeeKindFigures(int employeeId, int itemKind, const Period& period, int billKind,
                                     bool ignoreNotInStati) const;
+
+    // The queries of the two figure sets above, made once and run for one
+    // employee and period after another.
+    class FigureQueries
+    {
+    public:
+        explicit FigureQueries(const QSqlDatabase& db);
+        ~FigureQueries();
+        Figures Employee(int employeeId, const Period& period, int billKind, bool ignoreNotInStati);
+        KindFigures Kind(int employeeId, int itemKind, const Period& period, int billKind,
+                         bool ignoreNotInStati);
+
+    private:
+        std::unique_ptr<TDAOQuery> m_lines;
+        std::unique_ptr<TDAOQuery> m_cards;
+        std::unique_ptr<TDAOQuery> m_kind;
+    };
 
     // Fills every row of the model (hidden ones too) with the figures; the
     // groups' fields start at DynamicPosition. The progress hears the row

@@ -108,4 +108,66 @@ inline Ids seed()
     return ids;
 }
 
+// ---- the shop's days of 2024-03
+
+inline void addPay(int type, int bill, int mode, double pay, const QString& payTime,
+                   const QVariant& account = QVariant(), const QVariant& real = QVariant())
+{
+    TestSql::exec(
+        QStringLiteral("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney,"
+                       " dtmPayTime, decAccountMoney, decRealMoney) values (?, ?, ?, ?, ?, ?, ?)"),
+        {type, bill, mode, pay, payTime, account, real});
+}
+
+inline int addTopUp(const QString& created, const QVariant& billDate, double account, double fund)
+{
+    return insertRow(QStringLiteral("insert into SaveMoneyBill (dtmCreateTime, dtmBillDate, decAccountMoney,"
+                                    " decFUNDMoney) values (?, ?, ?, ?)"),
+                     {created, billDate, account, fund});
+}
+
+// Bills, top-ups, a card issue, a withdrawal and a repayment in 2024-03.
+inline void seedShopDays(const Ids& ids)
+{
+    // The fill time is also the bill code: one minute apart.
+    int minute = 0;
+    const auto day5 = [&minute] {
+        return QStringLiteral("2024-03-05 10:%1:00").arg(minute++, 2, 10, QLatin1Char('0'));
+    };
+    const int woman = insertRow(
+        QStringLiteral("insert into Member_Info (vhrCode, vhrName, vhrSex) values ('M2', '钱女士', '女')"));
+    const int man = insertRow(
+        QStringLiteral("insert into Member_Info (vhrCode, vhrName, vhrSex) values ('M3', '孙先生', '男')"));
+    const int unknown =
+        insertRow(QStringLiteral("insert into Member_Info (vhrCode, vhrName) values ('M4', '无名')"));
+    // Sex not recorded: walk-in woman, member woman, walk-in man, member
+    // man, member without a sex, customer without card; recorded woman on
+    // a walk-in man's bill.
+    const int walkInWoman = addBill(day5(), 1);
+    const int memberWoman = addBill(day5(), 3, QVariant(), woman);
+    const int walkInMan = addBill(day5(), 2);
+    addBill(day5(), 3, QVariant(), man);
+    addBill(day5(), 3, QVariant(), unknown);
+    addBill(day5(), 0);
+    addBill(day5(), 2, 1);
+    addEntry(walkInWoman, ids.wash, 100);
+    addEntry(memberWoman, ids.permItem, 200);
+    addEntry(memberWoman, ids.shampoo, 50);
+    addPay(1, walkInWoman, 1, 100, "2024-03-05 11:00:00");
+    addPay(1, memberWoman, 2, 250, "2024-03-05 11:00:00", 250, 200);
+    addPay(1, walkInMan, 10, 30, "2024-03-05 11:00:00");
+
+    // A cash top-up made in the evening of the 4th, dated the 5th, and one
+    // on member credit on the 6th.
+    addPay(2, addTopUp("2024-03-04 20:00:00", "2024-03-05", 250, 200), 1, 200, "2024-03-04 20:00:00");
+    addPay(2, addTopUp("2024-03-06 09:00:00", QVariant(), 120, 100), 10, 100, "2024-03-06 09:00:00");
+    TestSql::exec(QStringLiteral("insert into Card_OperateRecords (intType, dtmTime) values (1, ?)"),
+                  {"2024-03-05 09:00:00"});
+    TestSql::exec(QStringLiteral("insert into Card_WithdrawalRecords (decMoney, dtmTime) values (60, ?)"),
+                  {"2024-03-07 09:00:00"});
+    const int back = insertRow(QStringLiteral("insert into Member_CreditAccountBackMoneyRecords "
+                                              "(vhrBillCode, dtmBillDate) values ('H1', '2024-03-08')"));
+    addPay(3, back, 6, 40, "2024-03-08 11:00:00");
+}
+
 } // namespace TurnoverSheetFixture

@@ -263,7 +263,7 @@ void tst_fm_DayEmployeeTurnoverSheet::openersStoreTheFirstDay()
     QMap<int, TWindowOpener> openers;
     RegisterTurnoverSheetWindows(
         [&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
-    QCOMPARE(openers.keys(), (QList<int>{509, 510, 513, 514}));
+    QCOMPARE(openers.keys(), (QList<int>{509, 510, 511, 512, 513, 514}));
 
     struct Case
     {

@@ -1,6 +1,7 @@
 #include "reports/ui/TurnoverSheetWindows.h"
 
 #include "reports/ui/fm_DayEmployeeTurnoverSheet.h"
+#include "reports/ui/fm_DayTurnoverMonthSheets.h"
 #include "reports/ui/fm_MonthTurnoverContrastSheet.h"
 #include "staff/DM_Employee.h"
 
@@ -47,6 +48,14 @@ void RegisterTurnoverSheetWindows(const TOpenerSink& add)
     });
     add(510, [](TWindowRequest&) {
         Tfm_ItemKindTurnoverMonthContrastSheet::Execute();
+        return true;
+    });
+    add(511, [](TWindowRequest&) {
+        Tfm_EmployeeDayTurnoverMonthSheet::Execute();
+        return true;
+    });
+    add(512, [](TWindowRequest&) {
+        Tfm_DayTurnoverMonthSheet::Execute();
         return true;
     });
 }
