@@ -700,7 +700,7 @@ void tst_AppStartUp::everyOfferedIdOpensOrSaysSo()
             {TWindowIdTable::RightIdFor(it.key())});
 
     // An id with a window opens it (not done here: the windows are modal);
-    // every other one answers with a reason or the not-provided text.
+    // every other one answers with a reason.
     QStringList notProvided;
     for (auto it = offered.cbegin(); it != offered.cend(); ++it) {
         const int id = it.key();
@@ -713,20 +713,8 @@ void tst_AppStartUp::everyOfferedIdOpensOrSaysSo()
         if (message == TWindowIdTable::NotProvidedText())
             notProvided << QString("%1 %2").arg(id).arg(it.value());
     }
-    QVERIFY(!notProvided.isEmpty());
-    qInfo().noquote() << "without a window:" << notProvided.join(", ");
-
-    // A click on such a tile tells the operator.
-    const int first = notProvided.first().section(' ', 0, 0).toInt();
-    TClickLabel* tile = nullptr;
-    for (TClickLabel* l : frmNavigation_Alder->findChildren<TClickLabel*>())
-        if (TdmSystemWin::TagOf(l) == first)
-            tile = l;
-    if (tile) {
-        msg.messages.clear();
-        emit tile->clicked();
-        QCOMPARE(msg.messages, QStringList{TWindowIdTable::NotProvidedText()});
-    }
+    // Every offered id has its window now.
+    QVERIFY2(notProvided.isEmpty(), qPrintable("without a window: " + notProvided.join(", ")));
 }
 
 KORVANE_TEST_MAIN(tst_AppStartUp)
