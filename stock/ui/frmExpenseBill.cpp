@@ -6,8 +6,8 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/StringObjectList.h"
-#include "core/ui/fQueryList.h"
 #include "staff/DM_Employee.h"
+#include "stock/ui/BillGotoDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -805,32 +805,15 @@ void TfrmExpenseBill::GoTo()
 void TfrmExpenseBill::Find()
 {
     run([this] {
-        TfQueryList list(this);
-        QAction* view = list.Action(QStringLiteral("查看"));
-        QAction* add = list.Action(QStringLiteral("新增"));
-        QAction* del = list.Action(QStringLiteral("删除"));
-        if (view)
-            connect(view, &QAction::triggered, &list, [this, &list] {
-                const QModelIndex current = list.Grid()->currentIndex();
-                if (!current.isValid())
-                    return;
-                const int id = list.Grid()->model()->index(current.row(), 0).data().toInt();
-                if (id > 0 && AskSaveChanges()) {
-                    list.accept();
-                    LoadBill(id);
-                }
-            });
-        if (add)
-            connect(add, &QAction::triggered, &list, [this, &list] {
-                list.accept();
-                New();
-            });
-        if (del)
-            del->setEnabled(false);
-        if (m_readOnlyRight && add)
-            add->setEnabled(false);
-        list.ShowQuery(windowTitle(), QStringLiteral(" (") + TDM_Expense::FindSql() + QStringLiteral(") a "),
-                       QString(), TDM_Expense::FindFields(), true, false);
+        TBillSearchList search;
+        search.caption = windowTitle();
+        search.source = QStringLiteral(" (") + TDM_Expense::FindSql() + QStringLiteral(") a ");
+        search.fields = TDM_Expense::FindFields();
+        search.canAdd = !m_readOnlyRight;
+        search.askSave = [this] { return AskSaveChanges(); };
+        search.open = [this](int id) { LoadBill(id); };
+        search.create = [this] { New(); };
+        ShowBillSearchList(this, search);
     });
 }
 

@@ -3,7 +3,6 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/ui/fQueryList.h"
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/frmFastSelItem.h"
 #include "sales/ui/frmProductItemList.h"
@@ -920,34 +919,16 @@ void TfrmMaterialBill::GoToCode(const QString& code)
 void TfrmMaterialBill::Find()
 {
     run([this] {
-        TfQueryList list(this);
-        QAction* view = list.Action(QStringLiteral("查看"));
-        QAction* add = list.Action(QStringLiteral("新增"));
-        QAction* del = list.Action(QStringLiteral("删除"));
-        if (view)
-            connect(view, &QAction::triggered, &list, [this, &list] {
-                const QModelIndex current = list.Grid()->currentIndex();
-                if (!current.isValid())
-                    return;
-                const int id = list.Grid()->model()->index(current.row(), 0).data().toInt();
-                if (id > 0 && AskSaveChanges()) {
-                    list.accept();
-                    LoadBill(id);
-                }
-            });
-        if (add)
-            connect(add, &QAction::triggered, &list, [this, &list] {
-                list.accept();
-                New();
-            });
-        if (del)
-            del->setEnabled(false);
-        if (add && (m_readOnlyRight || !m_editAllowed))
-            add->setEnabled(false);
-        list.ShowQuery(windowTitle(),
-                       QStringLiteral(" (") + TMaterialFindQueries::BillSql() + QStringLiteral(") a "),
-                       QStringLiteral(" (intBillType=%1) ").arg(m_type), TMaterialFindQueries::BillFields(),
-                       true, false);
+        TBillSearchList search;
+        search.caption = windowTitle();
+        search.source = QStringLiteral(" (") + TMaterialFindQueries::BillSql() + QStringLiteral(") a ");
+        search.fixedCondition = QStringLiteral(" (intBillType=%1) ").arg(m_type);
+        search.fields = TMaterialFindQueries::BillFields();
+        search.canAdd = !m_readOnlyRight && m_editAllowed;
+        search.askSave = [this] { return AskSaveChanges(); };
+        search.open = [this](int id) { LoadBill(id); };
+        search.create = [this] { New(); };
+        ShowBillSearchList(this, search);
     });
 }
 

@@ -4,7 +4,6 @@
 #include "core/DM_BaseData.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/ui/fQueryList.h"
 #include "sales/ui/frmProductItemList.h"
 #include "staff/DM_Employee.h"
 #include "stock/DM_Material.h"
@@ -761,33 +760,14 @@ void TfrmTakeStock::GoToCode(const QString& code)
 void TfrmTakeStock::Find()
 {
     run([this] {
-        TfQueryList list(this);
-        QAction* view = list.Action(QStringLiteral("查看"));
-        QAction* add = list.Action(QStringLiteral("新增"));
-        QAction* del = list.Action(QStringLiteral("删除"));
-        if (view)
-            connect(view, &QAction::triggered, &list, [this, &list] {
-                const QModelIndex current = list.Grid()->currentIndex();
-                if (!current.isValid())
-                    return;
-                const int column = list.ColumnOf(QStringLiteral("intID"));
-                const int id = list.Grid()->model()->index(current.row(), std::max(0, column)).data().toInt();
-                if (id > 0 && AskSaveChanges()) {
-                    list.accept();
-                    LoadBill(id);
-                }
-            });
-        if (add) {
-            add->setEnabled(!m_readOnlyRight);
-            connect(add, &QAction::triggered, &list, [this, &list] {
-                list.accept();
-                New();
-            });
-        }
-        if (del)
-            del->setEnabled(false);
-        list.ShowQuery(windowTitle(),
-                       QStringLiteral(" (") + TDM_Material_TakeStock::FindSql() + QStringLiteral(") a "),
-                       QString(), TDM_Material_TakeStock::FindFields(), true, false);
+        TBillSearchList search;
+        search.caption = windowTitle();
+        search.source = QStringLiteral(" (") + TDM_Material_TakeStock::FindSql() + QStringLiteral(") a ");
+        search.fields = TDM_Material_TakeStock::FindFields();
+        search.canAdd = !m_readOnlyRight;
+        search.askSave = [this] { return AskSaveChanges(); };
+        search.open = [this](int id) { LoadBill(id); };
+        search.create = [this] { New(); };
+        ShowBillSearchList(this, search);
     });
 }
