@@ -598,10 +598,14 @@ void settle(const Options& o, Db& db)
                              " intOutBillEntryID, decOutAmount, dtmOutTime) values (?, ?, ?, 1, ?)");
     Stmt productLeft(db.handle(), "update ProductAccount set decAmount = coalesce(decAmount, 0) - 1"
                                   " where intProductID = ?");
+    // The highest code plus one, at the same width ("000005" → "000006").
     const auto nextCode = [](Stmt& q) {
         std::string last = q.step() ? q.text(0) : std::string();
         q.reset();
-        return std::to_string((last.empty() ? 0 : std::stoll(last)) + 1);
+        std::string next = std::to_string((last.empty() ? 0 : std::stoll(last)) + 1);
+        if (next.size() < last.size())
+            next.insert(0, last.size() - next.size(), '0');
+        return next;
     };
     // The plain bills of earlier runs on the kept database keep their codes:
     // this run's follow them.
