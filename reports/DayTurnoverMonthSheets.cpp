@@ -98,14 +98,14 @@ void TDayTurnoverMonthSheet::ClearFigures(TTurnoverColumnModel& model)
         model.ClearValues(DynamicPosition, model.FieldCount() - 1);
 }
 
-TItemKindColumnPlan TDayTurnoverMonthSheet::BuildPlan(const QSqlDatabase& db, const TItemKindColumnSpec& spec)
+TItemKindColumnPlan TDayTurnoverMonthSheet::BuildPlan(const QSqlDatabase& db, const TItemKindColumnSet& columns)
 {
     if (!dm_DAO)
         RaiseError(QStringLiteral("数据模块尚未建立"));
     TPickList services, products;
     dm_DAO->FillItemCategoryList(services, 3, false);
     dm_DAO->FillItemCategoryList(products, 4, false);
-    return TItemKindColumnPlan::Build(TItemKindClasses(db).ListMembers(), services, products, spec);
+    return TItemKindColumnPlan::Build(TItemKindClasses(db).ListMembers(), services, products, columns);
 }
 
 // ---------------------------------------------------------------- one employee
@@ -134,9 +134,9 @@ QList<TSheetField> TEmployeeDayTurnoverMonthSheet::FixedFields()
     return fields;
 }
 
-TItemKindColumnSpec TEmployeeDayTurnoverMonthSheet::ColumnSpec()
+TItemKindColumnSet TEmployeeDayTurnoverMonthSheet::ItemKindColumns()
 {
-    return TEmployeeTurnoverSheet::ColumnSpec(false);
+    return TEmployeeTurnoverSheet::ItemKindColumns(false);
 }
 
 void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
@@ -246,15 +246,15 @@ QList<TSheetField> TShopDayTurnoverMonthSheet::FixedFields()
     return fields;
 }
 
-TItemKindColumnSpec TShopDayTurnoverMonthSheet::ColumnSpec()
+TItemKindColumnSet TShopDayTurnoverMonthSheet::ItemKindColumns()
 {
     using K = TSheetFieldKind;
-    TItemKindColumnSpec spec;
-    spec.memberFields = {{QStringLiteral("nClientCount_"), QStringLiteral("|客数"), K::Count},
+    TItemKindColumnSet columns;
+    columns.memberFields = {{QStringLiteral("nClientCount_"), QStringLiteral("|客数"), K::Count},
                          {QStringLiteral("fTotalMoney_"), QStringLiteral("|业绩"), K::Money}};
-    spec.categoryFields = spec.memberFields;
-    spec.subtotalFields = {{QStringLiteral("fCategoryMoney_"), QStringLiteral("|小计"), K::Money}};
-    return spec;
+    columns.categoryFields = columns.memberFields;
+    columns.subtotalFields = {{QStringLiteral("fCategoryMoney_"), QStringLiteral("|小计"), K::Money}};
+    return columns;
 }
 
 void TShopDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups,

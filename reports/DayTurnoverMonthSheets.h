@@ -28,7 +28,7 @@ public:
     // Empties every figure, the date and weekday stay.
     static void ClearFigures(TTurnoverColumnModel& model);
     // The plan of the item-kind columns from the classes (or categories).
-    static TItemKindColumnPlan BuildPlan(const QSqlDatabase& db, const TItemKindColumnSpec& spec);
+    static TItemKindColumnPlan BuildPlan(const QSqlDatabase& db, const TItemKindColumnSet& columns);
 };
 
 // The day sheet of one employee: customers, turnover and item commission
@@ -41,7 +41,7 @@ public:
     explicit TEmployeeDayTurnoverMonthSheet(const QSqlDatabase& db);
 
     static QList<TSheetField> FixedFields();
-    static TItemKindColumnSpec ColumnSpec();
+    static TItemKindColumnSet ItemKindColumns();
 
     // Fills every day row of the model for the employee and bill kind (0
     // all, 1 bills without card swipe, 2 card-swipe bills). Raises
@@ -64,7 +64,7 @@ public:
     explicit TShopDayTurnoverMonthSheet(const QSqlDatabase& db);
 
     static QList<TSheetField> FixedFields();
-    static TItemKindColumnSpec ColumnSpec();
+    static TItemKindColumnSet ItemKindColumns();
 
     void Calculate(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups, int billKind,
                    const std::function<void(int done, int total)>& progress = {}) const;

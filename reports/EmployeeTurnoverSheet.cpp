@@ -152,34 +152,34 @@ QString TEmployeeTurnoverSheet::ApplyTitles(TTurnoverColumnModel& model, int mod
                 : QStringLiteral("注：以上“提成额”仅包含项目提成，不包含营业额提成");
 }
 
-TItemKindColumnSpec TEmployeeTurnoverSheet::ColumnSpec(bool split)
+TItemKindColumnSet TEmployeeTurnoverSheet::ItemKindColumns(bool split)
 {
     using K = TSheetFieldKind;
-    TItemKindColumnSpec spec;
+    TItemKindColumnSet columns;
     const QString count = QStringLiteral("nClientCount_");
     const QString countS = QStringLiteral("nClientCount_S_");
     const QString money = QStringLiteral("fTotalMoney_");
     const QString moneyS = QStringLiteral("fTotalMoney_S_");
     const QString gain = QStringLiteral("fGainMoney_");
     if (split) {
-        spec.memberFields = {{count, QStringLiteral("|客数|生客"), K::Count},
+        columns.memberFields = {{count, QStringLiteral("|客数|生客"), K::Count},
                              {countS, QStringLiteral("|客数|点客"), K::Count},
                              {money, QStringLiteral("|业绩|生客"), K::Money},
                              {moneyS, QStringLiteral("|业绩|点客"), K::Money},
                              {gain, QStringLiteral("|提成额"), K::Money}};
-        spec.categoryFields = spec.memberFields;
-        spec.categoryFields.last().suffix = QStringLiteral("|提成");
+        columns.categoryFields = columns.memberFields;
+        columns.categoryFields.last().suffix = QStringLiteral("|提成");
     } else {
-        spec.memberFields = {{count, QStringLiteral("|客数"), K::Count},
+        columns.memberFields = {{count, QStringLiteral("|客数"), K::Count},
                              {money, QStringLiteral("|业绩"), K::Money},
                              {gain, QStringLiteral("|提成额"), K::Money}};
-        spec.categoryFields = {{count, QStringLiteral("|客数"), K::Count},
+        columns.categoryFields = {{count, QStringLiteral("|客数"), K::Count},
                                {money, QStringLiteral("|业绩"), K::Money},
                                {gain, QStringLiteral("|提成"), K::Money}};
     }
-    spec.subtotalFields = {{QStringLiteral("fCategoryMoney_"), QStringLiteral("|小计|业绩"), K::Money},
+    columns.subtotalFields = {{QStringLiteral("fCategoryMoney_"), QStringLiteral("|小计|业绩"), K::Money},
                            {QStringLiteral("fCategoryGainMoney_"), QStringLiteral("|小计|提成额"), K::Money}};
-    return spec;
+    return columns;
 }
 
 // ---------------------------------------------------------------- rows and figures

@@ -85,7 +85,7 @@ public:
         return mode == MonthMode && rangeKind == BusinessMonth;
     }
     // The item-kind fields, with or without the split.
-    static TItemKindColumnSpec ColumnSpec(bool split);
+    static TItemKindColumnSet ItemKindColumns(bool split);
 
     // The rows: one per employee not deleted, by code, with id, job and job
     // name; the figures empty.

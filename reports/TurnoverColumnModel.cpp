@@ -300,14 +300,14 @@ QVariant TTurnoverColumnModel::headerData(int section, Qt::Orientation orientati
 
 namespace {
 
-void addItemKindFields(TItemKindColumnPlan& plan, const QList<TItemKindFieldSpec>& specs, int id,
+void addItemKindFields(TItemKindColumnPlan& plan, const QList<TItemKindField>& fields, int id,
                        const QString& levels)
 {
-    for (const TItemKindFieldSpec& spec : specs) {
+    for (const TItemKindField& kindField : fields) {
         TSheetField f;
-        f.name = spec.prefix + QString::number(id);
-        f.title = levels + spec.suffix;
-        f.kind = spec.kind;
+        f.name = kindField.prefix + QString::number(id);
+        f.title = levels + kindField.suffix;
+        f.kind = kindField.kind;
         f.summed = true;
         f.dynamic = true;
         plan.fields.append(f);
@@ -318,7 +318,7 @@ void addItemKindFields(TItemKindColumnPlan& plan, const QList<TItemKindFieldSpec
 
 TItemKindColumnPlan TItemKindColumnPlan::Build(const QList<TItemKindClassMember>& members,
                                                const TPickList& services, const TPickList& products,
-                                               const TItemKindColumnSpec& spec)
+                                               const TItemKindColumnSet& columns)
 {
     TItemKindColumnPlan plan;
     plan.byClasses = !members.isEmpty();
@@ -331,7 +331,7 @@ TItemKindColumnPlan TItemKindColumnPlan::Build(const QList<TItemKindClassMember>
             g.firstField = int(plan.fields.size());
             g.inSum = true;
             plan.groups.append(g);
-            addItemKindFields(plan, spec.memberFields, m.itemKind,
+            addItemKindFields(plan, columns.memberFields, m.itemKind,
                               m.className + QLatin1Char('|') + m.itemKindName);
             const bool last = i + 1 == members.size() || members.at(i + 1).classId != m.classId;
             if (!last)
@@ -339,13 +339,13 @@ TItemKindColumnPlan TItemKindColumnPlan::Build(const QList<TItemKindClassMember>
             const int memberCount = int(plan.groups.size()) - classStart;
             if (memberCount < 2) {
                 plan.groups.last().inSum = false;
-            } else if (!spec.subtotalFields.isEmpty()) {
+            } else if (!columns.subtotalFields.isEmpty()) {
                 TItemKindGroup total;
                 total.itemKind = m.classId;
                 total.firstField = int(plan.fields.size());
                 total.categoryTotal = true;
                 plan.groups.append(total);
-                addItemKindFields(plan, spec.subtotalFields, m.classId, m.className);
+                addItemKindFields(plan, columns.subtotalFields, m.classId, m.className);
             }
             classStart = int(plan.groups.size());
         }
@@ -357,7 +357,7 @@ TItemKindColumnPlan TItemKindColumnPlan::Build(const QList<TItemKindClassMember>
             g.itemKind = list.idAt(i);
             g.firstField = int(plan.fields.size());
             plan.groups.append(g);
-            addItemKindFields(plan, spec.categoryFields, list.idAt(i),
+            addItemKindFields(plan, columns.categoryFields, list.idAt(i),
                               heading + QLatin1Char('|') + list.textAt(i));
         }
     };

@@ -125,7 +125,7 @@ struct TItemKindClassMember
 
 // One field of an item-kind group: its name is the prefix and the id, its
 // title the group's levels followed by the suffix (which starts with "|").
-struct TItemKindFieldSpec
+struct TItemKindField
 {
     QString prefix;
     QString suffix;
@@ -134,11 +134,11 @@ struct TItemKindFieldSpec
 
 // The fields a sheet wants per item kind of a class, per item category when
 // no class exists, and per class subtotal.
-struct TItemKindColumnSpec
+struct TItemKindColumnSet
 {
-    QList<TItemKindFieldSpec> memberFields;
-    QList<TItemKindFieldSpec> categoryFields;
-    QList<TItemKindFieldSpec> subtotalFields;
+    QList<TItemKindField> memberFields;
+    QList<TItemKindField> categoryFields;
+    QList<TItemKindField> subtotalFields;
 };
 
 // One group of the column plan: an item kind's fields or a class subtotal.
@@ -163,5 +163,5 @@ struct TItemKindColumnPlan
     bool byClasses = false;
 
     static TItemKindColumnPlan Build(const QList<TItemKindClassMember>& members, const TPickList& services,
-                                     const TPickList& products, const TItemKindColumnSpec& spec);
+                                     const TPickList& products, const TItemKindColumnSet& columns);
 };

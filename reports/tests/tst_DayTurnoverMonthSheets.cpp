@@ -69,7 +69,7 @@ private slots:
 
 private:
     void prepare(TTurnoverColumnModel& model, const QList<TSheetField>& fixed,
-                 const TItemKindColumnSpec& spec, const QString& month);
+                 const TItemKindColumnSet& columns, const QString& month);
     std::unique_ptr<TestHome> m_home;
     Ids m_ids;
     TItemKindColumnPlan m_plan;
@@ -98,9 +98,9 @@ void tst_DayTurnoverMonthSheets::cleanup()
 }
 
 void tst_DayTurnoverMonthSheets::prepare(TTurnoverColumnModel& model, const QList<TSheetField>& fixed,
-                                         const TItemKindColumnSpec& spec, const QString& month)
+                                         const TItemKindColumnSet& columns, const QString& month)
 {
-    m_plan = TDayTurnoverMonthSheet::BuildPlan(DMSys->Connection(), spec);
+    m_plan = TDayTurnoverMonthSheet::BuildPlan(DMSys->Connection(), columns);
     model.SetFields(fixed);
     model.InsertFields(TDayTurnoverMonthSheet::DynamicPosition, m_plan.fields);
     TDayTurnoverMonthSheet::FillDayRows(model, month);
@@ -146,7 +146,7 @@ void tst_DayTurnoverMonthSheets::employeeDays()
 {
     TTurnoverColumnModel model;
     using Sheet = TEmployeeDayTurnoverMonthSheet;
-    prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-01");
+    prepare(model, Sheet::FixedFields(), Sheet::ItemKindColumns(), "2024-01");
     QCOMPARE(dynamicTitles(model),
              (QStringList{"服务项目|剪发|客数", "服务项目|剪发|业绩", "服务项目|剪发|提成",
                           "服务项目|烫染|客数", "服务项目|烫染|业绩", "服务项目|烫染|提成",
@@ -204,7 +204,7 @@ void tst_DayTurnoverMonthSheets::employeeClassSubtotals()
 
     TTurnoverColumnModel model;
     using Sheet = TEmployeeDayTurnoverMonthSheet;
-    prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-01");
+    prepare(model, Sheet::FixedFields(), Sheet::ItemKindColumns(), "2024-01");
     QCOMPARE(dynamicTitles(model),
              (QStringList{"乙类|剪发|客数", "乙类|剪发|业绩", "乙类|剪发|提成额", "甲类|烫染|客数",
                           "甲类|烫染|业绩", "甲类|烫染|提成额", "甲类|护发品|客数", "甲类|护发品|业绩",
@@ -219,7 +219,7 @@ void tst_DayTurnoverMonthSheets::employeeClassSubtotals()
         QVERIFY(free.idAt(i) != m_ids.cut && free.idAt(i) != m_ids.perm && free.idAt(i) != m_ids.care);
     // Removing the pair's second kind drops the subtotal and offers it again.
     classes.RemoveMember(pair, m_ids.care);
-    prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-01");
+    prepare(model, Sheet::FixedFields(), Sheet::ItemKindColumns(), "2024-01");
     QCOMPARE(dynamicTitles(model).size(), 6);
     const TPickList again = classes.ListFreeItemKinds();
     QCOMPARE(again.count(), free.count() + 1);
@@ -231,7 +231,7 @@ void tst_DayTurnoverMonthSheets::shopDays()
     seedShopDays(m_ids);
     TTurnoverColumnModel model;
     using Sheet = TShopDayTurnoverMonthSheet;
-    prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-03");
+    prepare(model, Sheet::FixedFields(), Sheet::ItemKindColumns(), "2024-03");
     QCOMPARE(model.rowCount(), 31);
     QCOMPARE(dynamicTitles(model),
              (QStringList{"服务项目|剪发|客数", "服务项目|剪发|业绩", "服务项目|烫染|客数",
@@ -279,7 +279,7 @@ void tst_DayTurnoverMonthSheets::shopBillRange()
     seedShopDays(m_ids);
     TTurnoverColumnModel model;
     using Sheet = TShopDayTurnoverMonthSheet;
-    prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-03");
+    prepare(model, Sheet::FixedFields(), Sheet::ItemKindColumns(), "2024-03");
     const Sheet sheet(DMSys->Connection());
 
     // Card-swipe bills only: the members' three bills.
@@ -317,7 +317,7 @@ void tst_DayTurnoverMonthSheets::shopClassSubtotals()
     classes.AddMember(pair, m_ids.perm);
     TTurnoverColumnModel model;
     using Sheet = TShopDayTurnoverMonthSheet;
-    prepare(model, Sheet::FixedFields(), Sheet::ColumnSpec(), "2024-03");
+    prepare(model, Sheet::FixedFields(), Sheet::ItemKindColumns(), "2024-03");
     QCOMPARE(dynamicTitles(model),
              (QStringList{"乙类|护发品|客数", "乙类|护发品|业绩", "甲类|剪发|客数", "甲类|剪发|业绩",
                           "甲类|烫染|客数", "甲类|烫染|业绩", "甲类|小计"}));

@@ -118,7 +118,7 @@ TItemKindColumnPlan tst_EmployeeTurnoverSheet::plan(bool split) const
     TPickList services, products;
     dm_DAO->FillItemCategoryList(services, 3, false);
     dm_DAO->FillItemCategoryList(products, 4, false);
-    return TItemKindColumnPlan::Build(classes.ListMembers(), services, products, Sheet::ColumnSpec(split));
+    return TItemKindColumnPlan::Build(classes.ListMembers(), services, products, Sheet::ItemKindColumns(split));
 }
 
 void tst_EmployeeTurnoverSheet::prepare(TTurnoverColumnModel& model, const TItemKindColumnPlan& p) const

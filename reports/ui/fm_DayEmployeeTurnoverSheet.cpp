@@ -327,7 +327,7 @@ void Tfm_DayEmployeeTurnoverSheet::BuildColumns()
         dm_DAO->FillItemCategoryList(products, 4, false);
     }
     m_plan = TItemKindColumnPlan::Build(members, services, products,
-                                        TEmployeeTurnoverSheet::ColumnSpec(m_split->isChecked()));
+                                        TEmployeeTurnoverSheet::ItemKindColumns(m_split->isChecked()));
     m_initBar->setMaximum(std::max(int(m_plan.groups.size()), 1));
     m_model->InsertFields(TEmployeeTurnoverSheet::DynamicPosition, m_plan.fields);
     m_initBar->setValue(m_initBar->maximum());

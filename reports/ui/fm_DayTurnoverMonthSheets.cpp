@@ -38,10 +38,10 @@ QWidget* daySheetProgressArea(const QString& caption, QProgressBar** bar, QWidge
 } // namespace
 
 Tfm_DayTurnoverMonthSheetBase::Tfm_DayTurnoverMonthSheetBase(const QList<TSheetField>& fixedFields,
-                                                             const TItemKindColumnSpec& spec,
+                                                             const TItemKindColumnSet& columns,
                                                              const QStringList& billKindTexts,
                                                              const QSqlDatabase& db, QWidget* parent)
-    : QDialog(parent), m_spec(spec), m_db(db)
+    : QDialog(parent), m_columns(columns), m_db(db)
 {
     resize(1100, 620);
     m_model = new TTurnoverColumnModel(this);
@@ -174,7 +174,7 @@ void Tfm_DayTurnoverMonthSheetBase::BuildItemKindColumns()
         ~Done() { area->hide(); }
     } done{m_initArea};
     m_model->RemoveDynamicFields();
-    m_plan = TDayTurnoverMonthSheet::BuildPlan(db(), m_spec);
+    m_plan = TDayTurnoverMonthSheet::BuildPlan(db(), m_columns);
     m_initBar->setMaximum(std::max(int(m_plan.groups.size()), 1));
     m_model->InsertFields(TDayTurnoverMonthSheet::DynamicPosition, m_plan.fields);
     m_initBar->setValue(m_initBar->maximum());
@@ -242,7 +242,7 @@ void Tfm_DayTurnoverMonthSheetBase::updateButtons()
 
 Tfm_EmployeeDayTurnoverMonthSheet::Tfm_EmployeeDayTurnoverMonthSheet(const QSqlDatabase& db, QWidget* parent)
     : Tfm_DayTurnoverMonthSheetBase(
-          TEmployeeDayTurnoverMonthSheet::FixedFields(), TEmployeeDayTurnoverMonthSheet::ColumnSpec(),
+          TEmployeeDayTurnoverMonthSheet::FixedFields(), TEmployeeDayTurnoverMonthSheet::ItemKindColumns(),
           {QStringLiteral("全部"), QStringLiteral("非划卡"), QStringLiteral("划卡")}, db, parent)
 {
     setWindowTitle(QStringLiteral("员工每天业绩对比表"));
@@ -320,7 +320,7 @@ void Tfm_EmployeeDayTurnoverMonthSheet::Execute(const QSqlDatabase& db)
 
 Tfm_DayTurnoverMonthSheet::Tfm_DayTurnoverMonthSheet(const QSqlDatabase& db, QWidget* parent)
     : Tfm_DayTurnoverMonthSheetBase(
-          TShopDayTurnoverMonthSheet::FixedFields(), TShopDayTurnoverMonthSheet::ColumnSpec(),
+          TShopDayTurnoverMonthSheet::FixedFields(), TShopDayTurnoverMonthSheet::ItemKindColumns(),
           {QStringLiteral("全部"), QStringLiteral("仅非划卡"), QStringLiteral("仅划卡")}, db, parent)
 {
     setWindowTitle(QStringLiteral("每天营业对比表"));

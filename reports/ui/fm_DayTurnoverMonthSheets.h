@@ -44,7 +44,7 @@ public:
 protected:
     // The bill-range radios: all, bills without card swipe, card-swipe
     // bills.
-    Tfm_DayTurnoverMonthSheetBase(const QList<TSheetField>& fixedFields, const TItemKindColumnSpec& spec,
+    Tfm_DayTurnoverMonthSheetBase(const QList<TSheetField>& fixedFields, const TItemKindColumnSet& columns,
                                   const QStringList& billKindTexts, const QSqlDatabase& db, QWidget* parent);
     // The window's own boxes before the month (employee sheet).
     virtual void prepareFilters() {}
@@ -60,7 +60,7 @@ protected:
 private:
     void updateButtons();
 
-    TItemKindColumnSpec m_spec;
+    TItemKindColumnSet m_columns;
     QSqlDatabase m_db;
     bool m_initialized = false;
     bool m_calculated = false;
