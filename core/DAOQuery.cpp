@@ -5,6 +5,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "core/StatementCache.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -80,7 +81,10 @@ TDAOQuery::TDAOQuery(const QSqlDatabase& db, const QString& sql) : TDAOQuery(db)
     setSql(sql);
 }
 
-TDAOQuery::~TDAOQuery() = default;
+TDAOQuery::~TDAOQuery()
+{
+    close();
+}
 
 void TDAOQuery::setSql(const QString& sql)
 {
@@ -215,18 +219,15 @@ void TDAOQuery::run(bool forRows)
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isValid() || !db.isOpen())
         RaiseError(QStringLiteral("数据库连接未打开"));
-    m_query = std::make_unique<QSqlQuery>(db);
-    m_query->setForwardOnly(true);
-    if (!m_query->prepare(m_prepared)) {
-        const QSqlError err = m_query->lastError();
-        close();
-        raiseSqlError(db, err);
-    }
+    QSqlError prepareError;
+    m_query = TStatementCache::Take(db, m_prepared, &prepareError);
+    if (!m_query)
+        raiseSqlError(db, prepareError);
     for (int idx : m_occurrences)
         m_query->addBindValue(storageValue(m_params.at(idx).value));
     if (!m_query->exec()) {
         const QSqlError err = m_query->lastError();
-        close();
+        m_query.reset(); // not kept: a failed statement is prepared afresh
         raiseSqlError(db, err);
     }
     m_rowsAffected = m_query->numRowsAffected();
@@ -234,7 +235,7 @@ void TDAOQuery::run(bool forRows)
     if (forRows)
         m_fields = m_query->record(); // not on a row yet: names only
     else
-        m_query->finish();
+        close();
 }
 
 void TDAOQuery::open()
@@ -281,8 +282,6 @@ qint64 TDAOQuery::lastInsertId() const
 void TDAOQuery::close()
 {
     m_fields.clear();
-    if (m_query) {
-        m_query->finish();
-        m_query.reset();
-    }
+    if (m_query)
+        TStatementCache::Give(m_connectionName, m_prepared, std::move(m_query));
 }

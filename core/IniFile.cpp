@@ -7,7 +7,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QHash>
 #include <stdexcept>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <time.h>
+#endif
+#include <algorithm>
 
 namespace {
 
@@ -29,7 +35,7 @@ QString decodeFile(const QByteArray& bytes)
     return text;
 }
 
-QStringList readLines(const QString& fileName)
+QStringList readFileLines(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -41,6 +47,73 @@ QStringList readLines(const QString& fileName)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+#ifdef Q_OS_UNIX
+// The lines of each file read, kept while the file stays the same: the
+// program asks for a few settings on every logged step, and reading and
+// decoding the whole file each time showed in the settle. A file is the
+// same while its inode, size and times are; a save replaces the file, so it
+// gets a new inode. The file system stamps times coarsely, so a file changed
+// in the last tenth of a second is not kept: a second write in place within one tick
+// could otherwise keep its stamp.
+struct CachedFile
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec changed = {};
+    struct timespec modified = {};
+    QStringList lines;
+};
+
+QHash<QString, CachedFile>& fileCache()
+{
+    static QHash<QString, CachedFile> cache;
+    return cache;
+}
+
+bool sameFile(const CachedFile& c, const struct stat& st)
+{
+    return c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
+           c.changed.tv_sec == st.st_ctim.tv_sec && c.changed.tv_nsec == st.st_ctim.tv_nsec &&
+           c.modified.tv_sec == st.st_mtim.tv_sec && c.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+#endif
+
+// Called with the file mutex held.
+QStringList readLines(const QString& fileName)
+{
+#ifdef Q_OS_UNIX
+    struct stat st = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
+        fileCache().remove(fileName);
+        return {};
+    }
+    auto it = fileCache().constFind(fileName);
+    if (it != fileCache().constEnd() && sameFile(*it, st))
+        return it->lines;
+    CachedFile c;
+    c.device = st.st_dev;
+    c.inode = st.st_ino;
+    c.size = st.st_size;
+    c.changed = st.st_ctim;
+    c.modified = st.st_mtim;
+    c.lines = readFileLines(fileName);
+    // A file changed while it was read is read again next time.
+    struct stat after = {};
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto ns = [](const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    const bool settled = ns(now) - std::max(ns(st.st_mtim), ns(st.st_ctim)) >= 100000000;
+    if (settled && ::stat(QFile::encodeName(fileName).constData(), &after) == 0 && sameFile(c, after))
+        fileCache().insert(fileName, c);
+    else
+        fileCache().remove(fileName);
+    return c.lines;
+#else
+    return readFileLines(fileName);
+#endif
 }
 
 void writeLines(const QString& fileName, const QStringList& lines)

@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "core/StatementCache.h"
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -23,6 +24,9 @@ private slots:
     void valuesAreBoundTyped();
     void textValuesCannotChangeTheStatement();
     void errorsCarryTheDatabaseMessage();
+    void keptStatementsStayCorrect();
+    void starColumnsAreNotKept_data();
+    void starColumnsAreNotKept();
 };
 
 void tst_DAOQuery::parse_data()
@@ -138,6 +142,99 @@ void tst_DAOQuery::errorsCarryTheDatabaseMessage()
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, p.bind("b", 1));
     // The connection stays as it was: no reconnect for a statement's error.
     QCOMPARE(sys.ConnectCount(), 1u);
+}
+
+// Statements are kept prepared between runs: the same text open twice at
+// once, a changed table, a failed run and a connection closed and opened
+// again all read what a fresh statement would.
+void tst_DAOQuery::keptStatementsStayCorrect()
+{
+    TestHome home;
+    TDMSys sys;
+    QSqlDatabase db = sys.Connection();
+    QVERIFY(QSqlQuery(db).exec("create table T (a integer primary key)"));
+    QVERIFY(QSqlQuery(db).exec("insert into T values (1), (2), (3)"));
+    const QString count = "select count(*) from T where a >= :a";
+    const auto countFrom = [&](int a) {
+        TDAOQuery q(db, count);
+        q.bind("a", a);
+        q.open();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    QCOMPARE(countFrom(1), 3);
+    const int kept = TStatementCache::Size(db);
+    QVERIFY(kept >= 1);
+    QCOMPARE(countFrom(3), 1);
+    QCOMPARE(TStatementCache::Size(db), kept);
+
+    // Two readers of one text at once.
+    const QString all = "select a from T order by a";
+    TDAOQuery first(db, all);
+    first.open();
+    QVERIFY(first.next());
+    QCOMPARE(first.value(0).toInt(), 1);
+    {
+        TDAOQuery second(db, all);
+        second.open();
+        QList<int> seen;
+        while (second.next())
+            seen << second.value(0).toInt();
+        QCOMPARE(seen, (QList<int>{1, 2, 3}));
+    }
+    QVERIFY(first.next());
+    QCOMPARE(first.value(0).toInt(), 2);
+    first.close();
+
+    // A column added after the text was kept.
+    {
+        TDAOQuery q(db, "select * from T where a = 1");
+        q.open();
+        QVERIFY(q.next());
+    }
+    QVERIFY(QSqlQuery(db).exec("alter table T add column b text default 'x'"));
+    {
+        TDAOQuery q(db, "select * from T where a = 1");
+        q.open();
+        QVERIFY(q.next());
+        QCOMPARE(q.value("b").toString(), QString("x"));
+    }
+
+    // A failed run, then the same text with good values.
+    TDAOQuery ins(db, "insert into T (a) values (:a)");
+    ins.bind("a", 1);
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, ins.execute());
+    ins.bind("a", 4);
+    QCOMPARE(ins.execute(), 1);
+    QCOMPARE(countFrom(1), 4);
+
+    // Closing the connection ends its statements; opened again, the texts
+    // are prepared afresh.
+    db.close();
+    QVERIFY(db.open());
+    QCOMPARE(TStatementCache::Size(db), 0);
+    QCOMPARE(countFrom(2), 3);
+    QCOMPARE(countFrom(4), 1);
+}
+
+void tst_DAOQuery::starColumnsAreNotKept_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("select *") << "select * from T" << false;
+    QTest::newRow("upper case") << "SELECT DISTINCT * FROM T" << false;
+    QTest::newRow("t.*") << "select t.* from T t" << false;
+    QTest::newRow("column, *") << "select a, * from T" << false;
+    QTest::newRow("returning") << "insert into T (a) values (?) returning *" << false;
+    QTest::newRow("count(*)") << "select count(*) from T" << true;
+    QTest::newRow("product") << "select sum(a * b), a*2 from T" << true;
+    QTest::newRow("no star") << "update T set a = ? where b = ?" << true;
+}
+
+void tst_DAOQuery::starColumnsAreNotKept()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, kept);
+    QCOMPARE(TStatementCache::Keeps(sql), kept);
 }
 
 KORVANE_TEST_MAIN(tst_DAOQuery)

@@ -19,6 +19,7 @@ class tst_DMSysConfig : public QObject
     Q_OBJECT
 private slots:
     void missingKeyIsWrittenBackEmpty();
+    void changesOfTheFileAreSeen();
     void typedGetters_data();
     void typedGetters();
     void nonNumericCardDeviceValueRaises();
@@ -49,6 +50,46 @@ void tst_DMSysConfig::missingKeyIsWrittenBackEmpty()
     const QString fresh = home.filePath("fresh.ini");
     TDMSys::WriteIniString(fresh, "Online", "HPRIO_Password", "x");
     QCOMPARE(QFile::permissions(fresh) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+// The reader keeps a file's lines while the file stays the same; a file
+// written over in place, by this program or by hand, is read again.
+void tst_DMSysConfig::changesOfTheFileAreSeen()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("config.ini");
+    const auto writeInPlace = [&](const QByteArray& text) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite)); // not truncated: the same inode
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(text), qint64(text.size()));
+        QVERIFY(f.resize(text.size()));
+    };
+    const auto age = [&] {
+        // Stamped a minute ago, so the reader keeps its lines.
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-60);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(past, QFileDevice::FileModificationTime));
+    };
+    writeInPlace("[Log]\r\nIsLog=1\r\n");
+    QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("1"));
+    // The same size, at once and in place.
+    writeInPlace("[Log]\r\nIsLog=0\r\n");
+    QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("0"));
+
+    age();
+    QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("0"));
+    QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("0"));
+    writeInPlace("[Log]\r\nIsLog=2\r\n");
+    QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("2"));
+
+    age();
+    QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("2"));
+    IniFile(file).setValue("Log", "IsLog", "3");
+    QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("3"));
+    QVERIFY(QFile::remove(file));
+    QVERIFY(!IniFile(file).value("Log", "IsLog").has_value());
 }
 
 void tst_DMSysConfig::typedGetters_data()

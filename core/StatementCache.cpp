@@ -1,0 +1,148 @@
+#include "core/StatementCache.h"
+
+#include <QObject>
+#include <QSqlDriver>
+#include <QSqlResult>
+#include <QThread>
+#include <QVariant>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace {
+
+// At most this many statements per connection; the one given back longest
+// ago goes first.
+constexpr int kCapacity = 200;
+
+// The statements of one connection, a child of its driver so that both go
+// together (the driver finalises its statements before it is deleted).
+class Store final : public QObject
+{
+public:
+    explicit Store(QSqlDriver* driver) : QObject(driver) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("korvane_statement_cache"); }
+
+    struct Entry
+    {
+        std::unique_ptr<QSqlQuery> query;
+        quint64 used = 0;
+    };
+    std::unordered_map<QString, Entry> entries;
+    quint64 clock = 0;
+};
+
+// The store of the connection's driver, made on first use; none when the
+// driver is not SQLite's or lives in another thread.
+Store* storeOf(const QSqlDatabase& db, bool create)
+{
+    QSqlDriver* driver = db.driver();
+    if (!driver || driver->thread() != QThread::currentThread())
+        return nullptr;
+    auto* store = driver->findChild<Store*>(Store::name(), Qt::FindDirectChildrenOnly);
+    if (!store && create && qstrcmp(driver->handle().typeName(), "sqlite3*") == 0)
+        store = new Store(driver);
+    return store;
+}
+
+// A statement the driver finalised (the connection was closed) is empty.
+bool stillPrepared(const QSqlQuery& q)
+{
+    const QSqlResult* r = q.result();
+    if (!r)
+        return false;
+    const QVariant h = r->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    return *static_cast<sqlite3_stmt* const*>(h.constData()) != nullptr;
+}
+
+// Whether the text has "*" for a list of columns ("select *", "t.*",
+// "returning *"). Such a statement's columns change when its table's do, and
+// the driver sizes a kept statement's row by the columns it was prepared
+// with: it is prepared each time instead.
+bool hasStarColumns(const QString& sql)
+{
+    for (qsizetype i = sql.indexOf(QLatin1Char('*')); i >= 0; i = sql.indexOf(QLatin1Char('*'), i + 1)) {
+        qsizetype j = i - 1;
+        while (j >= 0 && sql.at(j).isSpace())
+            --j;
+        if (j < 0)
+            return true;
+        const QChar before = sql.at(j);
+        if (before == QLatin1Char(',') || before == QLatin1Char('.'))
+            return true;
+        qsizetype k = j;
+        while (k >= 0 && (sql.at(k).isLetterOrNumber() || sql.at(k) == QLatin1Char('_')))
+            --k;
+        const QStringView word = QStringView(sql).mid(k + 1, j - k);
+        for (const char* keyword : {"select", "distinct", "all", "returning"})
+            if (word.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace TStatementCache {
+
+std::unique_ptr<QSqlQuery> Take(const QSqlDatabase& db, const QString& sql, QSqlError* error)
+{
+    if (Store* store = storeOf(db, false)) {
+        auto it = store->entries.find(sql);
+        if (it != store->entries.end()) {
+            std::unique_ptr<QSqlQuery> q = std::move(it->second.query);
+            store->entries.erase(it);
+            if (stillPrepared(*q))
+                return q;
+        }
+    }
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        if (error)
+            *error = q->lastError();
+        return nullptr;
+    }
+    return q;
+}
+
+void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSqlQuery> query)
+{
+    if (!query)
+        return;
+    query->finish();
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isValid() || !db.isOpen() || !stillPrepared(*query))
+        return;
+    if (hasStarColumns(sql))
+        return;
+    Store* store = storeOf(db, true);
+    if (!store || store->entries.count(sql))
+        return;
+    if (store->entries.size() >= kCapacity) {
+        auto oldest = store->entries.begin();
+        for (auto it = store->entries.begin(); it != store->entries.end(); ++it)
+            if (it->second.used < oldest->second.used)
+                oldest = it;
+        store->entries.erase(oldest);
+    }
+    store->entries.emplace(sql, Store::Entry{std::move(query), ++store->clock});
+}
+
+bool Keeps(const QString& sql)
+{
+    return !hasStarColumns(sql);
+}
+
+int Size(const QSqlDatabase& db)
+{
+    const Store* store = storeOf(db, false);
+    int n = 0;
+    if (store)
+        for (const auto& [text, entry] : store->entries)
+            n += stillPrepared(*entry.query) ? 1 : 0;
+    return n;
+}
+
+} // namespace TStatementCache

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <memory>
+
+// Prepared statements kept per connection, so that a text run again is not
+// parsed and planned again: a settle runs some 170 statements, and preparing
+// each anew cost as much as running it. A query is taken out while it is in
+// use (a second user of the same text gets one of its own) and given back
+// finished. The statements of a connection live with its driver: closing
+// the connection finalises them, and a finalised one is never handed out.
+namespace TStatementCache {
+
+// A query prepared with the text (positional placeholders) on the
+// connection, forward-only; null with the error when the text does not
+// prepare.
+std::unique_ptr<QSqlQuery> Take(const QSqlDatabase& db, const QString& sql, QSqlError* error);
+
+// Gives back a query taken for the text on that connection; it is finished
+// here. A connection that is gone meanwhile just drops it.
+void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSqlQuery> query);
+
+// Whether a text is kept once run: not when "*" stands for columns, whose
+// number changes with the table.
+bool Keeps(const QString& sql);
+
+// Statements kept prepared for one connection (for tests).
+int Size(const QSqlDatabase& db);
+
+} // namespace TStatementCache
