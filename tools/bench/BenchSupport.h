@@ -4,6 +4,7 @@
 // gives the same numbers on every platform, a thin prepared statement on
 // the SQLite library for bulk writes and plain reads, timing and the
 // printed table.
+#include <map>
 #include <sqlite3.h>
 
 #include <QFile>
@@ -184,6 +185,57 @@ inline double medianMs(int rounds, const std::function<void()>& work)
     }
     return median(times);
 }
+
+// Where a piece of work spends its time in SQLite: every statement the
+// connection runs while it lives, summed by text; print() lists the
+// costliest. Installed by --profile, to say where a slow row's time goes.
+class StatementProfile
+{
+public:
+    explicit StatementProfile(sqlite3* db) : m_db(db)
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, &StatementProfile::onTrace, this);
+    }
+    ~StatementProfile() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    StatementProfile(const StatementProfile&) = delete;
+    StatementProfile& operator=(const StatementProfile&) = delete;
+
+    // Only what runs while on counts.
+    bool on = true;
+
+    void print(int top, int rounds) const
+    {
+        std::vector<std::pair<std::string, Entry>> v(m_entries.begin(), m_entries.end());
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second.ns > b.second.ns; });
+        double ms = 0, runs = 0;
+        for (const auto& [text, e] : v)
+            ms += e.ns / 1e6 / rounds, runs += double(e.runs) / rounds;
+        std::printf("  statements by time, per round (ms, runs); all %zu texts: %.3f ms, %.1f runs\n",
+                    v.size(), ms, runs);
+        for (int i = 0; i < top && i < int(v.size()); ++i)
+            std::printf("  %8.3f %5.1f  %.150s\n", v[size_t(i)].second.ns / 1e6 / rounds,
+                        double(v[size_t(i)].second.runs) / rounds, v[size_t(i)].first.c_str());
+    }
+
+private:
+    struct Entry
+    {
+        std::int64_t ns = 0;
+        std::int64_t runs = 0;
+    };
+    static int onTrace(unsigned kind, void* self, void* statement, void* ns)
+    {
+        if (kind == SQLITE_TRACE_PROFILE && static_cast<StatementProfile*>(self)->on) {
+            Entry& e = static_cast<StatementProfile*>(self)
+                           ->m_entries[sqlite3_sql(static_cast<sqlite3_stmt*>(statement))];
+            e.ns += *static_cast<sqlite3_int64*>(ns);
+            ++e.runs;
+        }
+        return 0;
+    }
+    sqlite3* m_db;
+    std::map<std::string, Entry> m_entries;
+};
 
 // The resident memory of this process in kB.
 inline long residentKb()

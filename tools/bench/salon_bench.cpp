@@ -63,6 +63,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -82,6 +83,7 @@ struct Options
     int rounds = 5;
     int cards = 10000;
     QString only;
+    bool profile = false;
 };
 
 Options parse(const QStringList& args)
@@ -98,13 +100,24 @@ Options parse(const QStringList& args)
             o.cards = next.toInt(), ++i;
         else if (a == QLatin1String("--only"))
             o.only = next, ++i;
+        else if (a == QLatin1String("--profile"))
+            o.profile = true;
         else
             throw std::runtime_error("usage: korvane-bench-salon --dir FOLDER [--rounds R] [--cards N]"
-                                     " [--only swipe|search|settle|backcalc|size|list]");
+                                     " [--only swipe|search|settle|backcalc|size|list] [--profile]");
     }
     if (o.dir.isEmpty() || o.rounds < 1 || o.cards < 1)
         throw std::runtime_error("--dir is needed; --rounds and --cards must be at least 1");
     return o;
+}
+
+// The SQLite handle under a Qt connection.
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw std::runtime_error("the connection has no SQLite handle");
+    return *static_cast<sqlite3* const*>(h.constData());
 }
 
 // Messages of the data modules, kept for the report; questions answered
@@ -476,7 +489,12 @@ void settle(const Options& o, Db& db)
     auto* messenger = dynamic_cast<BenchMessenger*>(&Messenger());
     std::vector<double> ownTimes;
     int lastBill = 0;
+    std::unique_ptr<StatementProfile> profile;
     for (int r = 0; r < o.rounds + 1; ++r) {
+        if (r == 1 && o.profile)
+            profile = std::make_unique<StatementProfile>(handleOf(DMSys->Connection()));
+        if (profile)
+            profile->on = false;
         SettleRig rig;
         const CardPick c = moneyCard(db, rnd);
         messenger->messages.clear();
@@ -512,9 +530,13 @@ void settle(const Options& o, Db& db)
         m.SetPayMode(cash, 1);
         m.SetCashMoney(cash, total - onCard);
         messenger->messages.clear();
+        if (profile)
+            profile->on = true;
         const auto start = Clock::now();
         const bool settled = rig.settle->Settle();
         const double t = msSince(start);
+        if (profile)
+            profile->on = false;
         if (!settled)
             throw std::runtime_error("the bill was not settled: " +
                                      messenger->messages.join(' ').toStdString());
@@ -523,6 +545,10 @@ void settle(const Options& o, Db& db)
         lastBill = rig.bill->BillId();
     }
     const double own = median(ownTimes);
+    if (profile) {
+        profile->print(25, o.rounds);
+        profile.reset();
+    }
 
     // What the settle wrote for its last bill, to write again plainly.
     std::printf(
