@@ -486,6 +486,28 @@ void settle(const Options& o, Db& db)
     if (services.size() < 3 || products.size() < 2 || employees.size() < 2)
         throw std::runtime_error("the database has too few items or employees");
 
+    // A salon sells from the shelf: each product gets a purchased lot to
+    // take from when it has none left (both sides take from it). Without
+    // one every sale would book negative stock that stays on the product.
+    for (const int product : products) {
+        const std::string id = std::to_string(product);
+        if (db.scalar("select count(*) from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
+                      " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0)"
+                      " and b.decStock >= 1000 and b.intMaterialID = " + id) > 0)
+            continue;
+        const std::string code =
+            "BENCHIN" + id + "-" + std::to_string(db.scalar("select count(*) from Material_Bill"));
+        db.exec("begin immediate");
+        db.exec("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intDepotID, vhrCreateMan,"
+                " intIsAudit, intBackOut, vhrOPType) values (1, '" + code +
+                "', '2025-01-02 09:00:00', 1, '库管', 1, 0, '采购入库')");
+        db.exec("insert into Material_BillEntry (intBillID, intMaterialID, decAmount, intProperty, decPrice,"
+                " decTotal, decUnitChangeRate, decStock) values (last_insert_rowid(), " + id +
+                ", 100000, 1, 90, 9000000, 1, 100000)");
+        db.exec("update ProductAccount set decAmount = coalesce(decAmount, 0) + 100000 where intProductID = " + id);
+        db.exec("commit");
+    }
+
     auto* messenger = dynamic_cast<BenchMessenger*>(&Messenger());
     std::vector<double> ownTimes;
     int lastBill = 0;
