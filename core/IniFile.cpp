@@ -266,6 +266,9 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     const Location loc = locate(lines, section, key);
     const QString line = key.trimmed() + QLatin1Char('=') + storedValue(value);
     if (loc.keyLine >= 0) {
+        // The file already says so: not written again (each save syncs).
+        if (lines[loc.keyLine] == line)
+            return;
         lines[loc.keyLine] = line;
     } else if (loc.sectionLine >= 0) {
         lines.insert(loc.sectionEnd, line);

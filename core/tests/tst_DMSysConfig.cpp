@@ -86,6 +86,10 @@ void tst_DMSysConfig::changesOfTheFileAreSeen()
 
     age();
     QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("2"));
+    // Writing what the file already says leaves it as it is.
+    const QDateTime stamped = QFileInfo(file).lastModified();
+    IniFile(file).setValue("Log", "IsLog", "2");
+    QCOMPARE(QFileInfo(file).lastModified(), stamped);
     IniFile(file).setValue("Log", "IsLog", "3");
     QCOMPARE(*IniFile(file).value("Log", "IsLog"), QString("3"));
     QVERIFY(QFile::remove(file));
