@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -144,9 +145,12 @@ int childBare(int argc, char** argv)
     QApplication app(argc, argv);
     ReadyWatch watch(false, nullptr);
     app.installEventFilter(&watch);
+    // Shown as the program shows its main window: on the whole screen,
+    // maximised, so that both paint and hand the same area to the screen.
     QMainWindow window;
-    window.resize(1024, 700);
-    window.show();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
     return app.exec();
 }
 
