@@ -186,7 +186,7 @@ inline double medianMs(int rounds, const std::function<void()>& work)
     return median(times);
 }
 
-// Where a piece of work spends its time in SQLite: every statement the
+// Where a run of work spends its time in SQLite: every statement the
 // connection runs while it lives, summed by text; print() lists the
 // costliest. Installed by --profile, to say where a slow row's time goes.
 class StatementProfile
