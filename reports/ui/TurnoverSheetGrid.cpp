@@ -1,5 +1,8 @@
 #include "reports/ui/TurnoverSheetGrid.h"
 
+#include "core/Errors.h"
+#include "core/Messenger.h"
+#include "core/dm_Common.h"
 #include "core/ui/BandedHeaderView.h"
 #include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFooter.h"
@@ -79,4 +82,22 @@ void TTurnoverSheetGrid::SetFooterVisible(bool visible)
     if (visible)
         UpdateFooter();
     m_footer->setVisible(visible);
+}
+
+QSqlDatabase TurnoverSheetConnection(const QSqlDatabase& given)
+{
+    if (given.isValid())
+        return given;
+    if (!dm_Common)
+        RaiseError(QStringLiteral("数据模块尚未建立"));
+    return dm_Common->Connection();
+}
+
+void RunTurnoverSheetCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QSqlDatabase>
 #include <QWidget>
+#include <functional>
 
 class QTableView;
 class TGridFooter;
@@ -36,3 +38,11 @@ private:
     TGridFooter* m_footer;
     QHash<QString, QString> m_captions;
 };
+
+// The connection a sheet window reads: the one it was given, else the
+// common module's.
+QSqlDatabase TurnoverSheetConnection(const QSqlDatabase& given);
+
+// Runs a command of a sheet window: an error is shown to the operator, not
+// raised.
+void RunTurnoverSheetCommand(const std::function<void()>& command);

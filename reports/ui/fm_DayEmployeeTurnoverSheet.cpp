@@ -217,20 +217,12 @@ void Tfm_DayEmployeeTurnoverSheet::Execute(TTurnoverSheetSettings& settings, con
 
 QSqlDatabase Tfm_DayEmployeeTurnoverSheet::db() const
 {
-    if (m_db.isValid())
-        return m_db;
-    if (!dm_Common)
-        RaiseError(QStringLiteral("数据模块尚未建立"));
-    return dm_Common->Connection();
+    return TurnoverSheetConnection(m_db);
 }
 
 void Tfm_DayEmployeeTurnoverSheet::run(const std::function<void()>& command)
 {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    RunTurnoverSheetCommand(command);
 }
 
 int Tfm_DayEmployeeTurnoverSheet::MonthFirstDay() const

@@ -113,20 +113,12 @@ Tfm_DayTurnoverMonthSheetBase::Tfm_DayTurnoverMonthSheetBase(const QList<TSheetF
 
 QSqlDatabase Tfm_DayTurnoverMonthSheetBase::db() const
 {
-    if (m_db.isValid())
-        return m_db;
-    if (!dm_Common)
-        RaiseError(QStringLiteral("数据模块尚未建立"));
-    return dm_Common->Connection();
+    return TurnoverSheetConnection(m_db);
 }
 
 void Tfm_DayTurnoverMonthSheetBase::run(const std::function<void()>& command)
 {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    RunTurnoverSheetCommand(command);
 }
 
 void Tfm_DayTurnoverMonthSheetBase::SetNote(const QString& note)

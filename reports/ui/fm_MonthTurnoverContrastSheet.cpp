@@ -139,20 +139,12 @@ Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastShe
 
 QSqlDatabase Tfm_MonthTurnoverContrastSheet::db() const
 {
-    if (m_db.isValid())
-        return m_db;
-    if (!dm_Common)
-        RaiseError(QStringLiteral("数据模块尚未建立"));
-    return dm_Common->Connection();
+    return TurnoverSheetConnection(m_db);
 }
 
 void Tfm_MonthTurnoverContrastSheet::run(const std::function<void()>& command)
 {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
+    RunTurnoverSheetCommand(command);
 }
 
 void Tfm_MonthTurnoverContrastSheet::applyFilter()
