@@ -2,6 +2,7 @@
 
 #include "core/DAOQuery.h"
 #include "core/Money.h"
+#include "core/StatementCache.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -17,19 +18,6 @@ const void* handleOf(const QSqlDatabase& db)
     if (!v.isValid() || !QByteArray(v.typeName()).endsWith('*'))
         return nullptr;
     return *static_cast<const void* const*>(v.constData());
-}
-
-// False once the connection closed under the statement (its handle is then
-// finalized).
-bool stillPrepared(const QSqlQuery& q)
-{
-    const QSqlResult* r = q.result();
-    if (!r)
-        return false;
-    const QVariant v = r->handle();
-    if (!v.isValid() || !QByteArray(v.typeName()).endsWith('*'))
-        return true;
-    return *static_cast<const void* const*>(v.constData()) != nullptr;
 }
 
 std::unique_ptr<QSqlQuery> prepare(const QSqlDatabase& db, const QString& sql)
@@ -78,7 +66,7 @@ TDAOStatementCache::Entry* TDAOStatementCache::take(const QSqlDatabase& db, cons
         Entry* e = it->second.get();
         if (e->inUse)
             return nullptr;
-        if (stillPrepared(*e->query)) {
+        if (TStatementCache::StillPrepared(*e->query)) {
             e->inUse = true;
             return e;
         }

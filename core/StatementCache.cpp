@@ -5,7 +5,6 @@
 #include <QSqlResult>
 #include <QThread>
 #include <QVariant>
-#include <sqlite3.h>
 #include <unordered_map>
 
 namespace {
@@ -42,18 +41,6 @@ Store* storeOf(const QSqlDatabase& db, bool create)
     if (!store && create && qstrcmp(driver->handle().typeName(), "sqlite3*") == 0)
         store = new Store(driver);
     return store;
-}
-
-// A statement the driver finalised (the connection was closed) is empty.
-bool stillPrepared(const QSqlQuery& q)
-{
-    const QSqlResult* r = q.result();
-    if (!r)
-        return false;
-    const QVariant h = r->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return false;
-    return *static_cast<sqlite3_stmt* const*>(h.constData()) != nullptr;
 }
 
 // Whether the text has "*" for a list of columns ("select *", "t.*",
@@ -93,7 +80,7 @@ std::unique_ptr<QSqlQuery> Take(const QSqlDatabase& db, const QString& sql, QSql
         if (it != store->entries.end()) {
             std::unique_ptr<QSqlQuery> q = std::move(it->second.query);
             store->entries.erase(it);
-            if (stillPrepared(*q))
+            if (StillPrepared(*q))
                 return q;
         }
     }
@@ -113,7 +100,7 @@ void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSq
         return;
     query->finish();
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isValid() || !db.isOpen() || !stillPrepared(*query))
+    if (!db.isValid() || !db.isOpen() || !StillPrepared(*query))
         return;
     if (hasStarColumns(sql))
         return;
@@ -130,6 +117,17 @@ void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSq
     store->entries.emplace(sql, Store::Entry{std::move(query), ++store->clock});
 }
 
+bool StillPrepared(const QSqlQuery& q)
+{
+    const QSqlResult* r = q.result();
+    if (!r)
+        return false;
+    const QVariant v = r->handle();
+    if (!v.isValid() || !QByteArray(v.typeName()).endsWith('*'))
+        return true;
+    return *static_cast<const void* const*>(v.constData()) != nullptr;
+}
+
 bool Keeps(const QString& sql)
 {
     return !hasStarColumns(sql);
@@ -141,7 +139,7 @@ int Size(const QSqlDatabase& db)
     int n = 0;
     if (store)
         for (const auto& [text, entry] : store->entries)
-            n += stillPrepared(*entry.query) ? 1 : 0;
+            n += StillPrepared(*entry.query) ? 1 : 0;
     return n;
 }
 

@@ -23,6 +23,10 @@ std::unique_ptr<QSqlQuery> Take(const QSqlDatabase& db, const QString& sql, QSql
 // here. A connection that is gone meanwhile just drops it.
 void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSqlQuery> query);
 
+// False once the connection closed under the query (its statement is then
+// finalised).
+bool StillPrepared(const QSqlQuery& query);
+
 // Whether a text is kept once run: not when "*" stands for columns, whose
 // number changes with the table.
 bool Keeps(const QString& sql);
