@@ -2,6 +2,7 @@
 
 #include "core/DAOQuery.h"
 #include "core/Money.h"
+#include "core/SqliteRun.h"
 #include "core/StatementCache.h"
 
 #include <QSqlDriver>
@@ -32,6 +33,9 @@ std::unique_ptr<QSqlQuery> prepare(const QSqlDatabase& db, const QString& sql)
 }
 
 } // namespace
+
+TDAOStatementCache::Entry::Entry() = default;
+TDAOStatementCache::Entry::~Entry() = default;
 
 TDAOStatementCache::~TDAOStatementCache() = default;
 
@@ -66,7 +70,7 @@ TDAOStatementCache::Entry* TDAOStatementCache::take(const QSqlDatabase& db, cons
         Entry* e = it->second.get();
         if (e->inUse)
             return nullptr;
-        if (TStatementCache::StillPrepared(*e->query)) {
+        if (e->run ? e->run->StillPrepared() : TStatementCache::StillPrepared(*e->query)) {
             e->inUse = true;
             return e;
         }
@@ -74,6 +78,7 @@ TDAOStatementCache::Entry* TDAOStatementCache::take(const QSqlDatabase& db, cons
     }
     auto e = std::make_unique<Entry>();
     e->query = prepare(db, sql);
+    e->run = TSqliteRun::Of(*e->query);
     e->inUse = true;
     Entry* out = e.get();
     m_entries.emplace(sql, std::move(e));
@@ -85,21 +90,39 @@ TDAOStatement::TDAOStatement(TDAOStatementCache& cache, const QSqlDatabase& db, 
     m_entry = cache.take(db, sql);
     if (m_entry) {
         m_query = m_entry->query.get();
+        m_run = m_entry->run.get();
     } else {
         m_own = prepare(db, sql);
         m_query = m_own.get();
+        m_ownRun = TSqliteRun::Of(*m_own);
+        m_run = m_ownRun.get();
     }
 }
 
 TDAOStatement::~TDAOStatement()
 {
-    m_query->finish();
+    if (m_run)
+        m_run->finish();
+    else
+        m_query->finish();
     if (m_entry)
         m_entry->inUse = false;
 }
 
 int TDAOStatement::exec(std::initializer_list<QVariant> values)
 {
+    if (m_run) {
+        QList<QVariant> stored;
+        stored.reserve(qsizetype(values.size()));
+        for (const QVariant& v : values)
+            stored.append(TDAOQuery::storageValue(v));
+        QSqlError err;
+        if (!m_run->exec(stored, &err)) {
+            m_run->finish();
+            TDAOQuery::raiseSqlError(m_db, err);
+        }
+        return m_run->isSelect() ? 0 : m_run->numRowsAffected();
+    }
     m_query->finish();
     int i = 0;
     for (const QVariant& v : values)
@@ -114,40 +137,40 @@ int TDAOStatement::exec(std::initializer_list<QVariant> values)
 
 bool TDAOStatement::next()
 {
-    return m_query->next();
+    return m_run ? m_run->next() : m_query->next();
 }
 
 QVariant TDAOStatement::value(int column) const
 {
-    return m_query->value(column);
+    return m_run ? m_run->value(column) : m_query->value(column);
 }
 
 bool TDAOStatement::isNull(int column) const
 {
-    return m_query->isNull(column);
+    return m_run ? m_run->isNull(column) : m_query->isNull(column);
 }
 
 Money TDAOStatement::money(int column) const
 {
-    return Money::fromVariant(m_query->value(column));
+    return Money::fromVariant(value(column));
 }
 
 int TDAOStatement::toInt(int column) const
 {
-    return m_query->value(column).toInt();
+    return value(column).toInt();
 }
 
 qint64 TDAOStatement::toLongLong(int column) const
 {
-    return m_query->value(column).toLongLong();
+    return value(column).toLongLong();
 }
 
 qint64 TDAOStatement::lastInsertId() const
 {
-    return m_query->lastInsertId().toLongLong();
+    return m_run ? m_run->lastInsertId() : m_query->lastInsertId().toLongLong();
 }
 
 QSqlRecord TDAOStatement::record() const
 {
-    return m_query->record();
+    return m_run ? m_run->record() : m_query->record();
 }

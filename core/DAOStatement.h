@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 class Money;
+class TSqliteRun;
 
 // Statements prepared once per connection: each SQL text (positional "?"
 // placeholders) is prepared at its first use and kept for the next, and
@@ -29,7 +30,12 @@ private:
     friend class TDAOStatement;
     struct Entry
     {
+        Entry();
+        ~Entry();
         std::unique_ptr<QSqlQuery> query;
+        // The statement run through SQLite directly; null when the
+        // connection's driver is not SQLite's.
+        std::unique_ptr<TSqliteRun> run;
         bool inUse = false;
     };
     Entry* take(const QSqlDatabase& db, const QString& sql);
@@ -66,5 +72,7 @@ private:
     QSqlDatabase m_db;
     TDAOStatementCache::Entry* m_entry = nullptr;
     std::unique_ptr<QSqlQuery> m_own;
+    std::unique_ptr<TSqliteRun> m_ownRun;
     QSqlQuery* m_query = nullptr;
+    TSqliteRun* m_run = nullptr;
 };

@@ -471,7 +471,7 @@ const QStringList& TDM_Member::UsableCardColumns()
     return columns;
 }
 
-QVariantMap TDM_Member::FindUsableCard(const QString& cardNo)
+QString TDM_Member::UsableCardSql()
 {
     // Only the columns the front desk reads, by position, in one flat
     // statement over the tables they come from (no subquery to fill and
@@ -492,6 +492,12 @@ QVariantMap TDM_Member::FindUsableCard(const QString& cardNo)
                        " left join Member_Account g on g.intID = c.intMemberCreditAccountID"
                        " where a.vhrCardNO = ? and a.intID > 0 and ifnull(a.intStatus, 0) = 0"
                        " order by a.intID limit 1");
+    return sql;
+}
+
+QVariantMap TDM_Member::FindUsableCard(const QString& cardNo)
+{
+    static const QString sql = UsableCardSql();
     QVariantMap card;
     TDAOStatement st(*m_statements, dbMember(), sql);
     st.exec({cardNo});

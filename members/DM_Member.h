@@ -95,6 +95,8 @@ public:
     // columns the sale bill reads of a swiped card (UsableCardColumns(),
     // named as in GetMemberCardSql()); empty when there is none.
     QVariantMap FindUsableCard(const QString& cardNo);
+    // The statement behind it: one "?", the card number.
+    static QString UsableCardSql();
     static const QStringList& UsableCardColumns();
     // The Member_CardInfo rows of a number, returned cards left out.
     void OpenCardInfoByCardNo(const QString& cardNo);

@@ -315,11 +315,9 @@ void swipe(const Options& o, Db& db)
     if (checksumDesk < 0)
         std::printf("  (negative balances read at the front desk)\n");
 
-    // Where the difference lies: the module's own statement run through
-    // SQLite directly, prepared once and prepared for every card.
-    const std::string sql = (TDM_Member::GetMemberCardSql() + QStringLiteral(" and a.vhrCardNO = ?") +
-                             TDM_Member::CardStatusFilter())
-                                .toStdString();
+    // Where the difference lies: the desk's own statement run through
+    // SQLite directly, prepared once, and the card windows' statement
+    // prepared for every card.
     auto readAll = [](Stmt& q) {
         double sum = 0;
         while (q.step())
@@ -327,22 +325,25 @@ void swipe(const Options& o, Db& db)
                 sum += double(q.text(c).size());
         return sum;
     };
-    Stmt once(db.handle(), sql);
+    Stmt once(db.handle(), TDM_Member::UsableCardSql().toStdString());
     const double preparedOnce = medianMs(o.rounds, [&] {
         for (const std::string& n : numbers) {
             once.bind(1, n);
             readAll(once);
         }
     });
+    const std::string cardSql = (TDM_Member::GetMemberCardSql() + QStringLiteral(" and a.vhrCardNO = ?") +
+                                 TDM_Member::CardStatusFilter())
+                                    .toStdString();
     const double preparedEach = medianMs(o.rounds, [&] {
         for (const std::string& n : numbers) {
-            Stmt each(db.handle(), sql);
+            Stmt each(db.handle(), cardSql);
             each.bind(1, n);
             readAll(each);
         }
     });
-    row("  the module's statement, prepared once", preparedOnce, plain, "(cause)");
-    row("  the module's statement, prepared each time", preparedEach, plain, "(cause)");
+    row("  the desk's statement alone, through SQLite", preparedOnce, plain, "(cause)");
+    row("  the windows' statement, prepared each time", preparedEach, plain, "(cause)");
     if (std::abs(checksumOwn - checksumPlain) > 0.01 * std::max(1.0, std::abs(checksumPlain)))
         std::printf("  (the two sides read different values: %.2f and %.2f)\n", checksumOwn, checksumPlain);
     std::printf("  per card: %.3f ms and %.3f ms\n", desk / o.cards, plain / o.cards);
