@@ -110,10 +110,9 @@ void TBatchDataSet::Refresh()
         const qint64 key = keyOf(old);
         if (old.state == RowState::Appended || key <= 0)
             continue;
-        QSqlQuery q =
-            prepared(db, QStringLiteral("select * from %1 where %2 = :key").arg(m_table, KeyField()));
-        q.bindValue(QStringLiteral(":key"), key);
-        run(db, q);
+        TDAOQuery q(db, QStringLiteral("select * from %1 where %2 = :key").arg(m_table, KeyField()));
+        q.bind(QStringLiteral("key"), key);
+        q.open();
         if (q.next())
             rows.append(readRow(q.record()));
     }
@@ -252,9 +251,9 @@ QList<qint64> TBatchDataSet::WriteChanges(const QVariantMap& fixedValues)
     const QString key = KeyField();
 
     for (qint64 k : std::as_const(m_deletedKeys)) {
-        QSqlQuery q = prepared(db, QStringLiteral("delete from %1 where %2 = :key").arg(m_table, key));
-        q.bindValue(QStringLiteral(":key"), k);
-        run(db, q);
+        TDAOQuery q(db, QStringLiteral("delete from %1 where %2 = :key").arg(m_table, key));
+        q.bind(QStringLiteral("key"), k);
+        q.execute();
     }
 
     // The fixed values by column; a fixed field the set does not have is
@@ -306,14 +305,14 @@ QList<qint64> TBatchDataSet::WriteChanges(const QVariantMap& fixedValues)
             sql = QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(m_table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        QSqlQuery q = prepared(db, sql);
+        TDAOQuery q(db, sql);
         int i = 0;
         for (auto it = values.cbegin(); it != values.cend(); ++it, ++i)
-            q.bindValue(QStringLiteral(":v%1").arg(i), it.value());
+            q.bind(QStringLiteral("v%1").arg(i), it.value());
         if (r.state == RowState::Edited)
-            q.bindValue(QStringLiteral(":key"), keyOf(r));
-        run(db, q);
-        keys.append(r.state == RowState::Edited ? keyOf(r) : q.lastInsertId().toLongLong());
+            q.bind(QStringLiteral("key"), keyOf(r));
+        q.execute();
+        keys.append(r.state == RowState::Edited ? keyOf(r) : q.lastInsertId());
     }
     return keys;
 }

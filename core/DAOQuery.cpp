@@ -5,6 +5,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "core/SqliteRun.h"
 #include "core/StatementCache.h"
 
 #include <QSqlError>
@@ -223,17 +224,36 @@ void TDAOQuery::run(bool forRows)
     m_query = TStatementCache::Take(db, m_prepared, &prepareError);
     if (!m_query)
         raiseSqlError(db, prepareError);
+    if (TSqliteRun* direct = m_query->run.get()) {
+        QList<QVariant> values;
+        values.reserve(m_occurrences.size());
+        for (int idx : m_occurrences)
+            values.append(storageValue(m_params.at(idx).value));
+        QSqlError err;
+        if (!direct->exec(values, &err)) {
+            m_query.reset(); // not kept: a failed statement is prepared afresh
+            raiseSqlError(db, err);
+        }
+        m_rowsAffected = direct->numRowsAffected();
+        m_lastInsertId = direct->lastInsertId();
+        if (forRows)
+            m_fields = direct->record(); // not on a row yet: names only
+        else
+            close();
+        return;
+    }
+    QSqlQuery& q = *m_query->query;
     for (int idx : m_occurrences)
-        m_query->addBindValue(storageValue(m_params.at(idx).value));
-    if (!m_query->exec()) {
-        const QSqlError err = m_query->lastError();
+        q.addBindValue(storageValue(m_params.at(idx).value));
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
         m_query.reset(); // not kept: a failed statement is prepared afresh
         raiseSqlError(db, err);
     }
-    m_rowsAffected = m_query->numRowsAffected();
-    m_lastInsertId = m_query->lastInsertId().toLongLong();
+    m_rowsAffected = q.numRowsAffected();
+    m_lastInsertId = q.lastInsertId().toLongLong();
     if (forRows)
-        m_fields = m_query->record(); // not on a row yet: names only
+        m_fields = q.record(); // not on a row yet: names only
     else
         close();
 }
@@ -245,7 +265,9 @@ void TDAOQuery::open()
 
 bool TDAOQuery::next()
 {
-    return m_query && m_query->next();
+    if (!m_query)
+        return false;
+    return m_query->run ? m_query->run->next() : m_query->query->next();
 }
 
 QVariant TDAOQuery::value(const QString& column) const
@@ -255,12 +277,21 @@ QVariant TDAOQuery::value(const QString& column) const
     const int i = m_fields.indexOf(column);
     if (i < 0)
         RaiseError(QStringLiteral("字段'%1'不存在").arg(column));
-    return m_query->value(i);
+    return value(i);
 }
 
 QVariant TDAOQuery::value(int column) const
 {
-    return m_query ? m_query->value(column) : QVariant();
+    if (!m_query)
+        return QVariant();
+    return m_query->run ? m_query->run->value(column) : m_query->query->value(column);
+}
+
+QSqlRecord TDAOQuery::record() const
+{
+    if (!m_query)
+        return QSqlRecord();
+    return m_query->run ? m_query->run->record() : m_query->query->record();
 }
 
 bool TDAOQuery::isNull(const QString& column) const

@@ -14,6 +14,8 @@
 // begins with ":" is set by its name without the colon (a ":" name may end
 // in "$" and a number, as Tvx_SQLTools::ConvertAtParams writes repeated
 // names). Values are kept typed and bound, never written into the text.
+struct TKeptStatement;
+
 class TDAOParams
 {
 public:
@@ -74,6 +76,8 @@ public:
     QVariant value(const QString& column) const;
     QVariant value(int column) const;
     bool isNull(const QString& column) const;
+    // The current row with its column names.
+    QSqlRecord record() const;
     // Runs a statement that changes rows; returns the number of rows changed.
     int execute();
     // Key of the row the last insert appended.
@@ -94,7 +98,7 @@ private:
     QString m_prepared;
     QList<int> m_occurrences; // parameter index per '?'
     TDAOParams m_params;
-    std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<TKeptStatement> m_query;
     // The column names of the rows, read once after the run (a query's
     // record() copies every value of the current row).
     QSqlRecord m_fields;

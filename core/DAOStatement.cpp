@@ -21,15 +21,13 @@ const void* handleOf(const QSqlDatabase& db)
     return *static_cast<const void* const*>(v.constData());
 }
 
-std::unique_ptr<QSqlQuery> prepare(const QSqlDatabase& db, const QString& sql)
+std::unique_ptr<TKeptStatement> prepare(const QSqlDatabase& db, const QString& sql)
 {
-    auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-        const QSqlError err = q->lastError();
-        TDAOQuery::raiseSqlError(db, err);
-    }
-    return q;
+    QSqlError error;
+    std::unique_ptr<TKeptStatement> st = TKeptStatement::Prepare(db, sql, &error);
+    if (!st)
+        TDAOQuery::raiseSqlError(db, error);
+    return st;
 }
 
 } // namespace
@@ -70,15 +68,14 @@ TDAOStatementCache::Entry* TDAOStatementCache::take(const QSqlDatabase& db, cons
         Entry* e = it->second.get();
         if (e->inUse)
             return nullptr;
-        if (e->run ? e->run->StillPrepared() : TStatementCache::StillPrepared(*e->query)) {
+        if (e->statement->StillPrepared()) {
             e->inUse = true;
             return e;
         }
         m_entries.erase(it);
     }
     auto e = std::make_unique<Entry>();
-    e->query = prepare(db, sql);
-    e->run = TSqliteRun::Of(*e->query);
+    e->statement = prepare(db, sql);
     e->inUse = true;
     Entry* out = e.get();
     m_entries.emplace(sql, std::move(e));
@@ -89,65 +86,60 @@ TDAOStatement::TDAOStatement(TDAOStatementCache& cache, const QSqlDatabase& db, 
 {
     m_entry = cache.take(db, sql);
     if (m_entry) {
-        m_query = m_entry->query.get();
-        m_run = m_entry->run.get();
+        m_statement = m_entry->statement.get();
     } else {
         m_own = prepare(db, sql);
-        m_query = m_own.get();
-        m_ownRun = TSqliteRun::Of(*m_own);
-        m_run = m_ownRun.get();
+        m_statement = m_own.get();
     }
 }
 
 TDAOStatement::~TDAOStatement()
 {
-    if (m_run)
-        m_run->finish();
-    else
-        m_query->finish();
+    m_statement->finish();
     if (m_entry)
         m_entry->inUse = false;
 }
 
 int TDAOStatement::exec(std::initializer_list<QVariant> values)
 {
-    if (m_run) {
+    m_statement->finish();
+    if (TSqliteRun* run = m_statement->run.get()) {
         QList<QVariant> stored;
         stored.reserve(qsizetype(values.size()));
         for (const QVariant& v : values)
             stored.append(TDAOQuery::storageValue(v));
         QSqlError err;
-        if (!m_run->exec(stored, &err)) {
-            m_run->finish();
+        if (!run->exec(stored, &err)) {
+            run->finish();
             TDAOQuery::raiseSqlError(m_db, err);
         }
-        return m_run->isSelect() ? 0 : m_run->numRowsAffected();
+        return run->isSelect() ? 0 : run->numRowsAffected();
     }
-    m_query->finish();
+    QSqlQuery& q = *m_statement->query;
     int i = 0;
     for (const QVariant& v : values)
-        m_query->bindValue(i++, TDAOQuery::storageValue(v));
-    if (!m_query->exec()) {
-        const QSqlError err = m_query->lastError();
-        m_query->finish();
+        q.bindValue(i++, TDAOQuery::storageValue(v));
+    if (!q.exec()) {
+        const QSqlError err = q.lastError();
+        q.finish();
         TDAOQuery::raiseSqlError(m_db, err);
     }
-    return m_query->isSelect() ? 0 : m_query->numRowsAffected();
+    return q.isSelect() ? 0 : q.numRowsAffected();
 }
 
 bool TDAOStatement::next()
 {
-    return m_run ? m_run->next() : m_query->next();
+    return m_statement->run ? m_statement->run->next() : m_statement->query->next();
 }
 
 QVariant TDAOStatement::value(int column) const
 {
-    return m_run ? m_run->value(column) : m_query->value(column);
+    return m_statement->run ? m_statement->run->value(column) : m_statement->query->value(column);
 }
 
 bool TDAOStatement::isNull(int column) const
 {
-    return m_run ? m_run->isNull(column) : m_query->isNull(column);
+    return m_statement->run ? m_statement->run->isNull(column) : m_statement->query->isNull(column);
 }
 
 Money TDAOStatement::money(int column) const
@@ -167,10 +159,11 @@ qint64 TDAOStatement::toLongLong(int column) const
 
 qint64 TDAOStatement::lastInsertId() const
 {
-    return m_run ? m_run->lastInsertId() : m_query->lastInsertId().toLongLong();
+    return m_statement->run ? m_statement->run->lastInsertId()
+                            : m_statement->query->lastInsertId().toLongLong();
 }
 
 QSqlRecord TDAOStatement::record() const
 {
-    return m_run ? m_run->record() : m_query->record();
+    return m_statement->run ? m_statement->run->record() : m_statement->query->record();
 }

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 class Money;
-class TSqliteRun;
+struct TKeptStatement;
 
 // Statements prepared once per connection: each SQL text (positional "?"
 // placeholders) is prepared at its first use and kept for the next, and
@@ -32,10 +32,7 @@ private:
     {
         Entry();
         ~Entry();
-        std::unique_ptr<QSqlQuery> query;
-        // The statement run through SQLite directly; null when the
-        // connection's driver is not SQLite's.
-        std::unique_ptr<TSqliteRun> run;
+        std::unique_ptr<TKeptStatement> statement;
         bool inUse = false;
     };
     Entry* take(const QSqlDatabase& db, const QString& sql);
@@ -71,8 +68,6 @@ public:
 private:
     QSqlDatabase m_db;
     TDAOStatementCache::Entry* m_entry = nullptr;
-    std::unique_ptr<QSqlQuery> m_own;
-    std::unique_ptr<TSqliteRun> m_ownRun;
-    QSqlQuery* m_query = nullptr;
-    TSqliteRun* m_run = nullptr;
+    std::unique_ptr<TKeptStatement> m_own;
+    TKeptStatement* m_statement = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 
 #include "core/Conversion.h"
+#include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/PasswordHash.h"
 
@@ -241,14 +242,11 @@ QString TDMSys::GenerateCodeAt(const QDateTime& now, const TConstSql& maxCodeSql
         QString countText;
         QString lengthsText;
         {
-            QSqlQuery q(Connection());
-            q.setForwardOnly(true);
-            q.prepare(
-                QStringLiteral("SELECT vhrValue, vhrValue1, vhrExplanation FROM BasicData_SystemProfile "
-                               "WHERE vhrCategory = 'USERSET' AND vhrKey = :rule ORDER BY intID"));
-            q.bindValue(QStringLiteral(":rule"), ruleName);
-            if (!q.exec())
-                RaiseError(q.lastError().text());
+            TDAOQuery q(Connection(),
+                        QStringLiteral("SELECT vhrValue, vhrValue1, vhrExplanation FROM BasicData_SystemProfile "
+                                       "WHERE vhrCategory = 'USERSET' AND vhrKey = :rule ORDER BY intID"));
+            q.bind(QStringLiteral("rule"), ruleName);
+            q.open();
             if (!q.next())
                 return noRule;
             dateFormat = q.value(0).toString();
@@ -288,10 +286,8 @@ QString TDMSys::GenerateCodeAt(const QDateTime& now, const TConstSql& maxCodeSql
 
         QString largest;
         {
-            QSqlQuery q(Connection());
-            q.setForwardOnly(true);
-            if (!q.exec(maxCodeSql.toString()))
-                RaiseError(q.lastError().text());
+            TDAOQuery q(Connection(), maxCodeSql.toString());
+            q.open();
             if (q.next() && !q.value(0).isNull())
                 largest = q.value(0).toString();
         }

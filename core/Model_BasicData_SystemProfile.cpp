@@ -1,6 +1,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 
 #include "core/Conversion.h"
+#include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 
@@ -43,12 +44,9 @@ struct Row
 
 Row readRow(const QSqlDatabase& db, int id)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT vhrValue FROM BasicData_SystemProfile WHERE intID = :id"));
-    q.bindValue(QStringLiteral(":id"), id);
-    if (!q.exec())
-        RaiseError(q.lastError().text());
+    TDAOQuery q(db, QStringLiteral("SELECT vhrValue FROM BasicData_SystemProfile WHERE intID = :id"));
+    q.bind(QStringLiteral("id"), id);
+    q.open();
     Row r;
     if (q.next()) {
         r.found = true;

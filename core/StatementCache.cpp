@@ -1,5 +1,7 @@
 #include "core/StatementCache.h"
 
+#include "core/SqliteRun.h"
+
 #include <QObject>
 #include <QSqlDriver>
 #include <QSqlResult>
@@ -23,7 +25,7 @@ public:
 
     struct Entry
     {
-        std::unique_ptr<QSqlQuery> query;
+        std::unique_ptr<TKeptStatement> statement;
         quint64 used = 0;
     };
     std::unordered_map<QString, Entry> entries;
@@ -46,7 +48,7 @@ Store* storeOf(const QSqlDatabase& db, bool create)
 // Whether the text has "*" for a list of columns ("select *", "t.*",
 // "returning *"). Such a statement's columns change when its table's do, and
 // the driver sizes a kept statement's row by the columns it was prepared
-// with: it is prepared each time instead.
+// with: when the driver runs it, it is prepared each time instead.
 bool hasStarColumns(const QString& sql)
 {
     for (qsizetype i = sql.indexOf(QLatin1Char('*')); i >= 0; i = sql.indexOf(QLatin1Char('*'), i + 1)) {
@@ -73,36 +75,29 @@ bool hasStarColumns(const QString& sql)
 
 namespace TStatementCache {
 
-std::unique_ptr<QSqlQuery> Take(const QSqlDatabase& db, const QString& sql, QSqlError* error)
+std::unique_ptr<TKeptStatement> Take(const QSqlDatabase& db, const QString& sql, QSqlError* error)
 {
     if (Store* store = storeOf(db, false)) {
         auto it = store->entries.find(sql);
         if (it != store->entries.end()) {
-            std::unique_ptr<QSqlQuery> q = std::move(it->second.query);
+            std::unique_ptr<TKeptStatement> kept = std::move(it->second.statement);
             store->entries.erase(it);
-            if (StillPrepared(*q))
-                return q;
+            if (kept->StillPrepared())
+                return kept;
         }
     }
-    auto q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-        if (error)
-            *error = q->lastError();
-        return nullptr;
-    }
-    return q;
+    return TKeptStatement::Prepare(db, sql, error);
 }
 
-void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSqlQuery> query)
+void Give(const QString& connectionName, const QString& sql, std::unique_ptr<TKeptStatement> statement)
 {
-    if (!query)
+    if (!statement)
         return;
-    query->finish();
+    statement->finish();
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isValid() || !db.isOpen() || !StillPrepared(*query))
+    if (!db.isValid() || !db.isOpen() || !statement->StillPrepared())
         return;
-    if (hasStarColumns(sql))
+    if (!statement->run && hasStarColumns(sql))
         return;
     Store* store = storeOf(db, true);
     if (!store || store->entries.count(sql))
@@ -114,7 +109,7 @@ void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSq
                 oldest = it;
         store->entries.erase(oldest);
     }
-    store->entries.emplace(sql, Store::Entry{std::move(query), ++store->clock});
+    store->entries.emplace(sql, Store::Entry{std::move(statement), ++store->clock});
 }
 
 bool StillPrepared(const QSqlQuery& q)
@@ -139,8 +134,38 @@ int Size(const QSqlDatabase& db)
     int n = 0;
     if (store)
         for (const auto& [text, entry] : store->entries)
-            n += StillPrepared(*entry.query) ? 1 : 0;
+            n += entry.statement->StillPrepared() ? 1 : 0;
     return n;
 }
 
 } // namespace TStatementCache
+
+TKeptStatement::TKeptStatement() = default;
+TKeptStatement::~TKeptStatement() = default;
+
+std::unique_ptr<TKeptStatement> TKeptStatement::Prepare(const QSqlDatabase& db, const QString& sql, QSqlError* error)
+{
+    auto kept = std::make_unique<TKeptStatement>();
+    kept->query = std::make_unique<QSqlQuery>(db);
+    kept->query->setForwardOnly(true);
+    if (!kept->query->prepare(sql)) {
+        if (error)
+            *error = kept->query->lastError();
+        return nullptr;
+    }
+    kept->run = TSqliteRun::Of(*kept->query);
+    return kept;
+}
+
+bool TKeptStatement::StillPrepared() const
+{
+    return run ? run->StillPrepared() : TStatementCache::StillPrepared(*query);
+}
+
+void TKeptStatement::finish()
+{
+    if (run)
+        run->finish();
+    else
+        query->finish();
+}

@@ -6,6 +6,23 @@
 #include <QString>
 #include <memory>
 
+class TSqliteRun;
+
+// A statement prepared on a connection and, when the connection is SQLite's,
+// run through SQLite directly.
+struct TKeptStatement
+{
+    TKeptStatement();
+    ~TKeptStatement();
+    // Prepared on the connection, forward-only; null with the error when
+    // the text does not prepare.
+    static std::unique_ptr<TKeptStatement> Prepare(const QSqlDatabase& db, const QString& sql, QSqlError* error);
+    std::unique_ptr<QSqlQuery> query;
+    std::unique_ptr<TSqliteRun> run;
+    bool StillPrepared() const;
+    void finish();
+};
+
 // Prepared statements kept per connection, so that a text run again is not
 // parsed and planned again: a settle runs some 170 statements, and preparing
 // each anew cost as much as running it. A query is taken out while it is in
@@ -14,21 +31,22 @@
 // the connection finalises them, and a finalised one is never handed out.
 namespace TStatementCache {
 
-// A query prepared with the text (positional placeholders) on the
+// A statement prepared with the text (positional placeholders) on the
 // connection, forward-only; null with the error when the text does not
 // prepare.
-std::unique_ptr<QSqlQuery> Take(const QSqlDatabase& db, const QString& sql, QSqlError* error);
+std::unique_ptr<TKeptStatement> Take(const QSqlDatabase& db, const QString& sql, QSqlError* error);
 
-// Gives back a query taken for the text on that connection; it is finished
-// here. A connection that is gone meanwhile just drops it.
-void Give(const QString& connectionName, const QString& sql, std::unique_ptr<QSqlQuery> query);
+// Gives back a statement taken for the text on that connection; it is
+// finished here. A connection that is gone meanwhile just drops it.
+void Give(const QString& connectionName, const QString& sql, std::unique_ptr<TKeptStatement> statement);
 
 // False once the connection closed under the query (its statement is then
 // finalised).
 bool StillPrepared(const QSqlQuery& query);
 
-// Whether a text is kept once run: not when "*" stands for columns, whose
-// number changes with the table.
+// Whether a text is kept once run by the Qt driver: not when "*" stands for
+// columns, whose number changes with the table (statements run through
+// SQLite directly are described again when their table changed).
 bool Keeps(const QString& sql);
 
 // Statements kept prepared for one connection (for tests).

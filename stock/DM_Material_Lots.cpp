@@ -348,9 +348,11 @@ bool TDM_Material::WriteLotUse(int productId, int outEntryId, double newStock, d
     }
     const int lot = inEntryId >= 1 ? inEntryId : 0;
     if (!always) {
+        // Looked up by the sale's line, which has one or two uses: a lot
+        // sold from for years has thousands under its product.
         TDAOQuery q(
-            db, QStringLiteral("select intID from Material_ProductOutEntry where intProductID = :nProductID"
-                               " and intBillEntryID = :nOutID and intOutBillEntryID = :nLotID"
+            db, QStringLiteral("select intID from Material_ProductOutEntry where intBillEntryID = :nOutID"
+                               " and +intProductID = :nProductID and +intOutBillEntryID = :nLotID"
                                " and decOutAmount = :nAmount"));
         q.bind(QStringLiteral("nProductID"), productId);
         q.bind(QStringLiteral("nOutID"), outEntryId);
@@ -680,7 +682,9 @@ TDM_Material::TStockValue TDM_Material::CalcFifoCost(int productId, int entryLim
     QString sql = QStringLiteral("select sum(b.decStock), sum(b.decStock * b.decPrice / %1)"
                                  " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
                                  " where (a.intBackOut is null or a.intBackOut <> 1) and a.intIsAudit = 1"
-                                 " and b.decStock <> 0 and b.intMaterialID = :nProductID"
+                                 // Two ranges of the product's index: a product
+                                 // sold for years has thousands of used-up lines.
+                                 " and (b.decStock > 0 or b.decStock < 0) and b.intMaterialID = :nProductID"
                                  " and a.dtmBillDate <= :dCalcEndTime")
                       .arg(QLatin1String(kRateSql));
     if (entryLimit > 0)
