@@ -504,12 +504,16 @@ int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key
     RequireChargeableCard(cardId);
     const int accountId = EnsureCardMoneyAccount(cardId);
     {
-        TDAOStatement same(
-            rows.cache(), rows.db(),
-            QStringLiteral("select intID from Member_AccountDetail where intAccountID=?"
-                           " and intDataType=? and vhrOPType=? and vhrOPKey=? and intProperty=-1"
-                           " and abs(decAccountMoney - ?) < 0.00005"));
-        same.exec({accountId, toInt(AccountDetailType::Consumption), kSaleCharge, key, amount.toVariant()});
+        // The data type is part of the text: a value bound there is
+        // compared with the conditions of the ledger's partial indexes, and
+        // SQLite then prepares the statement again at every run.
+        static const QString sql =
+            QStringLiteral("select intID from Member_AccountDetail where intAccountID=? and intDataType=%1"
+                           " and vhrOPType=? and vhrOPKey=? and intProperty=-1"
+                           " and abs(decAccountMoney - ?) < 0.00005")
+                .arg(toInt(AccountDetailType::Consumption));
+        TDAOStatement same(rows.cache(), rows.db(), sql);
+        same.exec({accountId, kSaleCharge, key, amount.toVariant()});
         if (same.next()) {
             unit.commit();
             return 0;

@@ -46,13 +46,17 @@ int TLedgerBook::UndoDetail(int detailId)
 QList<int> TLedgerBook::UndoCardMovements(int cardId, const QString& key, const QString& opType, int dataType)
 {
     QList<int> accounts;
+    // The data type is part of the texts: a value bound there is compared
+    // with the conditions of the partial indexes, and SQLite then prepares
+    // the statement again at every run.
     {
         TDAOStatement q(*m_cache, m_db,
                         QStringLiteral("select distinct d.intAccountID from Member_AccountDetail d"
                                        " inner join Member_Account a on a.intID=d.intAccountID"
                                        " where a.intMemberCardID=? and d.vhrOPKey=? and d.vhrOPType=?"
-                                       " and d.intDataType=? and d.intProperty=-1"));
-        q.exec({cardId, key, opType, dataType});
+                                       " and d.intDataType=%1 and d.intProperty=-1")
+                            .arg(dataType));
+        q.exec({cardId, key, opType});
         while (q.next())
             accounts << q.toInt(0);
     }
@@ -60,8 +64,9 @@ QList<int> TLedgerBook::UndoCardMovements(int cardId, const QString& key, const 
         TDAOStatement u(*m_cache, m_db,
                         QStringLiteral("update Member_AccountDetail set intProperty=0"
                                        " where intAccountID=? and vhrOPKey=? and vhrOPType=?"
-                                       " and intDataType=? and intProperty=-1"));
-        u.exec({account, key, opType, dataType});
+                                       " and intDataType=%1 and intProperty=-1")
+                            .arg(dataType));
+        u.exec({account, key, opType});
     }
     return accounts;
 }

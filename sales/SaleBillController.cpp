@@ -343,8 +343,11 @@ void TSaleBillController::SetBuyerType(int type)
 
 void TSaleBillController::LogStep(const QString& marker)
 {
-    if (DMSys)
-        TLog::AppendStep(TDMSys::GetLogFileName(), DMSys->GetNow(), marker);
+    if (!DMSys)
+        return;
+    const QString file = TDMSys::GetLogFileName();
+    if (!file.isEmpty())
+        TLog::AppendStep(file, DMSys->GetNow(), marker);
 }
 
 bool TSaleBillController::CanStartBill() const

@@ -7,6 +7,7 @@
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/Log.h"
 #include "core/Messenger.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
@@ -141,9 +142,10 @@ void TSaleBillSettle::FeedPayment(int timeItemLines, double amount)
     }
 }
 
-void TSaleBillSettle::log(const QString& step)
+void TSaleBillSettle::log(const QString& step) const
 {
-    TSaleBillController::LogStep(QStringLiteral("收银结算=") + step);
+    if (!m_logFile.isEmpty() && DMSys)
+        TLog::AppendStep(m_logFile, DMSys->GetNow(), QStringLiteral("收银结算=") + step);
 }
 
 QString TSaleBillSettle::FormatText(const QString& format, const QStringList& args)
@@ -343,6 +345,7 @@ bool TSaleBillSettle::Settle()
     bool settled = false;
     {
         TRunning running(m_running, [this](bool enabled) { emit EnableCommand(enabled); });
+        m_logFile = DMSys ? TDMSys::GetLogFileName() : QString();
         log(QStringLiteral("1"));
         emit PostEditor();
         m_bill.SetBusy(true);

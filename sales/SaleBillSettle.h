@@ -103,13 +103,16 @@ private:
     static TCard cardOf(const QVariantMap& row);
     QVariantMap cardRow() const;
     int cardKind() const;
-    static void log(const QString& step);
+    // A step of the settle in the log, when logging is on; whether it is
+    // is read once at the start of the settle.
+    void log(const QString& step) const;
     void followBill(const QString& billCode, int cardId, const QVariantMap& row = {});
 
     TSaleBillController& m_bill;
     TBillMultiPay& m_pay;
     TSaleCardPayments m_cards;
     bool m_running = false;
+    QString m_logFile;
     // The bill was saved for the settle and nothing synced it since.
     bool m_saveUnsynced = false;
 };
