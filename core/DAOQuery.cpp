@@ -8,6 +8,7 @@
 #include "core/SqliteRun.h"
 #include "core/StatementCache.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -87,16 +88,24 @@ TDAOQuery::~TDAOQuery()
     close();
 }
 
-void TDAOQuery::setSql(const QString& sql)
-{
-    close();
-    m_sql = sql;
-    m_prepared.clear();
-    m_occurrences.clear();
-    m_params = TDAOParams();
+namespace {
 
+// A text with its parameters found: what is sent to the database, the
+// parameter of each '?' and the parameters by name.
+struct TParsedSql
+{
+    QString prepared;
+    QList<int> occurrences;
+    TDAOParams params;
+};
+
+} // namespace
+
+void TDAOQuery::parseSql(const QString& sql, QString* prepared, QList<int>* occurrences, TDAOParams* params)
+{
+    QString& text = *prepared;
     const int n = int(sql.size());
-    m_prepared.reserve(n);
+    text.reserve(n);
     int i = 0;
     while (i < n) {
         const QChar c = sql.at(i);
@@ -117,7 +126,7 @@ void TDAOQuery::setSql(const QString& sql)
                 ++j;
             }
             const int end = j < n ? j + 1 : n;
-            m_prepared += sql.mid(i, end - i);
+            text += sql.mid(i, end - i);
             i = end;
             continue;
         }
@@ -126,20 +135,20 @@ void TDAOQuery::setSql(const QString& sql)
             int j = sql.indexOf(QLatin1Char('\n'), i);
             if (j < 0)
                 j = n;
-            m_prepared += sql.mid(i, j - i);
+            text += sql.mid(i, j - i);
             i = j;
             continue;
         }
         if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
             int j = sql.indexOf(QStringLiteral("*/"), i + 2);
             j = j < 0 ? n : j + 2;
-            m_prepared += sql.mid(i, j - i);
+            text += sql.mid(i, j - i);
             i = j;
             continue;
         }
         // A "::" cast is not a parameter.
         if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
-            m_prepared += QStringLiteral("::");
+            text += QStringLiteral("::");
             i += 2;
             continue;
         }
@@ -156,14 +165,34 @@ void TDAOQuery::setSql(const QString& sql)
                     ++j;
             }
             const QString name = sql.mid(i, j - i);
-            m_occurrences.append(m_params.addName(name));
-            m_prepared += QLatin1Char('?');
+            occurrences->append(params->addName(name));
+            text += QLatin1Char('?');
             i = j;
             continue;
         }
-        m_prepared += c;
+        text += c;
         ++i;
     }
+}
+
+void TDAOQuery::setSql(const QString& sql)
+{
+    close();
+    m_sql = sql;
+    // Texts are parsed once per thread: most are constants run again and
+    // again (a settle builds some 150 queries).
+    thread_local QHash<QString, TParsedSql> parsed;
+    auto it = parsed.constFind(sql);
+    if (it == parsed.cend()) {
+        if (parsed.size() >= 1024)
+            parsed.clear();
+        TParsedSql p;
+        parseSql(sql, &p.prepared, &p.occurrences, &p.params);
+        it = parsed.insert(sql, std::move(p));
+    }
+    m_prepared = it->prepared;
+    m_occurrences = it->occurrences;
+    m_params = it->params;
 }
 
 QStringList TDAOQuery::occurrences() const

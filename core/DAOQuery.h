@@ -91,6 +91,7 @@ public:
     [[noreturn]] static void raiseSqlError(const QSqlDatabase& db, const QSqlError& error);
 
 private:
+    static void parseSql(const QString& sql, QString* prepared, QList<int>* occurrences, TDAOParams* params);
     void run(bool forRows);
 
     QString m_connectionName;

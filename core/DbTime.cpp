@@ -1,5 +1,7 @@
 #include "core/DbTime.h"
 
+#include <optional>
+
 #include <QFileInfo>
 #include <ctime>
 
@@ -31,9 +33,52 @@ QDateTime wallClock(const QDate& date, const QTime& time)
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
+namespace {
+
+// The value of n digits at pos, or -1 when one is not a digit.
+int digitsAt(const QString& t, int pos, int n)
+{
+    int v = 0;
+    for (int i = pos; i < pos + n; ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS", as the database stores them, read
+// without the general parser (a settle reads some fifty); null for any other
+// form.
+std::optional<QDateTime> fromStoredForm(const QString& t)
+{
+    if ((t.size() != 10 && t.size() != 19) || t.at(4) != u'-' || t.at(7) != u'-')
+        return std::nullopt;
+    const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return std::nullopt;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return QDateTime();
+    if (t.size() == 10)
+        return wallClock(date, QTime(0, 0));
+    if (t.at(10) != u' ' || t.at(13) != u':' || t.at(16) != u':')
+        return std::nullopt;
+    const int h = digitsAt(t, 11, 2), mi = digitsAt(t, 14, 2), sec = digitsAt(t, 17, 2);
+    if (h < 0 || mi < 0 || sec < 0)
+        return std::nullopt;
+    const QTime time(h, mi, sec);
+    return time.isValid() ? wallClock(date, time) : QDateTime();
+}
+
+} // namespace
+
 QDateTime fromText(const QString& text)
 {
     const QString t = text.trimmed();
+    if (const std::optional<QDateTime> stored = fromStoredForm(t))
+        return *stored;
     const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         return QDateTime();

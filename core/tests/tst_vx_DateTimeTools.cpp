@@ -44,6 +44,8 @@ private slots:
     void unpackedLunarDate();
     void skippedHourReadsAsItself_data();
     void skippedHourReadsAsItself();
+    void storedTextReads_data();
+    void storedTextReads();
 };
 
 void tst_vx_DateTimeTools::combineAndDateOnly()
@@ -318,6 +320,40 @@ void tst_vx_DateTimeTools::skippedHourReadsAsItself()
     const QDate day = read.date();
     QVERIFY(QDateTime(day, QTime(1, 59, 59)) < read);
     QVERIFY(read < QDateTime(day, QTime(4, 0)));
+}
+
+// The stored forms and their near misses read as the general parser reads
+// them.
+void tst_vx_DateTimeTools::storedTextReads_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime none;
+    QTest::newRow("date and time") << "2024-02-29 07:08:09" << QDateTime(QDate(2024, 2, 29), QTime(7, 8, 9));
+    QTest::newRow("date") << "2024-02-29" << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+    QTest::newRow("spaces around") << " 2024-02-29 23:59:59 " << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59));
+    QTest::newRow("T between") << "2024-02-29T07:08:09" << QDateTime(QDate(2024, 2, 29), QTime(7, 8, 9));
+    QTest::newRow("milliseconds") << "2024-02-29 07:08:09.250"
+                                  << QDateTime(QDate(2024, 2, 29), QTime(7, 8, 9, 250));
+    QTest::newRow("no seconds") << "2024-02-29 07:08" << QDateTime(QDate(2024, 2, 29), QTime(7, 8));
+    QTest::newRow("no leap day") << "2023-02-29 07:08:09" << none;
+    QTest::newRow("month 13") << "2024-13-01" << none;
+    QTest::newRow("hour 24") << "2024-02-29 24:00:00" << none;
+    QTest::newRow("minute 60") << "2024-02-29 07:60:00" << none;
+    QTest::newRow("letter in the date") << "2024-0a-29 07:08:09" << none;
+    QTest::newRow("letter in the time") << "2024-02-29 07:0x:09" << none;
+    QTest::newRow("other separator") << "2024/02/29 07:08:09" << none;
+    QTest::newRow("empty") << "" << none;
+}
+
+void tst_vx_DateTimeTools::storedTextReads()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    const QDateTime read = DbTime::fromText(text);
+    QCOMPARE(read.isValid(), expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(read, expected);
 }
 
 KORVANE_TEST_MAIN(tst_vx_DateTimeTools)
