@@ -79,11 +79,13 @@ const char* const kItemNamesBusinessDay[TDM_Business_Day::ItemCount] = {
 TDM_Business_Day::TDM_Business_Day(QObject* parent) : QObject(parent)
 {
     DM_Business_Day = this;
-    onOwnConnectionBusinessDay([this](const QSqlDatabase& db) {
-        TDAOQuery q(db, QStringLiteral("select count(*) from Business_Day "));
+    // Whether the table had rows when the program started: one row is
+    // enough to know, read on the main connection.
+    {
+        TDAOQuery q(DMSys->Connection(), QStringLiteral("select exists (select 1 from Business_Day)"));
         q.open();
         m_tableHadRows = q.next() && q.value(0).toLongLong() > 0;
-    });
+    }
     m_autoUpload = GetAutoUpload();
     m_updateRecord = TDM_Model_TableUpdateRecord::CreateForTable(this, m_autoUpload, QStringLiteral("Business_Day"));
 }

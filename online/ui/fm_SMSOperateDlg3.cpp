@@ -324,8 +324,12 @@ void Tfm_SMSOperateDlg3::updateStatus()
 
 void Tfm_SMSOperateDlg3::LogMessage(const QString& text)
 {
-    const QDateTime now = dm_Common ? dm_Common->GetNow() : QDateTime::currentDateTime();
-    m_log->appendPlainText(now.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + text);
+    LogMessageAt(dm_Common ? dm_Common->GetNow() : QDateTime::currentDateTime(), text);
+}
+
+void Tfm_SMSOperateDlg3::LogMessageAt(const QDateTime& when, const QString& text)
+{
+    m_log->appendPlainText(when.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + text);
 }
 
 void Tfm_SMSOperateDlg3::logError(const QString& text)

@@ -18,8 +18,8 @@ class QTimer;
 class Tdm_CSSMS;
 
 // "短信发送": writes a message, collects the numbers, sends through the SMS
-// client and keeps the history of what was sent. Created once at start-up
-// and kept for the whole run.
+// client and keeps the history of what was sent. Made the first time it is
+// needed and kept for the rest of the run.
 class Tfm_SMSOperateDlg3 : public QDialog
 {
     Q_OBJECT
@@ -40,6 +40,8 @@ public:
     // The SMS client's callbacks.
     void ShowAccountStatus(Tdm_CSSMS* sms);
     void LogMessage(const QString& text);
+    // A message that arrived at the given time (before the dialog existed).
+    void LogMessageAt(const QDateTime& when, const QString& text);
 
     // ---- commands ----
     void Draft();

@@ -250,7 +250,7 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
         "Tfm_DisposeWaitDlg",
         // after the visual-card and card-machine blocks
         "Tdm_BankPosMachine", "Tdm_CSSMS", "Tdm_OnlineBuy", "Tdm_ImageOperate", "TfrmMDIMain",
-        "TfrmNavigation_Alder", "Tfm_SMSOperateDlg3", "Tfm_SelectItemTool", "Tfm_ConsumeItemInput"};
+        "TfrmNavigation_Alder", "Tfm_SelectItemTool", "Tfm_ConsumeItemInput"};
     QCOMPARE(TModuleRegistry::CreationOrder(), expected);
     QCOMPARE(msg.count(), 0);
     QVERIFY(DMSys && DMSys->IsConnected());
@@ -264,8 +264,18 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     // The SMS send dialog shows the client's account and messages, takes
     // members from the recipient filter and opens from the navigation page;
     // the runtime parameters open the after-sale template editor.
-    QVERIFY(fm_SMSOperateDlg3 && dm_CSSMS->OnAccountStatusChanged && dm_CSSMS->OnMessage);
-    QVERIFY(fm_SMSOperateDlg3->AddKindHandler && fm_SMSOperateDlg3->PhoneListHandler);
+    // The dialog is made when first needed: what the client reported before
+    // shows in it then.
+    QVERIFY(!fm_SMSOperateDlg3 && dm_CSSMS->OnAccountStatusChanged && dm_CSSMS->OnMessage);
+    dm_CSSMS->OnMessage(QStringLiteral("短信服务已连接"));
+    dm_CSSMS->OnAccountStatusChanged(dm_CSSMS);
+    Tfm_SMSOperateDlg3* sms = TAppStartUp::SmsDialog();
+    QVERIFY(sms && sms == fm_SMSOperateDlg3 && TAppStartUp::SmsDialog() == sms);
+    QVERIFY(sms->LogBox()->toPlainText().endsWith(QStringLiteral(" 短信服务已连接")));
+    QCOMPARE(sms->AccountLabel()->text(), QStringLiteral("客户未登录"));
+    QVERIFY(sms->AddKindHandler && sms->PhoneListHandler);
+    dm_CSSMS->OnMessage(QStringLiteral("第二条"));
+    QVERIFY(sms->LogBox()->toPlainText().endsWith(QStringLiteral(" 第二条")));
     QVERIFY(bool(dm_Common->MemberFilterDialog));
     QVERIFY(bool(TRuntimeParamSettings::SaleSmsContentEditor()));
     // The stock module answers the stock bill templates and counts the

@@ -121,11 +121,13 @@
 #include "stock/ui/StockWindows.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -207,11 +209,47 @@ void InstallCardReceipts()
     };
 }
 
+// What the SMS client reported before its dialog was made.
+struct TPendingSms
+{
+    QList<QPair<QDateTime, QString>> lines;
+    bool statusChanged = false;
+};
+
+TPendingSms& pendingSms()
+{
+    static TPendingSms pending;
+    return pending;
+}
+
+TAppStartUp* runningStartUp = nullptr;
+
 } // namespace
 
 TAppStartUp::TAppStartUp(QObject* parent) : QObject(parent)
 {
     DefaultHooks();
+}
+
+Tfm_SMSOperateDlg3* TAppStartUp::SmsDialog()
+{
+    if (fm_SMSOperateDlg3 || !runningStartUp)
+        return fm_SMSOperateDlg3;
+    auto* dialog = new Tfm_SMSOperateDlg3();
+    runningStartUp->m_owned.append(dialog);
+    fm_SMSOperateDlg3 = dialog;
+    dialog->AddKindHandler = [](int index, QString& caption) {
+        int kind = 0;
+        dm_Common->DescribeMemberNumberSource(index, kind, caption);
+        return kind;
+    };
+    dialog->PhoneListHandler = [](int kind) { return dm_Common->GetMemberPhoneList(kind); };
+    TPendingSms pending = std::exchange(pendingSms(), TPendingSms());
+    if (pending.statusChanged && dm_CSSMS)
+        dialog->ShowAccountStatus(dm_CSSMS);
+    for (const auto& [when, text] : pending.lines)
+        dialog->LogMessageAt(when, text);
+    return dialog;
 }
 
 TAppStartUp::~TAppStartUp()
@@ -322,6 +360,8 @@ TAppStartUp::Result TAppStartUp::StartSteps()
 {
     WindowDispatch::Install(nullptr);
     TModuleRegistry::Clear();
+    runningStartUp = this;
+    pendingSms() = TPendingSms();
 
     // 1. Splash.
     m_splash = new TfrmAppStartUp();
@@ -574,11 +614,11 @@ void TAppStartUp::CreateModules()
         if (dmSystemWin)
             dmSystemWin->BindFormControls(page);
     };
-    fm_SMSOperateDlg3 = new Tfm_SMSOperateDlg3();
-    keep(QStringLiteral("Tfm_SMSOperateDlg3"), fm_SMSOperateDlg3);
+    // The SMS send dialog is made when it is first needed; the client's
+    // messages and account state wait for it until then.
     navigation->actions().sms = [] {
-        if (fm_SMSOperateDlg3)
-            fm_SMSOperateDlg3->Execute();
+        if (Tfm_SMSOperateDlg3* dialog = SmsDialog())
+            dialog->Execute();
     };
 
     // 14.
@@ -625,18 +665,16 @@ void TAppStartUp::CreateModules()
     dm_CSSMS->OnAccountStatusChanged = [](Tdm_CSSMS* sms) {
         if (fm_SMSOperateDlg3)
             fm_SMSOperateDlg3->ShowAccountStatus(sms);
+        else
+            pendingSms().statusChanged = true;
     };
     dm_CSSMS->OnMessage = [](const QString& text) {
         if (fm_SMSOperateDlg3)
             fm_SMSOperateDlg3->LogMessage(text);
+        else
+            pendingSms().lines.append({dm_Common ? dm_Common->GetNow() : QDateTime::currentDateTime(), text});
     };
     dm_Common->MemberFilterDialog = &Tfm_FilteMemberMobileCode::Execute;
-    fm_SMSOperateDlg3->AddKindHandler = [](int index, QString& caption) {
-        int kind = 0;
-        dm_Common->DescribeMemberNumberSource(index, kind, caption);
-        return kind;
-    };
-    fm_SMSOperateDlg3->PhoneListHandler = [](int kind) { return dm_Common->GetMemberPhoneList(kind); };
     TRuntimeParamSettings::SaleSmsContentEditor() = [] {
         TfrmSaleSMSContentEdit::Execute();
         return true;
@@ -973,6 +1011,9 @@ void TAppStartUp::Shutdown()
     fm_SelectItemTool = nullptr;
     fm_ConsumeItemInput = nullptr;
     fm_SMSOperateDlg3 = nullptr;
+    pendingSms() = TPendingSms();
+    if (runningStartUp == this)
+        runningStartUp = nullptr;
     dm_CSSMS = nullptr;
     dm_OnlineBuy = nullptr;
     dm_UploadRecords = nullptr;

@@ -9,6 +9,7 @@
 class QApplication;
 class TDbPageCheck;
 class TfrmAppStartUp;
+class Tfm_SMSOperateDlg3;
 
 // The program's start-up sequence: splash, database test, single-instance
 // guard, every data module and long-lived window in the fixed order, the
@@ -62,6 +63,11 @@ public:
     static QString DamageMessage(const QString& finding);
     // The message of a write refused after the damage.
     static QString WritingStoppedText();
+
+    // The SMS send dialog of the running program, made the first time it is
+    // needed (with what the SMS client reported until then); null when no
+    // program runs.
+    static Tfm_SMSOperateDlg3* SmsDialog();
 
     // The application title, also the name of the single-instance lock.
     static QString ApplicationTitle() { return QStringLiteral("zudeverez"); }

@@ -186,6 +186,17 @@ void Tloginfrm::FillUserList()
         m_cbUser->setCurrentIndex(0);
 }
 
+bool Tloginfrm::LoginUnshown()
+{
+    try {
+        FillUserList();
+    } catch (const std::exception& ex) {
+        showError(ex);
+    }
+    Login();
+    return IsLoggedIn();
+}
+
 int Tloginfrm::ChosenUserId() const
 {
     // The chosen item's key is the user: two items may read alike. A typed
@@ -381,11 +392,7 @@ bool LoginOnStartup()
 {
     if (DMSys->IsSingleUserWithoutPassword()) {
         Tloginfrm frm;
-        // Shown and hidden at once, so the window fills its user list.
-        frm.show();
-        frm.hide();
-        frm.Login();
-        return frm.IsLoggedIn();
+        return frm.LoginUnshown();
     }
     return ShowLoginDialog();
 }

@@ -48,6 +48,10 @@ public:
 
     // The login action ("登 陆", Enter in the password field).
     void Login();
+    // Fills the user list as showing the window would and logs in with what
+    // it holds, the window never shown (the start-up of a single user
+    // without a password).
+    bool LoginUnshown();
     // The password question ("提 示").
     void ShowPasswordPrompt();
     // "退 出": the current operator is marked logged out and the program ends.
