@@ -47,10 +47,13 @@
 #include "shell/ui/loginfrm.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/WhenModal.h"
+#include <QAction>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,6 +85,7 @@ class tst_AppStartUp : public QObject
     Q_OBJECT
 private slots:
     void modulesAreCreatedInOrder();
+    void smsDialogOpensFromTheNavigation();
     void onlineClientsTakeTheConfiguredProxy();
     void brokenDatabaseEndsStartUp_data();
     void brokenDatabaseEndsStartUp();
@@ -305,6 +309,27 @@ void tst_AppStartUp::modulesAreCreatedInOrder()
     startUp.Shutdown();
     QVERIFY(DMSys == nullptr);
     QVERIFY(!QFile::exists(TDBHelper::OpenMarkerPath()));
+}
+
+void tst_AppStartUp::smsDialogOpensFromTheNavigation()
+{
+    TestHome home;
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+    dm_CSSMS->OnMessage(QStringLiteral("短信服务已连接"));
+    auto* action = frmNavigation_Alder->findChild<QAction*>(QStringLiteral("actSms"));
+    QVERIFY(action);
+    QString log;
+    auto timer = whenModal<Tfm_SMSOperateDlg3>([&](Tfm_SMSOperateDlg3* dialog) {
+        log = dialog->LogBox()->toPlainText();
+        dialog->reject();
+    });
+    action->trigger();
+    QVERIFY(log.contains(QStringLiteral(" 短信服务已连接")));
+    QVERIFY(fm_SMSOperateDlg3 && !fm_SMSOperateDlg3->isVisible());
+    startUp.Shutdown();
+    QVERIFY(!fm_SMSOperateDlg3 && !TAppStartUp::SmsDialog());
 }
 
 void tst_AppStartUp::onlineClientsTakeTheConfiguredProxy()
