@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/vx_SQLTools.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -45,7 +46,11 @@ TBatchDataSet::Row TBatchDataSet::readRow(const QSqlRecord& record) const
     row.values.resize(m_fields.size());
     row.changed.fill(false, m_fields.size());
     for (int c = 0; c < m_fields.size(); ++c) {
-        const int i = record.indexOf(m_fields.at(c));
+        // The record of the set's own text has its columns in the set's
+        // order; with no two names alike that column is the one.
+        const int i = m_namesUnique && c < record.count() && record.fieldName(c) == m_fields.at(c)
+                          ? c
+                          : record.indexOf(m_fields.at(c));
         if (i >= 0)
             row.values[c] = record.value(i);
     }
@@ -74,6 +79,10 @@ void TBatchDataSet::Open(const QSqlDatabase& db, const QString& sql, const QVari
     beginResetModel();
     m_connectionName = db.connectionName();
     m_fields = fields;
+    QSet<QString> lowered;
+    for (const QString& f : fields)
+        lowered.insert(f.toLower());
+    m_namesUnique = lowered.size() == fields.size();
     m_keyColumn = key;
     m_rows.clear();
     m_deletedKeys.clear();
@@ -94,6 +103,7 @@ void TBatchDataSet::Close()
     m_rows.clear();
     m_deletedKeys.clear();
     m_fields.clear();
+    m_namesUnique = false;
     m_keyColumn = -1;
     m_current = -1;
     endResetModel();
@@ -125,6 +135,11 @@ void TBatchDataSet::Refresh()
 
 int TBatchDataSet::FieldIndex(const QString& name) const
 {
+    if (m_namesUnique) {
+        const qsizetype c = m_fields.indexOf(name);
+        if (c >= 0)
+            return int(c);
+    }
     for (int c = 0; c < m_fields.size(); ++c)
         if (m_fields.at(c).compare(name, Qt::CaseInsensitive) == 0)
             return c;

@@ -123,6 +123,8 @@ private:
     bool m_open = false;
     bool m_inNewRecord = false;
     QStringList m_fields;
+    // No two field names alike, letter case not counting.
+    bool m_namesUnique = false;
     int m_keyColumn = -1;
     QList<Row> m_rows;
     QList<qint64> m_deletedKeys;

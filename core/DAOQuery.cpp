@@ -16,6 +16,11 @@
 
 int TDAOParams::indexOf(const QString& fullName) const
 {
+    // The names differ in more than letter case, so a name spelt as in the
+    // text (the usual case) is the one; folding case is the fallback.
+    for (int i = 0; i < m_params.size(); ++i)
+        if (m_params.at(i).name == fullName)
+            return i;
     for (int i = 0; i < m_params.size(); ++i)
         if (m_params.at(i).name.compare(fullName, Qt::CaseInsensitive) == 0)
             return i;
@@ -266,7 +271,7 @@ void TDAOQuery::run(bool forRows)
         m_rowsAffected = direct->numRowsAffected();
         m_lastInsertId = direct->lastInsertId();
         if (forRows)
-            m_fields = direct->record(); // not on a row yet: names only
+            setFields(direct->record()); // not on a row yet: names only
         else
             close();
         return;
@@ -282,7 +287,7 @@ void TDAOQuery::run(bool forRows)
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId().toLongLong();
     if (forRows)
-        m_fields = q.record(); // not on a row yet: names only
+        setFields(q.record()); // not on a row yet: names only
     else
         close();
 }
@@ -299,11 +304,43 @@ bool TDAOQuery::next()
     return m_query->run ? m_query->run->next() : m_query->query->next();
 }
 
+void TDAOQuery::setFields(const QSqlRecord& fields)
+{
+    m_fields = fields;
+    m_fieldNames.clear();
+    m_firstOfName.clear();
+}
+
+int TDAOQuery::fieldIndex(const QString& column) const
+{
+    // A column is mostly asked for as the text spells it: found among the
+    // names as they are, it answers as the record's own look-up (letter
+    // case not counting) would, with the first column of that name.
+    if (m_fieldNames.isEmpty() && !m_fields.isEmpty()) {
+        QHash<QString, int> first;
+        for (int i = 0; i < m_fields.count(); ++i) {
+            const QString name = m_fields.fieldName(i);
+            m_fieldNames.append(name);
+            const QString key = name.toLower();
+            auto it = first.constFind(key);
+            if (it == first.cend())
+                it = first.insert(key, i);
+            m_firstOfName.append(*it);
+        }
+    }
+    if (!column.contains(QLatin1Char('.'))) {
+        const qsizetype i = m_fieldNames.indexOf(column);
+        if (i >= 0)
+            return m_firstOfName.at(i);
+    }
+    return m_fields.indexOf(column);
+}
+
 QVariant TDAOQuery::value(const QString& column) const
 {
     if (!m_query)
         return QVariant();
-    const int i = m_fields.indexOf(column);
+    const int i = fieldIndex(column);
     if (i < 0)
         RaiseError(QStringLiteral("字段'%1'不存在").arg(column));
     return value(i);
@@ -341,7 +378,7 @@ qint64 TDAOQuery::lastInsertId() const
 
 void TDAOQuery::close()
 {
-    m_fields.clear();
+    setFields(QSqlRecord());
     if (m_query)
         TStatementCache::Give(m_connectionName, m_prepared, std::move(m_query));
 }

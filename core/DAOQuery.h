@@ -93,6 +93,8 @@ public:
 private:
     static void parseSql(const QString& sql, QString* prepared, QList<int>* occurrences, TDAOParams* params);
     void run(bool forRows);
+    void setFields(const QSqlRecord& fields);
+    int fieldIndex(const QString& column) const;
 
     QString m_connectionName;
     QString m_sql;
@@ -103,6 +105,10 @@ private:
     // The column names of the rows, read once after the run (a query's
     // record() copies every value of the current row).
     QSqlRecord m_fields;
+    // The record's names and, for each, the first column of that name
+    // letter case not counting; made at the first look-up by name.
+    mutable QStringList m_fieldNames;
+    mutable QList<int> m_firstOfName;
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;
 };

@@ -100,16 +100,19 @@ void Give(const QString& connectionName, const QString& sql, std::unique_ptr<TKe
     if (!statement->run && hasStarColumns(sql))
         return;
     Store* store = storeOf(db, true);
-    if (!store || store->entries.count(sql))
+    if (!store)
         return;
     if (store->entries.size() >= kCapacity) {
+        if (store->entries.count(sql))
+            return;
         auto oldest = store->entries.begin();
         for (auto it = store->entries.begin(); it != store->entries.end(); ++it)
             if (it->second.used < oldest->second.used)
                 oldest = it;
         store->entries.erase(oldest);
     }
-    store->entries.emplace(sql, Store::Entry{std::move(statement), ++store->clock});
+    // One look-up: a text kept meanwhile (by a second user) keeps its own.
+    store->entries.try_emplace(sql, Store::Entry{std::move(statement), ++store->clock});
 }
 
 bool StillPrepared(const QSqlQuery& q)

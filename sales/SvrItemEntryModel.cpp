@@ -414,32 +414,55 @@ template <std::size_t N> QStringList columnList(const char* const (&columns)[N])
     return list;
 }
 
-// Inserts (id 0) or updates one row of the table; returns its key.
-int writeRow(const QSqlDatabase& db, const QString& table, const QStringList& columns,
-             const QVariantList& values, int id)
+// Writes rows of one table's columns: its insert and update texts are made
+// once for all the rows of a save.
+class TRowWriter
 {
-    QString sql;
-    if (id == 0) {
-        QStringList marks;
-        for (const QString& c : columns)
-            marks << QLatin1Char(':') + c;
-        sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                  .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-    } else {
-        QStringList sets;
-        for (const QString& c : columns)
-            sets << c + QLatin1String(" = :") + c;
-        sql = QStringLiteral("update %1 set %2 where intID = :intID")
-                  .arg(table, sets.join(QLatin1String(", ")));
+public:
+    TRowWriter(const QString& table, const QStringList& columns) : m_table(table), m_columns(columns) {}
+
+    // Inserts (id 0) or updates one row; returns its key.
+    int write(const QSqlDatabase& db, const QVariantList& values, int id)
+    {
+        TDAOQuery q(db, id == 0 ? insertSql() : updateSql());
+        for (int i = 0; i < m_columns.size(); ++i)
+            q.bind(m_columns.at(i), values.at(i));
+        if (id != 0)
+            q.bind(QStringLiteral("intID"), id);
+        q.execute();
+        return id != 0 ? id : int(q.lastInsertId());
     }
-    TDAOQuery q(db, sql);
-    for (int i = 0; i < columns.size(); ++i)
-        q.bind(columns.at(i), values.at(i));
-    if (id != 0)
-        q.bind(QStringLiteral("intID"), id);
-    q.execute();
-    return id != 0 ? id : int(q.lastInsertId());
-}
+
+private:
+    const QString& insertSql()
+    {
+        if (m_insert.isEmpty()) {
+            QStringList marks;
+            for (const QString& c : m_columns)
+                marks << QLatin1Char(':') + c;
+            m_insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                           .arg(m_table, m_columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        }
+        return m_insert;
+    }
+
+    const QString& updateSql()
+    {
+        if (m_update.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : m_columns)
+                sets << c + QLatin1String(" = :") + c;
+            m_update = QStringLiteral("update %1 set %2 where intID = :intID")
+                           .arg(m_table, sets.join(QLatin1String(", ")));
+        }
+        return m_update;
+    }
+
+    QString m_table;
+    QStringList m_columns;
+    QString m_insert;
+    QString m_update;
+};
 
 void deleteRow(const QSqlDatabase& db, const QString& table, int id)
 {
@@ -504,11 +527,10 @@ void TSvrItemEntryModel::SaveEntries(int billId)
         deleteRow(db, employeeTable, id);
     for (int id : std::as_const(deletedEntries))
         deleteRow(db, entryTable, id);
-    const QStringList entryColumns = columnList(kSvrItemEntryModelEntryColumns);
+    TRowWriter entryWriter(entryTable, columnList(kSvrItemEntryModelEntryColumns));
     for (TSaleEntry& e : entries)
-        e.intID = writeRow(db, entryTable, entryColumns, entryValues(e), e.intID);
+        e.intID = entryWriter.write(db, entryValues(e), e.intID);
 
-    const QStringList employeeColumns = columnList(kEmployeeColumns);
     for (int j = int(employees.size()) - 1; j >= 0; --j) {
         TEntryEmployee& r = employees[j];
         if (m_employees.contains(r.intEmployeeID)) {
@@ -530,8 +552,9 @@ void TSvrItemEntryModel::SaveEntries(int billId)
             r.intSaleBillID = it->intBillID;
         }
     }
+    TRowWriter employeeWriter(employeeTable, columnList(kEmployeeColumns));
     for (TEntryEmployee& r : employees)
-        r.intID = writeRow(db, employeeTable, employeeColumns, employeeValues(r), r.intID);
+        r.intID = employeeWriter.write(db, employeeValues(r), r.intID);
     unit.commit();
 
     // Written: the frame takes the stored rows over.

@@ -22,6 +22,7 @@ private slots:
     void parse();
     void repeatedAtParameterTakesOneValue();
     void valuesAreBoundTyped();
+    void namesAreFoundWhateverTheirCase();
     void textValuesCannotChangeTheStatement();
     void errorsCarryTheDatabaseMessage();
     void keptStatementsStayCorrect();
@@ -109,6 +110,28 @@ void tst_DAOQuery::valuesAreBoundTyped()
     QCOMPARE(q.value("dtmC").toString(), QString("2024-02-29 07:08:09"));
     QCOMPARE(q.value("vhrD").toString(), QString("2024-03-01"));
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, q.value("noSuchColumn"));
+}
+
+void tst_DAOQuery::namesAreFoundWhateverTheirCase()
+{
+    TestHome home;
+    TDMSys sys;
+    // Parameters: one value whatever the case it is bound with.
+    QSqlQuery(sys.Connection()).exec("create table T (intA integer, vhrB text)");
+    TDAOQuery ins(sys.Connection(), "insert into T values (:intA, :vhrB)");
+    ins.bind("INTA", 7).bind("vhrB", "x");
+    QCOMPARE(ins.execute(), 1);
+    QCOMPARE(ins.Params().count(), 2);
+    // Columns: two named alike answer with the first, asked in any case.
+    TDAOQuery q(sys.Connection(), "select intA as Amount, 2 as amount, vhrB, t.intA from T t");
+    q.open();
+    QVERIFY(q.next());
+    for (const char* name : {"Amount", "amount", "AMOUNT"})
+        QCOMPARE(q.value(name).toInt(), 7);
+    QCOMPARE(q.value("VHRB").toString(), QString("x"));
+    QCOMPARE(q.value("vhrB").toString(), QString("x"));
+    QCOMPARE(q.value("intA").toInt(), 7);
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, q.value("intB"));
 }
 
 void tst_DAOQuery::textValuesCannotChangeTheStatement()
