@@ -5,7 +5,6 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
-#include "core/SqliteRun.h"
 #include "core/StatementCache.h"
 
 #include <QHash>
@@ -258,36 +257,19 @@ void TDAOQuery::run(bool forRows)
     m_query = TStatementCache::Take(db, m_prepared, &prepareError);
     if (!m_query)
         raiseSqlError(db, prepareError);
-    if (TSqliteRun* direct = m_query->run.get()) {
-        QList<QVariant> values;
-        values.reserve(m_occurrences.size());
-        for (int idx : m_occurrences)
-            values.append(storageValue(m_params.at(idx).value));
-        QSqlError err;
-        if (!direct->exec(values, &err)) {
-            m_query.reset(); // not kept: a failed statement is prepared afresh
-            raiseSqlError(db, err);
-        }
-        m_rowsAffected = direct->numRowsAffected();
-        m_lastInsertId = direct->lastInsertId();
-        if (forRows)
-            setFields(direct->record()); // not on a row yet: names only
-        else
-            close();
-        return;
-    }
-    QSqlQuery& q = *m_query->query;
+    QList<QVariant> values;
+    values.reserve(m_occurrences.size());
     for (int idx : m_occurrences)
-        q.addBindValue(storageValue(m_params.at(idx).value));
-    if (!q.exec()) {
-        const QSqlError err = q.lastError();
+        values.append(storageValue(m_params.at(idx).value));
+    QSqlError err;
+    if (!m_query->exec(values, &err)) {
         m_query.reset(); // not kept: a failed statement is prepared afresh
         raiseSqlError(db, err);
     }
-    m_rowsAffected = q.numRowsAffected();
-    m_lastInsertId = q.lastInsertId().toLongLong();
+    m_rowsAffected = m_query->numRowsAffected();
+    m_lastInsertId = m_query->lastInsertId();
     if (forRows)
-        setFields(q.record()); // not on a row yet: names only
+        setFields(m_query->record()); // not on a row yet: names only
     else
         close();
 }
@@ -299,9 +281,7 @@ void TDAOQuery::open()
 
 bool TDAOQuery::next()
 {
-    if (!m_query)
-        return false;
-    return m_query->run ? m_query->run->next() : m_query->query->next();
+    return m_query && m_query->next();
 }
 
 void TDAOQuery::setFields(const QSqlRecord& fields)
@@ -348,16 +328,12 @@ QVariant TDAOQuery::value(const QString& column) const
 
 QVariant TDAOQuery::value(int column) const
 {
-    if (!m_query)
-        return QVariant();
-    return m_query->run ? m_query->run->value(column) : m_query->query->value(column);
+    return m_query ? m_query->value(column) : QVariant();
 }
 
 QSqlRecord TDAOQuery::record() const
 {
-    if (!m_query)
-        return QSqlRecord();
-    return m_query->run ? m_query->run->record() : m_query->query->record();
+    return m_query ? m_query->record() : QSqlRecord();
 }
 
 bool TDAOQuery::isNull(const QString& column) const

@@ -2,7 +2,6 @@
 
 #include "core/DAOQuery.h"
 #include "core/Money.h"
-#include "core/SqliteRun.h"
 #include "core/StatementCache.h"
 
 #include <QSqlDriver>
@@ -103,43 +102,31 @@ TDAOStatement::~TDAOStatement()
 int TDAOStatement::exec(std::initializer_list<QVariant> values)
 {
     m_statement->finish();
-    if (TSqliteRun* run = m_statement->run.get()) {
-        QList<QVariant> stored;
-        stored.reserve(qsizetype(values.size()));
-        for (const QVariant& v : values)
-            stored.append(TDAOQuery::storageValue(v));
-        QSqlError err;
-        if (!run->exec(stored, &err)) {
-            run->finish();
-            TDAOQuery::raiseSqlError(m_db, err);
-        }
-        return run->isSelect() ? 0 : run->numRowsAffected();
-    }
-    QSqlQuery& q = *m_statement->query;
-    int i = 0;
+    QList<QVariant> stored;
+    stored.reserve(qsizetype(values.size()));
     for (const QVariant& v : values)
-        q.bindValue(i++, TDAOQuery::storageValue(v));
-    if (!q.exec()) {
-        const QSqlError err = q.lastError();
-        q.finish();
+        stored.append(TDAOQuery::storageValue(v));
+    QSqlError err;
+    if (!m_statement->exec(stored, &err)) {
+        m_statement->finish();
         TDAOQuery::raiseSqlError(m_db, err);
     }
-    return q.isSelect() ? 0 : q.numRowsAffected();
+    return m_statement->isSelect() ? 0 : m_statement->numRowsAffected();
 }
 
 bool TDAOStatement::next()
 {
-    return m_statement->run ? m_statement->run->next() : m_statement->query->next();
+    return m_statement->next();
 }
 
 QVariant TDAOStatement::value(int column) const
 {
-    return m_statement->run ? m_statement->run->value(column) : m_statement->query->value(column);
+    return m_statement->value(column);
 }
 
 bool TDAOStatement::isNull(int column) const
 {
-    return m_statement->run ? m_statement->run->isNull(column) : m_statement->query->isNull(column);
+    return m_statement->isNull(column);
 }
 
 Money TDAOStatement::money(int column) const
@@ -159,11 +146,10 @@ qint64 TDAOStatement::toLongLong(int column) const
 
 qint64 TDAOStatement::lastInsertId() const
 {
-    return m_statement->run ? m_statement->run->lastInsertId()
-                            : m_statement->query->lastInsertId().toLongLong();
+    return m_statement->lastInsertId();
 }
 
 QSqlRecord TDAOStatement::record() const
 {
-    return m_statement->run ? m_statement->run->record() : m_statement->query->record();
+    return m_statement->record();
 }

@@ -172,3 +172,51 @@ void TKeptStatement::finish()
     else
         query->finish();
 }
+
+bool TKeptStatement::exec(const QList<QVariant>& values, QSqlError* error)
+{
+    if (run)
+        return run->exec(values, error);
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    if (query->exec())
+        return true;
+    if (error)
+        *error = query->lastError();
+    return false;
+}
+
+bool TKeptStatement::next()
+{
+    return run ? run->next() : query->next();
+}
+
+QVariant TKeptStatement::value(int column) const
+{
+    return run ? run->value(column) : query->value(column);
+}
+
+bool TKeptStatement::isNull(int column) const
+{
+    return run ? run->isNull(column) : query->isNull(column);
+}
+
+QSqlRecord TKeptStatement::record() const
+{
+    return run ? run->record() : query->record();
+}
+
+bool TKeptStatement::isSelect() const
+{
+    return run ? run->isSelect() : query->isSelect();
+}
+
+int TKeptStatement::numRowsAffected() const
+{
+    return run ? run->numRowsAffected() : query->numRowsAffected();
+}
+
+qint64 TKeptStatement::lastInsertId() const
+{
+    return run ? run->lastInsertId() : query->lastInsertId().toLongLong();
+}

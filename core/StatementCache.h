@@ -3,7 +3,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class TSqliteRun;
@@ -21,6 +23,17 @@ struct TKeptStatement
     std::unique_ptr<TSqliteRun> run;
     bool StillPrepared() const;
     void finish();
+
+    // Binds the values (already in their stored form) in order and runs the
+    // statement; false with the error when it fails.
+    bool exec(const QList<QVariant>& values, QSqlError* error);
+    bool next();
+    QVariant value(int column) const;
+    bool isNull(int column) const;
+    QSqlRecord record() const;
+    bool isSelect() const;
+    int numRowsAffected() const;
+    qint64 lastInsertId() const;
 };
 
 // Prepared statements kept per connection, so that a text run again is not
