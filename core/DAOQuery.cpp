@@ -214,6 +214,14 @@ TDAOQuery& TDAOQuery::bind(const QString& name, const QVariant& value)
     return *this;
 }
 
+TDAOQuery& TDAOQuery::bindAt(int index, const QVariant& value)
+{
+    if (index < 0 || index >= m_params.count())
+        RaiseError(QStringLiteral("参数'%1'不存在").arg(index));
+    m_params.m_params[index].value = value;
+    return *this;
+}
+
 QVariant TDAOQuery::storageValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

@@ -69,6 +69,9 @@ public:
     const TDAOParams& Params() const { return m_params; }
     // Sets the ":name" parameter; raises when the text has none.
     TDAOQuery& bind(const QString& name, const QVariant& value);
+    // Sets the parameter at the index, the parameters counted in the order
+    // they first occur in the text; raises when there is none.
+    TDAOQuery& bindAt(int index, const QVariant& value);
 
     // Runs a statement that returns rows; read them with next() and value().
     void open();

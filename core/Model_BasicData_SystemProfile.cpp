@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,7 +43,20 @@ struct Row
     QString value;
 };
 
-Row readRow(const QSqlDatabase& db, int id)
+// What the read scopes of this thread keep: by connection and id.
+struct ReadMemo
+{
+    int depth = 0;
+    QHash<std::pair<QString, int>, Row> rows;
+};
+
+ReadMemo& memo()
+{
+    thread_local ReadMemo m;
+    return m;
+}
+
+Row readTable(const QSqlDatabase& db, int id)
 {
     TDAOQuery q(db, QStringLiteral("SELECT vhrValue FROM BasicData_SystemProfile WHERE intID = :id"));
     q.bind(QStringLiteral("id"), id);
@@ -55,7 +69,33 @@ Row readRow(const QSqlDatabase& db, int id)
     return r;
 }
 
+Row readRow(const QSqlDatabase& db, int id)
+{
+    ReadMemo& m = memo();
+    if (m.depth == 0)
+        return readTable(db, id);
+    const std::pair<QString, int> key{db.connectionName(), id};
+    const auto it = m.rows.constFind(key);
+    if (it != m.rows.cend())
+        return *it;
+    const Row r = readTable(db, id);
+    m.rows.insert(key, r);
+    return r;
+}
+
 } // namespace
+
+TSettingsReadScope::TSettingsReadScope()
+{
+    ++memo().depth;
+}
+
+TSettingsReadScope::~TSettingsReadScope()
+{
+    ReadMemo& m = memo();
+    if (--m.depth == 0)
+        m.rows.clear();
+}
 
 QString TDM_Model_BasicData_SystemProfile::GetString(int id) const
 {
@@ -105,6 +145,7 @@ void TDM_Model_BasicData_SystemProfile::SetString(int id, const QString& categor
     q.bindValue(QStringLiteral(":cat"), category.isNull() ? QStringLiteral("") : category);
     q.bindValue(QStringLiteral(":key"), key.isNull() ? QStringLiteral("") : key);
     q.bindValue(QStringLiteral(":value"), value);
+    memo().rows.clear();
     if (!q.exec())
         RaiseError(q.lastError().text());
     TDMSys::AnnounceSettingChanged(db, id);

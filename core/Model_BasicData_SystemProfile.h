@@ -40,6 +40,19 @@ private:
     QString m_connectionName;
 };
 
+// While one is alive, a setting read on this thread is read from the table
+// once and then answered from memory: a settle asks for the same few
+// settings for every line of the bill. Any setting written through the
+// store forgets what was read. Scopes may nest; the outermost one keeps.
+class TSettingsReadScope
+{
+public:
+    TSettingsReadScope();
+    ~TSettingsReadScope();
+    TSettingsReadScope(const TSettingsReadScope&) = delete;
+    TSettingsReadScope& operator=(const TSettingsReadScope&) = delete;
+};
+
 extern TDM_Model_BasicData_SystemProfile* DM_Model_BasicData_SystemProfile;
 
 // The global store, or (the store holds no state) a local one on the main

@@ -28,7 +28,19 @@ public:
         std::unique_ptr<TKeptStatement> statement;
         quint64 used = 0;
     };
-    std::unordered_map<QString, Entry> entries;
+    // A text with its hash, so that neither a look-up nor a removal hashes
+    // the whole text again.
+    struct Key
+    {
+        QString text;
+        size_t hash = 0;
+        bool operator==(const Key& other) const { return hash == other.hash && text == other.text; }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const noexcept { return key.hash; }
+    };
+    std::unordered_map<Key, Entry, KeyHash> entries;
     quint64 clock = 0;
 };
 
@@ -77,8 +89,9 @@ namespace TStatementCache {
 
 std::unique_ptr<TKeptStatement> Take(const QSqlDatabase& db, const QString& sql, QSqlError* error)
 {
+    const size_t hash = qHash(sql);
     if (Store* store = storeOf(db, false)) {
-        auto it = store->entries.find(sql);
+        auto it = store->entries.find(Store::Key{sql, hash});
         if (it != store->entries.end()) {
             std::unique_ptr<TKeptStatement> kept = std::move(it->second.statement);
             store->entries.erase(it);
@@ -86,7 +99,10 @@ std::unique_ptr<TKeptStatement> Take(const QSqlDatabase& db, const QString& sql,
                 return kept;
         }
     }
-    return TKeptStatement::Prepare(db, sql, error);
+    std::unique_ptr<TKeptStatement> kept = TKeptStatement::Prepare(db, sql, error);
+    if (kept)
+        kept->textHash = hash;
+    return kept;
 }
 
 void Give(const QString& connectionName, const QString& sql, std::unique_ptr<TKeptStatement> statement)
@@ -102,8 +118,11 @@ void Give(const QString& connectionName, const QString& sql, std::unique_ptr<TKe
     Store* store = storeOf(db, true);
     if (!store)
         return;
+    if (statement->textHash == 0)
+        statement->textHash = qHash(sql);
+    Store::Key key{sql, statement->textHash};
     if (store->entries.size() >= kCapacity) {
-        if (store->entries.count(sql))
+        if (store->entries.count(key))
             return;
         auto oldest = store->entries.begin();
         for (auto it = store->entries.begin(); it != store->entries.end(); ++it)
@@ -112,7 +131,7 @@ void Give(const QString& connectionName, const QString& sql, std::unique_ptr<TKe
         store->entries.erase(oldest);
     }
     // One look-up: a text kept meanwhile (by a second user) keeps its own.
-    store->entries.try_emplace(sql, Store::Entry{std::move(statement), ++store->clock});
+    store->entries.try_emplace(std::move(key), Store::Entry{std::move(statement), ++store->clock});
 }
 
 bool StillPrepared(const QSqlQuery& q)

@@ -21,6 +21,9 @@ struct TKeptStatement
     static std::unique_ptr<TKeptStatement> Prepare(const QSqlDatabase& db, const QString& sql, QSqlError* error);
     std::unique_ptr<QSqlQuery> query;
     std::unique_ptr<TSqliteRun> run;
+    // The hash of the text it was prepared with, worked out once: the texts
+    // of a row's insert run to hundreds of characters.
+    size_t textHash = 0;
     bool StillPrepared() const;
     void finish();
 

@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/Messenger.h"
+#include "core/Model_BasicData_SystemProfile.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "devices/dm_CardDevice.h"
@@ -350,6 +351,8 @@ bool TSaleBillSettle::Settle()
         emit PostEditor();
         m_bill.SetBusy(true);
         try {
+            // The settings stay what they were when the settle began.
+            TSettingsReadScope settings;
             settled = run();
         } catch (const std::exception& e) {
             show(ErrorText(e));

@@ -56,8 +56,9 @@ int insertRow(const QSqlDatabase& db, const QString& table, const Fields& fields
     }
     TDAOQuery q(db, QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    // The marks occur in the order of the fields.
     for (int i = 0; i < fields.size(); ++i)
-        q.bind(QStringLiteral("p%1").arg(i), fields[i].second);
+        q.bindAt(i, fields[i].second);
     q.execute();
     return int(q.lastInsertId());
 }
@@ -69,9 +70,10 @@ void updateRow(const QSqlDatabase& db, const QString& table, int id, const Field
     for (int i = 0; i < fields.size(); ++i)
         sets << QStringLiteral("%1 = :p%2").arg(fields[i].first).arg(i);
     TDAOQuery q(db, QStringLiteral("update %1 set %2 where intID = :nRowID").arg(table, sets.join(", ")));
+    // The marks occur in the order of the fields, the row's id last.
     for (int i = 0; i < fields.size(); ++i)
-        q.bind(QStringLiteral("p%1").arg(i), fields[i].second);
-    q.bind(QStringLiteral("nRowID"), id);
+        q.bindAt(i, fields[i].second);
+    q.bindAt(int(fields.size()), id);
     q.execute();
 }
 

@@ -132,6 +132,16 @@ void tst_DAOQuery::namesAreFoundWhateverTheirCase()
     QCOMPARE(q.value("vhrB").toString(), QString("x"));
     QCOMPARE(q.value("intA").toInt(), 7);
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, q.value("intB"));
+
+    // By position: parameters counted where each first occurs.
+    TDAOQuery at(sys.Connection(), "insert into T select :b + :a, :b || 'y'");
+    at.bindAt(0, 2).bindAt(1, 40);
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, at.bindAt(2, 0));
+    QCOMPARE(at.execute(), 1);
+    TDAOQuery back(sys.Connection(), "select intA, vhrB from T where intA = 42");
+    back.open();
+    QVERIFY(back.next());
+    QCOMPARE(back.value(1).toString(), QString("2y"));
 }
 
 void tst_DAOQuery::textValuesCannotChangeTheStatement()

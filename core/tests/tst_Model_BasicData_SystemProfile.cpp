@@ -159,6 +159,33 @@ private slots:
         QCOMPARE(store.GetString(kFreeId), QStringLiteral("0.1"));
     }
 
+    // Inside a read scope a setting is read once: a change made behind the
+    // store shows only after the outermost scope, one written through the
+    // store at once; a missing row stays missing.
+    void readScopeKeepsWhatItRead()
+    {
+        TDM_Model_BasicData_SystemProfile store;
+        putRaw(kFreeId, QStringLiteral("1"));
+        {
+            TSettingsReadScope outer;
+            QCOMPARE(store.GetString(kFreeId), QStringLiteral("1"));
+            QVERIFY(!store.Exists(kFreeId + 1));
+            putRaw(kFreeId, QStringLiteral("2"));
+            putRaw(kFreeId + 1, QStringLiteral("x"));
+            {
+                TSettingsReadScope inner;
+                QCOMPARE(store.GetString(kFreeId), QStringLiteral("1"));
+            }
+            QCOMPARE(store.GetString(kFreeId), QStringLiteral("1"));
+            QVERIFY(!store.Exists(kFreeId + 1));
+            store.SetString(kFreeId, QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("3"));
+            QCOMPARE(store.GetString(kFreeId), QStringLiteral("3"));
+            QVERIFY(store.Exists(kFreeId + 1));
+        }
+        putRaw(kFreeId, QStringLiteral("4"));
+        QCOMPARE(store.GetString(kFreeId), QStringLiteral("4"));
+    }
+
     void databaseErrorsRaise()
     {
         TDM_Model_BasicData_SystemProfile store;

@@ -45,9 +45,11 @@
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/ISaleBillWindow.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "staff/DM_Employee.h"
 #include "stock/DM_Material.h"
 
 #include <QApplication>
@@ -169,10 +171,12 @@ public:
         DM_Member = new TDM_Member;
         DM_Material = new TDM_Material;
         DM_Sale = new TDM_Sale;
+        DM_Employee = new TDM_Employee;
         dm_AccountMgr = new Tdm_AccountMgr;
         DM_Member->LoadSettings();
         DM_Sale->LoadSettings();
         DM_Material->LoadSettings();
+        DM_Employee->LoadSettings();
         DM_Sale->SetSaleBillWindow(&window);
         DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
             return DM_Material->PostSaleOutBill(billId, guid);
@@ -185,6 +189,8 @@ public:
     {
         delete dm_AccountMgr;
         dm_AccountMgr = nullptr;
+        delete DM_Employee;
+        DM_Employee = nullptr;
         delete DM_Sale;
         DM_Sale = nullptr;
         delete DM_Material;
@@ -523,12 +529,10 @@ void settle(const Options& o, Db& db)
         messenger->messages.clear();
         if (!rig.bill->NewBill())
             throw std::runtime_error("no new bill: " + messenger->messages.join(' ').toStdString());
-        rig.bill->SetBuyerType(3);
-        rig.bill->SetCard(c.card, c.type, c.member);
-        rig.bill->SetValue(QStringLiteral("intBuyerID"), c.member);
-        rig.bill->SetValue(QStringLiteral("vhrBuyerName"), c.name);
-        rig.bill->SetValue(QStringLiteral("intCardID"), c.card);
-        rig.bill->SetValue(QStringLiteral("vhrBuyerCardCode"), c.no);
+        // The card as the cashier swipes it: the front desk reads it once.
+        if (!rig.bill->Buyer().LoadCardByNumber(c.no) || rig.bill->GetCardID() != c.card ||
+            rig.bill->Value(QStringLiteral("intBuyerID")).toInt() != c.member)
+            throw std::runtime_error("the card was not taken: " + messenger->messages.join(' ').toStdString());
         for (int i = 0; i < 5; ++i) {
             const bool service = i < 3;
             rig.items->AddItem(service ? services[size_t(i)] : products[size_t(i - 3)]);
