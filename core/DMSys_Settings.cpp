@@ -53,6 +53,7 @@ void writeDirect(const QSqlDatabase& db, int id, const QString& category, const 
     q.bindValue(QStringLiteral(":cat"), category);
     q.bindValue(QStringLiteral(":key"), key);
     q.bindValue(QStringLiteral(":value"), value);
+    TSettingsReadScope::Forget();
     if (!q.exec())
         RaiseError(q.lastError().text());
     TDMSys::AnnounceSettingChanged(db, id);

@@ -97,6 +97,11 @@ TSettingsReadScope::~TSettingsReadScope()
         m.rows.clear();
 }
 
+void TSettingsReadScope::Forget()
+{
+    memo().rows.clear();
+}
+
 QString TDM_Model_BasicData_SystemProfile::GetString(int id) const
 {
     return readRow(Connection(), id).value;
@@ -145,7 +150,7 @@ void TDM_Model_BasicData_SystemProfile::SetString(int id, const QString& categor
     q.bindValue(QStringLiteral(":cat"), category.isNull() ? QStringLiteral("") : category);
     q.bindValue(QStringLiteral(":key"), key.isNull() ? QStringLiteral("") : key);
     q.bindValue(QStringLiteral(":value"), value);
-    memo().rows.clear();
+    TSettingsReadScope::Forget();
     if (!q.exec())
         RaiseError(q.lastError().text());
     TDMSys::AnnounceSettingChanged(db, id);

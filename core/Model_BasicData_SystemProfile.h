@@ -49,6 +49,9 @@ class TSettingsReadScope
 public:
     TSettingsReadScope();
     ~TSettingsReadScope();
+    // What the scopes of this thread read is read from the table again;
+    // called by every writer of the settings table's rows.
+    static void Forget();
     TSettingsReadScope(const TSettingsReadScope&) = delete;
     TSettingsReadScope& operator=(const TSettingsReadScope&) = delete;
 };

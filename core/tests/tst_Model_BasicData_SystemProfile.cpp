@@ -181,6 +181,10 @@ private slots:
             store.SetString(kFreeId, QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("3"));
             QCOMPARE(store.GetString(kFreeId), QStringLiteral("3"));
             QVERIFY(store.Exists(kFreeId + 1));
+            // The system module's own writer forgets too.
+            QVERIFY(store.GetInteger(916, -1) != 7);
+            DMSys->SetDefCardEmpGainType(7);
+            QCOMPARE(store.GetInteger(916, -1), 7);
         }
         putRaw(kFreeId, QStringLiteral("4"));
         QCOMPARE(store.GetString(kFreeId), QStringLiteral("4"));
