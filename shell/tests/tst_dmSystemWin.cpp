@@ -521,8 +521,7 @@ void tst_dmSystemWin::manualBackup()
     onModal<QFileDialog>([target](QFileDialog* d) {
         QCOMPARE(d->windowTitle(), QString("数据备份位置"));
         QCOMPARE(d->defaultSuffix(), QString("mdbbak"));
-        d->selectFile(target);
-        static_cast<QDialog*>(d)->accept();
+        acceptFileDialog(d, target);
     });
     const quint32 connects = DMSys->ConnectCount();
     QStringList waiting;
@@ -624,8 +623,7 @@ void tst_dmSystemWin::closeQuery()
                 d->reject();
                 return;
             }
-            d->selectFile(target);
-            static_cast<QDialog*>(d)->accept();
+            acceptFileDialog(d, target);
         });
     bool may = !mayClose;
     m_win->CloseQuery(nullptr, may);
@@ -775,8 +773,7 @@ void tst_dmSystemWin::restore()
             d->reject();
             return;
         }
-        d->selectFile(file);
-        static_cast<QDialog*>(d)->accept();
+        acceptFileDialog(d, file);
     });
     m_msg->scriptAnswers({IMessenger::Button(confirm)});
     QString text;

@@ -205,8 +205,7 @@ void tst_frmMDIMain::closeWithBackupChoiceBacksUp()
     answerCloseDialog(3);
     // The manual backup asks where to write.
     whenModal<QFileDialog>([target](QFileDialog* dlg) {
-        dlg->selectFile(target);
-        QMetaObject::invokeMethod(dlg, "accept");
+        acceptFileDialog(dlg, target);
     });
     QVERIFY(frmMDIMain->close());
     // The copy lies where the file dialog pointed (its proposed name or the
