@@ -356,7 +356,7 @@ private:
     // Resets the product's lots (all products when 0) as their writers
     // stored them and replays the audited, valid out-bills.
     void ReplayLots(int productId);
-    void AfterStockChange(int billId, int billType, const QDate& billDate);
+    void AfterStockChange(int billType, const QDate& billDate, const QList<int>& products);
 
     bool m_isMaterialOutOfZero = false;
     int m_saleOutPrintFmtNo = 0;

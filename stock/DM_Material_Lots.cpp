@@ -98,15 +98,26 @@ QList<int> TDM_Material::entriesOfBill(int billId) const
     return ids;
 }
 
-void TDM_Material::AfterStockChange(int billId, int billType, const QDate& billDate)
+void TDM_Material::AfterStockChange(int billType, const QDate& billDate, const QList<int>& products)
 {
     const QSqlDatabase db = connection();
-    TransactionGuard::afterCommit(db, [this, billId] {
-        try {
-            RebuildBillDaySummary(billId, false);
-        } catch (...) {
-        }
-    });
+    // The bill's day and products are known here, inside the unit: the day
+    // summary's request needs no read of the bill after the commit.
+    if (billDate.isValid()) {
+        QStringList materials;
+        for (int id : products)
+            materials << QString::number(id);
+        // A bill without lines asks for its day all the same.
+        if (materials.isEmpty())
+            materials << QStringLiteral("0");
+        TransactionGuard::afterCommit(db, [this, materials, billDate] {
+            try {
+                if (StartMaterialDayRefresh)
+                    StartMaterialDayRefresh(materials, billDate);
+            } catch (...) {
+            }
+        });
+    }
     if (billType == BuyerBackIn && billDate.isValid())
         TransactionGuard::afterCommit(db, [this, billDate] {
             if (StartBusinessDayRefresh)
@@ -255,8 +266,9 @@ bool TDM_Material::AuditBill(int billId)
         BookOutBill(billId);
     else if (IsInType(type))
         BookInBill(billId);
-    RecalcProducts(productsOfBill(billId));
-    AfterStockChange(billId, type, date);
+    const QList<int> products = productsOfBill(billId);
+    RecalcProducts(products);
+    AfterStockChange(type, date, products);
     guard.commit();
     return true;
 }
@@ -509,8 +521,9 @@ bool TDM_Material::BackOutBill(int billId)
         UndoInBill(billId);
     else if (IsOutType(type))
         UndoOutBill(billId);
-    RecalcProducts(productsOfBill(billId));
-    AfterStockChange(billId, type, date);
+    const QList<int> products = productsOfBill(billId);
+    RecalcProducts(products);
+    AfterStockChange(type, date, products);
     guard.commit();
     return true;
 }

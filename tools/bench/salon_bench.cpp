@@ -606,7 +606,19 @@ void settle(const Options& o, Db& db)
                 " values (?, ?, ?, ?, ?, ?, 19, 10, ?)");
     Stmt pay(db.handle(),
              "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, intCardID,"
-             " intCardDetailID, dtmPayTime, decRealMoney) values (1, ?, ?, ?, ?, ?, ?, ?)");
+             " intCardDetailID, dtmPayTime, decRealMoney, intAddCentDetailID, decAddCent)"
+             " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // The points every payment earns: a deposit on the member's points
+    // account, its balance, and the pay line pointing at the deposit.
+    Stmt pointsAccount(db.handle(), "select intID from Member_Account where intType = 3 and intMemberID = ?"
+                                    " order by intID limit 1");
+    Stmt newPointsAccount(db.handle(), "insert into Member_Account (intType, intMemberID) values (3, ?)");
+    Stmt pointsIn(db.handle(),
+                  "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
+                  " intProperty, decAccountMoney, decSurplus, decFundMoney, vhrOPMan, dtmOPDateTime)"
+                  " values (?, 1, '账户充值', ?, 1, ?, ?, 0, '收银员', ?)");
+    Stmt pointsLeft(db.handle(), "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) + ?"
+                                 " where intID = ?");
     Stmt debit(db.handle(),
                "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
                " intProperty, decAccountMoney, vhrOPMan, dtmOPDateTime) values (?, 3, '前台收银', ?, -1, ?,"
@@ -651,6 +663,9 @@ void settle(const Options& o, Db& db)
                              " intOutBillEntryID, decOutAmount, dtmOutTime) values (?, ?, ?, 1, ?)");
     Stmt productLeft(db.handle(), "update ProductAccount set decAmount = coalesce(decAmount, 0) - 1"
                                   " where intProductID = ?");
+    // The product's own stock totals.
+    Stmt productTotals(db.handle(), "update ProductItem set decTotalAmount = coalesce(decTotalAmount, 0) - 1,"
+                                    " decTotalMoney = coalesce(decTotalMoney, 0) - ? where intID = ?");
     // The highest code plus one, at the same width ("000005" → "000006").
     const auto nextCode = [](Stmt& q) {
         std::string last = q.step() ? q.text(0) : std::string();
@@ -741,6 +756,22 @@ void settle(const Options& o, Db& db)
         }
         paidPart.bind(1, paid).bind(2, d).exec();
         accountLeft.bind(1, onCard).bind(2, paid).bind(3, acc).exec();
+        pointsAccount.bind(1, c.member);
+        std::int64_t points = 0;
+        if (pointsAccount.step()) {
+            points = pointsAccount.integer(0);
+            pointsAccount.reset();
+        } else {
+            points = newPointsAccount.bind(1, c.member).exec();
+        }
+        const auto earn = [&](double paid) {
+            const double earned = std::round(paid * 10) / 100;
+            const std::int64_t in =
+                pointsIn.bind(1, points).bind(2, code).bind(3, earned).bind(4, earned).bind(5, at).exec();
+            pointsLeft.bind(1, earned).bind(2, points).exec();
+            return std::pair{in, earned};
+        };
+        const auto cardPoints = earn(onCard);
         pay.bind(1, id)
             .bind(2, 2)
             .bind(3, onCard)
@@ -748,8 +779,20 @@ void settle(const Options& o, Db& db)
             .bind(5, d)
             .bind(6, at)
             .bind(7, onCard)
+            .bind(8, cardPoints.first)
+            .bind(9, cardPoints.second)
             .exec();
-        pay.bind(1, id).bind(2, 1).bind(3, 400.0).bindNull(4).bindNull(5).bind(6, at).bind(7, 400.0).exec();
+        const auto cashPoints = earn(400.0);
+        pay.bind(1, id)
+            .bind(2, 1)
+            .bind(3, 400.0)
+            .bindNull(4)
+            .bindNull(5)
+            .bind(6, at)
+            .bind(7, 400.0)
+            .bind(8, cashPoints.first)
+            .bind(9, cashPoints.second)
+            .exec();
         // One stock-out bill per product line, as the program books them.
         for (int i = 0; i < 2; ++i) {
             const std::int64_t out =
@@ -767,6 +810,7 @@ void settle(const Options& o, Db& db)
             lotLeft.bind(1, lot > 0 ? left - 1 : -1.0).bind(2, lot > 0 ? lot : line).exec();
             lotUse.bind(1, products[size_t(i)]).bind(2, line).bind(3, lot).bind(4, at).exec();
             productLeft.bind(1, products[size_t(i)]).exec();
+            productTotals.bind(1, 90.0).bind(2, products[size_t(i)]).exec();
         }
         mark.bind(1, at).bind(2, id).exec();
         db.exec("commit");
