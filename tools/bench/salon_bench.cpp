@@ -764,35 +764,21 @@ void settle(const Options& o, Db& db)
         } else {
             points = newPointsAccount.bind(1, c.member).exec();
         }
-        const auto earn = [&](double paid) {
-            const double earned = std::round(paid * 10) / 100;
+        // A pay line and the points it earns.
+        const auto payLine = [&](int mode, double money, bool fromCard) {
+            const double earned = std::round(money * 10) / 100;
             const std::int64_t in =
                 pointsIn.bind(1, points).bind(2, code).bind(3, earned).bind(4, earned).bind(5, at).exec();
             pointsLeft.bind(1, earned).bind(2, points).exec();
-            return std::pair{in, earned};
+            pay.bind(1, id).bind(2, mode).bind(3, money);
+            if (fromCard)
+                pay.bind(4, c.card).bind(5, d);
+            else
+                pay.bindNull(4).bindNull(5);
+            pay.bind(6, at).bind(7, money).bind(8, in).bind(9, earned).exec();
         };
-        const auto cardPoints = earn(onCard);
-        pay.bind(1, id)
-            .bind(2, 2)
-            .bind(3, onCard)
-            .bind(4, c.card)
-            .bind(5, d)
-            .bind(6, at)
-            .bind(7, onCard)
-            .bind(8, cardPoints.first)
-            .bind(9, cardPoints.second)
-            .exec();
-        const auto cashPoints = earn(400.0);
-        pay.bind(1, id)
-            .bind(2, 1)
-            .bind(3, 400.0)
-            .bindNull(4)
-            .bindNull(5)
-            .bind(6, at)
-            .bind(7, 400.0)
-            .bind(8, cashPoints.first)
-            .bind(9, cashPoints.second)
-            .exec();
+        payLine(2, onCard, true);
+        payLine(1, 400.0, false);
         // One stock-out bill per product line, as the program books them.
         for (int i = 0; i < 2; ++i) {
             const std::int64_t out =
