@@ -14,6 +14,11 @@
 // every movement and match) and from the deposits that still hold
 // something, never from the whole history; RepairAccount rebuilds the sums
 // from every row.
+//
+// Money that a consumption or a sale debit takes is what a person asked
+// for: it is rounded to cents (half away from zero) before the balance is
+// checked, and booked so. Deposits keep the four decimals they are given
+// (values moved from times carry them), and so do points.
 #include "core/dm_DAO.h"
 
 #include "core/Errors.h"
@@ -189,12 +194,11 @@ void Tdm_DAO::RepairAccount(int accountId)
     AccountRow row;
     if (!rows.readAccount(accountId, &row))
         return;
-    TDAOQuery d(
-        rows.db(),
-        QStringLiteral("select %1, %2, sum(coalesce(intProperty,0)*coalesce(intAccountTime,0))"
-                       " from Member_AccountDetail where intAccountID=:a")
-            .arg(TLedgerBook::SignedSumRaw(QStringLiteral("decAccountMoney")),
-                 TLedgerBook::SignedSumRaw(QStringLiteral("decAccountTime"))));
+    TDAOQuery d(rows.db(),
+                QStringLiteral("select %1, %2, sum(coalesce(intProperty,0)*coalesce(intAccountTime,0))"
+                               " from Member_AccountDetail where intAccountID=:a")
+                    .arg(TLedgerBook::SignedSumRaw(QStringLiteral("decAccountMoney")),
+                         TLedgerBook::SignedSumRaw(QStringLiteral("decAccountTime"))));
     d.bind(QStringLiteral("a"), accountId);
     d.open();
     d.next();
@@ -315,6 +319,8 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
          dataType != toInt(AccountDetailType::ServiceCharge)) ||
         money.isNegative() || times.isNegative())
         RaiseError(kLedgerBadArguments);
+    // Money taken is what a person asked for: booked in cents.
+    money = money.rounded2();
     const bool timesUnit = times > Money();
 
     LedgerRows rows(*this);
@@ -402,12 +408,16 @@ int Tdm_DAO::ConsumeAccountWhole(int accountId, int timesLimit, Money moneyLimit
         *paidPart = Money();
     if (money.isNegative() || times < 0)
         RaiseError(kLedgerBadArguments);
-    const bool moneyUnit = money > Money();
 
     LedgerRows rows(*this);
     LedgerUnit unit(rows.db());
     AccountRow account;
     rows.readAccount(accountId, &account);
+    // Money is taken in cents; points keep the ledger's four decimals (a
+    // point below the cent is worth what it is).
+    if (account.type != toInt(MemberAccountType::Points))
+        money = money.rounded2();
+    const bool moneyUnit = money > Money();
     const Money balance = account.found ? account.moneyBalance().rounded2() : Money();
     const qint64 timesBalance = account.found ? account.wholeTimesBalance() : 0;
     if (!moneyLimit.isNegative() && CompareMoney(balance + moneyLimit, money) == -1)
@@ -497,6 +507,7 @@ int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key
 {
     if (amount.isNegative())
         RaiseError(kLedgerBadArguments);
+    amount = amount.rounded2();
     LedgerRows rows(*this);
     LedgerUnit unit(rows.db());
     // Read inside the unit: a desk settling on the same card at the same

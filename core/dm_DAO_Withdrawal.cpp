@@ -47,6 +47,8 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
         *paidPart = Money();
     if (times.isNegative() || money.isNegative())
         RaiseError(kWithdrawalBadArguments);
+    // Money asked for is taken in cents.
+    money = money.rounded2();
 
     LedgerRows rows(*this);
     // The unit begins before the balances are read, so that another

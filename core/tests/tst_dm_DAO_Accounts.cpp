@@ -358,11 +358,15 @@ void tst_dm_DAO_Accounts::balancesKeepTheLedgersDecimals()
     QCOMPARE(moneyAt("select decMoneySurplus from Member_Account where intID=?", {account}), M("857.1429"));
     // At 0.07 a point they pay 60.00.
     QCOMPARE(dm_DAO->GetCardPointsSurplus(card).mul(0.07).truncated2(), M("60"));
+    // Paying with all of them takes all of them: points are not cents.
+    dm_DAO->DeductCardPoints(card, "积分兑换", M("857.1429"));
+    QCOMPARE(dm_DAO->GetCardPointsSurplus(card), Money());
 
     const int member = newMember("M009", "李四", "500");
     const int credit = dm_DAO->EnsureMemberCreditAccount(member);
+    // A charge is money asked for: it is booked in cents.
     dm_DAO->ChargeMemberCredit(member, "B1", M("10.0049"), false);
-    QCOMPARE(dm_DAO->GetAccountMoneySurplus(credit), M("-10.0049"));
+    QCOMPARE(dm_DAO->GetAccountMoneySurplus(credit), M("-10"));
 }
 
 void tst_dm_DAO_Accounts::payFromCardMoneyWithinCredit_data()

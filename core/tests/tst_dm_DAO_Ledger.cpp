@@ -134,6 +134,22 @@ int consume(Ledger ledger, int account, Money limit, Money money, Money* paid = 
                : dm_DAO->ConsumeAccountWhole(account, -1, limit, money, 0, "C", checkOnly, paid);
 }
 
+// The refusal of a consumption the balance does not cover.
+QString insufficientMoney(Ledger ledger)
+{
+    return ledger == Decimal ? QStringLiteral("账户余额不足或透支额度不足或消费后余额小于账户最低限额")
+                             : QStringLiteral("账户余额不足或透支额度不足");
+}
+
+// A money account of the ledger (stored value, member credit) holding a
+// deposit of 100, paid 100.
+int accountHolding100(Ledger ledger)
+{
+    const int acc = newAccount(ledger == Decimal ? 1 : 2);
+    deposit(ledger, acc, M("100"), M("100"));
+    return acc;
+}
+
 Money balanceOf(Ledger ledger, int account)
 {
     if (ledger == Whole)
@@ -165,6 +181,8 @@ private slots:
     void openMatchSettledByLaterDeposits();
     void moneyLimits_data();
     void moneyLimits();
+    void consumptionsAreBookedInCents_data();
+    void consumptionsAreBookedInCents();
     void minimumBalance_data();
     void minimumBalance();
     void timesConsumptionCarriesMoneyValue();
@@ -378,19 +396,60 @@ void tst_dm_DAO_Ledger::moneyLimits()
     QFETCH(QString, limit);
     QFETCH(QString, amount);
     QFETCH(bool, accepted);
-    const int acc = newAccount(ledger == Decimal ? 1 : 2);
-    deposit(ledger, acc, M("100"), M("100"));
+    const int acc = accountHolding100(ledger);
     const QString before = snapshot();
     const QString error = errorOf([&] { consume(ledger, acc, M(qPrintable(limit)), M(qPrintable(amount))); });
     if (accepted) {
         QCOMPARE(error, QString());
         QCOMPARE(detailCount(), 2);
     } else {
-        QCOMPARE(error, ledger == Decimal
-                            ? QStringLiteral("账户余额不足或透支额度不足或消费后余额小于账户最低限额")
-                            : QStringLiteral("账户余额不足或透支额度不足"));
+        QCOMPARE(error, insufficientMoney(ledger));
         QCOMPARE(snapshot(), before);
     }
+}
+
+void tst_dm_DAO_Ledger::consumptionsAreBookedInCents_data()
+{
+    QTest::addColumn<Ledger>("ledger");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("booked"); // empty: refused
+    for (Ledger l : {Decimal, Whole}) {
+        const char* tag = l == Decimal ? "decimal" : "whole";
+        QTest::addRow("%s: half a cent above is a cent above", tag) << l << "100.005" << QString();
+        QTest::addRow("%s: less than half a cent above", tag) << l << "100.004"
+                                                              << "100";
+        QTest::addRow("%s: a cent above", tag) << l << "100.01" << QString();
+    }
+}
+
+// On a balance of 100.00 the amount asked for is taken in cents, rounded
+// half away from zero, before the balance is checked: no balance is left
+// holding a fraction of a cent.
+void tst_dm_DAO_Ledger::consumptionsAreBookedInCents()
+{
+    QFETCH(Ledger, ledger);
+    QFETCH(QString, amount);
+    QFETCH(QString, booked);
+    const int acc = accountHolding100(ledger);
+    const QString before = snapshot();
+    int id = 0;
+    const QString error = errorOf([&] { id = consume(ledger, acc, Money(), M(qPrintable(amount))); });
+    if (booked.isEmpty()) {
+        QCOMPARE(error, insufficientMoney(ledger));
+        QCOMPARE(snapshot(), before);
+    } else {
+        QCOMPARE(error, QString());
+        QCOMPARE(moneyAt("select decAccountMoney from Member_AccountDetail where intID=?", {id}),
+                 M(qPrintable(booked)));
+        QCOMPARE(moneyAt("select sum(decMoney) from member_accountpaymoneydetails where intADID=?", {id}),
+                 M(qPrintable(booked)));
+    }
+    const Money balance = balanceOf(ledger, acc);
+    const Money stored = moneyAt("select decMoneySurplus from Member_Account where intID=?", {acc});
+    QCOMPARE(stored, balance);
+    QCOMPARE(balance.raw() % 100, 0);
+    QVERIFY(!balance.isNegative());
+    QCOMPARE(balance, booked.isEmpty() ? M("100") : M("100") - M(qPrintable(booked)));
 }
 
 void tst_dm_DAO_Ledger::minimumBalance_data()

@@ -347,26 +347,33 @@ void tst_dm_DAO_LedgerIntegrity::timesBoughtInThirdsAddUpExactly()
     QCOMPARE(moneyAt("select decMoneySurplus from Member_Account where intID=?", {acc}), Money());
 }
 
-// A consumption of 52.37 against a remainder of 52.3724 takes 52.37; the
-// 0.0024 stays in the deposit that holds it.
+// Three times bought for 100: the first time used takes 33.3333 of money,
+// and the deposit holds 66.6667. A consumption of 33.33 in money takes
+// 33.33; the 0.0067 below the cent stays in the deposit that holds it until
+// the last times use it up, and the deposit's matches carry exactly its
+// money and its paid part.
 void tst_dm_DAO_LedgerIntegrity::amountsBelowTheCentStayInTheirDeposits()
 {
-    const int acc = newAccount(1);
-    const int dep = dm_DAO->DepositAccount(acc, "D", M("100"), Money(), M("100"));
-    dm_DAO->ConsumeAccount(acc, 3, Money(), Money(), M("47.6276"), Money(), "C", false);
-    QCOMPARE(detailColumn("decSurplus", dep), M("52.3724"));
+    const int acc = newAccount(6);
+    const int dep = dm_DAO->DepositAccount(acc, "D", M("100"), M("3"), M("100"));
+    dm_DAO->ConsumeAccount(acc, 3, Money(), Money(), Money(), M("1"), "C", false);
+    QCOMPARE(detailColumn("decSurplus", dep), M("66.6667"));
 
-    const int mov = dm_DAO->ConsumeAccount(acc, 3, Money(), Money(), M("52.37"), Money(), "C", false);
-    QCOMPARE(matchesOf(mov), QStringList{QStringLiteral("%1:52.37:52.37").arg(dep)});
+    const int mov = dm_DAO->ConsumeAccount(acc, 3, Money(), Money(), M("33.33"), Money(), "C", false);
+    QCOMPARE(matchesOf(mov), QStringList{QStringLiteral("%1:33.33:33.33").arg(dep)});
     QCOMPARE(moneyAt("select decMoney from member_accountpaymoneydetails where intADID=?", {mov}),
-             M("52.37"));
-    QCOMPARE(detailColumn("decSurplus", dep), M("0.0024"));
-    QCOMPARE(balanceOf(acc), M("0.0024"));
+             M("33.33"));
+    QCOMPARE(detailColumn("decSurplus", dep), M("33.3367"));
+    QCOMPARE(balanceOf(acc), M("33.3367"));
 
-    // The rest is used up by the next consumption; the deposit's matches
-    // carry exactly its paid part.
-    dm_DAO->ConsumeAccount(acc, 3, Money(), Money(), M("0.0024"), Money(), "C", false);
+    // The last two times use the deposit up and take the money it holds.
+    Money equivalent;
+    dm_DAO->ConsumeAccount(acc, 3, Money(), Money(), Money(), M("2"), "C", false, nullptr, &equivalent);
+    QCOMPARE(equivalent, M("33.3367"));
     QCOMPARE(detailColumn("decSurplus", dep), Money());
+    QCOMPARE(balanceOf(acc), Money());
+    QCOMPARE(moneyAt("select sum(decMoney) from member_accountpaymoneydetails where intPayADID=?", {dep}),
+             M("100"));
     QCOMPARE(moneyAt("select sum(decFundMoney) from member_accountpaymoneydetails where intPayADID=?", {dep}),
              M("100"));
     checkInvariants({acc});

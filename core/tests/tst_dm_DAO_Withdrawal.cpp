@@ -227,6 +227,10 @@ void tst_dm_DAO_Withdrawal::refusals_data()
                                                       << "100" << QString();
     QTest::newRow("plain money above the balance") << 1 << "120/0/100" << false << "0"
                                                    << "120.01" << kInsufficient;
+    QTest::newRow("plain money half a cent above the balance") << 1 << "120/0/100" << false << "0"
+                                                               << "120.005" << kInsufficient;
+    QTest::newRow("fund mode half a cent above the paid part") << 1 << "120/0/100" << true << "0"
+                                                               << "100.005" << kInsufficient;
     QTest::newRow("plain money equal to the balance") << 1 << "120/0/100" << false << "0"
                                                       << "120" << QString();
     QTest::newRow("minimum 100, balance 150: 60") << 4 << "150/0/150" << false << "0"
