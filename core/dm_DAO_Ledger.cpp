@@ -105,8 +105,9 @@ Money Tdm_DAO::GetAccountMoneySurplus(int accountId, Money* paidPart)
     if (!rows.readAccount(accountId, &row))
         return Money();
     if (paidPart)
-        *paidPart = LedgerRows::openingPaid(row.startMoney, row.openMoney, row.startFund) +
-                    rows.depositsPaid(accountId, LedgerUnitKind::Money);
+        *paidPart =
+            rows.openingPaid(accountId, LedgerUnitKind::Money, row.startMoney, row.openMoney, row.startFund) +
+            rows.depositsPaid(accountId, LedgerUnitKind::Money);
     return row.moneyBalance();
 }
 
@@ -119,9 +120,9 @@ int Tdm_DAO::GetAccountTimesSurplus(int accountId, Money* paidPart)
     if (!rows.readAccount(accountId, &row))
         return 0;
     if (paidPart)
-        *paidPart =
-            LedgerRows::openingPaid(ofWhole(row.startTime), ofWhole(row.openWholeTime), row.startFund) +
-            rows.depositsPaid(accountId, LedgerUnitKind::WholeTimes);
+        *paidPart = rows.openingPaid(accountId, LedgerUnitKind::WholeTimes, ofWhole(row.startTime),
+                                     ofWhole(row.openWholeTime), row.startFund) +
+                    rows.depositsPaid(accountId, LedgerUnitKind::WholeTimes);
     return int(row.wholeTimesBalance());
 }
 
@@ -140,10 +141,12 @@ void Tdm_DAO::GetAccountSurplus(int accountId, Money* money, Money* times, Money
             // The times-based paid part once the account has moved times,
             // else the money-based one.
             if (!row.detailDecTime.isZero())
-                *paidPart = LedgerRows::openingPaid(row.startDecTime, row.openDecTime, row.startFund) +
+                *paidPart = rows.openingPaid(accountId, LedgerUnitKind::DecimalTimes, row.startDecTime,
+                                             row.openDecTime, row.startFund) +
                             rows.depositsPaid(accountId, LedgerUnitKind::DecimalTimes);
             else
-                *paidPart = LedgerRows::openingPaid(row.startMoney, row.openMoney, row.startFund) +
+                *paidPart = rows.openingPaid(accountId, LedgerUnitKind::Money, row.startMoney, row.openMoney,
+                                             row.startFund) +
                             rows.depositsPaid(accountId, LedgerUnitKind::Money);
         }
     }

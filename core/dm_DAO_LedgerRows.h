@@ -147,8 +147,7 @@ class Tdm_DAO::LedgerRows
 public:
     explicit LedgerRows(Tdm_DAO& dao)
         : m_dao(dao), m_db(dao.Connection()), m_book(m_db, dao.m_statements.get())
-    {
-    }
+    {}
 
     const QSqlDatabase& db() const { return m_db; }
     TDAOStatementCache& cache() { return *m_dao.m_statements; }
@@ -311,15 +310,51 @@ public:
         completeMovement(movement, paid);
     }
 
-    // The paid part of an opening value (money or times) that is still
-    // held: the opening's paid part in the ratio of what the matches without
-    // a deposit left of it. An opening of 0 keeps its paid part as it is.
-    static Money openingPaid(Money basis, Money open, Money startFund)
+    // The paid part that an opening value (money or times) still holds:
+    // its paid part less what the takes without a deposit carried away of
+    // it, never below 0, nor above the money left of the opening (money
+    // unit). A take that wrote a paid part (a withdrawal's take from the
+    // opening) carried that; one that wrote none (an open match of a
+    // consumption) carried the opening's paid part in its ratio. An opening
+    // of 0 keeps its paid part as it is.
+    Money openingPaid(int accountId, LedgerUnitKind unit, Money basis, Money open, Money startFund)
     {
-        if (!(basis > Money()))
+        if (!(basis > Money()) || !(startFund > Money()))
             return startFund;
         const Money left = std::clamp(basis - open, Money(), basis);
-        return startFund.mulRatio(left.raw(), basis.raw());
+        Money paidTaken, takenWithPaid;
+        if (open > Money()) {
+            // From the open matches (few, and found through their empty
+            // deposit) to their movements, as the settlement reads them.
+            static const QString head = QStringLiteral(
+                "select sum(cast(round(coalesce(m.decFundMoney,0)*10000) as integer)), sum(%1)"
+                " from member_accountpaymoneydetails m cross join Member_AccountDetail d"
+                " where d.intID=m.intADID and d.intAccountID=? and (m.intPayADID is null or m.intPayADID=0)"
+                " and coalesce(m.decFundMoney,0)>0 and %2");
+            static const QString moneySql =
+                head.arg(QStringLiteral("cast(round(coalesce(m.decMoney,0)*10000) as integer)"),
+                         QStringLiteral("coalesce(m.decMoney,0)>0 and coalesce(m.decTime,0)=0"
+                                        " and coalesce(m.intTime,0)=0"));
+            static const QString decTimesSql =
+                head.arg(QStringLiteral("cast(round(coalesce(m.decTime,0)*10000) as integer)"),
+                         QStringLiteral("coalesce(m.decTime,0)>0"));
+            static const QString wholeTimesSql =
+                head.arg(QStringLiteral("coalesce(m.intTime,0)*10000"),
+                         QStringLiteral("coalesce(m.intTime,0)>0 and coalesce(m.decMoney,0)=0"));
+            TDAOStatement q(cache(), m_db,
+                            unit == LedgerUnitKind::Money          ? moneySql
+                            : unit == LedgerUnitKind::DecimalTimes ? decTimesSql
+                                                                   : wholeTimesSql);
+            q.exec({accountId});
+            if (q.next()) {
+                paidTaken = Money::fromRaw(q.toLongLong(0));
+                takenWithPaid = Money::fromRaw(q.toLongLong(1));
+            }
+        }
+        const Money takenWithoutPaid = std::clamp(open - takenWithPaid, Money(), basis);
+        const Money held = startFund - paidTaken - startFund.mulRatio(takenWithoutPaid.raw(), basis.raw());
+        const Money most = unit == LedgerUnitKind::Money ? std::min(startFund, left) : startFund;
+        return std::clamp(held, Money(), most);
     }
 
     // Paid part of the deposits that hold something of the unit.

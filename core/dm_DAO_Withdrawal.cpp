@@ -121,7 +121,7 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
         if (p > Money()) {
             const Money basis = timesUnit ? account.startDecTime : account.startMoney;
             const Money open = timesUnit ? account.openDecTime : account.openMoney;
-            const Money openingPaid = LedgerRows::openingPaid(basis, open, account.startFund);
+            const Money openingPaid = rows.openingPaid(accountId, kind, basis, open, account.startFund);
             const Money held = std::clamp(basis - open, Money(), std::max(basis, Money()));
             if (account.startFund > Money() && basis > Money() && openingPaid > Money()) {
                 Take t;

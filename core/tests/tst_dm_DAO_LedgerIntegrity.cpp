@@ -65,6 +65,16 @@ QString book(int account, const QString& step, QList<int>& consumptions)
     });
 }
 
+// A stored-value account with an opening balance "money/paid".
+int accountWithOpening(const QString& opening)
+{
+    const int acc = newAccount(1);
+    const QStringList o = opening.split('/');
+    exec("update Member_Account set decStartMoney=?, decStartFundMoney=? where intID=?",
+         {o[0].toDouble(), o[1].toDouble(), acc});
+    return acc;
+}
+
 // A second program on the same database file, booking on a thread of its
 // own. Its connection reports the first time it has to wait for the write
 // lock; the report (or its end) releases `waiting`.
@@ -219,6 +229,8 @@ private slots:
 
     void withdrawalTakesNoMoreThanTheAccountHolds_data();
     void withdrawalTakesNoMoreThanTheAccountHolds();
+    void openingPaidPartAfterWithdrawals_data();
+    void openingPaidPartAfterWithdrawals();
     void timesBoughtInThirdsAddUpExactly_data();
     void timesBoughtInThirdsAddUpExactly();
     void amountsBelowTheCentStayInTheirDeposits();
@@ -285,10 +297,7 @@ void tst_dm_DAO_LedgerIntegrity::withdrawalTakesNoMoreThanTheAccountHolds()
     QFETCH(QString, error);
     QFETCH(QString, balance);
 
-    const int acc = newAccount(1);
-    const QStringList o = opening.split('/');
-    exec("update Member_Account set decStartMoney=?, decStartFundMoney=? where intID=?",
-         {o[0].toDouble(), o[1].toDouble(), acc});
+    const int acc = accountWithOpening(opening);
     QList<int> consumptions;
     for (const QString& step : steps)
         QCOMPARE(book(acc, step, consumptions), QString());
@@ -304,6 +313,75 @@ void tst_dm_DAO_LedgerIntegrity::withdrawalTakesNoMoreThanTheAccountHolds()
     // part here was paid for at most its value).
     QVERIFY2(paid <= balanceOf(acc), qPrintable(paid.toString(4)));
     QCOMPARE(moneyAt("select decFundSurplus from Member_Account where intID=?", {acc}), paid);
+}
+
+void tst_dm_DAO_LedgerIntegrity::openingPaidPartAfterWithdrawals_data()
+{
+    QTest::addColumn<QString>("opening"); // "money/paid"
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("paid");
+
+    // 30 from the deposit and 40 from the opening, counted fully paid: the
+    // opening had paid 40 and gave up 40.
+    QTest::newRow("plain from a deposit and the opening")
+        << "50/40" << QStringList{"D 30/30", "Wm 70"} << "10"
+        << "0";
+    QTest::newRow("plain from the opening only") << "50/40" << QStringList{"Wm 20"} << "30"
+                                                 << "20";
+    QTest::newRow("plain beyond the opening's paid part") << "50/40" << QStringList{"Wm 45"} << "5"
+                                                          << "0";
+    // 40 of paid money gives up 50 of the opening.
+    QTest::newRow("fund from the opening") << "100/80" << QStringList{"W 40"} << "50"
+                                           << "40";
+    QTest::newRow("plain, then fund") << "100/80" << QStringList{"Wm 30", "W 20"} << "45"
+                                      << "30";
+    // A consumption's open match takes the opening's paid part in its ratio.
+    QTest::newRow("consumption from the opening") << "100/80" << QStringList{"Cc 30"} << "70"
+                                                  << "56";
+    // A later deposit settles the withdrawal's take: the opening holds its
+    // paid part again, the deposit is used up.
+    QTest::newRow("plain, then a deposit settles the take")
+        << "50/40" << QStringList{"Wm 40", "D 40/40"} << "50"
+        << "40";
+}
+
+// The paid part an opening balance still holds is what it was less what the
+// withdrawals took of it, never below 0 nor above the money left of it; what
+// a fund-mode withdrawal may still give back is exactly that.
+void tst_dm_DAO_LedgerIntegrity::openingPaidPartAfterWithdrawals()
+{
+    QFETCH(QString, opening);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, balance);
+    QFETCH(QString, paid);
+
+    const int acc = accountWithOpening(opening);
+    QList<int> consumptions;
+    for (const QString& step : steps) {
+        QCOMPARE(book(acc, step, consumptions), QString());
+        checkInvariants({acc});
+        Money held;
+        const Money money = balanceOf(acc, nullptr, &held);
+        QVERIFY2(!held.isNegative() && held <= money, qPrintable(step + ": " + held.toString(4)));
+    }
+    Money held;
+    QCOMPARE(balanceOf(acc, nullptr, &held), M(qPrintable(balance)));
+    QCOMPARE(held, M(qPrintable(paid)));
+    QCOMPARE(moneyAt("select decFundSurplus from Member_Account where intID=?", {acc}), held);
+
+    // No more paid money goes out in cash than the account holds.
+    const QString before = snapshot();
+    const Money over = held + M("0.01");
+    QCOMPARE(book(acc, "W " + over.toString(), consumptions), kWithdrawRefused);
+    QCOMPARE(snapshot(), before);
+    if (held > Money()) {
+        QCOMPARE(book(acc, "W " + held.toString(), consumptions), QString());
+        checkInvariants({acc});
+        Money after;
+        balanceOf(acc, nullptr, &after);
+        QCOMPARE(after, Money());
+    }
 }
 
 void tst_dm_DAO_LedgerIntegrity::timesBoughtInThirdsAddUpExactly_data()
