@@ -147,6 +147,7 @@ struct Tdm_BankPosMachine::Exchange
     std::atomic<int> state{Waiting};
     // Written by the worker under the module's lock.
     bool approved = false;
+    QString refusal;
     QString recordText;
     Money balance;
 };
@@ -338,6 +339,7 @@ void Tdm_BankPosMachine::Run(int transType, const QString& billCode, Money amoun
     Tvx_StrTools::SetEncodedParamValue(m_args, QStringLiteral("Money"),
                                        withAmount ? amount.toString(4) : QStringLiteral("0"));
     m_approved = false;
+    m_lastRefusal.clear();
     m_recordId = 0;
 
     // The dialog exists before the worker can report to it; a close that
@@ -377,6 +379,7 @@ void Tdm_BankPosMachine::Run(int transType, const QString& billCode, Money amoun
     if (ex->state.load() == Exchange::TimedOut) {
         // The worker may still be waiting for the terminal and holds the
         // lock: nothing of this exchange is read.
+        m_lastRefusal = TimeoutText(waitedSeconds);
         ex->view.reset();
         return;
     }
@@ -386,6 +389,7 @@ void Tdm_BankPosMachine::Run(int transType, const QString& billCode, Money amoun
     {
         QMutexLocker lock(&m_lock);
         m_approved = ex->approved;
+        m_lastRefusal = ex->approved ? QString() : ex->refusal;
         if (transType == Balance && ex->approved)
             m_balance = ex->balance;
     }
@@ -410,6 +414,7 @@ void Tdm_BankPosMachine::RunTransaction(const std::shared_ptr<Exchange>& ex)
     QMutexLocker lock(&m_lock);
     Exchange& x = *ex;
     x.approved = false;
+    x.refusal = QStringLiteral("操作失败");
     x.recordText.clear();
     try {
         const QString args = x.args;
@@ -440,9 +445,12 @@ void Tdm_BankPosMachine::RunTransaction(const std::shared_ptr<Exchange>& ex)
         const QString answer = ReadResponseField(r, 4, 5);
         const QString message = ReadResponseField(r, 6, 45);
         if (echo != code) {
-            PostInfo(ex, IBankPosWaitView::Error, QStringLiteral("交易次序出错，操作失败"));
+            x.refusal = QStringLiteral("交易次序出错，操作失败");
+            PostInfo(ex, IBankPosWaitView::Error, x.refusal);
             QThread::msleep(ulong(m_refusedMs));
         } else if (answer != QLatin1String("00")) {
+            if (!message.isEmpty())
+                x.refusal = message;
             PostInfo(ex, IBankPosWaitView::Error, QStringLiteral("操作失败：") + message);
             QThread::msleep(ulong(m_refusedMs));
         } else {
@@ -457,6 +465,7 @@ void Tdm_BankPosMachine::RunTransaction(const std::shared_ptr<Exchange>& ex)
             }
         }
     } catch (const std::exception& e) {
+        x.refusal = ErrorText(e);
         qCWarning(lcPos).noquote() << "POS交易出错:" << ErrorText(e);
     } catch (...) {
         qCWarning(lcPos) << "POS交易出错";

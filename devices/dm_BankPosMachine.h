@@ -99,6 +99,10 @@ public:
     bool SignedIn() const { return m_signedIn; }
     bool Approved() const { return m_approved; }
     int RecordId() const { return m_recordId; }
+    // Why the terminal did not approve the last operation, as the cashier
+    // saw it in the wait: the terminal's answer ("余额不足"), a wrong answer
+    // order or the time-out; empty after an approval.
+    QString LastRefusal() const { return m_lastRefusal; }
     Money LastBalance() const { return m_balance; }
     // The argument text of the current operation (TransType, BillCode, Money).
     QString Arguments() const { return m_args; }
@@ -154,6 +158,7 @@ private:
     bool m_signedIn = false;
     QString m_args;
     bool m_approved = false;
+    QString m_lastRefusal;
     int m_recordId = 0;
     Money m_balance;
     QByteArray m_request;

@@ -127,6 +127,7 @@ void tst_dm_BankPosMachine::approvedSaleIsRecorded()
     QVERIFY(id > 0);
     QVERIFY(rig.pos->Approved());
     QCOMPARE(rig.log, QStringList({"show:POS消费 请根据设备提示进行操作...", "info1:交易成功", "close"}));
+    QCOMPARE(rig.pos->LastRefusal(), QString());
 
     const QByteArray request = rig.terminal->LastRequest();
     QCOMPARE(request.size(), IPosTerminalLibrary::RequestSize);
@@ -237,6 +238,9 @@ void tst_dm_BankPosMachine::notApproved()
     });
     QCOMPARE(raised, error);
     QVERIFY(!rig.pos->Approved());
+    // The reason the cashier saw stays for the caller's message.
+    QCOMPARE(rig.pos->LastRefusal(),
+             answer == 0 ? QStringLiteral("余额不足") : QStringLiteral("交易次序出错，操作失败"));
     QCOMPARE(rig.pos->RecordId(), 0);
     QCOMPARE(rig.log.size(), 3);
     QCOMPARE(rig.log.at(1), shown);
@@ -425,6 +429,7 @@ void tst_dm_BankPosMachine::unansweredTerminalEndsTheWait()
     QVERIFY(!rig.pos->Approved());
     QCOMPARE(rig.log, QStringList({"show:POS消费 请根据设备提示进行操作...",
                                    "info2:" + Tdm_BankPosMachine::TimeoutText(1), "close"}));
+    QCOMPARE(rig.pos->LastRefusal(), Tdm_BankPosMachine::TimeoutText(1));
     QCOMPARE(rig.messenger.count(), 0);
 
     // What the terminal does afterwards is undone and recorded.
