@@ -461,9 +461,9 @@ void voidTerminalSale(const QString& billCode, Money amount)
     try {
         dm_BankPosMachine->CancelConsume(billCode, amount);
     } catch (const std::exception& e) {
-        Messenger().showMessage(QStringLiteral("结算未完成,银行卡消费%1元撤销失败,请在Pos机上撤销: ")
-                                    .arg(amount.toString()) +
-                                ErrorText(e));
+        Messenger().showMessage(
+            QStringLiteral("结算未完成,银行卡消费%1元撤销失败,请在Pos机上撤销: ").arg(amount.toString()) +
+            ErrorText(e));
     }
 }
 
@@ -504,6 +504,86 @@ void TBillMultiPay::VoidTerminalSales(const QString& billCode)
         voidTerminalSale(billCode, t.amount);
 }
 
+TBillMultiPay::TTerminalVoids TBillMultiPay::VoidStoredTerminalSales(int billId, const QString& billCode)
+{
+    TTerminalVoids out;
+    const QSqlDatabase conn = DMSys->Connection();
+    // The bank-card lines whose sale the terminal recorded.
+    struct Line
+    {
+        Money amount;
+        int record;
+    };
+    QList<Line> lines;
+    {
+        TDAOQuery q(conn, QStringLiteral("select decPayMoney, intPosOperateID from Sale_BillPayDetails"
+                                         " where intType=:type and intBillID=:bill and intPayMode=:mode"
+                                         " and intPosOperateID > 0 order by intID"));
+        q.bind(QStringLiteral("type"), kSaleLine);
+        q.bind(QStringLiteral("bill"), billId);
+        q.bind(QStringLiteral("mode"), kBankCard);
+        q.open();
+        while (q.next())
+            lines.append({Money::fromVariant(q.value(0)), q.value(1).toInt()});
+    }
+    if (lines.isEmpty() || !dm_BankPosMachine)
+        return out;
+    try {
+        if (!dm_BankPosMachine->IsEnabled())
+            return out;
+    } catch (const std::exception& e) {
+        out.refusal = ErrorText(e);
+        return out;
+    }
+
+    // What is still charged of each amount: the lines' sales, and the
+    // terminal's records of the bill since the first of them (a sale the
+    // terminal approved only after the wait ended, with its void; the voids
+    // of an earlier back-out whose unit failed).
+    QHash<qint64, int> charged;
+    QSet<int> lineRecords;
+    int firstRecord = lines.first().record;
+    for (const Line& l : std::as_const(lines)) {
+        ++charged[Tdm_BankPosMachine::AmountInFen(l.amount)];
+        lineRecords.insert(l.record);
+        firstRecord = std::min(firstRecord, l.record);
+    }
+    {
+        TDAOQuery q(conn,
+                    QStringLiteral("select intID, intTransType, decMoney from Dev_PosMachineOperateRecord"
+                                   " where intID >= :first and vhrBillCode = :code"
+                                   " and intTransType in (:sale, :voided)"));
+        q.bind(QStringLiteral("first"), firstRecord);
+        q.bind(QStringLiteral("code"), billCode);
+        q.bind(QStringLiteral("sale"), int(Tdm_BankPosMachine::Sale));
+        q.bind(QStringLiteral("voided"), int(Tdm_BankPosMachine::SaleVoid));
+        q.open();
+        while (q.next()) {
+            if (lineRecords.contains(q.value(0).toInt()))
+                continue;
+            const qint64 fen = Tdm_BankPosMachine::AmountInFen(Money::fromVariant(q.value(2)));
+            charged[fen] += q.value(1).toInt() == Tdm_BankPosMachine::Sale ? 1 : -1;
+        }
+    }
+
+    for (const Line& l : std::as_const(lines)) {
+        int& left = charged[Tdm_BankPosMachine::AmountInFen(l.amount)];
+        if (left <= 0)
+            continue;
+        --left;
+        try {
+            dm_BankPosMachine->CancelConsume(billCode, l.amount);
+        } catch (const std::exception& e) {
+            const QString reason = dm_BankPosMachine->LastRefusal();
+            out.refusal = QStringLiteral("%1(银行卡消费%2元)").arg(ErrorText(e), l.amount.toString()) +
+                          (reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
+            break;
+        }
+        out.voided.append(l.amount);
+    }
+    return out;
+}
+
 void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool undoOnly)
 {
     TBillMultiPayModel& m = m_model;
@@ -522,13 +602,13 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
     // The saved lines: their card bookings are undone, then they go.
     struct Saved
     {
-        int id, mode, detail, times, pointsDetail, posId;
+        int id, mode, detail, times, pointsDetail;
         Money pay, points;
     };
     QList<Saved> saved;
     {
         TDAOQuery q(conn, QStringLiteral("select intID, intPayMode, intCardDetailID, intPayTime, decPayMoney,"
-                                         " intAddCentDetailID, decAddCent, intPosOperateID"
+                                         " intAddCentDetailID, decAddCent"
                                          " from Sale_BillPayDetails where intType=:type and intBillID=:bill"
                                          " order by intID"));
         q.bind(QStringLiteral("type"), kSaleLine);
@@ -536,7 +616,7 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
         q.open();
         while (q.next())
             saved.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
-                          q.value(5).toInt(), q.value(7).toInt(), Money::fromVariant(q.value(4)),
+                          q.value(5).toInt(), Money::fromVariant(q.value(4)),
                           Money::fromVariant(q.value(6))});
     }
     for (const Saved& s : saved) {
@@ -559,22 +639,6 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
         del.bind(QStringLiteral("bill"), billId);
         del.execute();
     }
-    // A card sale made on the terminal for a saved line is voided there once
-    // the replacement is kept (never while the transaction may still roll
-    // back); a void the terminal refuses is shown.
-    for (const Saved& s : saved)
-        if (s.mode == kBankCard && s.posId > 0 && dm_BankPosMachine && dm_BankPosMachine->IsEnabled()) {
-            const Money amount = s.pay;
-            TransactionGuard::afterCommit(conn, [billCode, amount] {
-                try {
-                    if (dm_BankPosMachine)
-                        dm_BankPosMachine->CancelConsume(billCode, amount);
-                } catch (const std::exception& e) {
-                    Messenger().showMessage(ErrorText(e));
-                }
-            });
-        }
-
     if (undoOnly || !m.IsPayComplete()) {
         unit.commit();
         return;
@@ -654,7 +718,8 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
                     // is asked now; the sale is voided if the unit rolls back.
                     r.intPosOperateID = dm_BankPosMachine->Consume(billCode, r.decPayMoney);
                     const Money amount = r.decPayMoney;
-                    TransactionGuard::onRollback(conn, [billCode, amount] { voidTerminalSale(billCode, amount); });
+                    TransactionGuard::onRollback(conn,
+                                                 [billCode, amount] { voidTerminalSale(billCode, amount); });
                 }
                 // Money received like cash: it counts as real money.
                 r.decRealMoney = r.decPayMoney;

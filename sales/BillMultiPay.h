@@ -74,9 +74,25 @@ public:
     // and deletes them; then, unless undo-only or the payment is
     // incomplete, books every line and writes it. Raises on failure; the
     // transaction's rollback takes back what it wrote and voids a terminal
-    // sale made for it. A sale on the terminal for a saved line that is
-    // replaced is voided once the transaction commits.
+    // sale made for it. The terminal's sales of the saved bank-card lines
+    // are not touched here (the terminal is never asked inside the unit):
+    // whoever undoes stored lines voids them first (VoidStoredTerminalSales).
     void SaveBillPayments(int billId, const QString& billCode, bool undoOnly);
+
+    // What the terminal did for the bank-card lines of a stored bill.
+    struct TTerminalVoids
+    {
+        QList<Money> voided; // the sales voided, in line order
+        QString refusal;     // why the next one was not; empty when none was refused
+    };
+    // Voids on the terminal, one by one, the sales of a stored bill's
+    // bank-card lines that are still charged: a sale the terminal's records
+    // show voided already (by a back-out whose unit then failed) is not
+    // voided again. Runs before the back-out's unit opens, so that the
+    // terminal's wait never holds the database; the terminal's records are
+    // committed on their own. Stops at the first void the terminal refuses.
+    // Nothing is asked when the terminal is not in use.
+    static TTerminalVoids VoidStoredTerminalSales(int billId, const QString& billCode);
 
     // The bank-card lines' sales on the terminal, made before the settle's
     // transaction opens (the terminal's wait never holds the database). A

@@ -4,6 +4,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 
 namespace {
@@ -30,8 +31,9 @@ struct BillState
 BillState billState(int billId)
 {
     BillState s;
-    TDAOQuery q(dbSaleBillCommands(), QStringLiteral("select intBackOut, intIsAccount, vhrBillCode, dtmFillDate"
-                                     " from Sale_Bill where intID = :id"));
+    TDAOQuery q(dbSaleBillCommands(),
+                QStringLiteral("select intBackOut, intIsAccount, vhrBillCode, dtmFillDate"
+                               " from Sale_Bill where intID = :id"));
     q.bind(QStringLiteral("id"), billId);
     q.open();
     if (q.next()) {
@@ -46,8 +48,9 @@ BillState billState(int billId)
 
 bool hasPayments(int billId)
 {
-    TDAOQuery q(dbSaleBillCommands(), QStringLiteral(
-                          "select count(*) from Sale_BillPayDetails where intType = 1 and intBillID = :id"));
+    TDAOQuery q(
+        dbSaleBillCommands(),
+        QStringLiteral("select count(*) from Sale_BillPayDetails where intType = 1 and intBillID = :id"));
     q.bind(QStringLiteral("id"), billId);
     q.open();
     return q.next() && q.value(0).toInt() > 0;
@@ -109,12 +112,38 @@ QString TSaleBillCommands::BackOutRefusal(int billId, const QDate& businessDate)
 bool TSaleBillCommands::BackOutBill(int billId, QString& message)
 {
     message.clear();
-    bool ok = false;
+    const BillState s = billState(billId);
+    if (!s.found) {
+        message = QStringLiteral("没有找到相关数据");
+        return false;
+    }
+    if (s.backedOut) {
+        message = QStringLiteral("单据已作废.");
+        return false;
+    }
+    if (!ReversePayments() && hasPayments(billId)) {
+        message = QStringLiteral("不能退回单据的收款.");
+        return false;
+    }
+    // The bank-card sales are voided on the terminal before the unit opens
+    // (its wait never holds the database). A void it refuses refuses the
+    // back-out: the card stays charged for a bill that stays as it was.
+    const TBillMultiPay::TTerminalVoids voids = TBillMultiPay::VoidStoredTerminalSales(billId, s.code);
+    QStringList voided;
+    for (const Money& amount : voids.voided)
+        voided << amount.toString() + QStringLiteral("元");
+    const QString voidedText = voided.isEmpty() ? QString()
+                                                : QStringLiteral("\n以下银行卡消费已在Pos机上撤销: ") +
+                                                      voided.join(QStringLiteral(", "));
+    if (!voids.refusal.isEmpty()) {
+        message = QStringLiteral("作废失败,") + voids.refusal + voidedText;
+        return false;
+    }
     try {
-        const BillState s = billState(billId);
-        if (!s.found)
-            RaiseError(QStringLiteral("没有找到相关数据"));
         TransactionGuard unit(dbSaleBillCommands());
+        // Read again inside the unit: another desk may have backed it out.
+        if (billState(billId).backedOut)
+            RaiseError(QStringLiteral("单据已作废."));
         // The stock bills go back first: when they cannot, nothing else is
         // done. The bill's own back-out checks its stock before its mark.
         if (!DM_Sale->BackOutBill(billId, true))
@@ -123,14 +152,15 @@ bool TSaleBillCommands::BackOutBill(int billId, QString& message)
             RaiseError(QStringLiteral("合单的单据作废失败！"));
         if (ReversePayments())
             ReversePayments()(billId, s.code);
-        else if (hasPayments(billId))
-            RaiseError(QStringLiteral("不能退回单据的收款."));
         unit.commit();
-        ok = true;
+        return true;
     } catch (const std::exception& e) {
-        message = ErrorText(e);
+        // The terminal's voids stand (its records are kept): the cashier is
+        // told which, and a later back-out does not void them again.
+        message = ErrorText(e) +
+                  (voided.isEmpty() ? QString() : QStringLiteral("\n单据未作废,") + voidedText.mid(1));
+        return false;
     }
-    return ok;
 }
 
 int TSaleBillCommands::PriorBillID(int billId, bool isNewBill)
@@ -153,7 +183,8 @@ int TSaleBillCommands::FindBillByCode(const QString& code)
 {
     if (code.isEmpty())
         return 0;
-    TDAOQuery q(dbSaleBillCommands(), QStringLiteral("select intID from Sale_Bill where vhrBillCode = :code order by intID"));
+    TDAOQuery q(dbSaleBillCommands(),
+                QStringLiteral("select intID from Sale_Bill where vhrBillCode = :code order by intID"));
     q.bind(QStringLiteral("code"), code);
     q.open();
     return q.next() ? q.value(0).toInt() : 0;
@@ -183,16 +214,18 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
                                       "不能重新生成收银单据号."));
         TransactionGuard unit(dbSaleBillCommands());
         {
-            TDAOQuery up(dbSaleBillCommands(), QStringLiteral("update BasicData_SystemProfile set vhrCategory = 'USERSET',"
-                                              " vhrKey = '前台收银单据号', vhrValue = '无', vhrValue1 = '1',"
-                                              " vhrExplanation = '6', bitReadOnly = 0, bitIsSystem = 0"
-                                              " where intID = 10"));
+            TDAOQuery up(dbSaleBillCommands(),
+                         QStringLiteral("update BasicData_SystemProfile set vhrCategory = 'USERSET',"
+                                        " vhrKey = '前台收银单据号', vhrValue = '无', vhrValue1 = '1',"
+                                        " vhrExplanation = '6', bitReadOnly = 0, bitIsSystem = 0"
+                                        " where intID = 10"));
             if (up.execute() == 0) {
                 TDAOQuery ins(
-                    dbSaleBillCommands(), QStringLiteral("insert into BasicData_SystemProfile (intID, vhrCategory, vhrKey,"
-                                         " vhrValue, vhrValue1, vhrExplanation, bitReadOnly,"
-                                         " bitIsSystem) values (10, 'USERSET', '前台收银单据号',"
-                                         " '无', '1', '6', 0, 0)"));
+                    dbSaleBillCommands(),
+                    QStringLiteral("insert into BasicData_SystemProfile (intID, vhrCategory, vhrKey,"
+                                   " vhrValue, vhrValue1, vhrExplanation, bitReadOnly,"
+                                   " bitIsSystem) values (10, 'USERSET', '前台收银单据号',"
+                                   " '无', '1', '6', 0, 0)"));
                 ins.execute();
             }
         }
@@ -212,7 +245,8 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
             const QString code = DM_Sale->NewBillCode();
             if (code.isEmpty() || code == QLatin1String("-1"))
                 RaiseError(QStringLiteral("单据号错误"));
-            TDAOQuery u(dbSaleBillCommands(), QStringLiteral("update Sale_Bill set vhrBillCode = :code where intID = :id"));
+            TDAOQuery u(dbSaleBillCommands(),
+                        QStringLiteral("update Sale_Bill set vhrBillCode = :code where intID = :id"));
             u.bind(QStringLiteral("code"), code).bind(QStringLiteral("id"), id);
             u.execute();
         }

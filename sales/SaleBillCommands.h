@@ -30,6 +30,10 @@ public:
     static QString BackOutRefusal(int billId, const QDate& businessDate);
     // Backs out the bill, the bills merged into it and its payments in one
     // transaction, the stock first: a failure writes and refunds nothing.
+    // The bill's bank-card sales are voided on the terminal before that
+    // transaction opens; a void the terminal refuses refuses the back-out
+    // with the terminal's reason. When the transaction fails after voids,
+    // the message names the sales voided (the terminal keeps its records).
     static bool BackOutBill(int billId, QString& message);
 
     // ---- moving ----

@@ -32,6 +32,8 @@ public:
 
     // Undoes the card bookings of a stored bill's payments and deletes its
     // payment lines, inside the caller's transaction (back-out and delete).
+    // The terminal is not asked: the caller voided the bank-card sales
+    // before its transaction (TBillMultiPay::VoidStoredTerminalSales).
     // Raises on failure.
     static void ReverseBillPayments(int billId, const QString& billCode);
 

@@ -84,6 +84,14 @@ public:
         pos->SignIn();
         pos->CreateWaitView = nullptr;
     }
+    // The terminal refuses its next request with "余额不足".
+    void QueueRefusal()
+    {
+        TSimPosAnswer refuse;
+        refuse.kind = TSimPosAnswer::Refuse;
+        refuse.message = QStringLiteral("余额不足");
+        terminal->QueueAnswer(refuse);
+    }
     // Transaction codes of the requests the terminal received.
     QStringList TerminalRequests() const
     {

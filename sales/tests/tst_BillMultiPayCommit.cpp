@@ -97,6 +97,7 @@ private slots:
     void memberCreditLineKeepsTheMoneyCharged();
     void failureUndoesTheCardSide();
     void bankSaleVoidedWhenALaterLineFails();
+    void storedBankSalesVoidedOnce();
     void oldTimeCardWithoutEnoughTimes();
     void incompletePaymentKeepsNoLines();
 
@@ -304,18 +305,67 @@ void tst_BillMultiPayCommit::bankSaleVoidedWhenALaterLineFails()
     QCOMPARE(m_rig->TerminalRequests().mid(before), QStringList({sale, voidSale}));
     QCOMPARE(payLines("intID"), QStringList());
 
-    // A bank line that was settled is voided when the bill is backed out.
+    // A bank line that was settled is voided before the bill is backed out,
+    // outside the unit; undoing the lines asks the terminal nothing.
     newBill(pay, "100", 1, card);
     pay.PickPayMode(BankCard);
     m.SetCashMoney(0, M("100"));
     QCOMPARE(settle(pay), QString());
     QCOMPARE(payLines("intPayMode, decRealMoney, intPosOperateID > 0"), QStringList({"6|100|1"}));
+    const TBillMultiPay::TTerminalVoids voids = TBillMultiPay::VoidStoredTerminalSales(100, "B100");
+    QCOMPARE(voids.voided, QList<Money>{M("100")});
+    QCOMPARE(voids.refusal, QString());
+    QCOMPARE(m_rig->TerminalRequests().last(), voidSale);
+    // The terminal's records show it voided: it is not voided twice.
+    const int requests = m_rig->TerminalRequests().size();
+    QCOMPARE(TBillMultiPay::VoidStoredTerminalSales(100, "B100").voided, QList<Money>());
     TBillMultiPay saved;
     PaymentRig::Wire(saved.Model(), owner);
     saved.LoadBill(100);
     QCOMPARE(settle(saved, "B100", true), QString());
-    QCOMPARE(m_rig->TerminalRequests().last(), voidSale);
+    QCOMPARE(m_rig->TerminalRequests().size(), requests);
     QCOMPARE(payLines("intID"), QStringList());
+}
+
+// Two bank-card lines of a stored bill: the terminal voids the first and
+// refuses the second, and says why. Asked again, it is asked for the second
+// only; then for nothing.
+void tst_BillMultiPayCommit::storedBankSalesVoidedOnce()
+{
+    m_rig->SignInTerminal();
+    const QString voidSale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::SaleVoid);
+    TSaleBillTestOwner owner;
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+    newBill(pay, "100");
+    pay.PickPayMode(BankCard);
+    m.SetCashMoney(0, M("60"));
+    m.SetPayMode(m.AppendLine(), BankCard);
+    m.SetCashMoney(1, M("40"));
+    QVERIFY(pay.IsPayComplete());
+    QCOMPARE(settle(pay), QString());
+
+    m_rig->terminal->QueueAnswer(TSimPosAnswer());
+    m_rig->QueueRefusal();
+    int before = m_rig->TerminalRequests().size();
+    TBillMultiPay::TTerminalVoids voids = TBillMultiPay::VoidStoredTerminalSales(100, "B100");
+    QCOMPARE(voids.voided, QList<Money>{M("60")});
+    QCOMPARE(voids.refusal, QStringLiteral("Pos机撤销消费失败(银行卡消费40.00元)：余额不足"));
+    QCOMPARE(m_rig->TerminalRequests().mid(before), QStringList({voidSale, voidSale}));
+
+    before = m_rig->TerminalRequests().size();
+    voids = TBillMultiPay::VoidStoredTerminalSales(100, "B100");
+    QCOMPARE(voids.voided, QList<Money>{M("40")});
+    QCOMPARE(voids.refusal, QString());
+    QCOMPARE(m_rig->TerminalRequests().mid(before), QStringList{voidSale});
+
+    before = m_rig->TerminalRequests().size();
+    voids = TBillMultiPay::VoidStoredTerminalSales(100, "B100");
+    QCOMPARE(voids.voided, QList<Money>());
+    QCOMPARE(m_rig->TerminalRequests().size(), before);
+    QCOMPARE(rows("select intTransType, decMoney from Dev_PosMachineOperateRecord order by intID"),
+             QStringList({"1|60", "1|40", "2|60", "2|40"}));
 }
 
 void tst_BillMultiPayCommit::oldTimeCardWithoutEnoughTimes()

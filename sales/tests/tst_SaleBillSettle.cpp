@@ -13,8 +13,8 @@
 #include "devices/dm_BankPosMachine.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
-#include "sales/SaleBillCommands.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/SaleBillCommands.h"
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
@@ -81,11 +81,12 @@ public:
             ++s_syncs;
             return SqliteFileShim::RealOf(f)->pMethods->xSync(SqliteFileShim::RealOf(f), flags);
         };
-        m_ok = SqliteFileShim::FillLayer(m_vfs, "korvane_sync_count", int(sizeof(SqliteFileShim::File)),
-                                         [](sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out) {
-                                             return SqliteFileShim::OpenBehind(
-                                                 name, f, int(sizeof(SqliteFileShim::File)), flags, out, &s_methods);
-                                         }) &&
+        m_ok = SqliteFileShim::FillLayer(
+                   m_vfs, "korvane_sync_count", int(sizeof(SqliteFileShim::File)),
+                   [](sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out) {
+                       return SqliteFileShim::OpenBehind(name, f, int(sizeof(SqliteFileShim::File)), flags,
+                                                         out, &s_methods);
+                   }) &&
                sqlite3_vfs_register(&m_vfs, 1) == SQLITE_OK;
     }
     ~SyncCountingLayer()
@@ -154,6 +155,8 @@ private slots:
     void failureInsideTheUnitTakesEverythingBack();
     void terminalSaleVoidedWhenTheUnitFails_data();
     void terminalSaleVoidedWhenTheUnitFails();
+    void bankCardBackOut_data();
+    void bankCardBackOut();
     void administratorPasswordForChangedMoney_data();
     void administratorPasswordForChangedMoney();
     void cardPasswordRules_data();
@@ -232,6 +235,7 @@ void tst_SaleBillSettle::start()
 
 void tst_SaleBillSettle::cleanup()
 {
+    TSaleBillCommands::ReversePayments() = nullptr;
     m_settle = nullptr;
     m_pay = nullptr;
     m_bill.reset();
@@ -574,8 +578,9 @@ void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack()
     QCOMPARE(billState(child).left(2), QString("1|"));
     // The settle's unit announces the bill and its merged bill once each,
     // after its commit.
-    QCOMPARE(announced.filter(QRegularExpression("\\|1$")),
-             QStringList({QStringLiteral("%1|0|1").arg(m_bill->BillId()), QStringLiteral("%1|0|1").arg(child)}));
+    QCOMPARE(
+        announced.filter(QRegularExpression("\\|1$")),
+        QStringList({QStringLiteral("%1|0|1").arg(m_bill->BillId()), QStringLiteral("%1|0|1").arg(child)}));
     QVERIFY(announced.filter(QRegularExpression("^\\d+\\|1\\|")).isEmpty());
     QCOMPARE(balanceOf(card), M("112"));
 }
@@ -615,12 +620,8 @@ void tst_SaleBillSettle::terminalSaleVoidedWhenTheUnitFails()
         unitOpenAtTerminal << TransactionGuard::isOpen(DMSys->Connection());
         return nullptr;
     };
-    if (terminalRefuses) {
-        TSimPosAnswer refuse;
-        refuse.kind = TSimPosAnswer::Refuse;
-        refuse.message = QStringLiteral("余额不足");
-        m_rig->terminal->QueueAnswer(refuse);
-    }
+    if (terminalRefuses)
+        m_rig->QueueRefusal();
     if (!trigger.isEmpty())
         exec(trigger);
     open();
@@ -660,6 +661,108 @@ void tst_SaleBillSettle::terminalSaleVoidedWhenTheUnitFails()
     QCOMPARE(billState(bill).left(2), QString("0|"));
     QCOMPARE(billState(child).left(2), QString("0|"));
     QVERIFY(!m_bill->IsSettled());
+}
+
+// A bill paid 100 by bank card and 50 from stored value is backed out: the
+// terminal is asked for the void before the back-out's unit opens, never
+// while a transaction is open. A refused void refuses the back-out with the
+// terminal's reason and changes nothing; a unit that fails after the void
+// tells the cashier, and the terminal's records stay. Backing the bill out
+// again afterwards does not void a sale twice.
+void tst_SaleBillSettle::bankCardBackOut_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // empty: backed out
+    QTest::addColumn<QStringList>("records");
+    QTest::newRow("terminal voids") << QString() << QString() << QStringList({"1|100", "2|100"});
+    QTest::newRow("terminal refuses")
+        << "refuse"
+        << "作废失败,Pos机撤销消费失败(银行卡消费100.00元)：余额不足" << QStringList({"1|100"});
+    QTest::newRow("unit fails after the void")
+        << "create trigger no_back_out before update of intBackOut on Sale_Bill"
+           " begin select raise(abort, 'x'); end"
+        << "单据作废失败！\n单据未作废,以下银行卡消费已在Pos机上撤销: 100.00元"
+        << QStringList({"1|100", "2|100"});
+}
+
+void tst_SaleBillSettle::bankCardBackOut()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(QStringList, records);
+    const int item150 = SaleTest::item("150", "染烫", 0, 150, "RT");
+    const int card = moneyCard(200);
+    m_rig->SignInTerminal();
+    const QString voidSale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::SaleVoid);
+    open();
+    newBill(item150, card);
+    TBillMultiPayModel& m = m_pay->Model();
+    m_pay->PickPayMode(6);
+    m.SetCashMoney(0, M("100"));
+    m.SetPayMode(m.AppendLine(), 2);
+    QCOMPARE(m.Line(1).PayMoney(), M("50"));
+    m_typedPassword = "123456";
+    QVERIFY2(settle(), qPrintable(m_messenger->messages.join('\n')));
+    const int billId = m_bill->BillId();
+    QCOMPARE(balanceOf(card), M("150"));
+    const Money pointsSettled = dm_DAO->GetCardPointsSurplus(card);
+    QVERIFY(pointsSettled > Money());
+    const QString linesSettled =
+        TestSql::rows("select intPayMode, decPayMoney, intCardDetailID, intPosOperateID"
+                      " from Sale_BillPayDetails order by intID")
+            .join(';');
+
+    // Whether a transaction was open while the terminal was asked.
+    QList<bool> unitOpenAtTerminal;
+    m_rig->pos->CreateWaitView = [&unitOpenAtTerminal]() -> std::unique_ptr<IBankPosWaitView> {
+        unitOpenAtTerminal << TransactionGuard::isOpen(DMSys->Connection());
+        return nullptr;
+    };
+    if (fault == "refuse")
+        m_rig->QueueRefusal();
+    else if (!fault.isEmpty())
+        exec(fault);
+    const int requestsBefore = m_rig->TerminalRequests().size();
+    TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
+    QString said;
+    const bool backedOut = TSaleBillCommands::BackOutBill(billId, said);
+
+    QCOMPARE(said, message);
+    QCOMPARE(backedOut, message.isEmpty());
+    QCOMPARE(m_rig->TerminalRequests().mid(requestsBefore), QStringList{voidSale});
+    QCOMPARE(unitOpenAtTerminal, QList<bool>{false});
+    // The terminal's own records, kept whatever the unit did.
+    QCOMPARE(TestSql::rows("select intTransType, decMoney from Dev_PosMachineOperateRecord order by intID"),
+             records);
+    const auto billIs = [&](bool voided) {
+        QCOMPARE(scalar("select intBackOut from Sale_Bill where intID = ?", {billId}).toInt(), int(voided));
+        QCOMPARE(balanceOf(card), voided ? M("200") : M("150"));
+        QCOMPARE(dm_DAO->GetCardPointsSurplus(card), voided ? Money() : pointsSettled);
+        QCOMPARE(TestSql::rows("select intPayMode, decPayMoney, intCardDetailID, intPosOperateID"
+                               " from Sale_BillPayDetails order by intID")
+                     .join(';'),
+                 voided ? QString() : linesSettled);
+    };
+    billIs(backedOut);
+    if (backedOut) {
+        TSaleBillCommands::ReversePayments() = nullptr;
+        return;
+    }
+
+    // With the fault gone the bill is backed out; a sale the terminal voided
+    // already is not voided again.
+    exec("drop trigger if exists no_back_out");
+    unitOpenAtTerminal.clear();
+    const int requestsAgain = m_rig->TerminalRequests().size();
+    QVERIFY(TSaleBillCommands::BackOutBill(billId, said));
+    TSaleBillCommands::ReversePayments() = nullptr;
+    QCOMPARE(said, QString());
+    QCOMPARE(m_rig->TerminalRequests().mid(requestsAgain),
+             fault == "refuse" ? QStringList{voidSale} : QStringList());
+    QCOMPARE(unitOpenAtTerminal, fault == "refuse" ? QList<bool>{false} : QList<bool>());
+    QCOMPARE(TestSql::rows("select intTransType, decMoney from Dev_PosMachineOperateRecord order by intID"),
+             QStringList({"1|100", "2|100"}));
+    billIs(true);
 }
 
 // ---------------------------------------------------------------- passwords
@@ -907,12 +1010,16 @@ void tst_SaleBillSettle::saveAndSettleSyncOnce()
     QCOMPARE(SyncCountingLayer::syncs() - before, 1);
     const int billId = m_bill->BillId();
     QVERIFY(billId > 0);
-    QCOMPARE(scalarOnFreshConnection("select coalesce(intIsAccount, 0) from Sale_Bill where intID = ?", {billId}).toInt(),
-             settles ? 1 : 0);
-    QCOMPARE(scalarOnFreshConnection("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 1);
     QCOMPARE(
-        scalarOnFreshConnection("select count(*) from Sale_BillPayDetails where intBillID = ?", {billId}).toInt(),
+        scalarOnFreshConnection("select coalesce(intIsAccount, 0) from Sale_Bill where intID = ?", {billId})
+            .toInt(),
         settles ? 1 : 0);
+    QCOMPARE(
+        scalarOnFreshConnection("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(),
+        1);
+    QCOMPARE(scalarOnFreshConnection("select count(*) from Sale_BillPayDetails where intBillID = ?", {billId})
+                 .toInt(),
+             settles ? 1 : 0);
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillSettle)
