@@ -1,12 +1,17 @@
 #include "devices/DM_VisualCard.h"
 
 #include "core/DAOQuery.h"
+#include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/TransactionGuard.h"
+#include "devices/VisualCardFace.h"
 #include "devices/dm_CardDevice.h"
 
+#include <QDateTime>
+#include <QMap>
+#include <QRegularExpression>
 #include <limits>
 
 TDM_VisualCard* DM_VisualCard = nullptr;
@@ -432,6 +437,125 @@ void TDM_VisualCard::ShowPrintFormatDialog(int category)
 }
 
 // ---------------------------------------------------------------- format
+
+namespace {
+
+// The receipt fields of one sale bill by name, as printed; none when the
+// bill does not exist. Pay lines are the bill's sale payments. The columns
+// come in the order of ReceiptFields().
+QMap<QString, QString> ReceiptValues(const QSqlDatabase& db, int billId)
+{
+    TDAOQuery q(db, QStringLiteral(
+                        "select b.vhrBuyerCardCode, case when b.intBuyerType = 3 then b.vhrBuyerName end, "
+                        "p.decSurplus, b.decAccountReceivable, p.decCash, p.decDeposit, p.decBank, "
+                        "p.decCent, p.decTicket, p.decFree, p.decCredit, "
+                        "case when b.decJF > 0 then b.decJF else p.decAddCent end, "
+                        "b.vhrBillCode, b.dtmFillDate, u.vhrName, u.vhrAddress, u.vhrLinkMan, u.vhrLinkTel "
+                        "from Sale_Bill b "
+                        "left join (select intBillID, min(decMoneyCardSurplus) as decSurplus, "
+                        "  sum(case when intPayMode = 1 then decPayMoney end) as decCash, "
+                        "  sum(case when intPayMode = 2 then decPayMoney end) as decDeposit, "
+                        "  sum(case when intPayMode = 6 then decPayMoney end) as decBank, "
+                        "  sum(case when intPayMode = 3 then decCentDesc end) as decCent, "
+                        "  sum(case when intPayMode = 5 then decPayMoney end) as decTicket, "
+                        "  sum(case when intPayMode = 8 then decPayMoney end) as decFree, "
+                        "  sum(case when intPayMode = 10 then decPayMoney end) as decCredit, "
+                        "  sum(decAddCent) as decAddCent "
+                        "  from Sale_BillPayDetails where intType = 1 and intBillID = :nBillId "
+                        "  group by intBillID) p on p.intBillID = b.intID "
+                        "left join (select * from UseCompany order by intID limit 1) u on 1 = 1 "
+                        "where b.intID = :nBillId"));
+    q.bind(QStringLiteral("nBillId"), billId);
+    q.open();
+    QMap<QString, QString> values;
+    if (!q.next())
+        return values;
+    const QStringList& fields = ReceiptFields();
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant v = q.value(i);
+        QString text;
+        if (v.isNull()) {
+        } else if (i == 7 || i == 11) { // points
+            text = QString::number(v.toDouble(), 'f', 2);
+            text.remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+        } else if (i >= 2 && i <= 10) { // money
+            text = QString::number(v.toDouble(), 'f', 2);
+        } else if (i == 13) { // the bill's date and time
+            const QDateTime at = QDateTime::fromString(v.toString(), Qt::ISODate);
+            text = at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : v.toString();
+        } else {
+            text = v.toString();
+        }
+        values.insert(fields.at(i), text);
+    }
+    return values;
+}
+
+// No value, or a value that reads as the number 0.
+bool IsNoValue(const QString& text)
+{
+    bool number = false;
+    const double value = text.trimmed().toDouble(&number);
+    return text.trimmed().isEmpty() || (number && value == 0);
+}
+
+} // namespace
+
+QStringList TDM_VisualCard::SaleBillPrintLines(int billId) const
+{
+    const QMap<QString, QString> values = ReceiptValues(Connection(), billId);
+    if (values.isEmpty())
+        return {};
+    const bool printEmpty = GetPrintRowIfFieldNotValue();
+    QStringList lines;
+    for (const TVisualCardFormatRow& row : FormatRows(1)) {
+        QString text = row.Value;
+        if (!row.FieldName.isEmpty()) {
+            text = values.value(row.FieldName);
+            if (!printEmpty && IsNoValue(text))
+                continue;
+        }
+        lines << (row.DisplayLabel.isEmpty() ? text
+                  : text.isEmpty()           ? row.DisplayLabel
+                                             : row.DisplayLabel + QLatin1Char(':') + text);
+    }
+    return lines;
+}
+
+bool TDM_VisualCard::PrintSaleBill(int billId)
+{
+    RequireUsable();
+    if (!m_smj && !m_rcp)
+        return false;
+    const QStringList lines = SaleBillPrintLines(billId);
+    if (lines.isEmpty())
+        return false;
+    // Kind 1: print modes 0 and 2 stand the card upright, 2 and 3 print over
+    // what the card shows; the letters fit the row height. Kind 2: mode 1
+    // stands it upright, in the chosen font.
+    TVisualCardFaceStyle style;
+    bool overPrint = false;
+    if (m_smj) {
+        style.Portrait = m_smj->PrintMode == 0 || m_smj->PrintMode == 2;
+        overPrint = m_smj->PrintMode >= 2;
+        style.OriginX = m_smj->PrintOriginX;
+        style.OriginY = m_smj->PrintOriginY;
+        style.RowHeight = m_smj->PrintRowHeight;
+        style.FontSize = 0;
+    } else {
+        style.Portrait = m_rcp->PrintMode == 1;
+        style.OriginX = m_rcp->PrintOriginX;
+        style.OriginY = m_rcp->PrintOriginY;
+        style.FontName = m_rcp->FontName;
+        style.FontSize = m_rcp->FontSize;
+    }
+    if (!FacePrinter)
+        FacePrinter = CreateVisualCardFacePrinter(TDBHelper::GetAppPath());
+    if (!FacePrinter->PrintFace(DrawVisualCardFace(lines, style), lines, overPrint))
+        return false;
+    CardOut();
+    return true;
+}
 
 QStringList TDM_VisualCard::ReceiptFieldNames()
 {

@@ -2,6 +2,7 @@
 
 #include "devices/RCPV11_VCDL.h"
 #include "devices/SMJVisualCard.h"
+#include "platform/VisualCardFacePrinter.h"
 
 #include <QList>
 #include <QObject>
@@ -114,6 +115,19 @@ public:
     // Raises "卡号自动递增错误" when that gives the same text.
     static QString NextCardNumber(const QString& number);
 
+    // ---- printing on the card ----
+    // The lines a sale bill prints with format category 1, in the format's
+    // order: "caption:value" for a receipt field (the value alone without a
+    // caption), the caption and fixed text for the other lines. A field with
+    // no value or the value 0 leaves its line out unless setting 513 is on.
+    // Empty for a bill that does not exist.
+    QStringList SaleBillPrintLines(int billId) const;
+    // Prints the sale bill's lines on the surface of the card in the printer
+    // (laid out with the print settings of the device kind) and puts the card
+    // out. Raises "设备不能使用" when the device is not usable; false when the
+    // bill does not exist or the printer did not print.
+    bool PrintSaleBill(int billId);
+
     void ShowVisualCardMaking();
     void ShowDeviceOptions(int kind);
     void ShowPrintFormatDialog(int category);
@@ -145,6 +159,9 @@ public:
     // The devices' platform; the workstation's unless set.
     TSMJVisualCard::ControlFactory ControlFactory;
     std::shared_ptr<IRcpVisualCardLibrary> RcpLibrary;
+    // Prints a face on the card's surface; the workstation's printer unless
+    // set.
+    std::shared_ptr<IVisualCardFacePrinter> FacePrinter;
     // Makes a member card on the contactless chip with the number; the
     // card-device facade unless set.
     std::function<void(const QString& number)> MakeChipCard;

@@ -1,5 +1,10 @@
 #include "platform/SimVisualCardPrinter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
 QString TSimVisualCard::ToImageText() const
 {
     QString text;
@@ -96,8 +101,52 @@ bool TSimVisualCardPrinter::Erase()
     if (!m_card)
         return false;
     m_card->Surface.clear();
+    m_card->Face = QImage();
     ++m_card->Erasures;
     SaveToFileLocked();
+    const QString picture = FacePictureFileLocked();
+    if (!picture.isEmpty())
+        QFile::remove(picture);
+    return true;
+}
+
+QString TSimVisualCardPrinter::FacePictureFileLocked() const
+{
+    const QString card = m_image.Path();
+    if (card.isEmpty())
+        return QString();
+    const QFileInfo info(card);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".png"));
+}
+
+QString TSimVisualCardPrinter::FacePictureFile() const
+{
+    QMutexLocker lock(&m_mutex);
+    return FacePictureFileLocked();
+}
+
+bool TSimVisualCardPrinter::PrintFace(const QImage& face, const QStringList& lines, bool overPrint)
+{
+    QMutexLocker lock(&m_mutex);
+    RefreshFromFileLocked();
+    if (!m_attached || !m_card || face.isNull())
+        return false;
+    // A white card with the face over it (over the old face when printing on).
+    const bool onOld = overPrint && m_card->Face.size() == face.size();
+    QImage surface = onOld ? m_card->Face : QImage(face.size(), QImage::Format_RGB32);
+    if (!onOld)
+        surface.fill(Qt::white);
+    QPainter(&surface).drawImage(0, 0, face);
+    m_card->Face = surface;
+    QStringList text;
+    if (overPrint && !m_card->Surface.isEmpty())
+        text << m_card->Surface;
+    m_card->Surface = (text + lines).join(QStringLiteral(" | "));
+    ++m_facePrints;
+    SaveToFileLocked();
+    const QString picture = FacePictureFileLocked();
+    if (!picture.isEmpty())
+        surface.save(picture, "PNG");
     return true;
 }
 
@@ -123,4 +172,17 @@ int TSimVisualCardPrinter::Cleanings() const
 {
     QMutexLocker lock(&m_mutex);
     return m_cleanings;
+}
+
+int TSimVisualCardPrinter::FacePrints() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_facePrints;
+}
+
+std::shared_ptr<IVisualCardFacePrinter> CreateVisualCardFacePrinter(const QString& programFolder)
+{
+    TSimVisualCardPrinter& printer = TSimVisualCardPrinter::Shared();
+    printer.SetCardImageFile(programFolder + TSimVisualCardPrinter::CardFileName());
+    return std::make_shared<TSimVisualCardFacePrinter>(printer);
 }

@@ -1,15 +1,22 @@
 #pragma once
 
 #include "platform/SimCardSlot.h"
+#include "platform/VisualCardFacePrinter.h"
 
+#include <QImage>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // A visual card: three magnetic tracks and a rewritable surface.
 struct TSimVisualCard
 {
     std::array<QString, 3> Tracks;
+    // The text lines printed on the surface, joined by " | ".
     QString Surface;
+    // The printed face as it shows; null on a blank surface. Not kept in the
+    // card file (the printer writes it beside the file as a picture).
+    QImage Face;
     int Erasures = 0;
 
     // "track1=…", "track2=…", "track3=…", "surface=…", one a line.
@@ -25,7 +32,9 @@ struct TSimVisualCard
 // A person trying the program uses the card file "SimVisualCard.txt" in the
 // program folder: while it exists a card is in the printer; an empty file is
 // a new blank card; every write to the card is saved back to the file, so
-// what the program wrote can be read there.
+// what the program wrote can be read there. A printed face is written beside
+// it as "SimVisualCard.png" (removed when the surface is erased), so a person
+// can look at it.
 class TSimVisualCardPrinter : public TSimCardSlot<TSimVisualCard>
 {
 public:
@@ -47,13 +56,21 @@ public:
     void CardOut();
     bool Erase();
     void Clean();
+    // False without a card or without a printer attached.
+    bool PrintFace(const QImage& face, const QStringList& lines, bool overPrint);
+    // The picture file of the printed face: the card file's name with ".png".
+    QString FacePictureFile() const;
 
     int CardIns() const;
     int CardOuts() const;
     int Cleanings() const;
+    int FacePrints() const;
 
 protected:
     TSimVisualCard NewBlankCard() const override { return {}; }
+
+private:
+    QString FacePictureFileLocked() const;
 
 private:
     bool m_attached = true;
@@ -61,4 +78,20 @@ private:
     int m_cardIns = 0;
     int m_cardOuts = 0;
     int m_cleanings = 0;
+    int m_facePrints = 0;
+};
+
+// The face printing of a simulated printer (both printer kinds print through
+// it).
+class TSimVisualCardFacePrinter : public IVisualCardFacePrinter
+{
+public:
+    explicit TSimVisualCardFacePrinter(TSimVisualCardPrinter& printer) : m_printer(printer) {}
+    bool PrintFace(const QImage& face, const QStringList& lines, bool overPrint) override
+    {
+        return m_printer.PrintFace(face, lines, overPrint);
+    }
+
+private:
+    TSimVisualCardPrinter& m_printer;
 };

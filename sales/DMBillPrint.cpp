@@ -362,6 +362,8 @@ const TTemplateRow kTemplates[] = {
     {"frxrprt_UseOut_B5", 182, 257, 10, 10, 10, 10, false},
     {"frxrprt_BuyerIn", 182, 257, 10, 10, 10, 10, false},
     {"frxrprt_CompanyOut", 182, 257, 10, 10, 10, 10, false},
+    {"frxrprt_CheckIn", 182, 257, 10, 10, 10, 10, false},
+    {"frxrprt_CheckOut", 182, 257, 10, 10, 10, 10, false},
     {"frxrprt_BuyIn", 182, 257, 10, 10, 10, 10, false},
     {"frxrprt_SaleOut", 182, 257, 10, 10, 10, 10, false},
     // The employee performance summary; its page grows with the item rows.

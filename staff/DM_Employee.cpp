@@ -118,6 +118,12 @@ void TDM_Employee::LoadSettings()
     m_turnoverBaseMoneyMode = GetTurnoverBaseMoneyMode();
     m_costBaseMoneyMode = GetCostBaseMoneyMode();
     m_gainBaseMoneyMode = GetGainBaseMoneyMode();
+    bool ok = false;
+    const int page = TDMSys::ReadIniString(TDMSys::GetConfigFileName(), kEmployee,
+                                           QStringLiteral("DefaultSettingMode"), QString())
+                         .trimmed()
+                         .toInt(&ok);
+    m_defaultSettingMode = ok && page > 0 ? page : 0;
 }
 
 // ---------------------------------------------------------------- texts

@@ -23,8 +23,9 @@ public:
     explicit TDM_Employee(QObject* parent = nullptr);
     ~TDM_Employee() override;
 
-    // Reads 107-110, 112, 113, 116-118, the upload option and 120-122 into
-    // the current values. Called once the database is open.
+    // Reads 107-110, 112, 113, 116-118, the upload option, 120-122 and the
+    // item commission window's page (config.ini) into the current values.
+    // Called once the database is open.
     void LoadSettings();
 
     // ---- 104-106: texts read from the table at each use ----
@@ -76,7 +77,9 @@ public:
 
     // config.ini [Employee] DefaultSettingMode: the page the item commission
     // window opens on (1 commission, 2 turnover). Written (a value not above
-    // 0 as "1"), never read back; the current value is the one passed.
+    // 0 as "1") and read back by LoadSettings, where a value that is not a
+    // number above 0 leaves 0 (the window's first page); the current value
+    // is the one passed.
     void SetDefaultSettingMode(int mode);
     int DefaultSettingMode() const { return m_defaultSettingMode; }
 

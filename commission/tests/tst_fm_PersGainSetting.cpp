@@ -1,5 +1,6 @@
 // The item commission window: its modes, columns, refusals and the
 // initialising commands.
+#include "commission/ui/CommissionWindows.h"
 #include "commission/ui/fm_PersGainSetting.h"
 #include "core/DMSys.h"
 #include "core/dm_DAO.h"
@@ -9,10 +10,12 @@
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/BandedHeaderView.h"
 #include "core/ui/FrozenColumns.h"
+#include "staff/DM_Employee.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -34,6 +37,7 @@ private slots:
     void readOnly();
     void initialiseAsks();
     void showSettingsReturnsModeAndPush();
+    void window203OpensOnTheStoredPage();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -173,6 +177,35 @@ void tst_fm_PersGainSetting::showSettingsReturnsModeAndPush()
     Tfm_PersGainSetting::ShowSettings(DMSys->Connection(), {}, push, mode);
     QCOMPARE(mode, 2);
     QVERIFY(!push);
+}
+
+void tst_fm_PersGainSetting::window203OpensOnTheStoredPage()
+{
+    QMap<int, TWindowOpener> openers;
+    RegisterCommissionWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
+    QVERIFY(openers.contains(203));
+    m_home->writeConfig("[Employee]\nDefaultSettingMode=2\n");
+    // Two starts: the page left at the first is the page of the second.
+    QList<int> opened;
+    for (int run = 0; run < 2; ++run) {
+        DM_Employee = new TDM_Employee;
+        DM_Employee->LoadSettings();
+        auto closer = whenModal<Tfm_PersGainSetting>([&opened, run](Tfm_PersGainSetting* w) {
+            opened << w->SettingMode();
+            const QString shots = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+            if (!shots.isEmpty() && run == 0)
+                w->grab().save(QDir(shots).filePath("item_commission_turnover_page.png"));
+            w->SetSettingMode(1);
+            w->reject();
+        });
+        TWindowRequest request{203, 1, QString()};
+        QVERIFY(openers[203](request));
+        delete DM_Employee;
+        DM_Employee = nullptr;
+    }
+    QCOMPARE(opened, (QList<int>{2, 1}));
+    QCOMPARE(TDMSys::ReadIniString(m_home->configPath(), "Employee", "DefaultSettingMode", "?"),
+             QString("1"));
 }
 
 KORVANE_TEST_MAIN(tst_fm_PersGainSetting)

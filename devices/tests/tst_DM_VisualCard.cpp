@@ -10,6 +10,8 @@
 #include "platform/SimRcpVisualCardLibrary.h"
 #include "platform/SimSMJVisualCardControl.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace tst_DM_VisualCard_unit {
@@ -85,6 +87,11 @@ private slots:
     void fieldNames();
     void nextCardNumber_data();
     void nextCardNumber();
+    void saleBillPrintLines_data();
+    void saleBillPrintLines();
+    void printSaleBillOnTheCard_data();
+    void printSaleBillOnTheCard();
+    void printSaleBillRefusals();
 };
 
 void tst_DM_VisualCard::initialiseByKind_data()
@@ -403,6 +410,152 @@ void tst_DM_VisualCard::nextCardNumber()
     QFETCH(QString, number);
     QFETCH(QString, next);
     QCOMPARE(TDM_VisualCard::NextCardNumber(number), next);
+}
+
+namespace {
+
+// A settled sale bill of member 王芳's card C100: 120.00 receivable, paid 20
+// in cash, 80 from the deposit (50.50 left) and 20 by points (200 points),
+// earning 12 points; no bank card, ticket, free or credit payment.
+int addPaidSaleBill()
+{
+    TestSql::exec(QStringLiteral("delete from UseCompany"));
+    TestSql::exec(QStringLiteral("insert into UseCompany (vhrName, vhrAddress, vhrLinkMan, vhrLinkTel) "
+                                 "values ('丽人坊', '文化路8号', '陈经理', '0571-8888')"));
+    TestSql::exec(
+        QStringLiteral("insert into Sale_Bill (vhrBillCode, intBuyerType, vhrBuyerName, vhrBuyerCardCode, "
+                       "decAccountReceivable, decJF, dtmFillDate, intIsAccount) "
+                       "values ('S0001', 3, '王芳', 'C100', 120, 0, '2026-12-15T10:30:00', 1)"));
+    const int bill = TestSql::value(QStringLiteral("select max(intID) from Sale_Bill")).toInt();
+    const QString pay = QStringLiteral("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, "
+                                       "decPayMoney, decCentDesc, decAddCent, decMoneyCardSurplus) "
+                                       "values (?, ?, ?, ?, ?, ?, ?)");
+    TestSql::exec(pay, {1, bill, 1, 20, 0, 0, QVariant()});
+    TestSql::exec(pay, {1, bill, 2, 80, 0, 12, 50.5});
+    TestSql::exec(pay, {1, bill, 3, 20, 200, 0, 80});
+    // A top-up's payment line of the same number is not the bill's.
+    TestSql::exec(pay, {2, bill, 6, 500, 0, 0, 10});
+    return bill;
+}
+
+} // namespace
+
+void tst_DM_VisualCard::saleBillPrintLines_data()
+{
+    QTest::addColumn<bool>("printEmpty");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList head = {"会员卡号:C100",   "顾客姓名:王芳",  "可用余额:50.50",
+                              "本次消费:120.00", "现金支付:20.00", "存款支付:80.00"};
+    const QStringList tail = {"本次积分:12",           "消费日期:2026-12-15 10:30",
+                              "---------------------", "谢谢惠顾,欢迎再次光临!",
+                              "单位名称:丽人坊",       "合计"};
+    QTest::newRow("lines without a value left out")
+        << false << head + QStringList{"积分支付:200"} + tail.mid(0, 6);
+    QTest::newRow("every line with setting 513")
+        << true
+        << head + QStringList{"银行卡支付", "积分支付:200", "优惠券支付", "免单支付"} + tail.mid(0, 5) +
+               QStringList{"挂账支付", "合计", "店"};
+}
+
+void tst_DM_VisualCard::saleBillPrintLines()
+{
+    QFETCH(bool, printEmpty);
+    QFETCH(QStringList, lines);
+    Rig rig(QStringLiteral("Device=2\n"));
+    rig.module.Initialize();
+    const int bill = addPaidSaleBill();
+    rig.module.SetPrintRowIfFieldNotValue(printEmpty);
+    // Three rows of the manager's own: a field, a caption with a fixed text
+    // and a field that names no receipt field.
+    TVisualCardFormatRow company{0, 0, "单位名称", "单位名称", "", 0};
+    TVisualCardFormatRow fixed{0, 0, "", "合计", "", 0};
+    TVisualCardFormatRow unknown{0, 0, "店", "店", "", 0};
+    TVisualCardFormatRow credit{0, 0, "挂账支付", "挂账支付", "", 0};
+    rig.module.SaveFormatRow(company, 1);
+    if (printEmpty)
+        rig.module.SaveFormatRow(credit, 1);
+    rig.module.SaveFormatRow(fixed, 1);
+    rig.module.SaveFormatRow(unknown, 1);
+    QCOMPARE(rig.module.SaleBillPrintLines(bill), lines);
+    QCOMPARE(rig.module.SaleBillPrintLines(bill + 1), QStringList());
+}
+
+void tst_DM_VisualCard::printSaleBillOnTheCard_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("overPrint");
+    QTest::newRow("kind 1 upright") << "Device=1\nPrintMode=0\n" << QSize(638, 1011) << false;
+    QTest::newRow("kind 1 lying, printed over") << "Device=1\nPrintMode=3\n" << QSize(1011, 638) << true;
+    QTest::newRow("kind 2 upright") << "Device=2\nPrintMode=1\n" << QSize(638, 1011) << false;
+    QTest::newRow("kind 2 lying") << "Device=2\nPrintMode=0\n" << QSize(1011, 638) << false;
+}
+
+void tst_DM_VisualCard::printSaleBillOnTheCard()
+{
+    QFETCH(QString, settings);
+    QFETCH(QSize, size);
+    QFETCH(bool, overPrint);
+    Rig rig(settings + QStringLiteral("PrintOriginX=40\nPrintOriginY=60\n"));
+    // The card a person would use: the card file of the program folder.
+    const QString cardFile = rig.home.filePath(TSimVisualCardPrinter::CardFileName());
+    QFile(cardFile).open(QIODevice::WriteOnly);
+    rig.printer.SetCardImageFile(cardFile);
+    rig.printer.ModifyCard([](TSimVisualCard& card) { card.Surface = QStringLiteral("旧的"); });
+    rig.module.FacePrinter = std::make_shared<TSimVisualCardFacePrinter>(rig.printer);
+    rig.module.Initialize();
+    const int bill = addPaidSaleBill();
+    const int outs = rig.printer.CardOuts();
+
+    QVERIFY(rig.module.PrintSaleBill(bill));
+    QCOMPARE(rig.printer.CardOuts(), outs + 1);
+    const TSimVisualCard card = *rig.printer.Card();
+    const QStringList lines = rig.module.SaleBillPrintLines(bill);
+    QCOMPARE(card.Surface, ((overPrint ? QStringList{"旧的"} : QStringList()) + lines).join(" | "));
+    QCOMPARE(card.Face.size(), size);
+    // Ink starts at the print origin: nothing above or left of it, the first
+    // line just right of and below it.
+    const auto inkIn = [&card](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(card.Face.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    QVERIFY(!inkIn(QRect(0, 0, size.width(), 58)));
+    QVERIFY(!inkIn(QRect(0, 0, 38, size.height())));
+    QVERIFY(inkIn(QRect(40, 60, 300, 40)));
+    // The face a person looks at, beside the card file; the card file keeps
+    // the text.
+    const QImage picture(rig.printer.FacePictureFile());
+    QCOMPARE(picture.size(), size);
+    QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::white));
+    QFile text(cardFile);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QCOMPARE(TSimVisualCard::FromImageText(QString::fromUtf8(text.readAll())).Surface, card.Surface);
+    const QString shots = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!shots.isEmpty())
+        picture.save(QDir(shots).filePath(QStringLiteral("visual_card_%1.png").arg(QTest::currentDataTag())));
+    // Erasing the card takes the face off.
+    QVERIFY(rig.module.EraseCard());
+    QVERIFY(rig.printer.Card()->Face.isNull());
+    QVERIFY(!QFile::exists(rig.printer.FacePictureFile()));
+}
+
+void tst_DM_VisualCard::printSaleBillRefusals()
+{
+    Rig rig(QStringLiteral("Device=2\n"));
+    rig.module.FacePrinter = std::make_shared<TSimVisualCardFacePrinter>(rig.printer);
+    rig.module.Initialize();
+    const int bill = addPaidSaleBill();
+    // No such bill; no card in the printer: nothing printed, the card stays.
+    QVERIFY(!rig.module.PrintSaleBill(bill + 1));
+    rig.printer.RemoveCard();
+    QVERIFY(!rig.module.PrintSaleBill(bill));
+    QCOMPARE(rig.printer.FacePrints(), 0);
+    QCOMPARE(rig.printer.CardOuts(), 0);
+    rig.module.SetDeviceKind(0);
+    QCOMPARE(ErrorOf([&] { rig.module.PrintSaleBill(bill); }), QStringLiteral("设备不能使用"));
 }
 
 KORVANE_TEST_MAIN(tst_DM_VisualCard)

@@ -1,8 +1,8 @@
 // The fingerprint registration and search dialogs and the member
 // fingerprint frame, with fingers pressed on the simulated engine.
-#include "EnrollTestRig.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/TestSql.h"
+#include "devices/tests/EnrollCapture.h"
 #include "devices/ui/Fram_PersonEnroll.h"
 #include "devices/ui/fm_EnrollRegister.h"
 #include "devices/ui/fm_EnrollSearch.h"
@@ -16,21 +16,6 @@
 #include <QTest>
 
 namespace tst_fm_Enroll_unit {
-
-namespace {
-
-// Registers the finger in the registration dialog the frame's button opens;
-// the dialog closes quickly after the success.
-void capture(TFram_PersonEnroll& frame, QPushButton* button, EnrollTestRig& rig, const QByteArray& finger)
-{
-    WhenModal<Tfm_EnrollRegister>([&rig, finger](Tfm_EnrollRegister* dialog) {
-        dialog->Timer_AfterComplete->setInterval(20);
-        rig.Enrol(finger);
-    });
-    frame.EnrollRegisterClick(button);
-}
-
-} // namespace
 
 class tst_fm_Enroll : public QObject
 {
@@ -206,8 +191,8 @@ void tst_fm_Enroll::sameFingerTwiceBeforeSaving()
     {
         TFram_MemberEnroll frame;
         frame.LoadMember(5);
-        capture(frame, frame.btnReg2, rig, "first");
-        capture(frame, frame.btnReg2, rig, "second");
+        CaptureFinger(frame, frame.btnReg2, rig, "first");
+        CaptureFinger(frame, frame.btnReg2, rig, "second");
         QVERIFY(frame.chkReg2->isChecked());
         QCOMPARE(frame.Links().Rows().size(), 2);
         QCOMPARE(frame.Links().Rows().at(0).State, int(TEnrollLinks::Replaced));
@@ -233,7 +218,7 @@ void tst_fm_Enroll::replacedFingerClosedWithoutSaving()
     {
         TFram_MemberEnroll frame;
         frame.LoadMember(5);
-        capture(frame, frame.btnReg2, rig, "new");
+        CaptureFinger(frame, frame.btnReg2, rig, "new");
         frame.DiscardNewEnrollments();
     }
     QCOMPARE(TestSql::rows("select intMemberID, intEnrollID, intEnrollNO from MemberEnroll"),
@@ -253,8 +238,8 @@ void tst_fm_Enroll::replacedFingerSaved()
     {
         TFram_MemberEnroll frame;
         frame.LoadMember(5);
-        capture(frame, frame.btnReg2, rig, "new");
-        capture(frame, frame.btnReg7, rig, "left");
+        CaptureFinger(frame, frame.btnReg2, rig, "new");
+        CaptureFinger(frame, frame.btnReg7, rig, "left");
         frame.KeepEnrolledTemplates();
         frame.SaveEnrollments(5);
         frame.DiscardNewEnrollments();
@@ -271,7 +256,7 @@ void tst_fm_Enroll::newCustomer()
     EnrollTestRig rig;
     TFram_MemberEnroll frame;
     frame.LoadMember(0);
-    capture(frame, frame.btnReg5, rig, "A");
+    CaptureFinger(frame, frame.btnReg5, rig, "A");
     QCOMPARE(TestSql::rows("select intIdentityID from EnrollData"), QStringList({"0"}));
     QVERIFY(frame.HasFingerprint());
     frame.KeepEnrolledTemplates();
@@ -313,7 +298,6 @@ void tst_fm_Enroll::unusableWithoutFingerprints()
     QVERIFY(!frame.HasFingerprint());
 }
 
-
 // The operators' dialog keeps its fingers in UserEnroll with templates of
 // kind 1.
 void tst_fm_Enroll::operatorSameFingerTwice()
@@ -326,8 +310,8 @@ void tst_fm_Enroll::operatorSameFingerTwice()
         dialog.LoadUser(12);
         QVERIFY(dialog.Fram_UserEnroll->chkReg2->isChecked());
         QCOMPARE(rig.facade->UnsavedKind(), 1);
-        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "first");
-        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "second");
+        CaptureFinger(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "first");
+        CaptureFinger(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "second");
         dialog.Save();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
@@ -345,8 +329,8 @@ void tst_fm_Enroll::operatorDialogCancelled()
     {
         TfrmUserEnrollReg dialog;
         dialog.LoadUser(12);
-        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "first");
-        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "second");
+        CaptureFinger(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "first");
+        CaptureFinger(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "second");
         dialog.btnCancel->click();
     }
     QCOMPARE(TestSql::rows("select intUserID, intEnrollID, intEnrollNO from UserEnroll"),
@@ -365,8 +349,8 @@ void tst_fm_Enroll::operatorReplacesTwoFingers()
     {
         TfrmUserEnrollReg dialog;
         dialog.LoadUser(12);
-        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "right2");
-        capture(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg7, rig, "left2");
+        CaptureFinger(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg2, rig, "right2");
+        CaptureFinger(*dialog.Fram_UserEnroll, dialog.Fram_UserEnroll->btnReg7, rig, "left2");
         dialog.btnOK->click();
     }
     QCOMPARE(TestSql::value(QStringLiteral("select count(*) from UserEnroll where intEnrollID in (%1, %2)")

@@ -225,7 +225,7 @@ void tst_DMBillPrint::receiptFormat3Savings()
 
 void tst_DMBillPrint::everyTemplateLaysOut()
 {
-    QCOMPARE(TDMBillPrint::TemplateNames().size(), 22);
+    QCOMPARE(TDMBillPrint::TemplateNames().size(), 24);
     for (const QString& name : TDMBillPrint::TemplateNames()) {
         const TDMBillPrint::TDocument doc = m_print->Render(name, {});
         QVERIFY2(doc.html.contains("<p"), qPrintable(name));

@@ -4,12 +4,15 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "devices/DM_VisualCard.h"
+#include "platform/SimRcpVisualCardLibrary.h"
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
+#include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmSaleBill.h"
 #include "sales/ui/frm_BillMultiPay.h"
@@ -63,6 +66,9 @@ private slots:
     void frontDeskFits1024x768();
     void badFiguresRefused_data();
     void badFiguresRefused();
+    void visualCardAfterSettling_data();
+    void visualCardAfterSettling();
+    void visualCardPrintCommand();
 
 private:
     std::unique_ptr<TfrmSaleBill> showWindow();
@@ -96,6 +102,7 @@ void tst_frmSaleBillCashier::init()
 
 void tst_frmSaleBillCashier::cleanup()
 {
+    SaleBillCommandHooks().PrintVisualCard = nullptr;
     TfrmSaleBill::CommandHandlers().clear();
     delete DMBillPrint;
     DMBillPrint = nullptr;
@@ -311,6 +318,126 @@ void tst_frmSaleBillCashier::badFiguresRefused()
     QCOMPARE(m_messenger->messages, QStringList(message));
     QCOMPARE(window->Bill()->Value(column), before);
     QCOMPARE(window->Bill()->MoneyValue("decAccountReceivable"), Money::fromInt(100));
+}
+
+namespace {
+
+// A kind-2 visual-card printer on a simulated printer holding a blank card,
+// wired into the sale bill as the start-up wires the device.
+struct VisualCardRig
+{
+    VisualCardRig()
+    {
+        printer.InsertCard({});
+        module.RcpLibrary = std::make_shared<TSimRcpVisualCardLibrary>(printer, nullptr);
+        module.FacePrinter = std::make_shared<TSimVisualCardFacePrinter>(printer);
+        module.SetDeviceKind(2);
+        module.Initialize();
+        RegisterSaleBillCommands();
+        SaleBillCommandHooks().PrintVisualCard = [this](int billId) { return module.PrintSaleBill(billId); };
+    }
+    QString surface() { return printer.Card() ? printer.Card()->Surface : QStringLiteral("<no card>"); }
+
+    TSimVisualCardPrinter printer;
+    TDM_VisualCard module;
+};
+
+} // namespace
+
+void tst_frmSaleBillCashier::visualCardAfterSettling_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("asked, yes") << true << 0 << int(IMessenger::Yes) << true << true;
+    QTest::newRow("asked, no") << true << 0 << int(IMessenger::No) << true << false;
+    QTest::newRow("printed without asking") << true << 1 << int(IMessenger::No) << false << true;
+    QTest::newRow("never printed") << true << 2 << int(IMessenger::Yes) << false << false;
+    QTest::newRow("no device: not offered") << false << 0 << int(IMessenger::Yes) << false << false;
+}
+
+void tst_frmSaleBillCashier::visualCardAfterSettling()
+{
+    QFETCH(bool, device);
+    QFETCH(int, mode);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, printed);
+    std::unique_ptr<VisualCardRig> visual;
+    if (device)
+        visual = std::make_unique<VisualCardRig>();
+    DM_Sale->SetAfterAccountPrint(2); // no receipt
+    DM_Sale->SetAfterAccount_VisualCardPrintMode(mode);
+    moneyCard(500);
+    auto window = showWindow();
+    QAction* command = window->findChild<QAction*>("mnuPrintVisualCardClick");
+    QVERIFY(command);
+    QCOMPARE(command->isVisible(), device);
+    // Two bills while the window stays open: the offer comes after each.
+    for (int bill = 1; bill <= 2; ++bill) {
+        if (bill == 2) {
+            QTest::keyClick(window.get(), Qt::Key_F2);
+            QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New));
+        }
+        addItem(*window, m_item);
+        enterCard(*window, "A001");
+        m_messenger->clear();
+        m_messenger->scriptAnswers({IMessenger::Button(answer)});
+        QTest::keyClick(window.get(), Qt::Key_F6);
+        QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), bill);
+        QCOMPARE(m_messenger->questions, asked ? QStringList("结算成功！是否打印可视卡？") : QStringList());
+        if (asked)
+            QCOMPARE(m_messenger->questionTitles.last(), QString("打印可视卡"));
+        QCOMPARE(m_messenger->messages, QStringList());
+        if (!device)
+            continue;
+        const QString code = scalar("select vhrBillCode from Sale_Bill where intIsAccount = 1 "
+                                    "order by intID desc limit 1")
+                                 .toString();
+        const QString surface = visual->surface();
+        QCOMPARE(visual->printer.FacePrints(), printed ? bill : 0);
+        if (printed) {
+            QVERIFY2(surface.startsWith("会员卡号:A001 | "), qPrintable(surface));
+            QVERIFY2(surface.contains(" | 本次消费:100.00 | "), qPrintable(surface));
+            QVERIFY2(surface.contains(QString(" | 存款支付:100.00 | ")), qPrintable(surface));
+            QVERIFY2(surface.contains(QString(" | 可用余额:%1 | ").arg(bill == 1 ? "400.00" : "300.00")),
+                     qPrintable(surface));
+            QVERIFY(!code.isEmpty());
+        } else {
+            QCOMPARE(surface, QString());
+        }
+    }
+}
+
+void tst_frmSaleBillCashier::visualCardPrintCommand()
+{
+    VisualCardRig visual;
+    DM_Sale->SetAfterAccountPrint(2);
+    DM_Sale->SetAfterAccount_VisualCardPrintMode(2);
+    moneyCard(500);
+    auto window = showWindow();
+    QAction* command = window->findChild<QAction*>("mnuPrintVisualCardClick");
+    QVERIFY(command && command->isVisible() && command->isEnabled());
+    // A new bill has nothing stored to print.
+    command->trigger();
+    QCOMPARE(visual.printer.FacePrints(), 0);
+    addItem(*window, m_item);
+    enterCard(*window, "A001");
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(visual.printer.FacePrints(), 0);
+    // The cashier prints it later from the toolbar: the printer takes it.
+    command->trigger();
+    QCOMPARE(visual.printer.FacePrints(), 1);
+    QVERIFY2(visual.surface().startsWith("会员卡号:A001 | "), qPrintable(visual.surface()));
+    // Without a card in the printer the cashier is told.
+    visual.printer.RemoveCard();
+    command->trigger();
+    QCOMPARE(m_messenger->messages, QStringList("操作失败"));
+    const QString shots = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!shots.isEmpty())
+        window->grab().save(QDir(shots).filePath("sale_bill_visual_card_command.png"));
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleBillCashier)

@@ -571,4 +571,15 @@ void RegisterSaleBillCommands()
              [](Window& w) { visualCard(w, SaleBillCommandHooks().EraseCard); });
     h.insert(QStringLiteral("mnuVisualCardCleanClick"),
              [](Window& w) { visualCard(w, SaleBillCommandHooks().CleanDevice); });
+    // The shown bill's print format lines on the card in the printer; a bill
+    // not yet saved has nothing stored to print.
+    h.insert(QStringLiteral("mnuPrintVisualCardClick"), [](Window& w) {
+        const int billId = w.Bill()->BillId();
+        if (billId <= 0 || w.Bill()->GetEditState() == ISaleBillWindow::New)
+            return;
+        visualCard(w, [billId] {
+            const auto& print = SaleBillCommandHooks().PrintVisualCard;
+            return print && print(billId);
+        });
+    });
 }

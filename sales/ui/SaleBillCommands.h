@@ -30,5 +30,8 @@ struct TSaleBillCommandHooks
     std::function<bool()> CardOut;
     std::function<bool()> EraseCard;
     std::function<bool()> CleanDevice;
+    // Prints the sale bill's lines on the card; without it the print command
+    // is hidden.
+    std::function<bool(int billId)> PrintVisualCard;
 };
 TSaleBillCommandHooks& SaleBillCommandHooks();

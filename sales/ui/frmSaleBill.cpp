@@ -343,6 +343,10 @@ void TfrmSaleBill::buildMenus()
     toolMenu->addAction(
         addCommand(QStringLiteral("mnuInitAotoSaleCodeClick"), QStringLiteral("重新生成收银单据号"), {}, {}));
     // The visual-card printer's commands, shown only with the device.
+    toolMenu->addAction(
+        addCommand(QStringLiteral("mnuPrintVisualCardClick"), QStringLiteral("可视卡打印"), {}, {}));
+    m_commands.value(QStringLiteral("mnuPrintVisualCardClick"))
+        ->setVisible(bool(SaleBillCommandHooks().PrintVisualCard));
     QMenu* visualCard = toolMenu->addMenu(QStringLiteral("可视卡"));
     visualCard->menuAction()->setObjectName(QStringLiteral("VisualCardMenu"));
     for (const auto& [name, text] :
@@ -384,6 +388,7 @@ void TfrmSaleBill::buildMenus()
         {QString(), QStyle::SP_CustomBase},
         {QStringLiteral("mnuReportClick"), QStyle::SP_FileDialogListView},
         {QStringLiteral("rbtnOpenCashdrawerClick"), QStyle::SP_DriveCDIcon},
+        {QStringLiteral("mnuPrintVisualCardClick"), QStyle::SP_FileDialogInfoView},
         {QStringLiteral("mnuHelpClick"), QStyle::SP_DialogHelpButton},
         {QStringLiteral("mnuExitClick"), QStyle::SP_DialogCloseButton}};
     for (const auto& [name, icon] : buttons) {

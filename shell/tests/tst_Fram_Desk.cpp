@@ -16,11 +16,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -41,6 +44,9 @@ private slots:
     void settingsConfirmStoresTheDeskList();
     void settingsShortcutPageKeepsTheBackground();
     void settingsBackgroundPageMatchesAndWrites();
+    void backgroundIsDrawn_data();
+    void backgroundIsDrawn();
+    void backgroundFollowsTheSettings();
     void popupNeedsMessages();
     void popupFadesPagesAndCloses();
 
@@ -352,6 +358,107 @@ void tst_Fram_Desk::settingsBackgroundPageMatchesAndWrites()
     QCOMPARE(key->value("BgColor").toInt(), 0x00FF00);
     QCOMPARE(key->value("BgPicFile").toString(), QString("spring.day.bmp"));
     QVERIFY(!DMSys->GetBgShow());
+}
+
+namespace {
+
+// A 100 x 50 picture, its left half red and its right half green, in the
+// background folder.
+void writeDeskPicture(const QString& path)
+{
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QPainter(&picture).fillRect(50, 0, 50, 50, Qt::green);
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(picture.save(path, "BMP"));
+}
+
+// The desk as it shows, 220 x 600.
+QImage deskFace(TFram_Desk& desk)
+{
+    desk.setFixedSize(220, 600);
+    desk.show();
+    return desk.grab().toImage();
+}
+
+} // namespace
+
+void tst_Fram_Desk::backgroundIsDrawn_data()
+{
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pos");
+    // What shows at (95, 300), inside the picture when centred, and at the
+    // bottom left (5, 590), outside it.
+    QTest::addColumn<QColor>("middle");
+    QTest::addColumn<QColor>("corner");
+    const QColor blue(0, 0, 255);
+    QTest::newRow("centred") << true << "flower.bmp"
+                             << "0" << QColor(Qt::red) << blue;
+    QTest::newRow("tiled") << true << "flower.bmp"
+                           << "1" << QColor(Qt::green) << QColor(Qt::red);
+    QTest::newRow("stretched") << true << "flower.bmp"
+                               << "2" << QColor(Qt::red) << QColor(Qt::red);
+    QTest::newRow("no position chosen: the colour") << true << "flower.bmp"
+                                                    << "-1" << blue << blue;
+    QTest::newRow("missing picture: the colour") << true << "gone.bmp"
+                                                 << "2" << blue << blue;
+    QTest::newRow("a path is not followed") << true << "../outside.bmp"
+                                            << "2" << blue << blue;
+    QTest::newRow("switched off") << false << "flower.bmp"
+                                  << "2" << QColor() << QColor();
+}
+
+void tst_Fram_Desk::backgroundIsDrawn()
+{
+    QFETCH(bool, show);
+    QFETCH(QString, file);
+    QFETCH(QString, pos);
+    QFETCH(QColor, middle);
+    QFETCH(QColor, corner);
+    writeDeskPicture(m_home->filePath("BackGround/flower.bmp"));
+    writeDeskPicture(m_home->filePath("outside.bmp")); // beside the folder, never shown
+    DMSys->SetBgShow(show);
+    DMSys->SetBgPicFile(file);
+    DMSys->SetBgPos(pos);
+    DMSys->SetBgColor(0xFF0000); // blue: red is the low byte
+    TFram_Desk desk;
+    const QImage face = deskFace(desk);
+    if (!middle.isValid()) {
+        // Without the background the desk shows the window's own colour.
+        QCOMPARE(face.pixelColor(5, 590), desk.palette().color(QPalette::Window));
+        return;
+    }
+    QCOMPARE(face.pixelColor(95, 300), middle);
+    QCOMPARE(face.pixelColor(5, 590), corner);
+}
+
+void tst_Fram_Desk::backgroundFollowsTheSettings()
+{
+    writeDeskPicture(m_home->filePath("BackGround/flower.bmp"));
+    TFram_Desk desk;
+    QCOMPARE(deskFace(desk).pixelColor(5, 590), desk.palette().color(QPalette::Window));
+    // The settings dialog's background page, as the manager fills it in.
+    desk.hooks().deskSettings = [] {
+        TfrmDeskSet dialog(2);
+        dialog.show();
+        QListWidget* pictures = dialog.PictureList();
+        QTest::mouseClick(pictures->viewport(), Qt::LeftButton, {},
+                          pictures->visualItemRect(pictures->item(0)).center());
+        dialog.PositionBox()->setCurrentIndex(2); // 拉伸
+        emit dialog.PositionBox()->activated(2);
+        dialog.ShowBox()->click();
+        dialog.ApplyButton()->click();
+        return 0; // left with Cancel after applying
+    };
+    desk.findChild<QToolButton*>("btnDeskSet")->click();
+    QCOMPARE(DMSys->GetBgPicFile(), QString("flower.bmp"));
+    const QImage face = deskFace(desk);
+    QCOMPARE(face.pixelColor(5, 590), QColor(Qt::red));
+    QCOMPARE(face.pixelColor(215, 590), QColor(Qt::green));
+    const QString shots = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!shots.isEmpty())
+        face.save(QDir(shots).filePath("desk_background.png"));
 }
 
 void tst_Fram_Desk::popupNeedsMessages()

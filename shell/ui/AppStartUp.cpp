@@ -789,6 +789,7 @@ void TAppStartUp::CreateModules()
         visual.CardOut = [] { return DM_VisualCard->CardOut(); };
         visual.EraseCard = [] { return DM_VisualCard->EraseCard(); };
         visual.CleanDevice = [] { return DM_VisualCard->CleanDevice(); };
+        visual.PrintVisualCard = [](int billId) { return DM_VisualCard->PrintSaleBill(billId); };
     }
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);

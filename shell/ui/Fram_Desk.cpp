@@ -10,9 +10,11 @@
 #include "shell/ui/dmSystemWin.h"
 #include "shell/ui/frmClientAccess.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -357,6 +359,40 @@ void TFram_Desk::ItemClick(int kind)
 
 void TFram_Desk::runSettings()
 {
-    if (m_hooks.deskSettings && m_hooks.deskSettings() == 1)
+    const bool confirmed = m_hooks.deskSettings && m_hooks.deskSettings() == 1;
+    // "应用" may have changed the background even when the dialog was left.
+    update();
+    if (confirmed)
         LoadMyDesk();
+}
+
+void TFram_Desk::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!DMSys || !DMSys->GetBgShow())
+        return;
+    QPainter painter(this);
+    const QRect area = rect();
+    painter.fillRect(area, fromRgbValue(DMSys->GetBgColor()));
+    // The stored name is a file of the background folder, never a path.
+    const QString name = QFileInfo(DMSys->GetBgPicFile()).fileName();
+    const QString pos = DMSys->GetBgPos().trimmed();
+    if (name.isEmpty() ||
+        (pos != QLatin1String("0") && pos != QLatin1String("1") && pos != QLatin1String("2")))
+        return;
+    const QFileInfo file(TDMSys::GetAppPath() + QStringLiteral("BackGround/") + name);
+    if (file.absoluteFilePath() != m_bgPath || file.lastModified() != m_bgTime) {
+        m_bgPath = file.absoluteFilePath();
+        m_bgTime = file.lastModified();
+        m_bgPicture = file.isFile() ? QPixmap(m_bgPath) : QPixmap();
+    }
+    if (m_bgPicture.isNull())
+        return;
+    if (pos == QLatin1String("1"))
+        painter.drawTiledPixmap(area, m_bgPicture);
+    else if (pos == QLatin1String("2"))
+        painter.drawPixmap(area, m_bgPicture);
+    else
+        painter.drawPixmap(area.x() + (area.width() - m_bgPicture.width()) / 2,
+                           area.y() + (area.height() - m_bgPicture.height()) / 2, m_bgPicture);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -54,6 +55,13 @@ public:
     };
     Hooks& hooks() { return m_hooks; }
 
+protected:
+    // The desk background the desk settings keep (the system data module's
+    // values): with "显示背景" on, the colour, and over it the picture of the
+    // program folder's "BackGround/" centred ("0"), tiled ("1") or
+    // stretched ("2"). Nothing with it off.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void addItem(int kind, const QString& caption);
     void runSettings();
@@ -66,4 +74,8 @@ private:
     QVBoxLayout* m_myDeskLayout = nullptr;
     QVBoxLayout* m_infoLayout = nullptr;
     QFrame* m_myDeskGroup = nullptr;
+    // The background picture, read again only when it changed on disk.
+    QString m_bgPath;
+    QDateTime m_bgTime;
+    QPixmap m_bgPicture;
 };

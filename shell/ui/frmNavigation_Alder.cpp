@@ -180,7 +180,9 @@ TfrmNavigation_Alder::TfrmNavigation_Alder(QWidget* parent) : QWidget(parent)
     };
     addTool("锁屏", "actLock", 7, [this] { call(m_actions.lockScreen); });
     addTool("工作台", "actDesk", 0, [this] {
-        if (m_actions.deskSettings && m_actions.deskSettings() == 1)
+        const bool confirmed = m_actions.deskSettings && m_actions.deskSettings() == 1;
+        m_desk->update(); // "应用" may have changed the background
+        if (confirmed)
             m_desk->LoadMyDesk();
     });
     addTool("重新登陆", "actRelogin", 1, [this] {

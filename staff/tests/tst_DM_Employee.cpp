@@ -67,7 +67,8 @@ private slots:
     void storedTexts_data();
     void storedTexts();
     void settersStoreAndKeep();
-    void defaultSettingModeIsWrittenNotRead();
+    void defaultSettingModeIsReadBack_data();
+    void defaultSettingModeIsReadBack();
     void loadSettingsReadsCurrentValues();
     void activeEmployeesAndLookups();
     void recordTextKeepsSeparatorsInValues();
@@ -255,19 +256,37 @@ void tst_DM_Employee::settersStoreAndKeep()
     QVERIFY(!m_e->DistSpecify());
 }
 
-void tst_DM_Employee::defaultSettingModeIsWrittenNotRead()
+void tst_DM_Employee::defaultSettingModeIsReadBack_data()
 {
-    m_home->writeConfig("[Employee]\nDefaultSettingMode=2\n");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<int>("loaded");
+    QTest::newRow("turnover page") << "[Employee]\nDefaultSettingMode=2\n" << 2;
+    QTest::newRow("commission page") << "[Employee]\nDefaultSettingMode=1\n" << 1;
+    QTest::newRow("missing") << "" << 0;
+    QTest::newRow("empty") << "[Employee]\nDefaultSettingMode=\n" << 0;
+    QTest::newRow("not a number") << "[Employee]\nDefaultSettingMode=zwei\n" << 0;
+    QTest::newRow("not above 0") << "[Employee]\nDefaultSettingMode=-2\n" << 0;
+}
+
+void tst_DM_Employee::defaultSettingModeIsReadBack()
+{
+    QFETCH(QString, config);
+    QFETCH(int, loaded);
+    m_home->writeConfig(config);
     TDM_Employee fresh;
+    QCOMPARE(fresh.DefaultSettingMode(), 0); // until the settings are loaded
+    fresh.LoadSettings();
+    QCOMPARE(fresh.DefaultSettingMode(), loaded);
+    // What is written is read at the next start.
+    fresh.SetDefaultSettingMode(0);
     QCOMPARE(fresh.DefaultSettingMode(), 0);
-    m_e->SetDefaultSettingMode(0);
-    QCOMPARE(m_e->DefaultSettingMode(), 0);
     QCOMPARE(TDMSys::ReadIniString(m_home->configPath(), "Employee", "DefaultSettingMode", "?"),
              QString("1"));
-    m_e->SetDefaultSettingMode(2);
-    QCOMPARE(m_e->DefaultSettingMode(), 2);
-    QCOMPARE(TDMSys::ReadIniString(m_home->configPath(), "Employee", "DefaultSettingMode", "?"),
-             QString("2"));
+    fresh.SetDefaultSettingMode(2);
+    QCOMPARE(fresh.DefaultSettingMode(), 2);
+    TDM_Employee next;
+    next.LoadSettings();
+    QCOMPARE(next.DefaultSettingMode(), 2);
 }
 
 void tst_DM_Employee::loadSettingsReadsCurrentValues()

@@ -1,6 +1,7 @@
 // The windows of attendance kept by hand, offscreen: the class dialog's
-// refusals, the registration dialog, and the registration list with its
-// month filter, audit column, audits and refusals.
+// refusals, the field keys of the three dialogs, the registration dialog,
+// and the registration list with its month filter, formats, menus, audit
+// column, audits and refusals.
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
@@ -11,11 +12,16 @@
 #include "core/testsupport/WhenModal.h"
 #include "staff/ui/frmCheckWork.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QtTest>
 
@@ -56,8 +62,11 @@ private slots:
     void cleanup();
 
     void classDialog();
+    void fieldKeys_data();
+    void fieldKeys();
     void registrationDialog();
     void registrationList();
+    void listFormatsAndMenus();
 
 private:
     TestHome* m_home = nullptr;
@@ -81,7 +90,7 @@ void tst_ManualAttendanceWindows::init()
     exec("insert into CheckWorkClass (intID, intShowNO, vhrName, dtmBegin, dtmEnd) values"
          " (1, 1, '早班', '09:00:00', '18:00:00')");
     exec("insert into CheckWorkStatus (intID, intShowNO, vhrName, intInOut, intProperty, decCWMoney) values"
-         " (1, 1, '迟到', 1, -1, 20), (2, 2, '全勤', 0, 1, 50)");
+         " (1, 1, '迟到', 1, -1, 20), (2, 2, '全勤', 0, 1, 50), (3, 3, '季度全勤', 0, 1, 1250)");
 }
 
 void tst_ManualAttendanceWindows::cleanup()
@@ -124,6 +133,99 @@ void tst_ManualAttendanceWindows::classDialog()
     QVERIFY(edit.Save());
 }
 
+void tst_ManualAttendanceWindows::fieldKeys_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("caret"); // -1: leave it
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("class: Enter on the order number") << "class"
+                                                      << "edShowNo" << -1 << int(Qt::Key_Return) << "edName";
+    QTest::newRow("class: Enter on the name") << "class"
+                                              << "edName" << 1 << int(Qt::Key_Return) << "edBegin";
+    QTest::newRow("class: right at the end") << "class"
+                                             << "edBegin" << 8 << int(Qt::Key_Right) << "edEnd";
+    QTest::newRow("class: right inside stays") << "class"
+                                               << "edBegin" << 3 << int(Qt::Key_Right) << "edBegin";
+    QTest::newRow("class: left at the start") << "class"
+                                              << "edEnd" << 0 << int(Qt::Key_Left) << "edBegin";
+    QTest::newRow("class: Enter on the last field") << "class"
+                                                    << "edEnd" << 2 << int(Qt::Key_Enter) << "btnOk";
+    QTest::newRow("status: Enter on the kind") << "status"
+                                               << "cbInOut" << -1 << int(Qt::Key_Return) << "cbProperty";
+    QTest::newRow("status: left at the start of the name")
+        << "status"
+        << "edName" << 0 << int(Qt::Key_Left) << "edShowNo";
+    QTest::newRow("status: Enter on the amount") << "status"
+                                                 << "edAmount" << -1 << int(Qt::Key_Return) << "btnOk";
+    QTest::newRow("registration: past the class times")
+        << "log"
+        << "cbClass" << -1 << int(Qt::Key_Return) << "cbInOut";
+    QTest::newRow("registration: past the status figures")
+        << "log"
+        << "cbStatus" << -1 << int(Qt::Key_Return) << "edReason";
+    QTest::newRow("registration: back past them") << "log"
+                                                  << "edReason" << 0 << int(Qt::Key_Left) << "cbStatus";
+    QTest::newRow("registration: Enter on the time box")
+        << "log"
+        << "chkTime" << -1 << int(Qt::Key_Return) << "edTime";
+}
+
+void tst_ManualAttendanceWindows::fieldKeys()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, from);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    std::unique_ptr<QDialog> form;
+    if (dialog == "class") {
+        auto* d = new TfrmCheckWorkClassEdit(0, DMSys->Connection());
+        d->edName->setText("晚班");
+        d->edBegin->setText("18:00:00");
+        d->edEnd->setText("23:30:00");
+        form.reset(d);
+    } else if (dialog == "status") {
+        auto* d = new TfrmCheckWorkStatusEdit(0, DMSys->Connection());
+        d->edName->setText("早退");
+        form.reset(d);
+    } else {
+        auto* d = new TfrmCheckWorkLogEdit(0, DMSys->Connection());
+        d->edReason->setText("说明");
+        d->chkTime->setChecked(true);
+        form.reset(d);
+    }
+    form->show();
+    // The fields are found by their member names.
+    const QHash<QString, QWidget*> fields = [&]() -> QHash<QString, QWidget*> {
+        if (auto* d = qobject_cast<TfrmCheckWorkClassEdit*>(form.get()))
+            return {{"edShowNo", d->edShowNo},
+                    {"edName", d->edName},
+                    {"edBegin", d->edBegin},
+                    {"edEnd", d->edEnd},
+                    {"btnOk", d->btnOk}};
+        if (auto* d = qobject_cast<TfrmCheckWorkStatusEdit*>(form.get()))
+            return {{"edShowNo", d->edShowNo},     {"edName", d->edName},     {"cbInOut", d->cbInOut},
+                    {"cbProperty", d->cbProperty}, {"edAmount", d->edAmount}, {"btnOk", d->btnOk}};
+        auto* d = qobject_cast<TfrmCheckWorkLogEdit*>(form.get());
+        return {{"cbClass", d->cbClass},   {"cbInOut", d->cbInOut}, {"cbStatus", d->cbStatus},
+                {"edReason", d->edReason}, {"chkTime", d->chkTime}, {"edTime", d->edTime}};
+    }();
+    QWidget* field = fields.value(from);
+    QVERIFY(field);
+    if (auto* line = qobject_cast<QLineEdit*>(field); line && caret >= 0)
+        line->setCursorPosition(caret);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key(key));
+    QCOMPARE(fields.key(form->focusWidget(),
+                        form->focusWidget() ? form->focusWidget()->metaObject()->className() : "none"),
+             to);
+    // Enter on a field saves nothing on its own.
+    QCOMPARE(value("select count(*) from CheckWorkClass").toInt(), 1);
+    QCOMPARE(value("select count(*) from CheckWorkLog").toInt(), 0);
+}
+
 void tst_ManualAttendanceWindows::registrationDialog()
 {
     TfrmCheckWorkLogEdit dialog(0, DMSys->Connection());
@@ -139,13 +241,19 @@ void tst_ManualAttendanceWindows::registrationDialog()
     dialog.cbStatus->setCurrentIndex(dialog.cbStatus->findData(1));
     QCOMPARE(dialog.edTimes->text(), QString("09:00:00～18:00:00"));
     QCOMPARE(dialog.edProperty->text() + dialog.edAmount->text(), QString("惩罚20.00"));
+    dialog.cbStatus->setCurrentIndex(dialog.cbStatus->findData(3));
+    QCOMPARE(dialog.edProperty->text() + dialog.edAmount->text(), QString("奖励1,250.00"));
+    dialog.cbStatus->setCurrentIndex(dialog.cbStatus->findData(1));
+    QCOMPARE(dialog.edTime->displayFormat(), QString("yyyy年MM月dd日 HH:mm:ss"));
+    QCOMPARE(dialog.edTime->text(), QString("2024年06月10日 09:30:00"));
     manualShot(&dialog, "manual_registration");
     dialog.btnAudit->click();
     QVERIFY(dialog.isVisible()); // stays open for the next one
     QCOMPARE(dialog.cbEmployee->currentIndex(), 0);
-    QCOMPARE(rows("select vhrEmployeeName || ' ' || vhrStatus || ' ' || intProperty || ' ' || decCWMoney || ' ' ||"
-                  " dtmFactTime || ' ' || intAuditing from CheckWorkLog"),
-             QStringList{"王小丽 迟到 -1 20 2024-06-10 09:30:00 1"});
+    QCOMPARE(
+        rows("select vhrEmployeeName || ' ' || vhrStatus || ' ' || intProperty || ' ' || decCWMoney || ' ' ||"
+             " dtmFactTime || ' ' || intAuditing from CheckWorkLog"),
+        QStringList{"王小丽 迟到 -1 20 2024-06-10 09:30:00 1"});
 }
 
 void tst_ManualAttendanceWindows::registrationList()
@@ -190,6 +298,54 @@ void tst_ManualAttendanceWindows::registrationList()
     where.Params = {{QStringLiteral(":qv1"), QStringLiteral("王小丽")}};
     list.ApplyCondition(where);
     QCOMPARE(list.model->rowCount(), 3);
+}
+
+void tst_ManualAttendanceWindows::listFormatsAndMenus()
+{
+    exec("insert into CheckWorkLog (intID, vhrEmployeeCode, vhrEmployeeName, intWorkClassID, intEmployeeID,"
+         " intStatusID, intInOut, intProperty, decCWMoney, dtmFactTime, intAuditing, intCheckType) values"
+         " (1, '005', '王小丽', 1, 5, 3, 0, 1, 1250, '2024-06-01 08:05:09', 0, 1),"
+         " (2, '005', '王小丽', 1, 5, 1, 1, -1, 20, '2024-05-03 09:10:00', 0, 1)");
+    TfrmCheckWorkList list(TfrmCheckWorkList::Logs, DMSys->Connection());
+    list.show();
+    QCOMPARE(list.DisplayText(0, "decCWMoney"), QString("1,250.00"));
+    QCOMPARE(list.DisplayText(0, "dtmFactTime"), QString("2024年06月01日 08:05:09"));
+    QCOMPARE(list.Text(0, "dtmFactTime"), QString("2024-06-01 08:05:09")); // stored as it was
+    list.grid->scrollTo(list.model->index(0, list.model->record().indexOf("dtmFactTime")));
+    manualShot(&list, "manual_registration_list_formats");
+
+    // The menus: the commands and "参数" with the two setting lists.
+    QStringList menus;
+    for (QAction* a : list.findChild<QMenuBar*>()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"操作(&O)", "参数"}));
+    QCOMPARE(list.mnuAuditAll->text(), QString("全部审核(&u)"));
+    QCOMPARE(list.mnuClasses->text() + list.mnuStatuses->text(), QString("班次设置(&C)考勤评定设置(&S)"));
+    QVERIFY(list.findChild<QAction*>("mnuAuditAllTool"));
+    QCOMPARE(list.findChild<QAction*>("mnuAuditAllTool")->text(), QString("全审"));
+
+    // "全部审核(&u)" audits every registration, the other month's too.
+    m_messenger->scriptAnswers({IMessenger::Yes});
+    list.mnuAuditAll->trigger();
+    QCOMPARE(m_messenger->messages, QStringList{"考勤记录全部审核成功！"});
+    QCOMPARE(rows("select intAuditing from CheckWorkLog order by intID"), (QStringList{"1", "1"}));
+    QCOMPARE(list.DisplayText(0, "vhrAuditing"), QString("已审"));
+
+    // "参数" opens the class list and then the status list, with their
+    // amounts in the same format.
+    QStringList opened;
+    auto classes = whenModal<TfrmCheckWorkList>([&](TfrmCheckWorkList* w) {
+        opened << w->windowTitle();
+        w->reject();
+    });
+    list.mnuClasses->trigger();
+    auto statuses = whenModal<TfrmCheckWorkList>([&](TfrmCheckWorkList* w) {
+        opened << w->windowTitle() + ":" + w->DisplayText(2, "decCWMoney");
+        manualShot(w, "manual_status_list");
+        w->reject();
+    });
+    list.mnuStatuses->trigger();
+    QCOMPARE(opened, (QStringList{"班次设置", "考勤评定:1,250.00"}));
 }
 
 KORVANE_TEST_MAIN(tst_ManualAttendanceWindows)

@@ -5,7 +5,7 @@
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/FrozenColumns.h"
 #include "core/ui/fQueryListFind.h"
-#include "devices/tests/EnrollTestRig.h"
+#include "devices/tests/EnrollCapture.h"
 #include "devices/ui/fm_EnrollRegister.h"
 #include "staff/DM_Employee.h"
 #include "staff/ui/StaffWindows.h"
@@ -39,16 +39,6 @@ void staffShot(QWidget* w, const QString& name)
     const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOTS");
     if (!dir.isEmpty())
         w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-void captureFinger(TFram_PersonEnroll& frame, QPushButton* button, EnrollTestRig& rig,
-                   const QByteArray& finger)
-{
-    WhenModal<Tfm_EnrollRegister>([&rig, finger](Tfm_EnrollRegister* dialog) {
-        dialog->Timer_AfterComplete->setInterval(20);
-        rig.Enrol(finger);
-    });
-    frame.EnrollRegisterClick(button);
 }
 
 int staffEmployee(const QString& code, const QString& name)
@@ -272,8 +262,8 @@ void tst_StaffWindows::sameFingerTwiceThenOk()
         TfrmEmployeeEdit form(TfrmEmployeeEdit::EditMode, id);
         QVERIFY(form.pnlEnroll->isVisibleTo(&form));
         QVERIFY(form.fraEnroll->Usable());
-        captureFinger(*form.fraEnroll, form.fraEnroll->btnReg2, *m_rig, "first");
-        captureFinger(*form.fraEnroll, form.fraEnroll->btnReg2, *m_rig, "second");
+        CaptureFinger(*form.fraEnroll, form.fraEnroll->btnReg2, *m_rig, "first");
+        CaptureFinger(*form.fraEnroll, form.fraEnroll->btnReg2, *m_rig, "second");
         QVERIFY(form.fraEnroll->chkReg2->isChecked());
         form.btnOK->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -294,8 +284,8 @@ void tst_StaffWindows::cancelKeepsStoredFingers()
     {
         TfrmEmployeeEdit form(TfrmEmployeeEdit::EditMode, id);
         QVERIFY(form.fraEnroll->chkReg2->isChecked());
-        captureFinger(*form.fraEnroll, form.fraEnroll->btnReg2, *m_rig, "new2");
-        captureFinger(*form.fraEnroll, form.fraEnroll->btnReg7, *m_rig, "new7");
+        CaptureFinger(*form.fraEnroll, form.fraEnroll->btnReg2, *m_rig, "new2");
+        CaptureFinger(*form.fraEnroll, form.fraEnroll->btnReg7, *m_rig, "new7");
         form.btnCancel->click();
     }
     QCOMPARE(rows("select intEmployeeID, intEnrollID, intEnrollNO from EmployeeEnroll"),
@@ -314,7 +304,7 @@ void tst_StaffWindows::applyThenCapturesBindToSecond()
         QCOMPARE(form.edtCode->text(), QString("0002"));
         QVERIFY(form.edtName->text().isEmpty());
         form.edtName->setText("第二");
-        captureFinger(*form.fraEnroll, form.fraEnroll->btnReg5, *m_rig, "second-5");
+        CaptureFinger(*form.fraEnroll, form.fraEnroll->btnReg5, *m_rig, "second-5");
         form.btnOK->click();
     }
     const int second = value("select intID from Employee where vhrName = '第二'").toInt();

@@ -1,6 +1,7 @@
 #include "staff/ui/StaffFieldKeys.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,7 +14,8 @@ void TStaffFieldKeys::Install(QWidget* form)
             continue;
         if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
             continue;
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QCheckBox*>(w))
             w->installEventFilter(keys);
     }
 }
@@ -43,9 +45,18 @@ bool TStaffFieldKeys::eventFilter(QObject* watched, QEvent* event)
     } else {
         return false;
     }
+    // The next widget that takes the focus away from this field: a spin or
+    // date edit's own line edit hands the focus back to its box.
+    const auto takesFocus = [field](QWidget* w) {
+        if (!w->isEnabled() || !w->isVisible() || w->focusPolicy() == Qt::NoFocus)
+            return false;
+        QWidget* target = w;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        return target != field && !field->isAncestorOf(target);
+    };
     QWidget* next = forward ? field->nextInFocusChain() : field->previousInFocusChain();
-    while (next && next != field &&
-           (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
+    while (next && next != field && !takesFocus(next))
         next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
     if (next && next != field)
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);

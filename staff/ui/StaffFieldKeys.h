@@ -10,7 +10,8 @@ class QWidget;
 class TStaffFieldKeys : public QObject
 {
 public:
-    // Watches every line edit, combo box and date edit inside the form.
+    // Watches every line edit, combo box, spin or date edit and check box
+    // inside the form.
     static void Install(QWidget* form);
 
 protected:

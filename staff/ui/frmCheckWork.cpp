@@ -1,13 +1,16 @@
 #include "staff/ui/frmCheckWork.h"
 
 #include "core/DMSys.h"
+#include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/QueryListSource.h"
 #include "core/WindowOpener.h"
 #include "core/dm_Common.h"
 #include "core/ui/fQueryListFind.h"
+#include "staff/ui/StaffFieldKeys.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -16,12 +19,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +65,18 @@ QDateTime checkWorkNow()
 QString checkWorkUser()
 {
     return DMSys ? DMSys->CurrentUser().UserName : QString();
+}
+
+// Amounts as "#,##0.00".
+QString checkWorkMoney(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() ? QString() : QLocale(QLocale::English).toString(v.toDouble(), 'f', 2);
+}
+
+const QString& checkWorkTimeFormat()
+{
+    static const QString format = QStringLiteral("yyyy年MM月dd日 HH:mm:ss");
+    return format;
 }
 
 // Lists rows of "select intID, text" into a combo box; a repeated text gets
@@ -131,6 +149,7 @@ TfrmCheckWorkClassEdit::TfrmCheckWorkClassEdit(int id, const QSqlDatabase& db, Q
     });
     setProperty("new", id == 0);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    TStaffFieldKeys::Install(this);
 }
 
 bool TfrmCheckWorkClassEdit::Save()
@@ -209,6 +228,7 @@ TfrmCheckWorkStatusEdit::TfrmCheckWorkStatusEdit(int id, const QSqlDatabase& db,
         }
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    TStaffFieldKeys::Install(this);
 }
 
 bool TfrmCheckWorkStatusEdit::Save()
@@ -255,8 +275,11 @@ TfrmCheckWorkLogEdit::TfrmCheckWorkLogEdit(int id, const QSqlDatabase& db, QWidg
     edReason = new QLineEdit;
     chkTime = new QCheckBox(QStringLiteral("登记时间"));
     edTime = new QDateTimeEdit;
-    edTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    edTime->setDisplayFormat(checkWorkTimeFormat());
     edTime->setEnabled(false);
+    // What the chosen class and status show is not a field to stop at.
+    for (QLineEdit* shown : {edTimes, edProperty, edAmount})
+        shown->setFocusPolicy(Qt::NoFocus);
     form->addRow(QStringLiteral("班　　次"), cbClass);
     form->addRow(QStringLiteral("规定时间"), edTimes);
     form->addRow(QStringLiteral("考勤类型"), cbInOut);
@@ -276,7 +299,8 @@ TfrmCheckWorkLogEdit::TfrmCheckWorkLogEdit(int id, const QSqlDatabase& db, QWidg
     layout->addLayout(checkWorkButtons(btnOk, btnAudit, btnCancel));
 
     const QSqlDatabase conn = m_data.Connection();
-    fillCheckWorkCombo(cbClass, conn, QStringLiteral("select intID, vhrName from CheckWorkClass order by intShowNO"));
+    fillCheckWorkCombo(cbClass, conn,
+                       QStringLiteral("select intID, vhrName from CheckWorkClass order by intShowNO"));
     fillCheckWorkCombo(cbStatus, conn,
                        QStringLiteral("select intID, vhrName from CheckWorkStatus order by intShowNO"));
     fillCheckWorkCombo(cbEmployee, conn,
@@ -291,6 +315,7 @@ TfrmCheckWorkLogEdit::TfrmCheckWorkLogEdit(int id, const QSqlDatabase& db, QWidg
     connect(btnOk, &QPushButton::clicked, this, [this] { Save(false); });
     connect(btnAudit, &QPushButton::clicked, this, [this] { Save(true); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    TStaffFieldKeys::Install(this);
 }
 
 void TfrmCheckWorkLogEdit::fill()
@@ -315,8 +340,9 @@ void TfrmCheckWorkLogEdit::showClass()
 void TfrmCheckWorkLogEdit::showStatus()
 {
     const TWorkStatusRow s = m_data.WorkStatus(cbStatus->currentData().toInt());
-    edProperty->setText(s.id ? (s.property < 0 ? QStringLiteral("惩罚") : QStringLiteral("奖励")) : QString());
-    edAmount->setText(s.id ? QString::number(s.amount.toDouble(), 'f', 2) : QString());
+    edProperty->setText(s.id ? (s.property < 0 ? QStringLiteral("惩罚") : QStringLiteral("奖励"))
+                             : QString());
+    edAmount->setText(s.id ? checkWorkMoney(s.amount.toDouble()) : QString());
 }
 
 bool TfrmCheckWorkLogEdit::Save(bool audit)
@@ -330,8 +356,8 @@ bool TfrmCheckWorkLogEdit::Save(bool audit)
     row.timeGiven = chkTime->isChecked();
     if (row.timeGiven)
         row.factTime = edTime->dateTime();
-    QWidget* focus = row.classId == 0 ? static_cast<QWidget*>(cbClass)
-                     : row.inOut < 0   ? static_cast<QWidget*>(cbInOut)
+    QWidget* focus = row.classId == 0      ? static_cast<QWidget*>(cbClass)
+                     : row.inOut < 0       ? static_cast<QWidget*>(cbInOut)
                      : row.employeeId == 0 ? static_cast<QWidget*>(cbEmployee)
                                            : static_cast<QWidget*>(cbStatus);
     if (!checkWorkStep([&] { m_data.SaveLog(row, audit, checkWorkUser(), checkWorkNow()); })) {
@@ -360,6 +386,35 @@ struct TCheckWorkColumn
 {
     const char* field;
     const char* title;
+    int format = 0; // 1 an amount, 2 a registration time
+};
+
+// Amounts as "#,##0.00" on the right, registration times as
+// "yyyy年MM月dd日 hh:nn:ss".
+class TCheckWorkCellFormat : public QStyledItemDelegate
+{
+public:
+    TCheckWorkCellFormat(int format, QObject* parent) : QStyledItemDelegate(parent), m_format(format) {}
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (m_format == 1)
+            return checkWorkMoney(value);
+        const QDateTime t = DbTime::fromText(value.toString());
+        return t.isValid() ? t.toString(checkWorkTimeFormat())
+                           : QStyledItemDelegate::displayText(value, locale);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_format == 1)
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+
+private:
+    int m_format;
 };
 
 QString checkWorkSource(TfrmCheckWorkList::Kind kind)
@@ -368,9 +423,10 @@ QString checkWorkSource(TfrmCheckWorkList::Kind kind)
     case TfrmCheckWorkList::Classes:
         return QStringLiteral("(select intID, intShowNO, vhrName, dtmBegin, dtmEnd from CheckWorkClass) a");
     case TfrmCheckWorkList::Statuses:
-        return QStringLiteral("(select intID, intShowNO, vhrName, case intInOut when 1 then '上班' when 2 then"
-                              " '下班' else '特殊' end as vhrInOut, case when intProperty<0 then '惩罚' else"
-                              " '奖励' end as vhrProperty, decCWMoney from CheckWorkStatus) a");
+        return QStringLiteral(
+            "(select intID, intShowNO, vhrName, case intInOut when 1 then '上班' when 2 then"
+            " '下班' else '特殊' end as vhrInOut, case when intProperty<0 then '惩罚' else"
+            " '奖励' end as vhrProperty, decCWMoney from CheckWorkStatus) a");
     case TfrmCheckWorkList::Logs:
         break;
     }
@@ -388,15 +444,18 @@ QList<TCheckWorkColumn> checkWorkColumns(TfrmCheckWorkList::Kind kind)
     case TfrmCheckWorkList::Classes:
         return {{"intShowNO", "序号"}, {"vhrName", "班次"}, {"dtmBegin", "上班时间"}, {"dtmEnd", "下班时间"}};
     case TfrmCheckWorkList::Statuses:
-        return {{"intShowNO", "序号"}, {"vhrName", "考勤评定"}, {"vhrInOut", "考勤类型"},
-                {"vhrProperty", "奖惩"}, {"decCWMoney", "金额"}};
+        return {{"intShowNO", "序号"},
+                {"vhrName", "考勤评定"},
+                {"vhrInOut", "考勤类型"},
+                {"vhrProperty", "奖惩"},
+                {"decCWMoney", "金额", 1}};
     case TfrmCheckWorkList::Logs:
         break;
     }
-    return {{"vhrWorkClass", "班次"},     {"vhrTimes", "规定时间"},    {"vhrEmployeeCode", "员工编码"},
-            {"vhrEmployeeName", "员工姓名"}, {"vhrStatus", "考勤评定"},   {"vhrProperty", "考勤奖惩"},
-            {"decCWMoney", "考勤金额"},   {"vhrInOut", "考勤类型"},    {"vhrEditReason", "评定说明"},
-            {"vhrEditMan", "评定人"},     {"dtmFactTime", "登记时间"}, {"vhrAuditing", "审核"}};
+    return {{"vhrWorkClass", "班次"},        {"vhrTimes", "规定时间"},       {"vhrEmployeeCode", "员工编码"},
+            {"vhrEmployeeName", "员工姓名"}, {"vhrStatus", "考勤评定"},      {"vhrProperty", "考勤奖惩"},
+            {"decCWMoney", "考勤金额", 1},   {"vhrInOut", "考勤类型"},       {"vhrEditReason", "评定说明"},
+            {"vhrEditMan", "评定人"},        {"dtmFactTime", "登记时间", 2}, {"vhrAuditing", "审核"}};
 }
 
 } // namespace
@@ -404,53 +463,65 @@ QList<TCheckWorkColumn> checkWorkColumns(TfrmCheckWorkList::Kind kind)
 TfrmCheckWorkList::TfrmCheckWorkList(Kind kind, const QSqlDatabase& db, QWidget* parent)
     : QDialog(parent), m_kind(kind), m_data(db)
 {
-    setWindowTitle(kind == Classes ? QStringLiteral("班次设置")
+    setWindowTitle(kind == Classes    ? QStringLiteral("班次设置")
                    : kind == Statuses ? QStringLiteral("考勤评定")
                                       : QStringLiteral("考勤复核"));
     resize(900, 520);
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
-    auto button = [&](const QString& text, void (TfrmCheckWorkList::*slot)()) {
-        auto* b = new QPushButton(text);
-        b->setAutoDefault(false);
-        b->setObjectName(text);
-        connect(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
-        bar->addWidget(b);
-        return b;
-    };
-    button(kind == Logs ? QStringLiteral("登记") : QStringLiteral("新增"), &TfrmCheckWorkList::New);
-    button(QStringLiteral("修改"), &TfrmCheckWorkList::Edit);
-    button(QStringLiteral("删除"), &TfrmCheckWorkList::Delete);
-    if (kind == Logs) {
-        button(QStringLiteral("审核"), &TfrmCheckWorkList::Audit);
-        button(QStringLiteral("全审"), &TfrmCheckWorkList::AuditAll);
-        button(QStringLiteral("查找"), &TfrmCheckWorkList::Find);
-        auto* report = new QPushButton(QStringLiteral("报表"));
-        report->setAutoDefault(false);
-        connect(report, &QPushButton::clicked, this, [] { WindowDispatch::Open(605); });
-        bar->addWidget(report);
-        auto* classes = new QPushButton(QStringLiteral("班次设置(&C)"));
-        auto* statuses = new QPushButton(QStringLiteral("考勤评定设置(&S)"));
-        for (QPushButton* b : {classes, statuses}) {
-            b->setAutoDefault(false);
-            bar->addWidget(b);
+    auto* menu = new QMenuBar(this);
+    auto* tools = new QToolBar(this);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QMenu* work = menu->addMenu(QStringLiteral("操作(&O)"));
+    // A menu entry with its toolbar button (none when the caption is empty).
+    const auto command = [&](QMenu* in, const QString& caption, const QString& toolCaption, const char* name,
+                             const std::function<void()>& run) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        in->addAction(a);
+        connect(a, &QAction::triggered, this, run);
+        if (!toolCaption.isEmpty()) {
+            QAction* t = tools->addAction(toolCaption);
+            t->setObjectName(QLatin1String(name) + QStringLiteral("Tool"));
+            connect(t, &QAction::triggered, a, &QAction::trigger);
         }
-        connect(classes, &QPushButton::clicked, this, [this] { TfrmCheckWorkList(Classes, m_data.Connection(), this).exec(); });
-        connect(statuses, &QPushButton::clicked, this,
-                [this] { TfrmCheckWorkList(Statuses, m_data.Connection(), this).exec(); });
+        return a;
+    };
+    mnuNew =
+        command(work, kind == Logs ? QStringLiteral("登记(&N)") : QStringLiteral("新增(&N)"),
+                kind == Logs ? QStringLiteral("登记") : QStringLiteral("新增"), "mnuNew", [this] { New(); });
+    mnuEdit =
+        command(work, QStringLiteral("修改(&E)"), QStringLiteral("修改"), "mnuEdit", [this] { Edit(); });
+    mnuDel =
+        command(work, QStringLiteral("删除(&D)"), QStringLiteral("删除"), "mnuDel", [this] { Delete(); });
+    if (kind == Logs) {
+        work->addSeparator();
+        mnuAudit = command(work, QStringLiteral("审核(&A)"), QStringLiteral("审核"), "mnuAudit",
+                           [this] { Audit(); });
+        mnuAuditAll = command(work, QStringLiteral("全部审核(&u)"), QStringLiteral("全审"), "mnuAuditAll",
+                              [this] { AuditAll(); });
+        mnuFind =
+            command(work, QStringLiteral("查找(&F)"), QStringLiteral("查找"), "mnuFind", [this] { Find(); });
+        mnuReport = command(work, QStringLiteral("报表(&R)"), QStringLiteral("报表"), "mnuReport",
+                            [] { WindowDispatch::Open(605); });
     }
-    auto* close = new QPushButton(QStringLiteral("退出"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    bar->addStretch();
-    bar->addWidget(close);
-    layout->addLayout(bar);
+    work->addSeparator();
+    command(work, QStringLiteral("退出(&X)"), QStringLiteral("退出"), "mnuExit", [this] { reject(); });
+    if (kind == Logs) {
+        QMenu* params = menu->addMenu(QStringLiteral("参数"));
+        mnuClasses = command(params, QStringLiteral("班次设置(&C)"), QString(), "mnuClasses",
+                             [this] { TfrmCheckWorkList(Classes, m_data.Connection(), this).exec(); });
+        mnuStatuses = command(params, QStringLiteral("考勤评定设置(&S)"), QString(), "mnuStatuses",
+                              [this] { TfrmCheckWorkList(Statuses, m_data.Connection(), this).exec(); });
+    }
+    layout->setMenuBar(menu);
+    layout->addWidget(tools);
     grid = new QTableView;
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     model = new QSqlQueryModel(this);
     grid->setModel(model);
+    m_formats = {new TCheckWorkCellFormat(1, grid), new TCheckWorkCellFormat(2, grid)};
     layout->addWidget(grid, 1);
     connect(grid, &QTableView::doubleClicked, this, [this] { Edit(); });
     Reload();
@@ -473,9 +544,11 @@ void TfrmCheckWorkList::Reload()
     QString condition = m_where.Text;
     if (m_kind == Logs && condition.trimmed().isEmpty())
         fixed = TManualAttendance::MonthCondition(checkWorkNow().date());
-    const QString order = m_kind == Logs ? QStringLiteral(" Order By intID") : QStringLiteral(" Order By intShowNO");
-    const QString sql =
-        TQueryListSource::SelectText(checkWorkSource(m_kind), TQueryListSource::WhereClause(fixed, condition)) + order;
+    const QString order =
+        m_kind == Logs ? QStringLiteral(" Order By intID") : QStringLiteral(" Order By intShowNO");
+    const QString sql = TQueryListSource::SelectText(checkWorkSource(m_kind),
+                                                     TQueryListSource::WhereClause(fixed, condition)) +
+                        order;
     QString error;
     if (!TQueryListSource::Open(model, m_data.Connection(), sql, m_where.Params, &error)) {
         Messenger().showMessage(error, IMessenger::Warning);
@@ -485,9 +558,16 @@ void TfrmCheckWorkList::Reload()
     const QSqlRecord record = model->record();
     for (int c = 0; c < record.count(); ++c) {
         grid->setColumnHidden(c, true);
+        grid->setItemDelegateForColumn(c, nullptr);
         for (const TCheckWorkColumn& col : shown)
             if (record.fieldName(c) == QLatin1String(col.field)) {
                 grid->setColumnHidden(c, false);
+                if (col.format > 0)
+                    grid->setItemDelegateForColumn(c, m_formats.value(col.format - 1));
+                if (col.format == 2) // the whole time shows
+                    grid->setColumnWidth(
+                        c, grid->fontMetrics().horizontalAdvance(QStringLiteral("0000年00月00日 00:00:00")) +
+                               12);
                 model->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(col.title));
                 model->setHeaderData(c, Qt::Horizontal, QStringLiteral("[%1]").arg(QLatin1String(col.field)),
                                      Qt::ToolTipRole);
@@ -504,6 +584,17 @@ int TfrmCheckWorkList::CurrentId() const
 QString TfrmCheckWorkList::Text(int row, const QString& field) const
 {
     return model->record(row).value(field).toString();
+}
+
+QString TfrmCheckWorkList::DisplayText(int row, const QString& field) const
+{
+    const int column = model->record().indexOf(field);
+    if (column < 0)
+        return QString();
+    const QVariant value = model->index(row, column).data();
+    if (auto* format = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(column)))
+        return format->displayText(value, grid->locale());
+    return value.toString();
 }
 
 void TfrmCheckWorkList::goToId(int id, bool last)
@@ -564,8 +655,8 @@ void TfrmCheckWorkList::Delete()
         else {
             if (m_data.Log(id).audited)
                 RaiseError(QStringLiteral("不能删除，该考勤记录已经审核"));
-            question = QStringLiteral("是否确定要删除考勤记录：") + Text(row, "vhrEmployeeName") + QLatin1Char(' ') +
-                       Text(row, "vhrEmployeeCode");
+            question = QStringLiteral("是否确定要删除考勤记录：") + Text(row, "vhrEmployeeName") +
+                       QLatin1Char(' ') + Text(row, "vhrEmployeeCode");
         }
         if (Messenger().ask(question, IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
             return;

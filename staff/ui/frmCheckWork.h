@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -13,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QSqlQueryModel;
+class QStyledItemDelegate;
 class QTableView;
 
 // The windows of attendance kept by hand: the lists of work classes,
@@ -116,6 +118,18 @@ public:
 
     QTableView* grid = nullptr;
     QSqlQueryModel* model = nullptr;
+    // The commands (menu "操作(&O)", each with its toolbar button); the
+    // registration list's own ones and its menu "参数" are null on the
+    // other lists.
+    QAction* mnuNew = nullptr;
+    QAction* mnuEdit = nullptr;
+    QAction* mnuDel = nullptr;
+    QAction* mnuAudit = nullptr;
+    QAction* mnuAuditAll = nullptr;
+    QAction* mnuFind = nullptr;
+    QAction* mnuReport = nullptr;
+    QAction* mnuClasses = nullptr;
+    QAction* mnuStatuses = nullptr;
 
     void Reload();
     int CurrentId() const;
@@ -128,8 +142,9 @@ public:
     void Find();
     // Replaces the month filter by a condition (an empty one keeps it).
     void ApplyCondition(const TQueryWhere& where);
-    // The cell text of a row by its field.
+    // The cell value of a row by its field, and the text the grid shows.
     QString Text(int row, const QString& field) const;
+    QString DisplayText(int row, const QString& field) const;
 
 private:
     void run(const std::function<void()>& step);
@@ -139,4 +154,5 @@ private:
     TManualAttendance m_data;
     TQueryWhere m_where;
     TQueryConditionRows m_findRows;
+    QList<QStyledItemDelegate*> m_formats;
 };

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextDocument>
@@ -73,6 +74,8 @@ private slots:
     void printFormatMenu_data();
     void printFormatMenu();
     void previewAndPrintTheStoredBill();
+    void gainAndLossBillsPrint_data();
+    void gainAndLossBillsPrint();
     void priceModeMenuWritesSetting();
     void rebuildDaySummary();
     void headerKeysMoveFocus();
@@ -351,8 +354,10 @@ void tst_frmMaterialBill::printFormatMenu_data()
                                                 << "frxrprt_BuyerIn";
     QTest::newRow("return to supplier: no choice") << 6 << 0 << QStringList{} << ""
                                                    << "frxrprt_CompanyOut";
-    QTest::newRow("stock gain prints nothing") << 3 << 0 << QStringList{} << ""
-                                               << "";
+    QTest::newRow("stock gain: its own") << 3 << 0 << QStringList{} << ""
+                                         << "frxrprt_CheckIn";
+    QTest::newRow("stock loss: its own") << 4 << 0 << QStringList{} << ""
+                                         << "frxrprt_CheckOut";
 }
 
 void tst_frmMaterialBill::printFormatMenu()
@@ -444,10 +449,70 @@ void tst_frmMaterialBill::previewAndPrintTheStoredBill()
     w.Preview();
     QCOMPARE(out.size(), 2);
 
-    // The stock-gain window has no printed form.
-    TfrmMaterialBill gain(0, 3, false);
-    gain.show();
-    QVERIFY(!gain.actPreview->isEnabled() && !gain.actPrint->isEnabled());
+    DMBillPrint = nullptr;
+    TfrmMaterialBill::BillOutput() = [](const TDMBillPrint::TDocument&, bool, QWidget*) {};
+}
+
+void tst_frmMaterialBill::gainAndLossBillsPrint_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("stock gain") << 3 << "frxrprt_CheckIn"
+                                << "盘盈入库单";
+    QTest::newRow("stock loss") << 4 << "frxrprt_CheckOut"
+                                << "盘亏出库单";
+}
+
+void tst_frmMaterialBill::gainAndLossBillsPrint()
+{
+    QFETCH(int, type);
+    QFETCH(QString, templateName);
+    QFETCH(QString, title);
+    TDMBillPrint printer;
+    DMBillPrint = &printer;
+    struct TOut
+    {
+        QString name;
+        bool preview = false;
+        QString text;
+    };
+    QList<TOut> out;
+    TfrmMaterialBill::BillOutput() = [&](const TDMBillPrint::TDocument& doc, bool preview, QWidget*) {
+        const std::unique_ptr<QTextDocument> page = BillPrinter::Document(doc);
+        out.append({doc.page.name, preview, page->toPlainText()});
+        const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+        if (!dir.isEmpty() && preview) {
+            QImage image(page->size().toSize().expandedTo(QSize(600, 300)), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            page->drawContents(&painter);
+            image.save(QDir(dir).filePath(doc.page.name + QStringLiteral(".png")));
+        }
+    };
+    const int p = addMaterialBillProduct("P01", 10);
+    const int bill = StockFixture::addBill(type, {{p, 2, 10}, {p, 1, 2.5}});
+    exec("update Material_Bill set vhrCustomOwnerName = '小王', vhrCustomEmployeeName = '小李',"
+         " vhrRemark = '月底盘点' where intID = ?",
+         {bill});
+
+    TfrmMaterialBill w(0, type, false);
+    w.show();
+    m_msg->scriptAnswers({IMessenger::No});
+    w.Last();
+    QCOMPARE(w.BillId(), bill);
+    QVERIFY(w.actPreview->isEnabled() && w.actPrint->isEnabled());
+    w.Preview();
+    w.Print();
+    QCOMPARE(out.size(), 2);
+    QCOMPARE(out.at(0).name + out.at(1).name, templateName + templateName);
+    QVERIFY(out.at(0).preview && !out.at(1).preview);
+    const QString& text = out.at(0).text;
+    for (const QString& expected :
+         {title, QStringLiteral("盘点人:小王"), QStringLiteral("经办人:小李"), QStringLiteral("产品P01"),
+          QStringLiteral("数量合计:3  金额合计:22.50"), QStringLiteral("备注:月底盘点")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
+    QVERIFY(!DM_Material->IsPrintBillOpen());
     DMBillPrint = nullptr;
     TfrmMaterialBill::BillOutput() = [](const TDMBillPrint::TDocument&, bool, QWidget*) {};
 }

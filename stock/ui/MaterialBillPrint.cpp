@@ -73,6 +73,10 @@ QString TemplateOf(int billType, int format)
         default:
             return QStringLiteral("frxrprt_SaleOut_A4");
         }
+    case TDM_Material::CheckIn:
+        return QStringLiteral("frxrprt_CheckIn");
+    case TDM_Material::CheckOut:
+        return QStringLiteral("frxrprt_CheckOut");
     case TDM_Material::BuyerBackIn:
         return QStringLiteral("frxrprt_BuyerIn");
     case TDM_Material::CompanyBackOut:
