@@ -439,6 +439,7 @@ void tst_frmExpenseBill::changedWhileAsking()
     // The window shows the bill as it is now.
     QVERIFY(w.lblAudited->isVisibleTo(&w) || w.lblVoided->isVisibleTo(&w));
     QCOMPARE(w.lblVoided->isVisibleTo(&w), command == "void");
+    expenseShot(&w, QStringLiteral("expense-bill-%1-elsewhere").arg(command));
 }
 
 void tst_frmExpenseBill::readOnlyRightWritesNothing()

@@ -265,6 +265,8 @@ void tst_frmMaterialBill::changedWhileAsking()
     QCOMPARE(value("select count(*) from Material_ProductOutEntry").toInt(), 0);
     QVERIFY(w.IsLocked());
     QCOMPARE(w.lblVoided->isVisibleTo(&w), command == "void" || shown.value(0).contains("作废"));
+    materialBillShot(&w, QStringLiteral("material-bill-") +
+                             QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'));
 }
 
 void tst_frmMaterialBill::goToBindsCode()
