@@ -11,6 +11,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThread>
 #include <atomic>
@@ -208,16 +209,25 @@ QString TDM_ClientAccess::readStamp(const QSqlDatabase& db) const
     return stamp.isEmpty() ? DefaultStamp() : stamp;
 }
 
-void TDM_ClientAccess::storeStamp(const QSqlDatabase& db, const QDateTime& stamp) const
+void TDM_ClientAccess::storeStamp(const QSqlDatabase& db, const QString& stamp) const
 {
     // The table holds one row: it is rewritten, or appended when missing.
     TDAOQuery update(db, QStringLiteral("update ClientAccess set ToClientMsgTimeStamp = :stamp"));
-    update.bind(QStringLiteral("stamp"), DbTime::toText(stamp));
+    update.bind(QStringLiteral("stamp"), stamp);
     if (update.execute() > 0)
         return;
     TDAOQuery insert(db, QStringLiteral("insert into ClientAccess (ToClientMsgTimeStamp) values (:stamp)"));
-    insert.bind(QStringLiteral("stamp"), DbTime::toText(stamp));
+    insert.bind(QStringLiteral("stamp"), stamp);
     insert.execute();
+}
+
+bool TDM_ClientAccess::IsStamp(const QString& text)
+{
+    // A date-time, its seconds with or without a fraction of any length.
+    static const QRegularExpression fraction(QStringLiteral("(\\d{2}:\\d{2}:\\d{2})\\.\\d+$"));
+    QString t = text.trimmed();
+    t.replace(fraction, QStringLiteral("\\1"));
+    return DbTime::fromText(t).isValid();
 }
 
 void TDM_ClientAccess::FetchClientBasicInfo()
@@ -309,8 +319,11 @@ void TDM_ClientAccess::LoadClientBasicInfo(const QString& reply, const QSqlDatab
         m_messages = messages;
     }
 
-    const QDateTime stamp = DbTime::fromText(newStamp.trimmed());
-    if (!stamp.isValid())
+    // The stamp is kept as the server wrote it (its fraction of a second
+    // included) and sent back so at the next fetch: read and written again
+    // as a date-time it would lose the fraction and bring the last messages
+    // once more.
+    if (!IsStamp(newStamp))
         RaiseError(QStringLiteral("“%1”不是有效的日期时间").arg(newStamp));
-    storeStamp(db, stamp);
+    storeStamp(db, newStamp.trimmed());
 }

@@ -59,6 +59,10 @@ public:
 
     // The argument text of the request for the stamp.
     QString BuildArguments(const QString& stamp) const;
+    // Whether a server's message stamp reads as a date-time (a fraction of
+    // a second of any length allowed). The stamp is kept as the text the
+    // server sent.
+    static bool IsStamp(const QString& text);
 
     bool IsFetched() const;
     QString GetLastError() const;
@@ -90,7 +94,7 @@ public:
 
 private:
     QString readStamp(const QSqlDatabase& db) const;
-    void storeStamp(const QSqlDatabase& db, const QDateTime& stamp) const;
+    void storeStamp(const QSqlDatabase& db, const QString& stamp) const;
     QDateTime localNow() const;
 
     mutable std::mutex m_lock;

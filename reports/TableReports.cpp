@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/ReadOnlySql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,10 +20,31 @@ QSqlDatabase mainConnectionTableReports()
     return DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName());
 }
 
-// Runs the work on a read-only connection opened for it.
-void onReadOnlyConnectionTableReports(const std::function<void(QSqlDatabase&)>& work)
+// Runs a report's stored statement with its values on a read-only
+// connection opened for it, under the guard that lets it only read, and
+// hands each row to the reader (the first time with the columns). A
+// statement the guard refuses raises a message naming the report.
+void runStoredTableReports(int reportId, const QString& sql, const QVariantList& values,
+                           const std::function<void(const QSqlQuery&)>& readRow,
+                           const std::function<void(const QSqlRecord&)>& readColumns = {})
 {
-    TDBHelper::WithFileConnection(TDBHelper::GetDataBaseFilePath(), true, work);
+    TDBHelper::WithFileConnection(TDBHelper::GetDataBaseFilePath(), true, [&](QSqlDatabase& db) {
+        TReadOnlySql guard(db);
+        const auto fail = [&](const QSqlQuery& q) {
+            if (guard.Refused().isEmpty())
+                RaiseError(q.lastError().text());
+            RaiseError(TTableReports::RefusedMessage(reportId, guard.Refused()));
+        };
+        QSqlQuery q(db);
+        if (!guard.exec(q, sql, values))
+            fail(q);
+        if (readColumns)
+            readColumns(q.record());
+        while (q.next())
+            readRow(q);
+        if (q.lastError().isValid() || !guard.Refused().isEmpty())
+            fail(q);
+    });
 }
 
 QString quotedTableReports(const QString& text)
@@ -298,47 +320,51 @@ bool TTableReports::Substitute(const QString& sql, const QList<TTableReportParam
     return true;
 }
 
-TTableReportResult TTableReports::Run(const TTableReportQuery& query)
+QString TTableReports::RefusedMessage(int reportId, const QString& refused)
+{
+    QString name;
+    if (reportId > 0) {
+        TDAOQuery q(mainConnectionTableReports(),
+                    QStringLiteral("select FvName from Report_List where ID = :id"));
+        q.bind(QStringLiteral("id"), reportId);
+        q.open();
+        if (q.next())
+            name = q.value(0).toString();
+    }
+    return QStringLiteral("报表“%1”只能读取数据，不能执行 %2。").arg(name, refused);
+}
+
+TTableReportResult TTableReports::Run(const TTableReportQuery& query, int reportId)
 {
     TTableReportResult result;
-    onReadOnlyConnectionTableReports([&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(query.Sql))
-            RaiseError(q.lastError().text());
-        for (const QVariant& v : query.Values)
-            q.addBindValue(v);
-        if (!q.exec())
-            RaiseError(q.lastError().text());
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            result.Fields << rec.fieldName(i);
-        while (q.next()) {
+    int columns = 0;
+    runStoredTableReports(
+        reportId, query.Sql, query.Values,
+        [&](const QSqlQuery& q) {
             QVariantList row;
-            row.reserve(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
                 row << q.value(i);
             result.Rows << row;
-        }
-        if (q.lastError().isValid())
-            RaiseError(q.lastError().text());
-    });
+        },
+        [&](const QSqlRecord& rec) {
+            columns = rec.count();
+            for (int i = 0; i < columns; ++i)
+                result.Fields << rec.fieldName(i);
+        });
     return result;
 }
 
-QStringList TTableReports::PickValues(const QString& initSql)
+QStringList TTableReports::PickValues(const QString& initSql, int reportId)
 {
     QStringList values;
-    onReadOnlyConnectionTableReports([&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(initSql))
-            RaiseError(q.lastError().text());
-        const int field = q.record().indexOf(QStringLiteral("FvName"));
-        if (field < 0)
-            return;
-        while (q.next())
-            values << q.value(field).toString();
-    });
+    int field = -1;
+    runStoredTableReports(
+        reportId, initSql, {},
+        [&](const QSqlQuery& q) {
+            if (field >= 0)
+                values << q.value(field).toString();
+        },
+        [&](const QSqlRecord& rec) { field = rec.indexOf(QStringLiteral("FvName")); });
     return values;
 }

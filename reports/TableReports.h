@@ -12,8 +12,9 @@
 // and grid styling, Report_ColProp its shown columns, Report_InputParam the
 // parameters asked before it runs. A parameter's placeholder ("[起始日期]",
 // written bare or between single quotes in the SQL) becomes a bound value when
-// the report runs, and the SQL runs on a read-only connection, so a report
-// can only read.
+// the report runs, and the SQL runs on a read-only connection under the guard
+// that lets stored SQL only read (no write, ATTACH, VACUUM, setting pragma or
+// extension), so a report can only read.
 struct TTableReport
 {
     int Id = 0;
@@ -90,11 +91,16 @@ public:
     // row without a value, with the result untouched.
     static bool Substitute(const QString& sql, const QList<TTableReportParam>& params,
                            TTableReportQuery& result);
-    // Runs the SQL with its values on a read-only connection; database
-    // errors raise EKorvaneError with the database's text.
-    static TTableReportResult Run(const TTableReportQuery& query);
-    // The FvName values of a parameter's drop-down SQL (read-only too).
-    static QStringList PickValues(const QString& initSql);
+    // Runs the SQL with its values on a read-only connection, reading only;
+    // database errors raise EKorvaneError with the database's text, a
+    // statement that would do more than read raises RefusedMessage() of the
+    // report.
+    static TTableReportResult Run(const TTableReportQuery& query, int reportId = 0);
+    // The FvName values of a parameter's drop-down SQL of the report (run
+    // the same way).
+    static QStringList PickValues(const QString& initSql, int reportId = 0);
+    // "报表“<name>”只能读取数据，不能执行 <what was refused>。"
+    static QString RefusedMessage(int reportId, const QString& refused);
     // The value bound for a parameter of a data type.
     static QVariant BoundValue(const QString& dataType, const QString& value);
 };

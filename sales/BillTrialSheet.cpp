@@ -50,6 +50,10 @@ const QString kDayBills =
     QStringLiteral("a.dtmFillDate >= :day and a.dtmFillDate < :nextDay"
                    " and coalesce(a.intBackOut, 0) = 0 and a.dtmAccountTime is not null");
 
+// A bill the sheet may still write to: settled and not backed out.
+const QString kLiveSettledBill =
+    QStringLiteral("coalesce(Sale_Bill.intBackOut, 0) = 0 and Sale_Bill.dtmAccountTime is not null");
+
 const QString kEntryColumns =
     QStringLiteral("e.intID, e.intBillID, e.intItemID, coalesce(p.vhrName, e.vhrItemName) as vhrItemName,"
                    " e.vhrUnitName, e.decAmount, e.decPrice, e.decTotal, e.decDiscount, e.decDiscountTotal,"
@@ -590,7 +594,38 @@ void TBillTrialSheet::refuseWrite(int billId) const
         RaiseError(QStringLiteral("只读方式打开，不能修改"));
     const TTrialBill* bill = Bill(billId);
     if (bill && bill->trialer != 0)
-        RaiseError(QStringLiteral("本帐单已通过审核，不能修改"));
+        RaiseError(AuditedMessage());
+}
+
+QString TBillTrialSheet::storedRefusal(int listedBillId, int ownBillId, bool auditedRefused) const
+{
+    // Read inside the writer unit: another workstation may have audited or
+    // backed the bill out since the day was loaded.
+    TDAOQuery q(m_db, QStringLiteral("select intID, coalesce(intTrialer, 0), coalesce(intBackOut, 0),"
+                                     " dtmAccountTime from Sale_Bill where intID in (:listed, :own)"));
+    q.bind(QStringLiteral("listed"), listedBillId);
+    q.bind(QStringLiteral("own"), ownBillId);
+    q.open();
+    int found = 0;
+    bool audited = false;
+    while (q.next()) {
+        ++found;
+        if (q.value(2).toInt() != 0 || q.value(3).isNull())
+            return BackedOutMessage();
+        if (q.value(0).toInt() == listedBillId && q.value(1).toInt() != 0)
+            audited = true;
+    }
+    if (found < (listedBillId == ownBillId ? 1 : 2))
+        return BackedOutMessage();
+    return audited && auditedRefused ? AuditedMessage() : QString();
+}
+
+void TBillTrialSheet::refuseStored(const QString& refusal)
+{
+    // What the sheet holds of the day is stale: it is read again before the
+    // refusal is told.
+    Reload();
+    RaiseError(refusal);
 }
 
 void TBillTrialSheet::upload(const QString& table, const QString& guid, int id, int action) const
@@ -601,6 +636,14 @@ void TBillTrialSheet::upload(const QString& table, const QString& guid, int id, 
 
 void TBillTrialSheet::SaveCommissionRows(int listedBillId, const TTrialEntry& entry,
                                          QList<TTrialCommissionRow>& rows)
+{
+    QString refusal;
+    if (!saveCommissionRows(listedBillId, entry, rows, refusal))
+        refuseStored(refusal);
+}
+
+bool TBillTrialSheet::saveCommissionRows(int listedBillId, const TTrialEntry& entry,
+                                         QList<TTrialCommissionRow>& rows, QString& refusal)
 {
     refuseWrite(listedBillId);
     const TTrialBill* listed = Bill(listedBillId);
@@ -654,6 +697,9 @@ void TBillTrialSheet::SaveCommissionRows(int listedBillId, const TTrialEntry& en
     QStringList names;
     {
         TransactionGuard guard(m_db);
+        refusal = storedRefusal(listedBillId, entry.billId, true);
+        if (!refusal.isEmpty())
+            return false;
         for (int i = 0; i < rows.size(); ++i) {
             const TTrialCommissionRow& r = rows.at(i);
             if (r.employeeId <= 0) {
@@ -768,16 +814,19 @@ void TBillTrialSheet::SaveCommissionRows(int listedBillId, const TTrialEntry& en
         RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
     else if (DM_Sale && DM_Sale->RecalcBillTurnover)
         DM_Sale->RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
+    return true;
 }
 
 void TBillTrialSheet::SetAudited(int billId, bool audited)
 {
     if (m_options.readOnly)
         RaiseError(QStringLiteral("只读方式打开，不能修改"));
-    TDAOQuery q(m_db, QStringLiteral("update Sale_Bill set intTrialer = :who where intID = :id"));
+    TDAOQuery q(m_db, QStringLiteral("update Sale_Bill set intTrialer = :who where intID = :id and ") +
+                          kLiveSettledBill);
     q.bind(QStringLiteral("who"), audited ? QVariant(m_options.auditorId) : QVariant());
     q.bind(QStringLiteral("id"), billId);
-    q.execute();
+    if (q.execute() != 1)
+        refuseStored(BackedOutMessage());
     if (const TTrialBill* b = Bill(billId))
         upload(QStringLiteral("Sale_Bill"), b->guid, billId, 1);
     Reload();
@@ -787,12 +836,15 @@ void TBillTrialSheet::SaveHeader(int billId, const QString& addCode, int buyerSe
 {
     if (m_options.readOnly)
         RaiseError(QStringLiteral("只读方式打开，不能修改"));
-    TDAOQuery q(m_db, QStringLiteral(
-                          "update Sale_Bill set vhrAddCode = :code, intBuyerSex = :sex where intID = :id"));
+    TDAOQuery q(m_db,
+                QStringLiteral("update Sale_Bill set vhrAddCode = :code, intBuyerSex = :sex where intID = :id"
+                               " and ") +
+                    kLiveSettledBill);
     q.bind(QStringLiteral("code"), addCode.isEmpty() ? QVariant() : QVariant(addCode));
     q.bind(QStringLiteral("sex"), buyerSex > 0 ? QVariant(buyerSex) : QVariant());
     q.bind(QStringLiteral("id"), billId);
-    q.execute();
+    if (q.execute() != 1)
+        refuseStored(BackedOutMessage());
     if (const TTrialBill* b = Bill(billId))
         upload(QStringLiteral("Sale_Bill"), b->guid, billId, 1);
     Reload();
@@ -802,10 +854,15 @@ void TBillTrialSheet::SaveNote(int entryId, const QString& note)
 {
     if (m_options.readOnly)
         RaiseError(QStringLiteral("只读方式打开，不能修改"));
-    TDAOQuery q(m_db, QStringLiteral("update Sale_BillEntry set vhrNote = :note where intID = :id"));
+    TDAOQuery q(m_db,
+                QStringLiteral("update Sale_BillEntry set vhrNote = :note where intID = :id and exists"
+                               " (select 1 from Sale_Bill where Sale_Bill.intID = Sale_BillEntry.intBillID"
+                               " and ") +
+                    kLiveSettledBill + QStringLiteral(")"));
     q.bind(QStringLiteral("note"), note.isEmpty() ? QVariant() : QVariant(note));
     q.bind(QStringLiteral("id"), entryId);
-    q.execute();
+    if (q.execute() != 1)
+        refuseStored(BackedOutMessage());
     QString guid;
     for (TTrialEntry& e : m_entries) {
         if (e.id != entryId)
@@ -822,8 +879,11 @@ int TBillTrialSheet::RecalcDay(const TTrialFilter& filter)
     if (m_options.readOnly)
         RaiseError(QStringLiteral("只读方式打开，不能修改"));
     int saved = 0;
+    bool refused = false;
     for (const TTrialBill& bill : FilteredBills(filter)) {
-        // An audited bill keeps what the auditor passed.
+        // An audited bill keeps what the auditor passed, also one audited
+        // on another workstation meanwhile; a bill backed out there is
+        // passed over too.
         if (bill.trialer != 0)
             continue;
         for (const TTrialEntry& entry : EntriesOf(bill.id)) {
@@ -837,10 +897,16 @@ int TBillTrialSheet::RecalcDay(const TTrialFilter& filter)
             }
             if (!any)
                 continue;
-            SaveCommissionRows(bill.id, entry, rows);
+            QString refusal;
+            if (!saveCommissionRows(bill.id, entry, rows, refusal)) {
+                refused = true;
+                break;
+            }
             ++saved;
         }
     }
+    if (refused)
+        Reload();
     return saved;
 }
 

@@ -239,10 +239,16 @@ public:
     // Works the commission money out through the engine and writes the
     // line's employee rows and employee text in one unit of work; starts
     // the rebuild of the line's bill after it. Refused for an audited bill
-    // or in the read-only mode.
+    // or in the read-only mode. The bill's state is read again inside the
+    // unit: a bill audited or backed out on another workstation since the
+    // day was loaded is refused too (AuditedMessage(), BackedOutMessage()),
+    // nothing written and the day read again.
     void SaveCommissionRows(int listedBillId, const TTrialEntry& entry, QList<TTrialCommissionRow>& rows);
 
     // ---- bill and line ----
+    // These write only to a bill that is still settled and not backed out
+    // when they write; otherwise they raise BackedOutMessage(), writing
+    // nothing, after the day is read again.
     // Sets (or clears) the auditor of the bill.
     void SetAudited(int billId, bool audited);
     // The extra code and the customer's sex (1 女客, 2 男客).
@@ -250,9 +256,14 @@ public:
     // An empty note is stored as null.
     void SaveNote(int entryId, const QString& note);
 
+    static QString AuditedMessage() { return QStringLiteral("本帐单已通过审核，不能修改"); }
+    static QString BackedOutMessage() { return QStringLiteral("本帐单已作废，不能修改"); }
+
     // ---- the day's commands ----
     // Looks up every employee's defaults anew and saves the lines of each
-    // listed bill that is not audited; answers the number of lines saved.
+    // listed bill that is not audited (bills audited or backed out on
+    // another workstation meanwhile are passed over); answers the number
+    // of lines saved.
     int RecalcDay(const TTrialFilter& filter);
     // Starts the rebuild of the day's turnover (the day to the next).
     void RefreshDayTurnover();
@@ -262,6 +273,12 @@ private:
     void loadEmployees();
     void upload(const QString& table, const QString& guid, int id, int action) const;
     void refuseWrite(int billId) const;
+    // Inside the writer unit: why the listed bill (and the line's own bill)
+    // may no longer be written; empty when they may.
+    QString storedRefusal(int listedBillId, int ownBillId, bool auditedRefused) const;
+    [[noreturn]] void refuseStored(const QString& refusal);
+    bool saveCommissionRows(int listedBillId, const TTrialEntry& entry, QList<TTrialCommissionRow>& rows,
+                            QString& refusal);
     Money baseOf(int mode, const TTrialEntry& e) const;
 
     QSqlDatabase m_db;

@@ -141,9 +141,12 @@ bool TSaleBillCommands::BackOutBill(int billId, QString& message)
     }
     try {
         TransactionGuard unit(dbSaleBillCommands());
-        // Read again inside the unit: another desk may have backed it out.
+        // Asked again inside the unit: another workstation may have backed
+        // the bill out or audited it since it was shown.
         if (billState(billId).backedOut)
             RaiseError(QStringLiteral("单据已作废."));
+        if (DM_Sale->GetBillTrialer(billId) > 0)
+            RaiseError(QStringLiteral("作废失败,单据已审核."));
         // The stock bills go back first: when they cannot, nothing else is
         // done. The bill's own back-out checks its stock before its mark.
         if (!DM_Sale->BackOutBill(billId, true))

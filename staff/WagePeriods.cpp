@@ -7,6 +7,7 @@
 #include "staff/StaffSql.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSqlRecord>
 
 namespace {
@@ -207,8 +208,18 @@ QList<TWagePeriods::TPeriod> TWagePeriods::ResetFrom(const QList<TPeriod>& perio
     QList<TPeriod> rows = periods;
     if (index < 0 || index >= rows.size() || rows[index].posted)
         return rows;
-    const TPeriod start = rows[index];
     TransactionGuard unit(StaffSql::db());
+    // The posted marks as they are now: another workstation may have posted
+    // a period since the list was read.
+    QSet<int> posted;
+    QSqlQuery q = StaffSql::run(QStringLiteral("select intID from AccountMonth where intIsPost = 1"));
+    while (q.next())
+        posted.insert(q.value(0).toInt());
+    for (TPeriod& r : rows)
+        r.posted = posted.contains(r.id);
+    if (rows[index].posted)
+        return rows;
+    const TPeriod start = rows[index];
     int year = start.year;
     int month = start.month;
     for (int i = index + 1, step = 1; i < rows.size(); ++i, ++step) {

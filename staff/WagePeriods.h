@@ -63,7 +63,9 @@ public:
     static void ApplyStartDay(int day, const QList<TPeriod>& periods);
     // From the period at index (not posted) on: each following row one month
     // after the one before, the begin date one calendar month after the
-    // previous; posted rows keep theirs. Writes and answers the new rows.
+    // previous; posted rows keep theirs, also those posted on another
+    // workstation since the list was read (looked at inside the unit).
+    // Writes and answers the new rows.
     static QList<TPeriod> ResetFrom(const QList<TPeriod>& periods, int index);
     static void SetBeginDate(int id, const QDate& begin);
 };

@@ -156,9 +156,21 @@ QList<int> TWageSheet::GroupEmployees(GroupKind kind, int groupId)
     return ids;
 }
 
-void TWageSheet::EnsureWageRows(int year, int month, const QList<int>& employees)
+bool TWageSheet::IsPosted(int year, int month)
+{
+    return StaffSql::scalar(QStringLiteral("select count(*) from AccountMonth where intAccountYear = ?"
+                                           " and intAccountPeriod = ? and intIsPost <> 0"),
+                            {year, month})
+               .toInt() != 0;
+}
+
+bool TWageSheet::EnsureWageRows(int year, int month, const QList<int>& employees)
 {
     TransactionGuard unit(StaffSql::db());
+    // The period was current when the window read it; another workstation
+    // may have posted it since.
+    if (IsPosted(year, month))
+        return false;
     for (int employeeId : employees) {
         QSqlQuery e = StaffSql::run(QStringLiteral("select intDeptID, intJobID, vhrCode, vhrName, decBasePay"
                                                    " from Employee where intID = ?"),
@@ -182,6 +194,7 @@ void TWageSheet::EnsureWageRows(int year, int month, const QList<int>& employees
         }
     }
     unit.commit();
+    return true;
 }
 
 // ---------------------------------------------------------------- sheet
@@ -213,11 +226,7 @@ void TWageSheet::Open(int year, int month, GroupKind kind, int groupId)
     q = StaffSql::run(QStringLiteral("select intID, vhrCode from Employee"));
     while (q.next())
         m_employeeCodes.insert(q.value(0).toInt(), q.value(1).toString());
-    const QVariant posted =
-        StaffSql::scalar(QStringLiteral("select count(*) from AccountMonth where intAccountYear = ?"
-                                        " and intAccountPeriod = ? and intIsPost <> 0"),
-                         {year, month});
-    m_canChange = posted.toInt() == 0;
+    m_canChange = !IsPosted(year, month);
     m_state = Browse;
     buildColumns();
 }
@@ -456,6 +465,13 @@ bool TWageSheet::Save()
     const QString sql =
         QStringLiteral("update Employee_Wage set %1 where intID = ?").arg(sets.join(QStringLiteral(", ")));
     TransactionGuard unit(StaffSql::db());
+    // Another workstation may have posted the month since the sheet was
+    // opened: its rows stay as they were posted.
+    if (IsPosted(m_year, m_month)) {
+        m_canChange = false;
+        m_state = Browse;
+        RaiseError(PostedMessage());
+    }
     for (const TRow& row : std::as_const(m_rows)) {
         if (!row.changed)
             continue;
@@ -476,18 +492,26 @@ bool TWageSheet::Save()
 
 std::optional<TWagePeriods::TPeriod> TWageSheet::PostCurrentPeriod(QString& message,
                                                                    const TWagePeriods::TMonthChooser& chooser,
-                                                                   const QDate& today)
+                                                                   const QDate& today, int confirmedPeriodId)
 {
     message.clear();
-    std::optional<TWagePeriods::TPeriod> current = TWagePeriods::CurrentPeriod();
-    if (!current) {
+    if (!TWagePeriods::CurrentPeriod()) {
         if (!TWagePeriods::EnsureCurrentPeriod(chooser, today))
-            return std::nullopt;
-        current = TWagePeriods::CurrentPeriod();
-        if (!current)
             return std::nullopt;
     }
     TransactionGuard unit(StaffSql::db());
+    // Read again inside the unit: another workstation may have posted the
+    // period the user confirmed.
+    const std::optional<TWagePeriods::TPeriod> current = TWagePeriods::CurrentPeriod();
+    if (!current)
+        return std::nullopt;
+    if (confirmedPeriodId > 0 && current->id != confirmedPeriodId) {
+        QSqlQuery q = StaffSql::run(
+            QStringLiteral("select intAccountYear, intAccountPeriod from AccountMonth where intID = ?"),
+            {confirmedPeriodId});
+        message = q.next() ? AlreadyPostedMessage(q.value(0).toInt(), q.value(1).toInt()) : PostedMessage();
+        return std::nullopt;
+    }
     const int rows =
         StaffSql::scalar(QStringLiteral("select count(*) from Employee_Wage where intAccountYear = ?"
                                         " and intAccountPeriod = ?"),

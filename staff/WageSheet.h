@@ -75,8 +75,18 @@ public:
     static QList<int> GroupEmployees(GroupKind kind, int groupId);
     // Brings the rows of the period up to date for the employees: an
     // existing row gets the employee's department and job, a missing one is
-    // inserted with his code, name and base pay. One unit.
-    static void EnsureWageRows(int year, int month, const QList<int>& employees);
+    // inserted with his code, name and base pay. One unit; false, writing
+    // nothing, when the period is posted by then.
+    static bool EnsureWageRows(int year, int month, const QList<int>& employees);
+    // Whether the period of the year and month is posted.
+    static bool IsPosted(int year, int month);
+    // Why a posted period's rows are not written.
+    static QString PostedMessage() { return QStringLiteral("工资结转后，将不能修改当前期间的数据和工资！"); }
+    // Why posting a period that was posted meanwhile is refused.
+    static QString AlreadyPostedMessage(int year, int month)
+    {
+        return QStringLiteral("%1年%2月的工资已经结转！").arg(year).arg(month);
+    }
 
     // ---- the shown sheet ----
     // Reads the rows of the period (only the group's when groupId is not 0)
@@ -118,16 +128,22 @@ public:
     void CalcTotal(TRow& row) const;
 
     // Writes the changed rows in one unit; false (nothing written) when the
-    // sheet is posted or empty.
+    // sheet opened posted or is empty. A month posted since it was opened
+    // (on another workstation) is found inside the unit: the sheet becomes
+    // read-only and the save raises PostedMessage(), writing nothing.
     bool Save();
 
     // ---- posting ----
     // Posts the current period: refused with the message when it has no
-    // wage rows. Otherwise it becomes posted and the next period current
+    // wage rows, or when it is no longer the period the user confirmed
+    // (confirmedPeriodId, 0 for any: another workstation posted that one
+    // meanwhile). Otherwise it becomes posted and the next period current
     // (created, with the year's following periods, when none follows). The
     // message tells the outcome; answers the new current period on success.
-    static std::optional<TWagePeriods::TPeriod>
-    PostCurrentPeriod(QString& message, const TWagePeriods::TMonthChooser& chooser, const QDate& today);
+    static std::optional<TWagePeriods::TPeriod> PostCurrentPeriod(QString& message,
+                                                                  const TWagePeriods::TMonthChooser& chooser,
+                                                                  const QDate& today,
+                                                                  int confirmedPeriodId = 0);
 
     // ---- wage SMS ----
     // "<name>,你在<year>年<month>月的工资是<total>元." and the shop name.

@@ -311,9 +311,11 @@ bool TDM_Expense::stamp(const QString& sql, int billId, const QString& man, cons
 
 bool TDM_Expense::AuditBill(int billId, const QString& auditMan, const QDateTime& auditTime)
 {
-    // Only a bill that counts nowhere yet is audited.
+    // Only a bill that counts nowhere yet is audited; one audited on another
+    // workstation since it was shown keeps its auditor and time.
     return stamp(QStringLiteral("update Expense_Bill set dtmAuditTime = :dtmTime, vhrAuditMan = :sMan"
-                                " where intID = :nId and dtmBackOutTime is null and ") +
+                                " where intID = :nId and dtmAuditTime is null and dtmBackOutTime is null"
+                                " and ") +
                      kLiveExpenseBill,
                  billId, auditMan, auditTime, true);
 }

@@ -120,7 +120,9 @@ public:
     // The bill (not deleted) of a number; 0 when none.
     int FindBillByCode(const QString& code) const;
 
-    // Marks a bill audited (voided); true when exactly one row changed.
+    // Marks a bill audited (voided); true when exactly one row changed: a
+    // bill already audited (voided), also on another workstation since it
+    // was shown, is left as it is.
     // Queues the bill for the server in upload mode and asks for the
     // business-day refresh of the bill date.
     bool AuditBill(int billId, const QString& auditMan, const QDateTime& auditTime);

@@ -24,6 +24,8 @@ IMessenger::Button ScriptedMessenger::askTitled(const QString& title, const QStr
 {
     questions << text;
     questionTitles << title;
+    if (whileAsking)
+        whileAsking(text);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     return m_defaultAnswer;

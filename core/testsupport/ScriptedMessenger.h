@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // Records every message box and answers questions from a script. Installs
 // itself while it lives.
@@ -21,6 +22,10 @@ public:
     // empty a question gets the default answer.
     void scriptAnswers(QList<Button> answers) { m_answers = std::move(answers); }
     void setDefaultAnswer(Button b) { m_defaultAnswer = b; }
+
+    // Runs while a question waits for its answer: what another workstation
+    // does meanwhile.
+    std::function<void(const QString& question)> whileAsking;
 
     QStringList messages;       // texts of shown messages
     QStringList questions;      // texts of asked questions

@@ -50,6 +50,8 @@ private slots:
     void nothingWithoutShopIdentity();
     void firstRunSendsTheDefaultStampAndStoresTheNewOne();
     void laterRunSendsTheStoredStamp();
+    void stampKeptAsSent_data();
+    void stampKeptAsSent();
     void serverTimeOnlyFromSuccess();
     void failuresLeaveItUnfetched_data();
     void failuresLeaveItUnfetched();
@@ -169,13 +171,42 @@ void tst_DM_ClientAccess::laterRunSendsTheStoredStamp()
     QCOMPARE(TestSql::rows("select ToClientMsgTimeStamp from ClientAccess"),
              QStringList{"2025-12-01 08:00:00"});
 
-    // With messages the one row is rewritten.
+    // With messages the one row is rewritten, with the stamp as sent.
     TDM_ClientAccess next;
     m_reply = twoMessagesReply(QStringLiteral("2026-03-02T07:00:00"));
     next.FetchClientBasicInfo();
     QVERIFY(next.IsFetched());
     QCOMPARE(TestSql::rows("select ToClientMsgTimeStamp from ClientAccess"),
-             QStringList{"2026-03-02 07:00:00"});
+             QStringList{"2026-03-02T07:00:00"});
+}
+
+void tst_DM_ClientAccess::stampKeptAsSent_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("milliseconds") << QStringLiteral("2026-03-01 10:00:00.500");
+    QTest::newRow("a tenth of a second") << QStringLiteral("2026-03-01 10:00:00.5");
+    QTest::newRow("ticks of a .NET server") << QStringLiteral("2026-03-01T10:00:00.5000001");
+    QTest::newRow("whole seconds") << QStringLiteral("2026-03-01 10:00:00");
+}
+
+// The stamp of the newest message is stored as the server wrote it, and the
+// next run asks with exactly that: a stamp cut to the second would bring the
+// last messages again.
+void tst_DM_ClientAccess::stampKeptAsSent()
+{
+    QFETCH(QString, stamp);
+    m_reply = twoMessagesReply(stamp);
+    m_module->FetchClientBasicInfo();
+    QCOMPARE(m_module->GetLastError(), QString());
+    QCOMPARE(TestSql::rows("select ToClientMsgTimeStamp from ClientAccess"), QStringList{stamp});
+
+    TDM_ClientAccess next;
+    next.FetchClientBasicInfo();
+    QVERIFY(next.IsFetched());
+    QCOMPARE(m_server->requests.size(), 2);
+    QCOMPARE(
+        Tvx_StrTools::GetEncodedParamValue(m_server->requests.last().param("sArgs"), "ToClientMsgTimeStamp"),
+        stamp);
 }
 
 void tst_DM_ClientAccess::serverTimeOnlyFromSuccess()

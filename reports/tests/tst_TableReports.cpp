@@ -3,6 +3,7 @@
 // parameter dialog's proposals and its repeated 确定, the list's rights and
 // users, the viewer's styling and 605 through the dispatcher.
 #include "core/DMSys.h"
+#include "core/Errors.h"
 #include "core/dm_Common.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
@@ -23,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
@@ -96,6 +98,9 @@ private slots:
     void substitute_data();
     void substitute();
     void valuesNeverChangeTheStatement();
+    void storedSqlOnlyReads_data();
+    void storedSqlOnlyReads();
+    void reportWithDatesRuns();
     void proposals();
     void listChecksRightAndUsers();
     void reportWithoutPlaceholdersOpensWithoutDialog();
@@ -212,7 +217,7 @@ void tst_TableReports::valuesNeverChangeTheStatement()
     } catch (const std::exception& e) {
         refusal = QString::fromUtf8(e.what());
     }
-    QVERIFY2(refusal.contains("readonly"), qPrintable(refusal));
+    QCOMPARE(refusal, QString("报表“”只能读取数据，不能执行 UPDATE Report_List。"));
     TTableReportQuery two;
     two.Sql = "select 1; delete from Report_List";
     try {
@@ -220,6 +225,94 @@ void tst_TableReports::valuesNeverChangeTheStatement()
     } catch (const std::exception&) {
     }
     QCOMPARE(rows("select FvName from Report_List order by ID"), (QStringList{"用户查询", "窗口"}));
+}
+
+void tst_TableReports::storedSqlOnlyReads_data()
+{
+    QTest::addColumn<QString>("sql"); // %1: a folder no report may write to
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("vacuum into") << "vacuum into '%1/copy.db'"
+                                 << "VACUUM";
+    QTest::newRow("vacuum") << "vacuum"
+                            << "VACUUM";
+    QTest::newRow("attach") << "attach database '%1/other.db' as other"
+                            << "ATTACH";
+    QTest::newRow("insert") << "insert into Report_List (ID, FiPurviewID) values (99, 605)"
+                            << "INSERT Report_List";
+    QTest::newRow("delete under with")
+        << "with x as (select 1) delete from Report_InputParam where ID in (select * from x)"
+        << "DELETE Report_InputParam";
+    QTest::newRow("temporary table") << "create temp table t as select 1 as FvName"
+                                     << "CREATE";
+    QTest::newRow("journal mode") << "pragma journal_mode=delete"
+                                  << "PRAGMA journal_mode";
+    QTest::newRow("schema writes") << "pragma writable_schema=1"
+                                   << "PRAGMA writable_schema";
+    QTest::newRow("load_extension") << "select load_extension('%1/evil.so') as FvName"
+                                    << "load_extension()";
+}
+
+// A stored statement that would do more than read is refused, as a report
+// and as a parameter's drop-down list: a message names the report, no file
+// appears and the database stays as it was.
+void tst_TableReports::storedSqlOnlyReads()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, refused);
+    QTemporaryDir outside;
+    sql = sql.arg(outside.path());
+    const QString journal = value("pragma journal_mode").toString();
+    const QStringList before = rows("select * from Report_List") + rows("select * from Report_InputParam");
+    const QStringList dataFiles = QDir(m_home->filePath("Data")).entryList(QDir::Files);
+    const QString message = QString("报表“用户查询”只能读取数据，不能执行 %1。").arg(refused);
+    for (int asked = 0; asked < 2; ++asked) {
+        QString shown;
+        try {
+            if (asked == 0)
+                TTableReports::Run(TTableReportQuery{sql, {}, {}}, 1);
+            else
+                TTableReports::PickValues(sql, 1);
+        } catch (const EKorvaneError& e) {
+            shown = e.message();
+        }
+        QCOMPARE(shown, message);
+    }
+    QVERIFY(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(QDir(m_home->filePath("Data")).entryList(QDir::Files), dataFiles);
+    QCOMPARE(value("pragma journal_mode").toString(), journal);
+    QCOMPARE(rows("select * from Report_List") + rows("select * from Report_InputParam"), before);
+
+    // The viewer says so and shows nothing.
+    TfrmReport viewer(1, "操作员一览", sql, TTableReportQuery{sql, {}, {}});
+    viewer.show();
+    QCOMPARE(m_msg->messages, QStringList{message});
+    QCOMPARE(viewer.Result()->rowCount(), 0);
+}
+
+// An ordinary report over a date range still runs under the guard, with its
+// views, functions and a drop-down list.
+void tst_TableReports::reportWithDatesRuns()
+{
+    exec("insert into Report_List (ID, FiPurviewID, FvName, FvTitle, FiCreator, FiModifier, FtSQL)"
+         " values (3, 605, '新建报表', '按日期', 1, 1,"
+         " 'with recursive n(i) as (select 1 union all select i + 1 from n where i < 2)"
+         " select FvName, substr(FdCreateDate, 1, 10) as 日, count(*) over () as 共, (select max(i) from n)"
+         " from Report_List where FdCreateDate >= ''[起始日期]'' and FdCreateDate < date(''[截止日期]'', "
+         "''+1 day'')"
+         " order by ID')");
+    exec("insert into Report_InputParam (FiReportID, FvName, FvParamName, FvDataType, FvValue, FtInitSQL)"
+         " values (3, '起始日期', '[起始日期]', 'date', '', 'select ''2026-01-02'' as FvName'),"
+         " (3, '截止日期', '[截止日期]', 'date', '', '')");
+    QList<TTableReportParam> params = TTableReports::LoadParameters(3, DMSys->GetNow());
+    QCOMPARE(TTableReports::PickValues(params.at(0).InitSql, 3), QStringList{"2026-01-02"});
+    params[0].Value = "2026-01-02";
+    params[1].Value = "2026-01-02";
+    TTableReportQuery q;
+    QVERIFY(TTableReports::Substitute(TTableReports::ReportSql(3), params, q));
+    const TTableReportResult r = TTableReports::Run(q, 3);
+    QCOMPARE(r.Rows.size(), 1);
+    QCOMPARE(r.Rows.first(), (QVariantList{"用户查询", "2026-01-02", 1, 2}));
+    QVERIFY(m_msg->messages.isEmpty());
 }
 
 void tst_TableReports::proposals()

@@ -56,8 +56,8 @@ void guardedTableReports(const std::function<void()>& command)
 class TParamValueDelegateTableReports : public QStyledItemDelegate
 {
 public:
-    TParamValueDelegateTableReports(const QList<TTableReportParam>* params, QObject* parent)
-        : QStyledItemDelegate(parent), m_params(params)
+    TParamValueDelegateTableReports(int reportId, const QList<TTableReportParam>* params, QObject* parent)
+        : QStyledItemDelegate(parent), m_reportId(reportId), m_params(params)
     {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -70,7 +70,7 @@ public:
             auto* box = new QComboBox(parent);
             box->setEditable(true);
             box->setInsertPolicy(QComboBox::NoInsert);
-            guardedTableReports([&] { box->addItems(TTableReports::PickValues(p.InitSql)); });
+            guardedTableReports([&] { box->addItems(TTableReports::PickValues(p.InitSql, m_reportId)); });
             if (!p.Value.isEmpty() && isTextTypeTableReports(p.DataType))
                 box->setCurrentText(p.Value);
             else
@@ -120,6 +120,7 @@ public:
     }
 
 private:
+    int m_reportId = 0;
     const QList<TTableReportParam>* m_params;
 };
 
@@ -240,7 +241,8 @@ TfrmReportParam::TfrmReportParam(int reportId, const QString& sql, QWidget* pare
     grdParams->verticalHeader()->setVisible(false);
     grdParams->setSelectionMode(QAbstractItemView::SingleSelection);
     grdParams->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    grdParams->setItemDelegateForColumn(ParamValueCol, new TParamValueDelegateTableReports(&m_params, this));
+    grdParams->setItemDelegateForColumn(ParamValueCol,
+                                        new TParamValueDelegateTableReports(m_reportId, &m_params, this));
     layout->addWidget(grdParams);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -362,7 +364,7 @@ void TfrmReport::RunQuery()
 {
     m_opened = false;
     try {
-        m_rows = TTableReports::Run(m_finalQuery);
+        m_rows = TTableReports::Run(m_finalQuery, m_reportId);
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e), IMessenger::Information);
         return;

@@ -2,7 +2,9 @@
 // the commission rows of a line with their defaults and turnover money, the
 // save of a line's employees (merged bills included), the audit mark and
 // the day's recalculation.
+#include "core/Errors.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "sales/BillTrialCommissionRows.h"
 #include "sales/BillTrialSheet.h"
 #include "sales/SaleEntryRecords.h"
@@ -70,6 +72,8 @@ private slots:
     void turnoverMoney_data();
     void turnoverMoney();
     void auditMarkAndDayCommands();
+    void changedOnAnotherWorkstation_data();
+    void changedOnAnotherWorkstation();
 
 private:
     TBillTrialSheet& sheet(const TBillTrialOptions& options = {});
@@ -575,6 +579,87 @@ void tst_BillTrialSheet::auditMarkAndDayCommands()
     TBillTrialSheet& r = sheet(readOnly);
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, r.SetAudited(open, true));
     QVERIFY(scalar("select intTrialer from Sale_Bill where intID = ?", {open}).isNull());
+}
+
+void tst_BillTrialSheet::changedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<bool>("backOut"); // else audited there
+    QTest::addColumn<int>("op");       // 0 employees, 1 header, 2 note, 3 audit mark, 4 day
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("written");
+    const QString audited = TBillTrialSheet::AuditedMessage();
+    const QString backedOut = TBillTrialSheet::BackedOutMessage();
+    QTest::newRow("audited: employees refused") << false << 0 << audited << false;
+    QTest::newRow("audited: header saved") << false << 1 << QString() << true;
+    QTest::newRow("audited: note saved") << false << 2 << QString() << true;
+    QTest::newRow("audited: the day passes it over") << false << 4 << QString() << false;
+    QTest::newRow("backed out: employees refused") << true << 0 << backedOut << false;
+    QTest::newRow("backed out: header refused") << true << 1 << backedOut << false;
+    QTest::newRow("backed out: note refused") << true << 2 << backedOut << false;
+    QTest::newRow("backed out: audit mark refused") << true << 3 << backedOut << false;
+    QTest::newRow("backed out: the day passes it over") << true << 4 << QString() << false;
+}
+
+// The sheet holds the day while another workstation audits a bill or backs
+// it out: what the sheet then writes is decided inside its unit.
+void tst_BillTrialSheet::changedOnAnotherWorkstation()
+{
+    QFETCH(bool, backOut);
+    QFETCH(int, op);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    exec("update ProductItem set intGainType = 19, decGainValue = 5 where intID = ?", {m_cut});
+    const int bill = dayBill("0001");
+    const int entry = SaleTest::entry(bill, m_cut, 1, 1, 100, 1);
+    storedEmployee(bill, entry, m_ann);
+    TBillTrialOptions o;
+    o.auditorId = 5;
+    TBillTrialSheet& s = sheet(o);
+    QList<TTrialCommissionRow> rows = s.LoadCommissionRows(entryOf(bill, entry));
+    s.SetEmployee(rows[1], m_bob, entryOf(bill, entry), *s.Bill(bill));
+    const TTrialEntry line = entryOf(bill, entry);
+
+    OtherProgram other;
+    other.exec(backOut ? "update Sale_Bill set intBackOut = 1 where intID = ?"
+                       : "update Sale_Bill set intTrialer = 9 where intID = ?",
+               {bill});
+    const auto stored = [&] {
+        return SaleFixture::rows(
+            QString("select vhrAddCode, intBuyerSex, intTrialer from Sale_Bill where intID = %1"
+                    " union all select vhrNote, vhrEmployeeName, null from Sale_BillEntry"
+                    " union all select intID, intEmployeeID, decGainValue"
+                    " from Sale_EntryEmployee")
+                .arg(bill));
+    };
+    const QStringList before = stored();
+    QString refusal;
+    try {
+        switch (op) {
+        case 0:
+            s.SaveCommissionRows(bill, line, rows);
+            break;
+        case 1:
+            s.SaveHeader(bill, "B7", 2);
+            break;
+        case 2:
+            s.SaveNote(entry, "补染");
+            break;
+        case 3:
+            s.SetAudited(bill, true);
+            break;
+        default:
+            QCOMPARE(s.RecalcDay(TTrialFilter()), 0);
+        }
+    } catch (const EKorvaneError& e) {
+        refusal = ErrorText(e);
+    }
+    QCOMPARE(refusal, message);
+    QCOMPARE(stored() != before, written);
+    if (!written) {
+        // The sheet holds the day as it is now.
+        QCOMPARE(s.Bill(bill) ? s.Bill(bill)->trialer : -1, backOut ? -1 : 9);
+        QVERIFY(m_recalcBills.isEmpty());
+    }
 }
 
 KORVANE_TEST_MAIN(tst_BillTrialSheet)

@@ -2,6 +2,7 @@
 // payments and stock in one transaction), moving, finding by code and
 // renumbering the bill codes.
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "members/DM_Member.h"
 #include "sales/SaleBillCommands.h"
 #include "sales/tests/SaleFixture.h"
@@ -52,6 +53,8 @@ private slots:
     void backOutTakesMergedBillsAndRefundsTheCard();
     void failedStockReversalRefundsNothing();
     void paymentsWithoutReversalAreRefused();
+    void changedOnAnotherWorkstation_data();
+    void changedOnAnotherWorkstation();
     void movesWrapAround();
     void findByCodeBindsTheCode();
     void renumberingInIdOrder();
@@ -226,6 +229,43 @@ void tst_SaleBillCommands::paymentsWithoutReversalAreRefused()
     QVERIFY(!message.isEmpty());
     QVERIFY2(TSaleBillCommands::BackOutBill(open, message), qPrintable(message));
     QCOMPARE(billStates(), QStringLiteral("B1:0 B2:1"));
+}
+
+void tst_SaleBillCommands::changedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("backed out there") << "update Sale_Bill set intBackOut = 1 where intID = ?"
+                                      << "单据已作废.";
+    QTest::newRow("audited there") << "update Sale_Bill set intTrialer = 7 where intID = ?"
+                                   << "作废失败,单据已审核.";
+}
+
+// The cashier confirmed the back-out of a bill that another workstation
+// backs out or audits first: the card is not refunded (again), nothing
+// changes.
+void tst_SaleBillCommands::changedOnAnotherWorkstation()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    const int id = bill("B1");
+    exec("update Sale_Bill set intIsAccount = 1");
+    insert(
+        "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney) values (1, ?, 2, 88)",
+        {id});
+    int reversals = 0;
+    TSaleBillCommands::ReversePayments() = [&](int, const QString&) { ++reversals; };
+    QCOMPARE(TSaleBillCommands::BackOutRefusal(id, QDate(2025, 3, 5)), QString());
+    OtherProgram other;
+    other.exec(change, {id});
+    const QStringList before = SaleFixture::rows("select * from Sale_Bill");
+
+    QString shown;
+    QVERIFY(!TSaleBillCommands::BackOutBill(id, shown));
+    QCOMPARE(shown, message);
+    QCOMPARE(reversals, 0);
+    QCOMPARE(SaleFixture::rows("select * from Sale_Bill"), before);
+    QCOMPARE(countOf("Sale_BillPayDetails"), 1);
 }
 
 void tst_SaleBillCommands::movesWrapAround()

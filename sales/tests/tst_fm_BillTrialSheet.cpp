@@ -2,6 +2,7 @@
 // question before edited commission rows are left, the audit box, the
 // header edit, the note and the day commands.
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "sales/BillTrialCommissionRows.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
@@ -39,6 +40,7 @@ private slots:
     void window609HonoursTheRight();
     void editedRowsAskBeforeTheyAreLeft();
     void auditBoxHeaderAndNote();
+    void auditedOnAnotherWorkstation();
     void dayCommands();
 
 private:
@@ -222,6 +224,32 @@ void tst_fm_BillTrialSheet::auditBoxHeaderAndNote()
     QCOMPARE(scalar("select vhrNote from Sale_BillEntry where intID = ?", {m_e1}).toString(),
              QString("烫前护理"));
     QVERIFY(!w->SaveNoteButton()->isEnabled());
+}
+
+// Two managers on one day: the bill this sheet edits is audited on the
+// other workstation before the rows are saved.
+void tst_fm_BillTrialSheet::auditedOnAnotherWorkstation()
+{
+    auto w = window();
+    TBillTrialCommissionRows* rows = w->CommissionRows();
+    QVERIFY(rows->setData(rows->index(0, TBillTrialCommissionRows::ColEmployee), m_ann));
+    OtherProgram other;
+    other.exec("update Sale_Bill set intTrialer = 5 where intID = ?", {m_b1});
+    w->SaveCommissionButton()->click();
+    QCOMPARE(m_fx->messenger.messages, QStringList{"本帐单已通过审核，不能修改"});
+    QCOMPARE(scalar("select count(*) from Sale_EntryEmployee").toInt(), 0);
+    // The bill now shows audited, its rows as stored and read-only.
+    QCOMPARE(w->CurrentBillId(), m_b1);
+    QVERIFY(w->AuditBox()->isChecked());
+    QCOMPARE(w->CommissionGrid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(rows->Rows().at(0).employeeId, 0);
+    QVERIFY(!w->SaveCommissionButton()->isEnabled());
+    const QString dir = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!dir.isEmpty()) {
+        w->show();
+        w->grab().save(QDir(dir).filePath("bill-audit-audited-elsewhere.png"));
+        w->hide();
+    }
 }
 
 void tst_fm_BillTrialSheet::dayCommands()

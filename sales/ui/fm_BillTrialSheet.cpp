@@ -555,6 +555,12 @@ void Tfm_BillTrialSheet::saveCommission()
         m_commission->Save();
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e), IMessenger::Warning);
+        // Audited or backed out on another workstation: the bills as they
+        // are now.
+        if (!m_commission->IsEditable()) {
+            applyFilter(m_shownBill);
+            return;
+        }
     }
     // The line's employee text follows the saved rows.
     const QModelIndex current = m_entryGrid->currentIndex();

@@ -2,6 +2,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
@@ -502,6 +503,20 @@ void tst_StaffRecords::resetFromSkipsPosted()
     const auto again = TWagePeriods::SettingPeriods(2025, 10);
     TWagePeriods::ResetFrom(again, 2);
     QCOMPARE(periodRows().at(3), QString("2026|1|2026-01-05|0|0"));
+
+    // Posted on another workstation after the list was read: the start
+    // writes nothing, another row keeps its month.
+    exec("update AccountMonth set dtmBeginDate = '2025-10-09' where intAccountPeriod = 10");
+    const auto listed = TWagePeriods::SettingPeriods(2025, 10);
+    OtherProgram other;
+    other.exec("update AccountMonth set intIsPost = 1 where intAccountPeriod = 10");
+    TWagePeriods::ResetFrom(listed, 0);
+    QCOMPARE(periodRows().at(1), QString("2025|11|2025-11-05|0|0"));
+    exec("update AccountMonth set intIsPost = 0 where intAccountPeriod = 10");
+    other.exec("update AccountMonth set intIsPost = 1 where dtmBeginDate = '2025-11-05'");
+    TWagePeriods::ResetFrom(listed, 0);
+    QCOMPARE(periodRows(), (QStringList{"2025|10|2025-10-09|0|1", "2025|11|2025-11-05|1|0",
+                                        "2025|11|2025-11-01|1|0", "2026|1|2026-01-09|0|0"}));
 }
 
 void tst_StaffRecords::firstUse_data()

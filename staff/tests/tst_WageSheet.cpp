@@ -2,6 +2,7 @@
 // its range, rows, calculation, saving, posting and the wage SMS.
 #include "core/DMSys.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestRegistry.h"
@@ -132,6 +133,7 @@ private slots:
     void saveWritesRowsAndPostedIsLocked();
     void posting_data();
     void posting();
+    void postingAMonthPostedElsewhere();
     void wageSms();
     void groupTabKeptById();
 
@@ -545,8 +547,10 @@ void tst_WageSheet::saveWritesRowsAndPostedIsLocked()
              (QStringList{"Ann|3000|10|3010", "Bo|2000|10|2010"}));
 
     // A posted month opens read-only; nothing changes it.
-    TWageSheet::EnsureWageRows(2024, 5, {ann});
-    exec("update Employee_Wage set decTotal = 1 where intAccountPeriod = 5");
+    QVERIFY(!TWageSheet::EnsureWageRows(2024, 5, {ann})); // no row is added to it
+    exec("insert into Employee_Wage (intAccountYear, intAccountPeriod, intEmployeeID, vhrEmployeeCode,"
+         " vhrEmployeeName, decTotal) values (2024, 5, ?, '01', 'Ann', 1)",
+         {ann});
     sheet.Open(2024, 5, TWageSheet::ByJob, 0);
     QVERIFY(!sheet.CanChange());
     QCOMPARE(sheet.StateText(), QString("已结转"));
@@ -600,6 +604,28 @@ void tst_WageSheet::posting()
     QCOMPARE(value("select count(*) from AccountMonth where intIsThis = 1").toInt(), 1);
     QCOMPARE(rows("select intAccountPeriod, dtmBeginDate from AccountMonth where intAccountPeriod = 12"),
              QStringList{"12|2024-12-01"});
+}
+
+// The user confirmed November; another workstation posts it before this
+// one does: nothing is posted twice and December stays open.
+void tst_WageSheet::postingAMonthPostedElsewhere()
+{
+    period(2024, 11, "2024-11-01", 1);
+    period(2024, 12, "2024-12-01");
+    TWageSheet::EnsureWageRows(2024, 11, {wageEmployee("01", "Ann", kStylist, 3000)});
+    const int november = TWagePeriods::CurrentPeriod()->id;
+
+    OtherProgram other;
+    other.exec("update AccountMonth set intIsPost = 1, intIsThis = 0 where intAccountPeriod = 11");
+    other.exec("update AccountMonth set intIsThis = 1 where intAccountPeriod = 12");
+
+    QString text;
+    QVERIFY(!TWageSheet::PostCurrentPeriod(text, {}, QDate(2024, 11, 20), november));
+    QCOMPARE(text, QString("2024年11月的工资已经结转！"));
+    QCOMPARE(rows("select intAccountPeriod, intIsPost, intIsThis from AccountMonth order by intID"),
+             (QStringList{"11|1|0", "12|0|1"}));
+    QVERIFY(!TWageSheet::EnsureWageRows(2024, 11, {wageEmployee("02", "Bo", kStylist, 2000)}));
+    QCOMPARE(value("select count(*) from Employee_Wage").toInt(), 1);
 }
 
 void tst_WageSheet::wageSms()

@@ -2,6 +2,7 @@
 // item amounts window, offscreen.
 #include "core/DMSys.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestRegistry.h"
@@ -75,6 +76,7 @@ private slots:
     void closeAsksToSave_data();
     void closeAsksToSave();
     void postingWizard();
+    void postedOnAnotherWorkstation();
     void readOnlyWindow();
     void itemAmountsWindow();
     void itemAmountsReadOnly();
@@ -251,6 +253,50 @@ void tst_WageWindows::postingWizard()
     QVERIFY(!window.Sheet().CanChange());
     QVERIFY(!(window.Model()->flags(window.Model()->index(0, 10)) & Qt::ItemIsEditable));
     QVERIFY(!window.SaveSheet());
+}
+
+// The sheet of June stays open on this workstation while another one posts
+// June: the save, the rows brought up to date by a click in the tree, and a
+// second posting write nothing into the posted month.
+void tst_WageWindows::postedOnAnotherWorkstation()
+{
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    window.mnuCalcThis->trigger();
+    window.mnuSave->trigger();
+    QCOMPARE(rows("select intAccountPeriod, decTotal from Employee_Wage"), QStringList{"6|3080"});
+    QAbstractItemModel* model = window.grid->model();
+    QVERIFY(model->setData(model->index(0, 10), "500"));
+
+    OtherProgram other;
+    other.exec("update AccountMonth set intIsPost = 1, intIsThis = 0 where intAccountPeriod = 6");
+    other.exec("update AccountMonth set intIsThis = 1 where intAccountPeriod = 7");
+
+    window.mnuSave->trigger();
+    QCOMPARE(m_messenger->messages.last(), QString("工资结转后，将不能修改当前期间的数据和工资！"));
+    QCOMPARE(rows("select intAccountPeriod, Item1, decTotal from Employee_Wage"), QStringList{"6|100|3080"});
+    // The sheet shows the posted rows, read-only.
+    QVERIFY(!window.Sheet().CanChange());
+    QCOMPARE(window.StatusText(5), QString("已结转"));
+    QCOMPARE(window.StatusText(7), QString("2024年7月"));
+    QCOMPARE(model->index(0, 10).data().toString(), QString("100.00"));
+    QVERIFY(!(model->flags(model->index(0, 10)) & Qt::ItemIsEditable));
+    window.show();
+    wageShot(&window, "wage-posted-elsewhere");
+    window.hide();
+
+    // July is posted there too: a new employee gets no row in it; the click
+    // brings the month that is current now up to date.
+    other.exec("insert into AccountMonth (intAccountYear, intAccountPeriod, dtmBeginDate, intIsPost,"
+               " intIsThis) values (2024, 8, '2024-08-01', 0, 0)");
+    other.exec("update AccountMonth set intIsPost = 1, intIsThis = 0 where intAccountPeriod = 7");
+    other.exec("update AccountMonth set intIsThis = 1 where intAccountPeriod = 8");
+    wageWindowEmployee("02", "李娜", 2500);
+    window.SelectGroup(window.tree->topLevelItem(0));
+    QCOMPARE(rows("select intAccountPeriod, vhrEmployeeName from Employee_Wage order by intID"),
+             (QStringList{"6|王丽", "8|王丽", "8|李娜"}));
+    QCOMPARE(window.StatusText(7), QString("2024年8月"));
 }
 
 void tst_WageWindows::readOnlyWindow()

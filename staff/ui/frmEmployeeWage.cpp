@@ -309,7 +309,7 @@ void TfrmEmployeeWageAccount::PostClick()
                 IMessenger::Ok | IMessenger::Cancel) != IMessenger::Ok)
             return;
         QString message;
-        const auto next = TWageSheet::PostCurrentPeriod(message, chooser, today);
+        const auto next = TWageSheet::PostCurrentPeriod(message, chooser, today, current->id);
         if (!message.isEmpty())
             Messenger().showMessage(message);
         if (next) {
@@ -575,9 +575,17 @@ void TfrmEmployeeWage::SelectGroup(QTreeWidgetItem* item)
         return;
     if (tree->currentItem() != item)
         tree->setCurrentItem(item);
-    if (!m_readOnly && m_currentYear > 0)
-        TWageSheet::EnsureWageRows(m_currentYear, m_currentMonth,
-                                   TWageSheet::GroupEmployees(groupKind(), selectedGroupId()));
+    if (!m_readOnly && m_currentYear > 0 &&
+        !TWageSheet::EnsureWageRows(m_currentYear, m_currentMonth,
+                                    TWageSheet::GroupEmployees(groupKind(), selectedGroupId()))) {
+        // Posted on another workstation meanwhile: the rows of the period
+        // that is current now are brought up to date instead.
+        if (const auto current = TWagePeriods::CurrentPeriod()) {
+            showCurrentPeriodPanel(*current);
+            TWageSheet::EnsureWageRows(current->year, current->month,
+                                       TWageSheet::GroupEmployees(groupKind(), selectedGroupId()));
+        }
+    }
     m_panels[1]->setText(item->text(0));
     OpenSheet();
 }
@@ -694,7 +702,19 @@ bool TfrmEmployeeWage::SaveSheet()
 {
     if (m_readOnly)
         return false;
-    const bool saved = m_sheet.Save();
+    bool saved = false;
+    try {
+        saved = m_sheet.Save();
+    } catch (...) {
+        // Posted on another workstation meanwhile: the rows as posted are
+        // shown, read-only, with the period that is current now.
+        if (!m_sheet.CanChange()) {
+            if (const auto current = TWagePeriods::CurrentPeriod())
+                showCurrentPeriodPanel(*current);
+            OpenSheet();
+        }
+        throw;
+    }
     updateStatus();
     return saved;
 }

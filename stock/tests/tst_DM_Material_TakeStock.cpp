@@ -4,6 +4,7 @@
 
 #include "core/DM_BaseData.h"
 #include "core/Errors.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "staff/DM_Employee.h"
 #include "stock/DM_Material_TakeStock.h"
@@ -55,6 +56,8 @@ private slots:
     void backOutOnlyToday();
     void auditFailureWritesNothing();
     void backOutFailureWritesNothing();
+    void changedOnAnotherWorkstation_data();
+    void changedOnAnotherWorkstation();
     void saveLoadAndDelete();
     void repeatedProductRefused();
     void entryOfProductAndDifference();
@@ -256,6 +259,54 @@ void tst_DM_Material_TakeStock::backOutFailureWritesNothing()
     QCOMPARE(resultBillsOf(t), QStringList({"3|1|1|P02:1", "4|1|1|P01:2"}));
     QCOMPARE(StockFixture::productFigures(m_p), QString("10|8.00|80.00"));
     QCOMPARE(StockFixture::productFigures(m_q), QString("5|2.00|10.00"));
+}
+
+void tst_DM_Material_TakeStock::changedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("refusal");
+    const QString audited = "update Material_TakeStock_Bill set intAuditManID = 9 where intID = ?";
+    const QString voided =
+        "update Material_TakeStock_Bill set intAuditManID = 9, intBackOutManID = 9 where intID = ?";
+    QTest::newRow("audited there: save") << audited << "save"
+                                         << "单据已审核";
+    QTest::newRow("audited there: audit") << audited << "audit"
+                                          << "单据已审核";
+    QTest::newRow("audited there: delete") << audited << "delete"
+                                           << "单据已审核";
+    QTest::newRow("voided there: back out") << voided << "backOut"
+                                            << "单据已经作废";
+}
+
+// The window holds a count that another workstation audits or voids: what
+// this one then writes is refused inside its unit, nothing written.
+void tst_DM_Material_TakeStock::changedOnAnotherWorkstation()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, op);
+    QFETCH(QString, refusal);
+    const int t = saveCount({{m_p, 8.0}, {m_q, 7.5}});
+    TTakeStockBill bill;
+    QVERIFY(DM_Material_TakeStock->LoadBill(t, bill));
+    bill.Entries[0].TrueAmt = 9.0;
+    OtherProgram other;
+    other.exec(change, {t});
+    const QStringList before = rows("select * from Material_TakeStock_BillEntry");
+    QCOMPARE(refusalOfTakeStock([&] {
+                 if (op == "save")
+                     DM_Material_TakeStock->SaveBill(bill);
+                 else if (op == "audit")
+                     DM_Material_TakeStock->AuditBill(t);
+                 else if (op == "delete")
+                     DM_Material_TakeStock->DeleteBill(t);
+                 else
+                     DM_Material_TakeStock->BackOutBill(t);
+             }),
+             refusal);
+    QCOMPARE(rows("select * from Material_TakeStock_BillEntry"), before);
+    QVERIFY(resultBillsOf(t).isEmpty());
+    QCOMPARE(StockFixture::productFigures(m_p), QString("10|8.00|80.00"));
 }
 
 void tst_DM_Material_TakeStock::saveLoadAndDelete()

@@ -5,6 +5,7 @@
 
 #include "core/DM_BaseData.h"
 #include "core/Errors.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "stock/MaterialBillEntries.h"
 #include "stock/MaterialBillStore.h"
@@ -77,6 +78,8 @@ private slots:
     void saveWritesLotsInOneUnit_data();
     void saveWritesLotsInOneUnit();
     void failedEntryBatchWritesNothing();
+    void changedOnAnotherWorkstation_data();
+    void changedOnAnotherWorkstation();
     void validation();
     void deleteAndNavigation();
 
@@ -334,6 +337,43 @@ void tst_MaterialBillEntries::failedEntryBatchWritesNothing()
     // The edits stay for another try.
     QCOMPARE(head.Id, 0);
     QCOMPARE(m.rowCount(), 2);
+}
+
+void tst_MaterialBillEntries::changedOnAnotherWorkstation_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("audited there") << "update Material_Bill set intIsAudit = 1 where intID = ?";
+    QTest::newRow("voided there") << "update Material_Bill set intBackOut = 1 where intID = ?";
+}
+
+// The bill passed its checks; another workstation audits or voids it before
+// this one writes: the save and the delete write nothing.
+void tst_MaterialBillEntries::changedOnAnotherWorkstation()
+{
+    QFETCH(QString, change);
+    openPeriod(2025, 3);
+    const int p = addBoxedProduct("P01", 1, 30, 2.5);
+    TMaterialBillHead head = newHead(1);
+    TMaterialBillEntryModel m(1);
+    m.FillEntryFromProduct(m.AddEntry(), p);
+    m.SetValue(0, "decAmount", 2.0);
+    const int id = TMaterialBillStore::SaveBill(head, m);
+    m.SetValue(0, "decAmount", 5.0);
+    QVERIFY(TMaterialBillStore::ValidateBill(head, m).Ok);
+    const QStringList before = rows("select decAmount, decStock from Material_BillEntry");
+
+    OtherProgram other;
+    other.exec(change, {id});
+    QString refusal;
+    try {
+        TMaterialBillStore::SaveBill(head, m);
+    } catch (const EKorvaneError& e) {
+        refusal = ErrorText(e);
+    }
+    QCOMPARE(refusal, QString("单据已审核或已作废,不能保存！"));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, TMaterialBillStore::DeleteBill(id));
+    QCOMPARE(rows("select decAmount, decStock from Material_BillEntry"), before);
+    QCOMPARE(value("select vhrEditMan from Material_Bill").toString(), QString());
 }
 
 void tst_MaterialBillEntries::validation()

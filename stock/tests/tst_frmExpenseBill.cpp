@@ -3,6 +3,7 @@
 // the void approval and a read-only right.
 #include "stock/tests/ExpenseFixture.h"
 
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/fQueryList.h"
@@ -71,7 +72,10 @@ private slots:
     void deleteUnauditedAndNavigate();
     void goToBindsNumber();
     void batchAudit();
+    void batchAuditNamesBillsLeft_data();
     void batchAuditNamesBillsLeft();
+    void changedWhileAsking_data();
+    void changedWhileAsking();
     void readOnlyRightWritesNothing();
     void keyboard();
     void findListsBills();
@@ -353,22 +357,89 @@ void tst_frmExpenseBill::batchAudit()
     QCOMPARE(m_f->refreshes, (QList<QPair<int, QDate>>{{3, F::day().addDays(-1)}, {3, F::day()}, {3, F::day()}}));
 }
 
+void tst_frmExpenseBill::batchAuditNamesBillsLeft_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("auditMan");
+    QTest::newRow("deleted there") << "update Expense_Bill set intIsDel = 1 where intID = ?"
+                                   << "-";
+    QTest::newRow("audited there") << "update Expense_Bill set dtmAuditTime = '2025-06-10 09:30:00',"
+                                      " vhrAuditMan = '店长' where intID = ?"
+                                   << "店长|2025-06-10 09:30:00";
+}
+
 void tst_frmExpenseBill::batchAuditNamesBillsLeft()
 {
+    QFETCH(QString, change);
+    QFETCH(QString, auditMan);
     const int a = F::addBill(1, F::at(F::day(), 9), {1}, F::Unaudited);
     const int b = F::addBill(1, F::at(F::day(), 9), {2}, F::Unaudited);
     const QString codeB = value("select vhrBillCode from Expense_Bill where intID = ?", {b}).toString();
     TfrmExpenseAuditBatch d;
     d.show();
-    // Another workstation deletes one of the listed bills meanwhile.
-    exec("update Expense_Bill set intIsDel = 1 where intID = ?", {b});
+    // Another workstation changes one of the listed bills meanwhile.
+    OtherProgram other;
+    other.exec(change, {b});
     d.btnSelectAll->click();
     d.btnAudit->click();
     QCOMPARE(m_msg->messages, QStringList{"以下单据未能审核:" + codeB});
     QVERIFY(d.isVisible());
     QVERIFY(DM_Expense->IsAudited(a));
-    QVERIFY(!DM_Expense->IsAudited(b));
+    QCOMPARE(rows("select vhrAuditMan, dtmAuditTime from Expense_Bill where intID = ? and intIsDel = 0", {b}),
+             auditMan == "-" ? QStringList() : QStringList{auditMan});
     QVERIFY(d.BillIds().isEmpty());
+}
+
+void tst_frmExpenseBill::changedWhileAsking_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("audited there") << int(F::Unaudited) << "audit"
+                                   << "update Expense_Bill set dtmAuditTime = '2025-06-10 09:30:00',"
+                                      " vhrAuditMan = '店长' where intID = ?"
+                                   << "此单据是已审核单据!"
+                                   << "店长|2025-06-10 09:30:00|-|-";
+    QTest::newRow("voided there") << int(F::Audited) << "void"
+                                  << "update Expense_Bill set dtmBackOutTime = '2025-06-10 09:30:00',"
+                                     " vhrBackOutMan = '店长' where intID = ?"
+                                  << "此单据是已作废单据."
+                                  << "-|2025-06-10 11:00:00|店长|2025-06-10 09:30:00";
+}
+
+// The window asks before it audits or voids; another workstation does it
+// first: the bill keeps what that one wrote, and the window says why.
+void tst_frmExpenseBill::changedWhileAsking()
+{
+    QFETCH(int, state);
+    QFETCH(QString, command);
+    QFETCH(QString, change);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    const int bill = F::addBill(1, F::at(F::day(), 9), {10}, F::State(state));
+    TfrmExpenseBill w(bill, 1, false);
+    w.show();
+    OtherProgram other;
+    m_msg->setDefaultAnswer(IMessenger::Yes);
+    m_msg->whileAsking = [&](const QString&) { other.exec(change, {bill}); };
+    TfrmExpenseBill::PasswordPrompt() = [](QWidget*, const TfrmExpenseBill::TPasswordChecker&) {
+        return true;
+    };
+    if (command == "audit")
+        w.Audit();
+    else
+        w.Void();
+    m_msg->whileAsking = {};
+    QCOMPARE(m_msg->messages, QStringList{shown});
+    QCOMPARE(rows("select vhrAuditMan, dtmAuditTime, vhrBackOutMan, dtmBackOutTime from Expense_Bill"),
+             QStringList{stored});
+    QVERIFY(m_f->refreshes.isEmpty());
+    // The window shows the bill as it is now.
+    QVERIFY(w.lblAudited->isVisibleTo(&w) || w.lblVoided->isVisibleTo(&w));
+    QCOMPARE(w.lblVoided->isVisibleTo(&w), command == "void");
+    expenseShot(&w, QStringLiteral("expense-bill-%1-elsewhere").arg(command));
 }
 
 void tst_frmExpenseBill::readOnlyRightWritesNothing()

@@ -5,6 +5,7 @@
 #include "stock/tests/StockFixture.h"
 
 #include "core/DM_BaseData.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/WhenModal.h"
 #include "sales/DMBillPrint.h"
@@ -65,6 +66,8 @@ private slots:
     void allotTypeOpensEmpty();
     void navigationWraps();
     void voidOnlyToday();
+    void changedWhileAsking_data();
+    void changedWhileAsking();
     void goToBindsCode();
     void readOnlyRightWritesNothing();
     void intellisenseKeys_data();
@@ -214,6 +217,59 @@ void tst_frmMaterialBill::voidOnlyToday()
     QCOMPARE(m_msg->messages, QStringList{"作废失败,只能作废当天的单据."});
     QVERIFY(m_msg->questions.isEmpty());
     QCOMPARE(value("select intBackOut from Material_Bill where intID = ?", {old}).toInt(), 0);
+}
+
+void tst_frmMaterialBill::changedWhileAsking_data()
+{
+    QTest::addColumn<bool>("auditFirst");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<double>("stock");
+    QTest::newRow("audited there")
+        << false << "audit"
+        << "update Material_Bill set intIsAudit = 1, vhrAuditMan = '店长' where intID = ?" << QStringList()
+        << 0.0;
+    QTest::newRow("voided there before the audit")
+        << false << "audit"
+        << "update Material_Bill set intBackOut = 1 where intID = ?" << QStringList{"单据已作废,不能审核！"}
+        << 0.0;
+    QTest::newRow("voided there before the void")
+        << true << "void"
+        << "update Material_Bill set intBackOut = 1 where intID = ?" << QStringList{"单据已作废！"} << 2.0;
+}
+
+// The window asks before it audits or voids; another workstation does it
+// first: nothing is booked twice and the window shows the bill as it is.
+void tst_frmMaterialBill::changedWhileAsking()
+{
+    QFETCH(bool, auditFirst);
+    QFETCH(QString, command);
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    QFETCH(double, stock);
+    const int p = addMaterialBillProduct("P01", 0);
+    const int bill = StockFixture::addBill(1, {{p, 2, 1}});
+    if (auditFirst)
+        QVERIFY(DM_Material->AuditBill(bill));
+    TfrmMaterialBill w(bill, 1, false);
+    w.show();
+    QCOMPARE(w.BillId(), bill);
+    OtherProgram other;
+    m_msg->setDefaultAnswer(IMessenger::Yes);
+    m_msg->whileAsking = [&](const QString&) { other.exec(change, {bill}); };
+    if (command == "audit")
+        w.Audit();
+    else
+        w.Void();
+    m_msg->whileAsking = {};
+    QCOMPARE(m_msg->messages, shown);
+    QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {p}).toDouble(), stock);
+    QCOMPARE(value("select count(*) from Material_ProductOutEntry").toInt(), 0);
+    QVERIFY(w.IsLocked());
+    QCOMPARE(w.lblVoided->isVisibleTo(&w), command == "void" || shown.value(0).contains("作废"));
+    materialBillShot(&w, QStringLiteral("material-bill-") +
+                             QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'));
 }
 
 void tst_frmMaterialBill::goToBindsCode()

@@ -70,6 +70,16 @@ QString expenseCurrentUserName()
     return DMSys->CurrentUser().UserName;
 }
 
+// Why the stored bill cannot be audited: already audited, or voided.
+QString auditRefusal(int billId)
+{
+    if (DM_Expense->IsAudited(billId))
+        return QStringLiteral("此单据是已审核单据!");
+    if (DM_Expense->IsBackedOut(billId))
+        return QStringLiteral("此单据是已作废单据!");
+    return QString();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- bill window
@@ -675,21 +685,22 @@ void TfrmExpenseBill::Audit()
         }
         if (m_bill.Id <= 0)
             return;
-        if (DM_Expense->IsAudited(m_bill.Id)) {
-            Messenger().showMessage(QStringLiteral("此单据是已审核单据!"));
-            return;
-        }
-        if (DM_Expense->IsBackedOut(m_bill.Id)) {
-            Messenger().showMessage(QStringLiteral("此单据是已作废单据!"));
+        if (const QString refusal = auditRefusal(m_bill.Id); !refusal.isEmpty()) {
+            Messenger().showMessage(refusal);
             return;
         }
         if (Messenger().ask(QStringLiteral("确定要审核此单据吗?"), IMessenger::Yes | IMessenger::No) !=
             IMessenger::Yes)
             return;
-        if (auditStored(m_bill.Id)) {
-            LoadBill(m_bill.Id);
+        const bool audited = auditStored(m_bill.Id);
+        // Audited or voided on another workstation meanwhile: the bill as
+        // it is now, and why.
+        const QString refusal = audited ? QString() : auditRefusal(m_bill.Id);
+        LoadBill(m_bill.Id);
+        if (audited)
             Messenger().showMessage(QStringLiteral("审核成功!"));
-        }
+        else if (!refusal.isEmpty())
+            Messenger().showMessage(refusal);
     });
 }
 
@@ -732,10 +743,14 @@ void TfrmExpenseBill::Void()
         };
         if (!PasswordPrompt()(this, checker))
             return;
-        if (DM_Expense->BackOutBill(m_bill.Id, expenseCurrentUserName(), DMSys->GetNow())) {
-            LoadBill(m_bill.Id);
+        const bool voided = DM_Expense->BackOutBill(m_bill.Id, expenseCurrentUserName(), DMSys->GetNow());
+        // Voided on another workstation meanwhile: the bill as it is now.
+        const bool voidedElsewhere = !voided && DM_Expense->IsBackedOut(m_bill.Id);
+        LoadBill(m_bill.Id);
+        if (voided)
             Messenger().showMessage(QStringLiteral("作废成功!"));
-        }
+        else if (voidedElsewhere)
+            Messenger().showMessage(QStringLiteral("此单据是已作废单据."));
     });
 }
 

@@ -722,6 +722,11 @@ bool TfrmMaterialBill::validateAndSave()
         TMaterialBillStore::SaveBill(m_head, *m_entries);
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e), IMessenger::Information);
+        // Audited or voided on another workstation meanwhile: the bill as it
+        // is now.
+        if (m_head.Id > 0 &&
+            (DM_Material->IsBillAudited(m_head.Id) || DM_Material->IsBillBackedOut(m_head.Id)))
+            reloadCurrent();
         return false;
     }
     m_state = Saved;
@@ -839,10 +844,15 @@ void TfrmMaterialBill::Audit()
             Messenger().showMessage(QStringLiteral("单据已作废,不能审核！"), IMessenger::Information);
             return;
         }
-        if (Messenger().ask(QStringLiteral("是否确定要审核此单据？"), IMessenger::Yes | IMessenger::No) ==
-                IMessenger::Yes &&
-            DM_Material->AuditBill(m_head.Id))
-            reloadCurrent();
+        if (Messenger().ask(QStringLiteral("是否确定要审核此单据？"), IMessenger::Yes | IMessenger::No) !=
+            IMessenger::Yes)
+            return;
+        const bool audited = DM_Material->AuditBill(m_head.Id);
+        // Audited or voided on another workstation meanwhile: the bill as it
+        // is now.
+        reloadCurrent();
+        if (!audited && DM_Material->IsBillBackedOut(m_head.Id))
+            Messenger().showMessage(QStringLiteral("单据已作废,不能审核！"), IMessenger::Information);
     });
 }
 
@@ -866,6 +876,10 @@ void TfrmMaterialBill::Void()
             reloadCurrent();
             Messenger().showMessage(QStringLiteral("单据作废成功！"), IMessenger::Information);
             m_state = Browsing;
+        } else if (DM_Material->IsBillBackedOut(m_head.Id)) {
+            // Voided on another workstation meanwhile.
+            reloadCurrent();
+            Messenger().showMessage(QStringLiteral("单据已作废！"), IMessenger::Information);
         }
     });
 }
