@@ -56,9 +56,24 @@ function(korvane_pch_ui target)
     target_precompile_headers(${target} REUSE_FROM korvane_pch_ui)
 endfunction()
 
+# A module links only modules configured before it: a link to one of ours
+# that is not a target yet would close a circle or depend on the order of the
+# folders, and stops the configure naming both modules. Test executables are
+# leaves of the graph, so their TEST_DEPS may name any module.
+function(korvane_check_module_deps module)
+    foreach(dep ${ARGN})
+        if(dep MATCHES "^korvane_" AND NOT TARGET ${dep})
+            message(FATAL_ERROR "Module graph: ${module} links ${dep}, which is configured after it "
+                "(a module may link only modules configured before it; a circle between "
+                "${module} and ${dep}?). Move the shared piece below both, or configure ${dep} first.")
+        endif()
+    endforeach()
+endfunction()
+
 function(korvane_module folder)
     cmake_parse_arguments(KM "" "" "DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+    korvane_check_module_deps(korvane_${folder} ${KM_DEPS} ${KM_UI_DEPS})
 
     file(GLOB data_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
     set(data_target korvane_${folder})

@@ -27,13 +27,224 @@ namespace {
 const QString kInsufficient = QStringLiteral("账户余额不足或取款后余额低于账户最低限额");
 const QString kWithdrawalBadArguments = QStringLiteral("调用参数有误");
 
-// One match the withdrawal will write; deposit 0 is the opening balance.
-struct Take
+// The steps of one withdrawal: what the account holds, the checks of what
+// is asked, the walk over its deposits planned in memory, and the rows it
+// writes. Rows and Account are the ledger's row access and account row.
+template <typename Rows, typename Account> class Withdrawal
 {
-    size_t deposit = 0; // index into the deposits + 1, 0 for the opening balance
-    Money money;
-    Money times;
-    Money paid;
+    // One match the withdrawal will write; deposit 0 is the opening balance.
+    struct Take
+    {
+        size_t deposit = 0; // index into the deposits + 1, 0 for the opening balance
+        Money money;
+        Money times;
+        Money paid;
+    };
+
+public:
+    Withdrawal(Rows& rows, const Account& account, int accountId, bool fundMode, Money times, Money money)
+        : m_rows(rows), m_account(account), m_accountId(accountId), m_fundMode(fundMode), m_times(times),
+          m_money(money)
+    {}
+
+    // The account's balances; the unit follows the account (times while it
+    // holds times, else money).
+    void readBalances(Tdm_DAO& dao)
+    {
+        dao.GetAccountSurplus(m_accountId, &m_balance, &m_timesBalance, &m_fund, &m_minimum);
+        if (m_timesBalance > Money())
+            m_timesUnit = true;
+        else if (!(m_balance > Money()))
+            RaiseError(kInsufficient);
+        m_kind = m_timesUnit ? LedgerUnitKind::DecimalTimes : LedgerUnitKind::Money;
+    }
+
+    // A withdrawal that would take nothing in the account's unit is refused
+    // rather than booked empty; one that takes more than the account holds
+    // is refused.
+    void checkAsked() const
+    {
+        const Money asked = m_fundMode ? m_money : (m_timesUnit ? m_times : m_money);
+        if (!(asked > Money()))
+            RaiseError(kWithdrawalBadArguments);
+
+        if (m_fundMode) {
+            if (Tdm_DAO::CompareMoney(m_money, m_fund) == 1)
+                RaiseError(kInsufficient);
+        } else if (!m_timesUnit) {
+            if (Tdm_DAO::CompareMoney(m_money, m_balance - m_minimum) == 1)
+                RaiseError(kInsufficient);
+        } else {
+            if (Tdm_DAO::CompareMoney(m_times, m_timesBalance) == 1)
+                RaiseError(kInsufficient);
+        }
+    }
+
+    // The walk is planned first and written only when it passes.
+    void plan()
+    {
+        m_deposits = m_rows.openDeposits(m_accountId, m_kind);
+        if (m_fundMode)
+            planFund();
+        else if (!m_timesUnit)
+            planMoney();
+        else
+            planTimes();
+    }
+
+    // The movement and its matches; the deposits keep their remainders.
+    int write(const QString& key)
+    {
+        LedgerNewDetail d;
+        d.accountId = m_accountId;
+        d.dataType = AccountDetailType::Withdrawal;
+        d.property = -1;
+        d.key = key;
+        if (m_fundMode) {
+            d.accountMoney = (m_timesUnit ? Money() : m_withdrawnMoney).toVariant();
+            d.decAccountTime = (m_timesUnit ? m_withdrawnTimes : Money()).toVariant();
+        } else {
+            d.accountMoney = m_timesUnit ? m_equivalent.toVariant() : m_money.toVariant();
+            d.decAccountTime = m_timesUnit ? m_times.toVariant() : QVariant();
+        }
+        d.fundMoney = m_withdrawnPaid.toVariant();
+        const int id = m_rows.insertDetail(d);
+
+        for (const Take& t : m_takes)
+            m_rows.insertMatch(id, t.deposit > 0 ? m_deposits[t.deposit - 1].id : 0, t.money, 0, t.times,
+                               t.paid);
+        // A fund-mode walk in times leaves the money remainders.
+        m_rows.storeRemainders(m_deposits, !m_timesUnit || !m_fundMode, m_timesUnit, false);
+        return id;
+    }
+
+    // The money a times withdrawal took with its times.
+    Money moneyEquivalent() const { return !m_fundMode && m_timesUnit ? m_equivalent : Money(); }
+    Money paidPart() const { return m_withdrawnPaid; }
+
+private:
+    // Fund mode: each deposit gives up the value behind the paid money it
+    // gives back; the rest comes from the opening balance as far as it still
+    // holds paid money.
+    void planFund()
+    {
+        Money p = m_money; // paid money still to give back
+        for (size_t i = 0; i < m_deposits.size() && p > Money(); ++i) {
+            LedgerDeposit& d = m_deposits[i];
+            const Money amount = d.amount(m_kind);
+            const Money remainder = d.remainder(m_kind);
+            if (!(d.fund > Money()) || !(amount > Money()) || !(remainder > Money()))
+                continue;
+            const Money paidLeft = m_rows.paidLeft(d);
+            if (!(paidLeft > Money()))
+                continue;
+            Take t;
+            t.deposit = i + 1;
+            Money taken;
+            if (p < paidLeft)
+                taken = std::min(remainder, amount.mulRatio(p.raw(), d.fund.raw()));
+            else
+                taken = remainder;
+            // A deposit that gives up all it holds gives all its paid money.
+            t.paid = taken == remainder ? paidLeft : p;
+            (m_timesUnit ? t.times : t.money) = taken;
+            d.take(m_kind, taken);
+            p -= t.paid;
+            (m_timesUnit ? m_withdrawnTimes : m_withdrawnMoney) += taken;
+            m_withdrawnPaid += t.paid;
+            m_takes.push_back(t);
+        }
+        if (p > Money())
+            p -= planFundFromOpening(p);
+        // Paid money that nothing holds any more (more than a rounding rest).
+        if (Tdm_DAO::CompareMoney(p, Money()) == 1)
+            RaiseError(kInsufficient);
+        // Nor may the value given up exceed the balance.
+        if (!m_timesUnit && Tdm_DAO::CompareMoney(m_withdrawnMoney, m_balance - m_minimum) == 1)
+            RaiseError(kInsufficient);
+        if (m_timesUnit && Tdm_DAO::CompareMoney(m_withdrawnTimes, m_timesBalance) == 1)
+            RaiseError(kInsufficient);
+    }
+
+    // The paid money the opening balance gives back of p.
+    Money planFundFromOpening(Money p)
+    {
+        const Money basis = m_timesUnit ? m_account.startDecTime : m_account.startMoney;
+        const Money open = m_timesUnit ? m_account.openDecTime : m_account.openMoney;
+        const Money openingPaid = m_rows.openingPaid(m_accountId, m_kind, basis, open, m_account.startFund);
+        const Money held = std::clamp(basis - open, Money(), std::max(basis, Money()));
+        if (!(m_account.startFund > Money() && basis > Money() && openingPaid > Money()))
+            return Money();
+        Take t;
+        t.paid = std::min(p, openingPaid);
+        const Money taken = std::min(held, basis.mulRatio(t.paid.raw(), m_account.startFund.raw()));
+        (m_timesUnit ? t.times : t.money) = taken;
+        (m_timesUnit ? m_withdrawnTimes : m_withdrawnMoney) += taken;
+        m_withdrawnPaid += t.paid;
+        m_takes.push_back(t);
+        return t.paid;
+    }
+
+    // Money: first-in from the deposits, the rest from the opening balance,
+    // which counts as fully paid.
+    void planMoney()
+    {
+        Money r = m_money; // money still to take
+        for (size_t i = 0; i < m_deposits.size() && r > Money(); ++i) {
+            LedgerDeposit& d = m_deposits[i];
+            Take t;
+            t.deposit = i + 1;
+            t.money = std::min(d.surplus, r);
+            t.paid = m_rows.share(d, m_kind, t.money);
+            d.take(m_kind, t.money);
+            r -= t.money;
+            m_withdrawnPaid += t.paid;
+            m_takes.push_back(t);
+        }
+        if (r > Money()) {
+            m_takes.push_back(Take{0, r, Money(), r});
+            m_withdrawnPaid += r;
+        }
+    }
+
+    // Times: first-in from the deposits, each taking its share of the money
+    // the deposit holds; times the deposits do not cover are not written.
+    void planTimes()
+    {
+        Money left = m_times; // times still to take
+        for (size_t i = 0; i < m_deposits.size() && left > Money(); ++i) {
+            LedgerDeposit& d = m_deposits[i];
+            Take t;
+            t.deposit = i + 1;
+            t.times = std::min(d.decTimeSurplus, left);
+            t.paid = m_rows.share(d, m_kind, t.times);
+            // The times that use the deposit up take the money it still
+            // holds.
+            t.money =
+                t.times == d.decTimeSurplus
+                    ? d.surplus
+                    : std::min(d.surplus, d.accountMoney.mulRatio(t.times.raw(), d.decAccountTime.raw()));
+            d.take(m_kind, t.times);
+            d.surplus -= t.money;
+            left -= t.times;
+            m_withdrawnPaid += t.paid;
+            m_equivalent += t.money;
+            m_takes.push_back(t);
+        }
+    }
+
+    Rows& m_rows;
+    const Account& m_account;
+    const int m_accountId;
+    const bool m_fundMode;
+    const Money m_times;
+    const Money m_money;
+    Money m_balance, m_timesBalance, m_fund, m_minimum;
+    bool m_timesUnit = false;
+    LedgerUnitKind m_kind = LedgerUnitKind::Money;
+    std::vector<LedgerDeposit> m_deposits;
+    std::vector<Take> m_takes;
+    Money m_withdrawnMoney, m_withdrawnTimes, m_withdrawnPaid, m_equivalent;
 };
 
 } // namespace
@@ -56,162 +267,18 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
     LedgerUnit unit(rows.db());
     AccountRow account;
     rows.readAccount(accountId, &account);
-    Money balance, timesBalance, fund, minimum;
-    GetAccountSurplus(accountId, &balance, &timesBalance, &fund, &minimum);
-
-    // The unit follows the account.
-    bool timesUnit = false;
-    if (timesBalance > Money())
-        timesUnit = true;
-    else if (!(balance > Money()))
-        RaiseError(kInsufficient);
-    const LedgerUnitKind kind = timesUnit ? LedgerUnitKind::DecimalTimes : LedgerUnitKind::Money;
-
-    // A withdrawal that would take nothing in the account's unit is refused
-    // rather than booked empty.
-    const Money asked = fundMode ? money : (timesUnit ? times : money);
-    if (!(asked > Money()))
-        RaiseError(kWithdrawalBadArguments);
-
-    if (fundMode) {
-        if (CompareMoney(money, fund) == 1)
-            RaiseError(kInsufficient);
-    } else if (!timesUnit) {
-        if (CompareMoney(money, balance - minimum) == 1)
-            RaiseError(kInsufficient);
-    } else {
-        if (CompareMoney(times, timesBalance) == 1)
-            RaiseError(kInsufficient);
-    }
-
-    // The walk is planned first and written only when it passes.
-    std::vector<LedgerDeposit> deposits = rows.openDeposits(accountId, kind);
-    std::vector<Take> takes;
-    Money withdrawnMoney, withdrawnTimes, withdrawnPaid, equivalent;
-
-    if (fundMode) {
-        Money p = money; // paid money still to give back
-        for (size_t i = 0; i < deposits.size() && p > Money(); ++i) {
-            LedgerDeposit& d = deposits[i];
-            const Money amount = d.amount(kind);
-            const Money remainder = d.remainder(kind);
-            if (!(d.fund > Money()) || !(amount > Money()) || !(remainder > Money()))
-                continue;
-            const Money paidLeft = rows.paidLeft(d);
-            if (!(paidLeft > Money()))
-                continue;
-            Take t;
-            t.deposit = i + 1;
-            Money taken;
-            if (p < paidLeft)
-                taken = std::min(remainder, amount.mulRatio(p.raw(), d.fund.raw()));
-            else
-                taken = remainder;
-            // A deposit that gives up all it holds gives all its paid money.
-            t.paid = taken == remainder ? paidLeft : p;
-            (timesUnit ? t.times : t.money) = taken;
-            d.take(kind, taken);
-            p -= t.paid;
-            (timesUnit ? withdrawnTimes : withdrawnMoney) += taken;
-            withdrawnPaid += t.paid;
-            takes.push_back(t);
-        }
-        // The rest from the opening balance, as far as it still holds paid
-        // money.
-        if (p > Money()) {
-            const Money basis = timesUnit ? account.startDecTime : account.startMoney;
-            const Money open = timesUnit ? account.openDecTime : account.openMoney;
-            const Money openingPaid = rows.openingPaid(accountId, kind, basis, open, account.startFund);
-            const Money held = std::clamp(basis - open, Money(), std::max(basis, Money()));
-            if (account.startFund > Money() && basis > Money() && openingPaid > Money()) {
-                Take t;
-                t.paid = std::min(p, openingPaid);
-                const Money taken = std::min(held, basis.mulRatio(t.paid.raw(), account.startFund.raw()));
-                (timesUnit ? t.times : t.money) = taken;
-                (timesUnit ? withdrawnTimes : withdrawnMoney) += taken;
-                withdrawnPaid += t.paid;
-                p -= t.paid;
-                takes.push_back(t);
-            }
-        }
-        // Paid money that nothing holds any more (more than a rounding rest).
-        if (CompareMoney(p, Money()) == 1)
-            RaiseError(kInsufficient);
-        // Nor may the value given up exceed the balance.
-        if (!timesUnit && CompareMoney(withdrawnMoney, balance - minimum) == 1)
-            RaiseError(kInsufficient);
-        if (timesUnit && CompareMoney(withdrawnTimes, timesBalance) == 1)
-            RaiseError(kInsufficient);
-    } else if (!timesUnit) {
-        Money r = money; // money still to take
-        for (size_t i = 0; i < deposits.size() && r > Money(); ++i) {
-            LedgerDeposit& d = deposits[i];
-            Take t;
-            t.deposit = i + 1;
-            t.money = std::min(d.surplus, r);
-            t.paid = rows.share(d, kind, t.money);
-            d.take(kind, t.money);
-            r -= t.money;
-            withdrawnPaid += t.paid;
-            takes.push_back(t);
-        }
-        // The opening balance counts as fully paid.
-        if (r > Money()) {
-            takes.push_back(Take{0, r, Money(), r});
-            withdrawnPaid += r;
-        }
-    } else {
-        Money left = times; // times still to take
-        for (size_t i = 0; i < deposits.size() && left > Money(); ++i) {
-            LedgerDeposit& d = deposits[i];
-            Take t;
-            t.deposit = i + 1;
-            t.times = std::min(d.decTimeSurplus, left);
-            t.paid = rows.share(d, kind, t.times);
-            // The times that use the deposit up take the money it still
-            // holds.
-            t.money =
-                t.times == d.decTimeSurplus
-                    ? d.surplus
-                    : std::min(d.surplus, d.accountMoney.mulRatio(t.times.raw(), d.decAccountTime.raw()));
-            d.take(kind, t.times);
-            d.surplus -= t.money;
-            left -= t.times;
-            withdrawnPaid += t.paid;
-            equivalent += t.money;
-            takes.push_back(t);
-        }
-        // Times the deposits do not cover are not written.
-    }
-
-    // The movement.
-    LedgerNewDetail d;
-    d.accountId = accountId;
-    d.dataType = AccountDetailType::Withdrawal;
-    d.property = -1;
-    d.key = key;
-    if (fundMode) {
-        d.accountMoney = (timesUnit ? Money() : withdrawnMoney).toVariant();
-        d.decAccountTime = (timesUnit ? withdrawnTimes : Money()).toVariant();
-    } else {
-        d.accountMoney = timesUnit ? equivalent.toVariant() : money.toVariant();
-        d.decAccountTime = timesUnit ? times.toVariant() : QVariant();
-    }
-    d.fundMoney = withdrawnPaid.toVariant();
-    const int id = rows.insertDetail(d);
-
-    for (const Take& t : takes)
-        rows.insertMatch(id, t.deposit > 0 ? deposits[t.deposit - 1].id : 0, t.money, 0, t.times, t.paid);
-    // A fund-mode walk in times leaves the money remainders.
-    rows.storeRemainders(deposits, !timesUnit || !fundMode, timesUnit, false);
-
+    Withdrawal withdrawal(rows, account, accountId, fundMode, times, money);
+    withdrawal.readBalances(*this);
+    withdrawal.checkAsked();
+    withdrawal.plan();
+    const int id = withdrawal.write(key);
     RecalcAccount(accountId);
     rows.announce(accountId);
     unit.commit();
 
-    if (moneyEquivalent && !fundMode && timesUnit)
-        *moneyEquivalent = equivalent;
+    if (moneyEquivalent)
+        *moneyEquivalent = withdrawal.moneyEquivalent();
     if (paidPart)
-        *paidPart = withdrawnPaid;
+        *paidPart = withdrawal.paidPart();
     return id;
 }

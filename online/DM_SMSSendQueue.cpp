@@ -9,8 +9,7 @@
 #include "members/DM_Model_Member.h"
 #include "members/MemberController.h"
 #include "members/MemoryTable.h"
-#include "stock/DM_Material.h"
-#include "stock/MaterialFindQueries.h"
+#include "online/SmsStockAlerts.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -23,6 +22,8 @@
 TDM_SMSSendQueue* DM_SMSSendQueue = nullptr;
 
 namespace {
+
+ISmsStockAlertSource* g_stockAlertSource = nullptr;
 
 const char* const kSmsQueueCategoryNames[] = {"会员生日提醒",   "顾客提醒",         "会员卡余额提醒",
                                               "会员卡次数提醒", "顾客久未来店提醒", "库存报警",
@@ -143,9 +144,19 @@ QString TDM_SMSSendQueue::shopName() const
     return DMSys ? DMSys->GetShopName() : QString();
 }
 
+void SetSmsStockAlertSource(ISmsStockAlertSource* source)
+{
+    g_stockAlertSource = source;
+}
+
+ISmsStockAlertSource* SmsStockAlertSource()
+{
+    return g_stockAlertSource;
+}
+
 QString TDM_SMSSendQueue::alertPhone() const
 {
-    return DM_Material ? DM_Material->GetAmtAlertSMSTel().trimmed() : QString();
+    return g_stockAlertSource ? g_stockAlertSource->AlertPhone().trimmed() : QString();
 }
 
 // Opens "select <columns>" over the category's messages recorded on the
@@ -279,15 +290,9 @@ QList<QPair<QString, QString>> TDM_SMSSendQueue::candidates(int category) const
         const QString phone = alertPhone();
         if (phone.isEmpty())
             break;
-        TDAOQuery q(DMSys->Connection(),
-                    QStringLiteral("select vhrName, decTotalAmount, decLowerLimit from (") +
-                        TMaterialFindQueries::ProductWarningSql() +
-                        QStringLiteral(") w order by vhrCode, intID"));
-        q.open();
-        while (q.next())
-            out.append(
-                {phone, formatSmsQueueText(m_templates.StockAlertLine, {q.value(0), q.value(1).toDouble(),
-                                                                        q.value(2).toDouble(), shop})});
+        for (const TSmsStockAlertLine& line : g_stockAlertSource->AlertLines())
+            out.append({phone, formatSmsQueueText(m_templates.StockAlertLine,
+                                                  {line.Name, line.Amount, line.LowerLimit, shop})});
         break;
     }
     case Debt: {

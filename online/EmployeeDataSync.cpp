@@ -17,7 +17,6 @@
 namespace {
 
 using DataSync::TServerColumn;
-using DataSync::TServerRows;
 using DS = DataSetFields::TypeCode;
 
 const QList<TServerColumn> kJobColumns{
@@ -63,6 +62,8 @@ TEmployeeDataSync::TEmployeeDataSync(const QSqlDatabase& db, Tdm_UploadRecords* 
     : m_db(db), m_uploads(uploads)
 {}
 
+// Every row is checked before the first one is written; then each job and
+// each employee is written with its key correspondence in a unit of its own.
 void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
 {
     const QDomDocument reply = DataSync::LoadCheckedReply(replyText);
@@ -70,16 +71,7 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
     jobs.Read(reply, QStringLiteral("JobSet/RecordSet"));
     TServerRows employees(kEmployeeColumns);
     employees.Read(reply, QStringLiteral("EmployeeSet/RecordSet"));
-
-    // Every row is checked before the first one is written.
-    jobs.CheckTextLengths(kJobWhat);
-    jobs.CheckPositiveKey(kJobWhat, "intID");
-    jobs.CheckKeyIn(kJobWhat, "intParentID", {2});
-    jobs.CheckGuids(kJobWhat);
-    employees.CheckTextLengths(kEmployeeWhat);
-    employees.CheckPositiveKey(kEmployeeWhat, "intID");
-    employees.CheckNotNegative(kEmployeeWhat, "decBasePay", QStringLiteral("基本工资"));
-    employees.CheckGuids(kEmployeeWhat);
+    checkDownload(jobs, employees);
 
     for (int r = 0; r < jobs.Count(); ++r) {
         const QString guid = jobs.Text(r, "uGUID").trimmed();
@@ -91,34 +83,7 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
         if (localId > 0 && insertOnly)
             continue;
         TransactionGuard unit(m_db);
-        TDAOQuery write(m_db);
-        if (localId > 0) {
-            write.setSql(QStringLiteral(
-                "update BaseData set vhrCode=:vhrCode, vhrName=:vhrName, vhrShortCode=:vhrShortCode,"
-                " intShowNO=:intShowNO, intParentID=:intParentID, intType=:intType, bitIsStoped=:bitIsStoped,"
-                " vhrValue=:vhrValue, vhrGlobalCode=:vhrGlobalCode where intID=:intID"));
-            write.bind(QStringLiteral("intID"), localId);
-        } else {
-            write.setSql(QStringLiteral(
-                "insert into BaseData (vhrCode, vhrName, vhrShortCode, intShowNO, intParentID, intType,"
-                " bitIsStoped, vhrValue, vhrGlobalCode, uGUID) values (:vhrCode, :vhrName, :vhrShortCode,"
-                " :intShowNO, :intParentID, :intType, :bitIsStoped, :vhrValue, :vhrGlobalCode, :uGUID)"));
-            write.bind(QStringLiteral("uGUID"), guid);
-        }
-        write.bind(QStringLiteral("vhrCode"), jobs.Text(r, "vhrCode"));
-        write.bind(QStringLiteral("vhrName"), jobs.Text(r, "vhrName"));
-        write.bind(QStringLiteral("vhrShortCode"), jobs.Text(r, "vhrShortCode"));
-        write.bind(QStringLiteral("intShowNO"), jobs.Int(r, "intShowNO"));
-        write.bind(QStringLiteral("intParentID"), jobs.Int(r, "intParentID"));
-        write.bind(QStringLiteral("intType"), jobs.Int(r, "intType"));
-        write.bind(QStringLiteral("bitIsStoped"), jobs.Int(r, "bitIsStoped") != 0 ? 1 : 0);
-        write.bind(QStringLiteral("vhrValue"), jobs.Text(r, "vhrValue"));
-        const QString globalCode = jobs.Text(r, "vhrGlobalCode");
-        write.bind(QStringLiteral("vhrGlobalCode"),
-                   globalCode.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(globalCode));
-        write.execute();
-        if (localId <= 0)
-            localId = int(write.lastInsertId());
+        localId = writeJob(jobs, r, localId);
         DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrJob, jobs.Int(r, "intID"), guid);
         unit.commit();
         jobs.SetValue(r, "intLocalID", localId);
@@ -128,50 +93,102 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
         const QString guid = employees.Text(r, "uGUID").trimmed();
         int localId = findByGuidEmplSync(
             m_db, QStringLiteral("select intID from Employee where uGUID=:g order by intID limit 1"), guid);
-        const bool found = localId > 0;
-        if (found && insertOnly)
+        if (localId > 0 && insertOnly)
             continue;
         const int serverJob = employees.Int(r, "intJobID");
         const int localJob =
             serverJob > 0 && dm_DAO ? dm_DAO->GetLocalKey(Tdm_UploadRecords::CorrJob, serverJob) : 0;
-        QStringList names{"vhrCode",    "vhrName",   "vhrSex",     "dtmBirthday",   "vhrCardNO",
-                          "dtmWork",    "intDeptID", "vhrAddress", "vhrPostNO",     "vhrLinkTel",
-                          "vhrMobile",  "vhrEMail",  "vhrQQ",      "vhrDiploma",    "vrhNativePlace",
-                          "decBasePay", "intStatus", "bitIsDel",   "vhrEmpCardCode"};
-        if (localJob > 0)
-            names << QStringLiteral("intJobID");
         TransactionGuard unit(m_db);
-        TDAOQuery write(m_db);
-        if (found) {
-            QStringList sets;
-            for (const QString& n : names)
-                sets << n + QStringLiteral("=:") + n;
-            write.setSql(QStringLiteral("update Employee set %1 where intID=:intID").arg(sets.join(", ")));
-            write.bind(QStringLiteral("intID"), localId);
-        } else {
-            write.setSql(QStringLiteral("insert into Employee (%1, uGUID) values (:%2, :uGUID)")
-                             .arg(names.join(QStringLiteral(", ")), names.join(QStringLiteral(", :"))));
-            write.bind(QStringLiteral("uGUID"), guid);
-        }
-        for (const char* text :
-             {"vhrCode", "vhrName", "vhrSex", "vhrCardNO", "vhrAddress", "vhrPostNO", "vhrLinkTel",
-              "vhrMobile", "vhrEMail", "vhrQQ", "vhrDiploma", "vrhNativePlace", "vhrEmpCardCode"})
-            write.bind(QString::fromLatin1(text), employees.Text(r, text));
-        write.bind(QStringLiteral("dtmBirthday"), dateOrNullEmplSync(employees.Value(r, "dtmBirthday")));
-        write.bind(QStringLiteral("dtmWork"), dateOrNullEmplSync(employees.Value(r, "dtmWork")));
-        write.bind(QStringLiteral("intDeptID"), employees.Value(r, "intDeptID"));
-        write.bind(QStringLiteral("decBasePay"), employees.Value(r, "decBasePay"));
-        write.bind(QStringLiteral("intStatus"), employees.Int(r, "intStatus"));
-        write.bind(QStringLiteral("bitIsDel"), employees.Int(r, "bitIsDel") != 0 ? 1 : 0);
-        if (localJob > 0)
-            write.bind(QStringLiteral("intJobID"), localJob);
-        write.execute();
-        if (!found)
-            localId = int(write.lastInsertId());
+        localId = writeEmployee(employees, r, localId, localJob);
         DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrEmployee, employees.Int(r, "intID"), guid);
         unit.commit();
         employees.SetValue(r, "intLocalID", localId);
     }
+}
+
+void TEmployeeDataSync::checkDownload(const TServerRows& jobs, const TServerRows& employees)
+{
+    jobs.CheckTextLengths(kJobWhat);
+    jobs.CheckPositiveKey(kJobWhat, "intID");
+    jobs.CheckKeyIn(kJobWhat, "intParentID", {2});
+    jobs.CheckGuids(kJobWhat);
+    employees.CheckTextLengths(kEmployeeWhat);
+    employees.CheckPositiveKey(kEmployeeWhat, "intID");
+    employees.CheckNotNegative(kEmployeeWhat, "decBasePay", QStringLiteral("基本工资"));
+    employees.CheckGuids(kEmployeeWhat);
+}
+
+// Updates the local job or appends it under the server's GUID; answers its
+// local key.
+int TEmployeeDataSync::writeJob(const TServerRows& jobs, int r, int localId)
+{
+    TDAOQuery write(m_db);
+    if (localId > 0) {
+        write.setSql(QStringLiteral(
+            "update BaseData set vhrCode=:vhrCode, vhrName=:vhrName, vhrShortCode=:vhrShortCode,"
+            " intShowNO=:intShowNO, intParentID=:intParentID, intType=:intType, bitIsStoped=:bitIsStoped,"
+            " vhrValue=:vhrValue, vhrGlobalCode=:vhrGlobalCode where intID=:intID"));
+        write.bind(QStringLiteral("intID"), localId);
+    } else {
+        write.setSql(QStringLiteral(
+            "insert into BaseData (vhrCode, vhrName, vhrShortCode, intShowNO, intParentID, intType,"
+            " bitIsStoped, vhrValue, vhrGlobalCode, uGUID) values (:vhrCode, :vhrName, :vhrShortCode,"
+            " :intShowNO, :intParentID, :intType, :bitIsStoped, :vhrValue, :vhrGlobalCode, :uGUID)"));
+        write.bind(QStringLiteral("uGUID"), jobs.Text(r, "uGUID").trimmed());
+    }
+    write.bind(QStringLiteral("vhrCode"), jobs.Text(r, "vhrCode"));
+    write.bind(QStringLiteral("vhrName"), jobs.Text(r, "vhrName"));
+    write.bind(QStringLiteral("vhrShortCode"), jobs.Text(r, "vhrShortCode"));
+    write.bind(QStringLiteral("intShowNO"), jobs.Int(r, "intShowNO"));
+    write.bind(QStringLiteral("intParentID"), jobs.Int(r, "intParentID"));
+    write.bind(QStringLiteral("intType"), jobs.Int(r, "intType"));
+    write.bind(QStringLiteral("bitIsStoped"), jobs.Int(r, "bitIsStoped") != 0 ? 1 : 0);
+    write.bind(QStringLiteral("vhrValue"), jobs.Text(r, "vhrValue"));
+    const QString globalCode = jobs.Text(r, "vhrGlobalCode");
+    write.bind(QStringLiteral("vhrGlobalCode"),
+               globalCode.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(globalCode));
+    write.execute();
+    return localId > 0 ? localId : int(write.lastInsertId());
+}
+
+// Updates the local employee or appends it under the server's GUID; the job
+// is written only where the server's job has a local one. Answers its local
+// key.
+int TEmployeeDataSync::writeEmployee(const TServerRows& employees, int r, int localId, int localJob)
+{
+    const bool found = localId > 0;
+    QStringList names{"vhrCode",    "vhrName",   "vhrSex",     "dtmBirthday",   "vhrCardNO",
+                      "dtmWork",    "intDeptID", "vhrAddress", "vhrPostNO",     "vhrLinkTel",
+                      "vhrMobile",  "vhrEMail",  "vhrQQ",      "vhrDiploma",    "vrhNativePlace",
+                      "decBasePay", "intStatus", "bitIsDel",   "vhrEmpCardCode"};
+    if (localJob > 0)
+        names << QStringLiteral("intJobID");
+    TDAOQuery write(m_db);
+    if (found) {
+        QStringList sets;
+        for (const QString& n : names)
+            sets << n + QStringLiteral("=:") + n;
+        write.setSql(QStringLiteral("update Employee set %1 where intID=:intID").arg(sets.join(", ")));
+        write.bind(QStringLiteral("intID"), localId);
+    } else {
+        write.setSql(QStringLiteral("insert into Employee (%1, uGUID) values (:%2, :uGUID)")
+                         .arg(names.join(QStringLiteral(", ")), names.join(QStringLiteral(", :"))));
+        write.bind(QStringLiteral("uGUID"), employees.Text(r, "uGUID").trimmed());
+    }
+    for (const char* text :
+         {"vhrCode", "vhrName", "vhrSex", "vhrCardNO", "vhrAddress", "vhrPostNO", "vhrLinkTel", "vhrMobile",
+          "vhrEMail", "vhrQQ", "vhrDiploma", "vrhNativePlace", "vhrEmpCardCode"})
+        write.bind(QString::fromLatin1(text), employees.Text(r, text));
+    write.bind(QStringLiteral("dtmBirthday"), dateOrNullEmplSync(employees.Value(r, "dtmBirthday")));
+    write.bind(QStringLiteral("dtmWork"), dateOrNullEmplSync(employees.Value(r, "dtmWork")));
+    write.bind(QStringLiteral("intDeptID"), employees.Value(r, "intDeptID"));
+    write.bind(QStringLiteral("decBasePay"), employees.Value(r, "decBasePay"));
+    write.bind(QStringLiteral("intStatus"), employees.Int(r, "intStatus"));
+    write.bind(QStringLiteral("bitIsDel"), employees.Int(r, "bitIsDel") != 0 ? 1 : 0);
+    if (localJob > 0)
+        write.bind(QStringLiteral("intJobID"), localJob);
+    write.execute();
+    return found ? localId : int(write.lastInsertId());
 }
 
 void TEmployeeDataSync::UploadAll(bool enqueue, bool notDeletedOnly)

@@ -5,6 +5,9 @@
 
 class QSqlQueryModel;
 class Tdm_UploadRecords;
+namespace DataSync {
+class TServerRows;
+}
 
 // The shop's employees and their jobs against the maker's server: what a
 // download writes, and the comparison rows of CltSvrCompare_Employee. The
@@ -34,6 +37,12 @@ public:
     static QString DeleteServerOnlyArgs(const QString& keys);
 
 private:
+    // The steps of ApplyDownload.
+    using TServerRows = DataSync::TServerRows;
+    static void checkDownload(const TServerRows& jobs, const TServerRows& employees);
+    int writeJob(const TServerRows& jobs, int row, int localId);
+    int writeEmployee(const TServerRows& employees, int row, int localId, int localJob);
+
     QSqlDatabase m_db;
     Tdm_UploadRecords* m_uploads = nullptr;
 };

@@ -19,7 +19,6 @@
 namespace {
 
 using DataSync::TServerColumn;
-using DataSync::TServerRows;
 using DS = DataSetFields::TypeCode;
 
 const QList<TServerColumn> kItemCategoryColumns{
@@ -87,6 +86,9 @@ void TItemDataSync::DownloadItems(const TDownloadOptions& options)
     }
 }
 
+// Every row is checked before the first one is written; then each row is
+// written in a unit of its own, and queued for upload once its unit is
+// committed.
 void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOptions& options)
 {
     const bool own = !options.HeadShop;
@@ -94,8 +96,54 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
     categories.Read(reply, QStringLiteral("ItemCategorySet/RecordSet"));
     TServerRows items(kItemColumns);
     items.Read(reply, QStringLiteral("ItemSet/RecordSet"));
+    checkDownload(categories, items, own);
 
-    // Every row is checked before the first one is written.
+    QHash<int, int> localCategoryOf; // server key -> local key (written rows only)
+    for (int r = 0; r < categories.Count(); ++r) {
+        int localId = findLocalCategory(categories, r, own);
+        if (localId > 0 && options.InsertOnly)
+            continue;
+        {
+            TransactionGuard unit(m_db);
+            localId = writeCategory(categories, r, localId, own);
+            if (own)
+                DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItemCategory, categories.Int(r, "intID"),
+                                  categories.Text(r, "uGUID").trimmed());
+            unit.commit();
+        }
+        categories.SetValue(r, "intID2", localId);
+        localCategoryOf.insert(categories.Int(r, "intID"), localId);
+        if (!own && m_uploads)
+            m_uploads->EnqueueRecord(QStringLiteral("item_category"), QString(), true,
+                                     Tdm_UploadRecords::ActionUpdate, localId);
+    }
+
+    LoadLastUnitCode();
+    for (int r = 0; r < items.Count(); ++r) {
+        int localId = findLocalItem(items, r, own, options.MatchByName);
+        const bool found = localId > 0;
+        if (found && options.InsertOnly)
+            continue;
+        const int serverCategory = items.Int(r, "intProItemType");
+        const QVariant category = serverCategory < 1 || !localCategoryOf.contains(serverCategory)
+                                      ? QVariant(QMetaType(QMetaType::Int))
+                                      : QVariant(localCategoryOf.value(serverCategory));
+        {
+            TransactionGuard unit(m_db);
+            localId = writeItem(items, r, localId, category, options);
+            if (own)
+                DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItem, items.Int(r, "intID"),
+                                  items.Text(r, "uGUID").trimmed());
+            unit.commit();
+        }
+        if (!own && m_uploads)
+            m_uploads->EnqueueRecord(QStringLiteral("productitem"), QString(), true,
+                                     Tdm_UploadRecords::ActionUpdate, localId);
+    }
+}
+
+void TItemDataSync::checkDownload(const TServerRows& categories, const TServerRows& items, bool own)
+{
     categories.CheckTextLengths(kCategoryWhat);
     categories.CheckPositiveKey(kCategoryWhat, "intID");
     categories.CheckKeyIn(kCategoryWhat, "intParentID", {3, 4});
@@ -108,155 +156,134 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
         categories.CheckGuids(kCategoryWhat);
         items.CheckGuids(kItemWhat);
     }
+}
 
-    // Categories.
-    QHash<int, int> localCategoryOf; // server key -> local key (written rows only)
-    for (int r = 0; r < categories.Count(); ++r) {
-        const QString guid = categories.Text(r, "uGUID").trimmed();
-        TDAOQuery find(m_db);
-        if (own) {
-            find.setSql(QStringLiteral("select intID from BaseData where intParentID in (3,4) and uGUID=:g"
-                                       " order by intID limit 1"));
-            find.bind(QStringLiteral("g"), guid);
-        } else if (!categories.Text(r, "vhrGlobalCode").isEmpty()) {
-            find.setSql(QStringLiteral("select intID from BaseData where intParentID in (3,4)"
-                                       " and vhrGlobalCode=:g order by intID limit 1"));
-            find.bind(QStringLiteral("g"), categories.Text(r, "vhrGlobalCode"));
-        } else {
-            find.setSql(QStringLiteral("select intID from BaseData where intParentID in (3,4)"
-                                       " and vhrName=:n and intParentID=:p order by intID limit 1"));
-            find.bind(QStringLiteral("n"), categories.Text(r, "vhrName"));
-            find.bind(QStringLiteral("p"), categories.Int(r, "intParentID"));
-        }
-        int localId = firstIntItemSync(find);
-        if (localId > 0 && options.InsertOnly)
-            continue;
-
-        const QString newGuid = own ? guid : Tdm_UploadRecords::NewGuidText();
-        TransactionGuard unit(m_db);
-        TDAOQuery write(m_db);
-        if (localId > 0) {
-            write.setSql(QStringLiteral(
-                "update BaseData set vhrCode=:vhrCode, vhrName=:vhrName, vhrShortCode=:vhrShortCode,"
-                " intShowNO=:intShowNO, intParentID=:intParentID, intType=2, bitIsStoped=:bitIsStoped,"
-                " vhrGlobalCode=:vhrGlobalCode where intID=:intID"));
-            write.bind(QStringLiteral("intID"), localId);
-        } else {
-            write.setSql(QStringLiteral(
-                "insert into BaseData (vhrCode, vhrName, vhrShortCode, intShowNO, intParentID, intType,"
-                " bitIsStoped, vhrGlobalCode, uGUID) values (:vhrCode, :vhrName, :vhrShortCode, :intShowNO,"
-                " :intParentID, 2, :bitIsStoped, :vhrGlobalCode, :uGUID)"));
-            write.bind(QStringLiteral("uGUID"), newGuid);
-        }
-        write.bind(QStringLiteral("vhrCode"), categories.Text(r, "vhrCode"));
-        write.bind(QStringLiteral("vhrName"), categories.Text(r, "vhrName"));
-        write.bind(QStringLiteral("vhrShortCode"), categories.Text(r, "vhrShortCode"));
-        write.bind(QStringLiteral("intShowNO"), categories.Int(r, "intShowNo"));
-        write.bind(QStringLiteral("intParentID"), categories.Int(r, "intParentID"));
-        write.bind(QStringLiteral("bitIsStoped"), categories.Int(r, "bitIsStoped") != 0 ? 1 : 0);
-        write.bind(QStringLiteral("vhrGlobalCode"),
-                   textOrNullItemSync(categories.Text(r, "vhrGlobalCode_2")));
-        write.execute();
-        if (localId <= 0)
-            localId = int(write.lastInsertId());
-        if (own)
-            DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItemCategory, categories.Int(r, "intID"),
-                              guid);
-        unit.commit();
-        categories.SetValue(r, "intID2", localId);
-        localCategoryOf.insert(categories.Int(r, "intID"), localId);
-        if (!own && m_uploads)
-            m_uploads->EnqueueRecord(QStringLiteral("item_category"), QString(), true,
-                                     Tdm_UploadRecords::ActionUpdate, localId);
+// The local category of a server row: by its GUID for the shop's own
+// download, else by its global code, else by name and kind; 0 when none.
+int TItemDataSync::findLocalCategory(const TServerRows& categories, int r, bool own)
+{
+    TDAOQuery find(m_db);
+    if (own) {
+        find.setSql(QStringLiteral("select intID from BaseData where intParentID in (3,4) and uGUID=:g"
+                                   " order by intID limit 1"));
+        find.bind(QStringLiteral("g"), categories.Text(r, "uGUID").trimmed());
+    } else if (!categories.Text(r, "vhrGlobalCode").isEmpty()) {
+        find.setSql(QStringLiteral("select intID from BaseData where intParentID in (3,4)"
+                                   " and vhrGlobalCode=:g order by intID limit 1"));
+        find.bind(QStringLiteral("g"), categories.Text(r, "vhrGlobalCode"));
+    } else {
+        find.setSql(QStringLiteral("select intID from BaseData where intParentID in (3,4)"
+                                   " and vhrName=:n and intParentID=:p order by intID limit 1"));
+        find.bind(QStringLiteral("n"), categories.Text(r, "vhrName"));
+        find.bind(QStringLiteral("p"), categories.Int(r, "intParentID"));
     }
+    return firstIntItemSync(find);
+}
 
-    // Items.
-    LoadLastUnitCode();
-    for (int r = 0; r < items.Count(); ++r) {
-        const QString guid = items.Text(r, "uGUID").trimmed();
-        const QString serverCode = items.Text(r, "vhrGlobalCode");
-        int localId = 0;
-        bool search = true;
-        TDAOQuery find(m_db);
-        if (own) {
-            find.setSql(
-                QStringLiteral("select intID from ProductItem where uGUID=:g order by intID limit 1"));
-            find.bind(QStringLiteral("g"), guid);
-        } else if (!serverCode.isEmpty()) {
-            find.setSql(QStringLiteral(
-                "select intID from ProductItem where vhrGlobalCode=:g order by intID limit 1"));
-            find.bind(QStringLiteral("g"), serverCode);
-        } else if (options.MatchByName) {
-            find.setSql(
-                QStringLiteral("select intID from ProductItem where vhrName=:n order by intID limit 1"));
-            find.bind(QStringLiteral("n"), items.Text(r, "vhrName"));
-        } else {
-            search = false;
-        }
-        if (search)
-            localId = firstIntItemSync(find);
-        const bool found = localId > 0;
-        if (found && options.InsertOnly)
-            continue;
-
-        const int serverCategory = items.Int(r, "intProItemType");
-        const QVariant category = serverCategory < 1 || !localCategoryOf.contains(serverCategory)
-                                      ? QVariant(QMetaType(QMetaType::Int))
-                                      : QVariant(localCategoryOf.value(serverCategory));
-        const bool writePrice = own || !found || options.OverwritePrice;
-        const bool writeBarCode = own || !found || options.OverwriteBarCode;
-
-        TransactionGuard unit(m_db);
-        const int unitId = GetUnitID(items.Text(r, "vhrUnit"));
-        const int unitUpId = GetUnitID(items.Text(r, "vhrUnitUp"));
-        QString columns = QStringLiteral("vhrCode, vhrName, vhrShortCode, vhrSpec, vhrModel, intProItemType,"
-                                         " intUnit, intUnitUp, vhrRemark, intDataType, bitIsStop,"
-                                         " decUnitChangeRate, vhrGlobalCode");
-        if (writePrice)
-            columns += QStringLiteral(", decOutPrice");
-        if (writeBarCode)
-            columns += QStringLiteral(", vhrBarCode");
-        const QStringList names = columns.split(QStringLiteral(", "));
-        TDAOQuery write(m_db);
-        if (found) {
-            QStringList sets;
-            for (const QString& n : names)
-                sets << n + QStringLiteral("=:") + n;
-            write.setSql(QStringLiteral("update ProductItem set %1 where intID=:intID").arg(sets.join(", ")));
-            write.bind(QStringLiteral("intID"), localId);
-        } else {
-            write.setSql(QStringLiteral("insert into ProductItem (%1, uGUID) values (:%2, :uGUID)")
-                             .arg(columns, names.join(QStringLiteral(", :"))));
-            write.bind(QStringLiteral("uGUID"), own ? guid : Tdm_UploadRecords::NewGuidText());
-        }
-        const QVariant noKey(QMetaType(QMetaType::Int));
-        write.bind(QStringLiteral("vhrCode"), items.Text(r, "vhrCode"));
-        write.bind(QStringLiteral("vhrName"), items.Text(r, "vhrName"));
-        write.bind(QStringLiteral("vhrShortCode"), items.Text(r, "vhrShortCode"));
-        write.bind(QStringLiteral("vhrSpec"), items.Text(r, "vhrSpec"));
-        write.bind(QStringLiteral("vhrModel"), items.Text(r, "vhrModel"));
-        write.bind(QStringLiteral("intProItemType"), category);
-        write.bind(QStringLiteral("intUnit"), unitId > 0 ? QVariant(unitId) : noKey);
-        write.bind(QStringLiteral("intUnitUp"), unitUpId > 0 ? QVariant(unitUpId) : noKey);
-        write.bind(QStringLiteral("vhrRemark"), items.Text(r, "vhrRemark"));
-        write.bind(QStringLiteral("intDataType"), items.Int(r, "intDataType"));
-        write.bind(QStringLiteral("bitIsStop"), items.Int(r, "bitIsStop") != 0 ? 1 : 0);
-        write.bind(QStringLiteral("decUnitChangeRate"), items.Value(r, "decUnitChangeRate"));
-        write.bind(QStringLiteral("vhrGlobalCode"), textOrNullItemSync(items.Text(r, "vhrGlobalCode_2")));
-        if (writePrice)
-            write.bind(QStringLiteral("decOutPrice"), items.Value(r, "decOutPrice").toDouble());
-        if (writeBarCode)
-            write.bind(QStringLiteral("vhrBarCode"), items.Text(r, "vhrBarCode"));
-        write.execute();
-        if (!found)
-            localId = int(write.lastInsertId());
-        if (own)
-            DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItem, items.Int(r, "intID"), guid);
-        unit.commit();
-        if (!own && m_uploads)
-            m_uploads->EnqueueRecord(QStringLiteral("productitem"), QString(), true,
-                                     Tdm_UploadRecords::ActionUpdate, localId);
+// Updates the local category or appends it; answers its local key.
+int TItemDataSync::writeCategory(const TServerRows& categories, int r, int localId, bool own)
+{
+    const QString newGuid = own ? categories.Text(r, "uGUID").trimmed() : Tdm_UploadRecords::NewGuidText();
+    TDAOQuery write(m_db);
+    if (localId > 0) {
+        write.setSql(QStringLiteral(
+            "update BaseData set vhrCode=:vhrCode, vhrName=:vhrName, vhrShortCode=:vhrShortCode,"
+            " intShowNO=:intShowNO, intParentID=:intParentID, intType=2, bitIsStoped=:bitIsStoped,"
+            " vhrGlobalCode=:vhrGlobalCode where intID=:intID"));
+        write.bind(QStringLiteral("intID"), localId);
+    } else {
+        write.setSql(QStringLiteral(
+            "insert into BaseData (vhrCode, vhrName, vhrShortCode, intShowNO, intParentID, intType,"
+            " bitIsStoped, vhrGlobalCode, uGUID) values (:vhrCode, :vhrName, :vhrShortCode, :intShowNO,"
+            " :intParentID, 2, :bitIsStoped, :vhrGlobalCode, :uGUID)"));
+        write.bind(QStringLiteral("uGUID"), newGuid);
     }
+    write.bind(QStringLiteral("vhrCode"), categories.Text(r, "vhrCode"));
+    write.bind(QStringLiteral("vhrName"), categories.Text(r, "vhrName"));
+    write.bind(QStringLiteral("vhrShortCode"), categories.Text(r, "vhrShortCode"));
+    write.bind(QStringLiteral("intShowNO"), categories.Int(r, "intShowNo"));
+    write.bind(QStringLiteral("intParentID"), categories.Int(r, "intParentID"));
+    write.bind(QStringLiteral("bitIsStoped"), categories.Int(r, "bitIsStoped") != 0 ? 1 : 0);
+    write.bind(QStringLiteral("vhrGlobalCode"), textOrNullItemSync(categories.Text(r, "vhrGlobalCode_2")));
+    write.execute();
+    return localId > 0 ? localId : int(write.lastInsertId());
+}
+
+// The local item of a server row: by its GUID for the shop's own download,
+// else by its global code, else by name where asked; 0 when none.
+int TItemDataSync::findLocalItem(const TServerRows& items, int r, bool own, bool matchByName)
+{
+    const QString serverCode = items.Text(r, "vhrGlobalCode");
+    TDAOQuery find(m_db);
+    if (own) {
+        find.setSql(QStringLiteral("select intID from ProductItem where uGUID=:g order by intID limit 1"));
+        find.bind(QStringLiteral("g"), items.Text(r, "uGUID").trimmed());
+    } else if (!serverCode.isEmpty()) {
+        find.setSql(
+            QStringLiteral("select intID from ProductItem where vhrGlobalCode=:g order by intID limit 1"));
+        find.bind(QStringLiteral("g"), serverCode);
+    } else if (matchByName) {
+        find.setSql(QStringLiteral("select intID from ProductItem where vhrName=:n order by intID limit 1"));
+        find.bind(QStringLiteral("n"), items.Text(r, "vhrName"));
+    } else {
+        return 0;
+    }
+    return firstIntItemSync(find);
+}
+
+// Updates the local item or appends it, its units appended where missing;
+// a found item of the head shop keeps its price and bar code unless the
+// options overwrite them. Answers its local key.
+int TItemDataSync::writeItem(const TServerRows& items, int r, int localId, const QVariant& category,
+                             const TDownloadOptions& options)
+{
+    const bool own = !options.HeadShop;
+    const bool found = localId > 0;
+    const bool writePrice = own || !found || options.OverwritePrice;
+    const bool writeBarCode = own || !found || options.OverwriteBarCode;
+    const int unitId = GetUnitID(items.Text(r, "vhrUnit"));
+    const int unitUpId = GetUnitID(items.Text(r, "vhrUnitUp"));
+    QString columns = QStringLiteral("vhrCode, vhrName, vhrShortCode, vhrSpec, vhrModel, intProItemType,"
+                                     " intUnit, intUnitUp, vhrRemark, intDataType, bitIsStop,"
+                                     " decUnitChangeRate, vhrGlobalCode");
+    if (writePrice)
+        columns += QStringLiteral(", decOutPrice");
+    if (writeBarCode)
+        columns += QStringLiteral(", vhrBarCode");
+    const QStringList names = columns.split(QStringLiteral(", "));
+    TDAOQuery write(m_db);
+    if (found) {
+        QStringList sets;
+        for (const QString& n : names)
+            sets << n + QStringLiteral("=:") + n;
+        write.setSql(QStringLiteral("update ProductItem set %1 where intID=:intID").arg(sets.join(", ")));
+        write.bind(QStringLiteral("intID"), localId);
+    } else {
+        write.setSql(QStringLiteral("insert into ProductItem (%1, uGUID) values (:%2, :uGUID)")
+                         .arg(columns, names.join(QStringLiteral(", :"))));
+        write.bind(QStringLiteral("uGUID"),
+                   own ? items.Text(r, "uGUID").trimmed() : Tdm_UploadRecords::NewGuidText());
+    }
+    const QVariant noKey(QMetaType(QMetaType::Int));
+    write.bind(QStringLiteral("vhrCode"), items.Text(r, "vhrCode"));
+    write.bind(QStringLiteral("vhrName"), items.Text(r, "vhrName"));
+    write.bind(QStringLiteral("vhrShortCode"), items.Text(r, "vhrShortCode"));
+    write.bind(QStringLiteral("vhrSpec"), items.Text(r, "vhrSpec"));
+    write.bind(QStringLiteral("vhrModel"), items.Text(r, "vhrModel"));
+    write.bind(QStringLiteral("intProItemType"), category);
+    write.bind(QStringLiteral("intUnit"), unitId > 0 ? QVariant(unitId) : noKey);
+    write.bind(QStringLiteral("intUnitUp"), unitUpId > 0 ? QVariant(unitUpId) : noKey);
+    write.bind(QStringLiteral("vhrRemark"), items.Text(r, "vhrRemark"));
+    write.bind(QStringLiteral("intDataType"), items.Int(r, "intDataType"));
+    write.bind(QStringLiteral("bitIsStop"), items.Int(r, "bitIsStop") != 0 ? 1 : 0);
+    write.bind(QStringLiteral("decUnitChangeRate"), items.Value(r, "decUnitChangeRate"));
+    write.bind(QStringLiteral("vhrGlobalCode"), textOrNullItemSync(items.Text(r, "vhrGlobalCode_2")));
+    if (writePrice)
+        write.bind(QStringLiteral("decOutPrice"), items.Value(r, "decOutPrice").toDouble());
+    if (writeBarCode)
+        write.bind(QStringLiteral("vhrBarCode"), items.Text(r, "vhrBarCode"));
+    write.execute();
+    return found ? localId : int(write.lastInsertId());
 }
 
 void TItemDataSync::LoadLastUnitCode()

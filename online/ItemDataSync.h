@@ -3,10 +3,14 @@
 #include <QDomDocument>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 class QSqlQueryModel;
 class Tdm_RemoteSvr;
 class Tdm_UploadRecords;
+namespace DataSync {
+class TServerRows;
+}
 
 // The shop's service and product items and their categories against the
 // maker's server: downloads of the shop's own or the head shop's items, the
@@ -70,6 +74,15 @@ public:
     static QString DeleteServerOnlyArgs(const QString& keys);
 
 private:
+    // The steps of ApplyDownload.
+    using TServerRows = DataSync::TServerRows;
+    static void checkDownload(const TServerRows& categories, const TServerRows& items, bool own);
+    int findLocalCategory(const TServerRows& categories, int row, bool own);
+    int writeCategory(const TServerRows& categories, int row, int localId, bool own);
+    int findLocalItem(const TServerRows& items, int row, bool own, bool matchByName);
+    int writeItem(const TServerRows& items, int row, int localId, const QVariant& category,
+                  const TDownloadOptions& options);
+
     QSqlDatabase m_db;
     Tdm_RemoteSvr* m_link = nullptr;
     Tdm_UploadRecords* m_uploads = nullptr;

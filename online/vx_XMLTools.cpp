@@ -236,9 +236,8 @@ QDateTime plainDateTime(QStringView t)
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (!digits(0, 4, &y) || t.at(4) != u'-' || !digits(5, 2, &mo) || t.at(7) != u'-' || !digits(8, 2, &d))
         return QDateTime();
-    if (t.size() == 19 &&
-        ((t.at(10) != u' ' && t.at(10) != u'T') || !digits(11, 2, &h) || t.at(13) != u':' ||
-         !digits(14, 2, &mi) || t.at(16) != u':' || !digits(17, 2, &s)))
+    if (t.size() == 19 && ((t.at(10) != u' ' && t.at(10) != u'T') || !digits(11, 2, &h) || t.at(13) != u':' ||
+                           !digits(14, 2, &mi) || t.at(16) != u':' || !digits(17, 2, &s)))
         return QDateTime();
     const QDate date(y, mo, d);
     const QTime time(h, mi, s);
@@ -439,11 +438,11 @@ private:
     static constexpr int MaxDirect = 1 << 16;
     int m_width = 0;
     int m_fieldCount = 0;
-    QHash<QString, QString> m_renames;   // lower-cased XML name -> local name
-    QHash<int, QString> m_names;         // Field Index -> name
-    QHash<QString, int> m_tableColumns;  // case-folded name -> column
-    QList<ColumnTaker> m_takers;         // per column
-    QList<int> m_columns;                // entry number -> column
+    QHash<QString, QString> m_renames;  // lower-cased XML name -> local name
+    QHash<int, QString> m_names;        // Field Index -> name
+    QHash<QString, int> m_tableColumns; // case-folded name -> column
+    QList<ColumnTaker> m_takers;        // per column
+    QList<int> m_columns;               // entry number -> column
 };
 
 // Plain records read straight from the text, without the XML reader: a
@@ -727,184 +726,243 @@ void Tvx_XMLTools::ReadRecordSetMapped(const QDomElement& recordSet, QAbstractIt
     AppendRows(table, std::move(rows));
 }
 
+namespace {
+
+// A chunk of the text ends right after a "<Records>" tag, so that the reader
+// stands at its end when it reports the element and the plain records that
+// follow can be read without it.
+constexpr QStringView kRecordsTag = u"<Records>";
+
+// One pass over an answer's text: follows the path through the first child
+// of each name to the RecordSet, hands its Fields to the decoder and decodes
+// its records into the rows. Records met before the Fields are complete wait
+// for them. The first failure of the decoder is kept and ends the decoding,
+// not the pass: the text must still be well-formed.
+class ReplyRecordSetReader
+{
+public:
+    ReplyRecordSetReader(const QString& xml, const QString& path, RecordDecoder& decoder,
+                         Tvx_XMLTools::TRows& rows)
+        : m_xml(xml), m_steps(path.split(QLatin1Char('/'), Qt::SkipEmptyParts)), m_decoder(decoder),
+          m_rows(rows)
+    {
+        m_reader.setNamespaceProcessing(false); // as a document reads it
+        m_nextRecordsTag = xml.indexOf(kRecordsTag);
+    }
+
+    void Read()
+    {
+        give();
+        while (!m_reader.atEnd() ||
+               (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            if (token != QXmlStreamReader::Characters || m_reader.isCDATA())
+                endRun();
+            switch (token) {
+            case QXmlStreamReader::StartElement:
+                startElement();
+                break;
+            case QXmlStreamReader::EndElement:
+                endElement();
+                break;
+            case QXmlStreamReader::Characters:
+                if (m_recordDepth && m_reader.isCDATA())
+                    m_text += m_reader.text();
+                else if (m_recordDepth)
+                    m_run += m_reader.text();
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    bool NotXml() const { return m_reader.hasError(); }
+    bool Found() const { return m_found; }
+    std::exception_ptr Failure() const { return m_failure; }
+
+private:
+    // The text goes to the reader in chunks: given all at once, it would be
+    // copied whole twice before the first token.
+    bool give()
+    {
+        qsizetype chunk = qMin(qsizetype(1) << 16, m_xml.size() - m_given);
+        if (chunk <= 0)
+            return false;
+        while (m_nextRecordsTag >= 0 && m_nextRecordsTag + kRecordsTag.size() <= m_given)
+            m_nextRecordsTag = m_xml.indexOf(kRecordsTag, m_nextRecordsTag + 1);
+        if (m_nextRecordsTag >= 0 && m_nextRecordsTag + kRecordsTag.size() < m_given + chunk)
+            chunk = m_nextRecordsTag + kRecordsTag.size() - m_given;
+        if (m_given + chunk < m_xml.size() && m_xml.at(m_given + chunk - 1).isHighSurrogate())
+            --chunk; // a pair stays together
+        m_reader.addData(m_xml.sliced(m_given, chunk));
+        m_given += chunk;
+        return true;
+    }
+
+    void startElement()
+    {
+        ++m_depth;
+        const QStringView name = m_reader.qualifiedName();
+        if (m_depth == 1) {
+            m_matched = 1;
+            if (m_steps.isEmpty()) {
+                m_found = true;
+                m_setDepth = 1;
+            }
+        } else if (!m_found && !m_lost && m_depth == m_matched + 1 && name == m_steps.at(m_matched - 1)) {
+            m_matched = m_depth;
+            if (m_matched == m_steps.size() + 1) {
+                m_found = true;
+                m_setDepth = m_depth;
+            }
+        } else if (m_found && m_depth == m_setDepth + 1 && m_setDepth > 0 && !m_recordDepth) {
+            if (name == QLatin1String("Fields") && !m_fieldsSeen) {
+                m_fieldsSeen = m_inFields = true;
+            } else if (name == QLatin1String("Records") && !m_recordsSeen) {
+                m_recordsSeen = m_inRecords = true;
+                readPlainRecords();
+            }
+        } else if (m_found && m_depth == m_setDepth + 2 && m_inFields && name == QLatin1String("Field")) {
+            addField();
+        } else if (m_found && m_depth == m_setDepth + 2 && m_inRecords && name == QLatin1String("Record")) {
+            m_recordDepth = m_depth;
+            m_text.resize(0); // keeps its room for the next record
+        }
+    }
+
+    void endElement()
+    {
+        if (m_recordDepth && m_depth == m_recordDepth) {
+            m_recordDepth = 0;
+            if (m_fieldsDone)
+                decode(m_text);
+            else
+                m_waiting.append(m_text);
+        } else if (m_found && m_setDepth > 0 && m_depth == m_setDepth + 1) {
+            if (m_inFields) {
+                m_inFields = false;
+                m_fieldsDone = true;
+                takeWaiting();
+            }
+            m_inRecords = false;
+        } else if (m_found && m_depth == m_setDepth && m_setDepth > 0) {
+            m_fieldsDone = true;
+            takeWaiting();
+            m_setDepth = -1; // read; later elements of the name do not count
+        } else if (!m_found && m_depth == m_matched && m_depth > 1) {
+            m_lost = true;
+        }
+        --m_depth;
+    }
+
+    // Plain records right after the "<Records>" tag are read from the text
+    // itself, past the reader, into room for as many records as the rest of
+    // the text holds at the size of the first ones.
+    void readPlainRecords()
+    {
+        if (m_reader.characterOffset() != m_given || !QStringView(m_xml).first(m_given).endsWith(kRecordsTag))
+            return;
+        const qsizetype start = m_given;
+        qsizetype seen = 0;
+        m_given = PlainRecordScan(m_xml).Read(m_given, [&](QStringView record, qsizetype end) {
+            if (++seen == 1024 && m_fieldsDone)
+                m_rows.Cells.reserve(m_rows.Cells.size() + (m_xml.size() - start) /
+                                                               qMax(qsizetype(1), (end - start) / seen) *
+                                                               m_decoder.Width() * 21 / 20);
+            if (m_fieldsDone)
+                decode(record);
+            else
+                m_waiting.append(record.toString());
+        });
+    }
+
+    void addField()
+    {
+        if (m_failure)
+            return;
+        const QXmlStreamAttributes a = m_reader.attributes();
+        try {
+            m_decoder.AddField(a.value(QLatin1String("Index")).toString(),
+                               a.value(QLatin1String("Name")).toString());
+        } catch (const EKorvaneError&) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    // Text between two bits of markup may come in several parts; a document
+    // keeps it or drops it whole.
+    void endRun()
+    {
+        if (!m_run.isEmpty()) {
+            if (!QStringView(m_run).trimmed().isEmpty())
+                m_text += m_run;
+            m_run.resize(0);
+        }
+    }
+
+    void decode(QStringView record)
+    {
+        if (m_failure)
+            return;
+        try {
+            m_decoder.Decode(record, m_rows.Cells);
+            ++m_rows.Count;
+        } catch (const EKorvaneError&) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    void takeWaiting()
+    {
+        for (const QString& record : std::as_const(m_waiting))
+            decode(record);
+        m_waiting.clear();
+    }
+
+    const QString& m_xml;
+    const QStringList m_steps;
+    RecordDecoder& m_decoder;
+    Tvx_XMLTools::TRows& m_rows;
+    QXmlStreamReader m_reader;
+    qsizetype m_given = 0;
+    qsizetype m_nextRecordsTag = -1;
+    int m_depth = 0;
+    // The depth of the last element on the path (the document element is 1).
+    int m_matched = 0;
+    bool m_lost = false;
+    int m_setDepth = 0; // the RecordSet's depth once found
+    bool m_found = false;
+    bool m_fieldsSeen = false, m_recordsSeen = false;
+    bool m_inFields = false, m_inRecords = false, m_fieldsDone = false;
+    int m_recordDepth = 0; // inside a Record: its depth
+    QString m_text;
+    QString m_run;
+    QStringList m_waiting; // records met before the Fields were complete
+    std::exception_ptr m_failure;
+};
+
+} // namespace
+
 Tvx_XMLTools::TReplyState Tvx_XMLTools::ReadReplyRecordSet(const QString& xml, const QString& path,
-                                                          const QAbstractItemModel* table,
-                                                          const QStringList& renameList, TRows& rows)
+                                                           const QAbstractItemModel* table,
+                                                           const QStringList& renameList, TRows& rows)
 {
     rows = TRows();
     RecordDecoder decoder(table, renameList);
-    const QStringList steps = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-
-    QXmlStreamReader reader;
-    reader.setNamespaceProcessing(false); // as a document reads it
-    // The text goes to the reader in chunks: given all at once, it would be
-    // copied whole twice before the first token.
-    qsizetype given = 0;
-    // A chunk ends right after a "<Records>" tag, so that the reader stands
-    // at its end when it reports the element and the plain records that
-    // follow can be read without it.
-    static constexpr QStringView recordsTag = u"<Records>";
-    qsizetype nextRecordsTag = xml.indexOf(recordsTag);
-    auto give = [&] {
-        qsizetype chunk = qMin(qsizetype(1) << 16, xml.size() - given);
-        if (chunk <= 0)
-            return false;
-        while (nextRecordsTag >= 0 && nextRecordsTag + recordsTag.size() <= given)
-            nextRecordsTag = xml.indexOf(recordsTag, nextRecordsTag + 1);
-        if (nextRecordsTag >= 0 && nextRecordsTag + recordsTag.size() < given + chunk)
-            chunk = nextRecordsTag + recordsTag.size() - given;
-        if (given + chunk < xml.size() && xml.at(given + chunk - 1).isHighSurrogate())
-            --chunk; // a pair stays together
-        reader.addData(xml.sliced(given, chunk));
-        given += chunk;
-        return true;
-    };
-    give();
-    int depth = 0;
-    // The path is followed through the first child of each name; matched is
-    // the depth of the last element on it (the document element is 1).
-    int matched = 0;
-    bool lost = false;
-    int setDepth = 0; // the RecordSet's depth once found
-    bool found = false;
-    bool fieldsSeen = false, recordsSeen = false;
-    bool inFields = false, inRecords = false, fieldsDone = false;
-    int recordDepth = 0; // inside a Record: its depth
-    QString text;
-    // Text between two bits of markup may come in several parts; a
-    // document keeps it or drops it whole.
-    QString run;
-    auto endRun = [&] {
-        if (!run.isEmpty()) {
-            if (!QStringView(run).trimmed().isEmpty())
-                text += run;
-            run.resize(0);
-        }
-    };
-    QStringList waiting; // records met before the Fields were complete
-    std::exception_ptr failure;
-
-    auto decode = [&](QStringView record) {
-        if (failure)
-            return;
-        try {
-            decoder.Decode(record, rows.Cells);
-            ++rows.Count;
-        } catch (const EKorvaneError&) {
-            failure = std::current_exception();
-        }
-    };
-    auto takeWaiting = [&] {
-        for (const QString& record : std::as_const(waiting))
-            decode(record);
-        waiting.clear();
-    };
-
-    while (!reader.atEnd() ||
-           (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token != QXmlStreamReader::Characters || reader.isCDATA())
-            endRun();
-        switch (token) {
-        case QXmlStreamReader::StartElement: {
-            ++depth;
-            const QStringView name = reader.qualifiedName();
-            if (depth == 1) {
-                matched = 1;
-                if (steps.isEmpty()) {
-                    found = true;
-                    setDepth = 1;
-                }
-            } else if (!found && !lost && depth == matched + 1 && name == steps.at(matched - 1)) {
-                matched = depth;
-                if (matched == steps.size() + 1) {
-                    found = true;
-                    setDepth = depth;
-                }
-            } else if (found && depth == setDepth + 1 && setDepth > 0 && !recordDepth) {
-                if (name == QLatin1String("Fields") && !fieldsSeen) {
-                    fieldsSeen = inFields = true;
-                } else if (name == QLatin1String("Records") && !recordsSeen) {
-                    recordsSeen = inRecords = true;
-                    if (reader.characterOffset() == given &&
-                        QStringView(xml).first(given).endsWith(recordsTag)) {
-                        // Room for the cells of as many records as the rest
-                        // of the text holds at the size of the first ones.
-                        const qsizetype start = given;
-                        qsizetype seen = 0;
-                        given = PlainRecordScan(xml).Read(given, [&](QStringView record, qsizetype end) {
-                            if (++seen == 1024 && fieldsDone)
-                                rows.Cells.reserve(rows.Cells.size() +
-                                                   (xml.size() - start) /
-                                                       qMax(qsizetype(1), (end - start) / seen) *
-                                                       decoder.Width() * 21 / 20);
-                            if (fieldsDone)
-                                decode(record);
-                            else
-                                waiting.append(record.toString());
-                        });
-                    }
-                }
-            } else if (found && depth == setDepth + 2 && inFields && name == QLatin1String("Field")) {
-                if (!failure) {
-                    const QXmlStreamAttributes a = reader.attributes();
-                    try {
-                        decoder.AddField(a.value(QLatin1String("Index")).toString(),
-                                         a.value(QLatin1String("Name")).toString());
-                    } catch (const EKorvaneError&) {
-                        failure = std::current_exception();
-                    }
-                }
-            } else if (found && depth == setDepth + 2 && inRecords && name == QLatin1String("Record")) {
-                recordDepth = depth;
-                text.resize(0); // keeps its room for the next record
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (recordDepth && depth == recordDepth) {
-                recordDepth = 0;
-                if (fieldsDone)
-                    decode(text);
-                else
-                    waiting.append(text);
-            } else if (found && setDepth > 0 && depth == setDepth + 1) {
-                if (inFields) {
-                    inFields = false;
-                    fieldsDone = true;
-                    takeWaiting();
-                }
-                inRecords = false;
-            } else if (found && depth == setDepth && setDepth > 0) {
-                fieldsDone = true;
-                takeWaiting();
-                setDepth = -1; // read; later elements of the name do not count
-            } else if (!found && depth == matched && depth > 1) {
-                lost = true;
-            }
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            if (recordDepth && reader.isCDATA())
-                text += reader.text();
-            else if (recordDepth)
-                run += reader.text();
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError()) {
+    ReplyRecordSetReader reader(xml, path, decoder, rows);
+    reader.Read();
+    if (reader.NotXml()) {
         rows = TRows();
         return TReplyState::NotXml;
     }
-    if (!found) {
+    if (!reader.Found()) {
         rows = TRows();
         return TReplyState::NoRecordSet;
     }
-    if (failure) {
+    if (reader.Failure()) {
         rows = TRows();
-        std::rethrow_exception(failure);
+        std::rethrow_exception(reader.Failure());
     }
     return TReplyState::Read;
 }

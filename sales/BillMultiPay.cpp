@@ -40,9 +40,21 @@ std::optional<Money> optMoney(const QVariant& v)
     return v.isNull() ? std::nullopt : std::optional<Money>(Money::fromVariant(v));
 }
 
+QVariant intOrNull(int v)
+{
+    return v ? QVariant(v) : QVariant();
+}
+
+template <typename T> QVariant optOrNull(const std::optional<T>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+} // namespace
+
 // A payment line as it is written, with what the compensation of a failed
 // commit needs.
-struct TNewRow
+struct TBillMultiPay::TNewRow
 {
     int line = 0; // position in the model
     int intTempID = 0;
@@ -69,18 +81,6 @@ struct TNewRow
     int intPosOperateID = 0;
     int intID = 0; // once written
 };
-
-QVariant intOrNull(int v)
-{
-    return v ? QVariant(v) : QVariant();
-}
-
-template <typename T> QVariant optOrNull(const std::optional<T>& v)
-{
-    return v ? QVariant(*v) : QVariant();
-}
-
-} // namespace
 
 TBillMultiPay::TBillMultiPay() = default;
 
@@ -584,10 +584,12 @@ TBillMultiPay::TTerminalVoids TBillMultiPay::VoidStoredTerminalSales(int billId,
     return out;
 }
 
+// Saving a bill's payments runs in one unit: the saved lines' card bookings
+// are undone and the lines go, then each new line is booked on its card and
+// written. A booking that fails undoes the bookings made so far.
 void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool undoOnly)
 {
-    TBillMultiPayModel& m = m_model;
-    if (billId <= 0 || m.LineCount() == 0)
+    if (billId <= 0 || m_model.LineCount() == 0)
         return;
     m_committing = true;
     struct CommitFlag
@@ -599,7 +601,33 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
     QSqlDatabase conn = db();
     TransactionGuard unit(conn);
 
-    // The saved lines: their card bookings are undone, then they go.
+    undoSavedPayments(conn, billId);
+    if (undoOnly || !m_model.IsPayComplete()) {
+        unit.commit();
+        return;
+    }
+
+    QList<TNewRow> rows;
+    try {
+        bookNewPayments(conn, billCode, rows);
+        setPackageCardBalances(rows);
+        insertPaymentRows(conn, billId, rows);
+        insertPaidEntries(conn, rows);
+    } catch (const std::exception& e) {
+        const QString message = ErrorText(e);
+        cancelNewBookings(rows);
+        RaiseError(QStringLiteral("结算失败: ") + message);
+    }
+
+    if (m_model.OnTimeItemPaymentsChanged)
+        m_model.OnTimeItemPaymentsChanged();
+    unit.commit();
+}
+
+// The saved lines: their card bookings are undone, then they go.
+void TBillMultiPay::undoSavedPayments(const QSqlDatabase& conn, int billId)
+{
+    TBillMultiPayModel& m = m_model;
     struct Saved
     {
         int id, mode, detail, times, pointsDetail;
@@ -632,277 +660,305 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
     for (const Saved& s : saved)
         if (s.mode == kCounted)
             dm_DAO->DeletePayTimeDetails(s.id);
-    {
-        TDAOQuery del(conn, QStringLiteral("delete from Sale_BillPayDetails where intType=:type"
-                                           " and intBillID=:bill"));
-        del.bind(QStringLiteral("type"), kSaleLine);
-        del.bind(QStringLiteral("bill"), billId);
-        del.execute();
+    TDAOQuery del(conn, QStringLiteral("delete from Sale_BillPayDetails where intType=:type"
+                                       " and intBillID=:bill"));
+    del.bind(QStringLiteral("type"), kSaleLine);
+    del.bind(QStringLiteral("bill"), billId);
+    del.execute();
+}
+
+// Each line with a mode is booked on its card and remembered at once, so a
+// later failure undoes its booking too; then the points it earned.
+void TBillMultiPay::bookNewPayments(const QSqlDatabase& conn, const QString& billCode, QList<TNewRow>& rows)
+{
+    for (int i = 0; i < m_model.LineCount(); ++i) {
+        if (m_model.Line(i).intPayMode == 0)
+            continue;
+        TNewRow r = newPaymentRow(i);
+        bookPayment(conn, billCode, r);
+        rows.append(r);
+        awardLinePoints(rows.last());
     }
-    if (undoOnly || !m.IsPayComplete()) {
-        unit.commit();
+}
+
+// The fields a line carries as it stands, before its booking.
+TBillMultiPay::TNewRow TBillMultiPay::newPaymentRow(int i) const
+{
+    const TBillMultiPayModel& m = m_model;
+    const TPayLine& l = m.Line(i);
+    TNewRow r;
+    r.line = i;
+    r.intTempID = l.intID;
+    r.intPayMode = l.intPayMode;
+    r.decPayMoney = l.PayMoney();
+    r.decPayTime = l.decPayTime;
+    if (l.intPayMode == kCash || l.intPayMode == kCoupon)
+        r.decCashMoney = l.decCashMoney;
+    if (l.intPayMode == kPoints)
+        r.decCentDesc = m.CentDesc(i);
+    if (l.intPayMode == kOldTimeCard) {
+        r.intPayTime = l.intPayTime;
+        r.intCorrItemID = l.intCorrItemID;
+    }
+    r.intCardDetailID = l.intCardDetailID;
+    r.vhrCardNo = l.vhrCardCode;
+    r.vhrMemberName = l.vhrMemberName;
+    if (l.intPayMode == kStoredValue)
+        r.decMoneyCardSurplus = m.AfterPayCardSurplusMoney(i);
+    if (l.intPayMode == kPoints)
+        r.decCardCentSurplus = m.AfterPayCentSurplus(i);
+    return r;
+}
+
+// Books the line on what pays it (card, terminal, credit) and fills in the
+// real and account money it brought.
+void TBillMultiPay::bookPayment(const QSqlDatabase& conn, const QString& billCode, TNewRow& r)
+{
+    TBillMultiPayModel& m = m_model;
+    const int i = r.line;
+    const TPayLine& l = m.Line(i);
+    const int card = l.intMoneyCardID > 0 ? l.intMoneyCardID : l.intAvailableCardID;
+    switch (l.intPayMode) {
+    case kStoredValue:
+        if (card > 0) {
+            r.intCardID = card;
+            Money real;
+            if (m.OnPayStoredValue)
+                r.intCardDetailID = m.OnPayStoredValue(false, card, &real, r.decPayMoney);
+            r.decRealMoney = real;
+            r.decAccountMoney = r.decPayMoney;
+        }
+        break;
+    case kPoints:
+        if (card > 0) {
+            r.intCardID = card;
+            r.decCentExchangeRate = m.pointsRate;
+            if (m.OnPayPoints)
+                r.intCardDetailID =
+                    m.OnPayPoints(false, l.intAvailableCardID > 0 ? l.intAvailableCardID : l.intMoneyCardID,
+                                  Money::fromDouble(r.decCentDesc.value_or(0)));
+            r.decRealMoney = r.decPayMoney;
+            r.decAccountMoney = Money();
+        }
+        break;
+    case kOldTimeCard: {
+        r.intCardID = l.intTimeCardID;
+        r.intTimeCardSurplus = m.AfterPayTimeCardSurplusTime(i);
+        Money real;
+        if (m.OnPayTimeCard)
+            r.intCardDetailID = m.OnPayTimeCard(false, r.intCardID, &real, l.intPayTime.value_or(0));
+        r.decRealMoney = real;
+        r.decAccountMoney = real;
+        break;
+    }
+    case kBankCard:
+        if (const auto made = std::find_if(m_terminalSales.cbegin(), m_terminalSales.cend(),
+                                           [i](const TTerminalSale& t) { return t.line == i; });
+            made != m_terminalSales.cend()) {
+            r.intPosOperateID = made->recordId;
+        } else if (dm_BankPosMachine && dm_BankPosMachine->IsEnabled()) {
+            // Without a sale made before the transaction the terminal
+            // is asked now; the sale is voided if the unit rolls back.
+            r.intPosOperateID = dm_BankPosMachine->Consume(billCode, r.decPayMoney);
+            const Money amount = r.decPayMoney;
+            TransactionGuard::onRollback(conn, [billCode, amount] { voidTerminalSale(billCode, amount); });
+        }
+        // Money received like cash: it counts as real money.
+        r.decRealMoney = r.decPayMoney;
+        r.decAccountMoney = l.decAccountMoney;
+        break;
+    case kCounted:
+        bookCountedPayment(billCode, r);
+        break;
+    case kCredit: {
+        r.intCardID = l.intCreditMemberID;
+        r.decMoneyCardSurplus = m.AfterPayMCASurplus(i);
+        Money paidPart;
+        if (m.OnPayMemberCredit)
+            r.intCardDetailID = m.OnPayMemberCredit(false, r.intCardID, &paidPart, r.decPayMoney);
+        // The amount charged is money the bill received.
+        r.decRealMoney = r.decPayMoney;
+        r.decAccountMoney = r.decPayMoney;
+        break;
+    }
+    default: // cash, coupon, free of charge
+        r.decRealMoney = r.decPayMoney;
+        r.decAccountMoney = l.decAccountMoney;
+        break;
+    }
+}
+
+// A counted settlement books the entries it paid on the package card; what
+// each booking took is kept on its entry.
+void TBillMultiPay::bookCountedPayment(const QString& billCode, TNewRow& r)
+{
+    TBillMultiPayModel& m = m_model;
+    const TPayLine& l = m.Line(r.line);
+    r.intCardID = l.intAvailableCardID;
+    if (!m.OnPayTimeItems)
+        RaiseError(QStringLiteral("记次结算不能生成明细"));
+    QStringList records;
+    for (const TPaidEntry& p : m.PaidEntries()) {
+        if (p.intPayDetailID != l.intID)
+            continue;
+        TArgRecord rec;
+        rec.SetInt(QStringLiteral("ID"), p.intID);
+        rec.SetInt(QStringLiteral("AccountID"), p.intAccountID);
+        rec.SetValue(QStringLiteral("Time"), QString::number(p.decPayTime, 'g', 15));
+        records << rec.Text();
+    }
+    m.OnPayTimeItems(false, r.intCardID, records, billCode);
+    Money fund, account;
+    for (const QString& text : records) {
+        const TArgRecord rec(text);
+        const Money f = rec.MoneyOrZero(QStringLiteral("FundMoney"));
+        const Money a = rec.MoneyOrZero(QStringLiteral("AccountMoney"));
+        m.SetPaidEntryBooking(rec.IntOrZero(QStringLiteral("ID")), rec.IntOrZero(QStringLiteral("DetailID")),
+                              f, a);
+        fund += f;
+        account += a;
+    }
+    r.decRealMoney = fund;
+    r.decAccountMoney = account;
+}
+
+// Points earned by the line, on the bill's card.
+void TBillMultiPay::awardLinePoints(TNewRow& row)
+{
+    const TPayTotals& totals = m_model.Totals();
+    const int pointsCard =
+        totals.intCurrMoneyCardID > 0 ? totals.intCurrMoneyCardID : totals.intCurrAvailableCardID;
+    if (!m_model.OnAwardPoints || pointsCard <= 0)
         return;
-    }
+    Money points;
+    const int detail = m_model.OnAwardPoints(false, row.intPayMode, &points,
+                                             row.decRealMoney.value_or(Money()), row.decPayMoney, pointsCard);
+    if (points > Money())
+        row.decAddCent = points;
+    if (detail > 0)
+        row.intAddCentDetailID = detail;
+}
 
-    // The new lines.
-    const TPayTotals& totals = m.Totals();
-    QList<TNewRow> rows;
-    try {
-        for (int i = 0; i < m.LineCount(); ++i) {
-            const TPayLine& l = m.Line(i);
-            if (l.intPayMode == 0)
+// A package card's balances after all lines, kept on every line.
+void TBillMultiPay::setPackageCardBalances(QList<TNewRow>& rows) const
+{
+    const TPayTotals& totals = m_model.Totals();
+    const int package = totals.intCurrAvailableCardID;
+    if (package <= 0)
+        return;
+    Money balance = totals.decBandCardMoney;
+    Money own = totals.decBandCardMoneyAcountMoney;
+    for (const TNewRow& r : rows) {
+        if (r.intCardID != package)
+            continue;
+        const Money account = r.decAccountMoney.value_or(Money());
+        if (r.intPayMode == kStoredValue || r.intPayMode == kCounted)
+            balance -= account;
+        if (r.intPayMode == kStoredValue)
+            own -= account;
+    }
+    for (TNewRow& r : rows) {
+        r.decBandCardSurplus = balance;
+        r.decMoneyCardSurplus = own;
+    }
+}
+
+// Writes the lines; each learns its row id.
+void TBillMultiPay::insertPaymentRows(const QSqlDatabase& conn, int billId, QList<TNewRow>& rows)
+{
+    const QDateTime now = DMSys->GetNow();
+    for (TNewRow& r : rows) {
+        TDAOQuery ins(
+            conn,
+            QStringLiteral(
+                "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, "
+                "decCashMoney,"
+                " intPayTime, decPayTime, intCorrItemID, intCardDetailID, decExchangeRate, vhrCardNo,"
+                " vhrMemberName, decMoneyCardSurplus, intCardID, intTimeCardSurplus, decCardCentSurplus,"
+                " decRealMoney, decAccountMoney, decAddCent, intAddCentDetailID, dtmPayTime,"
+                " decCentExchangeRate, decCentDesc, intTempID, decBandCardSurplus, intPosOperateID)"
+                " values (:intType, :intBillID, :intPayMode, :decPayMoney, :decCashMoney, :intPayTime,"
+                " :decPayTime, :intCorrItemID, :intCardDetailID, 100, :vhrCardNo, :vhrMemberName,"
+                " :decMoneyCardSurplus, :intCardID, :intTimeCardSurplus, :decCardCentSurplus,"
+                " :decRealMoney, :decAccountMoney, :decAddCent, :intAddCentDetailID, :dtmPayTime,"
+                " :decCentExchangeRate, :decCentDesc, :intTempID, :decBandCardSurplus, "
+                ":intPosOperateID)"));
+        ins.bind(QStringLiteral("intType"), kSaleLine);
+        ins.bind(QStringLiteral("intBillID"), billId);
+        ins.bind(QStringLiteral("intPayMode"), r.intPayMode);
+        ins.bind(QStringLiteral("decPayMoney"), r.decPayMoney.toVariant());
+        ins.bind(QStringLiteral("decCashMoney"), moneyOrNull(r.decCashMoney));
+        ins.bind(QStringLiteral("intPayTime"), optOrNull(r.intPayTime));
+        ins.bind(QStringLiteral("decPayTime"), optOrNull(r.decPayTime));
+        ins.bind(QStringLiteral("intCorrItemID"), intOrNull(r.intCorrItemID));
+        ins.bind(QStringLiteral("intCardDetailID"), intOrNull(r.intCardDetailID));
+        ins.bind(QStringLiteral("vhrCardNo"), r.vhrCardNo);
+        ins.bind(QStringLiteral("vhrMemberName"), r.vhrMemberName);
+        ins.bind(QStringLiteral("decMoneyCardSurplus"), moneyOrNull(r.decMoneyCardSurplus));
+        ins.bind(QStringLiteral("intCardID"), intOrNull(r.intCardID));
+        ins.bind(QStringLiteral("intTimeCardSurplus"), optOrNull(r.intTimeCardSurplus));
+        ins.bind(QStringLiteral("decCardCentSurplus"), optOrNull(r.decCardCentSurplus));
+        ins.bind(QStringLiteral("decRealMoney"), moneyOrNull(r.decRealMoney));
+        ins.bind(QStringLiteral("decAccountMoney"), moneyOrNull(r.decAccountMoney));
+        ins.bind(QStringLiteral("decAddCent"), moneyOrNull(r.decAddCent));
+        ins.bind(QStringLiteral("intAddCentDetailID"), intOrNull(r.intAddCentDetailID));
+        ins.bind(QStringLiteral("dtmPayTime"), now);
+        ins.bind(QStringLiteral("decCentExchangeRate"), optOrNull(r.decCentExchangeRate));
+        ins.bind(QStringLiteral("decCentDesc"), optOrNull(r.decCentDesc));
+        ins.bind(QStringLiteral("intTempID"), r.intTempID);
+        ins.bind(QStringLiteral("decBandCardSurplus"), moneyOrNull(r.decBandCardSurplus));
+        ins.bind(QStringLiteral("intPosOperateID"), intOrNull(r.intPosOperateID));
+        ins.execute();
+        r.intID = int(ins.lastInsertId());
+    }
+}
+
+// The entries each counted settlement paid, under its written line.
+void TBillMultiPay::insertPaidEntries(const QSqlDatabase& conn, const QList<TNewRow>& rows)
+{
+    TBillMultiPayModel& m = m_model;
+    if (m.PaidEntries().isEmpty() || !m.OnGetSaleEntryID)
+        return;
+    for (const TNewRow& r : rows) {
+        const QList<TPaidEntry> paid = m.PaidEntries();
+        for (const TPaidEntry& p : paid) {
+            if (p.intPayDetailID != r.intTempID)
                 continue;
-            TNewRow r;
-            r.line = i;
-            r.intTempID = l.intID;
-            r.intPayMode = l.intPayMode;
-            r.decPayMoney = l.PayMoney();
-            r.decPayTime = l.decPayTime;
-            if (l.intPayMode == kCash || l.intPayMode == kCoupon)
-                r.decCashMoney = l.decCashMoney;
-            if (l.intPayMode == kPoints)
-                r.decCentDesc = m.CentDesc(i);
-            if (l.intPayMode == kOldTimeCard) {
-                r.intPayTime = l.intPayTime;
-                r.intCorrItemID = l.intCorrItemID;
-            }
-            r.intCardDetailID = l.intCardDetailID;
-            r.vhrCardNo = l.vhrCardCode;
-            r.vhrMemberName = l.vhrMemberName;
-            if (l.intPayMode == kStoredValue)
-                r.decMoneyCardSurplus = m.AfterPayCardSurplusMoney(i);
-            if (l.intPayMode == kPoints)
-                r.decCardCentSurplus = m.AfterPayCentSurplus(i);
-
-            const int card = l.intMoneyCardID > 0 ? l.intMoneyCardID : l.intAvailableCardID;
-            switch (l.intPayMode) {
-            case kStoredValue:
-                if (card > 0) {
-                    r.intCardID = card;
-                    Money real;
-                    if (m.OnPayStoredValue)
-                        r.intCardDetailID = m.OnPayStoredValue(false, card, &real, r.decPayMoney);
-                    r.decRealMoney = real;
-                    r.decAccountMoney = r.decPayMoney;
-                }
-                break;
-            case kPoints:
-                if (card > 0) {
-                    r.intCardID = card;
-                    r.decCentExchangeRate = m.pointsRate;
-                    if (m.OnPayPoints)
-                        r.intCardDetailID = m.OnPayPoints(
-                            false, l.intAvailableCardID > 0 ? l.intAvailableCardID : l.intMoneyCardID,
-                            Money::fromDouble(r.decCentDesc.value_or(0)));
-                    r.decRealMoney = r.decPayMoney;
-                    r.decAccountMoney = Money();
-                }
-                break;
-            case kOldTimeCard: {
-                r.intCardID = l.intTimeCardID;
-                r.intTimeCardSurplus = m.AfterPayTimeCardSurplusTime(i);
-                Money real;
-                if (m.OnPayTimeCard)
-                    r.intCardDetailID = m.OnPayTimeCard(false, r.intCardID, &real, l.intPayTime.value_or(0));
-                r.decRealMoney = real;
-                r.decAccountMoney = real;
-                break;
-            }
-            case kBankCard:
-                if (const auto made = std::find_if(m_terminalSales.cbegin(), m_terminalSales.cend(),
-                                                   [i](const TTerminalSale& t) { return t.line == i; });
-                    made != m_terminalSales.cend()) {
-                    r.intPosOperateID = made->recordId;
-                } else if (dm_BankPosMachine && dm_BankPosMachine->IsEnabled()) {
-                    // Without a sale made before the transaction the terminal
-                    // is asked now; the sale is voided if the unit rolls back.
-                    r.intPosOperateID = dm_BankPosMachine->Consume(billCode, r.decPayMoney);
-                    const Money amount = r.decPayMoney;
-                    TransactionGuard::onRollback(conn,
-                                                 [billCode, amount] { voidTerminalSale(billCode, amount); });
-                }
-                // Money received like cash: it counts as real money.
-                r.decRealMoney = r.decPayMoney;
-                r.decAccountMoney = l.decAccountMoney;
-                break;
-            case kCounted: {
-                r.intCardID = l.intAvailableCardID;
-                if (!m.OnPayTimeItems)
-                    RaiseError(QStringLiteral("记次结算不能生成明细"));
-                QStringList records;
-                for (const TPaidEntry& p : m.PaidEntries()) {
-                    if (p.intPayDetailID != l.intID)
-                        continue;
-                    TArgRecord rec;
-                    rec.SetInt(QStringLiteral("ID"), p.intID);
-                    rec.SetInt(QStringLiteral("AccountID"), p.intAccountID);
-                    rec.SetValue(QStringLiteral("Time"), QString::number(p.decPayTime, 'g', 15));
-                    records << rec.Text();
-                }
-                m.OnPayTimeItems(false, r.intCardID, records, billCode);
-                Money fund, account;
-                for (const QString& text : records) {
-                    const TArgRecord rec(text);
-                    const Money f = rec.MoneyOrZero(QStringLiteral("FundMoney"));
-                    const Money a = rec.MoneyOrZero(QStringLiteral("AccountMoney"));
-                    m.SetPaidEntryBooking(rec.IntOrZero(QStringLiteral("ID")),
-                                          rec.IntOrZero(QStringLiteral("DetailID")), f, a);
-                    fund += f;
-                    account += a;
-                }
-                r.decRealMoney = fund;
-                r.decAccountMoney = account;
-                break;
-            }
-            case kCredit: {
-                r.intCardID = l.intCreditMemberID;
-                r.decMoneyCardSurplus = m.AfterPayMCASurplus(i);
-                Money paidPart;
-                if (m.OnPayMemberCredit)
-                    r.intCardDetailID = m.OnPayMemberCredit(false, r.intCardID, &paidPart, r.decPayMoney);
-                // The amount charged is money the bill received.
-                r.decRealMoney = r.decPayMoney;
-                r.decAccountMoney = r.decPayMoney;
-                break;
-            }
-            default: // cash, coupon, free of charge
-                r.decRealMoney = r.decPayMoney;
-                r.decAccountMoney = l.decAccountMoney;
-                break;
-            }
-
-            // Remembered at once: a later failure undoes this booking too.
-            rows.append(r);
-
-            // Points earned by the line.
-            const int pointsCard =
-                totals.intCurrMoneyCardID > 0 ? totals.intCurrMoneyCardID : totals.intCurrAvailableCardID;
-            if (m.OnAwardPoints && pointsCard > 0) {
-                TNewRow& row = rows.last();
-                Money points;
-                const int detail =
-                    m.OnAwardPoints(false, row.intPayMode, &points, row.decRealMoney.value_or(Money()),
-                                    row.decPayMoney, pointsCard);
-                if (points > Money())
-                    row.decAddCent = points;
-                if (detail > 0)
-                    row.intAddCentDetailID = detail;
-            }
-        }
-
-        // A package card's balances after all lines.
-        const int package = totals.intCurrAvailableCardID;
-        if (package > 0) {
-            Money balance = totals.decBandCardMoney;
-            Money own = totals.decBandCardMoneyAcountMoney;
-            for (const TNewRow& r : rows) {
-                if (r.intCardID != package)
-                    continue;
-                const Money account = r.decAccountMoney.value_or(Money());
-                if (r.intPayMode == kStoredValue || r.intPayMode == kCounted)
-                    balance -= account;
-                if (r.intPayMode == kStoredValue)
-                    own -= account;
-            }
-            for (TNewRow& r : rows) {
-                r.decBandCardSurplus = balance;
-                r.decMoneyCardSurplus = own;
-            }
-        }
-
-        const QDateTime now = DMSys->GetNow();
-        for (TNewRow& r : rows) {
-            TDAOQuery ins(
-                conn,
-                QStringLiteral(
-                    "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, "
-                    "decCashMoney,"
-                    " intPayTime, decPayTime, intCorrItemID, intCardDetailID, decExchangeRate, vhrCardNo,"
-                    " vhrMemberName, decMoneyCardSurplus, intCardID, intTimeCardSurplus, decCardCentSurplus,"
-                    " decRealMoney, decAccountMoney, decAddCent, intAddCentDetailID, dtmPayTime,"
-                    " decCentExchangeRate, decCentDesc, intTempID, decBandCardSurplus, intPosOperateID)"
-                    " values (:intType, :intBillID, :intPayMode, :decPayMoney, :decCashMoney, :intPayTime,"
-                    " :decPayTime, :intCorrItemID, :intCardDetailID, 100, :vhrCardNo, :vhrMemberName,"
-                    " :decMoneyCardSurplus, :intCardID, :intTimeCardSurplus, :decCardCentSurplus,"
-                    " :decRealMoney, :decAccountMoney, :decAddCent, :intAddCentDetailID, :dtmPayTime,"
-                    " :decCentExchangeRate, :decCentDesc, :intTempID, :decBandCardSurplus, "
-                    ":intPosOperateID)"));
-            ins.bind(QStringLiteral("intType"), kSaleLine);
-            ins.bind(QStringLiteral("intBillID"), billId);
-            ins.bind(QStringLiteral("intPayMode"), r.intPayMode);
-            ins.bind(QStringLiteral("decPayMoney"), r.decPayMoney.toVariant());
-            ins.bind(QStringLiteral("decCashMoney"), moneyOrNull(r.decCashMoney));
-            ins.bind(QStringLiteral("intPayTime"), optOrNull(r.intPayTime));
-            ins.bind(QStringLiteral("decPayTime"), optOrNull(r.decPayTime));
-            ins.bind(QStringLiteral("intCorrItemID"), intOrNull(r.intCorrItemID));
-            ins.bind(QStringLiteral("intCardDetailID"), intOrNull(r.intCardDetailID));
-            ins.bind(QStringLiteral("vhrCardNo"), r.vhrCardNo);
-            ins.bind(QStringLiteral("vhrMemberName"), r.vhrMemberName);
-            ins.bind(QStringLiteral("decMoneyCardSurplus"), moneyOrNull(r.decMoneyCardSurplus));
-            ins.bind(QStringLiteral("intCardID"), intOrNull(r.intCardID));
-            ins.bind(QStringLiteral("intTimeCardSurplus"), optOrNull(r.intTimeCardSurplus));
-            ins.bind(QStringLiteral("decCardCentSurplus"), optOrNull(r.decCardCentSurplus));
-            ins.bind(QStringLiteral("decRealMoney"), moneyOrNull(r.decRealMoney));
-            ins.bind(QStringLiteral("decAccountMoney"), moneyOrNull(r.decAccountMoney));
-            ins.bind(QStringLiteral("decAddCent"), moneyOrNull(r.decAddCent));
-            ins.bind(QStringLiteral("intAddCentDetailID"), intOrNull(r.intAddCentDetailID));
-            ins.bind(QStringLiteral("dtmPayTime"), now);
-            ins.bind(QStringLiteral("decCentExchangeRate"), optOrNull(r.decCentExchangeRate));
-            ins.bind(QStringLiteral("decCentDesc"), optOrNull(r.decCentDesc));
-            ins.bind(QStringLiteral("intTempID"), r.intTempID);
-            ins.bind(QStringLiteral("decBandCardSurplus"), moneyOrNull(r.decBandCardSurplus));
-            ins.bind(QStringLiteral("intPosOperateID"), intOrNull(r.intPosOperateID));
+            const int entry = m.OnGetSaleEntryID(p.intItemDetailID);
+            if (p.intItemDetailID < 0)
+                m.SetPaidEntryItemDetail(p.intID, entry);
+            TDAOQuery ins(conn, QStringLiteral("insert into Sale_PayItemTimeDetails (intPayDetailID,"
+                                               " intSaleEntryID, decPayMoney, decTime, decFundMoney,"
+                                               " decAccountMoney, decTimeSurplus, intAccountDetailID)"
+                                               " values (:line, :entry, :pay, :time, :fund, :account,"
+                                               " :surplus, :detail)"));
+            ins.bind(QStringLiteral("line"), r.intID);
+            ins.bind(QStringLiteral("entry"), entry);
+            ins.bind(QStringLiteral("pay"), p.decPayMoney.toVariant());
+            ins.bind(QStringLiteral("time"), p.decPayTime);
+            ins.bind(QStringLiteral("fund"), p.decFundMoney.toVariant());
+            ins.bind(QStringLiteral("account"), p.decAccountMoney.toVariant());
+            ins.bind(QStringLiteral("surplus"), p.decTimeSurplus);
+            ins.bind(QStringLiteral("detail"), intOrNull(p.intAccountDetailID));
             ins.execute();
-            r.intID = int(ins.lastInsertId());
         }
-
-        // The entries each counted settlement paid.
-        if (!m.PaidEntries().isEmpty() && m.OnGetSaleEntryID) {
-            for (const TNewRow& r : rows) {
-                const QList<TPaidEntry> paid = m.PaidEntries();
-                for (const TPaidEntry& p : paid) {
-                    if (p.intPayDetailID != r.intTempID)
-                        continue;
-                    const int entry = m.OnGetSaleEntryID(p.intItemDetailID);
-                    if (p.intItemDetailID < 0)
-                        m.SetPaidEntryItemDetail(p.intID, entry);
-                    TDAOQuery ins(conn, QStringLiteral("insert into Sale_PayItemTimeDetails (intPayDetailID,"
-                                                       " intSaleEntryID, decPayMoney, decTime, decFundMoney,"
-                                                       " decAccountMoney, decTimeSurplus, intAccountDetailID)"
-                                                       " values (:line, :entry, :pay, :time, :fund, :account,"
-                                                       " :surplus, :detail)"));
-                    ins.bind(QStringLiteral("line"), r.intID);
-                    ins.bind(QStringLiteral("entry"), entry);
-                    ins.bind(QStringLiteral("pay"), p.decPayMoney.toVariant());
-                    ins.bind(QStringLiteral("time"), p.decPayTime);
-                    ins.bind(QStringLiteral("fund"), p.decFundMoney.toVariant());
-                    ins.bind(QStringLiteral("account"), p.decAccountMoney.toVariant());
-                    ins.bind(QStringLiteral("surplus"), p.decTimeSurplus);
-                    ins.bind(QStringLiteral("detail"), intOrNull(p.intAccountDetailID));
-                    ins.execute();
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        const QString message = ErrorText(e);
-        // Undo what this commit booked, each step on its own.
-        for (const TNewRow& r : rows) {
-            try {
-                if (m.OnCancelPayment)
-                    m.OnCancelPayment(r.intPayMode, r.intCardDetailID, r.intPayTime.value_or(0),
-                                      r.decPayMoney);
-            } catch (const std::exception&) {
-            }
-            try {
-                if (m.OnCancelAwardedPoints && r.intAddCentDetailID > 0)
-                    m.OnCancelAwardedPoints(r.intAddCentDetailID, r.decAddCent.value_or(Money()));
-            } catch (const std::exception&) {
-            }
-        }
-        RaiseError(QStringLiteral("结算失败: ") + message);
     }
+}
 
-    if (m.OnTimeItemPaymentsChanged)
-        m.OnTimeItemPaymentsChanged();
-    unit.commit();
+// Undoes what a failed commit booked, each step on its own.
+void TBillMultiPay::cancelNewBookings(const QList<TNewRow>& rows)
+{
+    TBillMultiPayModel& m = m_model;
+    for (const TNewRow& r : rows) {
+        try {
+            if (m.OnCancelPayment)
+                m.OnCancelPayment(r.intPayMode, r.intCardDetailID, r.intPayTime.value_or(0), r.decPayMoney);
+        } catch (const std::exception&) {
+        }
+        try {
+            if (m.OnCancelAwardedPoints && r.intAddCentDetailID > 0)
+                m.OnCancelAwardedPoints(r.intAddCentDetailID, r.decAddCent.value_or(Money()));
+        } catch (const std::exception&) {
+        }
+    }
 }

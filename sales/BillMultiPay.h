@@ -120,6 +120,19 @@ private:
     void applyPickedMode(int mode);
     QSqlDatabase db() const;
 
+    // The steps of SaveBillPayments, in their order.
+    struct TNewRow;
+    void undoSavedPayments(const QSqlDatabase& conn, int billId);
+    void bookNewPayments(const QSqlDatabase& conn, const QString& billCode, QList<TNewRow>& rows);
+    TNewRow newPaymentRow(int line) const;
+    void bookPayment(const QSqlDatabase& conn, const QString& billCode, TNewRow& row);
+    void bookCountedPayment(const QString& billCode, TNewRow& row);
+    void awardLinePoints(TNewRow& row);
+    void setPackageCardBalances(QList<TNewRow>& rows) const;
+    void insertPaymentRows(const QSqlDatabase& conn, int billId, QList<TNewRow>& rows);
+    void insertPaidEntries(const QSqlDatabase& conn, const QList<TNewRow>& rows);
+    void cancelNewBookings(const QList<TNewRow>& rows);
+
     TBillMultiPayModel m_model;
     QSqlDatabase m_db;
     int m_billId = 0;

@@ -2,12 +2,13 @@
 
 #include "core/DAOQuery.h"
 #include "core/DBHelper.h"
-#include "core/dm_Common.h"
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/Money.h"
+#include "core/dm_Common.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
+#include "stock/StockAlertSmsSource.h"
 
 #include <QFileInfo>
 
@@ -22,6 +23,7 @@ const QString kCategory = QStringLiteral("Material");
 TDM_Material::TDM_Material(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM_Material"));
+    InstallStockAlertSmsSource();
     // Old stock data is converted once, when the module first meets it.
     if (DMSys && DMSys->IsConnected())
         ConvertStockData();

@@ -38,59 +38,44 @@ void showStatusItemSync(const QString& text)
 
 Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, Tdm_UploadRecords* uploads,
                                    QWidget* parent)
-    : QDialog(parent), m_db(db), m_link(link), m_sync(db, link, uploads)
+    : TSyncWindow(db, link, uploads, "fm_ItemDataSync", QStringLiteral("客户端与服务端(服务与产品)项目同步"),
+                  parent),
+      m_sync(db, link, uploads)
 {
-    setObjectName(QStringLiteral("fm_ItemDataSync"));
-    setWindowTitle(QStringLiteral("客户端与服务端(服务与产品)项目同步"));
-    auto* outer = new QVBoxLayout(this);
-    QVBoxLayout* inner = nullptr;
-
-    outer->addWidget(SyncWindowParts::Group(
+    addUploadGroup(
         QStringLiteral("1) 客户端(服务与产品)项目全部上传到服务端"),
         QStringLiteral("把本店全部服务项目、产品项目及其分类重新提交到服务端，原有的对应关系将重新建立。"
                        "数据较多时建议采用异步方式，由后台逐条上传。"),
-        this, inner));
-    m_async = SyncWindowParts::Named<QCheckBox>("chkAsync", QStringLiteral("数据上传时采用异步方式"), this);
-    m_skipStopped =
-        SyncWindowParts::Named<QCheckBox>("chkSkipStopped", QStringLiteral("不上传已停用的项目"), this);
-    m_upload = SyncWindowParts::Named<QPushButton>("btnUploadAll", QStringLiteral("全部项目开始上传"), this);
-    m_async->setChecked(true);
-    m_skipStopped->setChecked(true);
-    SyncWindowParts::AddRow(inner, {m_async, m_skipStopped, nullptr, m_upload});
+        QStringLiteral("全部项目开始上传"), true,
+        QStringLiteral("全部项目已提交上传，依据项目数据的多少以及其他的因素，上传完成时间不确定"),
+        QStringLiteral("全部项目上传已完成"));
 
-    outer->addWidget(SyncWindowParts::Group(
+    addDeleteGroup(
         QStringLiteral("2) 删除本店在服务端上的项目(服务或产品)"),
         QStringLiteral(
             "删除本店在服务端上没有被任何单据引用的项目，或删除在服务端有而本地已找不到对应的项目。"
             "被引用的项目不会被删除。"),
-        this, inner));
-    auto* deleteNonRef = SyncWindowParts::Named<QPushButton>(
-        "btnDeleteNonRef", QStringLiteral("删除在服务端未被引用的所有项目(或项目类别)"), this);
-    auto* deleteServerOnly = SyncWindowParts::Named<QPushButton>(
-        "btnDeleteServerOnly", QStringLiteral("从服务端删除在服务端有本地没有的项目(或项目类别)"), this);
-    SyncWindowParts::AddRow(inner, {deleteNonRef, deleteServerOnly, nullptr});
+        QStringLiteral("删除在服务端未被引用的所有项目(或项目类别)"),
+        QStringLiteral("从服务端删除在服务端有本地没有的项目(或项目类别)"), [this] { DeleteNonRefItems(); },
+        QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?"));
 
-    outer->addWidget(
-        SyncWindowParts::Group(QStringLiteral("3) 从服务端下载本店的全部(服务与产品)项目"),
-                               QStringLiteral("重新安装后，可以从服务端取回本店以前上传的全部项目及其分类；"
-                                              "本地已有的项目按唯一标识对应后更新。"),
-                               this, inner));
-    m_downloadOwn =
-        SyncWindowParts::Named<QPushButton>("btnDownloadOwn", QStringLiteral("开始下载全部项目"), this);
+    QVBoxLayout* inner =
+        addGroup(QStringLiteral("3) 从服务端下载本店的全部(服务与产品)项目"),
+                 QStringLiteral("重新安装后，可以从服务端取回本店以前上传的全部项目及其分类；"
+                                "本地已有的项目按唯一标识对应后更新。"));
+    m_downloadOwn = command("btnDownloadOwn", QStringLiteral("开始下载全部项目"), true);
     m_ownInsertOnly = SyncWindowParts::Named<QCheckBox>(
         "chkOwnInsertOnly", QStringLiteral("仅新增不存在的项目,不更新已存在的项目"), this);
     SyncWindowParts::AddRow(inner, {m_ownInsertOnly, nullptr, m_downloadOwn});
 
-    outer->addWidget(SyncWindowParts::Group(
-        QStringLiteral("4) 从服务端下载总店的(服务与产品)项目"),
-        QStringLiteral("连锁分店可以取用总店的项目：公共项目按公共编号对应，非公共项目可按名称对应；"
-                       "可选择更新时是否覆盖本店的销售价格和条码。"),
-        this, inner));
+    inner =
+        addGroup(QStringLiteral("4) 从服务端下载总店的(服务与产品)项目"),
+                 QStringLiteral("连锁分店可以取用总店的项目：公共项目按公共编号对应，非公共项目可按名称对应；"
+                                "可选择更新时是否覆盖本店的销售价格和条码。"));
     m_headAll = SyncWindowParts::Named<QRadioButton>("rbHeadAll", QStringLiteral("全部项目"), this);
     m_headCommon = SyncWindowParts::Named<QRadioButton>("rbHeadCommon", QStringLiteral("仅公共项目"), this);
     m_headCommon->setChecked(true);
-    m_downloadHead =
-        SyncWindowParts::Named<QPushButton>("btnDownloadHead", QStringLiteral("开始下载全部项目"), this);
+    m_downloadHead = command("btnDownloadHead", QStringLiteral("开始下载全部项目"), true);
     m_headInsertOnly = SyncWindowParts::Named<QCheckBox>(
         "chkHeadInsertOnly", QStringLiteral("仅新增不存在的项目,不更新已存在的项目"), this);
     m_matchByName = SyncWindowParts::Named<QCheckBox>(
@@ -110,42 +95,26 @@ Tfm_ItemDataSync::Tfm_ItemDataSync(const QSqlDatabase& db, Tdm_RemoteSvr* link, 
     inner->addWidget(m_matchByName);
     SyncWindowParts::AddRow(inner, {m_overwritePrice, m_overwriteBarCode, nullptr});
 
-    outer->addWidget(SyncWindowParts::Group(
-        QStringLiteral("5) 对比客户端与服务端的(服务与产品)项目信息"),
-        QStringLiteral("下载服务端的项目与本地项目逐一对比，查看两边的差异和对应关系。"), this, inner));
-    auto* compare =
-        SyncWindowParts::Named<QPushButton>("btnCompare", QStringLiteral("下载服务端数据进行对比"), this);
-    SyncWindowParts::AddRow(inner, {nullptr, compare});
+    addCompareGroup(QStringLiteral("5) 对比客户端与服务端的(服务与产品)项目信息"),
+                    QStringLiteral("下载服务端的项目与本地项目逐一对比，查看两边的差异和对应关系。"));
 
-    connect(m_upload, &QPushButton::clicked, this, &Tfm_ItemDataSync::UploadAll);
-    connect(deleteNonRef, &QPushButton::clicked, this, &Tfm_ItemDataSync::DeleteNonRefItems);
-    connect(deleteServerOnly, &QPushButton::clicked, this, &Tfm_ItemDataSync::DeleteServerOnlyItems);
     connect(m_downloadOwn, &QPushButton::clicked, this, &Tfm_ItemDataSync::DownloadOwnItems);
     connect(m_downloadHead, &QPushButton::clicked, this, &Tfm_ItemDataSync::DownloadHeadShopItems);
-    connect(compare, &QPushButton::clicked, this, &Tfm_ItemDataSync::Compare);
 }
 
 void Tfm_ItemDataSync::Execute(const QSqlDatabase& db, bool readOnly)
 {
-    Tfm_ItemDataSync window(db, dm_RemoteSvr, dm_UploadRecords);
-    window.SetReadOnly(readOnly);
-    window.exec();
+    ExecuteWindow<Tfm_ItemDataSync>(db, readOnly);
 }
 
-void Tfm_ItemDataSync::SetReadOnly(bool readOnly)
+void Tfm_ItemDataSync::uploadAll(bool enqueue, bool activeOnly)
 {
-    for (const char* name :
-         {"btnUploadAll", "btnDeleteNonRef", "btnDeleteServerOnly", "btnDownloadOwn", "btnDownloadHead"})
-        findChild<QPushButton*>(QString::fromLatin1(name))->setEnabled(!readOnly);
+    m_sync.UploadAll(enqueue, activeOnly);
 }
 
-void Tfm_ItemDataSync::UploadAll()
+void Tfm_ItemDataSync::openComparison(int mode)
 {
-    SyncWindowParts::RunUpload(
-        m_upload, m_async->isChecked(),
-        [this] { m_sync.UploadAll(m_async->isChecked(), m_skipStopped->isChecked()); },
-        QStringLiteral("全部项目已提交上传，依据项目数据的多少以及其他的因素，上传完成时间不确定"),
-        QStringLiteral("全部项目上传已完成"));
+    Tfm_ClientSvrItemCompare::Execute(m_db, mode, m_link, nullptr);
 }
 
 void Tfm_ItemDataSync::download(bool headShop)
@@ -203,27 +172,17 @@ void Tfm_ItemDataSync::DeleteNonRefItems()
 
 void Tfm_ItemDataSync::DeleteServerOnlyItems()
 {
-    SyncWindowParts::RunShowingFailure(
-        [this] { Tfm_ClientSvrItemCompare::Execute(m_db, 2, m_link, nullptr); },
-        QStringLiteral("确定删除在服务端有在本地找不到对应的服务端项目吗 ?"));
-}
-
-void Tfm_ItemDataSync::Compare()
-{
-    SyncWindowParts::RunShowingFailure(
-        [this] { Tfm_ClientSvrItemCompare::Execute(m_db, 1, m_link, nullptr); });
+    deleteServerOnly();
 }
 
 // ---------------------------------------------------------------- comparison
 
 Tfm_ClientSvrItemCompare::Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_RemoteSvr* link,
                                                    Tdm_UploadRecords* uploads, int mode, QWidget* parent)
-    : QDialog(parent), m_db(db), m_link(link), m_sync(db, link, uploads), m_mode(mode)
+    : TSyncCompareWindow(link, mode, "fm_ClientSvrItemCompare",
+                         QStringLiteral("本地与服务端的项目(服务项目和产品)比较"), QSize(900, 560), parent),
+      m_sync(db, link, uploads)
 {
-    setObjectName(QStringLiteral("fm_ClientSvrItemCompare"));
-    setWindowTitle(QStringLiteral("本地与服务端的项目(服务项目和产品)比较"));
-    resize(900, 560);
-    auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     m_services = SyncWindowParts::Named<QRadioButton>("rbServices", QStringLiteral("服务项目"), this);
     m_products = SyncWindowParts::Named<QRadioButton>("rbProducts", QStringLiteral("产品项目"), this);
@@ -252,18 +211,8 @@ Tfm_ClientSvrItemCompare::Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_R
     top->addWidget(m_commonOnly);
     top->addWidget(m_notCommon);
     top->addStretch();
-    outer->addLayout(top);
-
-    m_model = new QSqlQueryModel(this);
-    m_grid = SyncWindowParts::CompareGrid(this, m_model);
-    outer->addWidget(m_grid, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("存在方式过滤"), this));
-    m_existence = SyncWindowParts::ExistenceBox(this);
-    bottom->addWidget(m_existence);
-    bottom->addStretch();
-    outer->addLayout(bottom);
+    outerLayout()->addLayout(top);
+    addGrid();
 
     connect(m_services, &QRadioButton::toggled, this, [this] {
         FillCategoryFilter();
@@ -275,7 +224,6 @@ Tfm_ClientSvrItemCompare::Tfm_ClientSvrItemCompare(const QSqlDatabase& db, Tdm_R
             if (on)
                 ApplyFilter();
         });
-    connect(m_existence, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
 }
 
 void Tfm_ClientSvrItemCompare::Execute(const QSqlDatabase& db, int mode, Tdm_RemoteSvr* link,
@@ -283,30 +231,28 @@ void Tfm_ClientSvrItemCompare::Execute(const QSqlDatabase& db, int mode, Tdm_Rem
 {
     Tfm_ClientSvrItemCompare window(db, link ? link : dm_RemoteSvr, uploads ? uploads : dm_UploadRecords,
                                     mode);
-    if (!window.StartDownload())
-        return;
-    if (mode == 2) {
-        window.DeleteServerOnlyItems();
-        return;
-    }
-    window.FillCategoryFilter();
-    window.ApplyFilter();
-    window.exec();
+    window.run();
 }
 
-bool Tfm_ClientSvrItemCompare::StartDownload()
+void Tfm_ClientSvrItemCompare::beforeShow()
 {
-    QString error;
-    const int result = SyncWindowParts::CallAndWait(
-        m_link, QStringLiteral("shop_downloadshopitemdata"), QString(),
-        [this](const QString& reply) {
-            SyncWindowParts::FillDetached(m_grid, m_model, [&] { m_sync.FillComparison(reply); });
-            ApplyFilter();
-        },
-        QStringLiteral("从服务端下载所有项目(服务项目和产品项目)数据用于与本地项目数据进行比较"), error);
-    if (result == Tfm_DisposeWaitDlg::Failed)
-        RaiseError(error);
-    return result == Tfm_DisposeWaitDlg::Done;
+    FillCategoryFilter();
+    ApplyFilter();
+}
+
+QString Tfm_ClientSvrItemCompare::downloadCall() const
+{
+    return QStringLiteral("shop_downloadshopitemdata");
+}
+
+QString Tfm_ClientSvrItemCompare::downloadWaitText() const
+{
+    return QStringLiteral("从服务端下载所有项目(服务项目和产品项目)数据用于与本地项目数据进行比较");
+}
+
+void Tfm_ClientSvrItemCompare::fillComparison(const QString& reply)
+{
+    m_sync.FillComparison(reply);
 }
 
 void Tfm_ClientSvrItemCompare::FillCategoryFilter()
@@ -333,29 +279,16 @@ void Tfm_ClientSvrItemCompare::ApplyFilter()
     f.Category = m_category->currentData().toInt();
     f.Common = m_commonOnly->isChecked() ? 1 : (m_notCommon->isChecked() ? 2 : 0);
     f.Existence = m_existence->currentIndex();
-    try {
-        m_sync.OpenComparison(m_model, f);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-        return;
-    }
-    SyncWindowParts::ShowCompareColumns(
-        m_grid, m_model,
-        {QStringLiteral("序号"), QStringLiteral("项目编号"), QStringLiteral("项目名称"),
-         QStringLiteral("项目分类"), QStringLiteral("公共编号"), QStringLiteral("已停用否"),
-         QStringLiteral("客户端有"), QStringLiteral("服务端有"), QStringLiteral("两方对应")});
+    showComparison([&] { m_sync.OpenComparison(m_model, f); },
+                   {QStringLiteral("序号"), QStringLiteral("项目编号"), QStringLiteral("项目名称"),
+                    QStringLiteral("项目分类"), QStringLiteral("公共编号"), QStringLiteral("已停用否"),
+                    QStringLiteral("客户端有"), QStringLiteral("服务端有"), QStringLiteral("两方对应")});
 }
 
 void Tfm_ClientSvrItemCompare::DeleteServerOnlyItems()
 {
-    const QString keys = m_sync.ServerOnlyKeys();
-    QString error;
-    const int result = SyncWindowParts::CallAndWait(
-        m_link, QStringLiteral("shop_deletespecifyitemset"), TItemDataSync::DeleteServerOnlyArgs(keys),
-        [](const QString& reply) { DataSync::LoadCheckedReply(reply); },
-        QStringLiteral("将服务端有本地没有的项目提交到服务端删除"), error);
-    if (result == Tfm_DisposeWaitDlg::Failed)
-        RaiseError(error);
-    if (result == Tfm_DisposeWaitDlg::Done)
-        Messenger().showMessage(QStringLiteral("项目删除完成"));
+    deleteOnServer(QStringLiteral("shop_deletespecifyitemset"),
+                   TItemDataSync::DeleteServerOnlyArgs(m_sync.ServerOnlyKeys()),
+                   QStringLiteral("将服务端有本地没有的项目提交到服务端删除"),
+                   QStringLiteral("项目删除完成"));
 }

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "online/ItemDataSync.h"
+#include "online/ui/SyncWindowParts.h"
 
-#include <QDialog>
-#include <QSqlDatabase>
-
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -18,7 +15,7 @@ class Tdm_UploadRecords;
 // "客户端与服务端(服务与产品)项目同步": uploads all items, downloads the
 // shop's own or the head shop's items, deletes the shop's items on the
 // server and opens the comparison.
-class Tfm_ItemDataSync : public QDialog
+class Tfm_ItemDataSync : public TSyncWindow
 {
     Q_OBJECT
 public:
@@ -28,25 +25,22 @@ public:
     // Shows the window on the connection with the program's server link.
     // Read only: the commands that write stay disabled.
     static void Execute(const QSqlDatabase& db, bool readOnly = false);
-    void SetReadOnly(bool readOnly);
 
-    // The commands of the buttons.
-    void UploadAll();
+    // The commands of the buttons (uploading all and comparing are the
+    // base's).
     void DownloadOwnItems();
     void DownloadHeadShopItems();
     void DeleteNonRefItems();
     void DeleteServerOnlyItems();
-    void Compare();
+
+protected:
+    void uploadAll(bool enqueue, bool activeOnly) override;
+    void openComparison(int mode) override;
 
 private:
     void download(bool headShop);
 
-    QSqlDatabase m_db;
-    Tdm_RemoteSvr* m_link = nullptr;
     TItemDataSync m_sync;
-    QCheckBox* m_async = nullptr;
-    QCheckBox* m_skipStopped = nullptr;
-    QPushButton* m_upload = nullptr;
     QPushButton* m_downloadOwn = nullptr;
     QCheckBox* m_ownInsertOnly = nullptr;
     QRadioButton* m_headAll = nullptr;
@@ -60,7 +54,7 @@ private:
 
 // "本地与服务端的项目(服务项目和产品)比较": the comparison rows with their
 // filters (mode 1), or the deletion of the server-only items (mode 2).
-class Tfm_ClientSvrItemCompare : public QDialog
+class Tfm_ClientSvrItemCompare : public TSyncCompareWindow
 {
     Q_OBJECT
 public:
@@ -72,27 +66,23 @@ public:
     static void Execute(const QSqlDatabase& db, int mode, Tdm_RemoteSvr* link = nullptr,
                         Tdm_UploadRecords* uploads = nullptr);
 
-    // Downloads the server's items into the comparison rows; false when
-    // the operator stopped the wait. Raises a failure.
-    bool StartDownload();
     void FillCategoryFilter();
-    void ApplyFilter();
+    void ApplyFilter() override;
     void DeleteServerOnlyItems();
 
-    QSqlQueryModel* Rows() const { return m_model; }
+protected:
+    QString downloadCall() const override;
+    QString downloadWaitText() const override;
+    void fillComparison(const QString& reply) override;
+    void deleteServerOnly() override { DeleteServerOnlyItems(); }
+    void beforeShow() override;
 
 private:
-    QSqlDatabase m_db;
-    Tdm_RemoteSvr* m_link = nullptr;
     TItemDataSync m_sync;
-    int m_mode = 1;
     QRadioButton* m_services = nullptr;
     QRadioButton* m_products = nullptr;
     QComboBox* m_category = nullptr;
     QRadioButton* m_commonAll = nullptr;
     QRadioButton* m_commonOnly = nullptr;
     QRadioButton* m_notCommon = nullptr;
-    QComboBox* m_existence = nullptr;
-    QTableView* m_grid = nullptr;
-    QSqlQueryModel* m_model = nullptr;
 };
