@@ -326,6 +326,16 @@ void tst_EveryWindowFits::everyOfferedWindowFitsAndCloses()
         for (const QString& p : walker.problems)
             problems << QStringLiteral("%1 (%2) %3").arg(id).arg(where, p);
     };
+    // KORVANE_WINDOW_IDS=203,610 looks at those windows only (for
+    // screenshots).
+    const QStringList only = qEnvironmentVariable("KORVANE_WINDOW_IDS").split(',', Qt::SkipEmptyParts);
+    if (!only.isEmpty()) {
+        for (const QString& id : only)
+            walk(id.toInt(), "chosen");
+        for (const QString& p : problems)
+            qWarning().noquote() << p;
+        QSKIP("only the chosen windows");
+    }
     for (auto it = offered.cbegin(); it != offered.cend(); ++it)
         walk(it.key(), it.value());
     // The windows that the employee settings choose: the commission
