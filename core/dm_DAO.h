@@ -357,6 +357,11 @@ public:
     // (the punch's day, the day before or the day after) and the kind.
     static QDate ClassifyPunchTime(const QString& startTime, const QString& endTime, int minutesBefore,
                                    int minutesAfter, const QDateTime& punch, int* kind);
+    // Whether a punch of the employee for the shift at the time would be
+    // recorded as a clock-out (he has clocked in and the punch is not
+    // before the start), as PunchAttendance decides.
+    bool PunchIsClockOut(int employeeId, int shiftId, const QString& startTime, const QString& endTime,
+                         int minutesBefore, int minutesAfter, const QDateTime& punch);
     // Records a clock-in or clock-out of the employee for the shift and
     // returns its attendance date; the message tells the result ("正常上班",
     // "迟到 …", "正常下班", "早退 …") and abnormal is false only for the

@@ -382,6 +382,45 @@ QDate Tdm_DAO::ClassifyPunchTime(const QString& startTime, const QString& endTim
     return p.date;
 }
 
+namespace {
+
+// The ids of the employee's first clock-in and first clock-out of the shift
+// on the attendance date (0 when there is none).
+void readPunchRecords(const QSqlDatabase& db, int employeeId, int shiftId, const QDate& date, int* inId,
+                      int* outId)
+{
+    TDAOQuery q(db, QStringLiteral("select intID, intType from Attendance_EmployeeRecords"
+                                   " where intEmployeeID=:employee and intClassCategoryID=:shift"
+                                   " and dtmDate>=:day and dtmDate<:nextDay order by intID"));
+    q.bind(QStringLiteral("employee"), employeeId);
+    q.bind(QStringLiteral("shift"), shiftId);
+    q.bind(QStringLiteral("day"), dayBound(date));
+    q.bind(QStringLiteral("nextDay"), dayBound(date.addDays(1)));
+    q.open();
+    while (q.next()) {
+        const int type = q.value(1).toInt();
+        if (type == 1 && *inId == 0)
+            *inId = q.value(0).toInt();
+        else if (type == 2 && *outId == 0)
+            *outId = q.value(0).toInt();
+    }
+    q.close();
+}
+
+} // namespace
+
+bool Tdm_DAO::PunchIsClockOut(int employeeId, int shiftId, const QString& startTime, const QString& endTime,
+                              int minutesBefore, int minutesAfter, const QDateTime& punch)
+{
+    const Placement p = placePunch(startTime, endTime, minutesBefore, minutesAfter, punch);
+    if (p.kind == PunchOutside || p.kind == PunchBeforeStart)
+        return false;
+    int inId = 0;
+    int outId = 0;
+    readPunchRecords(Connection(), employeeId, shiftId, p.date, &inId, &outId);
+    return inId != 0;
+}
+
 QDate Tdm_DAO::PunchAttendance(int employeeId, int shiftId, int minutesBefore, int minutesAfter,
                                const QDateTime& punch, bool* recorded, bool* abnormal, QString* message)
 {
@@ -409,24 +448,7 @@ QDate Tdm_DAO::PunchAttendance(int employeeId, int shiftId, int minutesBefore, i
     // The employee's punches of the shift on the attendance date.
     int inId = 0;
     int outId = 0;
-    {
-        TDAOQuery q(db, QStringLiteral("select intID, intType from Attendance_EmployeeRecords"
-                                       " where intEmployeeID=:employee and intClassCategoryID=:shift"
-                                       " and dtmDate>=:day and dtmDate<:nextDay order by intID"));
-        q.bind(QStringLiteral("employee"), employeeId);
-        q.bind(QStringLiteral("shift"), shiftId);
-        q.bind(QStringLiteral("day"), dayBound(p.date));
-        q.bind(QStringLiteral("nextDay"), dayBound(p.date.addDays(1)));
-        q.open();
-        while (q.next()) {
-            const int type = q.value(1).toInt();
-            if (type == 1 && inId == 0)
-                inId = q.value(0).toInt();
-            else if (type == 2 && outId == 0)
-                outId = q.value(0).toInt();
-        }
-        q.close();
-    }
+    readPunchRecords(db, employeeId, shiftId, p.date, &inId, &outId);
 
     const bool clockOut = inId != 0 && p.kind != PunchBeforeStart;
     int result = 0;

@@ -103,8 +103,8 @@ struct ReplyWalk
     ReplyContent Kind = ReplyContent::Other;
     bool TargetSeen = false;
     bool Nil = false;
-    QString Text;              // of the target element
-    qsizetype TargetEnd = -1;  // the character just after the target's start tag
+    QString Text;             // of the target element
+    qsizetype TargetEnd = -1; // the character just after the target's start tag
     bool Doctype = false;
     QString Encoding;
 };
@@ -120,7 +120,8 @@ ReplyWalk walkReply(const QByteArray& body, const QString& operation, bool stopA
     QXmlStreamReader reader;
     qsizetype given = 0;
     auto give = [&] {
-        const qsizetype chunk = stopAtTarget ? qMin(qsizetype(4096), body.size() - given) : body.size() - given;
+        const qsizetype chunk =
+            stopAtTarget ? qMin(qsizetype(4096), body.size() - given) : body.size() - given;
         if (chunk <= 0)
             return false;
         reader.addData(body.sliced(given, chunk));
@@ -130,8 +131,7 @@ ReplyWalk walkReply(const QByteArray& body, const QString& operation, bool stopA
     give();
     int depth = 0;
     bool bodySeen = false, inBody = false, inContent = false, inTarget = false;
-    while (!reader.atEnd() ||
-           (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
+    while (!reader.atEnd() || (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
             w.Encoding = reader.documentEncoding().toString();
@@ -361,7 +361,8 @@ QString TSoapClient::ParseReply(const QByteArray& body, const QString& operation
     const ReplyWalk head = walkReply(body, operation, true);
     const qsizetype at = head.TargetEnd;
     if (!head.Failed && head.Kind == ReplyContent::Response && head.TargetSeen && !head.Doctype &&
-        (head.Encoding.isEmpty() || head.Encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0) &&
+        (head.Encoding.isEmpty() ||
+         head.Encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0) &&
         at >= 2 && at <= body.size() && body.at(at - 1) == '>' && body.at(at - 2) != '/' &&
         plainAscii(QByteArrayView(body).first(at))) {
         const qsizetype end = body.indexOf('<', at);
@@ -446,7 +447,7 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
             QStringLiteral("服务端返回了错误：HTTP %1 %2")
                 .arg(status)
                 .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
-            false);
+            false, true);
     }
     return ParseReply(answer, operation);
 }

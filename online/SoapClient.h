@@ -66,11 +66,17 @@ public:
 class ESoapTransportError : public ESoapCallError
 {
 public:
-    ESoapTransportError(const QString& message, bool timedOut) : ESoapCallError(message), m_timedOut(timedOut) {}
+    ESoapTransportError(const QString& message, bool timedOut, bool answered = false)
+        : ESoapCallError(message), m_timedOut(timedOut), m_answered(answered)
+    {}
     bool TimedOut() const { return m_timedOut; }
+    // Whether the service's host answered at all (an HTTP error); false
+    // when it could not be reached or did not answer in time.
+    bool Answered() const { return m_answered; }
 
 private:
     bool m_timedOut;
+    bool m_answered;
 };
 
 class TSoapClient

@@ -11,6 +11,7 @@
 
 #include <QDomDocument>
 #include <QThread>
+#include <QUrl>
 
 Tdm_CSSMS* dm_CSSMS = nullptr;
 
@@ -170,6 +171,15 @@ void Tdm_CSSMS::StoreAccountStatus(int surplus, int maxWords, int state)
 
 // ---------------------------------------------------------------- login
 
+QString Tdm_CSSMS::UnreachableText(const QString& url, const QString& cause)
+{
+    const QString host = QUrl(url).host();
+    return QStringLiteral(
+               "无法连接短信服务：服务器 %1 没有应答（%2）。\n"
+               "请检查本机的网络连接，以及 config.ini 中 [Online] OnlineSiteUrl 设置的服务器地址。")
+        .arg(host.isEmpty() ? url : host, cause);
+}
+
 void Tdm_CSSMS::Login()
 {
     LoginWith(NewSession());
@@ -185,6 +195,10 @@ void Tdm_CSSMS::LoginWith(const Session& session)
         const QString proof =
             Tvx_StrTools::EncodeTextWithKey(session.Serial + token + session.Password, session.Key);
         accepted = service.OperateLogin(session.Serial, proof);
+    } catch (const ESoapTransportError& e) {
+        if (!e.Answered())
+            throw ESmsServiceError(UnreachableText(session.Endpoint.Url, e.message()));
+        throw ESmsServiceError(QStringLiteral("访问服务端失败:") + e.message());
     } catch (const std::exception& e) {
         throw ESmsServiceError(QStringLiteral("访问服务端失败:") + ErrorText(e));
     }
@@ -248,8 +262,8 @@ void Tdm_CSSMS::ApplyDayChangesReply(const QString& reply)
     if (!QStringView(reply).trimmed().isEmpty()) {
         Tvx_XMLTools::TReplyState state = Tvx_XMLTools::TReplyState::NotXml;
         try {
-            state = Tvx_XMLTools::ReadReplyRecordSet(reply, QStringLiteral("AccountDayChangeDetails/RecordSet"),
-                                                     m_dayChanges, {}, rows);
+            state = Tvx_XMLTools::ReadReplyRecordSet(
+                reply, QStringLiteral("AccountDayChangeDetails/RecordSet"), m_dayChanges, {}, rows);
         } catch (const EKorvaneError& e) {
             throw ESmsServiceError(unreadableReply() + QStringLiteral("：") + e.message());
         }

@@ -47,7 +47,9 @@ public:
     // ---- the service ----
     // Logs in: "4;" + the shop identity, a token from the service and the
     // proof EncodeTextWithKey(serial + token + protection password, login
-    // key). Throws ESmsServiceError with the Part's messages.
+    // key). Throws ESmsServiceError: "因为某种原因登录服务端失败" when the
+    // service refuses, UnreachableText when it cannot be reached, else
+    // "访问服务端失败:" and the cause.
     void Login();
     bool IsLoggedIn() const override { return m_loggedIn; }
     void RefreshAccountStatus() override;
@@ -92,6 +94,9 @@ public:
     // ---- texts ----
     static QString BrokenOffText() { return QStringLiteral("调用被手工中断"); }
     static QString WaitText() { return QStringLiteral("向服务端提交短信"); }
+    // The login's message when the service's host could not be reached or
+    // did not answer: the host of the address and what to check.
+    static QString UnreachableText(const QString& url, const QString& cause);
 
     // Everything a call needs, taken on the module's thread when an operation
     // starts, so that a worker reads nothing the windows may change.

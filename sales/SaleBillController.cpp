@@ -90,7 +90,9 @@ void TSaleBillController::SetItemModel(TSvrItemEntryModel* model, TEntryOperatio
         return;
     }
     model->OnTotalsChanged = [this] { TotalsFromItemFrame(); };
-    model->OnGetItemPrice = [this](int itemId, bool& discountable) { return ItemPrice(itemId, discountable); };
+    model->OnGetItemPrice = [this](int itemId, bool& discountable) {
+        return ItemPrice(itemId, discountable);
+    };
     model->OnGetItemDiscount = [this](int itemId) { return ItemDefaultDiscount(itemId); };
     model->OnCheckItemStock = [](int itemId, double amount) {
         if (DM_Sale->HasEnoughStock && !DM_Sale->HasEnoughStock(2, itemId, amount))
@@ -105,12 +107,15 @@ void TSaleBillController::SetItemModel(TSvrItemEntryModel* model, TEntryOperatio
     model->OnIsTimeCardItem = [](int itemId, double) {
         return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
     };
-    model->OnCalcEntryCommission = [](TEntryCommissionCall& call) { DM_Sale->CalcEntryCommissionCallback(call); };
+    model->OnCalcEntryCommission = [](TEntryCommissionCall& call) {
+        DM_Sale->CalcEntryCommissionCallback(call);
+    };
     if (operations) {
         operations->OnGetItemGain = [this](int itemId, int step, int employeeId, bool designated, int step2) {
             return ItemGain(itemId, step, designated, employeeId, step2);
         };
-        operations->OnGetItemTurnover = [this](int itemId, int step, int employeeId, bool designated, int step2) {
+        operations->OnGetItemTurnover = [this](int itemId, int step, int employeeId, bool designated,
+                                               int step2) {
             return ItemTurnover(itemId, step, designated, employeeId, step2);
         };
     }
@@ -119,8 +124,8 @@ void TSaleBillController::SetItemModel(TSvrItemEntryModel* model, TEntryOperatio
     pay.OnGetSaleEntryID = [model](int entryKey) { return model->ResolveEntryId(entryKey); };
 }
 
-TEntryOperations::TGainLookup TSaleBillController::ItemGain(int itemId, int step, bool designated, int employeeId,
-                                                           int step2) const
+TEntryOperations::TGainLookup TSaleBillController::ItemGain(int itemId, int step, bool designated,
+                                                            int employeeId, int step2) const
 {
     TEntryOperations::TGainLookup out;
     if (!dm_DAO)
@@ -142,7 +147,7 @@ TEntryOperations::TGainLookup TSaleBillController::ItemGain(int itemId, int step
 }
 
 TEntryOperations::TTurnoverLookup TSaleBillController::ItemTurnover(int itemId, int step, bool designated,
-                                                                   int employeeId, int step2) const
+                                                                    int employeeId, int step2) const
 {
     TEntryOperations::TTurnoverLookup out;
     if (!dm_DAO)
@@ -193,7 +198,7 @@ void TSaleBillController::ShowSettled(int billId, bool reload)
         setBillValue(QStringLiteral("intAccountManID"), user.UserID.toInt());
         setBillValue(QStringLiteral("vhrAccountMan"), user.UserName);
         m_pay->LoadBill(billId);
-        }
+    }
     m_editState = ISaleBillWindow::Browse;
     SetEditable(false);
     emit BillShown();
@@ -449,7 +454,7 @@ void TSaleBillController::ShowLoadedBill()
         ResetPayment();
     } else if (hasRow()) {
         m_pay->LoadBill(m_billId);
-        }
+    }
     m_buyer->ShowLoadedBillCard();
     emit BillShown();
 }
@@ -854,6 +859,31 @@ bool TSaleBillController::AskSaveCurrent()
     if (result)
         fingerprintIdentified = false;
     return result;
+}
+
+bool TSaleBillController::IsBlankNewBill() const
+{
+    if (m_editState != New)
+        return false;
+    if (m_newMode)
+        return !m_itemModel || (m_itemModel->EntryCount() == 0 && !m_itemModel->IsEditing());
+    for (TBatchDataSet* entries : {DM_Sale->ServiceEntries(), DM_Sale->ProductEntries()}) {
+        if (!entries->IsOpen())
+            continue;
+        for (int row = 0; row < entries->RowCount(); ++row)
+            if (!isBlankEntry(entries, row))
+                return false;
+    }
+    return true;
+}
+
+bool TSaleBillController::AskSaveBeforeClose()
+{
+    if (IsBlankNewBill()) {
+        fingerprintIdentified = false;
+        return true;
+    }
+    return AskSaveCurrent();
 }
 
 // ---------------------------------------------------------------- keys and commands

@@ -169,6 +169,12 @@ public:
     // question) when Yes saved nothing because the save failed, so the
     // bill stays on screen.
     bool AskSaveCurrent();
+    // Before the window closes: a new bill without a line has nothing to
+    // save and closes without the question (it is not saved); any other
+    // bill goes through AskSaveCurrent.
+    bool AskSaveBeforeClose();
+    // A new bill that has no line yet.
+    bool IsBlankNewBill() const;
     // "是否结算此单据？" unless the bill is merged into another.
     void AskSettleAfterSave();
 

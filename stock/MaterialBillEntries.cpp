@@ -98,6 +98,13 @@ QVariant TMaterialBillEntryModel::data(const QModelIndex& index, int role) const
         // every typed decimal.
         if (v.isNull())
             return QString();
+        // Price and money show as money ("50.00"), a price of more
+        // decimals with all of them; the editor gets every stored decimal.
+        if (role == Qt::DisplayRole && (index.column() == ColPrice || index.column() == ColTotal)) {
+            const QString money = QString::number(v.toDouble(), 'f', 2);
+            if (qAbs(money.toDouble() - v.toDouble()) < 1e-9)
+                return money;
+        }
         if (index.column() >= ColAccountAmt)
             return QString::number(v.toDouble(), 'g', 12);
         return v.toString();

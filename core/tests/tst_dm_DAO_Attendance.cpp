@@ -227,11 +227,23 @@ void tst_dm_DAO_Attendance::punch()
     QFETCH(QStringList, punches);
     QFETCH(QStringList, messages);
     QFETCH(QStringList, records);
+    const QStringList times =
+        rows("select vhrStartTime || '|' || vhrEndTime from Attendance_ClassCategory where intID = " +
+             QString::number(shift))
+            .value(0)
+            .split('|');
+    QCOMPARE(times.size(), 2);
     for (qsizetype i = 0; i < punches.size(); ++i) {
         bool recorded = true;
         bool abnormal = false;
         QString message = QStringLiteral("stale");
         const QString expected = messages.at(i);
+        // What the punch is taken as is known before it is made.
+        const bool clockOut =
+            expected.startsWith(QStringLiteral("正常下班")) || expected.startsWith(QStringLiteral("早退"));
+        QCOMPARE(
+            dm_DAO->PunchIsClockOut(10, shift, times.at(0), times.at(1), before, after, at(punches.at(i))),
+            clockOut);
         if (expected.startsWith('!')) {
             try {
                 dm_DAO->PunchAttendance(10, shift, before, after, at(punches.at(i)), &recorded, &abnormal,

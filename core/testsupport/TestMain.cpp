@@ -3,7 +3,12 @@
 #include "core/PasswordHash.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
+#include <QSize>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -15,12 +20,46 @@ QMap<QString, TestRegistry::Factory>& Tests()
     static QMap<QString, TestRegistry::Factory> tests;
     return tests;
 }
+
+QMap<QString, QSize>& ScreenSizes()
+{
+    static QMap<QString, QSize> sizes;
+    return sizes;
+}
+
+// Points the offscreen platform at a configuration of one screen of the
+// size; the file must stay until the application has made its screens.
+void UseOffscreenScreen(QSize size, QTemporaryFile& config)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const QJsonObject screen{{"name", "Test"},
+                             {"x", 0},
+                             {"y", 0},
+                             {"width", size.width()},
+                             {"height", size.height()},
+                             {"logicalDpi", 96},
+                             {"logicalBaseDpi", 96},
+                             {"dpr", 1}};
+    const QJsonObject root{{"screens", QJsonArray{screen}}};
+    if (!config.open())
+        return;
+    config.write(QJsonDocument(root).toJson());
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+}
 } // namespace
 
 int TestRegistry::Add(const char* name, Factory factory)
 {
     Tests().insert(QString::fromLatin1(name), std::move(factory));
     return Tests().size();
+}
+
+int TestRegistry::SetScreenSize(const char* name, int width, int height)
+{
+    ScreenSizes().insert(QString::fromLatin1(name), QSize(width, height));
+    return ScreenSizes().size();
 }
 
 int TestRegistry::Run(int argc, char** argv)
@@ -36,6 +75,9 @@ int TestRegistry::Run(int argc, char** argv)
     // The class name takes the place of the program name for QtTest.
     std::vector<char*> args(argv + 1, argv + argc);
     int testArgc = int(args.size());
+    QTemporaryFile screenConfig;
+    if (ScreenSizes().contains(name))
+        UseOffscreenScreen(ScreenSizes().value(name), screenConfig);
     QApplication app(testArgc, args.data());
     app.setAttribute(Qt::AA_Use96Dpi, true);
     std::unique_ptr<QObject> test(Tests().value(name)());

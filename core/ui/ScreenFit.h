@@ -2,6 +2,7 @@
 
 #include <QSize>
 
+class QCoreApplication;
 class QScrollArea;
 class QWidget;
 
@@ -18,5 +19,14 @@ void Resize(QWidget* window, QSize preferred);
 // A frameless scroll area around the content, scrolling only where the
 // content does not fit.
 QScrollArea* Scrolling(QWidget* content, QWidget* parent);
+
+// Brings a window about to be shown inside the free area of its screen,
+// frame included: a window larger than the area is made as large as the
+// area (keeping its centre), and one that would stand out of it is moved
+// in. A full-screen window is left alone.
+void FitOnScreen(QWidget* window);
+// From now on every window and dialog of the application is fitted so
+// when it is shown. Installed once; later calls do nothing.
+void KeepWindowsOnScreen(QCoreApplication* app);
 
 } // namespace ScreenFit

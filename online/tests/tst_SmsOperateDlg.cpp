@@ -69,6 +69,7 @@ private slots:
     void confirmations();
     void refusals_data();
     void refusals();
+    void sendWritesHistoryAndLog_data();
     void sendWritesHistoryAndLog();
     void failedSendStillWritesHistory();
     void resendAndClearHistory();
@@ -152,10 +153,10 @@ void tst_SmsOperateDlg::browsingAndComposing()
 {
     QVERIFY(!m_dlg->IsComposing());
     QVERIFY(m_dlg->DraftButton()->isEnabled());
-    for (QWidget* w : QList<QWidget*>{m_dlg->SendButton(), m_dlg->CancelDraftButton(), m_dlg->ClearHistoryButton(),
-                                      m_dlg->ResendButton(), m_dlg->AddNumberButton(), m_dlg->ImportButton(),
-                                      m_dlg->NumberEdit(), m_dlg->AddKindButton(), m_dlg->KindBox(),
-                                      m_dlg->ClearAllButton(), m_dlg->ClearCurrentButton()})
+    for (QWidget* w : QList<QWidget*>{
+             m_dlg->SendButton(), m_dlg->CancelDraftButton(), m_dlg->ClearHistoryButton(),
+             m_dlg->ResendButton(), m_dlg->AddNumberButton(), m_dlg->ImportButton(), m_dlg->NumberEdit(),
+             m_dlg->AddKindButton(), m_dlg->KindBox(), m_dlg->ClearAllButton(), m_dlg->ClearCurrentButton()})
         QVERIFY(!w->isEnabled());
     QVERIFY(m_dlg->ContentBox()->isReadOnly());
     QCOMPARE(m_dlg->StatusTexts(), QStringList({"历史记录数：0", "目的号码数：0", "内容字数：0"}));
@@ -213,10 +214,11 @@ void tst_SmsOperateDlg::numbers()
 void tst_SmsOperateDlg::membersFromTheFilterAreAddedOnce()
 {
     QSqlQuery q(DMSys->Connection());
-    QVERIFY(q.exec("INSERT INTO Member_Info (intID, vhrCode, vhrName, vhrMobilePhone, vhrTel, intIsDel) VALUES "
-                   "(1, 'M1', 'a', '13900000001', '', 0), (2, 'M2', 'b', '', ' 0571-2222 ', 0), "
-                   "(3, 'M3', 'c', '13900000003', '', 0), (4, 'M4', 'd', '13900000004', '', 0), "
-                   "(5, 'M5', 'e', '13900000005', '', 0)"));
+    QVERIFY(
+        q.exec("INSERT INTO Member_Info (intID, vhrCode, vhrName, vhrMobilePhone, vhrTel, intIsDel) VALUES "
+               "(1, 'M1', 'a', '13900000001', '', 0), (2, 'M2', 'b', '', ' 0571-2222 ', 0), "
+               "(3, 'M3', 'c', '13900000003', '', 0), (4, 'M4', 'd', '13900000004', '', 0), "
+               "(5, 'M5', 'e', '13900000005', '', 0)"));
     dm_Common->SetMemberPhoneConnection(DMSys->Connection());
     int shown = 0;
     dm_Common->MemberFilterDialog = [&](const QSqlDatabase& db) {
@@ -260,7 +262,8 @@ void tst_SmsOperateDlg::confirmations_data()
     QTest::addColumn<int>("length");
     QTest::addColumn<QStringList>("questions");
     const QString plain = QStringLiteral("确认发送发出短信 ?");
-    const QString split = QStringLiteral("短信字数已超出70个字如果发送将被切割成多条短信并产生多条的费用，确定要发送 ?");
+    const QString split =
+        QStringLiteral("短信字数已超出70个字如果发送将被切割成多条短信并产生多条的费用，确定要发送 ?");
     const QString warning = QStringLiteral("短信群发之前已发送过测试短信并且已经收到了是吗 ?");
     QTest::newRow("99 numbers") << 99 << 10 << QStringList{plain};
     QTest::newRow("100 numbers") << 100 << 10 << QStringList{warning, plain};
@@ -287,7 +290,8 @@ void tst_SmsOperateDlg::confirmations()
     for (int i = 0; i < questions.size(); ++i)
         QVERIFY2(m_boxes->questions.at(i).startsWith(questions.at(i)), qPrintable(m_boxes->questions.at(i)));
     if (count >= 100)
-        QVERIFY(m_boxes->questions.first().contains(QStringLiteral("，请谨慎行事，如果一次发送给很多号码尤其要谨慎。")));
+        QVERIFY(m_boxes->questions.first().contains(
+            QStringLiteral("，请谨慎行事，如果一次发送给很多号码尤其要谨慎。")));
     // No ends the command: nothing sent, nothing written, still composing.
     QVERIFY(m_sms->batches.isEmpty());
     QVERIFY(SmsSendHistory::Load(dm_Common->Connection()).isEmpty());
@@ -301,11 +305,17 @@ void tst_SmsOperateDlg::refusals_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<int>("numbers");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not logged in") << false << "" << "x" << 1 << "客户尚未登录 !";
+    // Not logged in: the send logs in, and a service that cannot be reached
+    // says so, naming its server and where it is set.
+    QTest::newRow("service cannot be reached")
+        << false << ""
+        << "x" << 1 << "无法连接短信服务：服务器 127.0.0.1 没有应答（无法访问服务端：";
     QTest::newRow("not opened") << true << FakeSms::statusXml(0, 70, 0) << "x" << 1 << "短信账户尚未开通 !";
     QTest::newRow("not usable") << true << FakeSms::statusXml(0, 70, 2) << "x" << 1 << "短信账户不可用";
-    QTest::newRow("empty content") << true << "" << "  \n " << 1 << "尚未填写短信内容";
-    QTest::newRow("no numbers") << true << "" << "x" << 0 << "尚未设置接收短信的手机号码";
+    QTest::newRow("empty content") << true << ""
+                                   << "  \n " << 1 << "尚未填写短信内容";
+    QTest::newRow("no numbers") << true << ""
+                                << "x" << 0 << "尚未设置接收短信的手机号码";
 }
 
 void tst_SmsOperateDlg::refusals()
@@ -320,19 +330,38 @@ void tst_SmsOperateDlg::refusals()
             m_sms->statusReply = QStringLiteral("<Result Succeed=\"1\">") + statusReply + "</Result>";
         dm_CSSMS->Login();
         dm_CSSMS->RefreshAccountStatus();
+    } else {
+        TDMSys::WriteIniString(m_home->configPath(), "Online", "OnlineSiteUrl", "http://127.0.0.1:1/");
     }
     compose(phoneNumbersSmsDlg(numbers), content);
     m_dlg->SendButton()->click();
-    QCOMPARE(m_boxes->messages, QStringList{message});
+    QCOMPARE(m_boxes->messages.size(), 1);
+    QVERIFY2(m_boxes->messages.first().startsWith(message), qPrintable(m_boxes->messages.first()));
+    if (!loggedIn) {
+        QVERIFY(m_boxes->messages.first().endsWith(
+            "请检查本机的网络连接，以及 config.ini 中 [Online] OnlineSiteUrl 设置的服务器地址。"));
+        QVERIFY(m_dlg->LogBox()->toPlainText().contains("<错误>无法连接短信服务"));
+        shotSmsDlg(m_dlg, "sms-unreachable-dialog.png");
+    }
     QVERIFY(m_boxes->questions.isEmpty());
     QVERIFY(m_dlg->IsComposing());
     QVERIFY(m_sms->batches.isEmpty());
     QVERIFY(SmsSendHistory::Load(dm_Common->Connection()).isEmpty());
 }
 
+void tst_SmsOperateDlg::sendWritesHistoryAndLog_data()
+{
+    QTest::addColumn<bool>("loggedInFirst");
+    QTest::newRow("logged in when the dialog opened") << true;
+    // The login when the dialog opened failed; the send logs in.
+    QTest::newRow("logged in by the send") << false;
+}
+
 void tst_SmsOperateDlg::sendWritesHistoryAndLog()
 {
-    login();
+    QFETCH(bool, loggedInFirst);
+    if (loggedInFirst)
+        login();
     compose({"13900000001", "13900000002"}, QStringLiteral("  周末店庆  "));
     m_boxes->setDefaultAnswer(IMessenger::Yes);
     m_dlg->SendButton()->click();
@@ -349,7 +378,8 @@ void tst_SmsOperateDlg::sendWritesHistoryAndLog()
     QCOMPARE(log.last(), QStringLiteral("14:05:09 短信已发送给 2 个号码,消耗短信 4 条"));
     QVERIFY(!m_dlg->IsComposing());
     QCOMPARE(m_dlg->StatusTexts().first(), QStringLiteral("历史记录数：1"));
-    QCOMPARE(m_dlg->HistoryGrid()->model()->index(0, 0).data().toString(), QStringLiteral("25-06-25 14:05:09"));
+    QCOMPARE(m_dlg->HistoryGrid()->model()->index(0, 0).data().toString(),
+             QStringLiteral("25-06-25 14:05:09"));
     QCOMPARE(m_dlg->ContentBox()->toPlainText(), QStringLiteral("周末店庆"));
 }
 
@@ -476,7 +506,8 @@ void tst_SmsOperateDlg::accountDisplayAndDayChanges()
         shown = true;
         shotSmsDlg(d, QStringLiteral("sms_day_changes.png"));
         QVERIFY2(d->Footer()->text().startsWith(QStringLiteral("序号：2")), qPrintable(d->Footer()->text()));
-        QVERIFY2(d->Footer()->text().contains(QStringLiteral("发送短信|短信数：112")), qPrintable(d->Footer()->text()));
+        QVERIFY2(d->Footer()->text().contains(QStringLiteral("发送短信|短信数：112")),
+                 qPrintable(d->Footer()->text()));
         d->reject();
     });
     m_dlg->DayChangesButton()->click();

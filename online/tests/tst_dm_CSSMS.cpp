@@ -49,6 +49,7 @@ private slots:
     void loginSendsTheKeyedProof();
     void loginFailures_data();
     void loginFailures();
+    void unreachableServiceIsNamed();
     void sendsInBatchesOfAHundred_data();
     void sendsInBatchesOfAHundred();
     void callersListIsTrimmed();
@@ -183,6 +184,22 @@ void tst_dm_CSSMS::loginFailures_data()
     QTest::newRow("refused") << "wrong" << false << "因为某种原因登录服务端失败";
     QTest::newRow("token call fails")
         << "Prot#1" << true << "访问服务端失败:服务端返回了错误：HTTP 503 Service Unavailable";
+}
+
+void tst_dm_CSSMS::unreachableServiceIsNamed()
+{
+    // Nothing listens on the port: the login says that the SMS service
+    // cannot be reached, names its server and the setting to check.
+    TDMSys::WriteIniString(m_home->configPath(), "Online", "OnlineSiteUrl", "http://127.0.0.1:1/");
+    try {
+        m_module->Login();
+        QFAIL("no error");
+    } catch (const ESmsServiceError& e) {
+        QVERIFY2(e.message().startsWith("无法连接短信服务：服务器 127.0.0.1 没有应答（无法访问服务端："),
+                 qPrintable(e.message()));
+        QVERIFY(e.message().contains("[Online] OnlineSiteUrl"));
+    }
+    QVERIFY(!m_module->IsLoggedIn());
 }
 
 void tst_dm_CSSMS::loginFailures()
@@ -485,8 +502,10 @@ void tst_dm_CSSMS::dayChangesAreLoaded()
     m_module->ApplyDayChangesReply(good);
     QCOMPARE(table->rowCount(), 2);
     for (const auto& [bad, message] :
-         {std::pair{QString(good).replace("1,1,0;", "x,1,0;"), QStringLiteral("短信服务端的回复无法识别：'x' 不是有效的整数")},
-          std::pair{QString(good).replace("5,3,100;", "5,9,100"), QStringLiteral("短信服务端的回复无法识别：RecordSet 记录数据不完整")},
+         {std::pair{QString(good).replace("1,1,0;", "x,1,0;"),
+                    QStringLiteral("短信服务端的回复无法识别：'x' 不是有效的整数")},
+          std::pair{QString(good).replace("5,3,100;", "5,9,100"),
+                    QStringLiteral("短信服务端的回复无法识别：RecordSet 记录数据不完整")},
           std::pair{good.left(good.size() - 30), QStringLiteral("短信服务端的回复无法识别")}}) {
         try {
             m_module->ApplyDayChangesReply(bad);
@@ -535,6 +554,16 @@ void tst_dm_CSSMS::systemSenderGoesThroughTheClient()
     DMSys->SetSmsService(m_module);
     QVERIFY(!DMSys->SendSms(numbers, QStringLiteral("x"), QString(), false, result));
     QCOMPARE(result, QStringLiteral("短信账户尚未开通 !"));
+    QCOMPARE(m_sms->contexts.size(), 1);
+
+    // A service that cannot be reached (the owner's SMS of the business
+    // status goes this way): the result names the server to check.
+    TDMSys::WriteIniString(m_home->configPath(), "Online", "OnlineSiteUrl", "http://127.0.0.1:1/");
+    delete m_module;
+    m_module = new Tdm_CSSMS;
+    DMSys->SetSmsService(m_module);
+    QVERIFY(!DMSys->SendSms(numbers, QStringLiteral("x"), QString(), false, result));
+    QVERIFY2(result.startsWith("无法连接短信服务：服务器 127.0.0.1 没有应答"), qPrintable(result));
     QCOMPARE(m_sms->contexts.size(), 1);
 }
 

@@ -179,7 +179,8 @@ Tfm_SMSOperateDlg3::Tfm_SMSOperateDlg3(QWidget* parent) : QDialog(parent)
     connect(m_refreshTimer, &QTimer::timeout, this, &Tfm_SMSOperateDlg3::refreshAccount);
 
     const auto bind = [this](QPushButton* b, void (Tfm_SMSOperateDlg3::*command)()) {
-        connect(b, &QPushButton::clicked, this, [this, command] { runCommand([this, command] { (this->*command)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, command] { runCommand([this, command] { (this->*command)(); }); });
     };
     bind(m_draft, &Tfm_SMSOperateDlg3::Draft);
     bind(m_cancelDraft, &Tfm_SMSOperateDlg3::CancelDraft);
@@ -255,8 +256,9 @@ void Tfm_SMSOperateDlg3::loadHistory()
     const QSignalBlocker block(m_grid->selectionModel());
     m_historyModel->removeRows(0, m_historyModel->rowCount());
     for (const TSmsHistoryRow& r : m_history)
-        m_historyModel->appendRow({new QStandardItem(r.SendTime.toString(QStringLiteral("yy-MM-dd HH:mm:ss"))),
-                                   new QStandardItem(QString::number(r.ToCount)), new QStandardItem(r.Content)});
+        m_historyModel->appendRow(
+            {new QStandardItem(r.SendTime.toString(QStringLiteral("yy-MM-dd HH:mm:ss"))),
+             new QStandardItem(QString::number(r.ToCount)), new QStandardItem(r.Content)});
     if (!m_history.isEmpty())
         m_grid->setCurrentIndex(m_historyModel->index(0, 0));
 }
@@ -467,7 +469,8 @@ void Tfm_SMSOperateDlg3::ChooseDraft()
 
 void Tfm_SMSOperateDlg3::Resend()
 {
-    if (Messenger().ask(QStringLiteral("确认重发此短信 ?"), IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+    if (Messenger().ask(QStringLiteral("确认重发此短信 ?"), IMessenger::Yes | IMessenger::No) !=
+        IMessenger::Yes)
         return;
     const int row = currentHistoryRow();
     setComposing(true);
@@ -501,7 +504,21 @@ void Tfm_SMSOperateDlg3::Send()
         Messenger().ask(longWarningSmsDlg(), IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
         return;
     Tdm_CSSMS* sms = dm_CSSMS;
-    if (!sms || !sms->IsLoggedIn())
+    if (!sms)
+        RaiseError(QStringLiteral("客户尚未登录 !"));
+    // Not logged in (the login when the dialog opened failed): log in now,
+    // so that the operator reads why it fails (a service that cannot be
+    // reached names its server and what to check).
+    if (!sms->IsLoggedIn()) {
+        try {
+            sms->Login();
+            sms->RefreshAccountStatus();
+        } catch (const std::exception& e) {
+            logError(ErrorText(e));
+            throw;
+        }
+    }
+    if (!sms->IsLoggedIn())
         RaiseError(QStringLiteral("客户尚未登录 !"));
     switch (sms->GetAccountState()) {
     case 1:

@@ -16,10 +16,13 @@
 #include "stock/DM_Expense.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -63,6 +66,7 @@ private slots:
     void cleanup();
     void fixtureDayThroughTheDispatcher();
     void rangeWithoutBillsShowsZeros();
+    void valuesShowWhole();
     void sendToOwner_data();
     void sendToOwner();
     void refreshRefusesStartAfterEnd();
@@ -112,12 +116,19 @@ void tst_frmSaleStatus::fixtureDayThroughTheDispatcher()
     RegisterBusinessWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
     QCOMPARE(openers.keys(), QList<int>{610});
     bool seen = false;
-    auto watch = whenModal<TfrmSaleStatus>([&](TfrmSaleStatus* w) {
+    // Looked at once the summary, built as soon as the window is up, is
+    // there.
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* w = qobject_cast<TfrmSaleStatus*>(QApplication::activeModalWidget());
+        if (!w || w->ValueOf("合计", 20).isEmpty() || !w->InfoLabel()->text().isEmpty())
+            return;
+        watch.stop();
         seen = true;
         QCOMPARE(w->windowTitle(), QStringLiteral("经营状况"));
         QCOMPARE(w->BeginEdit()->date(), day);
         QCOMPARE(w->EndEdit()->date(), day);
-        // The summary was built when the window showed.
         const QMap<int, double> stored = BusinessDayFixture::storedDay(day);
         const QList<QPair<int, int>> totals = {{20, 33}, {21, 34}, {22, 35}};
         for (const auto& [row, item] : totals)
@@ -139,6 +150,7 @@ void tst_frmSaleStatus::fixtureDayThroughTheDispatcher()
         shotSaleStatus(w, QStringLiteral("frmSaleStatus.png"));
         w->findChild<QPushButton*>("btnCancel")->click();
     });
+    watch.start();
     TWindowRequest request{610, 1, QString()};
     QVERIFY(openers[610](request));
     QVERIFY(seen);
@@ -159,15 +171,52 @@ void tst_frmSaleStatus::rangeWithoutBillsShowsZeros()
         for (int r = 0; r < t->rowCount(); ++r) {
             const QString label = t->item(r, 1)->text();
             const QString value = t->item(r, 2)->text();
+            // The average bill is money as well.
             QString expected = QStringLiteral("￥0.00");
-            if (group == QStringLiteral("前台收银") && (label.contains(QStringLiteral("客 数")) || label == QStringLiteral("会 员 数：") ||
-                                                     label == QStringLiteral("客 单 价：")))
+            if (group == QStringLiteral("前台收银") &&
+                (label.contains(QStringLiteral("客 数")) || label == QStringLiteral("会 员 数：")))
                 expected = "0";
             QVERIFY2(value == expected, qPrintable(group + "/" + label + ": " + value));
         }
     }
-    QCOMPARE(w.ValueOf("前台收银", 26), QStringLiteral("0"));
+    QCOMPARE(w.ValueOf("前台收银", 26), QStringLiteral("￥0.00"));
     QVERIFY(w.SmsText().startsWith(QStringLiteral("雅丝美发,现金消费0,")));
+}
+
+void tst_frmSaleStatus::valuesShowWhole()
+{
+    // A day of a large shop: takings of hundreds of millions and a
+    // thousand-odd customers.
+    BusinessDayFixture::addDay(BusinessDayFixture::day());
+    TestSql::exec("update Sale_BillPayDetails set decPayMoney = decPayMoney * 9876543.21");
+    TestSql::exec("update Sale_Bill set decAccountReceivable = decAccountReceivable * 9876543.21");
+    TestSql::exec("update Expense_BillEntry set decPayMoney = decPayMoney * 9876543.21");
+    TestSql::exec("insert into Sale_Bill (intBuyerSex, intBuyerType, intIsAccount, intBackOut, dtmFillDate,"
+                  " decAccountReceivable, decPreferentialMoney)"
+                  " with recursive n(i) as (select 1 union all select i + 1 from n where i < 1200)"
+                  " select 1, 1, 1, 0, ?, 0, 0 from n",
+                  {BusinessDayFixture::day().toString("yyyy-MM-dd") + " 10:00:00"});
+    TfrmSaleStatus w;
+    w.SetRange(BusinessDayFixture::day(), BusinessDayFixture::day());
+    w.show();
+    w.BuildSummary();
+    QCOMPARE(w.ValueOf("前台收银", 1), QStringLiteral("￥987,654,321.00"));
+    QCOMPARE(w.ValueOf("前台收银", 9), QStringLiteral("1202"));
+    for (const char* groupName : {"前台收银", "会员管理", "开支管理", "挂账还款", "库存管理", "合计"}) {
+        const QString group = QString::fromUtf8(groupName);
+        QTableView* grid = w.Grid(group);
+        const QStandardItemModel* t = w.Table(group);
+        // Every column shows in the grid, and each value in its column.
+        QVERIFY(grid->viewport()->width() >=
+                grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2));
+        for (int r = 0; r < t->rowCount(); ++r) {
+            const QString value = t->item(r, 2)->text();
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(value) + 8 <= grid->columnWidth(2),
+                     qPrintable(group + ": " + value));
+        }
+    }
+    QVERIFY(w.width() <= 1016);
+    shotSaleStatus(&w, QStringLiteral("frmSaleStatus-large.png"));
 }
 
 void tst_frmSaleStatus::sendToOwner_data()
@@ -176,9 +225,12 @@ void tst_frmSaleStatus::sendToOwner_data()
     QTest::addColumn<QString>("typedNumber");
     QTest::addColumn<QStringList>("sentTo");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no number") << "" << "" << QStringList() << "没有发现电话号码 !";
-    QTest::newRow("typed in the dialog") << "" << "13900000009" << QStringList{"13900000009"} << "短信发送完成 !";
-    QTest::newRow("owner's number") << "13800000001" << "" << QStringList{"13800000001"} << "短信发送完成 !";
+    QTest::newRow("no number") << ""
+                               << "" << QStringList() << "没有发现电话号码 !";
+    QTest::newRow("typed in the dialog") << ""
+                                         << "13900000009" << QStringList{"13900000009"} << "短信发送完成 !";
+    QTest::newRow("owner's number") << "13800000001"
+                                    << "" << QStringList{"13800000001"} << "短信发送完成 !";
 }
 
 void tst_frmSaleStatus::sendToOwner()

@@ -158,11 +158,15 @@ Tfm_EmployeeTurnoverGainCalcDetails::Tfm_EmployeeTurnoverGainCalcDetails(int cal
     progressLayout->addWidget(m_progress, 1);
     m_progressPanel->hide();
 
+    // The tier mode with the two buttons under it beside the calculation
+    // modes, so that the window fits a 1024 pixel screen.
+    auto* side = new QVBoxLayout;
+    side->addWidget(tierBox);
+    side->addLayout(buttons);
     auto* top = new QGridLayout;
-    top->addLayout(monthRow, 0, 0, 1, 3);
+    top->addLayout(monthRow, 0, 0, 1, 2);
     top->addWidget(modeBox, 1, 0);
-    top->addWidget(tierBox, 1, 1);
-    top->addLayout(buttons, 1, 2);
+    top->addLayout(side, 1, 1);
     top->setColumnStretch(0, 1);
 
     // The result grid.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -38,13 +39,30 @@ constexpr int kTypeRole = Qt::UserRole + 2;
 QString moneyTextSaleStatus(Money m)
 {
     const Money r = m.rounded2();
-    const QString digits = QLocale(QLocale::English, QLocale::UnitedStates).toString(qAbs(r.toDouble()), 'f', 2);
+    const QString digits =
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(qAbs(r.toDouble()), 'f', 2);
     return (r < Money() ? QStringLiteral("-￥") : QStringLiteral("￥")) + digits;
 }
 
 QString countTextSaleStatus(Money m)
 {
     return QString::number(qint64(m.toDouble()));
+}
+
+// Widens the value column of a summary grid to its widest text (never
+// below the 100 pixels it starts with); the grid keeps showing every
+// column without scrolling.
+void fitValueColumnSaleStatus(QTableView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics fm(view->font());
+    int needed = 100;
+    for (int r = 0; r < model->rowCount(); ++r)
+        needed = qMax(needed, fm.horizontalAdvance(model->index(r, 2).data().toString()) + 16);
+    if (needed == view->columnWidth(2))
+        return;
+    view->setColumnWidth(2, needed);
+    view->setFixedWidth(view->columnWidth(0) + view->columnWidth(1) + needed + 2 * view->frameWidth());
 }
 
 QDateEdit* dateEditSaleStatus(QWidget* parent, const QString& name)
@@ -107,7 +125,8 @@ TfrmSaleStatus::TfrmSaleStatus(QWidget* parent) : QDialog(parent)
               {27, "存款实收_优惠券："},
               {18, "取款金额："}},
              right);
-    addGroup(kExpenseGroup, QStringLiteral("店内收支"), {{1, "店内支出金额："}, {2, "店内收入金额："}}, right);
+    addGroup(kExpenseGroup, QStringLiteral("店内收支"), {{1, "店内支出金额："}, {2, "店内收入金额："}},
+             right);
     addGroup(kCreditGroup, QStringLiteral("挂账还款"),
              {{29, "挂账还款_现金："}, {30, "挂账还款_银行卡："}, {31, "挂账还款_免单："}}, right);
     addGroup(kMaterialGroup, QStringLiteral("库存管理"), {{1, "顾客退货："}}, right);
@@ -129,12 +148,13 @@ TfrmSaleStatus::TfrmSaleStatus(QWidget* parent) : QDialog(parent)
                                    this),
                         1, 1);
     formulas->addWidget(new QLabel(QStringLiteral("总    计＝"), this), 1, 2, Qt::AlignTop);
-    formulas->addWidget(new QLabel(QStringLiteral("现金消费＋卡内消费\n＋积分消费＋优惠券消费\n"
-                                                  "＋银行卡消费＋计次结算实收额\n＋挂账还款_现金＋挂账还款_银行卡\n"
-                                                  "＋存款实收＋店内收入\n－存款实收_免单－取款金额\n"
-                                                  "－店内支出－顾客退货"),
-                                   this),
-                        1, 3);
+    formulas->addWidget(
+        new QLabel(QStringLiteral("现金消费＋卡内消费\n＋积分消费＋优惠券消费\n"
+                                  "＋银行卡消费＋计次结算实收额\n＋挂账还款_现金＋挂账还款_银行卡\n"
+                                  "＋存款实收＋店内收入\n－存款实收_免单－取款金额\n"
+                                  "－店内支出－顾客退货"),
+                   this),
+        1, 3);
     formulas->setColumnStretch(4, 1);
     for (QLabel* label : findChildren<QLabel*>())
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -178,7 +198,8 @@ QTableView* TfrmSaleStatus::addGroup(const QString& title, const QString& typeNa
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(4, 4, 4, 4);
     auto* model = new QStandardItemModel(0, 3, box);
-    model->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("项目"), QStringLiteral("统计值")});
+    model->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("项目"), QStringLiteral("统计值")});
     for (int i = 0; i < rows.size(); ++i) {
         auto* number = new QStandardItem(QString::number(i + 1));
         number->setTextAlignment(Qt::AlignCenter);
@@ -203,8 +224,9 @@ QTableView* TfrmSaleStatus::addGroup(const QString& title, const QString& typeNa
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Every row shows without scrolling.
     view->setFixedSize(30 + 124 + 100 + 2 * view->frameWidth(),
-                       view->horizontalHeader()->sizeHint().height() + 20 * int(rows.size()) + 2 * view->frameWidth());
-    boxLayout->addWidget(view);
+                       view->horizontalHeader()->sizeHint().height() + 20 * int(rows.size()) +
+                           2 * view->frameWidth());
+    boxLayout->addWidget(view, 0, Qt::AlignTop);
     target->addWidget(box);
     m_tables.insert(title, model);
     m_grids.insert(title, view);
@@ -269,7 +291,12 @@ void TfrmSaleStatus::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        m_btnRef->click();
+        // Once the window is up: the waiting window lets events through, and
+        // the window closed meanwhile (Esc) must end its modal loop.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                m_btnRef->click();
+        });
     }
 }
 
@@ -330,17 +357,37 @@ void TfrmSaleStatus::BuildSummary()
         for (int r = 0; r < model->rowCount(); ++r)
             model->item(r, 2)->setText(values.value(model->item(r, 0)->data(kCodeRole).toInt()));
         m_grids.value(group)->setCurrentIndex(model->index(0, 0));
+        fitValueColumnSaleStatus(m_grids.value(group));
     };
     const auto money = [&](int item) { return moneyTextSaleStatus(f.value(item)); };
     const auto count = [&](int item) { return countTextSaleStatus(f.value(item)); };
     const Money average = f.value(11) > Money() && f.value(15) > Money() ? f.value(18).rounded2() : Money();
-    fill(kSaleGroup, {{1, money(1)},   {2, money(2)},   {3, money(3)},   {4, money(4)},   {5, money(5)},
-                      {6, money(6)},   {7, money(7)},   {8, money(8)},   {32, money(9)},  {33, money(10)},
-                      {22, money(11)}, {23, money(12)}, {24, money(13)}, {25, money(14)}, {9, count(15)},
-                      {10, count(16)}, {11, count(17)}, {12, count(19)},
-                      {26, average == Money() ? QStringLiteral("0") : moneyTextSaleStatus(average)}});
-    fill(kMemberGroup, {{13, money(20)}, {14, money(21)}, {15, money(22)}, {16, money(23)}, {17, money(24)},
-                        {27, money(25)}, {18, money(26)}});
+    fill(kSaleGroup, {{1, money(1)},
+                      {2, money(2)},
+                      {3, money(3)},
+                      {4, money(4)},
+                      {5, money(5)},
+                      {6, money(6)},
+                      {7, money(7)},
+                      {8, money(8)},
+                      {32, money(9)},
+                      {33, money(10)},
+                      {22, money(11)},
+                      {23, money(12)},
+                      {24, money(13)},
+                      {25, money(14)},
+                      {9, count(15)},
+                      {10, count(16)},
+                      {11, count(17)},
+                      {12, count(19)},
+                      {26, moneyTextSaleStatus(average)}});
+    fill(kMemberGroup, {{13, money(20)},
+                        {14, money(21)},
+                        {15, money(22)},
+                        {16, money(23)},
+                        {17, money(24)},
+                        {27, money(25)},
+                        {18, money(26)}});
     fill(kExpenseGroup, {{1, money(27)}, {2, money(28)}});
     fill(kCreditGroup, {{29, money(29)}, {30, money(30)}, {31, money(31)}});
     fill(kMaterialGroup, {{1, money(32)}});
@@ -353,7 +400,8 @@ void TfrmSaleStatus::exportClicked()
     // One sheet of all six groups: group, item, value.
     QStandardItemModel all(0, 3);
     all.setHorizontalHeaderLabels({QStringLiteral("分类"), QStringLiteral("项目"), QStringLiteral("统计值")});
-    for (const QString& group : {kSaleGroup, kMemberGroup, kExpenseGroup, kCreditGroup, kMaterialGroup, kFooterGroup}) {
+    for (const QString& group :
+         {kSaleGroup, kMemberGroup, kExpenseGroup, kCreditGroup, kMaterialGroup, kFooterGroup}) {
         const QStandardItemModel* model = m_tables.value(group);
         for (int r = 0; r < model->rowCount(); ++r)
             all.appendRow({new QStandardItem(model->item(r, 0)->data(kTypeRole).toString()),
@@ -375,7 +423,8 @@ void TfrmSaleStatus::smsClicked()
 void TfrmSaleStatus::SendToOwner(QStringList phones, const QString& text)
 {
     QString message;
-    DMSys->SendSms(phones, text, QStringLiteral("在【系统运行参数】中可以设置老板接收短信的电话号码"), true, message);
+    DMSys->SendSms(phones, text, QStringLiteral("在【系统运行参数】中可以设置老板接收短信的电话号码"), true,
+                   message);
 }
 
 void TfrmSaleStatus::openDayRefresh()
@@ -439,8 +488,8 @@ void TfrmBusiness_Day_Ref::startClicked()
     try {
         DMSys->ShowWaitingText(QStringLiteral("开始刷新数据, 请稍候..."));
         for (QDate day = first; day <= last; day = day.addDays(1)) {
-            DMSys->ShowWaitingText(
-                QStringLiteral("正在刷新%1数据, 请稍候...").arg(QLocale().toString(day, QLocale::ShortFormat)));
+            DMSys->ShowWaitingText(QStringLiteral("正在刷新%1数据, 请稍候...")
+                                       .arg(QLocale().toString(day, QLocale::ShortFormat)));
             QCoreApplication::processEvents();
             DM_Business_Day->RecalcDay(day);
         }

@@ -40,6 +40,8 @@ private slots:
     void browsedBillOnlyRestartsTheListRefresh();
     void saveQuestion_data();
     void saveQuestion();
+    void closingAsksOnlyForABillWithLines_data();
+    void closingAsksOnlyForABillWithLines();
     void productStockIsCheckedPerItem_data();
     void productStockIsCheckedPerItem();
     void settledBillIsShownLocked();
@@ -373,6 +375,42 @@ void tst_SaleBillController::saveQuestion()
     QCOMPARE(SaleFixture::rows("select count(*) from Sale_Bill"), QStringList(QString::number(bills)));
     QCOMPARE(m_bill->GetEditState(), state);
     QCOMPARE(m_bill->fingerprintIdentified, !result);
+}
+
+void tst_SaleBillController::closingAsksOnlyForABillWithLines_data()
+{
+    QTest::addColumn<bool>("newMode");
+    QTest::addColumn<bool>("withLine");
+    QTest::newRow("classic, no line") << false << false;
+    QTest::newRow("classic, a product line") << false << true;
+    QTest::newRow("new mode, no line") << true << false;
+    QTest::newRow("new mode, a line") << true << true;
+}
+
+void tst_SaleBillController::closingAsksOnlyForABillWithLines()
+{
+    QFETCH(bool, newMode);
+    QFETCH(bool, withLine);
+    open(newMode);
+    QVERIFY(m_bill->NewBill());
+    // A name typed on the bill is not a line.
+    m_bill->SetValue("vhrBuyerName", "李女士");
+    if (withLine && newMode) {
+        m_items->AddItem(m_cut);
+        m_items->Post();
+    } else if (withLine) {
+        TBatchDataSet* products = DM_Sale->ProductEntries();
+        products->SetValue(0, "intItemID", m_shampoo);
+        products->SetValue(0, "vhrItemCode", "101");
+        products->SetValue(0, "vhrItemName", "洗发水");
+    }
+    m_fx->messenger.scriptAnswers({IMessenger::Cancel});
+
+    // A bill with nothing on it closes without the question and is not
+    // saved; one with a line asks (Cancel keeps the window open).
+    QCOMPARE(m_bill->AskSaveBeforeClose(), !withLine);
+    QCOMPARE(m_fx->messenger.questions, withLine ? QStringList("是否保存当前单据[000001]？") : QStringList());
+    QCOMPARE(SaleFixture::rows("select count(*) from Sale_Bill"), QStringList("0"));
 }
 
 void tst_SaleBillController::productStockIsCheckedPerItem_data()

@@ -117,8 +117,9 @@ void tst_frmSaleBill::windowIdsOpenTheirMode()
     QCOMPARE(seen, QStringList({"前台收银", "前 台 收 银", "000001", newMode ? "new" : "classic",
                                 newMode ? "frame" : "tabs"})
                        .join('|'));
-    // Closing asked to save the new bill (answered No).
-    QCOMPARE(m_fx->messenger.questions, QStringList("是否保存当前单据[000001]？"));
+    // The new bill had no line: closing asked nothing and saved nothing.
+    QCOMPARE(m_fx->messenger.questions, QStringList());
+    QCOMPARE(SaleFixture::rows("select count(*) from Sale_Bill"), QStringList("0"));
     QCOMPARE(DM_Sale->GetSaleBillWindow(), nullptr);
 }
 

@@ -154,13 +154,19 @@ void Tfm_BillTrialSheet::buildUi()
         {QStringLiteral("营业日期"), m_days},       {QStringLiteral("收银员"), m_cashiers},
         {QStringLiteral("审核状态"), m_auditState}, {QStringLiteral("寻找附加号"), m_addCodeFind},
         {QStringLiteral("帐单范围"), m_range},      {QStringLiteral("排序方式"), m_order}};
-    for (const auto& [caption, widget] : filters) {
-        top->addWidget(new QLabel(caption, this));
-        top->addWidget(widget);
+    // Two rows, so that the sheet fits a 1024 pixel screen: the day,
+    // cashier, audit state and extra code, then the range, order and the
+    // rest.
+    auto* second = new QHBoxLayout;
+    for (int i = 0; i < filters.size(); ++i) {
+        QHBoxLayout* row = i < 4 ? top : second;
+        row->addWidget(new QLabel(filters[i].first, this));
+        row->addWidget(filters[i].second);
     }
-    top->addWidget(m_unionTogether);
     top->addStretch();
-    top->addWidget(m_special);
+    second->addWidget(m_unionTogether);
+    second->addStretch();
+    second->addWidget(m_special);
 
     m_billModel = new QStandardItemModel(this);
     m_billGrid = makeGrid(m_billModel,
@@ -280,6 +286,7 @@ void Tfm_BillTrialSheet::buildUi()
     m_status = new QLabel(this);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
+    main->addLayout(second);
     main->addWidget(split, 1);
     main->addWidget(m_status);
 

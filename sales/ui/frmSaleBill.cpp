@@ -1100,7 +1100,7 @@ void TfrmSaleBill::onCardEvent()
 
 void TfrmSaleBill::closeEvent(QCloseEvent* event)
 {
-    if (!m_bill->AskSaveCurrent()) {
+    if (!m_bill->AskSaveBeforeClose()) {
         event->ignore();
         return;
     }
@@ -1111,7 +1111,7 @@ void TfrmSaleBill::closeEvent(QCloseEvent* event)
 void TfrmSaleBill::reject()
 {
     // Esc and the window's close button go through the save question.
-    if (m_closing || m_bill->AskSaveCurrent()) {
+    if (m_closing || m_bill->AskSaveBeforeClose()) {
         m_closing = true;
         QDialog::reject();
     }

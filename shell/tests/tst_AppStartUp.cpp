@@ -36,6 +36,7 @@
 #include "shell/ModuleRegistry.h"
 #include "shell/RuntimeParamSettings.h"
 #include "shell/WindowIdTable.h"
+#include "shell/tests/OfferedWindows.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Fram_Desk.h"
@@ -701,38 +702,10 @@ void tst_AppStartUp::everyOfferedIdOpensOrSaysSo()
     QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
 
     // Every id the program offers, with where it is offered.
-    QMap<int, QString> offered;
-    for (QAction* a : dmSystemWin->MainMenu()->findChildren<QAction*>()) {
-        const int id = TdmSystemWin::TagOf(a);
-        if (id > 0 && !a->menu() && a->isVisible())
-            offered.insert(id, "menu " + a->text());
-    }
-    for (TClickLabel* l : frmNavigation_Alder->findChildren<TClickLabel*>()) {
-        const int id = TdmSystemWin::TagOf(l);
-        if (id > 0 && !l->text().isEmpty() && !offered.contains(id))
-            offered.insert(id, "page " + l->text());
-    }
-    TfrmOPNavigation guide;
-    for (QPushButton* b : guide.findChildren<QPushButton*>()) {
-        const int id = TdmSystemWin::TagOf(b);
-        if (id > 0 && !offered.contains(id))
-            offered.insert(id, "guide " + b->text());
-    }
-    for (const auto& [name, id] : SaleBillWindowCommands())
-        if (!offered.contains(id))
-            offered.insert(id, "sale bill " + name);
-    // The work desk's counters and the navigation tool bar.
-    for (int id : {310, 410, 610, 709})
-        if (!offered.contains(id))
-            offered.insert(id, "desk");
+    const QMap<int, QString> offered = OfferedWindowIds();
     QVERIFY(offered.size() > 50);
 
-    DMSys->SetCurrentUser({"5", "tester", "3", QString()});
-    for (auto it = offered.cbegin(); it != offered.cend(); ++it)
-        TestSql::exec(
-            "INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse) "
-            "VALUES (?, 5, -1, -1, 0)",
-            {TWindowIdTable::RightIdFor(it.key())});
+    LogInWithRightsTo(offered);
 
     // An id with a window opens it (not done here: the windows are modal);
     // every other one answers with a reason.

@@ -26,6 +26,7 @@
 #include "core/dm_DAO.h"
 #include "core/dm_SvrReduData.h"
 #include "core/ui/GridExport.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "core/ui/frmSetDBGEhCols.h"
 #include "core/ui/frmWaiting.h"
@@ -65,11 +66,11 @@
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
 #include "online/ui/FrmSMSSendContent.h"
-#include "online/ui/fm_FilteMemberMobileCode.h"
-#include "online/ui/fm_SMSOperateDlg3.h"
-#include "online/ui/OnlineWindows.h"
 #include "online/ui/OnlineSyncWindows.h"
+#include "online/ui/OnlineWindows.h"
+#include "online/ui/fm_FilteMemberMobileCode.h"
 #include "online/ui/fm_RemoteCallWait.h"
+#include "online/ui/fm_SMSOperateDlg3.h"
 #include "platform/SystemBeep.h"
 #include "reports/DM_Business_Day.h"
 #include "reports/ui/BusinessWindows.h"
@@ -87,10 +88,9 @@
 #include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmProductItemEdit.h"
-#include "sales/ui/frmSaleSMSContentEdit.h"
-#include "shell/RuntimeParamSettings.h"
 #include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
+#include "sales/ui/frmSaleSMSContentEdit.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/DM_Notify.h"
 #include "shell/DM_Remind.h"
@@ -115,8 +115,8 @@
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
-#include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
+#include "stock/DM_Material_TakeStock.h"
 #include "stock/ui/AllotWindows.h"
 #include "stock/ui/StockWindows.h"
 
@@ -147,7 +147,9 @@ void InstallMemberRemindSources(TDM_Thread::TRemindSources& s)
         return TDM_Model_Member::CountAbsentMembers(db, fewest, most, DMSys->GetNow());
     };
     s.CountCreditMembers = &TDM_Model_Member::CountCreditMembers;
-    s.CountProductsBelowLimit = [](const QSqlDatabase& db) { return TDM_Material::CountProductsBelowLimit(db); };
+    s.CountProductsBelowLimit = [](const QSqlDatabase& db) {
+        return TDM_Material::CountProductsBelowLimit(db);
+    };
 }
 
 // The stock module's answers to the purchase and sale-out bill templates.
@@ -362,6 +364,8 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     TModuleRegistry::Clear();
     runningStartUp = this;
     pendingSms() = TPendingSms();
+    // Every window opens inside the screen, down to 1024x768.
+    ScreenFit::KeepWindowsOnScreen(QCoreApplication::instance());
 
     // 1. Splash.
     m_splash = new TfrmAppStartUp();

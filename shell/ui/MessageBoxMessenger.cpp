@@ -1,6 +1,7 @@
 #include "shell/ui/MessageBoxMessenger.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace {
@@ -20,13 +21,24 @@ QMessageBox::Icon toIcon(IMessenger::Icon icon)
     return QMessageBox::Information;
 }
 
+// A box of the program: at least the minimum width (the box sizes itself
+// to its layout, so the width is held by a spacer across its columns).
+int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(MessageBoxMessenger::MinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    return box.exec();
+}
+
 } // namespace
 
 void MessageBoxMessenger::showMessage(const QString& text, Icon icon)
 {
-    QMessageBox box(toIcon(icon), QStringLiteral("提示"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    execBox(toIcon(icon), QStringLiteral("提示"), text, QMessageBox::Ok);
 }
 
 IMessenger::Button MessageBoxMessenger::ask(const QString& text, int buttons, Icon icon)
@@ -46,8 +58,7 @@ IMessenger::Button MessageBoxMessenger::askTitled(const QString& title, const QS
         sb |= QMessageBox::Yes;
     if (buttons & No)
         sb |= QMessageBox::No;
-    QMessageBox box(toIcon(icon), title, text, sb, QApplication::activeWindow());
-    switch (box.exec()) {
+    switch (execBox(toIcon(icon), title, text, sb)) {
     case QMessageBox::Ok:
         return Ok;
     case QMessageBox::Yes:

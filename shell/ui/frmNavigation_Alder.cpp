@@ -132,6 +132,72 @@ const QList<Entries>& reportTable()
     return t;
 }
 
+// The tiles of a page in rows as wide as the page: a row takes as many
+// tiles as fit and the rest go on the next one, so that no tile is cut at
+// the window's right edge.
+class TTileFlowLayout : public QLayout
+{
+public:
+    TTileFlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_spacing(spacing) {}
+    ~TTileFlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        // One tile a row at the least.
+        QSize size;
+        for (const QLayoutItem* item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        const QMargins m = contentsMargins();
+        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    // Places the tiles (when apply) and answers the height they take.
+    int arrange(const QRect& rect, bool apply) const
+    {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        int x = area.x();
+        int y = area.y();
+        int rowHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            const QSize size = item->sizeHint();
+            if (x > area.x() && x + size.width() > area.right() + 1) {
+                x = area.x();
+                y += rowHeight + m_spacing;
+                rowHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + m_spacing;
+            rowHeight = qMax(rowHeight, size.height());
+        }
+        return y + rowHeight - rect.y() + contentsMargins().bottom();
+    }
+
+    QList<QLayoutItem*> m_items;
+    int m_spacing;
+};
+
 void call(const std::function<void()>& f)
 {
     if (f)
@@ -367,11 +433,7 @@ QWidget* TfrmNavigation_Alder::buildPage(const QList<QPair<int, QString>>& entri
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* w = new QWidget(scroll);
-    auto* grid = new QGridLayout(w);
-    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    const int columns = 7;
+    auto* tiles = new TTileFlowLayout(w, 10);
     const int size = prefix == QLatin1String("F") ? 48 : 36;
     int n = 0;
     for (const auto& [id, caption] : entries) {
@@ -397,9 +459,11 @@ QWidget* TfrmNavigation_Alder::buildPage(const QList<QPair<int, QString>>& entri
         lbl->setMinimumHeight(lbl->heightForWidth(cell->maximumWidth()));
         cl->addWidget(pic);
         cl->addWidget(lbl);
-        grid->addWidget(cell, n / columns, n % columns);
+        tiles->addWidget(cell);
         ++n;
     }
+    // The page scrolls down when its rows do not fit, never sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(w);
     return scroll;
 }

@@ -18,11 +18,15 @@ struct GuideButton
     const char* caption;
 };
 
-const GuideButton kGuide[] = {{101, "单位信息"},        {103, "职务信息"}, {105, "服务项目分类"},
-                              {104, "服务项目信息"},    {201, "员工信息"}, {203, "员工提成设置"},
-                              {308, "会员卡类型"},      {301, "顾客信息"}, {302, "会员办卡"},
-                              {306, "会员存款"},        {501, "前台收银"}, {507, "前台收银综合报表"},
-                              {507, "前台收银综合报表"}};
+// The first steps, from the shop's data to the front desk and its report.
+const GuideButton kGuide[] = {{101, "单位信息"},     {103, "职务信息"}, {105, "服务项目分类"},
+                              {104, "服务项目信息"}, {201, "员工信息"}, {203, "员工提成设置"},
+                              {308, "会员卡类型"},   {301, "顾客信息"}, {302, "会员办卡"},
+                              {306, "会员存款"},     {501, "前台收银"}, {507, "前台收银综合报表"}};
+
+// The front-desk flow ends at the same report: the day's takings after the
+// cashier has closed the front desk.
+const GuideButton kDeskReport = {507, "前台收银综合报表"};
 
 const char* kDeskFlow[] = {"打开前台收银",
                            " 点开单\r\n（F2键）",
@@ -55,6 +59,7 @@ QList<int> TfrmOPNavigation::GuideIds()
     QList<int> out;
     for (const GuideButton& g : kGuide)
         out << g.id;
+    out << kDeskReport.id;
     return out;
 }
 
@@ -81,18 +86,22 @@ TfrmOPNavigation::TfrmOPNavigation(QWidget* parent) : QDialog(parent)
 
     auto* flow = new QGridLayout();
     flow->addWidget(new QLabel(QStringLiteral("打开软件"), this), 0, 0);
-    int col = 1;
-    int row = 0;
     int n = 0;
-    for (const GuideButton& g : kGuide) {
-        flow->addWidget(arrow(this), row, col++);
+    const auto guideButton = [&](const GuideButton& g) {
         auto* b = new QPushButton(QString::fromUtf8(g.caption), this);
         b->setObjectName(QStringLiteral("btnGuide%1_%2").arg(g.id).arg(n++));
         b->setStyleSheet(
             QStringLiteral("color:#c0262d; border:1px solid #d9a0a3; padding:4px 8px; background:#fff6f6;"));
         b->setProperty("Tag", g.id);
         b->setAutoDefault(false);
-        flow->addWidget(b, row, col++);
+        return b;
+    };
+    // Six steps a row.
+    int col = 1;
+    int row = 0;
+    for (const GuideButton& g : kGuide) {
+        flow->addWidget(arrow(this), row, col++);
+        flow->addWidget(guideButton(g), row, col++);
         if (col > 12) {
             col = 1;
             ++row;
@@ -114,6 +123,11 @@ TfrmOPNavigation::TfrmOPNavigation(QWidget* parent) : QDialog(parent)
     }
     desk->addStretch();
     root->addLayout(desk);
+    auto* report = new QHBoxLayout();
+    report->addStretch();
+    report->addWidget(arrow(this));
+    report->addWidget(guideButton(kDeskReport));
+    root->addLayout(report);
     root->addWidget(new QLabel(QStringLiteral("其它说明可以查看帮助"), this));
 
     auto* bottom = new QHBoxLayout();

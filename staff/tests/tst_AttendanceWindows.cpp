@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -400,12 +401,22 @@ void tst_AttendanceWindows::punchResults_data()
     QTest::addColumn<QString>("at");
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("abnormal");
-    QTest::newRow("early clock-in") << QStringList{} << "08:50" << "正常上班" << false;
-    QTest::newRow("late clock-in") << QStringList{} << "09:10" << "迟到 10分" << true;
-    QTest::newRow("early leave") << QStringList{"08:50"} << "17:00" << "早退 60分" << true;
-    QTest::newRow("clock-out") << QStringList{"08:50"} << "18:10" << "正常下班" << false;
-    QTest::newRow("after the window") << QStringList{"08:50"} << "18:40" << "未在考勤时间范围内" << true;
-    QTest::newRow("before the window") << QStringList{} << "08:40" << "未在考勤时间范围内" << true;
+    // The state radio beside the result: the state the punch took.
+    QTest::addColumn<QString>("state");
+    QTest::newRow("early clock-in") << QStringList{} << "08:50"
+                                    << "正常上班" << false << "上班考勤";
+    QTest::newRow("late clock-in") << QStringList{} << "09:10"
+                                   << "迟到 10分" << true << "上班考勤";
+    QTest::newRow("late clock-in after the end") << QStringList{} << "18:10"
+                                                 << "迟到 9时10分" << true << "上班考勤";
+    QTest::newRow("early leave") << QStringList{"08:50"} << "17:00"
+                                 << "早退 60分" << true << "下班考勤";
+    QTest::newRow("clock-out") << QStringList{"08:50"} << "18:10"
+                               << "正常下班" << false << "下班考勤";
+    QTest::newRow("after the window") << QStringList{"08:50"} << "18:40"
+                                      << "未在考勤时间范围内" << true << "不在考勤时间范围";
+    QTest::newRow("before the window") << QStringList{} << "08:40"
+                                       << "未在考勤时间范围内" << true << "不在考勤时间范围";
 }
 
 void tst_AttendanceWindows::punchResults()
@@ -414,6 +425,7 @@ void tst_AttendanceWindows::punchResults()
     QFETCH(QString, at);
     QFETCH(QString, result);
     QFETCH(bool, abnormal);
+    QFETCH(QString, state);
     auto w = punchWindow();
     w->show();
     ResultCatcher catcher;
@@ -433,6 +445,11 @@ void tst_AttendanceWindows::punchResults()
     QCOMPARE(last.interval, 5000);
     QVERIFY(w->edtCard->text().isEmpty());
     QVERIFY(w->lblName->text().isEmpty());
+    QStringList checked;
+    for (QRadioButton* rb : {w->rbOutside, w->rbClockIn, w->rbClockOut})
+        if (rb->isChecked())
+            checked << rb->text();
+    QCOMPARE(checked, QStringList{state});
 }
 
 void tst_AttendanceWindows::nightShift()

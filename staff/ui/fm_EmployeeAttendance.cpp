@@ -251,12 +251,25 @@ void Tfm_EmployeeAttendance::RefreshPanel()
     lblPunchEnd->setText(TAttendanceSetup::ParseShiftTime(shift.endTime).addSecs(qint64(m_after) * 60).toString(format));
     int kind = Tdm_DAO::PunchOutside;
     Tdm_DAO::ClassifyPunchTime(shift.startTime, shift.endTime, m_before, m_after, now(), &kind);
-    if (kind == Tdm_DAO::PunchBeforeStart)
+    if (kind == Tdm_DAO::PunchBeforeStart) {
         rbClockIn->setChecked(true);
-    else if (kind == Tdm_DAO::PunchInShift || kind == Tdm_DAO::PunchAfterEnd)
-        rbClockOut->setChecked(true);
-    else
+    } else if (kind == Tdm_DAO::PunchInShift || kind == Tdm_DAO::PunchAfterEnd) {
+        // With an employee at hand the state is the one his punch takes: a
+        // clock-in until he has clocked in for the shift (a late one after
+        // the start).
+        bool clockOut = true;
+        if (m_employeeId > 0 && dm_DAO) {
+            try {
+                clockOut = dm_DAO->PunchIsClockOut(m_employeeId, shift.id, shift.startTime, shift.endTime,
+                                                   m_before, m_after, now());
+            } catch (const std::exception&) {
+                // The punch itself tells the reading error.
+            }
+        }
+        (clockOut ? rbClockOut : rbClockIn)->setChecked(true);
+    } else {
         rbOutside->setChecked(true);
+    }
 }
 
 // ---------------------------------------------------------------- identification
@@ -345,6 +358,7 @@ void Tfm_EmployeeAttendance::LookUp(int employeeId)
     }
     edtCard->clear();
     if (found.id <= 0) {
+        RefreshPanel();
         showResult(QString(), now().date(), QStringLiteral("未找到考勤的员工"), true);
         return;
     }
@@ -360,6 +374,7 @@ void Tfm_EmployeeAttendance::LookUp(int employeeId)
     if (!open || open->isEmpty()) {
         m_employeeId = 0;
         lblName->clear();
+        RefreshPanel();
         showResult(QString(), now().date(), QStringLiteral("未在考勤时间范围内"), true);
         return;
     }
@@ -391,6 +406,9 @@ void Tfm_EmployeeAttendance::shiftChosen(int index)
 
 void Tfm_EmployeeAttendance::punch()
 {
+    // The state the punch takes stays shown with its result.
+    RefreshPanel();
+    QRadioButton* taken = rbClockOut->isChecked() ? rbClockOut : rbClockIn->isChecked() ? rbClockIn : nullptr;
     const int shiftId = cbShift->currentData().toInt();
     const QString shiftText = cbShift->currentText();
     bool recorded = false;
@@ -413,6 +431,8 @@ void Tfm_EmployeeAttendance::punch()
     edtCard->show();
     fillShifts();
     RefreshPanel();
+    if (recorded && taken && cbShift->findData(shiftId) == cbShift->currentIndex())
+        taken->setChecked(true);
     if (failed) {
         m_autoClose = true;
         Messenger().showMessage(message, IMessenger::Warning);

@@ -64,6 +64,7 @@ private slots:
 
     void opensThroughDispatcherSavesAndAudits();
     void allotTypeOpensEmpty();
+    void auditedBillAndMoneyCells();
     void navigationWraps();
     void voidOnlyToday();
     void changedWhileAsking_data();
@@ -176,6 +177,36 @@ void tst_frmMaterialBill::allotTypeOpensEmpty()
     QVERIFY(w.lblVoided->isVisibleTo(&w));
     QCOMPARE(m_msg->messages, QStringList{"单据作废成功！"});
     QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {p}).toDouble(), 0.0);
+}
+
+void tst_frmMaterialBill::auditedBillAndMoneyCells()
+{
+    const int p = addMaterialBillProduct("P01", 0);
+    const int bill = StockFixture::addBill(1, {{p, 2, 25}, {p, 3, 1.2345}});
+    TfrmMaterialBill w(bill, 1, false);
+    w.show();
+    QCOMPARE(w.BillId(), bill);
+    TMaterialBillEntryModel* m = w.Entries();
+    const auto cell = [m](int row, int column, int role = Qt::DisplayRole) {
+        return m->index(row, column).data(role).toString();
+    };
+    // Price and money read as money; a price of four decimals keeps them,
+    // and the editor gets the stored value.
+    QCOMPARE(cell(0, TMaterialBillEntryModel::ColAmount), QStringLiteral("2"));
+    QCOMPARE(cell(0, TMaterialBillEntryModel::ColPrice), QStringLiteral("25.00"));
+    QCOMPARE(cell(0, TMaterialBillEntryModel::ColTotal), QStringLiteral("50.00"));
+    QCOMPARE(cell(0, TMaterialBillEntryModel::ColPrice, Qt::EditRole), QStringLiteral("25"));
+    QCOMPARE(cell(1, TMaterialBillEntryModel::ColPrice), QStringLiteral("1.2345"));
+
+    QVERIFY(w.actAudit->isEnabled());
+    m_msg->setDefaultAnswer(IMessenger::Yes);
+    w.Audit();
+    QVERIFY(w.lblAudited->isVisibleTo(&w));
+    // An audited bill offers no audit; it can still be voided.
+    QVERIFY(!w.actAudit->isEnabled());
+    QVERIFY(w.actVoid->isEnabled());
+    w.Last();
+    QVERIFY(!w.actAudit->isEnabled());
 }
 
 void tst_frmMaterialBill::navigationWraps()

@@ -181,7 +181,8 @@ void TfrmMaterialBill::buildUi()
     actDeleteEntry =
         action(QStringLiteral("删除分路"), QStringLiteral("删行"), &TfrmMaterialBill::DeleteEntry);
     actDeleteEntry->setToolTip(QStringLiteral("删除一条产品"));
-    actProducts = action(QStringLiteral("产品信息(&P)"), QStringLiteral("产品"), &TfrmMaterialBill::PickProducts);
+    actProducts =
+        action(QStringLiteral("产品信息(&P)"), QStringLiteral("产品"), &TfrmMaterialBill::PickProducts);
     actProducts->setShortcut(QKeySequence(Qt::Key_F8));
     actAudit = action(QStringLiteral("审核(&A)"), QStringLiteral("审核"), &TfrmMaterialBill::Audit);
     actVoid = action(QStringLiteral("作废(&B)"), QStringLiteral("作废"), &TfrmMaterialBill::Void);
@@ -586,7 +587,7 @@ void TfrmMaterialBill::updateActions()
     actAddEntry->setEnabled(write && m_hasBill && !m_locked);
     actDeleteEntry->setEnabled(write && m_hasBill && !m_locked);
     actProducts->setEnabled(write && m_hasBill && !m_locked);
-    actAudit->setEnabled(!m_readOnlyRight && m_hasBill);
+    actAudit->setEnabled(!m_readOnlyRight && m_hasBill && m_head.IsAudit == 0);
     actVoid->setEnabled(!m_readOnlyRight && m_hasBill && m_state != NewBill && m_head.Id > 0);
     const bool stored = m_typeKnown && m_hasBill && m_head.Id > 0;
     actPreview->setEnabled(m_printAllowed && stored);
