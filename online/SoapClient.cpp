@@ -103,8 +103,8 @@ struct ReplyWalk
     ReplyContent Kind = ReplyContent::Other;
     bool TargetSeen = false;
     bool Nil = false;
-    QString Text;              // of the target element
-    qsizetype TargetEnd = -1;  // the character just after the target's start tag
+    QString Text;             // of the target element
+    qsizetype TargetEnd = -1; // the character just after the target's start tag
     bool Doctype = false;
     QString Encoding;
 };
@@ -120,7 +120,8 @@ ReplyWalk walkReply(const QByteArray& body, const QString& operation, bool stopA
     QXmlStreamReader reader;
     qsizetype given = 0;
     auto give = [&] {
-        const qsizetype chunk = stopAtTarget ? qMin(qsizetype(4096), body.size() - given) : body.size() - given;
+        const qsizetype chunk =
+            stopAtTarget ? qMin(qsizetype(4096), body.size() - given) : body.size() - given;
         if (chunk <= 0)
             return false;
         reader.addData(body.sliced(given, chunk));
@@ -130,8 +131,7 @@ ReplyWalk walkReply(const QByteArray& body, const QString& operation, bool stopA
     give();
     int depth = 0;
     bool bodySeen = false, inBody = false, inContent = false, inTarget = false;
-    while (!reader.atEnd() ||
-           (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
+    while (!reader.atEnd() || (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && give())) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
             w.Encoding = reader.documentEncoding().toString();
@@ -331,7 +331,7 @@ QByteArray TSoapClient::SoapAction(const QString& nameSpace, const QString& oper
 }
 
 QByteArray TSoapClient::BuildEnvelope(const QString& nameSpace, const QString& operation,
-                                      const QList<TSoapParam>& params)
+                                      const QList<TSoapParam>& params, const TSoapHeaderBlock& header)
 {
     QByteArray body;
     QXmlStreamWriter w(&body);
@@ -340,6 +340,15 @@ QByteArray TSoapClient::BuildEnvelope(const QString& nameSpace, const QString& o
     w.writeNamespace(kXsdNs, QStringLiteral("xsd"));
     w.writeNamespace(kSoapEnvelopeNs, QStringLiteral("soap"));
     w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Envelope"));
+    if (!header.Name.isEmpty()) {
+        w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Header"));
+        w.writeDefaultNamespace(nameSpace);
+        w.writeStartElement(nameSpace, header.Name);
+        for (const TSoapParam& f : header.Fields)
+            w.writeTextElement(nameSpace, f.Name, f.Value);
+        w.writeEndElement();
+        w.writeEndElement();
+    }
     w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Body"));
     w.writeDefaultNamespace(nameSpace);
     w.writeStartElement(nameSpace, operation);
@@ -361,7 +370,8 @@ QString TSoapClient::ParseReply(const QByteArray& body, const QString& operation
     const ReplyWalk head = walkReply(body, operation, true);
     const qsizetype at = head.TargetEnd;
     if (!head.Failed && head.Kind == ReplyContent::Response && head.TargetSeen && !head.Doctype &&
-        (head.Encoding.isEmpty() || head.Encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0) &&
+        (head.Encoding.isEmpty() ||
+         head.Encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0) &&
         at >= 2 && at <= body.size() && body.at(at - 1) == '>' && body.at(at - 2) != '/' &&
         plainAscii(QByteArrayView(body).first(at))) {
         const qsizetype end = body.indexOf('<', at);
@@ -398,7 +408,7 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
     if (m_endpoint.ReceiveTimeoutMs > 0)
         request.setTransferTimeout(m_endpoint.ReceiveTimeoutMs);
 
-    const QByteArray body = BuildEnvelope(m_endpoint.Namespace, operation, params);
+    const QByteArray body = BuildEnvelope(m_endpoint.Namespace, operation, params, m_header);
     std::unique_ptr<QNetworkReply> reply(http.post(request, body));
     Tvx_WebTools::CapReply(reply.get(), MaxReplyBytes);
     bool sent = false;
