@@ -1,5 +1,6 @@
 #include "shell/ui/AppStartUp.h"
 
+#include "cards/CardDayDeposits.h"
 #include "cards/CardReceipts.h"
 #include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
@@ -65,11 +66,11 @@
 #include "online/dm_RemoteSvr.h"
 #include "online/dm_UploadRecords.h"
 #include "online/ui/FrmSMSSendContent.h"
-#include "online/ui/fm_FilteMemberMobileCode.h"
-#include "online/ui/fm_SMSOperateDlg3.h"
-#include "online/ui/OnlineWindows.h"
 #include "online/ui/OnlineSyncWindows.h"
+#include "online/ui/OnlineWindows.h"
+#include "online/ui/fm_FilteMemberMobileCode.h"
 #include "online/ui/fm_RemoteCallWait.h"
+#include "online/ui/fm_SMSOperateDlg3.h"
 #include "platform/SystemBeep.h"
 #include "reports/DM_Business_Day.h"
 #include "reports/ui/BusinessWindows.h"
@@ -81,16 +82,16 @@
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/SalesUpload.h"
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmProductItemEdit.h"
-#include "sales/ui/frmSaleSMSContentEdit.h"
-#include "shell/RuntimeParamSettings.h"
 #include "sales/ui/frmProductItemList.h"
 #include "sales/ui/frmSaleBill.h"
+#include "sales/ui/frmSaleSMSContentEdit.h"
 #include "shell/DMBasicDataPurview.h"
 #include "shell/DM_Notify.h"
 #include "shell/DM_Remind.h"
@@ -115,8 +116,8 @@
 #include "staff/ui/StaffWindows.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
-#include "stock/DM_Material_TakeStock.h"
 #include "stock/DM_Material_InOut_Category_Day.h"
+#include "stock/DM_Material_TakeStock.h"
 #include "stock/ui/AllotWindows.h"
 #include "stock/ui/StockWindows.h"
 
@@ -147,7 +148,9 @@ void InstallMemberRemindSources(TDM_Thread::TRemindSources& s)
         return TDM_Model_Member::CountAbsentMembers(db, fewest, most, DMSys->GetNow());
     };
     s.CountCreditMembers = &TDM_Model_Member::CountCreditMembers;
-    s.CountProductsBelowLimit = [](const QSqlDatabase& db) { return TDM_Material::CountProductsBelowLimit(db); };
+    s.CountProductsBelowLimit = [](const QSqlDatabase& db) {
+        return TDM_Material::CountProductsBelowLimit(db);
+    };
 }
 
 // The stock module's answers to the purchase and sale-out bill templates.
@@ -731,10 +734,29 @@ void TAppStartUp::CreateModules()
     DM_Expense->StartBusinessDayRefresh = [](int group, const QDate& date) {
         DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
     };
-    DM_Expense->IsUploadMode = [] { return dm_UploadRecords && dm_UploadRecords->IsUploadEnabled(); };
+    // Upload mode is the upload queue's switch: while it is on, the expense
+    // bills, the items, the product stock, the bill audit sheet's changes and
+    // a top-up's changed pay mode are queued for the server.
+    const auto uploadMode = [] { return dm_UploadRecords && dm_UploadRecords->IsUploadEnabled(); };
+    DM_Expense->IsUploadMode = uploadMode;
     DM_Expense->EnqueueUpload = [](const QString& table, const QString& guid, int keyId) {
         if (dm_UploadRecords)
             dm_UploadRecords->EnqueueRecord(table, guid, false, 1, keyId);
+    };
+    DM_Material->IsUploadMode = uploadMode;
+    SalesUpload().IsOn = uploadMode;
+    SalesUpload().QueueItem = [](int itemId) {
+        if (dm_UploadRecords)
+            dm_UploadRecords->QueueProductItem(itemId);
+    };
+    SalesUpload().QueueRecord = [](const QString& table, const QString& guid, int action, int keyId) {
+        if (dm_UploadRecords)
+            dm_UploadRecords->EnqueueRecord(table, guid, false, action, keyId);
+    };
+    TCardDayDeposits::UploadQueue() = [](const QString& table, const QString& guid, int keyId, int action,
+                                         bool updateCorrespondence) {
+        if (dm_UploadRecords)
+            dm_UploadRecords->EnqueueRecord(table, guid, updateCorrespondence, action, keyId);
     };
     DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
         return DM_Material->BackOutBillsOfSale(guid, code);
