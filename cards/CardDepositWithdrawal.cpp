@@ -258,7 +258,7 @@ bool TCardDepositWithdrawal::Withdraw(const QStandardItemModel* card, int row, c
         ~Refresh()
         {
             if (reached && DM_Member)
-                DM_Member->StartBusinessDayRefresh(kCardMoneyGroup, DMSys->GetNow());
+                DM_Member->StartBusinessDayRefresh(kCardMoneyGroup, DMSys->GetBusinessDate().startOfDay());
         }
     };
     bool reached = false;

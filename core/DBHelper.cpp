@@ -221,9 +221,10 @@ void TDBHelper::WithFileConnection(const QString& file, bool readOnly,
 
 namespace {
 
-// The tables every database of this system has.
-const char* const kSystemTables[] = {"Sys_SchemaVersion", "SysInfo", "BasicData_SystemProfile",
-                                     "BasicData_SysUser"};
+// The tables every database of this system has; the first records the
+// schema files applied to it.
+const char* const kSchemaTable = "Sys_SchemaVersion";
+const char* const kSystemTables[] = {kSchemaTable, "SysInfo", "BasicData_SystemProfile", "BasicData_SysUser"};
 
 // SQLite's primary result codes that mean a damaged or foreign file.
 bool isDamageCode(const QSqlError& error)
@@ -276,9 +277,11 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
             file, true,
             [&](QSqlDatabase& db) {
                 QSqlQuery q(db);
-                const QString pragma = (options & FullIntegrity) ? QStringLiteral("PRAGMA integrity_check(1)")
-                                       : (options & PageCheck)   ? QStringLiteral("PRAGMA quick_check(1)")
-                                                                 : QStringLiteral("SELECT 'ok' WHERE (SELECT COUNT(*) FROM sqlite_master) >= 0");
+                const QString pragma =
+                    (options & FullIntegrity) ? QStringLiteral("PRAGMA integrity_check(1)")
+                    : (options & PageCheck)
+                        ? QStringLiteral("PRAGMA quick_check(1)")
+                        : QStringLiteral("SELECT 'ok' WHERE (SELECT COUNT(*) FROM sqlite_master) >= 0");
                 if (!q.exec(pragma) || !q.next()) {
                     const QSqlError e = q.lastError();
                     throw std::runtime_error((isDamageCode(e)
@@ -292,6 +295,8 @@ TDatabaseCheck TDBHelper::CheckDatabaseFile(const QString& file, int options)
                     throw std::runtime_error(
                         QStringLiteral("数据库文件 %1 已损坏：%2。").arg(shown, verdict).toStdString());
                 for (const char* table : kSystemTables) {
+                    if ((options & SchemaRecordOnly) && qstrcmp(table, kSchemaTable) != 0)
+                        continue;
                     QSqlQuery t(db);
                     t.prepare(QStringLiteral(
                         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"));

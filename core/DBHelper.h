@@ -80,6 +80,9 @@ public:
         NeedsWriting = 0x1,  // the file and its folder must be writable
         FullIntegrity = 0x2, // every page and index (slower), not only the page structure
         PageCheck = 0x4,     // the structure of every page
+        // Of the system's own tables only the schema record is required: a
+        // database of an older version gets the others from its migrations.
+        SchemaRecordOnly = 0x8,
     };
     // Tests a file that is to serve as this system's database: it exists, is
     // an SQLite database, opens read-only, passes SQLite's page check (with

@@ -240,6 +240,8 @@ public:
     // Business date of GetNow: its date when its time of day (whole seconds)
     // is at or after the workday begin time, else the day before.
     QDate GetBusinessDate() const;
+    // The same for any moment: the business day a bill written then counts in.
+    QDate GetBusinessDateOf(const QDateTime& moment) const;
     // The sales module's workday begin time (Sale setting 237). Until the
     // sales module installs WorkdayBeginTimeSource, the setting is read from
     // the settings table (main thread only); 00:00:00 when empty or

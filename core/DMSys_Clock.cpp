@@ -102,9 +102,13 @@ QTime TDMSys::GetWorkdayBeginTime() const
 
 QDate TDMSys::GetBusinessDate() const
 {
-    const QDateTime now = GetNow();
-    const QDate day = now.date();
-    return wholeSeconds(now.time()) >= GetWorkdayBeginTime() ? day : day.addDays(-1);
+    return GetBusinessDateOf(GetNow());
+}
+
+QDate TDMSys::GetBusinessDateOf(const QDateTime& moment) const
+{
+    const QDate day = moment.date();
+    return wholeSeconds(moment.time()) >= GetWorkdayBeginTime() ? day : day.addDays(-1);
 }
 
 // ---------------------------------------------------------------- start-up and clock guard

@@ -14,10 +14,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-#include <sqlite3.h>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -210,9 +210,9 @@ void fillMethods()
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
 {
     File* file = fileOf(f);
-    file->kind = !(flags & SQLITE_OPEN_MAIN_DB) ? Kind::Plain
+    file->kind = !(flags & SQLITE_OPEN_MAIN_DB)   ? Kind::Plain
                  : (flags & SQLITE_OPEN_READONLY) ? Kind::ReadAhead
-                                                   : Kind::WriteBehind;
+                                                  : Kind::WriteBehind;
     file->buffer = nullptr;
     file->bufferOffset = 0;
     file->bufferLength = 0;
@@ -379,7 +379,8 @@ TBackupResult copyPages(const QString& source, const QString& target, const TBac
     }
     const int written = DbBackupFiles::writeOutTarget(dst.db);
     if (written != SQLITE_OK) {
-        r.Reason = QStringLiteral("备份文件 %1 不能写入：%2。").arg(shownTarget, QString::fromUtf8(sqlite3_errstr(written)));
+        r.Reason = QStringLiteral("备份文件 %1 不能写入：%2。")
+                       .arg(shownTarget, QString::fromUtf8(sqlite3_errstr(written)));
         return r;
     }
     src.exec("COMMIT");
@@ -564,28 +565,13 @@ void removeDatabaseFiles(const QString& file)
         QFile::remove(file + QLatin1String(suffix));
 }
 
-// The schema files applied to a database; empty when it cannot be read. The
-// connection is a writing one, so that closing it leaves no journal files
-// behind (the caller has closed every other connection).
-QStringList appliedSchemaOf(const QString& file)
+// A database's version: the newest of its schema files (their names sort
+// in the order they apply).
+QString schemaVersionOf(const QStringList& applied)
 {
-    QStringList applied;
-    try {
-        TDBHelper::WithFileConnection(file, false, [&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT vhrFile FROM Sys_SchemaVersion ORDER BY intID")))
-                while (q.next())
-                    applied << q.value(0).toString();
-        });
-    } catch (...) {
-        applied.clear();
-    }
-    return applied;
-}
-
-QString lastSchemaFile(const QStringList& applied)
-{
-    return applied.isEmpty() ? QStringLiteral("无") : applied.last();
+    if (applied.isEmpty())
+        return QStringLiteral("无");
+    return *std::max_element(applied.cbegin(), applied.cend());
 }
 
 // Copies a file into a new owner-only file; false when it cannot.
@@ -634,22 +620,47 @@ TRestoreResult RestoreDatabaseFile(const QString& backupFile, const QDateTime& n
         return refuse(QStringLiteral("不能把备份文件 %1 复制到数据库文件夹 %2。")
                           .arg(shownBackup, QDir::toNativeSeparators(TDBHelper::GetDataBaseDir())));
     }
-    TDatabaseCheck check = TDBHelper::CheckDatabaseFile(staged, TDBHelper::FullIntegrity);
-    if (!check.Ok) {
+    const QString shownStaged = QDir::toNativeSeparators(QFileInfo(staged).absoluteFilePath());
+    const auto refuseChecked = [&](TDatabaseCheck& check) {
         removeDatabaseFiles(staged);
-        return refuse(check.Reason.replace(QDir::toNativeSeparators(QFileInfo(staged).absoluteFilePath()),
-                                           QStringLiteral("备份 ") + shownBackup));
+        return refuse(check.Reason.replace(shownStaged, QStringLiteral("备份 ") + shownBackup));
+    };
+    // A backup of an older version needs only its schema record: the other
+    // tables of the system come with its migrations.
+    TDatabaseCheck check =
+        TDBHelper::CheckDatabaseFile(staged, TDBHelper::FullIntegrity | TDBHelper::SchemaRecordOnly);
+    if (!check.Ok)
+        return refuseChecked(check);
+    QStringList program;
+    for (const QString& f : DbSchema::files())
+        program << QFileInfo(f).fileName();
+    const QString programVersion = schemaVersionOf(program);
+    // A backup that has schema files this program does not know was made by
+    // a newer version: its tables cannot be read safely here.
+    for (const QString& applied : std::as_const(check.AppliedSchema)) {
+        if (!program.contains(applied)) {
+            removeDatabaseFiles(staged);
+            return refuse(
+                QStringLiteral("备份 %1 是较新版本的程序做的：它的数据库版本是 %2，本程序的数据库版本是 "
+                               "%3，不能还原。请用新版本的程序还原这个备份。")
+                    .arg(shownBackup, schemaVersionOf(check.AppliedSchema), programVersion));
+        }
     }
-    // The schema the program works on now: that of the database in use, or
-    // when that cannot be read, the program's own.
-    QStringList current = appliedSchemaOf(live);
-    if (current.isEmpty())
-        for (const QString& f : DbSchema::files())
-            current << QFileInfo(f).fileName();
-    if (check.AppliedSchema != current) {
-        removeDatabaseFiles(staged);
-        return refuse(QStringLiteral("备份 %1 的数据库版本（%2）与当前数据库的版本（%3）不同，不能还原。")
-                          .arg(shownBackup, lastSchemaFile(check.AppliedSchema), lastSchemaFile(current)));
+    // An older backup is brought up to this version in the copy, with the
+    // migrations that bring any database up to date, before it takes the
+    // place of the database in use.
+    if (check.AppliedSchema.size() < program.size()) {
+        const QString backupVersion = schemaVersionOf(check.AppliedSchema);
+        try {
+            TDBHelper::WithFileConnection(staged, false, [](QSqlDatabase& db) { DbSchema::apply(db); });
+        } catch (const std::exception& e) {
+            removeDatabaseFiles(staged);
+            return refuse(QStringLiteral("备份 %1 的数据库版本（%2）升级到本程序的版本（%3）时失败：%4")
+                              .arg(shownBackup, backupVersion, programVersion, QString::fromUtf8(e.what())));
+        }
+        check = TDBHelper::CheckDatabaseFile(staged, TDBHelper::FullIntegrity);
+        if (!check.Ok)
+            return refuseChecked(check);
     }
     // The restored database keeps the journal mode of a new database.
     try {

@@ -64,9 +64,12 @@ struct TRestoreResult
 };
 // Restores the database from the backup file. The copy is taken into the
 // database folder and checked there first (a readable database of this
-// system, every page and index intact, the same schema as the database in
-// use); nothing is changed unless it passes. The database in use is then
-// kept beside it as KorvaneDB_before_restore_<yyyyMMdd_HHmmss>.mdb and the
-// checked copy takes its place. A database that another program still has
-// open is not replaced.
+// system, every page and index intact); a backup of an older version is
+// brought up to this program's schema there, with the schema files it has
+// not had yet, and checked again. A backup made by a newer version (schema
+// files this program does not know) is refused, the message naming both
+// versions. Nothing is changed unless the copy passes. The database in use is
+// then kept beside it as KorvaneDB_before_restore_<yyyyMMdd_HHmmss>.mdb and
+// the checked copy takes its place. A database that another program still
+// has open is not replaced.
 TRestoreResult RestoreDatabaseFile(const QString& backupFile, const QDateTime& now);

@@ -70,10 +70,15 @@ QStringList DbSchema::splitStatements(const QString& sql)
 
 void DbSchema::apply(QSqlDatabase& db)
 {
+    apply(db, files());
+}
+
+void DbSchema::apply(QSqlDatabase& db, const QStringList& schemaFiles)
+{
     exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Sys_SchemaVersion ("
                             "intID INTEGER PRIMARY KEY AUTOINCREMENT, vhrFile TEXT NOT NULL UNIQUE, "
                             "dtmApplied TEXT NOT NULL)"));
-    for (const QString& path : files()) {
+    for (const QString& path : schemaFiles) {
         const QString name = QFileInfo(path).fileName();
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM Sys_SchemaVersion WHERE vhrFile = ?"));

@@ -18,6 +18,9 @@ public:
     // Applies every file not yet recorded, each in its own transaction.
     // Throws std::runtime_error with the failing statement's error.
     static void apply(QSqlDatabase& db);
+    // The same for the given files only (resource paths, in their order): a
+    // database as an earlier version of the program left it.
+    static void apply(QSqlDatabase& db, const QStringList& schemaFiles);
     // Creates a new database file (and its folder, readable by its owner
     // only) with every schema file applied. Fails when the file exists.
     static void createDatabase(const QString& filePath);

@@ -163,13 +163,14 @@ void Tdm_DAO::ListEmployeeSaleMonths(QStringList& list)
 
 void Tdm_DAO::ListBusinessDays(QStringList& list)
 {
-    // Top-up bills count whatever became of the day's sale bills.
+    // Top-up bills count on their bill date (their creation time when they
+    // have none), whatever became of the day's sale bills.
     TDAOQuery q(Connection(),
                 QStringLiteral("select vhrPeriod from ("
                                "select substr(dtmFillDate,1,10) as vhrPeriod from Sale_Bill where %1"
-                               " union select substr(dtmCreateTime,1,10) from SaveMoneyBill"
-                               " where dtmCreateTime is not null"
-                               ") d order by vhrPeriod desc")
+                               " union select substr(coalesce(nullif(dtmBillDate,''),dtmCreateTime),1,10)"
+                               " from SaveMoneyBill where coalesce(nullif(dtmBillDate,''),dtmCreateTime)"
+                               " is not null) d order by vhrPeriod desc")
                     .arg(kValidBills));
     listPeriods(q, list, QStringLiteral("yyyy-MM-dd"));
 }

@@ -65,15 +65,21 @@ void Tdm_DAO::SetTopUpPayMode(int billId, int payMode, int cardDetailId)
 int Tdm_DAO::AddCardOperateRecord(int cardId, int type, Money money, const QString& cardNo,
                                   const QString& cardType)
 {
+    // The business day of the operation dates its bill (and so its
+    // commission), as a sale bill is dated by its business day.
+    const QDateTime now = nowPrices();
+    const QDate billDate = DMSys ? DMSys->GetBusinessDateOf(now) : now.date();
     TDAOQuery q(Connection(), QStringLiteral("insert into Card_OperateRecords (intType, intCardID, vhrCardNo,"
-                                             " vhrCardType, decMoney, dtmTime) values (:intType, :intCardID,"
-                                             " :vhrCardNo, :vhrCardType, :decMoney, :dtmTime)"));
+                                             " vhrCardType, decMoney, dtmTime, dtmBillDate) values (:intType,"
+                                             " :intCardID, :vhrCardNo, :vhrCardType, :decMoney, :dtmTime,"
+                                             " :dtmBillDate)"));
     q.bind(QStringLiteral("intType"), type);
     q.bind(QStringLiteral("intCardID"), cardId);
     q.bind(QStringLiteral("vhrCardNo"), cardNo);
     q.bind(QStringLiteral("vhrCardType"), cardType);
     q.bind(QStringLiteral("decMoney"), money.toVariant());
-    q.bind(QStringLiteral("dtmTime"), nowPrices());
+    q.bind(QStringLiteral("dtmTime"), now);
+    q.bind(QStringLiteral("dtmBillDate"), billDate.startOfDay());
     q.execute();
     return int(q.lastInsertId());
 }

@@ -232,11 +232,13 @@ public:
         Money FundSurplus, AccountSurplus;
         int TimeSurplus = 0;
         QDateTime CreateTime;
+        // The business day the bill counts in (empty: the day it was written).
+        QDate BillDate;
     };
     // Writes the bill with the operator; the new bill id.
     int WriteTopUpBill(const TTopUpBill& bill);
     // A bill (with its pay line when money was paid) for a deposit booked
-    // already, dated the bill date. One unit.
+    // already, written at the bill time and counting in that day. One unit.
     bool CreateTopUpBill(const QStandardItemModel* cardTable, int row, const QString& billCode,
                          const QDateTime& billDate, int depositDetailId, Money credited, Money paid,
                          Money accountSurplus, Money fundSurplus, int times, int timeSurplus, int payMode,
@@ -254,9 +256,10 @@ public:
     // Saves the record of an argument text (intID, vhrBillCode,
     // intMemberCardID, decMoney, dtmTime, uGUID, vhrCardNO, vhrCardType,
     // vhrMemberName, intSaleType, decFundSurplus, decAccountSurplus,
-    // intTimeSurplus): edited when intID names a record, else appended with
-    // the operator as its creator. Numbers that do not convert read 0, a
-    // time that does not convert reads now. The row id.
+    // intTimeSurplus, dtmBillDate): edited when intID names a record, else
+    // appended with the operator as its creator. Numbers that do not convert
+    // read 0, a time that does not convert reads now, and without a bill date
+    // the record counts in the business day of its time. The row id.
     int SaveWithdrawalRecord(const QString& argumentText);
 
     // ---- receipt fields of the top-up and withdrawal receipts ----

@@ -147,7 +147,8 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
     }
 
     TDAOQuery accounts(
-        dbMemberTopUp(), QStringLiteral("select intID, intStatus from Member_Account where intMemberCardID = :id"));
+        dbMemberTopUp(),
+        QStringLiteral("select intID, intStatus from Member_Account where intMemberCardID = :id"));
     accounts.bind(QStringLiteral("id"), cardId);
     accounts.open();
     QList<std::pair<int, int>> found;
@@ -176,7 +177,8 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
         // The whole blocks of times the money buys.
         timesGiven = int(paid.mulRatio(timeRate.raw(), timeMoney.raw()).raw() / Money::Scale);
         timeSurplus += timesGiven;
-        TDAOQuery times(dbMemberTopUp(), QStringLiteral("update Member_CardInfo set intTime = :time where intID = :id"));
+        TDAOQuery times(dbMemberTopUp(),
+                        QStringLiteral("update Member_CardInfo set intTime = :time where intID = :id"));
         times.bind(QStringLiteral("time"), timeSurplus);
         times.bind(QStringLiteral("id"), cardId);
         times.execute();
@@ -206,12 +208,13 @@ int TDM_Member::DepositToCard(int cardId, const QString& billCode, Money credite
 int TDM_Member::WriteTopUpBill(const TTopUpBill& bill)
 {
     TDAOQuery q(
-        dbMemberTopUp(), QStringLiteral("insert into SaveMoneyBill (uGUID, vhrCode, intMemberCardID, vhrMemberCardNO,"
-                             " vhrMemberCardType, vhrMemberName, intSaleType, decFUNDMoney, decAccountMoney,"
-                             " intTime, decFundSurplus, decAccountSurplus, intTimeSurplus, intCreateManID,"
-                             " vhrCreateMan, dtmCreateTime) values (:guid, :code, :card, :cardNo, :cardType,"
-                             " :member, :saleType, :fund, :money, :times, :fundSurplus, :accountSurplus,"
-                             " :timeSurplus, :manId, :man, :time)"));
+        dbMemberTopUp(),
+        QStringLiteral("insert into SaveMoneyBill (uGUID, vhrCode, intMemberCardID, vhrMemberCardNO,"
+                       " vhrMemberCardType, vhrMemberName, intSaleType, decFUNDMoney, decAccountMoney,"
+                       " intTime, decFundSurplus, decAccountSurplus, intTimeSurplus, intCreateManID,"
+                       " vhrCreateMan, dtmCreateTime, dtmBillDate) values (:guid, :code, :card, :cardNo,"
+                       " :cardType, :member, :saleType, :fund, :money, :times, :fundSurplus,"
+                       " :accountSurplus, :timeSurplus, :manId, :man, :time, :billDate)"));
     q.bind(QStringLiteral("guid"), NewGuidString());
     q.bind(QStringLiteral("code"), bill.Code);
     q.bind(QStringLiteral("card"), bill.CardId);
@@ -228,6 +231,8 @@ int TDM_Member::WriteTopUpBill(const TTopUpBill& bill)
     q.bind(QStringLiteral("manId"), operatorId());
     q.bind(QStringLiteral("man"), operatorNameMemberTopUp());
     q.bind(QStringLiteral("time"), bill.CreateTime);
+    q.bind(QStringLiteral("billDate"), bill.BillDate.isValid() ? QVariant(bill.BillDate.startOfDay())
+                                                               : QVariant(QMetaType(QMetaType::QString)));
     q.execute();
     return int(q.lastInsertId());
 }
@@ -345,6 +350,7 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     }
 
     bill.CreateTime = now();
+    bill.BillDate = DMSys->GetBusinessDateOf(bill.CreateTime);
     const int newBill = WriteTopUpBill(bill);
     if (newBill <= 0) {
         message = QStringLiteral("充值账单生成失败");
@@ -361,8 +367,9 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     if (bonusPoints > Money())
         TDM_Model_Member::ApplyPointsOperation(1, bill.CardId, bill.CardNo, bill.MemberName, bill.CardType,
                                                bonusPoints, pointsBefore);
-    const QDateTime day = bill.CreateTime;
-    TransactionGuard::afterCommit(dbMemberTopUp(), [this, day] { StartBusinessDayRefresh(kCardMoneyGroup, day); });
+    const QDateTime day = bill.BillDate.startOfDay();
+    TransactionGuard::afterCommit(dbMemberTopUp(),
+                                  [this, day] { StartBusinessDayRefresh(kCardMoneyGroup, day); });
     unit->commit();
     billId = newBill;
     return true;
@@ -390,6 +397,8 @@ bool TDM_Member::CreateTopUpBill(const QStandardItemModel* cardTable, int row, c
     bill.AccountSurplus = accountSurplus;
     bill.TimeSurplus = timeSurplus;
     bill.CreateTime = billDate;
+    // The day the cashier chose is the day the bill counts in.
+    bill.BillDate = billDate.date();
 
     TransactionGuard unit(dbMemberTopUp());
     const int newBill = WriteTopUpBill(bill);
@@ -439,11 +448,16 @@ int TDM_Member::SaveWithdrawalRecord(const QString& argumentText)
     QDateTime time = DbTime::fromText(text("dtmTime").trimmed());
     if (!time.isValid())
         time = now();
+    // The day the record counts in: the bill date given, else the business
+    // day of its time.
+    QDateTime billDate = DbTime::fromText(text("dtmBillDate").trimmed());
+    billDate = (billDate.isValid() ? billDate.date() : DMSys->GetBusinessDateOf(time)).startOfDay();
 
     const int id = integer("intID");
     bool exists = false;
     if (id > 0) {
-        TDAOQuery find(dbMemberTopUp(), QStringLiteral("select intID from Card_WithdrawalRecords where intID = :id"));
+        TDAOQuery find(dbMemberTopUp(),
+                       QStringLiteral("select intID from Card_WithdrawalRecords where intID = :id"));
         find.bind(QStringLiteral("id"), id);
         find.open();
         exists = find.next();
@@ -454,12 +468,13 @@ int TDM_Member::SaveWithdrawalRecord(const QString& argumentText)
                                 " decMoney = :money, dtmTime = :time, uGUID = :guid, vhrCardNO = :cardNo,"
                                 " vhrCardType = :cardType, vhrMemberName = :member, intSaleType = :saleType,"
                                 " decFundSurplus = :fund, decAccountSurplus = :account,"
-                                " intTimeSurplus = :times where intID = :id")
+                                " intTimeSurplus = :times, dtmBillDate = :billDate where intID = :id")
                : QStringLiteral("insert into Card_WithdrawalRecords (vhrBillCode, intCardID, decMoney,"
                                 " dtmTime, uGUID, vhrCardNO, vhrCardType, vhrMemberName, intSaleType,"
-                                " decFundSurplus, decAccountSurplus, intTimeSurplus, intCreateManID,"
-                                " vhrCreateMan) values (:code, :card, :money, :time, :guid, :cardNo,"
-                                " :cardType, :member, :saleType, :fund, :account, :times, :manId, :man)"));
+                                " decFundSurplus, decAccountSurplus, intTimeSurplus, dtmBillDate,"
+                                " intCreateManID, vhrCreateMan) values (:code, :card, :money, :time, :guid,"
+                                " :cardNo, :cardType, :member, :saleType, :fund, :account, :times, :billDate,"
+                                " :manId, :man)"));
     q.bind(QStringLiteral("code"), text("vhrBillCode"));
     q.bind(QStringLiteral("card"), integer("intMemberCardID"));
     q.bind(QStringLiteral("money"), money("decMoney").toVariant());
@@ -472,6 +487,7 @@ int TDM_Member::SaveWithdrawalRecord(const QString& argumentText)
     q.bind(QStringLiteral("fund"), money("decFundSurplus").toVariant());
     q.bind(QStringLiteral("account"), money("decAccountSurplus").toVariant());
     q.bind(QStringLiteral("times"), integer("intTimeSurplus"));
+    q.bind(QStringLiteral("billDate"), billDate);
     if (exists) {
         q.bind(QStringLiteral("id"), id);
     } else {
@@ -488,9 +504,10 @@ void TDM_Member::OpenTopUpPrintBill(int billId)
 {
     m_topUpPrintBill.clear();
     TDAOQuery q(
-        dbMemberTopUp(), QStringLiteral("select a.*, (select p.intPayMode from Sale_BillPayDetails p where p.intType = 2"
-                             " and p.intBillID = a.intID order by p.intID limit 1) as intPayMode"
-                             " from SaveMoneyBill a where a.intID = :id"));
+        dbMemberTopUp(),
+        QStringLiteral("select a.*, (select p.intPayMode from Sale_BillPayDetails p where p.intType = 2"
+                       " and p.intBillID = a.intID order by p.intID limit 1) as intPayMode"
+                       " from SaveMoneyBill a where a.intID = :id"));
     q.bind(QStringLiteral("id"), billId);
     q.open();
     if (q.next())

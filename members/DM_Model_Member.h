@@ -108,7 +108,10 @@ public:
     // ---- member credit debts (bounds on the debt, 0 open) ----
     static QStringList CreditMemberFields();
     static int CountCreditMembers(const QSqlDatabase& db, double lower, double upper);
-    void LoadCreditMembers(QStandardItemModel* table, double lower, double upper);
+    // The members in debt by code; with a page size above 0 only that page
+    // (pages from 1).
+    void LoadCreditMembers(QStandardItemModel* table, double lower, double upper, int page = 0,
+                           int pageSize = 0);
 
     // ---- member checks and lists ----
     // True when no live member but the one being edited holds the code

@@ -450,14 +450,23 @@ int TDM_Model_Member::CountCreditMembers(const QSqlDatabase& db, double lower, d
                    values);
 }
 
-void TDM_Model_Member::LoadCreditMembers(QStandardItemModel* table, double lower, double upper)
+void TDM_Model_Member::LoadCreditMembers(QStandardItemModel* table, double lower, double upper, int page,
+                                         int pageSize)
 {
     MemoryTable::Empty(table);
     QVariantMap values;
     const QString condition = creditCondition(lower, upper, values);
     if (condition.isEmpty())
         return;
-    TDAOQuery q(mainDb(), creditBaseSql() + condition + QStringLiteral(" order by a.vhrCode"));
+    // One order for every page: the code, then the id (members without a
+    // code, or with the same one, keep their place between pages).
+    QString sql = creditBaseSql() + condition + QStringLiteral(" order by a.vhrCode, a.intID");
+    if (pageSize > 0) {
+        sql += QStringLiteral(" limit :pageSize offset :skip");
+        values.insert(QStringLiteral("pageSize"), pageSize);
+        values.insert(QStringLiteral("skip"), qint64(qMax(page, 1) - 1) * pageSize);
+    }
+    TDAOQuery q(mainDb(), sql);
     bindAll(q, values);
     q.open();
     static const char* const kColumns[][2] = {

@@ -266,9 +266,10 @@ int TMemberController::CountCreditMembers(double lower, double upper) const
         [&](const QSqlDatabase& db) { return TDM_Model_Member::CountCreditMembers(db, lower, upper); });
 }
 
-void TMemberController::LoadCreditMembers(QStandardItemModel* table, double lower, double upper) const
+void TMemberController::LoadCreditMembers(QStandardItemModel* table, double lower, double upper, int page,
+                                          int pageSize) const
 {
-    DM_Model_Member->LoadCreditMembers(table, lower, upper);
+    DM_Model_Member->LoadCreditMembers(table, lower, upper, page, pageSize);
 }
 
 // ---------------------------------------------------------------- members and card types

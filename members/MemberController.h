@@ -90,7 +90,9 @@ public:
     void LoadAbsentMembers(int fewest, int most, QStandardItemModel* table) const;
     // Bounds on the debt; 0 is an open bound, both 0 counts nothing.
     int CountCreditMembers(double lower, double upper) const;
-    void LoadCreditMembers(QStandardItemModel* table, double lower, double upper) const;
+    // All of them, or one page of pageSize rows (pages from 1).
+    void LoadCreditMembers(QStandardItemModel* table, double lower, double upper, int page = 0,
+                           int pageSize = 0) const;
 
     // ---- members and card types ----
     bool IsMemberCodeFree(int memberId, const QString& code) const;

@@ -331,7 +331,7 @@ QByteArray TSoapClient::SoapAction(const QString& nameSpace, const QString& oper
 }
 
 QByteArray TSoapClient::BuildEnvelope(const QString& nameSpace, const QString& operation,
-                                      const QList<TSoapParam>& params)
+                                      const QList<TSoapParam>& params, const TSoapHeaderBlock& header)
 {
     QByteArray body;
     QXmlStreamWriter w(&body);
@@ -340,6 +340,15 @@ QByteArray TSoapClient::BuildEnvelope(const QString& nameSpace, const QString& o
     w.writeNamespace(kXsdNs, QStringLiteral("xsd"));
     w.writeNamespace(kSoapEnvelopeNs, QStringLiteral("soap"));
     w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Envelope"));
+    if (!header.Name.isEmpty()) {
+        w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Header"));
+        w.writeDefaultNamespace(nameSpace);
+        w.writeStartElement(nameSpace, header.Name);
+        for (const TSoapParam& f : header.Fields)
+            w.writeTextElement(nameSpace, f.Name, f.Value);
+        w.writeEndElement();
+        w.writeEndElement();
+    }
     w.writeStartElement(kSoapEnvelopeNs, QStringLiteral("Body"));
     w.writeDefaultNamespace(nameSpace);
     w.writeStartElement(nameSpace, operation);
@@ -399,7 +408,7 @@ QString TSoapClient::Call(const QString& operation, const QList<TSoapParam>& par
     if (m_endpoint.ReceiveTimeoutMs > 0)
         request.setTransferTimeout(m_endpoint.ReceiveTimeoutMs);
 
-    const QByteArray body = BuildEnvelope(m_endpoint.Namespace, operation, params);
+    const QByteArray body = BuildEnvelope(m_endpoint.Namespace, operation, params, m_header);
     std::unique_ptr<QNetworkReply> reply(http.post(request, body));
     Tvx_WebTools::CapReply(reply.get(), MaxReplyBytes);
     bool sent = false;

@@ -51,6 +51,14 @@ struct TSoapParam
     }
 };
 
+// A SOAP header block sent with the calls of a client: its element and
+// fields, in the services' namespace (in the envelope's Header).
+struct TSoapHeaderBlock
+{
+    QString Name;
+    QList<TSoapParam> Fields;
+};
+
 // A call that did not come back with a result: the service could not be
 // reached, answered an HTTP error or a SOAP fault (the message is the
 // fault's text), or answered something that is not a SOAP reply.
@@ -86,6 +94,10 @@ public:
 
     const TSoapEndpoint& Endpoint() const { return m_endpoint; }
     void SetEndpoint(const TSoapEndpoint& endpoint) { m_endpoint = endpoint; }
+    // The header block every call of this client sends from now on; a block
+    // without a name sends none (the start).
+    void SetHeader(const TSoapHeaderBlock& header) { m_header = header; }
+    const TSoapHeaderBlock& Header() const { return m_header; }
 
     // Calls the operation and answers the text of its result element
     // (<operation>Result; empty when the reply has none or it is nil).
@@ -94,9 +106,10 @@ public:
     // The same for an operation whose result is a Boolean.
     bool CallBoolean(const QString& operation, const QList<TSoapParam>& params) const;
 
-    // The request envelope of a call.
+    // The request envelope of a call, with the header block when it has a
+    // name.
     static QByteArray BuildEnvelope(const QString& nameSpace, const QString& operation,
-                                    const QList<TSoapParam>& params);
+                                    const QList<TSoapParam>& params, const TSoapHeaderBlock& header = {});
     // The result text of a reply envelope; a fault or a reply that is not a
     // SOAP envelope throws ESoapCallError.
     static QString ParseReply(const QByteArray& body, const QString& operation);
@@ -110,4 +123,5 @@ public:
 
 private:
     TSoapEndpoint m_endpoint;
+    TSoapHeaderBlock m_header;
 };

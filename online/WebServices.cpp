@@ -85,9 +85,14 @@ TSoapEndpoint TOnlineServices::Endpoint(const QString& url)
 
 // ---------------------------------------------------------------- WSBasic
 
-QString TWSBasicSoap::GetTOKEN()
+QString TWSLoginPort::GetTOKEN()
 {
     return m_client.Call(QStringLiteral("GetTOKEN"), {});
+}
+
+bool TWSLoginPort::IsLogined()
+{
+    return m_client.CallBoolean(QStringLiteral("IsLogined"), {});
 }
 
 QString TWSBasicSoap::Login3(const QString& user, const QString& password, const QString& sLoginCookie,
@@ -98,11 +103,6 @@ QString TWSBasicSoap::Login3(const QString& user, const QString& password, const
                           TSoapParam::Text(QStringLiteral("password"), password),
                           TSoapParam::Text(QStringLiteral("sLoginCookie"), sLoginCookie),
                           TSoapParam::Text(QStringLiteral("sContext"), sContext)});
-}
-
-bool TWSBasicSoap::IsLogined()
-{
-    return m_client.CallBoolean(QStringLiteral("IsLogined"), {});
 }
 
 QString TWSBasicSoap::GetUrlOfBackUpService(const QString& strParm)
@@ -123,6 +123,16 @@ QString TWSBasicSoap::CommonRemoteCall(int nShopID, const QString& sCallName, co
                          {TSoapParam::Integer(QStringLiteral("nShopID"), nShopID),
                           TSoapParam::Text(QStringLiteral("sCallName"), sCallName),
                           TSoapParam::Text(QStringLiteral("sArgs"), sArgs)});
+}
+
+// ---------------------------------------------------------------- member services
+
+TSoapHeaderBlock TWSSoapHeader::Block() const
+{
+    return {Name(),
+            {TSoapParam::Integer(QStringLiteral("ShopID"), ShopID),
+             TSoapParam::Text(QStringLiteral("UserName"), UserName),
+             TSoapParam::Text(QStringLiteral("Password"), Password)}};
 }
 
 // ---------------------------------------------------------------- client access

@@ -46,31 +46,89 @@ public:
     const TSoapEndpoint& Endpoint() const { return m_client.Endpoint(); }
     void SetEndpoint(const TSoapEndpoint& endpoint) { m_client.SetEndpoint(endpoint); }
     TSoapClient& Client() { return m_client; }
+    // Any operation the service declares, by its name, with its parameters
+    // named as the service names them: the result text.
+    QString Call(const QString& operation, const QList<TSoapParam>& params) const
+    {
+        return m_client.Call(operation, params);
+    }
 
 protected:
     TSoapClient m_client;
 };
 
-// The basic service (port WSBasicSoap, "/WSBasic.asmx" below a server's base
-// address). The server link calls these; the member services WSMember,
-// WSMemberCard and WSMemberCardType share its registration and are not
-// called by this program.
-class TWSBasicSoap : public TWebServicePort
+// A service with a login of its own: its one-time login token and whether
+// the caller's login is still valid.
+class TWSLoginPort : public TWebServicePort
 {
 public:
     using TWebServicePort::TWebServicePort;
+    QString GetTOKEN();
+    bool IsLogined();
+};
+
+// The basic service (port WSBasicSoap, "/WSBasic.asmx" below a server's base
+// address). The server link calls these; the member services below share
+// its registration.
+class TWSBasicSoap : public TWSLoginPort
+{
+public:
+    using TWSLoginPort::TWSLoginPort;
     static QString ServiceFile() { return QStringLiteral("WSBasic.asmx"); }
 
-    QString GetTOKEN();
     // XML reply; root attributes Succeed, Cause, ShopLoginCookie.
     QString Login3(const QString& user, const QString& password, const QString& sLoginCookie,
                    const QString& sContext);
-    bool IsLogined();
     QString GetUrlOfBackUpService(const QString& strParm);
     // The shop server's address without its scheme, as the server sends it.
     QString Svr_GetShopServiceBaseURL(const QString& sUserName);
     // XML reply with Succeed and Cause on the root.
     QString CommonRemoteCall(int nShopID, const QString& sCallName, const QString& sArgs);
+};
+
+// The member services on the same servers as the basic service, each in the
+// services' one namespace: member records, logs, reminders and member
+// credit (port WSMemberSoap, "/WSMember.asmx"); member cards, their accounts
+// and points (WSMemberCardSoap, "/WSMemberCard.asmx"); card types
+// (WSMemberCardTypeSoap, "/WSMemberCardType.asmx"). This program calls none
+// of their operations; they are reached by name through Call.
+class TWSMemberSoap : public TWebServicePort
+{
+public:
+    using TWebServicePort::TWebServicePort;
+    static QString ServiceFile() { return QStringLiteral("WSMember.asmx"); }
+};
+
+// The card service has its own login token and login state.
+class TWSMemberCardSoap : public TWSLoginPort
+{
+public:
+    using TWSLoginPort::TWSLoginPort;
+    static QString ServiceFile() { return QStringLiteral("WSMemberCard.asmx"); }
+};
+
+// The header the card-type service declares (WSSoapHeader, in the services'
+// namespace): the shop and the user a call is made for. The password is sent
+// as given and never written anywhere else.
+struct TWSSoapHeader
+{
+    int ShopID = 0;
+    QString UserName;
+    QString Password;
+
+    static QString Name() { return QStringLiteral("WSSoapHeader"); }
+    TSoapHeaderBlock Block() const;
+};
+
+class TWSMemberCardTypeSoap : public TWebServicePort
+{
+public:
+    using TWebServicePort::TWebServicePort;
+    static QString ServiceFile() { return QStringLiteral("WSMemberCardType.asmx"); }
+
+    // Every call from now on carries the header; none does before.
+    void SetSoapHeader(const TWSSoapHeader& header) { m_client.SetHeader(header.Block()); }
+    void ClearSoapHeader() { m_client.SetHeader({}); }
 };
 
 // The client-access service of the online site (port

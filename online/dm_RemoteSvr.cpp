@@ -62,13 +62,13 @@ QString Tdm_RemoteSvr::ServicePath(int serviceKind)
 {
     switch (serviceKind) {
     case BasicService:
-        return QStringLiteral("/WSBasic.asmx");
+        return QLatin1Char('/') + TWSBasicSoap::ServiceFile();
     case MemberService:
-        return QStringLiteral("/WSMember.asmx");
+        return QLatin1Char('/') + TWSMemberSoap::ServiceFile();
     case MemberCardService:
-        return QStringLiteral("/WSMemberCard.asmx");
+        return QLatin1Char('/') + TWSMemberCardSoap::ServiceFile();
     case MemberCardTypeService:
-        return QStringLiteral("/WSMemberCardType.asmx");
+        return QLatin1Char('/') + TWSMemberCardTypeSoap::ServiceFile();
     default:
         return QString();
     }

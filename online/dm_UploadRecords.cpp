@@ -99,6 +99,13 @@ const TUploadTable kUploadTables[] = {
      " where intID=:intID"},
 };
 
+// The second registry, of the same shape: the shop data transfer's rows of
+// the member database. The queue never reads it.
+const TUploadTable kShopTransferTables[] = {
+    {"member_info", "net_member.member_Info", 0,
+     "select a.intID as _intID,a.* from net_member.member_Info a where a.intID=:intID"},
+};
+
 const TUploadTable* findUploadTable(const QString& name)
 {
     const QString key = name.trimmed().toLower();
@@ -106,6 +113,14 @@ const TUploadTable* findUploadTable(const QString& name)
         if (key == QLatin1String(t.name))
             return &t;
     return nullptr;
+}
+
+template <std::size_t N> QList<Tdm_UploadRecords::TRegistryRow> registryRows(const TUploadTable (&tables)[N])
+{
+    QList<Tdm_UploadRecords::TRegistryRow> rows;
+    for (const TUploadTable& t : tables)
+        rows.append({QLatin1String(t.name), QLatin1String(t.realName), t.corrTableId, QLatin1String(t.sql)});
+    return rows;
 }
 
 // The record of an upload select as a query model, fetched whole.
@@ -254,6 +269,11 @@ void Tdm_UploadRecords::showStatus(const QString& text)
 }
 
 // ---------------------------------------------------------------- the queue
+
+QList<Tdm_UploadRecords::TRegistryRow> Tdm_UploadRecords::RegistryRows(Registry which)
+{
+    return which == ShopTransferRegistry ? registryRows(kShopTransferTables) : registryRows(kUploadTables);
+}
 
 void Tdm_UploadRecords::EnqueueRecord(const QString& table, const QString& guid, bool updateCorrespondence,
                                       int action, int keyId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDomDocument>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
@@ -53,6 +54,23 @@ public:
     using TDownloader = std::function<QDomDocument()>;
     using TCheckReceiver = std::function<void(int rowCount, int checkValue)>;
     using TStatusReceiver = std::function<void(const QString& text)>;
+
+    // One row of a registry: the registry name (the key of the queue), the
+    // table's own name, the correspondence table (0 none) and the select of
+    // the record with :intID the local key.
+    struct TRegistryRow
+    {
+        QString Name;
+        QString RealName;
+        int CorrTableId = 0;
+        QString Sql;
+    };
+    enum Registry
+    {
+        UploadRegistry,      // what the queue uploads
+        ShopTransferRegistry // the shop data transfer's (member_info); not read by the queue
+    };
+    static QList<TRegistryRow> RegistryRows(Registry which);
 
     explicit Tdm_UploadRecords(QObject* parent = nullptr);
     ~Tdm_UploadRecords() override;

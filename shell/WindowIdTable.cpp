@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Model_BasicData_SystemProfile.h"
+#include "stock/DM_Material.h"
 
 #include <QHash>
 
@@ -216,7 +217,7 @@ bool settingFlag(int id)
 // this system.
 bool uploadProductStockOption()
 {
-    return false;
+    return DM_Material && DM_Material->GetUploadProductStock();
 }
 
 } // namespace

@@ -76,9 +76,11 @@ public:
     void SetMaterialUsePriceCalcMode(int value);
     bool GetMaterialBillDateIsReadOnly() const { return m_materialBillDateIsReadOnly; }
     void SetMaterialBillDateIsReadOnly(bool on);
-    // Uploading the stock amounts to the server is not offered: always off.
-    bool GetUploadProductStock() const { return false; }
+    // Uploading the stock amounts to the server goes with the upload switch
+    // (IsUploadMode, installed by the start-up); it is not set here.
+    bool GetUploadProductStock() const { return IsUploadMode && IsUploadMode(); }
     void SetUploadProductStock(bool) {}
+    std::function<bool()> IsUploadMode;
 
     // ---- bill printing ----
     // The purchase and sale-out templates of the bill printer ask the

@@ -10,6 +10,7 @@
 #include "cards/ui/fm_CardSufficientWithdrawalDetails.h"
 #include "cards/ui/fm_ChangeSufficientPayMode.h"
 #include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmAddToSaveMoneyBill.h"
 #include "cards/ui/frmCard_WithdrawalRecords.h"
 #include "cards/ui/frmMemberCardManage.h"
 #include "cards/ui/frmSaveMoneyBill.h"
@@ -23,6 +24,7 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +96,7 @@ private slots:
     void withdrawalPage();
     void historyWindows();
     void businessDayWindow();
+    void lateNightMoneyCountsInItsBusinessDay();
 
 private:
     std::unique_ptr<PosTestRig> m_rig;
@@ -119,6 +122,7 @@ void tst_CardMoneyWindows::init()
 
 void tst_CardMoneyWindows::cleanup()
 {
+    DMSys->WorkdayBeginTimeSource = nullptr;
     CardReceipts::Hooks() = {};
     TCardDayDeposits::UploadQueue() = nullptr;
     TfrmMemberCardManage::links() = {};
@@ -303,6 +307,94 @@ void tst_CardMoneyWindows::businessDayWindow()
     window.ComboBox_TurnoverDays->setCurrentIndex(window.ComboBox_TurnoverDays->count() - 1);
     QVERIFY(window.Btn_GetData->isEnabled());
     QCOMPARE(window.StatusBar->text(), QStringLiteral("记录数: 0"));
+}
+
+void tst_CardMoneyWindows::lateNightMoneyCountsInItsBusinessDay()
+{
+    // The shop's day begins at 06:00; at 02:30 on the 6th the desk still
+    // works in the 5th.
+    DMSys->WorkdayBeginTimeSource = [] { return QTime(6, 0); };
+    m_rig->now = QDateTime(QDate(2024, 3, 6), QTime(2, 30));
+    const int card = newCard(1, 50);
+
+    TfrmMemberCardManage deposit(TfrmMemberCardManage::PageDeposit, "C001");
+    auto* page = child<TFram_CardDeposit>(&deposit, "Fram_CardDeposit");
+    deposit.show();
+    QVERIFY(QTest::qWaitForWindowActive(&deposit));
+    child<QPushButton>(&deposit, "btnFindCardNO")->click();
+    QVERIFY2(deposit.CardLoaded(), qPrintable(m_rig->messenger.messages.join('|')));
+    QTest::keyClicks(page->C_FUNDMoney, "100");
+    page->btnSaveMoney->click();
+    QCOMPARE(m_rig->messenger.messages.size(), 1);
+    m_rig->messenger.clear();
+
+    // The same window, the card typed again: a bill the cashier appends for
+    // the 3rd counts in the 3rd.
+    child<Tfram_MemberCardNO>(&deposit, "fram_MemberCardNO1")->SetCardNO("C001");
+    child<QPushButton>(&deposit, "btnFindCardNO")->click();
+    QVERIFY(deposit.CardLoaded());
+    page->C_FUNDMoney->setText("10");
+    auto append = whenModal<TfrmAddToSaveMoneyBill>([](TfrmAddToSaveMoneyBill* dialog) {
+        dialog->C_BillTime->setDateTime(QDateTime(QDate(2024, 3, 3), QTime(15, 20)));
+        shot(dialog, "append_topup_bill");
+        dialog->btnOK->click();
+    });
+    page->btnAddToSaveMoneyBill->click();
+    QCOMPARE(m_rig->messenger.messages, QStringList{QStringLiteral("操作成功")});
+    m_rig->messenger.clear();
+    deposit.close();
+
+    TfrmMemberCardManage withdrawal(TfrmMemberCardManage::PageWithdrawal, "C001");
+    withdrawal.show();
+    QVERIFY(QTest::qWaitForWindowActive(&withdrawal));
+    child<QPushButton>(&withdrawal, "btnFindCardNO")->click();
+    child<TFram_CardWithdrawal>(&withdrawal, "Fram_CardWithdrawal")->C_WithdrawalMoneyInput->setText("20");
+    child<TFram_CardWithdrawal>(&withdrawal, "Fram_CardWithdrawal")->btnWithdrawalMoney->click();
+    QCOMPARE(m_rig->messenger.messages, QStringList{QStringLiteral("操作成功")});
+    withdrawal.close();
+
+    // Written now, counting in their business day; the card operation (and
+    // so its commission) is dated the same.
+    QCOMPARE(
+        TestSql::rows("select decFUNDMoney, dtmCreateTime, dtmBillDate from SaveMoneyBill order by intID"),
+        QStringList(
+            {"100|2024-03-06 02:30:00|2024-03-05 00:00:00", "10|2024-03-03 15:20:00|2024-03-03 00:00:00"}));
+    QCOMPARE(TestSql::rows("select decMoney, dtmTime, dtmBillDate from Card_WithdrawalRecords"),
+             QStringList{"20|2024-03-06 02:30:00|2024-03-05 00:00:00"});
+    QCOMPARE(TestSql::rows("select intType, intCardID, dtmTime, dtmBillDate from Card_OperateRecords"),
+             QStringList{QStringLiteral("2|%1|2024-03-06 02:30:00|2024-03-05 00:00:00").arg(card)});
+
+    // The day list offers the bill dates, not the 6th; each day lists its own.
+    QList<QDate> refreshed;
+    Tfm_CardSufficientWithdrawalDetails window(QSqlDatabase(), true,
+                                               [&](const QDate& day) { refreshed << day; });
+    QStringList days;
+    for (int i = 0; i < window.ComboBox_TurnoverDays->count(); ++i)
+        days << window.ComboBox_TurnoverDays->itemText(i);
+    QCOMPARE(days, QStringList({"2024-03-05", "2024-03-03"}));
+    QCOMPARE(window.ComboBox_TurnoverDays->currentText(), QStringLiteral("2024-03-05"));
+    window.Btn_GetData->click();
+    QCOMPARE(window.StatusBar->text(), QStringLiteral("记录数: 2"));
+    QCOMPARE(window.Footer->Text(QStringLiteral("decInFundMoney")), QStringLiteral("100.00"));
+    QCOMPARE(window.Footer->Text(QStringLiteral("decOutMoney")), QStringLiteral("20.00"));
+    shot(&window, "business_day_late_night");
+
+    // A changed pay mode refreshes the bill's day.
+    window.RadioButton_In->click();
+    m_rig->messenger.scriptAnswers({IMessenger::Yes});
+    auto pick = whenModal<Tfm_ChangeSufficientPayMode>([](Tfm_ChangeSufficientPayMode* dialog) {
+        dialog->ComboBox_PayMode_New->setCurrentIndex(1);
+        dialog->Btn_OK->click();
+    });
+    window.Btn_ChangePayMode->click();
+    QCOMPARE(refreshed, QList<QDate>{QDate(2024, 3, 5)});
+    QCOMPARE(TestSql::value("select intPayMode from Sale_BillPayDetails where decPayMoney = 100").toInt(), 6);
+
+    window.ComboBox_TurnoverDays->setCurrentIndex(1);
+    window.Btn_GetData->click();
+    QCOMPARE(window.StatusBar->text(), QStringLiteral("记录数: 1"));
+    QCOMPARE(window.Footer->Text(QStringLiteral("decInFundMoney")), QStringLiteral("10.00"));
+    QCOMPARE(window.Footer->Text(QStringLiteral("decOutMoney")), QStringLiteral("0.00"));
 }
 
 void tst_CardMoneyWindows::depositRefusesBadMoney_data()

@@ -2,6 +2,7 @@
 #include "core/AccessDB.h"
 #include "core/DBHelper.h"
 #include "core/DbBackup.h"
+#include "core/DbSchema.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 
@@ -9,6 +10,7 @@
 #include <QDomDocument>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <QtTest>
 #include <atomic>
@@ -183,6 +185,78 @@ private:
     std::thread m_thread;
 };
 
+// A backup as a version of the program that had only the given schema files
+// made it, with rows of its own in the tables it has: a settings row, a
+// member, a top-up bill and a sale bill where those tables exist.
+void makeOldBackup(const QString& file, const QString& lastSchemaFile)
+{
+    TestHome::createOlderDatabase(file, lastSchemaFile);
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        const auto has = [&db](const QString& table) { return db.tables().contains(table); };
+        QSqlQuery q(db);
+        QVERIFY2(q.exec("INSERT INTO BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue)"
+                        " VALUES (99901, 'Old', 'Kept', '留下的设置')"),
+                 qPrintable(q.lastError().text()));
+        QVERIFY(q.exec("INSERT INTO UseCompany (vhrCode, vhrName) VALUES ('S1', '老店')"));
+        if (has("Member_Info"))
+            QVERIFY(
+                q.exec("INSERT INTO Member_Info (intID, vhrCode, vhrName) VALUES (9901, 'M9901', '老会员')"));
+        if (has("SaveMoneyBill"))
+            QVERIFY2(q.exec("INSERT INTO SaveMoneyBill (intID, vhrCode, decFUNDMoney, dtmCreateTime)"
+                            " VALUES (9901, '000001', 120.5, '2020-01-02 09:30:00')"),
+                     qPrintable(q.lastError().text()));
+        if (has("Sale_Bill"))
+            QVERIFY(q.exec("INSERT INTO Sale_Bill (intID, vhrBillCode, dtmFillDate)"
+                           " VALUES (9901, 'OLD0001', '2020-01-02 00:00:00')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// What a query answers on a file, each row its values joined by '|'.
+QStringList rowsOf(const QString& file, const QString& sql)
+{
+    QStringList out;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = TDBHelper::OpenConnection("Data Source=" + file, name, 1000, true);
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            out << "error: " + q.lastError().text();
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            out << values.join('|');
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+// The schema of a database: every table, index, trigger and view with its
+// SQL, and the schema files it has had.
+QStringList schemaOf(const QString& file)
+{
+    return rowsOf(file, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"
+                        " ORDER BY type, name") +
+           rowsOf(file, "SELECT vhrFile FROM Sys_SchemaVersion ORDER BY vhrFile");
+}
+
+// Rows per table, of every table of a database.
+QMap<QString, int> rowCountsOf(const QString& file)
+{
+    QMap<QString, int> counts;
+    for (const QString& table : rowsOf(file, "SELECT name FROM sqlite_master WHERE type = 'table'"
+                                             " AND name NOT LIKE 'sqlite_%'"))
+        counts.insert(table, countRows(file, table));
+    return counts;
+}
+
 } // namespace
 
 class tst_DbBackup : public QObject
@@ -203,6 +277,8 @@ private slots:
     void copyHoldsRowsNotYetCheckpointed();
     void backupsAreOwnerOnly();
     void restoreReplacesTheDatabaseAndKeepsTheOldOne();
+    void olderBackupIsBroughtUpToDate_data();
+    void olderBackupIsBroughtUpToDate();
     void badCopyChangesNothing_data();
     void badCopyChangesNothing();
     void restoreRefusedWhileAnotherProgramHasTheDatabase();
@@ -436,11 +512,69 @@ void tst_DbBackup::restoreReplacesTheDatabaseAndKeepsTheOldOne()
     });
 }
 
+void tst_DbBackup::olderBackupIsBroughtUpToDate_data()
+{
+    QTest::addColumn<QString>("lastFile"); // the newest schema file the backup's version had
+    const QStringList files = DbSchema::files();
+    QTest::newRow("the first schema version") << QFileInfo(files.first()).fileName();
+    QTest::newRow("before the top-up bill dates") << QString("0270_member_card_manage.sql");
+    QTest::newRow("one version behind") << QFileInfo(files.at(files.size() - 2)).fileName();
+}
+
+void tst_DbBackup::olderBackupIsBroughtUpToDate()
+{
+    QFETCH(QString, lastFile);
+    TestHome home;
+    const QString copy = home.filePath("old.mdbbak");
+    makeOldBackup(copy, lastFile);
+    const QMap<QString, int> before = rowCountsOf(copy);
+    const QStringList oldMembers = rowsOf(copy, "SELECT intID, vhrCode, vhrName FROM Member_Info");
+    const QStringList oldBills =
+        rowsOf(copy, "SELECT intID, vhrCode, decFUNDMoney, dtmCreateTime FROM SaveMoneyBill");
+    const QByteArray backupBytes = readAll(copy);
+
+    const TRestoreResult r = RestoreDatabaseFile(copy, QDateTime(QDate(2024, 3, 1), QTime(18, 30, 5)));
+    QVERIFY2(r.Ok, qPrintable(r.Reason));
+
+    // The schema of a new database, the backup itself untouched.
+    const QString fresh = home.filePath("new.mdb");
+    DbSchema::createDatabase(fresh);
+    QCOMPARE(schemaOf(home.databasePath()), schemaOf(fresh));
+    QCOMPARE(readAll(copy), backupBytes);
+    QVERIFY(TDBHelper::CheckDatabaseFile(home.databasePath(), TDBHelper::FullIntegrity).Ok);
+
+    // Every row of the backup is there, its own rows as they were.
+    const QMap<QString, int> after = rowCountsOf(home.databasePath());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) >= it.value(), qPrintable(it.key()));
+    QCOMPARE(rowsOf(home.databasePath(), "SELECT vhrValue FROM BasicData_SystemProfile WHERE intID = 99901"),
+             QStringList{"留下的设置"});
+    QCOMPARE(rowsOf(home.databasePath(), "SELECT vhrName FROM UseCompany WHERE vhrCode = 'S1'"),
+             QStringList{"老店"});
+    if (!oldMembers.first().startsWith("error"))
+        QCOMPARE(rowsOf(home.databasePath(), "SELECT intID, vhrCode, vhrName FROM Member_Info"), oldMembers);
+    if (!oldBills.first().startsWith("error")) {
+        QCOMPARE(rowsOf(home.databasePath(),
+                        "SELECT intID, vhrCode, decFUNDMoney, dtmCreateTime FROM SaveMoneyBill"),
+                 oldBills);
+        // A bill of the older version has no bill date: it counts in the day it was written.
+        QCOMPARE(rowsOf(home.databasePath(), "SELECT dtmBillDate IS NULL FROM SaveMoneyBill"),
+                 QStringList{"1"});
+    }
+    QCOMPARE(r.KeptCopy, home.path() + "Data/KorvaneDB_before_restore_20240301_183005.mdb");
+}
+
 void tst_DbBackup::badCopyChangesNothing_data()
 {
     TestHome::addBrokenDatabaseRows();
-    QTest::newRow("another schema version") << "older"
-                                            << "数据库版本";
+    QTest::newRow("made by a newer version")
+        << "newer"
+        << "是较新版本的程序做的：它的数据库版本是 9999_later.sql，本程序的数据库版本是 " +
+               QFileInfo(DbSchema::files().last()).fileName();
+    QTest::newRow("older copy whose migration fails")
+        << "unmigratable"
+        << "的数据库版本（" + QFileInfo(DbSchema::files().last()).fileName() + "）升级到本程序的版本（" +
+               QFileInfo(DbSchema::files().last()).fileName() + "）时失败：";
     QTest::newRow("the database itself") << "itself"
                                          << "正在使用";
 }
@@ -455,10 +589,15 @@ void tst_DbBackup::badCopyChangesNothing()
         copy = home.databasePath();
     } else {
         QCOMPARE(BackupDatabaseFile(copy), 1);
-        if (kind == "older")
-            TestSql::execOnFile(
-                copy,
-                {"DELETE FROM Sys_SchemaVersion WHERE intID = (SELECT MAX(intID) FROM Sys_SchemaVersion)"});
+        if (kind == "newer")
+            TestSql::execOnFile(copy, {"CREATE TABLE Later (intID INTEGER)",
+                                       "INSERT INTO Sys_SchemaVersion (vhrFile, dtmApplied)"
+                                       " VALUES ('9999_later.sql', '2030-01-01 00:00:00')"});
+        else if (kind == "unmigratable")
+            // Its columns are there, yet the record of the file that added
+            // them is not: adding them again fails.
+            TestSql::execOnFile(copy,
+                                {"DELETE FROM Sys_SchemaVersion WHERE vhrFile = '0290_gift_exchange.sql'"});
         else
             TestHome::breakDatabase(copy, kind);
     }

@@ -234,7 +234,17 @@ void FakeSoapServer::serve(QTcpSocket* socket, QByteArray& buffer)
 
     QDomDocument doc;
     if (doc.setContent(request.Body, true)) {
-        const QDomElement body = doc.documentElement().firstChildElement();
+        const QDomElement envelope = doc.documentElement();
+        const QDomElement header = envelope.firstChildElement().localName() == QLatin1String("Header")
+                                       ? envelope.firstChildElement().firstChildElement()
+                                       : QDomElement();
+        request.HeaderName = header.localName();
+        request.HeaderNamespace = header.namespaceURI();
+        for (QDomElement f = header.firstChildElement(); !f.isNull(); f = f.nextSiblingElement())
+            request.HeaderFields.append({f.localName(), f.text()});
+        QDomElement body = envelope.firstChildElement();
+        while (!body.isNull() && body.localName() != QLatin1String("Body"))
+            body = body.nextSiblingElement();
         const QDomElement operation = body.firstChildElement();
         request.Operation = operation.localName();
         request.Namespace = operation.namespaceURI();

@@ -31,7 +31,11 @@ public:
         QString Namespace; // of the operation element
         QString Operation;
         QList<QPair<QString, QString>> Params; // child elements in order
-        bool ActionMatches = false;            // SOAPAction == namespace + operation
+        // The first block of the envelope's Header, when it has one.
+        QString HeaderName;
+        QString HeaderNamespace;
+        QList<QPair<QString, QString>> HeaderFields;
+        bool ActionMatches = false; // SOAPAction == namespace + operation
 
         QString param(const QString& name) const;
         bool hasParam(const QString& name) const;

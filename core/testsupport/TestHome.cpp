@@ -72,6 +72,28 @@ QString templateDatabase()
 
 } // namespace
 
+void TestHome::createOlderDatabase(const QString& file, const QString& lastSchemaFile)
+{
+    QStringList files;
+    for (const QString& f : DbSchema::files()) {
+        files << f;
+        if (QFileInfo(f).fileName() == lastSchemaFile)
+            break;
+    }
+    if (files.isEmpty() || QFileInfo(files.last()).fileName() != lastSchemaFile)
+        throw std::runtime_error("no such schema file");
+    const QString name = QStringLiteral("older_") + QFileInfo(file).fileName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open())
+            throw std::runtime_error("cannot create the older database");
+        DbSchema::apply(db, files);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 void TestHome::createDatabase() const
 {
     const QString target = databasePath();

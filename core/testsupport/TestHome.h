@@ -44,6 +44,9 @@ public:
     // "empty" (zero bytes), "text" (not a database), "damaged" (pages of
     // the existing file), "foreign" (another program's database).
     static void breakDatabase(const QString& file, const QString& kind);
+    // A database as the version of the program whose newest schema file was
+    // lastSchemaFile left it: the schema files up to that one applied.
+    static void createOlderDatabase(const QString& file, const QString& lastSchemaFile);
     // Writes a file of these bytes, creating its folder.
     static void writeFile(const QString& file, const QByteArray& bytes);
 

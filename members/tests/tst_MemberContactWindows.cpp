@@ -94,6 +94,7 @@ private slots:
     void absenceWindow();
     void pageBar();
     void creditWindow();
+    void creditWindowLoadsOnePageAtATime();
     void rankingWindow();
     void birthdayWindowOpensById();
 
@@ -430,6 +431,69 @@ void tst_MemberContactWindows::creditWindow()
     window.SendSms();
     QCOMPARE(sms.dialogTexts, QStringList{"顾客0001你好,你在本店累计欠款:40元 丽人坊"});
     QCOMPARE(sms.sent, QList<QStringList>{{"13900000001"}});
+}
+
+void tst_MemberContactWindows::creditWindowLoadsOnePageAtATime()
+{
+    // 61 members in debt (two of them with one code), one outside the range.
+    QStringList codes;
+    for (int i = 1; i <= 62; ++i) {
+        const QString code =
+            i == 62 ? QStringLiteral("0061") : QStringLiteral("%1").arg(i, 4, 10, QChar('0'));
+        const int member = newMember(code, QStringLiteral("139%1").arg(i, 8, 10, QChar('0')));
+        const int account = insert("insert into Member_Account (intType, intMemberID, decMoneySurplus)"
+                                   " values (2, ?, ?)",
+                                   {member, i == 7 ? -5 : -(10 + i)});
+        TestSql::exec("update Member_Info set intMemberCreditAccountID = ? where intID = ?",
+                      {account, member});
+        if (i != 7)
+            codes << code;
+    }
+    std::sort(codes.begin(), codes.end());
+
+    TfrmMemberByCredit window;
+    window.SetRange(10, 1000);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Search();
+    TFram_Pagination* bar = window.PageBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->InfoLabel()->text(), QStringLiteral("合计:3页, 61条记录. 每页最大记录数为30条"));
+    const auto shownCodes = [&window] {
+        QStringList out;
+        for (int r = 0; r < window.Members()->rowCount(); ++r)
+            out << MemoryTable::Value(window.Members(), r, "Code").toString();
+        return out;
+    };
+    QCOMPARE(shownCodes(), codes.mid(0, 30));
+    if (const QByteArray dir = qgetenv("KORVANE_SHOT_DIR"); !dir.isEmpty())
+        window.grab().save(QString::fromLocal8Bit(dir) + "/credit_debt_pages.png");
+
+    bar->ButtonOf(TFram_Pagination::Next)->click();
+    QCOMPARE(bar->CurrentPage(), 2);
+    QCOMPARE(shownCodes(), codes.mid(30, 30));
+    bar->ButtonOf(TFram_Pagination::Last)->click();
+    QCOMPARE(shownCodes(), codes.mid(60));
+    QVERIFY(!bar->ButtonOf(TFram_Pagination::Next)->isEnabled());
+    // The first page picked in the page list, as from the keyboard.
+    QTest::keyClick(bar->PageList(), Qt::Key_Home);
+    QCOMPARE(bar->CurrentPage(), 1);
+    QCOMPARE(shownCodes(), codes.mid(0, 30));
+
+    // The bulk SMS goes to every member in debt in the range, not only the
+    // page shown.
+    RecordingSms sms;
+    window.SendSmsToAll();
+    QCOMPARE(sms.sent.size(), 61);
+    QCOMPARE(m_messenger->messages, QStringList{"短信群发完成!"});
+
+    // A narrower range: one page, the bar's buttons all off.
+    window.SetRange(10, 20);
+    window.Search();
+    QCOMPARE(bar->PageCount(), 1);
+    QCOMPARE(window.Members()->rowCount(), 9);
+    for (int tag = 1; tag <= 4; ++tag)
+        QVERIFY(!bar->ButtonOf(tag)->isEnabled());
 }
 
 void tst_MemberContactWindows::rankingWindow()

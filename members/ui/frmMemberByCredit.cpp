@@ -20,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <memory>
 
 TfrmMemberByCredit::TfrmMemberByCredit(QWidget* parent) : QDialog(parent)
 {
@@ -91,8 +92,7 @@ TfrmMemberByCredit::TfrmMemberByCredit(QWidget* parent) : QDialog(parent)
                  {QStringLiteral("EditMan"), QStringLiteral("修改人")},
                  {QStringLiteral("EditTime"), QStringLiteral("修改日期")}});
 
-    // The page bar: every row is loaded whatever the page, so it stays
-    // hidden.
+    // The page bar: a page of the members in debt at a time.
     m_pagePanel = new QWidget(this);
     m_pagePanel->setObjectName(QStringLiteral("pnlPage"));
     auto* pageLayout = new QHBoxLayout(m_pagePanel);
@@ -100,7 +100,6 @@ TfrmMemberByCredit::TfrmMemberByCredit(QWidget* parent) : QDialog(parent)
     m_pageBar = new TFram_Pagination(m_pagePanel);
     pageLayout->addWidget(m_pageBar);
     root->addWidget(m_pagePanel);
-    m_pagePanel->hide();
     m_pageBar->Init();
     m_pageBar->SetPageSize(PageSize);
     m_pageBar->OnPageChange = [this](int page) { LoadPage(page); };
@@ -126,10 +125,10 @@ void TfrmMemberByCredit::Search()
     m_pageBar->GoToPage(1);
 }
 
-void TfrmMemberByCredit::LoadPage(int)
+void TfrmMemberByCredit::LoadPage(int page)
 {
     try {
-        MemberController->LoadCreditMembers(m_members, m_lower->value(), m_upper->value());
+        MemberController->LoadCreditMembers(m_members, m_lower->value(), m_upper->value(), page, PageSize);
     } catch (const std::exception& e) {
         MemoryTable::Empty(m_members);
         Messenger().showMessage(QString::fromUtf8(e.what()));
@@ -161,5 +160,14 @@ void TfrmMemberByCredit::SendSmsToAll()
 {
     if (m_members->rowCount() == 0)
         return;
-    TMemberRemindLists::SendDebtSmsToAll(m_members);
+    // Every member in debt in the range, not only the page shown.
+    const std::unique_ptr<QStandardItemModel> all(
+        MemoryTable::Create(TDM_Model_Member::CreditMemberFields()));
+    try {
+        MemberController->LoadCreditMembers(all.get(), m_lower->value(), m_upper->value());
+    } catch (const std::exception& e) {
+        Messenger().showMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    TMemberRemindLists::SendDebtSmsToAll(all.get());
 }

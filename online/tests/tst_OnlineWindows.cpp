@@ -96,7 +96,7 @@ void tst_OnlineWindows::managementPageOpensInTheBrowser()
     };
     QMap<int, TWindowOpener> openers;
     RegisterOnlineWindows([&](int id, TWindowOpener opener) { openers.insert(id, std::move(opener)); });
-    QCOMPARE(openers.keys(), (QList<int>{612, 709, 902}));
+    QCOMPARE(openers.keys(), (QList<int>{429, 612, 709, 902}));
 
     bool seen = false;
     auto window = whenModal<TfrmManageOnline>([&](TfrmManageOnline* w) {

@@ -6,6 +6,7 @@
 #include "core/testsupport/TestHome.h"
 #include "online/SoapClient.h"
 #include "online/WebServices.h"
+#include "online/dm_RemoteSvr.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QDomDocument>
@@ -58,19 +59,20 @@ QString replyByDocumentSoap(const QByteArray& body, const QString& operation)
     const QDomElement envelope = doc.documentElement();
     if (envelope.localName() != QLatin1String("Envelope") || envelope.namespaceURI() != kEnvelopeNsSoap)
         return notSoap;
-    const QDomElement content = childNamedSoap(envelope, kEnvelopeNsSoap, QStringLiteral("Body")).firstChildElement();
+    const QDomElement content =
+        childNamedSoap(envelope, kEnvelopeNsSoap, QStringLiteral("Body")).firstChildElement();
     if (content.isNull())
         return notSoap;
     if (content.localName() == QLatin1String("Fault") && content.namespaceURI() == kEnvelopeNsSoap) {
-        const QString text = childNamedSoap(content, QString(), QStringLiteral("faultstring")).text().trimmed();
+        const QString text =
+            childNamedSoap(content, QString(), QStringLiteral("faultstring")).text().trimmed();
         return QStringLiteral("error:") + (text.isEmpty() ? QStringLiteral("服务端处理请求时出错") : text);
     }
     if (content.localName() != operation + QLatin1String("Response"))
         return notSoap;
     const QDomElement result = childNamedSoap(content, QString(), operation + QLatin1String("Result"));
-    if (result.isNull() ||
-        result.attributeNS(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("nil")) ==
-            QLatin1String("true"))
+    if (result.isNull() || result.attributeNS(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
+                                              QStringLiteral("nil")) == QLatin1String("true"))
         return QStringLiteral("result:");
     return QStringLiteral("result:") + result.text();
 }
@@ -94,6 +96,7 @@ private slots:
 
     void sendSmsRequestIsTheDeclaredEnvelope();
     void otherOperationsNameTheirParameters();
+    void memberServicesAreCallable();
     void brokenAnswersFailTheCall_data();
     void brokenAnswersFailTheCall();
     void replyIsReadAsADocumentReadsIt_data();
@@ -181,6 +184,66 @@ void tst_SoapClient::otherOperationsNameTheirParameters()
         QVERIFY2(request.ActionMatches, qPrintable(request.Operation));
 }
 
+void tst_SoapClient::memberServicesAreCallable()
+{
+    FakeSoapServer server(QStringLiteral("http://korvane.test/ws/"));
+    server.setHandler([](const FakeSoapServer::Request& r) {
+        if (r.Operation == "IsLogined")
+            return Response::result("true");
+        return Response::result(r.Operation + ":" + r.param("sArgs"));
+    });
+    // Each on the path the server link gives it below a server's address.
+    QCOMPARE(Tdm_RemoteSvr::ServicePath(Tdm_RemoteSvr::MemberService), QString("/WSMember.asmx"));
+    QCOMPARE(Tdm_RemoteSvr::ServicePath(Tdm_RemoteSvr::MemberCardService), QString("/WSMemberCard.asmx"));
+    QCOMPARE(Tdm_RemoteSvr::ServicePath(Tdm_RemoteSvr::MemberCardTypeService),
+             QString("/WSMemberCardType.asmx"));
+
+    TWSMemberSoap member(endpointOf(server, TWSMemberSoap::ServiceFile()));
+    QCOMPARE(member.Call("AnyMemberCall",
+                         {TSoapParam::Text("sArgs", "会员=1"), TSoapParam::Integer("nShopID", 0)}),
+             QStringLiteral("AnyMemberCall:会员=1"));
+    TWSMemberCardSoap card(endpointOf(server, TWSMemberCardSoap::ServiceFile()));
+    QCOMPARE(card.GetTOKEN(), QStringLiteral("GetTOKEN:"));
+    QVERIFY(card.IsLogined());
+    TWSMemberCardTypeSoap cardType(endpointOf(server, TWSMemberCardTypeSoap::ServiceFile()));
+    QCOMPARE(cardType.Call("AnyCardTypeCall", {TSoapParam::Text("sArgs", "x")}),
+             QStringLiteral("AnyCardTypeCall:x"));
+
+    QCOMPARE(server.operations(), QStringList({"AnyMemberCall", "GetTOKEN", "IsLogined", "AnyCardTypeCall"}));
+    const QList<QByteArray> targets = {"/WSMember.asmx", "/WSMemberCard.asmx", "/WSMemberCard.asmx",
+                                       "/WSMemberCardType.asmx"};
+    for (int i = 0; i < targets.size(); ++i) {
+        QCOMPARE(server.requests[i].Target, targets[i]);
+        QVERIFY(server.requests[i].ActionMatches);
+        QVERIFY(server.requests[i].HeaderName.isEmpty());
+        QVERIFY(!server.requests[i].Body.contains("Header"));
+    }
+    QCOMPARE(server.requests[0].paramNames(), QStringList({"sArgs", "nShopID"}));
+
+    // The card-type service's header, once set, goes with every call in
+    // the services' namespace; cleared, no longer.
+    cardType.SetSoapHeader({7, QStringLiteral("店长"), QStringLiteral("p<&>w")});
+    cardType.Call("AnyCardTypeCall", {TSoapParam::Text("sArgs", "y")});
+    cardType.Call("AnyCardTypeCall", {});
+    for (const auto& r : {server.requests[4], server.requests[5]}) {
+        QCOMPARE(r.Operation, QString("AnyCardTypeCall"));
+        QVERIFY(r.ActionMatches);
+        QCOMPARE(r.HeaderName, QString("WSSoapHeader"));
+        QCOMPARE(r.HeaderNamespace, QString("http://korvane.test/ws/"));
+        QCOMPARE(r.HeaderFields, (QList<QPair<QString, QString>>{
+                                     {"ShopID", "7"}, {"UserName", "店长"}, {"Password", "p<&>w"}}));
+    }
+    QCOMPARE(server.requests[4].param("sArgs"), QString("y"));
+    cardType.ClearSoapHeader();
+    cardType.Call("AnyCardTypeCall", {});
+    QVERIFY(server.requests[6].HeaderName.isEmpty());
+
+    // A fault of a member service is the call's error, as with the others.
+    server.setHandler(
+        [](const FakeSoapServer::Request&) { return Response::fault(QStringLiteral("会员不存在")); });
+    QCOMPARE(callError([&] { member.Call("AnyMemberCall", {}); }), QStringLiteral("会员不存在"));
+}
+
 void tst_SoapClient::brokenAnswersFailTheCall_data()
 {
     QTest::addColumn<int>("kind");
@@ -246,46 +309,51 @@ void tst_SoapClient::replyIsReadAsADocumentReadsIt_data()
     QTest::newRow("cdata and nested text")
         << reply("<GetAccountStatusResult><![CDATA[<a> ]]> <b>x</b> y</GetAccountStatusResult>")
         << "result:<a> x y";
-    QTest::newRow("white space only") << reply("<GetAccountStatusResult> \n&#32;</GetAccountStatusResult>")
-                                      << "result:";
+    QTest::newRow("white space only")
+        << reply("<GetAccountStatusResult> \n&#32;</GetAccountStatusResult>") << "result:";
     QTest::newRow("nil") << reply("<GetAccountStatusResult xsi:nil=\"true\">x</GetAccountStatusResult>")
                          << "result:";
     QTest::newRow("no result element") << reply("<Other>x</Other>") << "result:";
-    QTest::newRow("first result only")
-        << reply("<Other/><GetAccountStatusResult>1</GetAccountStatusResult>"
-                 "<GetAccountStatusResult>2</GetAccountStatusResult>")
-        << "result:1";
+    QTest::newRow("first result only") << reply("<Other/><GetAccountStatusResult>1</GetAccountStatusResult>"
+                                                "<GetAccountStatusResult>2</GetAccountStatusResult>")
+                                       << "result:1";
     QTest::newRow("header before body")
         << QByteArray(open).replace("<soap:Body>", "<soap:Header><a/></soap:Header><soap:Body>") +
                "<GetAccountStatusResponse><GetAccountStatusResult>ok</GetAccountStatusResult>"
                "</GetAccountStatusResponse>" +
                close
         << "result:ok";
-    QTest::newRow("fault") << open + "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>  账户已停用 "
-                                     "</faultstring></soap:Fault>" + close
+    QTest::newRow("fault") << open +
+                                  "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>  账户已停用 "
+                                  "</faultstring></soap:Fault>" +
+                                  close
                            << "error:账户已停用";
-    QTest::newRow("fault without text") << open + "<soap:Fault><faultcode>x</faultcode></soap:Fault>" + close
-                                        << "error:服务端处理请求时出错";
+    QTest::newRow("fault without text")
+        << open + "<soap:Fault><faultcode>x</faultcode></soap:Fault>" + close << "error:服务端处理请求时出错";
     QTest::newRow("fault of another namespace")
         << open + "<Fault><faultstring>x</faultstring></Fault>" + close << notSoap;
-    QTest::newRow("other operation") << open + "<LoginResponse><LoginResult>1</LoginResult></LoginResponse>" + close
+    QTest::newRow("other operation") << open + "<LoginResponse><LoginResult>1</LoginResult></LoginResponse>" +
+                                            close
                                      << notSoap;
     QTest::newRow("empty body") << open + close << notSoap;
     QTest::newRow("envelope of another namespace")
         << QByteArray("<Envelope><Body><GetAccountStatusResponse/></Body></Envelope>") << notSoap;
     QTest::newRow("truncated") << reply("<GetAccountStatusResult>abc</GetAccountStatusResult>").chopped(10)
                                << notSoap;
-    QTest::newRow("junk after") << reply("<GetAccountStatusResult>abc</GetAccountStatusResult>") + "x" << notSoap;
-    QTest::newRow("undeclared prefix") << reply("<x:GetAccountStatusResult>abc</x:GetAccountStatusResult>")
-                                       << notSoap;
-    QTest::newRow("not utf-8") << reply("<GetAccountStatusResult>\xff\xfe</GetAccountStatusResult>") << notSoap;
+    QTest::newRow("junk after") << reply("<GetAccountStatusResult>abc</GetAccountStatusResult>") + "x"
+                                << notSoap;
+    QTest::newRow("undeclared prefix")
+        << reply("<x:GetAccountStatusResult>abc</x:GetAccountStatusResult>") << notSoap;
+    QTest::newRow("not utf-8") << reply("<GetAccountStatusResult>\xff\xfe</GetAccountStatusResult>")
+                               << notSoap;
     QTest::newRow("empty") << QByteArray() << notSoap;
 
     // A result of escaped text, the form of large answers.
     auto result = [&](const QByteArray& text) {
         return reply("<GetAccountStatusResult>" + text + "</GetAccountStatusResult>");
     };
-    QTest::newRow("references") << result("&#x4E2D;&#25991;&#x1F600;&quot;&apos;") << "result:中文\U0001F600\"'";
+    QTest::newRow("references") << result("&#x4E2D;&#25991;&#x1F600;&quot;&apos;")
+                                << "result:中文\U0001F600\"'";
     QTest::newRow("run then more text") << result("a&amp;b<!--c--> d <x>e</x>") << "result:a&b d e";
     QTest::newRow("line ends") << result("a\r\nb\rc") << "result:a\nb\nc";
     QTest::newRow("control character") << result("a\x01b") << notSoap;
@@ -308,7 +376,8 @@ void tst_SoapClient::replyIsReadAsADocumentReadsIt_data()
                close
         << "result:x美发";
     QTest::newRow("not ascii before the result")
-        << reply("<附注>甲</附注><GetAccountStatusResult>&lt;乙&gt;</GetAccountStatusResult>") << "result:<乙>";
+        << reply("<附注>甲</附注><GetAccountStatusResult>&lt;乙&gt;</GetAccountStatusResult>")
+        << "result:<乙>";
     QByteArray big;
     QString bigText;
     for (int i = 0; i < 20000; ++i) {

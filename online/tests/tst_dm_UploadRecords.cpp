@@ -16,6 +16,9 @@
 #include "core/DataSetFields.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QXmlStreamWriter>
 #include <QtTest>
@@ -102,6 +105,7 @@ private slots:
     void rebuildItemCorrespondence();
     void rebuildEmployeeCorrespondenceQueues();
     void queueAllProductStock();
+    void shopTransferRegistry();
     void correspondenceCheck();
     void burstOfSavesGivesOneReport();
     void restructureKeepsRowsWithoutDownload_data();
@@ -502,6 +506,43 @@ void tst_dm_UploadRecords::queueAllProductStock()
     QCOMPARE(rows("select vhrTable, intKeyID from sys_UploadRecordsQueue order by intID"),
              (QStringList{"product_shopstock|20", "product_shopstock|21"}));
     QCOMPARE(dm_DAO->GetGlobalKey(46, 21), 77);
+}
+
+void tst_dm_UploadRecords::shopTransferRegistry()
+{
+    // The second registry holds the member rows of the shop data transfer;
+    // the queue's registry does not know them.
+    const QList<Tdm_UploadRecords::TRegistryRow> transfer =
+        Tdm_UploadRecords::RegistryRows(Tdm_UploadRecords::ShopTransferRegistry);
+    QCOMPARE(transfer.size(), 1);
+    QCOMPARE(transfer[0].Name, QString("member_info"));
+    QCOMPARE(transfer[0].RealName, QString("net_member.member_Info"));
+    QCOMPARE(transfer[0].CorrTableId, 0);
+    const QList<Tdm_UploadRecords::TRegistryRow> upload =
+        Tdm_UploadRecords::RegistryRows(Tdm_UploadRecords::UploadRegistry);
+    QCOMPARE(upload.size(), 20);
+    QVERIFY(std::none_of(upload.cbegin(), upload.cend(),
+                         [](const auto& r) { return r.Name == QLatin1String("member_info"); }));
+    QCOMPARE(ErrorOf([] {
+                 dm_UploadRecords->BuildDocument(QStringLiteral("member_info"), QString(), 1, 1, nullptr);
+             }).isEmpty(),
+             false);
+
+    // Its select reads a member of the member database, its GUID column
+    // first.
+    const QString memberDb = m_home->filePath("net_member.db");
+    TestSql::execOnFile(memberDb, {"CREATE TABLE member_Info (intID INTEGER PRIMARY KEY, vhrName TEXT)",
+                                   "INSERT INTO member_Info VALUES (7, '王五')"});
+    exec("ATTACH DATABASE ? AS net_member", {memberDb});
+    QSqlQuery q(DMSys->Connection());
+    QVERIFY(q.prepare(transfer[0].Sql));
+    q.bindValue(":intID", 7);
+    QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+    QCOMPARE(q.record().fieldName(0), QString("_intID"));
+    QCOMPARE(q.value("_intID").toInt(), 7);
+    QCOMPARE(q.value("vhrName").toString(), QString("王五"));
+    q.finish();
+    exec("DETACH DATABASE net_member");
 }
 
 void tst_dm_UploadRecords::correspondenceCheck()

@@ -9,6 +9,7 @@
 #include "sales/PaymentFingerprint.h"
 #include "sales/SaleBillCommands.h"
 #include "sales/SaleBillSettle.h"
+#include "sales/SalesUpload.h"
 #include "sales/ui/PaymentDialogs.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_BillTrialSheet.h"
@@ -71,6 +72,11 @@ TBillTrialOptions billTrialOptions(const TWindowRequest& request)
         o.calcCommission = [](TEntryCommissionCall& call) { DM_Sale->CalcEntryCommissionCallback(call); };
     }
     o.auditorId = DMSys->CurrentUser().UserID.toInt();
+    // In upload mode every row the sheet posts or deletes is queued.
+    if (SalesUpload().On() && SalesUpload().QueueRecord)
+        o.upload = [](const QString& table, const QString& guid, const QString&, int action, int id) {
+            SalesUpload().QueueRecord(table, guid, action, id);
+        };
     if (DM_Employee) {
         o.turnoverBaseMode = DM_Employee->GetTurnoverBaseMoneyMode();
         o.costBaseMode = DM_Employee->GetCostBaseMoneyMode();

@@ -7,6 +7,7 @@
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFunctions.h"
 #include "core/ui/fQueryListFind.h"
+#include "sales/SalesUpload.h"
 #include "sales/ui/Fram_ProductTypeTree.h"
 #include "sales/ui/frmProductItemEdit.h"
 
@@ -409,6 +410,7 @@ void TfrmProductItemList::StopOrStart()
         if (Messenger().ask(question, IMessenger::Ok | IMessenger::Cancel) != IMessenger::Ok)
             return;
         m_catalogue.StopOrStart(id);
+        SalesUpload().ItemChanged(id);
         load();
     });
 }

@@ -2,6 +2,7 @@
 // main menu and the tagged controls of forms.
 #include "core/DMSys.h"
 #include "core/DbBackup.h"
+#include "core/DbSchema.h"
 #include "core/Errors.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/testsupport/ScriptedMessenger.h"
@@ -16,6 +17,7 @@
 #include "shell/ui/frmClose.h"
 #include "shell/ui/frmOPNavigation.h"
 
+#include "core/SqlPageModel.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
 #include <QCheckBox>
@@ -30,7 +32,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include "core/SqlPageModel.h"
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
@@ -738,6 +739,12 @@ void tst_dmSystemWin::restore_data()
     QTest::newRow("damaged copy") << "w"
                                   << "damaged" << int(IMessenger::Ok) << false
                                   << "数据还原失败，当前的数据没有改变。\n";
+    QTest::newRow("copy of the first version, brought up to date")
+        << "w"
+        << "first" << int(IMessenger::Ok) << true << "数据还原成功!\n原来的数据库已保存为：";
+    QTest::newRow("copy of a newer version")
+        << "w"
+        << "newer" << int(IMessenger::Ok) << false << "数据还原失败，当前的数据没有改变。\n备份 ";
     QTest::newRow("not confirmed") << "w"
                                    << "good" << int(IMessenger::Cancel) << false << "";
     QTest::newRow("dialog cancelled") << "w"
@@ -762,6 +769,18 @@ void tst_dmSystemWin::restore()
     DMSys->ConnectDatabase();
     if (copy == "damaged")
         TestHome::damagePages(file);
+    if (copy == "first") {
+        // Made by the first version of the program: its settings table and
+        // a setting of its own, nothing more.
+        QFile::remove(file);
+        TestHome::createOlderDatabase(file, QFileInfo(DbSchema::files().first()).fileName());
+        TestSql::execOnFile(file,
+                            {"INSERT INTO BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue)"
+                             " VALUES (99901, 'Old', 'Kept', '留下的设置')"});
+    }
+    if (copy == "newer")
+        TestSql::execOnFile(file, {"INSERT INTO Sys_SchemaVersion (vhrFile, dtmApplied)"
+                                   " VALUES ('9999_later.sql', '2030-01-01 00:00:00')"});
     exec("INSERT INTO BasicData_SysUser (intID, vhrName, bitIsStoped) VALUES (6, 'added', 0)");
 
     bool dialogShown = false;
@@ -791,8 +810,20 @@ void tst_dmSystemWin::restore()
             QVERIFY2(m_msg->messages.size() == 1 && m_msg->messages.first().startsWith(message),
                      qPrintable(m_msg->messages.join('|')));
     }
+    if (copy == "newer")
+        QVERIFY2(m_msg->messages.value(0).endsWith(
+                     "是较新版本的程序做的：它的数据库版本是 9999_later.sql，本程序的数据库版本是 " +
+                     QFileInfo(DbSchema::files().last()).fileName() +
+                     "，不能还原。请用新版本的程序还原这个备份。"),
+                 qPrintable(m_msg->messages.join('|')));
     // The program works on after the restore, on the restored data.
     QVERIFY(DMSys->IsConnected());
+    if (copy == "first") {
+        QCOMPARE(
+            TestSql::value("SELECT vhrValue FROM BasicData_SystemProfile WHERE intID = 99901").toString(),
+            QString("留下的设置"));
+        QCOMPARE(TestSql::value("SELECT COUNT(*) FROM Sys_SchemaVersion").toInt(), DbSchema::files().size());
+    }
     QCOMPARE(TestSql::value("SELECT COUNT(*) FROM BasicData_SysUser WHERE intID = 6").toInt(),
              restored ? 0 : 1);
     const QStringList kept = QDir(m_home->path() + "Data").entryList({"KorvaneDB_before_restore_*.mdb"});

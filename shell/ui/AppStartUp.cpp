@@ -1,5 +1,6 @@
 #include "shell/ui/AppStartUp.h"
 
+#include "cards/CardDayDeposits.h"
 #include "cards/CardReceipts.h"
 #include "cards/SwipeCard.h"
 #include "cards/dm_AccountMgr.h"
@@ -82,6 +83,7 @@
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/SalesUpload.h"
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
@@ -735,10 +737,29 @@ void TAppStartUp::CreateModules()
     DM_Expense->StartBusinessDayRefresh = [](int group, const QDate& date) {
         DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
     };
-    DM_Expense->IsUploadMode = [] { return dm_UploadRecords && dm_UploadRecords->IsUploadEnabled(); };
+    // Upload mode is the upload queue's switch: while it is on, the expense
+    // bills, the items, the product stock, the bill audit sheet's changes and
+    // a top-up's changed pay mode are queued for the server.
+    const auto uploadMode = [] { return dm_UploadRecords && dm_UploadRecords->IsUploadEnabled(); };
+    DM_Expense->IsUploadMode = uploadMode;
     DM_Expense->EnqueueUpload = [](const QString& table, const QString& guid, int keyId) {
         if (dm_UploadRecords)
             dm_UploadRecords->EnqueueRecord(table, guid, false, 1, keyId);
+    };
+    DM_Material->IsUploadMode = uploadMode;
+    SalesUpload().IsOn = uploadMode;
+    SalesUpload().QueueItem = [](int itemId) {
+        if (dm_UploadRecords)
+            dm_UploadRecords->QueueProductItem(itemId);
+    };
+    SalesUpload().QueueRecord = [](const QString& table, const QString& guid, int action, int keyId) {
+        if (dm_UploadRecords)
+            dm_UploadRecords->EnqueueRecord(table, guid, false, action, keyId);
+    };
+    TCardDayDeposits::UploadQueue() = [](const QString& table, const QString& guid, int keyId, int action,
+                                         bool updateCorrespondence) {
+        if (dm_UploadRecords)
+            dm_UploadRecords->EnqueueRecord(table, guid, updateCorrespondence, action, keyId);
     };
     DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
         return DM_Material->BackOutBillsOfSale(guid, code);

@@ -1,0 +1,7 @@
+#include "sales/SalesUpload.h"
+
+TSalesUpload& SalesUpload()
+{
+    static TSalesUpload upload;
+    return upload;
+}
