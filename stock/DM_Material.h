@@ -161,7 +161,9 @@ public:
                                     const QString& nameField, const QString& codeField);
 
     // Out-entries take their quantity (amount x rate, in base units) from
-    // the product's oldest lots; what no lot covers stays pending.
+    // what a data clearing left of the product (its opening balance, older
+    // than every lot), then from the oldest lots; what none covers stays
+    // pending.
     void BookOutBill(int billId);
     bool TakeFromLots(int productId, int outEntryId, double quantity);
     // In-entries open their lots, which serve the product's pending
@@ -203,6 +205,10 @@ public:
     // Adds units (negative: takes them) to the product's opening balance at
     // the given cost per base unit.
     void AddToOpeningBalance(int productId, double amount, double price);
+    // Takes up to the quantity from the opening balance for the out-entry,
+    // at its cost (the last units take what is left of its money), as a
+    // record on kOpeningLot; the quantity taken.
+    double DrawOnOpeningBalance(int productId, int outEntryId, double quantity);
     // Gives a record's units back to the product's opening balance, at the
     // cost they left at.
     void ReturnToOpeningBalance(int useRecordId);
@@ -222,10 +228,24 @@ public:
     TStockValue CalcProductStockValue(int productId, const QDateTime& end) const;
     // Recomputes and writes the totals of each product.
     void RecalcProducts(const QList<int>& productIds);
+    // Writes the lot figures into the product's account and the totals
+    // (the lots and the opening balance together) into the product.
     void UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount);
     void WriteProductAccount(int productId, Money stockMoney, Money costPrice, double amount);
+    // What is left of the opening balance of a data clearing: the units and
+    // their money, on the product's first account row (none: all 0).
+    struct TOpeningBalance
+    {
+        int AccountId = 0;
+        double Amount = 0;
+        Money Value;
+    };
+    TOpeningBalance GetOpeningBalance(int productId) const;
     double GetOpeningAmount(int productId) const;
-    // For data clearing: the stock at a date (opening amount included) and
+    // The lot figures with the opening balance counted as one more lot:
+    // units and money add up, the cost price is |money / units| to cents.
+    TStockValue AddOpeningBalance(int productId, const TStockValue& lots) const;
+    // For data clearing: the stock at a date (opening balance included) and
     // the opening balance of a product (its row id, 0 when none written).
     TStockValue CalcProductStockAt(int productId, const QDate& date) const;
     TStockValue CalcProductStockAt(int productId, const QDateTime& time) const;

@@ -437,13 +437,15 @@ void tst_DM_Material_Bills::deleteBillsUpTo()
                   " from Material_ProductOutEntry where intBillEntryID = ?",
                   {StockFixture::entryOf(later)}),
              QStringList{"-1:4@8.00"});
-    QCOMPARE(StockFixture::productFigures(m_p), QString("9|10.00|90.00"));
+    // The figures it had before the clearing: 4 @ 8.00 and 5 @ 10.00.
+    QCOMPARE(StockFixture::productFigures(m_p), QString("9|9.11|82.00"));
     verifyInvariants(m_p);
     // The sale-out is still costed at what it left at.
     QVERIFY(TDM_Material::GetSaleOutCost(DMSys->Connection(), m_p, StockFixture::day(), StockFixture::day())
                 .contains("decCost=32.0000"));
 
-    // A rebuild of the lots keeps what was drawn on the opening balance.
+    // A rebuild of the lots keeps what was drawn on the opening balance;
+    // a sale after the clearing takes from it first.
     const int again = StockFixture::addBill(TDM_Material::SaleOut, {{m_p, 1, 0}});
     QVERIFY(DM_Material->AuditBill(again));
     QVERIFY(DM_Material->RebuildProductLots(m_p));
@@ -457,7 +459,7 @@ void tst_DM_Material_Bills::deleteBillsUpTo()
                    " where intProductID = ?",
                    {m_p})
                  .toString(),
-             QString("8|64.00"));
+             QString("7|56.00"));
     QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {m_p}).toDouble(), 12.0);
     verifyInvariants(m_p);
 }
