@@ -361,6 +361,10 @@ public:
     // days (same placeholders); each line is costed over all its lot-use
     // records, each at its lot's price per base unit.
     static QString BuildSaleOutCostSql();
+    // The cost per base unit of the lot a lot-use record (alias) drew on
+    // (alias of its in-entry, left-joined): the lot's price over its unit
+    // rate, or the price kept on a record drawn on the opening balance.
+    static QString LotUnitPriceSql(const QString& use, const QString& lot);
     // "decAmount=..,decTotal=..,decCost=..,decProfit=.." of that query, run
     // on the connection given.
     static QString GetSaleOutCost(const QSqlDatabase& db, int materialId, const QDate& first,
