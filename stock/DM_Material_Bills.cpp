@@ -388,11 +388,10 @@ int TDM_Material::WriteAllotBill(int billType, const QString& allotCode, const Q
                                              {QStringLiteral("vhrName"), name}}},
                                 QStringLiteral("decAmount"), QStringLiteral("vhrName"),
                                 QStringLiteral("vhrCode"));
-            Money price = row.Price;
-            if (price.isZero()) {
-                // Money over quantity.
-                price = MoneyRounding::HalfEven(row.TotalMoney.toDouble() / amount, 2);
-            }
+            // Without a price, money over quantity, unrounded: the lot is
+            // worth the money allotted.
+            const double price =
+                row.Price.isZero() ? row.TotalMoney.toDouble() / amount : row.Price.toDouble();
             const double rate = row.UnitChangeRate > 0 ? row.UnitChangeRate : 1;
             const QString cate = row.ProductCateName.trimmed().isEmpty()
                                      ? itemField(item.get(), "vhrProItemType").toString()
@@ -407,7 +406,7 @@ int TDM_Material::WriteAllotBill(int billType, const QString& allotCode, const Q
                             {QStringLiteral("vhrUnitName"), row.Unit},
                             {QStringLiteral("decAmount"), amount},
                             {QStringLiteral("intProperty"), StockDirection(billType)},
-                            {QStringLiteral("decPrice"), price.toDouble()},
+                            {QStringLiteral("decPrice"), price},
                             {QStringLiteral("decTotal"), row.TotalMoney.toDouble()},
                             {QStringLiteral("decUnitChangeRate"), rate},
                             {QStringLiteral("decStock"), q4(amount * rate)}});

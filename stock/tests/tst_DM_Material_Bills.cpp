@@ -81,6 +81,8 @@ private slots:
     void saleOutFailureWritesNothing_data();
     void saleOutFailureWritesNothing();
     void allotIn();
+    void allotInKeepsLotMoney_data();
+    void allotInKeepsLotMoney();
     void allotRefusedAndRollback();
     void takeStockResults();
     void deleteBillsUpTo();
@@ -326,6 +328,36 @@ void tst_DM_Material_Bills::allotIn()
     QVERIFY(DM_Material->BackOutAllotBills("x'y", "  "));
     QCOMPARE(m_messenger->messages, QStringList());
     QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {m_p}).toDouble(), 0.0);
+}
+
+void tst_DM_Material_Bills::allotInKeepsLotMoney_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("figures"); // stock|cost|money of the product
+    QTest::newRow("3 units for 10.00") << 3.0 << "10.00" << 1.0 << "3|3.33|10.00";
+    QTest::newRow("7 units for 1.00") << 7.0 << "1.00" << 1.0 << "7|0.14|1.00";
+    QTest::newRow("3 boxes of 4 for 10.00") << 3.0 << "10.00" << 4.0 << "12|0.83|10.00";
+}
+
+void tst_DM_Material_Bills::allotInKeepsLotMoney()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, money);
+    QFETCH(double, rate);
+    QFETCH(QString, figures);
+    TDM_Material::TAllotRow row;
+    row.ItemId = m_p;
+    row.Amount = amount;
+    QVERIFY(Money::parse(money, &row.TotalMoney));
+    row.UnitChangeRate = rate;
+    QVERIFY(DM_Material->PostAllotInBill("D-1", "", {row}));
+    QCOMPARE(StockFixture::productFigures(m_p), figures);
+    // The lot is worth the money allotted.
+    QCOMPARE(value("select printf('%.4f', decStock * decPrice / decUnitChangeRate) from Material_BillEntry")
+                 .toString(),
+             money + "00");
 }
 
 void tst_DM_Material_Bills::allotRefusedAndRollback()
