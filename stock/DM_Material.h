@@ -302,7 +302,9 @@ public:
         double UnitChangeRate = 0;
     };
     // Writes an allot bill (8 in, 9 out) for the allot code and audits an
-    // allot-in at once; the bill and its audit are one unit of work.
+    // allot-in at once; the bill and its audit are one unit of work. An
+    // allot code that has an audited, valid allot-in bill already raises
+    // "调拨记录%1已经在本店上帐，不能重复上帐" and writes nothing.
     bool PostAllotInBill(const QString& allotCode, const QString& annexCode, const QList<TAllotRow>& rows);
     // Writes the bill and its entries in one unit of work; its id, or 0 when
     // nothing was written (also for a row without quantity and price).

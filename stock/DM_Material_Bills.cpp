@@ -359,6 +359,17 @@ bool TDM_Material::PostAllotInBill(const QString& allotCode, const QString& anne
                                    const QList<TAllotRow>& rows)
 {
     TransactionGuard guard(connection(), TransactionGuard::Savepoint);
+    // An allot is booked once: a second confirmation of a record whose
+    // booking stands would take its goods in again.
+    {
+        TDAOQuery q(connection(), QStringLiteral("select count(*) from Material_Bill where intBillType = 8"
+                                                 " and vhrOPKey = :sKey and intIsAudit = 1"
+                                                 " and (intBackOut is null or intBackOut = 0)"));
+        q.bind(QStringLiteral("sKey"), allotCode);
+        q.open();
+        if (q.next() && q.value(0).toInt() > 0)
+            RaiseError(QStringLiteral("调拨记录%1已经在本店上帐，不能重复上帐").arg(allotCode));
+    }
     const int bill = WriteAllotBill(AllotIn, allotCode, rows, annexCode);
     if (bill < 1 || !AuditBill(bill))
         return false;
