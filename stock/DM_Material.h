@@ -113,7 +113,7 @@ public:
     static int CountProductsBelowLimit();
     static int CountProductsBelowLimit(const QSqlDatabase& db);
     // The unit price of the product's newest line in an audited, valid
-    // in-bill (per base unit: divided by the line's unit rate when it is
+    // purchase or allot-in bill (per base unit: divided by the line's unit rate when it is
     // above 1, to cents); 0 when there is none.
     static Money GetLastBuyInPrice(int productId);
     // The product's stock cost price, to cents.
