@@ -402,7 +402,8 @@ void tst_AttendanceWindows::punchResults_data()
     QTest::addColumn<bool>("abnormal");
     QTest::newRow("early clock-in") << QStringList{} << "08:50" << "正常上班" << false;
     QTest::newRow("late clock-in") << QStringList{} << "09:10" << "迟到 10分" << true;
-    QTest::newRow("early leave") << QStringList{"08:50"} << "17:00" << "早退 60分" << true;
+    QTest::newRow("early leave") << QStringList{"08:50"} << "17:00"
+                                 << "早退 1时" << true;
     QTest::newRow("clock-out") << QStringList{"08:50"} << "18:10" << "正常下班" << false;
     QTest::newRow("after the window") << QStringList{"08:50"} << "18:40" << "未在考勤时间范围内" << true;
     QTest::newRow("before the window") << QStringList{} << "08:40" << "未在考勤时间范围内" << true;
