@@ -24,11 +24,6 @@ std::array<int, 2> otherPair(int column)
     return column <= 2 ? std::array<int, 2>{3, 4} : std::array<int, 2>{1, 2};
 }
 
-bool isRate(int column)
-{
-    return column == 2 || column == 4;
-}
-
 QString key(bool job, int owner, int cardTypeId)
 {
     return QStringLiteral("%1,%2,%3")
@@ -169,8 +164,8 @@ void TCardOperateGainSettings::Edit(int cardTypeId, int column, const QString& t
     QVariant value;
     if (!t.isEmpty()) {
         double v = 0;
-        // A rate above 100 would pay more than the amount: refused.
-        if (!Conversion::TryToFloat(t, &v) || v < 0 || (isRate(column) && v > 100))
+        // Rates have no upper limit: 150 is stored as it is.
+        if (!Conversion::TryToFloat(t, &v) || v < 0)
             RaiseError(bad);
         value = v;
     }

@@ -208,8 +208,11 @@ void TTurnoverTierSettings::Store(const Place& p, Column column, const QString& 
     const QString typeColumn = designated ? QStringLiteral("intGainType_A") : QStringLiteral("intGainType");
     const QString valueColumn =
         designated ? QStringLiteral("decGainValue_A") : QStringLiteral("decGainValue");
-    const QVariant gainType =
-        number.isNull() ? QVariant() : QVariant(toInt(column.rate ? GainType::Rate : GainType::Fixed));
+    // A cleared pair keeps the column's type in the plain window; the
+    // windows by item kind empty it with the value.
+    const QVariant gainType = number.isNull() && m_kind != Plain
+                                  ? QVariant()
+                                  : QVariant(toInt(column.rate ? GainType::Rate : GainType::Fixed));
     qint64 id = row ? row->id : 0;
     if (!row && number.isNull()) {
         unit.commit();
@@ -273,10 +276,15 @@ void TTurnoverTierSettings::Store(const Place& p, Column column, const QString& 
 void TTurnoverTierSettings::AddTier(QStringList& tiers, const QString& lower, const QString& upper)
 {
     const QString bad = QStringLiteral("提成金额区段数值有误");
-    const double low = tierBound(lower, bad);
-    const double up = tierBound(upper, bad);
-    if (low < 0 || up < 0)
+    const double typedLow = tierBound(lower, bad);
+    const double typedUp = tierBound(upper, bad);
+    if (typedLow < 0 || typedUp < 0)
         RaiseError(QStringLiteral("提成金额数值有误"));
+    // The list keeps whole numbers: the checks compare what it will hold.
+    const QString tier = QString::asprintf("%.0f,%.0f", typedLow, typedUp);
+    double low = 0;
+    double up = 0;
+    TierBounds(tier, &low, &up);
     if (up <= low)
         RaiseError(QStringLiteral("提成金额上限不能小于或等于提成金额下限"));
     int at = int(tiers.size());
@@ -291,7 +299,7 @@ void TTurnoverTierSettings::AddTier(QStringList& tiers, const QString& lower, co
             break;
         }
     }
-    tiers.insert(at, QString::asprintf("%.0f,%.0f", low, up));
+    tiers.insert(at, tier);
 }
 
 TTurnoverTierSettings::Section TTurnoverTierSettings::CheckSection(const QList<Section>& sections,
@@ -358,9 +366,13 @@ QList<TTurnoverTierSettings::Section> TTurnoverTierSettings::OwnerSections(bool 
         take(m_employeeRows, owner);
         take(m_jobRows, jobOfEmployee);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Section& a, const Section& b) { return a.text < b.text; });
+    std::stable_sort(out.begin(), out.end(), SectionBefore);
     return out;
+}
+
+bool TTurnoverTierSettings::SectionBefore(const Section& a, const Section& b)
+{
+    return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
 }
 
 void TTurnoverTierSettings::DeleteSection(int jobId, int categoryMode, int category, double begin, double end)

@@ -106,7 +106,8 @@ public:
 
     // The tiers the windows keep as "lower,upper" whole numbers: adds the
     // typed tier in order, or raises the message of the first check that
-    // fails. Overlapping tiers are accepted.
+    // fails; the checks compare the whole numbers kept. Overlapping tiers
+    // are accepted.
     static void AddTier(QStringList& tiers, const QString& lower, const QString& upper);
     // Checks typed bounds of a new section of a category against the
     // category's sections and returns it (bounds as typed, text in whole
@@ -117,11 +118,13 @@ public:
     static void TierBounds(const QString& tier, double* begin, double* end);
     static QString TierCaption(const QString& tier, const QString& separator);
     static QString SectionText(double begin, double end);
+    // Sections in order of their bounds: lower, then upper.
+    static bool SectionBefore(const Section& a, const Section& b);
 
     // The sections of an owner for every category of the category mode
     // (1 item categories, 2 statistics categories): those of the owner's
     // rows, for an employee also those of his job's rows. billKinds: both
-    // bill kinds, else only bill kind 1. Sorted by their text.
+    // bill kinds, else only bill kind 1. In order of their bounds.
     QList<Section> OwnerSections(bool job, int owner, int jobOfEmployee, int categoryMode,
                                  bool billKinds) const;
     // Deletes the job's and its employees' rows of a section: the rows of

@@ -9,6 +9,7 @@
 #include "core/IniFile.h"
 #include "core/Messenger.h"
 #include "core/SeededScrambler.h"
+#include "core/SmsSend.h"
 #include "core/vx_DateTimeTools.h"
 
 #include <QAbstractItemModel>
@@ -452,8 +453,11 @@ void TDMSys::HideWaiting()
 
 // ---------------------------------------------------------------- SMS
 
-bool TDMSys::SendSms(QStringList& phoneNumbers, const QString& text, const QString& helpLine,
-                     bool interactive, QString& resultMessage)
+namespace {
+
+// Without a category it follows the numbers: 2 for one, 3 for several.
+bool sendOneSms(TDMSys& sys, std::optional<quint8> category, QStringList& phoneNumbers, const QString& text,
+                const QString& helpLine, bool interactive, QString& resultMessage)
 {
     resultMessage.clear();
     const auto report = [&](const QString& message) {
@@ -464,7 +468,7 @@ bool TDMSys::SendSms(QStringList& phoneNumbers, const QString& text, const QStri
     try {
         QString content = text;
         if (interactive) {
-            if (!EditSmsContent || EditSmsContent(helpLine, phoneNumbers, content) != 1)
+            if (!sys.EditSmsContent || sys.EditSmsContent(helpLine, phoneNumbers, content) != 1)
                 return false;
         }
         const bool anyNumber = std::any_of(phoneNumbers.cbegin(), phoneNumbers.cend(),
@@ -481,21 +485,22 @@ bool TDMSys::SendSms(QStringList& phoneNumbers, const QString& text, const QStri
                                 IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
                 return false;
         }
-        const QString context = GetMsgCateParam(phoneNumbers.size() == 1 ? 2 : 3);
-        if (!m_smsService) {
+        const QString context = TDMSys::GetMsgCateParam(category.value_or(phoneNumbers.size() == 1 ? 2 : 3));
+        ISmsService* const service = sys.GetSmsService();
+        if (!service) {
             qWarning("SendSms: no SMS service installed");
             return false;
         }
-        if (!m_smsService->IsLoggedIn())
-            m_smsService->RefreshAccountStatus();
-        switch (m_smsService->GetAccountState()) {
+        if (!service->IsLoggedIn())
+            service->RefreshAccountStatus();
+        switch (service->GetAccountState()) {
         case ISmsService::NotOpened:
             report(QStringLiteral("短信账户尚未开通 !"));
             return false;
         case ISmsService::Normal: {
             int sent = 0;
             int points = 0;
-            m_smsService->SendSMSToList(context, phoneNumbers, content, sent, points);
+            service->SendSMSToList(context, phoneNumbers, content, sent, points);
             report(QStringLiteral("短信发送完成 !"));
             return true;
         }
@@ -511,6 +516,20 @@ bool TDMSys::SendSms(QStringList& phoneNumbers, const QString& text, const QStri
     } catch (...) {
         return false;
     }
+}
+
+} // namespace
+
+bool TDMSys::SendSms(QStringList& phoneNumbers, const QString& text, const QString& helpLine,
+                     bool interactive, QString& resultMessage)
+{
+    return sendOneSms(*this, std::nullopt, phoneNumbers, text, helpLine, interactive, resultMessage);
+}
+
+bool SendSmsOfCategory(quint8 category, QStringList& phoneNumbers, const QString& text,
+                       const QString& helpLine, bool interactive, QString& resultMessage)
+{
+    return sendOneSms(*DMSys, category, phoneNumbers, text, helpLine, interactive, resultMessage);
 }
 
 // ---------------------------------------------------------------- shutdown and upgrader

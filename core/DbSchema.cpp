@@ -85,7 +85,11 @@ void DbSchema::apply(QSqlDatabase& db, const QStringList& schemaFiles)
         q.addBindValue(name);
         if (!q.exec() || !q.next())
             fail(q.lastError().text());
-        if (q.value(0).toInt() > 0)
+        const bool applied = q.value(0).toInt() > 0;
+        // No statement stays open while a file runs: SQLite drops no index
+        // or table under one.
+        q.finish();
+        if (applied)
             continue;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))

@@ -167,20 +167,19 @@ qint64 Tvx_DateTimeTools::MillisecondsBetween(const QDateTime& start, const QDat
 
 QString Tvx_DateTimeTools::FormatElapsed(const QDateTime& start, const QDateTime& end)
 {
-    // Hours are told only when more than a whole hour remains and minutes
-    // only when more than a whole minute remains: exactly one hour reads
-    // "60分", a minute or less after the days and hours reads nothing.
+    // Whole days, hours and minutes, each told from one on: exactly one
+    // hour reads "1时", exactly one minute "1分".
     qint64 rest = MillisecondsBetween(start, end);
     QString text;
     const qint64 days = rest / kMsPerDay;
     rest %= kMsPerDay;
     if (days >= 1)
         text += QString::number(days) + QStringLiteral("日");
-    if (rest > 3600000) {
+    if (rest >= 3600000) {
         text += QString::number(rest / 3600000) + QStringLiteral("时");
         rest %= 3600000;
     }
-    if (rest > 60000)
+    if (rest >= 60000)
         text += QString::number(rest / 60000) + QStringLiteral("分");
     return text;
 }

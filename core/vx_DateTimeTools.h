@@ -19,10 +19,10 @@ public:
     static QDateTime CombineDateTime(const QDateTime& date, const QDateTime& time);
     // The same day at 00:00:00.
     static QDateTime DateOnly(const QDateTime& dateTime);
-    // Elapsed time as "<D>日<H>时<M>分" ("1时5分", "1日", "2日30分"): hours
-    // only when more than one hour remains after the days, minutes only when
-    // more than one minute remains, so exactly one hour reads "60分" and a
-    // minute or less reads ""; "" when the end is not later than the start.
+    // Elapsed time as "<D>日<H>时<M>分" ("1时5分", "1日", "2日30分"), each
+    // part only when it is at least one: exactly one hour reads "1时",
+    // exactly one minute "1分", under a minute ""; "" when the end is not
+    // later than the start.
     static QString FormatElapsed(const QDateTime& start, const QDateTime& end);
     // Milliseconds from start to end when the end is later, else 0.
     static qint64 MillisecondsBetween(const QDateTime& start, const QDateTime& end);

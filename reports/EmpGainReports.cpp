@@ -4,6 +4,7 @@
 #include "core/Money.h"
 #include "members/MemoryTable.h"
 
+#include <QSet>
 #include <QStandardItemModel>
 
 namespace {
@@ -59,7 +60,7 @@ QString TEmpGainReports::EntrySql()
            QStringLiteral(" as 销售产品, ") + empGainDesignated() +
            QStringLiteral(" as 指定客, b.decDiscountTotal, coalesce(c.decGainMoney, 0) as 提成金额"
                           ", c.decTurnoverMoney as 业绩, a.decGainMoneyRote, a.vhrFillMan, a.dtmFillDate"
-                          ", a.intBuyerSex, a.intID") +
+                          ", a.intBuyerSex, a.intID, b.intID as intEntryID") +
            empGainFromWhere();
 }
 
@@ -101,6 +102,11 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
     const int id = DataSetFields::fieldIndex(rows, QStringLiteral("intID"));
     const int sex = DataSetFields::fieldIndex(rows, QStringLiteral("intBuyerSex"));
     const int designated = DataSetFields::fieldIndex(rows, QStringLiteral("指定客"));
+    const int entry = DataSetFields::fieldIndex(rows, QStringLiteral("intEntryID"));
+    const int discounted = DataSetFields::fieldIndex(rows, QStringLiteral("decDiscountTotal"));
+    // An entry shared by several employees has a row per share; its money
+    // was taken once.
+    QSet<qlonglong> entriesCounted;
     QVariant lastBill;
     for (int row = 0; row < rows->rowCount(); ++row) {
         const QVariant bill = rows->index(row, id).data(Qt::EditRole);
@@ -114,6 +120,14 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
         lastBill = bill;
         if (rows->index(row, designated).data(Qt::EditRole).toString() == QStringLiteral("是"))
             ++counts.designated;
+        if (discounted >= 0) {
+            const QVariant id = entry >= 0 ? rows->index(row, entry).data(Qt::EditRole) : QVariant();
+            if (id.isNull() || !entriesCounted.contains(id.toLongLong())) {
+                if (!id.isNull())
+                    entriesCounted.insert(id.toLongLong());
+                counts.discountTotal += Money::fromVariant(rows->index(row, discounted).data(Qt::EditRole));
+            }
+        }
     }
     return counts;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Money.h"
 #include "reports/ReportQuery.h"
 
 #include <QString>
@@ -29,12 +30,15 @@ public:
     static void AppendEmployee(TReportCondition& condition, qintptr employeeId);
 
     // The detail footer's counts: a bill counts once per run of adjacent rows
-    // of the same bill; designated rows are those whose 指定客 is "是".
+    // of the same bill; designated rows are those whose 指定客 is "是"; the
+    // discounted money counts each entry once, however many employees share
+    // it.
     struct EntryCounts
     {
         int women = 0;
         int men = 0;
         int designated = 0;
+        Money discountTotal;
     };
     static EntryCounts CountEntries(const QAbstractItemModel* rows);
 };

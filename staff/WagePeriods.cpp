@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QSet>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +42,17 @@ void insertWagePeriod(int year, int month, const QDate& begin, int isThis)
     StaffSql::run(QStringLiteral("insert into AccountMonth (intAccountYear, intAccountPeriod, dtmBeginDate,"
                                  " intIsPost, intIsThis) values (?, ?, ?, 0, ?)"),
                   {year, month, DbTime::toText(begin), isThis});
+}
+
+// The latest period in calendar order.
+std::optional<TWagePeriods::TPeriod> latestWagePeriod()
+{
+    QSqlQuery q =
+        StaffSql::run(QStringLiteral("select * from AccountMonth where intAccountYear is not null"
+                                     " order by intAccountYear desc, intAccountPeriod desc limit 1"));
+    if (!q.next())
+        return std::nullopt;
+    return periodOf(q);
 }
 
 // Makes the period of the month current; creates it (beginning on the given
@@ -93,9 +105,35 @@ void TWagePeriods::CreateYearPeriods(int year, int month)
     const int y = month == 12 ? year + 1 : year;
     const int from = month < 12 ? month + 1 : 1;
     TransactionGuard unit(StaffSql::db());
+    // A month that has its period already keeps it.
     for (int m = from; m <= 12; ++m)
-        insertWagePeriod(y, m, BeginDate(y, m, day), 0);
+        StaffSql::run(
+            QStringLiteral("insert into AccountMonth (intAccountYear, intAccountPeriod, dtmBeginDate,"
+                           " intIsPost, intIsThis) select ?, ?, ?, 0, 0 where not exists"
+                           " (select 1 from AccountMonth where intAccountYear = ?"
+                           " and intAccountPeriod = ?)"),
+            {y, m, DbTime::toText(BeginDate(y, m, day)), y, m});
     unit.commit();
+}
+
+int TWagePeriods::FollowingPeriodId(int year, int month)
+{
+    const int y = month >= 12 ? year + 1 : year;
+    const int m = month >= 12 ? 1 : month + 1;
+    return StaffSql::scalar(QStringLiteral("select intID from AccountMonth where intAccountYear = ?"
+                                           " and intAccountPeriod = ? and coalesce(intIsPost, 0) = 0"),
+                            {y, m})
+        .toInt();
+}
+
+int TWagePeriods::NextOpenPeriodId(int year, int month)
+{
+    return StaffSql::scalar(QStringLiteral("select intID from AccountMonth where coalesce(intIsPost, 0) = 0"
+                                           " and (intAccountYear > ? or (intAccountYear = ?"
+                                           " and intAccountPeriod > ?))"
+                                           " order by intAccountYear, intAccountPeriod limit 1"),
+                            {year, year, month})
+        .toInt();
 }
 
 bool TWagePeriods::EnsureCurrentPeriod(const TMonthChooser& chooser, const QDate& today)
@@ -106,11 +144,16 @@ bool TWagePeriods::EnsureCurrentPeriod(const TMonthChooser& chooser, const QDate
         if (p.posted) {
             TransactionGuard unit(StaffSql::db());
             CreateYearPeriods(p.year, p.month);
+            // The month after it in the calendar: a start month chosen before
+            // the stored periods was stored last.
+            int next = NextOpenPeriodId(p.year, p.month);
+            if (next == 0) {
+                const std::optional<TPeriod> latest = latestWagePeriod();
+                CreateYearPeriods(latest->year, latest->month);
+                next = NextOpenPeriodId(latest->year, latest->month);
+            }
             StaffSql::run(QStringLiteral("update AccountMonth set intIsThis = 0"));
-            StaffSql::run(
-                QStringLiteral("update AccountMonth set intIsThis = 1 where intID = (select min(intID)"
-                               " from AccountMonth where intID > ?)"),
-                {p.id});
+            StaffSql::run(QStringLiteral("update AccountMonth set intIsThis = 1 where intID = ?"), {next});
             unit.commit();
             return true;
         }
@@ -222,6 +265,7 @@ QList<TWagePeriods::TPeriod> TWagePeriods::ResetFrom(const QList<TPeriod>& perio
     const TPeriod start = rows[index];
     int year = start.year;
     int month = start.month;
+    QList<int> moved;
     for (int i = index + 1, step = 1; i < rows.size(); ++i, ++step) {
         if (++month > 12) {
             month = 1;
@@ -232,10 +276,27 @@ QList<TWagePeriods::TPeriod> TWagePeriods::ResetFrom(const QList<TPeriod>& perio
         rows[i].year = year;
         rows[i].month = month;
         rows[i].begin = start.begin.addMonths(step);
+        moved << i;
+    }
+    // A month has one period: a walk past a posted period out of step
+    // would give its month a second one.
+    for (int i : moved) {
+        const int holder = StaffSql::scalar(QStringLiteral("select intID from AccountMonth where intAccountYear = ?"
+                                                           " and intAccountPeriod = ?"),
+                                            {rows[i].year, rows[i].month})
+                               .toInt();
+        const bool freed = std::any_of(moved.cbegin(), moved.cend(), [&](int j) { return rows[j].id == holder; });
+        if (holder > 0 && !freed)
+            RaiseError(QStringLiteral("%1年%2月已有工资期间，不能重新设置").arg(rows[i].year).arg(rows[i].month));
+    }
+    // Out of the way first, so that no two rows share a month on the way.
+    for (int i : moved)
+        StaffSql::run(QStringLiteral("update AccountMonth set intAccountYear = ? where intID = ?"),
+                      {-rows[i].id, rows[i].id});
+    for (int i : moved)
         StaffSql::run(QStringLiteral("update AccountMonth set intAccountYear = ?, intAccountPeriod = ?,"
                                      " dtmBeginDate = ? where intID = ?"),
-                      {year, month, DbTime::toText(rows[i].begin), rows[i].id});
-    }
+                      {rows[i].year, rows[i].month, DbTime::toText(rows[i].begin), rows[i].id});
     unit.commit();
     return rows;
 }

@@ -36,10 +36,18 @@ public:
     static bool HasCurrentPeriod();
     static std::optional<TPeriod> CurrentPeriod();
     // The periods after (year, month) up to December; after December all
-    // twelve of the next year; with month 0 all twelve of the year.
+    // twelve of the next year; with month 0 all twelve of the year. A month
+    // that has its period keeps it: a month has one period.
     static void CreateYearPeriods(int year, int month);
+    // The period of the month after (year, month) when it is stored and not
+    // posted; 0 otherwise.
+    static int FollowingPeriodId(int year, int month);
+    // The first period after (year, month) in calendar order that is not
+    // posted; 0 when there is none.
+    static int NextOpenPeriodId(int year, int month);
     // Makes a period current when none is. After a posted last period the
-    // next one becomes current (creating the following year when needed);
+    // month after it in the calendar becomes current (creating the
+    // following months when needed);
     // otherwise the chooser picks the month (preset to today's), and a month
     // without a row is created. False when the chooser was cancelled.
     static bool EnsureCurrentPeriod(const TMonthChooser& chooser, const QDate& today);
@@ -65,7 +73,8 @@ public:
     // after the one before, the begin date one calendar month after the
     // previous; posted rows keep theirs, also those posted on another
     // workstation since the list was read (looked at inside the unit).
-    // Writes and answers the new rows.
+    // Writes and answers the new rows. Refused, changing nothing, when a
+    // month would get a second period.
     static QList<TPeriod> ResetFrom(const QList<TPeriod>& periods, int index);
     static void SetBeginDate(int id, const QDate& begin);
 };

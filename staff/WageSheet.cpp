@@ -523,9 +523,10 @@ std::optional<TWagePeriods::TPeriod> TWageSheet::PostCurrentPeriod(QString& mess
     }
     StaffSql::run(QStringLiteral("update AccountMonth set intIsPost = 1, intIsThis = 0 where intID = ?"),
                   {current->id});
-    const QVariant next = StaffSql::scalar(
-        QStringLiteral("select min(intID) from AccountMonth where intID > ?"), {current->id});
-    if (next.isValid() && !next.isNull()) {
+    // The month after it in the calendar, also when a start month chosen
+    // before the stored periods was stored after them.
+    const int next = TWagePeriods::FollowingPeriodId(current->year, current->month);
+    if (next > 0) {
         StaffSql::run(QStringLiteral("update AccountMonth set intIsThis = 1 where intID = ?"), {next});
         message = QStringLiteral("工资结转成功！");
     } else {

@@ -190,27 +190,35 @@ QString TDM_Material::BuildDayTypeSumsSql()
                           "group by a.intBillType, b.intMaterialID");
 }
 
+QString TDM_Material::LotUnitPriceSql(const QString& use, const QString& lot)
+{
+    return QStringLiteral("(case when %1.intOutBillEntryID = -1 then coalesce(%1.decOutPrice, 0)"
+                          " else %2.decPrice / (case when %2.decUnitChangeRate is null"
+                          " or %2.decUnitChangeRate = 0 then 1 else %2.decUnitChangeRate end) end)")
+        .arg(use, lot);
+}
+
 QString TDM_Material::BuildSaleOutCostSql()
 {
-    return QStringLiteral(
-        "select sum(z.decAmount) as decAmount, sum(z.decTotal) as decTotal, sum(z.decCost) as decCost\n"
-        "from (\n"
-        "  select b.decAmount, b.decTotal,\n"
-        "  (\n"
-        "    select sum(r.decOutAmount * (case when r.intOutBillEntryID = -1"
-        " then coalesce(r.decOutPrice, 0) else y.decPrice\n"
-        "      / (case when y.decUnitChangeRate is null or y.decUnitChangeRate = 0 then 1"
-        " else y.decUnitChangeRate end) end))\n"
-        "    from Material_ProductOutEntry r\n"
-        "    left join Material_BillEntry y on r.intOutBillEntryID = y.intID\n"
-        "    where r.intBillEntryID = b.intID and (r.intOutBillEntryID > 0 or r.intOutBillEntryID = -1)\n"
-        "  ) as decCost\n"
-        "  from Material_Bill a\n"
-        "  left join Material_BillEntry b on a.intID = b.intBillID\n"
-        "  where b.intMaterialID = :nMaterialID\n"
-        "  and a.dtmBillDate >= :dFirst and a.dtmBillDate < :dAfter\n"
-        "  and a.intBillType = 2 and a.intBackOut <> 1 and a.intIsAudit = 1\n"
-        ") z");
+    return QStringLiteral("select sum(z.decAmount) as decAmount, sum(z.decTotal) as decTotal, sum(z.decCost) "
+                          "as decCost\n"
+                          "from (\n"
+                          "  select b.decAmount, b.decTotal,\n"
+                          "  (\n"
+                          "    select sum(r.decOutAmount * ") +
+           LotUnitPriceSql(QStringLiteral("r"), QStringLiteral("y")) +
+           QStringLiteral(")\n"
+                          "    from Material_ProductOutEntry r\n"
+                          "    left join Material_BillEntry y on r.intOutBillEntryID = y.intID\n"
+                          "    where r.intBillEntryID = b.intID and (r.intOutBillEntryID > 0 or "
+                          "r.intOutBillEntryID = -1)\n"
+                          "  ) as decCost\n"
+                          "  from Material_Bill a\n"
+                          "  left join Material_BillEntry b on a.intID = b.intBillID\n"
+                          "  where b.intMaterialID = :nMaterialID\n"
+                          "  and a.dtmBillDate >= :dFirst and a.dtmBillDate < :dAfter\n"
+                          "  and a.intBillType = 2 and a.intBackOut <> 1 and a.intIsAudit = 1\n"
+                          ") z");
 }
 
 QString TDM_Material::GetSaleOutCost(const QSqlDatabase& db, int materialId, const QDate& first,

@@ -115,7 +115,7 @@ public:
     static int CountProductsBelowLimit();
     static int CountProductsBelowLimit(const QSqlDatabase& db);
     // The unit price of the product's newest line in an audited, valid
-    // in-bill (per base unit: divided by the line's unit rate when it is
+    // purchase or allot-in bill (per base unit: divided by the line's unit rate when it is
     // above 1, to cents); 0 when there is none.
     static Money GetLastBuyInPrice(int productId);
     // The product's stock cost price, to cents.
@@ -163,7 +163,9 @@ public:
                                     const QString& nameField, const QString& codeField);
 
     // Out-entries take their quantity (amount x rate, in base units) from
-    // the product's oldest lots; what no lot covers stays pending.
+    // what a data clearing left of the product (its opening balance, older
+    // than every lot), then from the oldest lots; what none covers stays
+    // pending.
     void BookOutBill(int billId);
     bool TakeFromLots(int productId, int outEntryId, double quantity);
     // In-entries open their lots, which serve the product's pending
@@ -205,6 +207,10 @@ public:
     // Adds units (negative: takes them) to the product's opening balance at
     // the given cost per base unit.
     void AddToOpeningBalance(int productId, double amount, double price);
+    // Takes up to the quantity from the opening balance for the out-entry,
+    // at its cost (the last units take what is left of its money), as a
+    // record on kOpeningLot; the quantity taken.
+    double DrawOnOpeningBalance(int productId, int outEntryId, double quantity);
     // Gives a record's units back to the product's opening balance, at the
     // cost they left at.
     void ReturnToOpeningBalance(int useRecordId);
@@ -224,10 +230,24 @@ public:
     TStockValue CalcProductStockValue(int productId, const QDateTime& end) const;
     // Recomputes and writes the totals of each product.
     void RecalcProducts(const QList<int>& productIds);
+    // Writes the lot figures into the product's account and the totals
+    // (the lots and the opening balance together) into the product.
     void UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount);
     void WriteProductAccount(int productId, Money stockMoney, Money costPrice, double amount);
+    // What is left of the opening balance of a data clearing: the units and
+    // their money, on the product's first account row (none: all 0).
+    struct TOpeningBalance
+    {
+        int AccountId = 0;
+        double Amount = 0;
+        Money Value;
+    };
+    TOpeningBalance GetOpeningBalance(int productId) const;
     double GetOpeningAmount(int productId) const;
-    // For data clearing: the stock at a date (opening amount included) and
+    // The lot figures with the opening balance counted as one more lot:
+    // units and money add up, the cost price is |money / units| to cents.
+    TStockValue AddOpeningBalance(int productId, const TStockValue& lots) const;
+    // For data clearing: the stock at a date (opening balance included) and
     // the opening balance of a product (its row id, 0 when none written).
     TStockValue CalcProductStockAt(int productId, const QDate& date) const;
     TStockValue CalcProductStockAt(int productId, const QDateTime& time) const;
@@ -284,7 +304,9 @@ public:
         double UnitChangeRate = 0;
     };
     // Writes an allot bill (8 in, 9 out) for the allot code and audits an
-    // allot-in at once; the bill and its audit are one unit of work.
+    // allot-in at once; the bill and its audit are one unit of work. An
+    // allot code that has an audited, valid allot-in bill already raises
+    // "调拨记录%1已经在本店上帐，不能重复上帐" and writes nothing.
     bool PostAllotInBill(const QString& allotCode, const QString& annexCode, const QList<TAllotRow>& rows);
     // Writes the bill and its entries in one unit of work; its id, or 0 when
     // nothing was written (also for a row without quantity and price).
@@ -343,6 +365,10 @@ public:
     // days (same placeholders); each line is costed over all its lot-use
     // records, each at its lot's price per base unit.
     static QString BuildSaleOutCostSql();
+    // The cost per base unit of the lot a lot-use record (alias) drew on
+    // (alias of its in-entry, left-joined): the lot's price over its unit
+    // rate, or the price kept on a record drawn on the opening balance.
+    static QString LotUnitPriceSql(const QString& use, const QString& lot);
     // "decAmount=..,decTotal=..,decCost=..,decProfit=.." of that query, run
     // on the connection given.
     static QString GetSaleOutCost(const QSqlDatabase& db, int materialId, const QDate& first,

@@ -359,6 +359,17 @@ bool TDM_Material::PostAllotInBill(const QString& allotCode, const QString& anne
                                    const QList<TAllotRow>& rows)
 {
     TransactionGuard guard(connection(), TransactionGuard::Savepoint);
+    // An allot is booked once: a second confirmation of a record whose
+    // booking stands would take its goods in again.
+    {
+        TDAOQuery q(connection(), QStringLiteral("select count(*) from Material_Bill where intBillType = 8"
+                                                 " and vhrOPKey = :sKey and intIsAudit = 1"
+                                                 " and (intBackOut is null or intBackOut = 0)"));
+        q.bind(QStringLiteral("sKey"), allotCode);
+        q.open();
+        if (q.next() && q.value(0).toInt() > 0)
+            RaiseError(QStringLiteral("调拨记录%1已经在本店上帐，不能重复上帐").arg(allotCode));
+    }
     const int bill = WriteAllotBill(AllotIn, allotCode, rows, annexCode);
     if (bill < 1 || !AuditBill(bill))
         return false;
@@ -388,11 +399,10 @@ int TDM_Material::WriteAllotBill(int billType, const QString& allotCode, const Q
                                              {QStringLiteral("vhrName"), name}}},
                                 QStringLiteral("decAmount"), QStringLiteral("vhrName"),
                                 QStringLiteral("vhrCode"));
-            Money price = row.Price;
-            if (price.isZero()) {
-                // Money over quantity.
-                price = MoneyRounding::HalfEven(row.TotalMoney.toDouble() / amount, 2);
-            }
+            // Without a price, money over quantity, unrounded: the lot is
+            // worth the money allotted.
+            const double price =
+                row.Price.isZero() ? row.TotalMoney.toDouble() / amount : row.Price.toDouble();
             const double rate = row.UnitChangeRate > 0 ? row.UnitChangeRate : 1;
             const QString cate = row.ProductCateName.trimmed().isEmpty()
                                      ? itemField(item.get(), "vhrProItemType").toString()
@@ -407,7 +417,7 @@ int TDM_Material::WriteAllotBill(int billType, const QString& allotCode, const Q
                             {QStringLiteral("vhrUnitName"), row.Unit},
                             {QStringLiteral("decAmount"), amount},
                             {QStringLiteral("intProperty"), StockDirection(billType)},
-                            {QStringLiteral("decPrice"), price.toDouble()},
+                            {QStringLiteral("decPrice"), price},
                             {QStringLiteral("decTotal"), row.TotalMoney.toDouble()},
                             {QStringLiteral("decUnitChangeRate"), rate},
                             {QStringLiteral("decStock"), q4(amount * rate)}});

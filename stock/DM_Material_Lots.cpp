@@ -9,6 +9,7 @@
 #include "core/MoneyRounding.h"
 #include "core/TransactionGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -65,6 +66,23 @@ public:
 private:
     QString m_caption;
 };
+
+// Appends a lot-use record; the price (per base unit) only where the record
+// draws on or serves the opening balance of a data clearing.
+void insertLotUse(const QSqlDatabase& db, int productId, int outEntryId, int lot, double amount,
+                  const QVariant& price = QVariant())
+{
+    TDAOQuery w(db, QStringLiteral("insert into Material_ProductOutEntry (intProductID, intBillEntryID,"
+                                   " intOutBillEntryID, decOutAmount, dtmOutTime, decOutPrice)"
+                                   " values (:nProductID, :nOutID, :nLotID, :nAmount, :sTime, :nPrice)"));
+    w.bind(QStringLiteral("nProductID"), productId);
+    w.bind(QStringLiteral("nOutID"), outEntryId);
+    w.bind(QStringLiteral("nLotID"), lot);
+    w.bind(QStringLiteral("nAmount"), amount);
+    w.bind(QStringLiteral("sTime"), nowText());
+    w.bind(QStringLiteral("nPrice"), price);
+    w.execute();
+}
 
 } // namespace
 
@@ -324,7 +342,8 @@ bool TDM_Material::TakeFromLots(int productId, int outEntryId, double quantity)
     quantity = q4MaterialLots(quantity);
     if (productId <= 0 || outEntryId <= 0 || quantity <= 0)
         return false;
-    double need = quantity;
+    // What a data clearing left of the product is older than every lot.
+    double need = q4MaterialLots(quantity - DrawOnOpeningBalance(productId, outEntryId, quantity));
     for (const auto& [lot, remaining] : openLots(productId)) {
         if (need <= 0)
             break;
@@ -362,10 +381,10 @@ bool TDM_Material::WriteLotUse(int productId, int outEntryId, double newStock, d
     if (!always) {
         // Looked up by the sale's line, which has one or two uses: a lot
         // sold from for years has thousands under its product.
-        TDAOQuery q(
-            db, QStringLiteral("select intID from Material_ProductOutEntry where intBillEntryID = :nOutID"
-                               " and +intProductID = :nProductID and +intOutBillEntryID = :nLotID"
-                               " and decOutAmount = :nAmount"));
+        TDAOQuery q(db,
+                    QStringLiteral("select intID from Material_ProductOutEntry where intBillEntryID = :nOutID"
+                                   " and +intProductID = :nProductID and +intOutBillEntryID = :nLotID"
+                                   " and decOutAmount = :nAmount"));
         q.bind(QStringLiteral("nProductID"), productId);
         q.bind(QStringLiteral("nOutID"), outEntryId);
         q.bind(QStringLiteral("nLotID"), lot);
@@ -374,15 +393,7 @@ bool TDM_Material::WriteLotUse(int productId, int outEntryId, double newStock, d
         if (q.next())
             return true;
     }
-    TDAOQuery w(db, QStringLiteral("insert into Material_ProductOutEntry (intProductID, intBillEntryID,"
-                                   " intOutBillEntryID, decOutAmount, dtmOutTime)"
-                                   " values (:nProductID, :nOutID, :nLotID, :nAmount, :sTime)"));
-    w.bind(QStringLiteral("nProductID"), productId);
-    w.bind(QStringLiteral("nOutID"), outEntryId);
-    w.bind(QStringLiteral("nLotID"), lot);
-    w.bind(QStringLiteral("nAmount"), used);
-    w.bind(QStringLiteral("sTime"), nowText());
-    w.execute();
+    insertLotUse(db, productId, outEntryId, lot, used);
     return true;
 }
 
@@ -394,7 +405,8 @@ void TDM_Material::BookInBill(int billId)
     q.open();
     QList<std::tuple<int, int, double>> entries;
     while (q.next())
-        entries.append(std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())));
+        entries.append(
+            std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble())));
     q.close();
     for (const auto& [entry, product, stock] : entries)
         ServePendingFromLot(product, entry, stock);
@@ -424,8 +436,8 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
         q.bind(QStringLiteral("nProductID"), productId);
         q.open();
         while (q.next())
-            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(), q4MaterialLots(q.value(2).toDouble()),
-                                   q.value(3).toDouble()});
+            pending.append(Pending{q.value(0).toInt(), q.value(1).toInt(),
+                                   q4MaterialLots(q.value(2).toDouble()), q.value(3).toDouble()});
     }
     double rest = lotQuantity;
     for (const Pending& p : pending) {
@@ -446,18 +458,8 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
             // The opening balance's pending part shrinks by what the lot
             // covers; the rest stays pending as a record of its own.
             AddToOpeningBalance(productId, used, p.Price);
-            if (rest < p.Amount) {
-                TDAOQuery q(db, QStringLiteral("insert into Material_ProductOutEntry (intProductID,"
-                                               " intBillEntryID, intOutBillEntryID, decOutAmount, dtmOutTime,"
-                                               " decOutPrice) values (:nProductID, :nOutID, 0, :nAmount,"
-                                               " :sTime, :nPrice)"));
-                q.bind(QStringLiteral("nProductID"), productId);
-                q.bind(QStringLiteral("nOutID"), kOpeningEntry);
-                q.bind(QStringLiteral("nAmount"), q4MaterialLots(p.Amount - used));
-                q.bind(QStringLiteral("sTime"), nowText());
-                q.bind(QStringLiteral("nPrice"), p.Price);
-                q.execute();
-            }
+            if (rest < p.Amount)
+                insertLotUse(db, productId, kOpeningEntry, 0, q4MaterialLots(p.Amount - used), p.Price);
         } else if (rest >= p.Amount) {
             TDAOQuery q(
                 db, QStringLiteral("update Material_BillEntry set decStock = round(decStock + :nAmount, 4)"
@@ -476,7 +478,8 @@ void TDM_Material::ServePendingFromLot(int productId, int inEntryId, double lotQ
                 if (q.next())
                     stock = q.value(0).toDouble();
             }
-            if (!WriteLotUse(productId, p.OutEntry, q4MaterialLots(stock + used), q4MaterialLots(p.Amount - used), 0, true))
+            if (!WriteLotUse(productId, p.OutEntry, q4MaterialLots(stock + used),
+                             q4MaterialLots(p.Amount - used), 0, true))
                 RaiseError(QStringLiteral("lot use of entry %1 not written").arg(p.OutEntry));
         }
         rest = q4MaterialLots(rest - used);
@@ -619,6 +622,46 @@ void TDM_Material::ReturnToOpeningBalance(int useRecordId)
         price = q.value(2).toDouble();
     }
     AddToOpeningBalance(product, amount, price);
+}
+
+TDM_Material::TOpeningBalance TDM_Material::GetOpeningBalance(int productId) const
+{
+    TDAOQuery q(connection(), QStringLiteral("select intID, decBeginAmount, decBeginMoney from ProductAccount"
+                                             " where intProductID = :nProductID order by intID limit 1"));
+    q.bind(QStringLiteral("nProductID"), productId);
+    q.open();
+    TOpeningBalance o;
+    if (q.next()) {
+        o.AccountId = q.value(0).toInt();
+        o.Amount = q4MaterialLots(q.value(1).toDouble());
+        o.Value = Money::fromVariant(q.value(2));
+    }
+    return o;
+}
+
+double TDM_Material::DrawOnOpeningBalance(int productId, int outEntryId, double quantity)
+{
+    const TOpeningBalance o = GetOpeningBalance(productId);
+    if (o.AccountId == 0 || o.Amount <= 0 || quantity <= 0)
+        return 0;
+    const double taken = std::min(q4MaterialLots(quantity), o.Amount);
+    // The last units take what is left of the money.
+    const Money money = taken >= o.Amount ? o.Value : o.Value.mul(taken / o.Amount);
+    const QSqlDatabase db = connection();
+    {
+        TDAOQuery q(db, QStringLiteral("update ProductAccount set"
+                                       " decBeginAmount = round(coalesce(decBeginAmount, 0) - :nAmount, 4),"
+                                       " decBeginMoney = round(coalesce(decBeginMoney, 0) - :nMoney, 4)"
+                                       " where intID = :nID"));
+        q.bind(QStringLiteral("nAmount"), taken);
+        q.bind(QStringLiteral("nMoney"), money.toDouble());
+        q.bind(QStringLiteral("nID"), o.AccountId);
+        q.execute();
+    }
+    // The record keeps the cost the units left at: a void gives them back
+    // at it, the daily summary costs the sale with it.
+    insertLotUse(db, productId, outEntryId, kOpeningLot, taken, money.toDouble() / taken);
+    return taken;
 }
 
 void TDM_Material::AddToOpeningBalance(int product, double amount, double price)
@@ -764,31 +807,41 @@ void TDM_Material::WriteProductAccount(int productId, Money stockMoney, Money co
 
 double TDM_Material::GetOpeningAmount(int productId) const
 {
-    TDAOQuery q(connection(), QStringLiteral("select decBeginAmount from ProductAccount"
-                                             " where intProductID = :nProductID order by intID"));
-    q.bind(QStringLiteral("nProductID"), productId);
-    q.open();
-    return q.next() ? q4MaterialLots(q.value(0).toDouble()) : 0.0;
+    return GetOpeningBalance(productId).Amount;
+}
+
+TDM_Material::TStockValue TDM_Material::AddOpeningBalance(int productId, const TStockValue& lots) const
+{
+    const TOpeningBalance o = GetOpeningBalance(productId);
+    if (o.Amount == 0 && o.Value.isZero())
+        return lots;
+    // The opening balance counts as one more lot: its units and its money.
+    TStockValue v;
+    v.Amount = q4MaterialLots(lots.Amount + o.Amount);
+    v.StockMoney = lots.StockMoney + o.Value;
+    if (v.Amount != 0 && !v.StockMoney.isZero())
+        v.CostPrice = MoneyRounding::HalfEven(std::fabs(v.StockMoney.toDouble() / v.Amount), 2);
+    if (v.Amount == 0)
+        v.StockMoney = Money();
+    return v;
 }
 
 void TDM_Material::UpdateProductTotals(int productId, Money stockMoney, Money costPrice, double amount)
 {
     WriteProductAccount(productId, stockMoney, costPrice, amount);
-    const double opening = GetOpeningAmount(productId);
-    double totalAmount = amount;
-    Money totalMoney = stockMoney;
-    if (opening != 0) {
-        totalAmount = q4MaterialLots(amount + opening);
-        totalMoney = costPrice.mul(totalAmount);
-    }
+    TStockValue lots;
+    lots.Amount = amount;
+    lots.CostPrice = costPrice;
+    lots.StockMoney = stockMoney;
+    const TStockValue total = AddOpeningBalance(productId, lots);
     TDAOQuery q(connection(), QStringLiteral("update ProductItem\n"
                                              "set decCostPrice = :nCostPrice,\n"
                                              "decTotalAmount = :nTotalAmount,\n"
                                              "decTotalMoney = :nTotalMoney\n"
                                              "where intID = :nID"));
-    q.bind(QStringLiteral("nCostPrice"), costPrice.toDouble());
-    q.bind(QStringLiteral("nTotalAmount"), totalAmount);
-    q.bind(QStringLiteral("nTotalMoney"), totalMoney.toDouble());
+    q.bind(QStringLiteral("nCostPrice"), total.CostPrice.toDouble());
+    q.bind(QStringLiteral("nTotalAmount"), total.Amount);
+    q.bind(QStringLiteral("nTotalMoney"), total.StockMoney.toDouble());
     q.bind(QStringLiteral("nID"), productId);
     q.execute();
 }
@@ -800,10 +853,7 @@ TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const 
 
 TDM_Material::TStockValue TDM_Material::CalcProductStockAt(int productId, const QDateTime& time) const
 {
-    TStockValue v = CalcProductStockValue(productId, time);
-    v.Amount = q4MaterialLots(v.Amount + GetOpeningAmount(productId));
-    v.StockMoney = v.CostPrice.mul(v.Amount);
-    return v;
+    return AddOpeningBalance(productId, CalcProductStockValue(productId, time));
 }
 
 int TDM_Material::SetProductOpeningBalance(int productId, double amount, Money costPrice, Money stockMoney,

@@ -172,14 +172,16 @@ int TDM_Material::CountProductsBelowLimit(const QSqlDatabase& db)
 Money TDM_Material::GetLastBuyInPrice(int productId)
 {
     return onOwnConnectionMaterial<Money>([productId](const QSqlDatabase& db) {
-        // In-bills only: a sale's retail price is no purchase price.
-        TDAOQuery q(db, QStringLiteral("select b.decPrice, b.decUnitChangeRate"
-                                       " from Material_Bill as a"
-                                       " join Material_BillEntry as b on a.intID = b.intBillID"
-                                       " where (a.intBackOut is null or a.intBackOut = 0) and a.intIsAudit = 1"
-                                       " and a.intBillType in (1, 3, 5, 8)"
-                                       " and b.intMaterialID = :nProductID"
-                                       " order by a.intID desc, b.intID desc limit 1"));
+        // Purchases and allots only: a sale's or a customer return's retail
+        // price is no purchase price.
+        TDAOQuery q(db,
+                    QStringLiteral("select b.decPrice, b.decUnitChangeRate"
+                                   " from Material_Bill as a"
+                                   " join Material_BillEntry as b on a.intID = b.intBillID"
+                                   " where (a.intBackOut is null or a.intBackOut = 0) and a.intIsAudit = 1"
+                                   " and a.intBillType in (1, 8)"
+                                   " and b.intMaterialID = :nProductID"
+                                   " order by a.intID desc, b.intID desc limit 1"));
         q.bind(QStringLiteral("nProductID"), productId);
         q.open();
         if (!q.next())

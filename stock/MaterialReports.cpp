@@ -2,6 +2,7 @@
 
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
+#include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
 
 #include <QLocale>
@@ -115,7 +116,9 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
                        " c.decCostPrice, ") +
         QString::fromLatin1(kLineUnits) +
         QStringLiteral(" as decAmount, b.intProperty, b.decTotal,"
-                       " (select y.decPrice from Material_ProductOutEntry z"
+                       " (select ") +
+        TDM_Material::LotUnitPriceSql(QStringLiteral("z"), QStringLiteral("y")) +
+        QStringLiteral(" from Material_ProductOutEntry z"
                        " left join Material_BillEntry y on z.intOutBillEntryID = y.intID"
                        " where z.intBillEntryID = b.intID order by z.intID limit 1) as CostPrice"
                        " from Material_Bill a"

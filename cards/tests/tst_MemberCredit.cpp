@@ -10,6 +10,7 @@
 #include "core/testsupport/TestSql.h"
 #include "core/ui/GridFooter.h"
 #include "devices/tests/PosTestRig.h"
+#include "members/DM_Member.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QComboBox>
@@ -88,6 +89,7 @@ private slots:
     void bankCardRepayment();
     void bankCardSaleVoidedWhenBookingFails();
     void ledgerWindowRepays();
+    void ledgerWindowAsksForBusinessDayFigures();
     void chooser();
     void summary();
     void summaryWindow();
@@ -104,6 +106,8 @@ void tst_MemberCredit::init()
 
 void tst_MemberCredit::cleanup()
 {
+    delete DM_Member;
+    DM_Member = nullptr;
     delete dm_AccountMgr;
     dm_AccountMgr = nullptr;
     m_rig.reset();
@@ -251,6 +255,32 @@ void tst_MemberCredit::ledgerWindowRepays()
     // Opened without repayment the panel is hidden.
     Tfm_MemberCreditAccountDetails readOnly({}, member, false, {});
     QVERIFY(!readOnly.Panel_BackMoney->isVisibleTo(&readOnly));
+}
+
+void tst_MemberCredit::ledgerWindowAsksForBusinessDayFigures()
+{
+    // As the member list opens it: no callback of its own.
+    DM_Member = new TDM_Member;
+    QStringList requests;
+    DM_Member->OnBusinessDayRefresh = [&](int group, const QDateTime& date) {
+        requests << QString("%1 %2").arg(group).arg(date.toString("yyyy-MM-dd HH:mm"));
+    };
+    const int member = newMember("0001", QString(), 500);
+    dm_AccountMgr->ChargeMemberCredit(member, "S001", false, Money::fromInt(120));
+    {
+        Tfm_MemberCreditAccountDetails form({}, member, true, {});
+        form.show();
+        form.DateEdit_BillDate->setDate(QDate(2024, 3, 4));
+        form.Edit_Money->setText("50");
+        m_rig->messenger.scriptAnswers({IMessenger::Yes});
+        form.Btn_BackMoneyClick();
+        QCOMPARE(m_rig->messenger.messages.last(), QStringLiteral("还款操作已完成"));
+        // The repayment's day for its card money, the repayments of today
+        // when the window closes.
+        QCOMPARE(requests, QStringList{"2 2024-03-04 00:00"});
+        form.reject();
+        QCOMPARE(requests, (QStringList{"2 2024-03-04 00:00", "4 2024-03-05 15:00"}));
+    }
 }
 
 void tst_MemberCredit::chooser()

@@ -2,10 +2,13 @@
 
 #include "cards/MemberCreditBook.h"
 #include "core/Abort.h"
+#include "core/DMSys.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
 #include "core/ui/BandedHeaderView.h"
+#include "members/DM_Member.h"
+#include "members/MemberController.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +25,9 @@
 
 namespace {
 
+// The business day's group of member-credit repayments.
+constexpr int kCreditRepaymentGroup = 4;
+
 QStandardItem* cellMemberCreditAccountDetails(const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto* item = new QStandardItem(text);
@@ -36,6 +42,8 @@ Tfm_MemberCreditAccountDetails::Tfm_MemberCreditAccountDetails(const QSqlDatabas
                                                                AfterRepayment afterRepayment, QWidget* parent)
     : QDialog(parent), m_db(db), m_memberId(memberId), m_afterRepayment(std::move(afterRepayment))
 {
+    if (!m_afterRepayment)
+        m_afterRepayment = RefreshCardMoneyFigures;
     setWindowTitle(QStringLiteral("会员挂帐账户变更明细"));
     setObjectName(QStringLiteral("fm_MemberCreditAccountDetails"));
 
@@ -103,6 +111,14 @@ void Tfm_MemberCreditAccountDetails::ShowMemberCredit(const QSqlDatabase& db, in
 {
     Tfm_MemberCreditAccountDetails form(db, memberId, repaymentAllowed, std::move(afterRepayment));
     form.exec();
+}
+
+void Tfm_MemberCreditAccountDetails::done(int result)
+{
+    QDialog::done(result);
+    // The business day's repayment figures catch up with what was booked here.
+    if (DM_Member)
+        DM_Member->StartBusinessDayRefresh(kCreditRepaymentGroup, DMSys->GetNow());
 }
 
 void Tfm_MemberCreditAccountDetails::LoadLedger()

@@ -27,7 +27,9 @@ public:
                                    AfterRepayment afterRepayment, QWidget* parent = nullptr);
 
     // Shows the ledger modally; the callback gets the bill date of each
-    // repayment.
+    // repayment. Without one, a repayment asks for the card-money figures of
+    // its day again; closing the window asks for the day's repayment
+    // figures.
     static void ShowMemberCredit(const QSqlDatabase& db, int memberId, bool repaymentAllowed,
                                  AfterRepayment afterRepayment = {});
 
@@ -42,6 +44,8 @@ public:
     QDateEdit* DateEdit_BillDate = nullptr;
     QPushButton* Btn_BackMoney = nullptr;
     QStandardItemModel* Model() const { return m_model; }
+
+    void done(int result) override;
 
 private:
     void LoadLedger();

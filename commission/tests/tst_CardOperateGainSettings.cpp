@@ -18,6 +18,7 @@
 namespace tst_CardOperateGainSettings_unit {
 
 using TestSql::exec;
+using TestSql::rows;
 using TestSql::value;
 
 class tst_CardOperateGainSettings : public QObject
@@ -150,8 +151,9 @@ void tst_CardOperateGainSettings::refusals_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("message");
     QTest::newRow("rate 100") << 2 << "100" << false << "";
-    QTest::newRow("rate 150") << 2 << "150" << false << "设置的提成参数数值有误";
-    QTest::newRow("top-up rate 150") << 4 << "150" << false << "设置的提成参数数值有误";
+    // Rates have no upper limit.
+    QTest::newRow("rate 150") << 2 << "150" << false << "";
+    QTest::newRow("top-up rate 150") << 4 << "150" << false << "";
     QTest::newRow("fixed 150") << 1 << "150" << false << "";
     QTest::newRow("fixed -1") << 3 << "-1" << false << "设置的提成参数数值有误";
     QTest::newRow("fixed 0") << 3 << "0" << false << "";
@@ -175,6 +177,10 @@ void tst_CardOperateGainSettings::refusals()
     }
     QCOMPARE(raised, message);
     QCOMPARE(value("select count(*) from Member_CardTypeGainSetting").toInt(), message.isEmpty() ? 1 : 0);
+    if (message.isEmpty())
+        QCOMPARE(rows("select printf('%g', coalesce(decCreateCardGain, decCreateCardGain2, decSufficientGain,"
+                      " decSufficientGain2)) from Member_CardTypeGainSetting"),
+                 QStringList{text});
 }
 
 void tst_CardOperateGainSettings::windowAndInitialise()

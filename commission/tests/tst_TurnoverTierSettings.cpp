@@ -69,6 +69,8 @@ private slots:
     void cellRefusals();
     void unsavedTierIsGoneOnReload();
     void clearingKeepsOrDeletesTheRow();
+    void clearingOnePairKeepsItsType_data();
+    void clearingOnePairKeepsItsType();
     void pushAndInheritance();
     void lookupFindsTheStoredTiers();
     void categoryChainAndCostOnlyRow();
@@ -76,6 +78,7 @@ private slots:
     void sectionsKeepTypedBoundsAndModes();
     void sectionChecks_data();
     void sectionChecks();
+    void sectionsInOrderOfTheirBounds();
     void deletingSectionLeavesOtherCategoriesAndMode();
     void initialisingModes();
     void sectionPushKeepsTheOtherMode();
@@ -123,7 +126,7 @@ void tst_TurnoverTierSettings::addTier_data()
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("tiers");
-    const QStringList start{"0,5000", "5000,10000"};
+    const QStringList start{"0,1000", "0,5000", "5000,10000"};
     QTest::newRow("same tier") << "0"
                                << "5000"
                                << "已经存在完全相同的提成金额区段" << start;
@@ -139,13 +142,25 @@ void tst_TurnoverTierSettings::addTier_data()
     QTest::newRow("negative") << "-1"
                               << "5000"
                               << "提成金额数值有误" << start;
-    QTest::newRow("overlap in order") << "0"
-                                      << "3000" << QString() << QStringList{"0,3000", "0,5000", "5000,10000"};
+    QTest::newRow("overlap in order")
+        << "0"
+        << "3000" << QString() << QStringList{"0,1000", "0,3000", "0,5000", "5000,10000"};
     QTest::newRow("whole numbers kept")
         << "2000.4"
-        << "6000" << QString() << QStringList{"0,5000", "2000,6000", "5000,10000"};
+        << "6000" << QString() << QStringList{"0,1000", "0,5000", "2000,6000", "5000,10000"};
     QTest::newRow("at the end") << "10000"
-                                << "20000" << QString() << QStringList{"0,5000", "5000,10000", "10000,20000"};
+                                << "20000" << QString()
+                                << QStringList{"0,1000", "0,5000", "5000,10000", "10000,20000"};
+    // The checks compare the whole numbers the list keeps.
+    QTest::newRow("rounds onto a stored tier") << "0.4"
+                                               << "999.6"
+                                               << "已经存在完全相同的提成金额区段" << start;
+    QTest::newRow("rounds to no tier") << "0.2"
+                                       << "0.4"
+                                       << "提成金额上限不能小于或等于提成金额下限" << start;
+    QTest::newRow("rounds in order") << "4999.6"
+                                     << "7000" << QString()
+                                     << QStringList{"0,1000", "0,5000", "5000,7000", "5000,10000"};
 }
 
 void tst_TurnoverTierSettings::addTier()
@@ -157,7 +172,8 @@ void tst_TurnoverTierSettings::addTier()
     QStringList list;
     TS::AddTier(list, "5000", "10000");
     TS::AddTier(list, "0", "5000");
-    QCOMPARE(list, (QStringList{"0,5000", "5000,10000"}));
+    TS::AddTier(list, "0", "1000");
+    QCOMPARE(list, (QStringList{"0,1000", "0,5000", "5000,10000"}));
     QCOMPARE(refusalOf([&] { TS::AddTier(list, lower, upper); }), message);
     QCOMPARE(list, tiers);
 }
@@ -239,6 +255,40 @@ void tst_TurnoverTierSettings::clearingKeepsOrDeletesTheRow()
         QStringList{"-|19|8"});
     s.Store(p, kRateA, "", false);
     QCOMPARE(value("select count(*) from GainTurnoverByAreaJob").toInt(), 0);
+}
+
+void tst_TurnoverTierSettings::clearingOnePairKeepsItsType_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("designated"); // the pair cleared
+    QTest::addColumn<bool>("rate");       // its column
+    QTest::addColumn<QString>("row");     // type|value|type_A|value_A
+    // The plain window keeps the column's type on the cleared pair.
+    QTest::newRow("plain, rate") << int(TS::Plain) << false << true << "19|-|20|8";
+    QTest::newRow("plain, fixed") << int(TS::Plain) << false << false << "20|-|20|8";
+    QTest::newRow("plain, designated rate") << int(TS::Plain) << true << true << "20|5|19|-";
+    QTest::newRow("plain, designated fixed") << int(TS::Plain) << true << false << "20|5|20|-";
+    // The window by item kind empties the type with the value.
+    QTest::newRow("by category, rate") << int(TS::ByCategory) << false << true << "-|-|20|8";
+}
+
+void tst_TurnoverTierSettings::clearingOnePairKeepsItsType()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, designated);
+    QFETCH(bool, rate);
+    QFETCH(QString, row);
+    TS s(DMSys->Connection(), TS::Kind(kind));
+    s.Load();
+    TS::Place p = jobPlace(0, 5000);
+    p.itemKind = kind == TS::Plain ? 0 : 7;
+    s.Store(p, TS::Column{TS::UndesignatedPart, false}, "5", false);
+    s.Store(p, TS::Column{TS::DesignatedPart, false}, "8", false);
+    s.Store(p, TS::Column{designated ? TS::DesignatedPart : TS::UndesignatedPart, rate}, "", false);
+    QCOMPARE(
+        rows("select coalesce(intGainType, '-'), coalesce(decGainValue, '-'), coalesce(intGainType_A, '-'),"
+             " coalesce(decGainValue_A, '-') from GainTurnoverByAreaJob"),
+        QStringList{row});
 }
 
 void tst_TurnoverTierSettings::pushAndInheritance()
@@ -439,6 +489,20 @@ void tst_TurnoverTierSettings::sectionChecks()
     QFETCH(QString, message);
     const QList<TS::Section> have{{1, 0, 1000, "0~1000"}};
     QCOMPARE(refusalOf([&] { TS::CheckSection(have, category, lower, upper); }), message);
+}
+
+void tst_TurnoverTierSettings::sectionsInOrderOfTheirBounds()
+{
+    const int hair = baseRow(3, "01", "美发");
+    TS s(DMSys->Connection(), TS::Sections, 1);
+    s.Load();
+    for (const auto& [b, e] : {std::pair{1000.0, 2000.0}, std::pair{500.0, 1000.0}, std::pair{500.0, 800.0},
+                               std::pair{100.5, 200.0}})
+        s.Store(TS::Place{true, m_job, 0, hair, 0, 1, b, e}, kRate, "5", false);
+    QStringList texts;
+    for (const TS::Section& section : s.OwnerSections(true, m_job, 0, 1, false))
+        texts << section.text;
+    QCOMPARE(texts, (QStringList{"100.5~200", "500~800", "500~1000", "1000~2000"}));
 }
 
 void tst_TurnoverTierSettings::deletingSectionLeavesOtherCategoriesAndMode()

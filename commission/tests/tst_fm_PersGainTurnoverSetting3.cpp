@@ -49,6 +49,7 @@ private slots:
     void cleanup();
 
     void sectionsKeepTypedBounds();
+    void sectionsShownInOrderOfTheirBounds();
     void modesAreApart();
     void deletingSection();
     void initialising();
@@ -140,6 +141,14 @@ void tst_fm_PersGainTurnoverSetting3::sectionsKeepTypedBounds()
     QVERIFY(m_msg->questions.isEmpty());
     QCOMPARE(value("select count(*) from GainTurnoverByAreaJob").toInt(), 1);
     sectionShot(&again, "turnover_sections_employee");
+}
+
+void tst_fm_PersGainTurnoverSetting3::sectionsShownInOrderOfTheirBounds()
+{
+    Tfm_PersGainTurnoverSetting3 w(DMSys->Connection(), false, false);
+    addSectionThroughEdits(w, "1000", "2000");
+    addSectionThroughEdits(w, "500", "1000");
+    QCOMPARE(w.ShownSections(), (QStringList{"500~1000", "1000~2000"}));
 }
 
 void tst_fm_PersGainTurnoverSetting3::modesAreApart()

@@ -219,8 +219,7 @@ void Tfm_PersGainTurnoverSetting3::showSections()
     for (const auto& s : m_sections)
         if (s.category == category)
             m_shown.append(s);
-    std::stable_sort(m_shown.begin(), m_shown.end(),
-                     [](const auto& a, const auto& b) { return a.text < b.text; });
+    std::stable_sort(m_shown.begin(), m_shown.end(), TTurnoverTierSettings::SectionBefore);
 
     const bool count = m_settings->TurnoverMode() == 2;
     QStringList titles{QStringLiteral("序号"),

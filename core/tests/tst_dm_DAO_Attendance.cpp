@@ -190,7 +190,7 @@ void tst_dm_DAO_Attendance::punch_data()
         << QStringList{"正常上班", "正常下班"}
         << QStringList{"2024-06-03|1|08:40|09:00|30|1", "2024-06-03|2|18:30|18:00|60|1"};
     QTest::newRow("early leave") << 1 << 30 << 60 << QStringList{"2024-06-03 08:40", "2024-06-03 17:00"}
-                                 << QStringList{"正常上班", "早退 60分"}
+                                 << QStringList{"正常上班", "早退 1时"}
                                  << QStringList{"2024-06-03|1|08:40|09:00|30|1",
                                                 "2024-06-03|2|17:00|18:00|60|3"};
     QTest::newRow("outside the window") << 1 << 30 << 60 << QStringList{"2024-06-03 19:01"}
@@ -200,7 +200,7 @@ void tst_dm_DAO_Attendance::punch_data()
         << QStringList{"正常上班", "正常上班"} << QStringList{"2024-06-03|1|08:50|09:00|30|1"};
     QTest::newRow("a second clock-out replaces the first")
         << 1 << 30 << 60 << QStringList{"2024-06-03 08:40", "2024-06-03 17:00", "2024-06-03 18:30"}
-        << QStringList{"正常上班", "早退 60分", "正常下班"}
+        << QStringList{"正常上班", "早退 1时", "正常下班"}
         << QStringList{"2024-06-03|1|08:40|09:00|30|1", "2024-06-03|2|18:30|18:00|60|1"};
     QTest::newRow("after the end without clock-in: late")
         << 1 << 30 << 60 << QStringList{"2024-06-03 18:30"} << QStringList{"迟到 9时30分"}

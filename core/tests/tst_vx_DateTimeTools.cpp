@@ -88,12 +88,16 @@ void tst_vx_DateTimeTools::formatElapsed_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("hour and minutes")
         << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:05:00.000") << QStringLiteral("1时5分");
-    QTest::newRow("whole hour: in minutes") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:00:00.000")
-                                           << QStringLiteral("60分");
+    QTest::newRow("exactly one hour")
+        << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:00:00.000") << QStringLiteral("1时");
+    QTest::newRow("hour and one minute")
+        << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:01:00.000") << QStringLiteral("1时1分");
+    QTest::newRow("day and one hour")
+        << dt("2024-03-01 08:00:00.000") << dt("2024-03-02 09:00:00.000") << QStringLiteral("1日1时");
     QTest::newRow("two whole hours") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 10:00:00.000")
                                      << QStringLiteral("2时");
-    QTest::newRow("exactly one minute") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 08:01:00.000")
-                                        << QString();
+    QTest::newRow("exactly one minute")
+        << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 08:01:00.000") << QStringLiteral("1分");
     QTest::newRow("hour and half a minute") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 09:00:30.000")
                                             << QStringLiteral("1时");
     QTest::newRow("under a minute") << dt("2024-03-01 08:00:00.000") << dt("2024-03-01 08:00:59.000")

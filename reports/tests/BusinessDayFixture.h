@@ -55,6 +55,31 @@ inline void addDay(const QDate& day)
                   " ((select max(intID) from Material_Bill), 1, 5, 5)");
 }
 
+// What the fixture day leaves at zero, added to it: a member's bill of 82
+// paid by stored-value card 30, points worth 8, a coupon 7, bank card 25 and
+// counted settlement 12 (9 received); a package-card deposit of 46 by bank
+// card 40 and free of charge 6; credit of 11 repaid by bank card. With the
+// fixture day: bank-card total 76, total 260.
+inline void addOtherPayModes(const QDate& day)
+{
+    const QString t = day.toString("yyyy-MM-dd") + " 16:00:00";
+    TestSql::exec("insert into Sale_Bill (intBuyerSex, intBuyerType, intIsAccount, intBackOut, dtmFillDate,"
+                  " decAccountReceivable, decPreferentialMoney) values (1, 3, 1, 0, ?, 82, 0)",
+                  {t});
+    TestSql::exec("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decCentDesc,"
+                  " decRealMoney) select 1, (select max(intID) from Sale_Bill), column1, column2, column3,"
+                  " column4 from (values (2, 30, null, null), (3, 0, 8, null), (5, 7, null, null),"
+                  " (6, 25, null, null), (7, 12, null, 9))");
+    TestSql::exec("insert into SaveMoneyBill (vhrCode, vhrMemberCardNO, intSaleType, decFUNDMoney,"
+                  " decAccountMoney, dtmCreateTime) values (?, 'K002', 3, 46, 46, ?)",
+                  {"T" + day.toString("yyyyMMdd"), t});
+    TestSql::exec("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney) select 2,"
+                  " (select max(intID) from SaveMoneyBill), column1, column2 from (values (6, 40), (8, 6))");
+    TestSql::exec("insert into Sale_BillPayDetails (intType, intPayMode, decPayMoney, dtmPayTime)"
+                  " values (3, 6, 11, ?)",
+                  {t});
+}
+
 inline QMap<int, double> storedDay(const QDate& day)
 {
     QMap<int, double> values;

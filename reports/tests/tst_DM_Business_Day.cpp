@@ -32,6 +32,7 @@ private slots:
     void init();
     void cleanup();
     void fixtureDayFigures();
+    void dayOfEveryPayMode();
     void dayWithoutBillsStoresZeros();
     void groupRequestOnTableWithRows_data();
     void groupRequestOnTableWithRows();
@@ -75,6 +76,25 @@ void tst_DM_Business_Day::fixtureDayFigures()
     const QList<QPair<int, double>> expected = {
         {1, 100}, {11, 100}, {15, 2}, {16, 1}, {17, 1}, {18, 50}, {19, 1}, {20, 50}, {21, 50}, {26, 30},
         {27, 15}, {28, 20},  {29, 10}, {32, 5}, {33, 130}, {34, 0},  {35, 130}, {2, 0}, {6, 0}};
+    for (const auto& [item, value] : expected)
+        QVERIFY2(qFuzzyCompare(v.value(item) + 1, value + 1),
+                 qPrintable(QString("item %1: %2, expected %3").arg(item).arg(v.value(item)).arg(value)));
+}
+
+void tst_DM_Business_Day::dayOfEveryPayMode()
+{
+    BusinessDayFixture::addDay(kDay);
+    BusinessDayFixture::addOtherPayModes(kDay);
+    makeModule();
+    m_module->RecalcDay(kDay);
+    const QMap<int, double> v = BusinessDayFixture::storedDay(kDay);
+    // Every item a total takes in is set: 34 = 6 + 22 + 30; 35 adds 1, 2, 3,
+    // 5, 6, 10, 20, 28, 29, 30 and takes off 24, 26, 27, 32.
+    const QList<QPair<int, double>> expected = {
+        {1, 100}, {2, 30},  {3, 8},    {4, 0},  {5, 7},  {6, 25},   {7, 0},      {8, 0},
+        {9, 12},  {10, 9},  {11, 182}, {15, 3}, {16, 2}, {17, 1},   {18, 60.67}, {19, 2},
+        {20, 96}, {21, 50}, {22, 40},  {23, 0}, {24, 6}, {25, 0},   {26, 30},    {27, 15},
+        {28, 20}, {29, 10}, {30, 11},  {31, 0}, {32, 5}, {33, 130}, {34, 76},    {35, 260}};
     for (const auto& [item, value] : expected)
         QVERIFY2(qFuzzyCompare(v.value(item) + 1, value + 1),
                  qPrintable(QString("item %1: %2, expected %3").arg(item).arg(v.value(item)).arg(value)));

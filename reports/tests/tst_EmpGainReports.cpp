@@ -177,6 +177,8 @@ void tst_EmpGainReports::detailCountsBillsOncePerRun()
     QCOMPARE(counts.women, 2);
     QCOMPARE(counts.men, 1);
     QCOMPARE(counts.designated, 3);
+    // 染发 (300) is shared by 王 and 李 and taken once: 60 + 200 + 300 + 80 + 30 + 60.
+    QCOMPARE(counts.discountTotal.toString(), QStringLiteral("730.00"));
     // An empty commission reads 0; the turnover and designated flag as stored.
     const QSqlRecord li = rows->record(3);
     QCOMPARE(li.value("vhrEmployeeCode").toString(), QStringLiteral("E02"));

@@ -185,6 +185,18 @@ void tst_frmRB_EmpGain::detailFooterAndTypes()
     QCOMPARE(report.Footer()->Text("vhrEmployeeName"), QStringLiteral("总客数:0"));
     QVERIFY(m_boxes->messages.isEmpty());
 
+    // 李 shares 王's 染发: a row more, the entry's money still taken once.
+    empGainRow(
+        "insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, bitIsAssigner, decGainMoney,"
+        " decTurnoverMoney) select intID, ?, 0, 10, 100 from Sale_BillEntry where vhrItemName = '染发'",
+        {m_li});
+    report.C_Emp->setCurrentIndex(-1);
+    report.rb3->click();
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 5);
+    QCOMPARE(report.Footer()->Text("decDiscountTotal"), QStringLiteral("¥640.00"));
+    QCOMPARE(report.Footer()->Text("业绩"), QStringLiteral("¥740.00"));
+
     report.C_BillDate_B->setDate(report.C_BillDate_B->minimumDate());
     report.FindButton()->click();
     QCOMPARE(m_boxes->messages, QStringList{"请输入单据日期"});

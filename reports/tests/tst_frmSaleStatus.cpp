@@ -65,6 +65,7 @@ private slots:
     void init();
     void cleanup();
     void fixtureDayThroughTheDispatcher();
+    void dayOfEveryPayMode();
     void rangeWithoutBillsShowsZeros();
     void valuesShowWhole();
     void sendToOwner_data();
@@ -157,6 +158,29 @@ void tst_frmSaleStatus::fixtureDayThroughTheDispatcher()
     QVERIFY(m_messenger->messages.isEmpty());
 }
 
+void tst_frmSaleStatus::dayOfEveryPayMode()
+{
+    const QDate day = BusinessDayFixture::day();
+    BusinessDayFixture::addDay(day);
+    BusinessDayFixture::addOtherPayModes(day);
+    DM_Business_Day->RecalcDay(day);
+    TfrmSaleStatus w;
+    w.SetRange(day, day);
+    w.BuildSummary();
+    const QList<QPair<QPair<const char*, int>, const char*>> rows = {
+        {{"前台收银", 2}, "￥30.00"},  {{"前台收银", 3}, "￥8.00"},   {{"前台收银", 5}, "￥7.00"},
+        {{"前台收银", 6}, "￥25.00"},  {{"前台收银", 32}, "￥12.00"}, {{"前台收银", 33}, "￥9.00"},
+        {{"会员管理", 13}, "￥96.00"}, {{"会员管理", 15}, "￥40.00"}, {{"会员管理", 17}, "￥6.00"},
+        {{"挂账还款", 30}, "￥11.00"}, {{"合计", 20}, "￥130.00"},    {{"合计", 21}, "￥76.00"},
+        {{"合计", 22}, "￥260.00"}};
+    for (const auto& [at, value] : rows)
+        QCOMPARE(w.ValueOf(QString::fromUtf8(at.first), at.second), QString::fromUtf8(value));
+    // The window's totals are the day's stored ones.
+    const QMap<int, double> stored = BusinessDayFixture::storedDay(day);
+    for (const auto& [row, item] : QList<QPair<int, int>>{{20, 33}, {21, 34}, {22, 35}})
+        QCOMPARE(w.ValueOf("合计", row), QStringLiteral("￥%1").arg(stored.value(item), 0, 'f', 2));
+}
+
 void tst_frmSaleStatus::rangeWithoutBillsShowsZeros()
 {
     BusinessDayFixture::addDay(BusinessDayFixture::day());
@@ -225,12 +249,13 @@ void tst_frmSaleStatus::sendToOwner_data()
     QTest::addColumn<QString>("typedNumber");
     QTest::addColumn<QStringList>("sentTo");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no number") << ""
-                               << "" << QStringList() << "没有发现电话号码 !";
-    QTest::newRow("typed in the dialog") << ""
-                                         << "13900000009" << QStringList{"13900000009"} << "短信发送完成 !";
-    QTest::newRow("owner's number") << "13800000001"
-                                    << "" << QStringList{"13800000001"} << "短信发送完成 !";
+    QTest::newRow("no number") << "" << "" << QStringList() << "没有发现电话号码 !";
+    QTest::newRow("typed in the dialog") << "" << "13900000009" << QStringList{"13900000009"} << "短信发送完成 !";
+    QTest::newRow("owner's number") << "13800000001" << "" << QStringList{"13800000001"} << "短信发送完成 !";
+    // Still a message to the owner: category 2.
+    QTest::newRow("two numbers typed")
+        << "13800000001"
+        << "13800000001,13900000009" << QStringList{"13800000001", "13900000009"} << "短信发送完成 !";
 }
 
 void tst_frmSaleStatus::sendToOwner()
@@ -248,7 +273,7 @@ void tst_frmSaleStatus::sendToOwner()
         sms.dialogTexts << content;
         hints << hint;
         if (!typedNumber.isEmpty())
-            numbers = QStringList{typedNumber};
+            numbers = typedNumber.split(',');
         return 1;
     };
     TfrmSaleStatus w;
@@ -264,6 +289,7 @@ void tst_frmSaleStatus::sendToOwner()
     } else {
         QCOMPARE(sms.sent, QList<QStringList>{sentTo});
         QCOMPARE(sms.texts, QStringList{w.SmsText()});
+        QCOMPARE(sms.contexts, QStringList{"MsgCate=2"});
     }
 }
 

@@ -182,7 +182,7 @@ void TfrmRB_EmpGainEntry::RunQuery()
     SetFooterText(QStringLiteral("vhrEmployeeName"),
                   QStringLiteral("总客数:%1").arg(counts.women + counts.men));
     SetFooterText(QStringLiteral("指定客"), QString::number(counts.designated));
-    SetFooterSum(QStringLiteral("decDiscountTotal"));
+    SetFooterText(QStringLiteral("decDiscountTotal"), TReportSql::MoneyText(counts.discountTotal));
     SetFooterSum(QStringLiteral("提成金额"));
     SetFooterSum(QStringLiteral("业绩"));
     FitColumnsToFooter(Grid(), Footer());

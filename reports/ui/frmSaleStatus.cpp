@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/SmsSend.h"
 #include "core/dm_Common.h"
 #include "reports/DM_Business_Day.h"
 
@@ -423,8 +424,9 @@ void TfrmSaleStatus::smsClicked()
 void TfrmSaleStatus::SendToOwner(QStringList phones, const QString& text)
 {
     QString message;
-    DMSys->SendSms(phones, text, QStringLiteral("在【系统运行参数】中可以设置老板接收短信的电话号码"), true,
-                   message);
+    // A message to one person, however many numbers the dialog ends with.
+    SendSmsOfCategory(2, phones, text, QStringLiteral("在【系统运行参数】中可以设置老板接收短信的电话号码"),
+                      true, message);
 }
 
 void TfrmSaleStatus::openDayRefresh()

@@ -410,7 +410,7 @@ void tst_AttendanceWindows::punchResults_data()
     QTest::newRow("late clock-in after the end") << QStringList{} << "18:10"
                                                  << "迟到 9时10分" << true << "上班考勤";
     QTest::newRow("early leave") << QStringList{"08:50"} << "17:00"
-                                 << "早退 60分" << true << "下班考勤";
+                                 << "早退 1时" << true << "下班考勤";
     QTest::newRow("clock-out") << QStringList{"08:50"} << "18:10"
                                << "正常下班" << false << "下班考勤";
     QTest::newRow("after the window") << QStringList{"08:50"} << "18:40"

@@ -1,7 +1,9 @@
 // Employee rows, wage items and wage periods, without windows.
 #include "core/DMSys.h"
+#include "core/DbSchema.h"
 #include "core/Errors.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
@@ -12,6 +14,7 @@
 #include "staff/WagePeriods.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace tst_StaffRecords_unit {
@@ -85,6 +88,8 @@ private slots:
     void yearPeriods();
     void emptyTableChoosesMonth();
     void postedLastPeriodMovesOn();
+    void storedTwinPeriodsMerged_data();
+    void storedTwinPeriodsMerged();
     void cancelledChoice();
     void chosenMonthWithoutRowIsCreated();
     void settingPeriodsReachNextYear();
@@ -430,6 +435,51 @@ void tst_StaffRecords::postedLastPeriodMovesOn()
              QStringList{"2026|1"});
 }
 
+void tst_StaffRecords::storedTwinPeriodsMerged_data()
+{
+    // Copies of March 2025 stored before a month had one period, oldest
+    // first, as "begin|posted|current"; the one period the schema update
+    // leaves, on the oldest row. A June period without twin stays.
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<QString>("merged");
+    QTest::newRow("idle copy and current copy")
+        << QStringList{"2025-03-01|0|0", "2025-03-15|0|1"} << "2025-03-15|0|1";
+    QTest::newRow("idle copy and posted copy")
+        << QStringList{"2025-03-01|0|0", "2025-03-15|1|0"} << "2025-03-15|1|0";
+    QTest::newRow("posted copy and current copy")
+        << QStringList{"2025-03-01|1|0", "2025-03-15|0|1"} << "2025-03-15|1|0";
+    QTest::newRow("three idle copies")
+        << QStringList{"2025-03-01|0|0", "2025-03-10|0|0", "2025-03-20|0|0"} << "2025-03-20|0|0";
+}
+
+void tst_StaffRecords::storedTwinPeriodsMerged()
+{
+    QFETCH(QStringList, copies);
+    QFETCH(QString, merged);
+    // A database from before a month had one period.
+    exec("drop index UX_AccountMonth_Period");
+    exec("create index IX_AccountMonth_Period ON AccountMonth (intAccountYear, intAccountPeriod)");
+    exec("delete from Sys_SchemaVersion where vhrFile = '1040_unique_wage_periods.sql'");
+    addPeriodRow(2025, 6, "2025-06-01", 0, 0);
+    for (const QString& c : copies) {
+        const QStringList f = c.split('|');
+        addPeriodRow(2025, 3, f.at(0), f.at(1).toInt(), f.at(2).toInt());
+    }
+    const int oldest = value("select min(intID) from AccountMonth where intAccountPeriod = 3").toInt();
+    QSqlDatabase db = DMSys->Connection();
+    DbSchema::apply(db);
+    QCOMPARE(
+        rows("select intID, dtmBeginDate, intIsPost, intIsThis from AccountMonth where intAccountPeriod = 3"),
+        QStringList{QString("%1|%2").arg(oldest).arg(merged)});
+    QCOMPARE(rows("select dtmBeginDate, intIsPost, intIsThis from AccountMonth where intAccountPeriod = 6"),
+             QStringList{"2025-06-01|0|0"});
+    // From now on a month has one period.
+    QVERIFY(
+        !QSqlQuery(db).exec("insert into AccountMonth (intAccountYear, intAccountPeriod) values (2025, 6)"));
+    TWagePeriods::CreateYearPeriods(2025, 0);
+    QCOMPARE(value("select count(*) from AccountMonth").toInt(), 12);
+}
+
 void tst_StaffRecords::cancelledChoice()
 {
     addPeriodRow(2025, 1, "2025-01-01", 0, 0);
@@ -492,31 +542,46 @@ void tst_StaffRecords::startDayMovesBeginDates()
 void tst_StaffRecords::resetFromSkipsPosted()
 {
     addPeriodRow(2025, 10, "2025-10-05", 0, 1);
-    addPeriodRow(2025, 12, "2025-12-01", 0, 0);
     addPeriodRow(2025, 11, "2025-11-01", 1, 0); // posted: keeps its own
+    addPeriodRow(2025, 12, "2025-12-01", 0, 0);
     addPeriodRow(2026, 5, "2026-05-01", 0, 0);
     const auto periods = TWagePeriods::SettingPeriods(2025, 10);
     TWagePeriods::ResetFrom(periods, 0);
-    QCOMPARE(periodRows(), (QStringList{"2025|10|2025-10-05|0|1", "2025|11|2025-11-05|0|0",
-                                        "2025|11|2025-11-01|1|0", "2026|1|2026-01-05|0|0"}));
+    QCOMPARE(periodRows(), (QStringList{"2025|10|2025-10-05|0|1", "2025|11|2025-11-01|1|0",
+                                        "2025|12|2025-12-05|0|0", "2026|1|2026-01-05|0|0"}));
+    // A walk that would give the posted November a second period changes
+    // nothing.
+    exec("delete from AccountMonth");
+    addPeriodRow(2025, 10, "2025-10-05", 0, 1);
+    addPeriodRow(2025, 12, "2025-12-01", 0, 0);
+    addPeriodRow(2025, 11, "2025-11-01", 1, 0);
+    addPeriodRow(2026, 5, "2026-05-01", 0, 0);
+    const QStringList outOfStep = periodRows();
+    QCOMPARE(ErrorOf([] { TWagePeriods::ResetFrom(TWagePeriods::SettingPeriods(2025, 10), 0); }),
+             QStringLiteral("2025年11月已有工资期间，不能重新设置"));
+    QCOMPARE(periodRows(), outOfStep);
     // A posted row is no place to start from.
     const auto again = TWagePeriods::SettingPeriods(2025, 10);
     TWagePeriods::ResetFrom(again, 2);
-    QCOMPARE(periodRows().at(3), QString("2026|1|2026-01-05|0|0"));
+    QCOMPARE(periodRows(), outOfStep);
 
-    // Posted on another workstation after the list was read: the start
-    // writes nothing, another row keeps its month.
-    exec("update AccountMonth set dtmBeginDate = '2025-10-09' where intAccountPeriod = 10");
+    // Posted on another workstation after the list was read: a posted
+    // December keeps its date, a posted start writes nothing.
+    exec("delete from AccountMonth");
+    addPeriodRow(2025, 10, "2025-10-05", 0, 1);
+    addPeriodRow(2025, 11, "2025-11-01", 1, 0);
+    addPeriodRow(2025, 12, "2025-12-01", 0, 0);
+    addPeriodRow(2026, 5, "2026-05-01", 0, 0);
     const auto listed = TWagePeriods::SettingPeriods(2025, 10);
     OtherProgram other;
+    other.exec("update AccountMonth set intIsPost = 1 where intAccountPeriod = 12");
+    TWagePeriods::ResetFrom(listed, 0);
+    QCOMPARE(periodRows(), (QStringList{"2025|10|2025-10-05|0|1", "2025|11|2025-11-01|1|0",
+                                        "2025|12|2025-12-01|1|0", "2026|1|2026-01-05|0|0"}));
     other.exec("update AccountMonth set intIsPost = 1 where intAccountPeriod = 10");
+    const QStringList postedStart = periodRows();
     TWagePeriods::ResetFrom(listed, 0);
-    QCOMPARE(periodRows().at(1), QString("2025|11|2025-11-05|0|0"));
-    exec("update AccountMonth set intIsPost = 0 where intAccountPeriod = 10");
-    other.exec("update AccountMonth set intIsPost = 1 where dtmBeginDate = '2025-11-05'");
-    TWagePeriods::ResetFrom(listed, 0);
-    QCOMPARE(periodRows(), (QStringList{"2025|10|2025-10-09|0|1", "2025|11|2025-11-05|1|0",
-                                        "2025|11|2025-11-01|1|0", "2026|1|2026-01-09|0|0"}));
+    QCOMPARE(periodRows(), postedStart);
 }
 
 void tst_StaffRecords::firstUse_data()

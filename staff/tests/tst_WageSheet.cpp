@@ -134,6 +134,8 @@ private slots:
     void posting_data();
     void posting();
     void postingAMonthPostedElsewhere();
+    void postingFromAnEarlierStartMonth_data();
+    void postingFromAnEarlierStartMonth();
     void wageSms();
     void groupTabKeptById();
 
@@ -626,6 +628,58 @@ void tst_WageSheet::postingAMonthPostedElsewhere()
              (QStringList{"11|1|0", "12|0|1"}));
     QVERIFY(!TWageSheet::EnsureWageRows(2024, 11, {wageEmployee("02", "Bo", kStylist, 2000)}));
     QCOMPARE(value("select count(*) from Employee_Wage").toInt(), 1);
+}
+
+void tst_WageSheet::postingFromAnEarlierStartMonth_data()
+{
+    // The periods of 2025 are stored; the wage records start at a month
+    // before them, which is stored last. Each posting makes the next month
+    // current; every month has one period.
+    QTest::addColumn<int>("startYear");
+    QTest::addColumn<int>("startMonth");
+    QTest::addColumn<QStringList>("currents"); // after each posting
+    QTest::addColumn<int>("periods");
+    QTest::newRow("December before") << 2024 << 12 << QStringList{"2025|1"} << 13;
+    QTest::newRow("November before") << 2024 << 11 << QStringList{"2024|12", "2025|1", "2025|2"} << 14;
+    QStringList throughTheYear;
+    for (int m = 1; m <= 12; ++m)
+        throughTheYear << QString("2025|%1").arg(m);
+    throughTheYear << "2026|1";
+    QTest::newRow("December before, then the stored year") << 2024 << 12 << throughTheYear << 25;
+}
+
+void tst_WageSheet::postingFromAnEarlierStartMonth()
+{
+    QFETCH(int, startYear);
+    QFETCH(int, startMonth);
+    QFETCH(QStringList, currents);
+    QFETCH(int, periods);
+    DMSys->SetWageStartDay(1);
+    TWagePeriods::CreateYearPeriods(2025, 0);
+    const auto chooser = [&](int& y, int& m) {
+        y = startYear;
+        m = startMonth;
+        return true;
+    };
+    QVERIFY(TWagePeriods::EnsureCurrentPeriod(chooser, QDate(2025, 3, 14)));
+    const int ann = wageEmployee("01", "Ann", kStylist, 3000);
+    QStringList seen;
+    for (int i = 0; i < currents.size(); ++i) {
+        const auto current = TWagePeriods::CurrentPeriod();
+        QVERIFY(current);
+        TWageSheet::EnsureWageRows(current->year, current->month, {ann});
+        QString text;
+        const auto next = TWageSheet::PostCurrentPeriod(text, chooser, QDate(2025, 3, 14));
+        QVERIFY2(next, qPrintable(text));
+        seen << QString("%1|%2").arg(next->year).arg(next->month);
+        QVERIFY(!next->posted);
+        QCOMPARE(value("select count(*) from AccountMonth where intIsThis = 1").toInt(), 1);
+    }
+    QCOMPARE(seen, currents);
+    QCOMPARE(rows("select intAccountYear || '-' || intAccountPeriod from AccountMonth"
+                  " group by intAccountYear, intAccountPeriod having count(*) > 1"),
+             QStringList());
+    QCOMPARE(value("select count(*) from AccountMonth").toInt(), periods);
 }
 
 void tst_WageSheet::wageSms()

@@ -81,6 +81,8 @@ private slots:
     void twoAllotsAreConfirmedOneByOne();
     void answeringNoChangesNothing();
     void serverRefusalVoidsTheBooking();
+    void allotBookedOnceOnly_data();
+    void allotBookedOnceOnly();
     void linesThatCannotBeBookedPostNothing_data();
     void linesThatCannotBeBookedPostNothing();
     void failedLoadsLeaveTheListsEmpty_data();
@@ -234,6 +236,64 @@ void tst_AllotConfirm::serverRefusalVoidsTheBooking()
     }
     QCOMPARE(error, QStringLiteral("调拨记录已被其他门店确认"));
     QCOMPARE(TestSql::value("select intBackOut from Material_Bill where vhrOPKey = 'DB-0012'").toInt(), 0);
+}
+
+void tst_AllotConfirm::allotBookedOnceOnly_data()
+{
+    // What became of the first booking of DB-0011, whose confirmation the
+    // server refused with no rollback to undo it.
+    QTest::addColumn<QString>("firstBooking");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("bills");
+    QTest::newRow("kept") << "kept"
+                          << "调拨记录DB-0011已经在本店上帐，不能重复上帐" << QStringList{"8|DB-0011|1|0"};
+    QTest::newRow("voided") << "voided"
+                            << "当前连锁仓库调拨确认操作完成"
+                            << QStringList{"8|DB-0011|1|1", "8|DB-0011|1|0"};
+    QTest::newRow("not audited") << "not audited"
+                                 << "当前连锁仓库调拨确认操作完成"
+                                 << QStringList{"8|DB-0011|0|0", "8|DB-0011|1|0"};
+}
+
+void tst_AllotConfirm::allotBookedOnceOnly()
+{
+    QFETCH(QString, firstBooking);
+    QFETCH(QString, message);
+    QFETCH(QStringList, bills);
+    const auto post = [](const QString& code, const QString& annex,
+                         const QList<TDM_Material::TAllotRow>& rows) {
+        return DM_Material->PostAllotInBill(code, annex, rows);
+    };
+    m_server->answer(kConfirmCall, AllotFakeServer::result(false, QStringLiteral("服务器忙")));
+    TAllotConfirm first(&m_server->link, QSqlDatabase(), post, {});
+    first.OpenProducts();
+    first.Load();
+    QVERIFY_THROWS_EXCEPTION(std::exception, first.Confirm(11));
+    if (firstBooking == QLatin1String("voided"))
+        QVERIFY(DM_Material->BackOutAllotBills(QStringLiteral("DB-0011"), QString()));
+    else if (firstBooking == QLatin1String("not audited"))
+        TestSql::exec("update Material_Bill set intIsAudit = 0 where vhrOPKey = 'DB-0011'");
+    const QString stock = StockFixture::productFigures(m_p1);
+
+    // The record is listed again and confirmed once more.
+    m_server->answer(kConfirmCall, AllotFakeServer::result(true));
+    bool rolledBack = false;
+    TfrmAllotConfirm window(&m_server->link, QSqlDatabase(), post,
+                            [&](const QString&, const QString&) { return rolledBack = true; });
+    window.Data().OpenProducts();
+    window.LoadAllots();
+    m_fx->messenger.scriptAnswers({IMessenger::Yes});
+    window.ConfirmCurrent();
+    QCOMPARE(m_fx->messenger.messages, QStringList{message});
+    QVERIFY(!rolledBack);
+    QCOMPARE(TestSql::rows("select intBillType || '|' || vhrOPKey || '|' || intIsAudit || '|' || intBackOut"
+                           " from Material_Bill order by intID"),
+             bills);
+    if (firstBooking == QLatin1String("kept")) {
+        QCOMPARE(StockFixture::productFigures(m_p1), stock);
+        QCOMPARE(m_server->argsOf(kConfirmCall).size(), 1);
+        QCOMPARE(window.RecordGrid()->model()->rowCount(), 2);
+    }
 }
 
 void tst_AllotConfirm::linesThatCannotBeBookedPostNothing_data()

@@ -81,6 +81,8 @@ private slots:
     void saleOutFailureWritesNothing_data();
     void saleOutFailureWritesNothing();
     void allotIn();
+    void allotInKeepsLotMoney_data();
+    void allotInKeepsLotMoney();
     void allotRefusedAndRollback();
     void takeStockResults();
     void deleteBillsUpTo();
@@ -328,6 +330,36 @@ void tst_DM_Material_Bills::allotIn()
     QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {m_p}).toDouble(), 0.0);
 }
 
+void tst_DM_Material_Bills::allotInKeepsLotMoney_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("figures"); // stock|cost|money of the product
+    QTest::newRow("3 units for 10.00") << 3.0 << "10.00" << 1.0 << "3|3.33|10.00";
+    QTest::newRow("7 units for 1.00") << 7.0 << "1.00" << 1.0 << "7|0.14|1.00";
+    QTest::newRow("3 boxes of 4 for 10.00") << 3.0 << "10.00" << 4.0 << "12|0.83|10.00";
+}
+
+void tst_DM_Material_Bills::allotInKeepsLotMoney()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, money);
+    QFETCH(double, rate);
+    QFETCH(QString, figures);
+    TDM_Material::TAllotRow row;
+    row.ItemId = m_p;
+    row.Amount = amount;
+    QVERIFY(Money::parse(money, &row.TotalMoney));
+    row.UnitChangeRate = rate;
+    QVERIFY(DM_Material->PostAllotInBill("D-1", "", {row}));
+    QCOMPARE(StockFixture::productFigures(m_p), figures);
+    // The lot is worth the money allotted.
+    QCOMPARE(value("select printf('%.4f', decStock * decPrice / decUnitChangeRate) from Material_BillEntry")
+                 .toString(),
+             money + "00");
+}
+
 void tst_DM_Material_Bills::allotRefusedAndRollback()
 {
     // A row with neither quantity nor price is refused: nothing is written.
@@ -437,13 +469,15 @@ void tst_DM_Material_Bills::deleteBillsUpTo()
                   " from Material_ProductOutEntry where intBillEntryID = ?",
                   {StockFixture::entryOf(later)}),
              QStringList{"-1:4@8.00"});
-    QCOMPARE(StockFixture::productFigures(m_p), QString("9|10.00|90.00"));
+    // The figures it had before the clearing: 4 @ 8.00 and 5 @ 10.00.
+    QCOMPARE(StockFixture::productFigures(m_p), QString("9|9.11|82.00"));
     verifyInvariants(m_p);
     // The sale-out is still costed at what it left at.
     QVERIFY(TDM_Material::GetSaleOutCost(DMSys->Connection(), m_p, StockFixture::day(), StockFixture::day())
                 .contains("decCost=32.0000"));
 
-    // A rebuild of the lots keeps what was drawn on the opening balance.
+    // A rebuild of the lots keeps what was drawn on the opening balance;
+    // a sale after the clearing takes from it first.
     const int again = StockFixture::addBill(TDM_Material::SaleOut, {{m_p, 1, 0}});
     QVERIFY(DM_Material->AuditBill(again));
     QVERIFY(DM_Material->RebuildProductLots(m_p));
@@ -457,7 +491,7 @@ void tst_DM_Material_Bills::deleteBillsUpTo()
                    " where intProductID = ?",
                    {m_p})
                  .toString(),
-             QString("8|64.00"));
+             QString("7|56.00"));
     QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {m_p}).toDouble(), 12.0);
     verifyInvariants(m_p);
 }

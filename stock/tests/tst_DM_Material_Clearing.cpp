@@ -31,8 +31,7 @@ struct Step
 
 QList<Step> parse(const QString& text)
 {
-    static const QRegularExpression audit(
-        QStringLiteral(R"(^(\w+)=(\d) ([\d.]+)@([\d.]+) (\d\d)-(\d\d)$)"));
+    static const QRegularExpression audit(QStringLiteral(R"(^(\w+)=(\d) ([\d.]+)@([\d.]+) (\d\d)-(\d\d)$)"));
     QList<Step> steps;
     for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString t = part.trimmed();
@@ -77,24 +76,38 @@ struct Twin
         }
     }
 
-    double stock() const
-    {
-        return value("select decTotalAmount from ProductItem where intID = ?", {product}).toDouble();
-    }
+    // "stock|cost|money" as the item row holds them.
+    QString figures() const { return StockFixture::productFigures(product); }
 
-    // "stock=N" and "label=decStock" of every bill after the cut: the lot
+    // The figures and "label=decStock" of every bill after the cut: the lot
     // remainders and the pending parts of out-entries.
     QStringList state() const
     {
-        QStringList s{QStringLiteral("stock=%1").arg(stock())};
+        QStringList s{figures()};
         for (const QString& label : later)
-            s << label + QLatin1Char('=') + rows("select printf('%g', decStock) from Material_BillEntry"
-                                                 " where intBillID = ?",
-                                                 {bills.value(label)})
-                                                .value(0);
+            s << label + QLatin1Char('=') +
+                     rows("select printf('%g', decStock) from Material_BillEntry"
+                          " where intBillID = ?",
+                          {bills.value(label)})
+                         .value(0);
         return s;
     }
 };
+
+// As the data clearing does it: the opening balances at the cut-off, then
+// the old bills go.
+void clearUpTo(const QList<int>& products)
+{
+    for (int product : products) {
+        const TDM_Material::TStockValue v = DM_Material->CalcProductStockAt(product, kCut);
+        QVERIFY(DM_Material->SetProductOpeningBalance(product, v.Amount, v.CostPrice, v.StockMoney, kCut) >
+                0);
+    }
+    QVERIFY(DM_Material->DeleteBillsUpTo(kCut));
+    QCOMPARE(
+        value("select count(*) from Material_Bill where dtmBillDate <= ?", {DbTime::toText(kCut)}).toInt(),
+        0);
+}
 
 // One database in which every probe has a product of its own that plays
 // the history; the data clearing (when asked) cuts them all, as it does;
@@ -114,23 +127,18 @@ void outcomes(const QString& history, const QString& afterCut, bool withCut, con
         twins << t;
     }
     if (withCut) {
-        // As the data clearing does it: the opening balances at the
-        // cut-off, then the old bills go. The stock it recomputes is the
-        // stock it had.
-        QList<double> before;
+        // The stock, cost and money recomputed after the clearing are those
+        // the products had.
+        QStringList before;
+        QList<int> products;
         for (const Twin& t : twins) {
-            before << t.stock();
-            const TDM_Material::TStockValue v = DM_Material->CalcProductStockAt(t.product, kCut);
-            QVERIFY(DM_Material->SetProductOpeningBalance(t.product, v.Amount, v.CostPrice, v.StockMoney,
-                                                          kCut) > 0);
+            before << t.figures();
+            products << t.product;
         }
-        QVERIFY(DM_Material->DeleteBillsUpTo(kCut));
-        QCOMPARE(value("select count(*) from Material_Bill where dtmBillDate <= ?", {DbTime::toText(kCut)})
-                     .toInt(),
-                 0);
+        clearUpTo(products);
         for (int i = 0; i < twins.size(); ++i) {
             DM_Material->RecalcProducts({twins[i].product});
-            QCOMPARE(twins[i].stock(), before[i]);
+            QCOMPARE(twins[i].figures(), before[i]);
             verifyInvariants(twins[i].product);
         }
     }
@@ -155,6 +163,7 @@ class tst_DM_Material_Clearing : public QObject
 private slots:
     void cutChangesNothing_data();
     void cutChangesNothing();
+    void daySummaryCostsOpeningBalance();
 };
 
 void tst_DM_Material_Clearing::cutChangesNothing_data()
@@ -163,28 +172,42 @@ void tst_DM_Material_Clearing::cutChangesNothing_data()
     QTest::addColumn<QString>("afterCut"); // audited after it
     QTest::addColumn<QStringList>("expected");
     // Types: 1 purchase, 2 sale-out. The cut-off is 2025-01-31 23:59:59.
+    // The figures are stock|cost|money.
     QTest::newRow("sale before the cut served by a lot before it")
         << "A=1 10@8 01-05; S=2 3@20 01-20; P=1 5@10 02-10; T=2 9@20 02-15"
-        << "U=1 2@12 02-20" << QStringList{"stock=5", "P=3", "T=0", "U=2"};
+        << "U=1 2@12 02-20" << QStringList{"5|10.80|54.00", "P=3", "T=0", "U=2"};
     QTest::newRow("sale before the cut served by a lot after it")
         << "S=2 3@20 01-20; P=1 4@10 02-10"
-        << "Q=1 5@12 02-20" << QStringList{"stock=6", "P=1", "Q=5"};
+        << "Q=1 5@12 02-20" << QStringList{"6|11.67|70.00", "P=1", "Q=5"};
     QTest::newRow("sale before the cut served partly by each")
         << "A=1 2@8 01-05; S=2 5@20 01-20; P=1 10@10 02-10"
-        << "T=2 4@20 02-20" << QStringList{"stock=3", "P=3", "T=0"};
+        << "T=2 4@20 02-20" << QStringList{"3|10.00|30.00", "P=3", "T=0"};
     QTest::newRow("purchase before the cut drawn on after it")
         << "A=1 10@8 01-05; T=2 4@20 02-10"
-        << "B=1 3@10 02-20" << QStringList{"stock=9", "T=0", "B=3"};
+        << "B=1 3@10 02-20" << QStringList{"9|8.67|78.00", "T=0", "B=3"};
     QTest::newRow("purchase before the cut voided after a sale drew on it")
         << "A=1 10@8 01-05; S=2 4@20 01-10; ~A; P=1 6@10 02-10"
-        << "" << QStringList{"stock=2", "P=2"};
-    QTest::newRow("negative opening")
-        << "S=2 3@20 01-20"
-        << "P=1 2@10 02-10; Q=1 5@10 02-12; T=2 1@20 02-15"
-        << QStringList{"stock=3", "P=0", "Q=3", "T=0"};
+        << "" << QStringList{"2|10.00|20.00", "P=2"};
+    QTest::newRow("negative opening") << "S=2 3@20 01-20"
+                                      << "P=1 2@10 02-10; Q=1 5@10 02-12; T=2 1@20 02-15"
+                                      << QStringList{"3|10.00|30.00", "P=0", "Q=3", "T=0"};
     QTest::newRow("negative opening partly served after the cut")
         << "S=2 5@20 01-20; P=1 2@10 02-10"
-        << "Q=1 4@12 02-20" << QStringList{"stock=1", "P=0", "Q=1"};
+        << "Q=1 4@12 02-20" << QStringList{"1|12.00|12.00", "P=0", "Q=1"};
+    // Sales audited after the clearing take from the opening balance first,
+    // at its cost.
+    QTest::newRow("sale after the clearing") << "A=1 10@8 01-05"
+                                             << "T=2 4@20 02-10" << QStringList{"6|8.00|48.00", "T=0"};
+    QTest::newRow("sale after the clearing, then a purchase")
+        << "A=1 10@8 01-05"
+        << "T=2 4@20 02-10; B=1 3@10 02-20" << QStringList{"9|8.67|78.00", "T=0", "B=3"};
+    QTest::newRow("sale after the clearing beyond the opening balance")
+        << "A=1 10@8 01-05"
+        << "B=1 3@10 02-10; T=2 12@20 02-20" << QStringList{"1|10.00|10.00", "B=1", "T=0"};
+    QTest::newRow("sales after the clearing on a partly sold opening")
+        << "A=1 10@8 01-05; S=2 3@20 01-20"
+        << "T=2 5@20 02-10; U=2 4@20 02-12; B=1 2@10 02-20"
+        << QStringList{"0|0.00|0.00", "T=0", "U=0", "B=0"};
 }
 
 void tst_DM_Material_Clearing::cutChangesNothing()
@@ -213,6 +236,28 @@ void tst_DM_Material_Clearing::cutChangesNothing()
                                  .arg(probes[i].isEmpty() ? QStringLiteral("as is") : probes[i],
                                       with[i].join(' '), without[i].join(' '))));
     }
+}
+
+void tst_DM_Material_Clearing::daySummaryCostsOpeningBalance()
+{
+    // Buy 10 @ 8.00, clear, sell 4 @ 20.00: the sale costs 4 x 8.00.
+    StockFixture f;
+    const int p = StockFixture::addProduct(QStringLiteral("P01"), QStringLiteral("洗发水"));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{p, 10, 8}}, QDate(2025, 1, 5))));
+    clearUpTo({p});
+    const int sale = StockFixture::addBill(TDM_Material::SaleOut, {{p, 4, 20}}, QDate(2025, 2, 10));
+    QVERIFY(DM_Material->AuditBill(sale));
+    QCOMPARE(rows("select intOutBillEntryID, printf('%g@%.2f', decOutAmount, decOutPrice)"
+                  " from Material_ProductOutEntry where intBillEntryID = ?",
+                  {StockFixture::entryOf(sale)}),
+             QStringList{"-1|4@8.00"});
+    DM_Material->RebuildBillDaySummary(sale, true);
+    QCOMPARE(
+        rows("select printf('%g|%.2f|%.2f|%.2f|%.2f', decStock, decCostPrice, decStockMoney,"
+             " decSaleOutCost, decSaleOutProfit) from Material_InOut_Category_Day where intMaterialID = ?",
+             {p}),
+        QStringList{"6|8.00|48.00|32.00|48.00"});
 }
 
 KORVANE_TEST_MAIN(tst_DM_Material_Clearing)

@@ -277,8 +277,7 @@ void tst_DM_Material_Lots::quantityNotAboveZeroRefused_data()
     QTest::newRow("sale-out of -2") << int(TDM_Material::SaleOut) << QList<double>{-2};
     QTest::newRow("purchase of 0") << int(TDM_Material::BuyIn) << QList<double>{0};
     QTest::newRow("requisition with one line of -1") << int(TDM_Material::UseOut) << QList<double>{1, -1};
-    QTest::newRow("loss that rounds to 0") << int(TDM_Material::CheckOut)
-                                                          << QList<double>{0.00004};
+    QTest::newRow("loss that rounds to 0") << int(TDM_Material::CheckOut) << QList<double>{0.00004};
 }
 
 void tst_DM_Material_Lots::quantityNotAboveZeroRefused()
@@ -456,15 +455,16 @@ void tst_DM_Material_Lots::openingBalance()
                   {m_p}),
              QStringList{"5|55|11|2025-03-01 00:00:00"});
     QCOMPARE(DM_Material->GetOpeningAmount(m_p), 5.0);
+    // The opening balance counts as a lot: (55.00 + 24.00) / 7.
     QVERIFY(auditedBill(TDM_Material::BuyIn, {{m_p, 2, 12.00}}));
-    QCOMPARE(StockFixture::productFigures(m_p), QString("7|12.00|84.00"));
+    QCOMPARE(StockFixture::productFigures(m_p), QString("7|11.29|79.00"));
     verifyInvariants(m_p);
     // The stock at a date counts the bills dated up to it.
     const TDM_Material::TStockValue atCut = DM_Material->CalcProductStockAt(m_p, QDate(2025, 3, 1));
     QCOMPARE(atCut.Amount, 5.0);
     const TDM_Material::TStockValue atDay = DM_Material->CalcProductStockAt(m_p, StockFixture::day());
     QCOMPARE(atDay.Amount, 7.0);
-    QCOMPARE(atDay.StockMoney, Money::fromInt(84));
+    QCOMPARE(atDay.StockMoney, Money::fromInt(79));
     // With two account rows neither writer changes anything.
     exec("insert into ProductAccount (intProductID, decBeginAmount) values (?, 1)", {m_p});
     QCOMPARE(DM_Material->SetProductOpeningBalance(m_p, 9, Money(), Money(), cut), 0);

@@ -32,6 +32,8 @@ private slots:
     void itemCostPrice_data();
     void itemCostPrice();
     void lastBuyInPriceTakesInBillsOnly();
+    void lastBuyInPriceOfPurchasesAndAllots_data();
+    void lastBuyInPriceOfPurchasesAndAllots();
     void stockCostPriceRounds();
     void belowLimit_data();
     void belowLimit();
@@ -90,6 +92,27 @@ void tst_DM_Material_Services::lastBuyInPriceTakesInBillsOnly()
     QCOMPARE(TDM_Material::GetLastBuyInPrice(p).toString(), QString("2.50"));
     QVERIFY(DM_Material->BackOutBill(second));
     QCOMPARE(TDM_Material::GetLastBuyInPrice(p).toString(), QString("2.00"));
+}
+
+void tst_DM_Material_Services::lastBuyInPriceOfPurchasesAndAllots_data()
+{
+    // A purchase at 2.00, then a newer audited in-bill of the type at 35.00.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("price");
+    QTest::newRow("purchase") << int(TDM_Material::BuyIn) << "35.00";
+    QTest::newRow("allot in") << int(TDM_Material::AllotIn) << "35.00";
+    QTest::newRow("customer return at retail price") << int(TDM_Material::BuyerBackIn) << "2.00";
+    QTest::newRow("stock gain") << int(TDM_Material::CheckIn) << "2.00";
+}
+
+void tst_DM_Material_Services::lastBuyInPriceOfPurchasesAndAllots()
+{
+    QFETCH(int, type);
+    QFETCH(QString, price);
+    const int p = StockFixture::addProduct("P1", "洗发水");
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{p, 1, 2}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(type, {{p, 1, 35}})));
+    QCOMPARE(TDM_Material::GetLastBuyInPrice(p).toString(), price);
 }
 
 void tst_DM_Material_Services::stockCostPriceRounds()

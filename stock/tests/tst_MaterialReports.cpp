@@ -56,6 +56,8 @@ private slots:
     void statisticsCondition();
     void productTotalsCostOfIssuedLines_data();
     void productTotalsCostOfIssuedLines();
+    void productTotalsCostPerBaseUnit_data();
+    void productTotalsCostPerBaseUnit();
     void productTotalsDatesAndVoidMark();
     void stockListShowsActiveProducts();
     void alertListsProductsUnderTheirLimit();
@@ -142,6 +144,39 @@ void tst_MaterialReports::productTotalsCostOfIssuedLines()
         {"vhrBillType", "decInAmount", "decInTotal", "decOutAmount", "decOutTotal", "decOutCost", "decAmount",
          "decTotal"});
     QCOMPARE(rows, QStringList{row});
+}
+
+void tst_MaterialReports::productTotalsCostPerBaseUnit_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("total");
+    // X: a box of 12 bought at 120.00 and returned to the supplier; Y: a box
+    // of 7 bought at 7.00, one piece sold. Lines are counted in pieces, each
+    // at its lot's price per piece.
+    QTest::newRow("all types") << 0 << QStringList{"X|12|120", "Y|1|1"} << "121.00";
+    QTest::newRow("return to supplier") << 6 << QStringList{"X|12|120"} << "120.00";
+    QTest::newRow("sale-out") << 2 << QStringList{"Y|1|1"} << "1.00";
+}
+
+void tst_MaterialReports::productTotalsCostPerBaseUnit()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, total);
+    const int x = StockFixture::addProduct("X", "精油", 12);
+    const int y = StockFixture::addProduct("Y", "发蜡", 7);
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{x, 1, 120, 12}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{y, 1, 7, 7}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::CompanyBackOut, {{x, 1, 120, 12}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{y, 1, 3}})));
+    const TMaterialReports::TSql sql = TMaterialReports::ProductTotals(
+        type, QStringLiteral("类型"), StockFixture::day(), StockFixture::day());
+    QCOMPARE(reportRows(sql, {"vhrCode", "decOutAmount", "decOutCost"}), rows);
+    Money sum;
+    for (const QString& cost : reportRows(sql, {"decOutCost"}))
+        sum += Money::fromDouble(cost.toDouble());
+    QCOMPARE(sum.toString(), total);
 }
 
 void tst_MaterialReports::productTotalsDatesAndVoidMark()
