@@ -10,6 +10,7 @@
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
 #include "sales/DM_Sale.h"
+#include "sales/SvrItemEntryModel.h"
 #include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
@@ -17,11 +18,14 @@
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_BillMultiPayInput.h"
+#include "sales/ui/fm_ConsumeItemInput.h"
+#include "sales/ui/fm_SelectItemTool.h"
 #include "sales/ui/frmFastSelItem.h"
 #include "sales/ui/frmSaleBill.h"
 #include "sales/ui/frmSaleEntryEmployee.h"
 #include "sales/ui/frmSaleGoto.h"
 #include "sales/ui/frm_BillMultiPay.h"
+#include "sales/ui/frm_SvrItemInput.h"
 #include "staff/DM_Employee.h"
 #include "staff/WagePeriods.h"
 #include "staff/WageSheet.h"
@@ -109,6 +113,7 @@ private slots:
     void cleanup();
 
     void aDayWithTheWindowOpen();
+    void aNewModeDayWithTheItemInputWindow();
 
 private:
     // The cashier's window in front again (a dialog or the card reader's
@@ -182,6 +187,11 @@ void tst_FrontDeskDay::init()
     DM_Sale->HasEnoughStock = [](int billType, int itemId, double amount) {
         return DM_Material->HasEnoughStock(billType, itemId, amount);
     };
+    // The item input window and the item picker live, as in the program,
+    // across every bill; made at start-up, before the shop's items below.
+    fm_SelectItemTool = new Tfm_SelectItemTool;
+    fm_SelectItemTool->SetConnection(DMSys->Connection());
+    fm_ConsumeItemInput = new Tfm_ConsumeItemInput;
     RegisterSalesWindows([](int, TWindowOpener) {});
     SaleBillCommandHooks().AskAdminPassword = [](const QString&, QWidget*) { return true; };
 
@@ -206,6 +216,10 @@ void tst_FrontDeskDay::cleanup()
     m_reader.reset();
     TfrmSaleBill::CommandHandlers().clear();
     SaleBillCommandHooks() = TSaleBillCommandHooks();
+    delete fm_ConsumeItemInput;
+    fm_ConsumeItemInput = nullptr;
+    delete fm_SelectItemTool;
+    fm_SelectItemTool = nullptr;
     delete DM_Sale;
     DM_Sale = nullptr;
     delete DM_Material;
@@ -250,7 +264,7 @@ void tst_FrontDeskDay::addLine(TfrmSaleBill& w, int kind, const QString& key, in
         QTest::keyClicks(picker->Grid(), key.mid(1));
         for (const auto& r : picker->Rows())
             listed << r.vhrCode;
-        QTest::keyClick(picker->Grid(), Qt::Key_Return);
+        QTest::keyClick(picker, Qt::Key_Return);
     });
     QTest::keyClick(view, key.at(0).toLatin1());
     QCOMPARE(listed.size(), 1);
@@ -525,6 +539,57 @@ void tst_FrontDeskDay::aDayWithTheWindowOpen()
                      Money::fromVariant(row.value("decItemGain")).toString(2);
     // 张三 served bills 1, 2 and 5, and 5 was backed out; 李四 bill 3.
     QCOMPARE(gains, QStringList({"E01|20.00", "E02|10.00"}));
+}
+
+void tst_FrontDeskDay::aNewModeDayWithTheItemInputWindow()
+{
+    // Window 508: every bill's cut is typed into the item input window,
+    // which stays alive from bill to bill, and its stylist chosen in its
+    // first employee slot.
+    auto window = SaleTest::ShowFrontDesk(true, QSize(1016, 730));
+    QVERIFY(window && window->isActiveWindow());
+    TfrmSaleBill& w = *window;
+    QStringList expected;
+    const QStringList stylists = {"E01.张三", "E01.张三", "E02.李四"};
+    const QStringList balances = {"450.00", "400.00", "350.00"};
+    for (int i = 0; i < stylists.size(); ++i) {
+        if (i > 0)
+            STEP(newBill(w));
+        STEP(swipe(w, m_card));
+        QString slotBefore;
+        QString slotAfter;
+        int itemBefore = -1;
+        const auto input = whenModal<Tfm_ConsumeItemInput>([&](Tfm_ConsumeItemInput* in) {
+            // A fresh entry: no item, nobody in the slots.
+            itemBefore = in->ServiceCombo()->currentIndex();
+            slotBefore = in->SlotCombo(0)->currentText();
+            const auto pick = whenModal<Tfm_SelectItemTool>([](Tfm_SelectItemTool* picker) {
+                QTest::keyClick(picker, Qt::Key_F);
+                QTest::keyClick(picker, Qt::Key_Return);
+            });
+            in->ServiceCombo()->setFocus();
+            QTest::keyClick(in->ServiceCombo(), Qt::Key_J);
+            QComboBox* slot = in->SlotCombo(0);
+            slot->setFocus();
+            QTest::keyClick(slot, Qt::Key_Home);
+            for (int k = 0; k < slot->count() && slot->currentText() != stylists.at(i); ++k)
+                QTest::keyClick(slot, Qt::Key_Down);
+            slotAfter = slot->currentText();
+            // The keypad minus stores the entry and closes the window.
+            QTest::keyClick(slot, Qt::Key_Minus, Qt::KeypadModifier);
+        });
+        activate(w);
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Minus, Qt::KeypadModifier);
+        QTRY_VERIFY(!fm_ConsumeItemInput->isVisible());
+        QCOMPARE(itemBefore, -1);
+        QCOMPARE(slotBefore, QString("未选择"));
+        QCOMPARE(slotAfter, stylists.at(i));
+        QCOMPARE(w.ItemFrame()->Model()->EntryCount(), 1);
+        STEP(settle(w));
+        expected << billCode(w) + "|S01|" + stylists.at(i).left(3) + "|10.00";
+        QCOMPARE(employeeRows(), expected);
+        QCOMPARE(cardBalance(m_card), balances.at(i));
+    }
 }
 
 KORVANE_TEST_MAIN(tst_FrontDeskDay)
