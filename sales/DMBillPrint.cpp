@@ -10,6 +10,7 @@
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/Money.h"
+#include "sales/DM_Sale.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,13 +238,42 @@ public:
     }
 
 private:
+    // "if": shown when the expression has a value; "unless": when it has
+    // none; "setting": when the named print option is on.
     bool shown(const TNode& n) const
     {
         const QString condition = n.attributes.value(QLatin1String("if")).toString();
         if (!condition.isEmpty() && !m_scope.holds(condition))
             return false;
+        const QString unless = n.attributes.value(QLatin1String("unless")).toString();
+        if (!unless.isEmpty() && m_scope.holds(unless))
+            return false;
         const QString setting = n.attributes.value(QLatin1String("setting")).toString();
         return setting.isEmpty() || m_setting(setting);
+    }
+
+    // One row of a table: "|" between the cells. The first cell (a name or
+    // a caption) is on the left and may wrap; the others are values on the
+    // right, never broken, kept apart from their neighbours.
+    static QString cellsRow(const TNode& c, const TScope& scope, const QStringList& widths, bool head)
+    {
+        QString html = QStringLiteral("<tr>");
+        const QStringList cells = c.text.trimmed().split(QLatin1Char('|'));
+        for (int i = 0; i < cells.size(); ++i) {
+            QString text = scope.expand(cells.at(i)).toHtmlEscaped();
+            if (head)
+                text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
+            // The last cell takes the columns the row does not fill.
+            const int span = i == cells.size() - 1 ? std::max<int>(1, int(widths.size()) - i) : 1;
+            html += QStringLiteral("<td width=\"%1%\"%2%3>%4</td>")
+                        .arg(widths.value(i).toInt())
+                        .arg(span > 1 ? QStringLiteral(" colspan=\"%1\"").arg(span) : QString())
+                        .arg(i == 0 ? QStringLiteral(" align=\"left\"")
+                                    : QStringLiteral(" align=\"right\" style=\"white-space:nowrap;"
+                                                     " padding-left:3px;\""),
+                             text);
+        }
+        return html + QStringLiteral("</tr>\n");
     }
 
     QString line(const TNode& n)
@@ -266,9 +296,12 @@ private:
         return QString();
     }
 
+    // A table or a repeated block. With a dataset its children repeat for
+    // every row of it; a table without one shows its rows once.
     QString repeat(const TNode& n)
     {
-        const TPrintDataSet* set = m_scope.dataSet(n.attributes.value(QLatin1String("dataset")).toString());
+        const QString setName = n.attributes.value(QLatin1String("dataset")).toString();
+        const TPrintDataSet* set = setName.isEmpty() ? nullptr : m_scope.dataSet(setName);
         const bool table = n.tag == QLatin1String("table");
         const QStringList widths =
             n.attributes.value(QLatin1String("widths")).toString().split(QLatin1Char(','));
@@ -280,15 +313,26 @@ private:
                     .arg(style);
             const QString header = n.attributes.value(QLatin1String("header")).toString();
             if (!header.isEmpty()) {
-                html += QStringLiteral("<tr>");
-                const QStringList titles = header.split(QLatin1Char('|'));
-                for (int i = 0; i < titles.size(); ++i)
-                    html += QStringLiteral("<td width=\"%1%\"><b>%2</b></td>")
-                                .arg(widths.value(i).toInt())
-                                .arg(titles.at(i).toHtmlEscaped());
-                html += QStringLiteral("</tr>\n");
+                TNode head;
+                head.text = header;
+                html += cellsRow(head, m_scope, widths, true);
             }
         }
+        const auto children = [&](const TScope& inner) {
+            TLayout rowLayout(inner, m_baseSize, m_setting);
+            for (const TNode& c : n.children) {
+                if (!rowLayout.shown(c))
+                    continue;
+                if (table && (c.tag == QLatin1String("cells") || c.tag == QLatin1String("head")))
+                    html += cellsRow(c, inner, widths, c.tag == QLatin1String("head"));
+                else if (table)
+                    html += QStringLiteral("<tr><td colspan=\"%1\">%2</td></tr>\n")
+                                .arg(std::max<qsizetype>(widths.size(), 1))
+                                .arg(rowLayout.line(c));
+                else
+                    html += rowLayout.block(c);
+            }
+        };
         if (set) {
             const bool numbered = n.attributes.value(QLatin1String("numbered")) == QLatin1String("1");
             int number = 0;
@@ -300,29 +344,10 @@ private:
                 withNumber.insert(QStringLiteral("Line"), ++number);
                 if (numbered)
                     inner.row = &withNumber;
-                TLayout rowLayout(inner, m_baseSize, m_setting);
-                for (const TNode& c : n.children) {
-                    if (!rowLayout.shown(c))
-                        continue;
-                    if (table && c.tag == QLatin1String("cells")) {
-                        html += QStringLiteral("<tr>");
-                        const QStringList cells = c.text.trimmed().split(QLatin1Char('|'));
-                        for (int i = 0; i < cells.size(); ++i) {
-                            const QString align = i == 0 ? QStringLiteral("left") : QStringLiteral("right");
-                            html += QStringLiteral("<td width=\"%1%\" align=\"%2\">%3</td>")
-                                        .arg(widths.value(i).toInt())
-                                        .arg(align, inner.expand(cells.at(i)).toHtmlEscaped());
-                        }
-                        html += QStringLiteral("</tr>\n");
-                    } else if (table) {
-                        html += QStringLiteral("<tr><td colspan=\"%1\">%2</td></tr>\n")
-                                    .arg(std::max<qsizetype>(widths.size(), 1))
-                                    .arg(rowLayout.line(c));
-                    } else {
-                        html += rowLayout.block(c);
-                    }
-                }
+                children(inner);
             }
+        } else if (setName.isEmpty()) {
+            children(m_scope);
         }
         if (table)
             html += QStringLiteral("</table>\n");
@@ -376,6 +401,28 @@ const TTemplateRow* templateRow(const QString& name)
         if (name == QLatin1String(t.name))
             return &t;
     return nullptr;
+}
+
+// The sale settings that shape a receipt, as the sale module holds them
+// (read from the settings while it is not up): 223 the package card's
+// balance (0 the card's total, 1 its money, 2 none), 225 and 226 the
+// counted-settlement lines, 238 the money of the items counted on a
+// package card.
+struct TReceiptOptions
+{
+    int packageBalance = 0;
+    bool countedPayMoney = true;
+    bool countedRealMoney = true;
+    bool countedItemMoney = true;
+};
+
+TReceiptOptions receiptOptions()
+{
+    if (DM_Sale)
+        return {DM_Sale->GetSalePrintPCBType(), DM_Sale->GetSalePrintPCardTPMVisible(),
+                DM_Sale->GetSalePrintPCardTRMVisible(), DM_Sale->GetPCardItemSalePrintMoney()};
+    const auto& s = SettingsStore();
+    return {s.GetInteger(223, 0), s.GetBool(225, true), s.GetBool(226, true), s.GetBool(238, true)};
 }
 
 bool isReceipt(const QString& name)
@@ -548,7 +595,11 @@ TPrintDataSet TDMBillPrint::SaleBillHeader(int billId) const
         " p.countedReal as \"计次实收额\", p.cardSurplus as \"会员卡余额\", p.bandSurplus as \"卡总余额\","
         " p.timesLeft as \"剩余次数\","
         " case when coalesce(b.decJF, 0) > 0 then b.decJF else p.addCent end as \"积分\","
-        " b.vhrFillMan as \"制单人\", b.dtmFillDate as \"制单时间\", b.intIsAccount, b.intBackOut"
+        " b.vhrFillMan as \"制单人\", b.dtmFillDate as \"制单时间\","
+        // The bill's date carries no time of day: the receipt's 消费日期 is the
+        // time the bill was made.
+        " coalesce(b.dtmCreateTime, b.dtmFillDate) as \"消费时间\","
+        " case when p.bandSurplus is not null then 1 else 0 end as \"套餐卡\", b.intIsAccount, b.intBackOut"
         " from Sale_Bill b left join ("
         "  select intBillID,"
         "  sum(case when intPayMode = 1 then decCashMoney end) as cashIn,"
@@ -579,13 +630,24 @@ TPrintDataSet TDMBillPrint::SaleBillEntries(int billId) const
         " e.vhrModel as \"型号\", e.vhrUnitName as \"单位\", e.decAmount as \"数量\", e.decPrice as \"单价\","
         " e.decTotal as \"金额\", e.decDiscount as \"折扣\", e.decDiscountTotal as \"折扣金额\","
         " e.vhrEmployeeName as \"服务员工\", e.intID,"
-        " coalesce(e.decTotal, 0) - coalesce(e.decDiscountTotal, 0) as \"节省\", b.intIsAccount, b.intBackOut"
+        " coalesce(e.decTotal, 0) - coalesce(e.decDiscountTotal, 0) as \"节省\", b.intIsAccount, "
+        "b.intBackOut,"
+        " case when exists (select 1 from Sale_PayItemTimeDetails t join Sale_BillPayDetails p"
+        " on p.intID = t.intPayDetailID where t.intSaleEntryID = e.intID and p.intType = 1"
+        " and p.intPayMode = 7) then 1 else 0 end as \"计次\""
         " from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
         " where b.intID = :bill or b.intParentBillID = :bill"
         " order by case when b.intID = :bill then 0 else 1 end, b.intID, e.intID");
     TPrintDataSet set = query(QStringLiteral("收银单明细表"), sql, {{QStringLiteral("bill"), billId}});
-    // 员工: the serving employees, the designated ones marked (setting 508).
+    const bool countedItemMoney = receiptOptions().countedItemMoney;
     for (TPrintRow& row : set.rows) {
+        // The money a line prints: none for an item counted on a package
+        // card while sale setting 238 is off.
+        const bool hidden = !countedItemMoney && row.value(QStringLiteral("计次")).toInt() == 1;
+        for (const auto& [shown, source] : {std::pair{"票面单价", "单价"}, std::pair{"票面金额", "折扣金额"},
+                                            std::pair{"票面原价", "金额"}, std::pair{"票面节省", "节省"}})
+            row.insert(QString::fromUtf8(shown), hidden ? QVariant() : row.value(QString::fromUtf8(source)));
+        // 员工: the serving employees, the designated ones marked (setting 508).
         const TPrintDataSet employees = SaleEntryEmployees(row.value(QStringLiteral("intID")).toInt());
         QStringList names;
         for (const TPrintRow& e : employees.rows)
@@ -771,9 +833,18 @@ TDMBillPrint::TDocument TDMBillPrint::Render(const QString& templateName,
     const int baseSize = report.attributes.hasAttribute(QLatin1String("size"))
                              ? report.attributes.value(QLatin1String("size")).toInt()
                              : 9;
-    TLayout layout(scope, baseSize, [this](const QString& setting) {
+    const TReceiptOptions options = receiptOptions();
+    TLayout layout(scope, baseSize, [this, options](const QString& setting) {
         if (setting == QLatin1String("MemberSignVisible"))
             return m_memberSignVisible;
+        if (setting == QLatin1String("PackageBalanceTotal"))
+            return options.packageBalance == 0;
+        if (setting == QLatin1String("PackageBalanceMoney"))
+            return options.packageBalance == 1;
+        if (setting == QLatin1String("CountedPayMoneyVisible"))
+            return options.countedPayMoney;
+        if (setting == QLatin1String("CountedRealMoneyVisible"))
+            return options.countedRealMoney;
         return true;
     });
     doc.html = QStringLiteral("<html><body style=\"font-size:%1pt;\">\n").arg(baseSize) +

@@ -99,7 +99,10 @@ void TDM_Sale::wireDataSets()
         if (m_window)
             m_window->SetEditable(false);
     });
-    connect(m_bill, &TBatchDataSet::AfterClose, this, [this] { setEditState(ISaleBillWindow::Browse); });
+    connect(m_bill, &TBatchDataSet::AfterClose, this, [this] {
+        setEditState(ISaleBillWindow::Browse);
+        CloseEntryEmployees();
+    });
 
     // A change of an entry of a browsed or saved bill makes it edited.
     const auto entryChanged = [this] {
@@ -176,6 +179,8 @@ void TDM_Sale::RequestBusinessDayRefresh(int billId, const QDate& date)
 
 bool TDM_Sale::OpenBill(int billId)
 {
+    // The serving employees of the bill shown before are not this bill's.
+    CloseEntryEmployees();
     try {
         m_bill->Open(connection(), QStringLiteral("select * from Sale_Bill where intID = :id"),
                      {{"id", billId}});
@@ -188,6 +193,7 @@ bool TDM_Sale::OpenBill(int billId)
 
 bool TDM_Sale::NewBill()
 {
+    CloseEntryEmployees();
     try {
         m_bill->Open(connection(), QStringLiteral("select * from Sale_Bill where 1<>1"));
         const int row = m_bill->Append();
@@ -223,16 +229,38 @@ bool TDM_Sale::OpenBillEntries(int billId)
 
 bool TDM_Sale::OpenEntryEmployees(int entryId)
 {
+    CloseEntryEmployees();
     try {
+        int billId = 0;
+        if (entryId > 0) {
+            TDAOQuery q(connection(),
+                        QStringLiteral("select intBillID from Sale_BillEntry where intID = :id"));
+            q.bind(QStringLiteral("id"), entryId);
+            q.open();
+            if (q.next())
+                billId = q.value(0).toInt();
+        }
         m_entryEmployees->Open(connection(),
                                QStringLiteral("select * from Sale_EntryEmployee where intSaleEntryID = :id"
                                               " order by intID"),
                                {{"id", entryId}});
+        m_entryEmployeesEntryId = billId > 0 ? entryId : 0;
+        m_entryEmployeesBillId = billId;
+        m_entryEmployeesEditState = 0;
         return true;
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
         return false;
     }
+}
+
+void TDM_Sale::CloseEntryEmployees()
+{
+    m_entryEmployeesEntryId = 0;
+    m_entryEmployeesBillId = 0;
+    m_entryEmployeesEditState = 0;
+    if (m_entryEmployees->IsOpen())
+        m_entryEmployees->Close();
 }
 
 // ---------------------------------------------------------------- saving
@@ -458,19 +486,48 @@ bool TDM_Sale::ClearEntryEmployees(int entryId)
 bool TDM_Sale::SaveEntryEmployees(int kind)
 {
     try {
-        if (m_entryEmployees->IsOpen()) {
+        if (!m_entryEmployees->IsOpen())
+            return true;
+        if (m_entryEmployees->HasChanges()) {
+            if (m_entryEmployeesEntryId <= 0)
+                RaiseError(QStringLiteral("没有找到相关数据"));
             TSaleUnit unit(connection());
-            const QList<qint64> keys = m_entryEmployees->WriteChanges();
+            // The entry and its bill as they are now: a bill settled or
+            // backed out since the dialog opened keeps its employees.
+            TDAOQuery q(
+                connection(),
+                QStringLiteral("select b.intID, coalesce(b.intIsAccount, 0), coalesce(b.intBackOut, 0)"
+                               " from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
+                               " where e.intID = :entry"));
+            q.bind(QStringLiteral("entry"), m_entryEmployeesEntryId);
+            q.open();
+            if (!q.next() || q.value(0).toInt() != m_entryEmployeesBillId)
+                RaiseError(QStringLiteral("没有找到相关数据"));
+            if (q.value(2).toInt() == 1)
+                RaiseError(QStringLiteral("单据已作废,不能修改！"));
+            if (q.value(1).toInt() == 1)
+                RaiseError(QStringLiteral("单据已结算,不能修改！"));
+            q.close();
+            // Every row written belongs to the entry the set was opened for.
+            const QList<qint64> keys = m_entryEmployees->WriteChanges(
+                {{"intSaleEntryID", m_entryEmployeesEntryId}, {"intSaleBillID", m_entryEmployeesBillId}});
             unit.commit();
             m_entryEmployees->AcceptChanges(keys);
+        } else {
+            // Rows appended without a choice go.
+            m_entryEmployees->AcceptChanges({});
         }
         QStringList names;
         for (int r = 0; r < m_entryEmployees->RowCount(); ++r)
             names.append(m_entryEmployees->Value(r, QStringLiteral("vhrEmployeeName")).toString().trimmed());
         const QString text = names.join(QLatin1Char(';'));
+        // The names go into the entry the employees belong to, wherever the
+        // cashier is in the grid.
         TBatchDataSet* entries = kind == 0 ? m_serviceEntries : m_productEntries;
-        if (!text.isEmpty() && entries->IsOpen() && entries->CurrentRow() >= 0)
-            entries->SetValue(entries->CurrentRow(), QStringLiteral("vhrEmployeeName"), text);
+        if (!text.isEmpty() && entries->IsOpen() && m_entryEmployeesEntryId > 0)
+            for (int r = 0; r < entries->RowCount(); ++r)
+                if (entries->Value(r, TBatchDataSet::KeyField()).toInt() == m_entryEmployeesEntryId)
+                    entries->SetValue(r, QStringLiteral("vhrEmployeeName"), text);
         return true;
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e), IMessenger::Information);

@@ -104,7 +104,17 @@ public:
     // Classic mode: opens the service and product entries of the bill
     // (true in the new mode without doing anything).
     bool OpenBillEntries(int billId);
+    // Opens the serving employees of a stored entry for the entry employees
+    // dialog. The set stays bound to that entry and its bill: a save writes
+    // its rows to them and to nothing else.
     bool OpenEntryEmployees(int entryId);
+    // Closes the serving employees; no entry is bound any more. Done when
+    // the dialog closes and whenever another bill is opened or started.
+    void CloseEntryEmployees();
+    // The entry (and its bill) the serving employees were opened for; 0
+    // while they are closed.
+    int EntryEmployeesEntryId() const { return m_entryEmployeesEntryId; }
+    int EntryEmployeesBillId() const { return m_entryEmployeesBillId; }
     // Saves the open bill: header, entries and their serving employees in
     // one unit of work. A failure shows its message and writes nothing.
     // The flag does not change what is done. With SyncLater (a save right
@@ -134,8 +144,11 @@ public:
     // true when the entry's text was emptied, false for a missing entry or a
     // failed delete.
     bool ClearEntryEmployees(int entryId);
-    // Writes the entry employees dialog and puts the employees' names into
-    // the current service (kind 0) or product (kind 1) entry.
+    // Writes the entry employees dialog onto the entry they were opened for
+    // and puts the employees' names into that service (kind 0) or product
+    // (kind 1) entry. Refused, with nothing written, once that entry's bill
+    // is settled or backed out: its employees change only through the bill
+    // audit sheet.
     bool SaveEntryEmployees(int kind);
     // Makes the serving employees of a line follow the employee codes typed
     // into it ("." or ";" between codes).
@@ -383,6 +396,8 @@ private:
     TBatchDataSet* m_productEntries = nullptr;
     TBatchDataSet* m_entryEmployees = nullptr;
     int m_entryEmployeesEditState = 0;
+    int m_entryEmployeesEntryId = 0;
+    int m_entryEmployeesBillId = 0;
     std::unique_ptr<TDBTableEx> m_navigator;
 
 #define KORVANE_SALE_SETTING_MEMBER(id, key, def) decltype(def) m_##key = def;

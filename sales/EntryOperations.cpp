@@ -64,6 +64,9 @@ TEntryOperations::TEntryOperations(TSvrItemEntryModel* entries, QObject* parent)
     };
     connect(m_entries, &TSvrItemEntryModel::currentRowChanged, this, refresh);
     connect(m_entries, &TSvrItemEntryModel::viewRebuilt, this, refresh);
+    // Every bill the entries load, whoever loads it, gets its own steps and
+    // reference rows: nothing of the bill before stays.
+    connect(m_entries, &TSvrItemEntryModel::billLoaded, this, &TEntryOperations::Load);
     // A changed entry shows its rows again only when it is another entry or
     // its item changed; otherwise only the turnover money is drawn again.
     connect(m_entries, &QAbstractItemModel::dataChanged, this, [this, refresh] {

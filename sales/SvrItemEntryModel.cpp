@@ -2,9 +2,9 @@
 
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
-#include "core/Money.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/Money.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 
@@ -196,6 +196,7 @@ void TSvrItemEntryModel::LoadBill(int billId, const QStringList& slotNames)
     m_currentRowHint = 0;
     applyItemType();
     m_loaded = true;
+    emit billLoaded();
 }
 
 void TSvrItemEntryModel::loadEmployees()
@@ -344,11 +345,11 @@ void TSvrItemEntryModel::loadEmployeeRows()
 
 namespace {
 
-const char* const kSvrItemEntryModelEntryColumns[] = {"intBillID",   "intItemType", "intItemID",        "vhrItemCode",
-                                     "vhrItemName", "vhrItemType", "vhrSpec",          "vhrModel",
-                                     "intUnit",     "vhrUnitName", "decAmount",        "decPrice",
-                                     "decTotal",    "decDiscount", "decDiscountTotal", "vhrEmployeeName",
-                                     "intTempID",   "decPayMoney", "decPayFundMoney",  "vhrNote"};
+const char* const kSvrItemEntryModelEntryColumns[] = {
+    "intBillID",       "intItemType", "intItemID",   "vhrItemCode",     "vhrItemName",
+    "vhrItemType",     "vhrSpec",     "vhrModel",    "intUnit",         "vhrUnitName",
+    "decAmount",       "decPrice",    "decTotal",    "decDiscount",     "decDiscountTotal",
+    "vhrEmployeeName", "intTempID",   "decPayMoney", "decPayFundMoney", "vhrNote"};
 
 QVariantList entryValues(const TSaleEntry& e)
 {
@@ -440,8 +441,9 @@ private:
             QStringList marks;
             for (const QString& c : m_columns)
                 marks << QLatin1Char(':') + c;
-            m_insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                           .arg(m_table, m_columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+            m_insert =
+                QStringLiteral("insert into %1 (%2) values (%3)")
+                    .arg(m_table, m_columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
         }
         return m_insert;
     }

@@ -257,6 +257,9 @@ signals:
     // type change.
     void viewRebuilt();
     void currentRowChanged(int row);
+    // A bill (or none, for a new bill) was loaded: what was held for the
+    // bill before is to be read again.
+    void billLoaded();
 
 private:
     struct TSums

@@ -3,6 +3,9 @@
 // Items, employees and bills for the tests of the sale frames, written
 // straight into the test database.
 #include "core/tests/AccountTestTools.h"
+#include "stock/DM_Material.h"
+
+#include <QtTest>
 
 namespace SaleTest {
 
@@ -48,6 +51,20 @@ inline int entry(int billId, int itemId, int itemType, double amount, double pri
         " values (?, ?, ?, ?, ?, ?, ?, ?, ?, (select vhrName from ProductItem where intID = ?))",
         {billId, itemId, itemType, amount, price, price * amount, discount, price * amount * discount, tempId,
          itemId});
+}
+
+// An audited purchase of the product, so that sales can take it out (the
+// stock module must be up).
+inline void buyIn(int product, double amount)
+{
+    const int bill =
+        insert("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intIsAudit,"
+               " intBackOut, vhrOPType) values (1, 'IN1', '2025-03-01 09:00:00', 0, 0, '库房管理')");
+    insert("insert into Material_BillEntry (intBillID, intMaterialID, vhrMaterialCode, vhrMaterialName,"
+           " decAmount, intProperty, decPrice, decTotal, decUnitChangeRate, decStock)"
+           " select ?, intID, vhrCode, vhrName, ?, 1, 10, ? * 10, 1, ? from ProductItem where intID = ?",
+           {bill, amount, amount, amount, product});
+    QVERIFY(DM_Material->AuditBill(bill));
 }
 
 } // namespace SaleTest

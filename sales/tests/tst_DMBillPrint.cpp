@@ -9,9 +9,15 @@
 #include "sales/ui/BillPrinter.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/WhenModal.h"
+#include <QPrintPreviewDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QtTest>
 
 namespace tst_DMBillPrint_unit {
@@ -25,8 +31,8 @@ int storeBill(const QString& code, int buyerType, const QString& name, int paren
     return insert(
         "insert into Sale_Bill (vhrBillCode, intBuyerType, vhrBuyerName, vhrBuyerCardCode, decSaleTotal,"
         " decDiscountTotal, decPreferentialMoney, decAccountReceivable, vhrFillMan, dtmFillDate,"
-        " intParentBillID, intIsAccount) values (?, ?, ?, ?, 100, 88, 0, 88, '收银员',"
-        " '2025-03-05 09:30:00', ?, 1)",
+        " dtmCreateTime, intParentBillID, intIsAccount) values (?, ?, ?, ?, 100, 88, 0, 88, '收银员',"
+        " '2025-03-05 00:00:00', '2025-03-05 09:30:00', ?, 1)",
         {code, buyerType, name, buyerType == 3 ? QVariant("C0001") : QVariant(),
          parent ? QVariant(parent) : QVariant()});
 }
@@ -52,6 +58,68 @@ QString plainText(const TDMBillPrint::TDocument& doc)
     return BillPrinter::Document(doc)->toPlainText().replace(QChar(0xa0), QLatin1Char(' '));
 }
 
+// The rows of a laid-out table, cells joined by '|'.
+QStringList rowsOf(QTextTable* table)
+{
+    QStringList rows;
+    for (int r = 0; r < table->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.column() != c)
+                continue; // spanned
+            QTextCursor from = cell.firstCursorPosition();
+            from.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            cells << from.selectedText().replace(QChar(0xa0), QLatin1Char(' ')).trimmed();
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The document as it reads: each paragraph on a line of its own, each table
+// row as one line (see rowsOf).
+QStringList readLines(QTextDocument& text)
+{
+    QStringList lines;
+    QSet<QTextTable*> seen;
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next()) {
+        QTextTable* table = QTextCursor(b).currentTable();
+        if (!table)
+            lines << b.text().replace(QChar(0xa0), QLatin1Char(' '));
+        else if (!seen.contains(table)) {
+            seen.insert(table);
+            lines << rowsOf(table);
+        }
+    }
+    return lines;
+}
+
+QString receiptText(const TDMBillPrint::TDocument& doc)
+{
+    return readLines(*BillPrinter::Document(doc)).join(QLatin1Char('\n'));
+}
+
+// Words, numbers and dates that the layout broke over two lines.
+QStringList brokenTokens(QTextDocument& text)
+{
+    static const QRegularExpression token(QStringLiteral("[0-9A-Za-z][0-9A-Za-z.:/\\-\\x{a0}]*"));
+    QStringList broken;
+    for (QTextBlock b = text.begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* layout = b.layout();
+        if (!layout || layout->lineCount() < 2)
+            continue;
+        for (auto it = token.globalMatch(b.text()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QTextLine first = layout->lineForTextPosition(int(m.capturedStart()));
+            const QTextLine last = layout->lineForTextPosition(int(m.capturedEnd()) - 1);
+            if (first.isValid() && last.isValid() && first.lineNumber() != last.lineNumber())
+                broken << m.captured();
+        }
+    }
+    return broken;
+}
+
 } // namespace
 
 class tst_DMBillPrint : public QObject
@@ -66,6 +134,10 @@ private slots:
     void entriesOfMergedBills();
     void receiptFormat1();
     void receiptFormat3Savings();
+    void packageCardOptions_data();
+    void packageCardOptions();
+    void twoLineReceiptFitsOneSlip_data();
+    void twoLineReceiptFitsOneSlip();
     void everyTemplateLaysOut();
     void ticketHeight_data();
     void ticketHeight();
@@ -181,11 +253,11 @@ void tst_DMBillPrint::receiptFormat1()
         const TDMBillPrint::TDocument doc = m_print->RenderSaleBill(m_bill);
         QCOMPARE(doc.page.name, QStringLiteral("frxprt_Sale58"));
         QCOMPARE(doc.page.widthMm, 58.0);
-        const QString text = plainText(doc);
+        const QString text = receiptText(doc);
         for (const char* expected :
-             {"收银单", "单据号:XS0001", "丽人坊", "洗剪吹", "48.00", "工:李四-指", "合计:88.00",
-              "应收:88.00", "现金实收:100.00  找零:12.00", "本次积分:8", "消费日期:2025-03-05 09:30:00",
-              "电话:88886666", "多谢惠顾,欢迎再次光临!"})
+             {"收银单", "单据号:|XS0001", "丽人坊", "洗剪吹|1|60.00|48.00", "工:李四-指", "合计:|88.00",
+              "应收:|88.00", "现金实收:|100.00\n找零:|12.00", "本次积分:|8", "消费日期:|2025-03-05 09:30:00",
+              "电话:|88886666", "多谢惠顾,欢迎再次光临!"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         // No discount given: its line is left out.
         QVERIFY(!text.contains(QStringLiteral("优惠:")));
@@ -207,7 +279,7 @@ void tst_DMBillPrint::receiptFormat1()
     }
     insert("update Sale_Bill set decPreferentialMoney = 3, decAccountReceivable = 85 where intID = ?",
            {m_bill});
-    QVERIFY(plainText(m_print->RenderSaleBill(m_bill)).contains(QStringLiteral("优惠:3.00")));
+    QVERIFY(receiptText(m_print->RenderSaleBill(m_bill)).contains(QStringLiteral("优惠:|3.00")));
 }
 
 void tst_DMBillPrint::receiptFormat3Savings()
@@ -217,10 +289,132 @@ void tst_DMBillPrint::receiptFormat3Savings()
     m_print->SetSaleBillDefaultPrintFmt(3);
     const TDMBillPrint::TDocument doc = m_print->RenderSaleBill(m_bill);
     QCOMPARE(doc.page.name, QStringLiteral("frxprt_SaleAll58"));
-    const QString text = plainText(doc);
-    for (const char* expected : {"消费项目:洗剪吹", "原价合计:100.00", "折后合计:88.00", "节省合计:12.00",
-                                 "本单总共为您节省:15.00", "服务员工:李四"})
+    const QString text = receiptText(doc);
+    for (const char* expected : {"消费项目:洗剪吹", "原价合计:|100.00", "折后合计:|88.00", "节省合计:|12.00",
+                                 "本单总共为您节省:|15.00", "服务员工:李四"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+}
+
+void tst_DMBillPrint::packageCardOptions_data()
+{
+    QTest::addColumn<int>("balanceType");
+    QTest::addColumn<bool>("countedPay");
+    QTest::addColumn<bool>("countedReal");
+    QTest::addColumn<bool>("itemMoney");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    const QStringList lines{"洗剪吹|1|60.00|48.00", "护发素|1|40.00|40.00"};
+    QTest::newRow("defaults") << 0 << true << true << true
+                              << (lines +
+                                  QStringList{"卡总余额:|300.00", "计次结算额:|48.00", "计次实收额:|30.00"})
+                              << QStringList{"卡金余额", "\n余额:|"};
+    QTest::newRow("card money balance") << 1 << true << true << true << QStringList{"卡金余额:|120.00"}
+                                        << QStringList{"卡总余额", "\n余额:|"};
+    QTest::newRow("no balance") << 2 << true << true << true << QStringList{"本次积分:|"}
+                                << QStringList{"卡总余额", "卡金余额", "\n余额:|"};
+    QTest::newRow("no counted lines") << 0 << false << false << true << QStringList{"卡总余额:|300.00"}
+                                      << QStringList{"计次结算额", "计次实收额"};
+    QTest::newRow("counted pay only")
+        << 0 << true << false << true << QStringList{"计次结算额:|48.00"} << QStringList{"计次实收额"};
+    // The counted item prints no money; the item paid from the card's money
+    // still does, and so do the totals.
+    QTest::newRow("no money of counted items")
+        << 0 << true << true << false << QStringList{"洗剪吹|1||", "护发素|1|40.00|40.00", "合计:|88.00"}
+        << QStringList{"48.00|"};
+}
+
+void tst_DMBillPrint::packageCardOptions()
+{
+    QFETCH(int, balanceType);
+    QFETCH(bool, countedPay);
+    QFETCH(bool, countedReal);
+    QFETCH(bool, itemMoney);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    // A member's bill on a package card: the cut counted on the card, the
+    // conditioner paid from its money.
+    const int bill = storeBill("XS0200", 3, "王五");
+    const int cut = storeEntry(bill, "洗剪吹", 60, 0.8);
+    storeEntry(bill, "护发素", 40, 1);
+    const int counted =
+        insert("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decRealMoney,"
+               " decAddCent, decMoneyCardSurplus, decBandCardSurplus) values (1, ?, 7, 48, 30, 2, 120, 300)",
+               {bill});
+    insert("insert into Sale_PayItemTimeDetails (intPayDetailID, intSaleEntryID, decPayMoney, decTime)"
+           " values (?, ?, 48, 1)",
+           {counted, cut});
+    insert("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney,"
+           " decMoneyCardSurplus, decBandCardSurplus) values (1, ?, 2, 40, 120, 300)",
+           {bill});
+    DM_Sale->SetSalePrintPCBType(balanceType);
+    DM_Sale->SetSalePrintPCardTPMVisible(countedPay);
+    DM_Sale->SetSalePrintPCardTRMVisible(countedReal);
+    DM_Sale->SetPCardItemSalePrintMoney(itemMoney);
+
+    const QString text = receiptText(m_print->RenderSaleBill(bill, 1));
+    for (const QString& line : shown)
+        QVERIFY2(text.contains(line), qPrintable(line + " not in\n" + text));
+    for (const QString& line : hidden)
+        QVERIFY2(!text.contains(line), qPrintable(line + " in\n" + text));
+    // A money card without a package keeps its balance line whatever 223 says.
+    const int plain = storeBill("XS0201", 3, "赵六");
+    storeEntry(plain, "洗剪吹", 60, 1);
+    insert("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney,"
+           " decMoneyCardSurplus) values (1, ?, 2, 60, 200)",
+           {plain});
+    QVERIFY(receiptText(m_print->RenderSaleBill(plain, 1)).contains(QStringLiteral("\n余额:|200.00")));
+}
+
+void tst_DMBillPrint::twoLineReceiptFitsOneSlip_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QStringList>("lineRows");
+    const QStringList priceQuantityAmount{"洗剪吹|1|60.00|48.00", "护发素|1|40.00|40.00"};
+    QTest::newRow("0 旧打印格式") << 0 << "frxrprt_SaleBill58" << priceQuantityAmount;
+    QTest::newRow("1 58mm打印格式一") << 1 << "frxprt_Sale58" << priceQuantityAmount;
+    QTest::newRow("2 60mm打印格式") << 2 << "frxprt_Sale60" << priceQuantityAmount;
+    QTest::newRow("3 58mm打印格式二")
+        << 3 << "frxprt_SaleAll58"
+        << QStringList{"1|60.00|60.00", "0.8|48.00|12.00", "1|40.00|40.00", "1|40.00|0.00"};
+    QTest::newRow("4 80MM打印格式") << 4 << "frxprt_Sale80" << priceQuantityAmount;
+}
+
+void tst_DMBillPrint::twoLineReceiptFitsOneSlip()
+{
+    QFETCH(int, format);
+    QFETCH(QString, templateName);
+    QFETCH(QStringList, lineRows);
+    const TDMBillPrint::TDocument doc = m_print->RenderSaleBill(m_bill, format);
+    QCOMPARE(doc.page.name, templateName);
+    const auto text = BillPrinter::Document(doc);
+    // One slip of the template's paper, laid out and printed.
+    QCOMPARE(text->pageCount(), 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    QVERIFY(BillPrinter::PrintToPdf(doc, pdf));
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        QString::fromLatin1(printed.readAll()).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))),
+        1);
+    // Quantity, price and amount stand in columns of their own.
+    const QStringList rows = readLines(*text);
+    for (const QString& row : lineRows)
+        QVERIFY2(rows.contains(row), qPrintable(row + " not in\n" + rows.join('\n')));
+    QVERIFY2(brokenTokens(*text).isEmpty(), qPrintable(brokenTokens(*text).join(' ')));
+    // The bill's time, not its bare date.
+    QVERIFY2(rows.contains(QStringLiteral("消费日期:|2025-03-05 09:30:00")), qPrintable(rows.join('\n')));
+
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    if (!shots.isEmpty()) {
+        const auto grab = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+            QTest::qWait(300);
+            preview->grab().save(QDir(shots).filePath(QStringLiteral("receipt-format%1.png").arg(format)));
+            preview->reject();
+        });
+        BillPrinter::Preview(doc);
+    }
 }
 
 void tst_DMBillPrint::everyTemplateLaysOut()
@@ -232,7 +426,7 @@ void tst_DMBillPrint::everyTemplateLaysOut()
     }
     // The old receipt reads the sale datasets under their old names.
     const TDMBillPrint::TDocument old = m_print->RenderSaleBill(m_bill, 0);
-    QVERIFY2(plainText(old).contains(QStringLiteral("单据号:XS0001")), qPrintable(plainText(old)));
+    QVERIFY2(receiptText(old).contains(QStringLiteral("单据号:|XS0001")), qPrintable(receiptText(old)));
     // A copy in the program folder is used instead of the built-in one.
     QDir().mkpath(m_print->TemplateFolder());
     QFile own(QDir(m_print->TemplateFolder()).filePath("frxprt_Sale58.xml"));

@@ -33,6 +33,7 @@ private slots:
     void turnoverMoney();
     void emptyingTheEmployeeDeletesHisRow();
     void slotsComeBackInOrderAfterReload();
+    void nextBillForgetsTheBillBefore();
     void gainDetails();
 
 private:
@@ -462,6 +463,32 @@ void tst_EntryOperations::gainDetails()
     QCOMPARE(d.at(2).gainMoney.value().toString(), QString("20.00"));
     QCOMPARE(d.at(2).employeeName, QString("李四"));
     QVERIFY(m.IsModified());
+}
+
+void tst_EntryOperations::nextBillForgetsTheBillBefore()
+{
+    // The sale bill loads each bill straight into the entries; the
+    // operations follow without being asked.
+    TSvrItemEntryModel m;
+    TEntryOperations ops(&m);
+    Lookup lookup;
+    wire(ops, lookup);
+    m.LoadBill(0);
+    const int key = m.Entry(addEntry(m, m_wash)).KeyRef();
+    lookup.gain = {M("0"), 0, M("0"), 30};
+    QVERIFY(ops.setData(ops.index(0, TEntryOperations::ColEmployee), m_zhang));
+    const int employeeKey = m.EmployeeRowsOfEntry(key).at(0).KeyRef();
+    QVERIFY(ops.Reference(employeeKey));
+    // Meanwhile the wash got steps of its own.
+    insert("insert into SvrItemOperate (intItemID, vhrCode, vhrName, decRate) values (?, '1', '冲', 100)",
+           {m_wash});
+
+    m.LoadBill(0);
+    QVERIFY(!ops.Reference(employeeKey));
+    QCOMPARE(ops.StepsOfItem(m_wash).size(), 1);
+    addEntry(m, m_wash);
+    QCOMPARE(names(ops), QStringList{"冲"});
+    QCOMPARE(cell(ops, 0, TEntryOperations::ColEmployee), QString());
 }
 
 KORVANE_TEST_MAIN(tst_EntryOperations)

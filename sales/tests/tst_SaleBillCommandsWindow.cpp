@@ -7,6 +7,7 @@
 #include "core/dm_DAO.h"
 #include "sales/ClassicEntries.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/ClassicEntryGrid.h"
@@ -56,7 +57,7 @@ private slots:
     void memberExtraRecordsNeedTheBillsMember();
 
 private:
-    std::unique_ptr<TfrmSaleBill> showWindow(bool newMode);
+    static std::unique_ptr<TfrmSaleBill> showWindow(bool newMode) { return SaleTest::ShowFrontDesk(newMode); }
     // Answers the next modal window with the function.
     void onModal(std::function<void(QWidget*)> answer);
 
@@ -90,16 +91,6 @@ void tst_SaleBillCommandsWindow::cleanup()
     delete dm_DAO;
     dm_DAO = nullptr;
     m_fx.reset();
-}
-
-std::unique_ptr<TfrmSaleBill> tst_SaleBillCommandsWindow::showWindow(bool newMode)
-{
-    auto window = std::make_unique<TfrmSaleBill>(newMode);
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
-    [&] { QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New)); }();
-    return window;
 }
 
 void tst_SaleBillCommandsWindow::onModal(std::function<void(QWidget*)> answer)

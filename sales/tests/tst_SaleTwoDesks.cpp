@@ -111,21 +111,6 @@ int moneyCard(const QString& number, double deposit)
     return card;
 }
 
-// An audited purchase of the product, so that sales can take it out.
-void buyIn(int product, double amount)
-{
-    exec(
-        "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intIsAudit, intBackOut, vhrOPType)"
-        " values (1, 'IN1', '2025-03-01 09:00:00', 0, 0, '库房管理')");
-    const int bill = scalar("select max(intID) from Material_Bill").toInt();
-    exec("insert into Material_BillEntry (intBillID, intMaterialID, vhrMaterialCode, vhrMaterialName, "
-         "decAmount,"
-         " intProperty, decPrice, decTotal, decUnitChangeRate, decStock)"
-         " select ?, intID, vhrCode, vhrName, ?, 1, 10, ? * 10, 1, ? from ProductItem where intID = ?",
-         {bill, amount, amount, amount, product});
-    QVERIFY(DM_Material->AuditBill(bill));
-}
-
 Money cardBalance(int card)
 {
     return Money::fromVariant(
@@ -252,7 +237,7 @@ void tst_SaleTwoDesks::cleanup()
 void tst_SaleTwoDesks::twoProgramsSettleAtOnce()
 {
     const int product = SaleTest::item("P01", "洗发水", 1, kPrice);
-    buyIn(product, 1000);
+    SaleTest::buyIn(product, 1000);
     const int cards[2] = {moneyCard("A001", 100000), moneyCard("B001", 100000)};
 
     // The two desks start together and settle on the same database file.
@@ -337,7 +322,7 @@ void tst_SaleTwoDesks::storedTwinsAreToldApart()
     exec("drop index UX_Sale_Bill_LiveCode");
     exec("delete from Sys_SchemaVersion where vhrFile = '0450_unique_bill_codes.sql'");
     const int product = SaleTest::item("P01", "洗发水", 1, kPrice);
-    buyIn(product, 10);
+    SaleTest::buyIn(product, 10);
     const int card = moneyCard("A001", 1000);
     Desk desk;
     const int first = desk.Settle(product, card);

@@ -3,6 +3,7 @@
 #include "core/dm_DAO.h"
 #include "devices/dm_CardDevice.h"
 #include "sales/SaleBillSettle.h"
+#include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/Fram_SaleBillList.h"
@@ -44,7 +45,7 @@ private slots:
 
 private:
     // A shown and active window with its first bill.
-    std::unique_ptr<TfrmSaleBill> showWindow(bool newMode);
+    static std::unique_ptr<TfrmSaleBill> showWindow(bool newMode) { return SaleTest::ShowFrontDesk(newMode); }
 
     std::unique_ptr<SaleFixture> m_fx;
 };
@@ -69,16 +70,6 @@ void tst_frmSaleBill::cleanup()
     delete dm_DAO;
     dm_DAO = nullptr;
     m_fx.reset();
-}
-
-std::unique_ptr<TfrmSaleBill> tst_frmSaleBill::showWindow(bool newMode)
-{
-    auto window = std::make_unique<TfrmSaleBill>(newMode);
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
-    [&] { QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New)); }();
-    return window;
 }
 
 void tst_frmSaleBill::windowIdsOpenTheirMode_data()

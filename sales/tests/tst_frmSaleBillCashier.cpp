@@ -10,6 +10,7 @@
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/SaleBillCommands.h"
@@ -71,7 +72,7 @@ private slots:
     void visualCardPrintCommand();
 
 private:
-    std::unique_ptr<TfrmSaleBill> showWindow();
+    static std::unique_ptr<TfrmSaleBill> showWindow() { return SaleTest::ShowFrontDesk(true); }
     // Types the card number into the bill and leaves the field.
     void enterCard(TfrmSaleBill& window, const QString& number);
     void addItem(TfrmSaleBill& window, int itemId);
@@ -112,16 +113,6 @@ void tst_frmSaleBillCashier::cleanup()
     DM_Sale = nullptr;
     m_messenger.reset();
     m_rig.reset();
-}
-
-std::unique_ptr<TfrmSaleBill> tst_frmSaleBillCashier::showWindow()
-{
-    auto window = std::make_unique<TfrmSaleBill>(true);
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
-    [&] { QTRY_COMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New)); }();
-    return window;
 }
 
 void tst_frmSaleBillCashier::enterCard(TfrmSaleBill& window, const QString& number)

@@ -28,6 +28,9 @@ private slots:
     void openAndCloseKeepsTheRows();
     void choosingAndSavingStoresTheRow();
     void deleteRemovesTheRow();
+    void reopenedForAnotherLineShowsThatLine();
+    void settledOrVoidBillKeepsItsRows_data();
+    void settledOrVoidBillKeepsItsRows();
 
 private:
     QStringList storedRows() const
@@ -143,6 +146,68 @@ void tst_frmSaleEntryEmployee::deleteRemovesTheRow()
     QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
     QCOMPARE(storedRows(), QStringList());
     QCOMPARE(DM_Sale->GetEntryEmployeesEditState(), 3);
+}
+
+void tst_frmSaleEntryEmployee::reopenedForAnotherLineShowsThatLine()
+{
+    // A second service line of the bill, and another bill's line.
+    const int second = insert("insert into Sale_BillEntry (intBillID, intItemType, vhrItemCode, vhrItemName)"
+                              " values (?, 1, 'S02', '烫发')",
+                              {m_bill});
+    QVERIFY(DM_Sale->OpenBillEntries(m_bill));
+    DM_Sale->ServiceEntries()->SetCurrentRow(0);
+    TfrmSaleEntryEmployee dialog;
+    dialog.show();
+    QCOMPARE(dialog.EntryId(), m_service);
+    QCOMPARE(DM_Sale->EntryEmployees()->RowCount(), 2);
+    QTest::mouseClick(dialog.ExitButton(), Qt::LeftButton);
+    QVERIFY(!DM_Sale->EntryEmployees()->IsOpen());
+
+    // Shown again on the second line: only that line's rows, and a choice
+    // lands on it even when the cashier has moved on in the grid meanwhile.
+    DM_Sale->ServiceEntries()->SetCurrentRow(1);
+    dialog.show();
+    QCOMPARE(dialog.EntryId(), second);
+    QCOMPARE(dialog.InfoLine()->text(), QStringLiteral("项目：S02-烫发"));
+    QCOMPARE(DM_Sale->EntryEmployees()->RowCount(), 1);
+    dialog.ChooseEmployee(0, m_lee);
+    DM_Sale->ServiceEntries()->SetCurrentRow(0);
+    QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+    QCOMPARE(storedRows(), (QStringList{QStringLiteral("%1|%2|E01|张三|0").arg(m_bill).arg(m_service),
+                                        QStringLiteral("%1|%2|E02|李四|0").arg(m_bill).arg(second)}));
+    QCOMPARE(DM_Sale->ServiceEntries()->Value(1, QStringLiteral("vhrEmployeeName")).toString(),
+             QStringLiteral("李四"));
+    QCOMPARE(DM_Sale->ServiceEntries()->Value(0, QStringLiteral("vhrEmployeeName")).toString(),
+             QStringLiteral("张三"));
+    dialog.reject();
+}
+
+void tst_frmSaleEntryEmployee::settledOrVoidBillKeepsItsRows_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("settled meanwhile") << "intIsAccount"
+                                       << "单据已结算,不能修改！";
+    QTest::newRow("backed out meanwhile") << "intBackOut"
+                                          << "单据已作废,不能修改！";
+}
+
+void tst_frmSaleEntryEmployee::settledOrVoidBillKeepsItsRows()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, message);
+    TfrmSaleEntryEmployee dialog;
+    dialog.Prepare();
+    const QStringList before = storedRows();
+    // Another workstation settles or backs out the bill while the dialog
+    // is open; then the stylist is changed and saved.
+    insert(QStringLiteral("update Sale_Bill set %1 = 1 where intID = ?").arg(column), {m_bill});
+    dialog.ChooseEmployee(0, m_lee);
+    QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+    QCOMPARE(m_fx->messenger.messages, QStringList(message));
+    QCOMPARE(storedRows(), before);
+    dialog.reject();
+    QCOMPARE(storedRows(), before);
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleEntryEmployee)

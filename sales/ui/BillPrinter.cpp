@@ -4,12 +4,14 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QTextDocument>
 #include <QToolBar>
 
@@ -28,6 +30,16 @@ std::unique_ptr<QTextDocument> Document(const TDMBillPrint::TDocument& doc)
     auto text = std::make_unique<QTextDocument>();
     text->setDocumentMargin(0);
     text->setHtml(doc.html);
+    // The document is laid out on the paper's printable area, page by page:
+    // printed, it fills the paper within the template's margins and nothing
+    // else (a document without pages would be printed inside margins of its
+    // own, 2 cm a side, and with page numbers).
+    const auto& p = doc.page;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpiX = screen ? qRound(screen->logicalDotsPerInchX()) : 96;
+    const double dpiY = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    text->setPageSize(QSizeF((p.widthMm - p.leftMm - p.rightMm) / 25.4 * dpiX,
+                             (p.heightMm - p.topMm - p.bottomMm) / 25.4 * dpiY));
     return text;
 }
 

@@ -380,15 +380,18 @@ void entryEmployees(Window& w)
     } else {
         entries->SetCurrentRow(row);
     }
-    auto* dialog = w.findChild<TfrmSaleEntryEmployee*>(QStringLiteral("SaleEntryEmployeeWindow"));
-    if (!dialog) {
-        dialog = new TfrmSaleEntryEmployee(&w);
-        dialog->setObjectName(QStringLiteral("SaleEntryEmployeeWindow"));
-    }
+    // One dialog for one line: one still open for another line closes
+    // (saving its own line) before this line's opens.
+    for (auto* open : w.findChildren<TfrmSaleEntryEmployee*>(QStringLiteral("SaleEntryEmployeeWindow")))
+        if (open->isVisible())
+            open->reject();
+    auto* dialog = new TfrmSaleEntryEmployee(&w);
+    dialog->setObjectName(QStringLiteral("SaleEntryEmployeeWindow"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetProductKind(kind == 1);
-    dialog->hide();
     dialog->show();
     dialog->raise();
+    dialog->activateWindow();
 }
 
 // ---------------------------------------------------------------- others

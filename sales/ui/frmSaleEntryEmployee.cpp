@@ -170,6 +170,11 @@ TfrmSaleEntryEmployee::TfrmSaleEntryEmployee(QWidget* parent)
         if (!m_choosing && topLeft.column() == set->FieldIndex(kEmployee))
             employeeChanged(topLeft.row());
     });
+    // Another bill shown under the dialog takes its line away.
+    connect(set, &TBatchDataSet::AfterClose, this, [this] {
+        if (!m_preparing && !m_closing && isVisible())
+            reject();
+    });
     connect(set, &QAbstractItemModel::rowsInserted, this, &TfrmSaleEntryEmployee::updateFooter);
     connect(set, &QAbstractItemModel::rowsRemoved, this, &TfrmSaleEntryEmployee::updateFooter);
     connect(set, &QAbstractItemModel::modelReset, this, &TfrmSaleEntryEmployee::updateFooter);
@@ -190,8 +195,9 @@ void TfrmSaleEntryEmployee::showEvent(QShowEvent* event)
 void TfrmSaleEntryEmployee::Prepare()
 {
     m_prepared = true;
+    m_preparing = true;
     TBatchDataSet* set = DM_Sale->EntryEmployees();
-    set->Close();
+    DM_Sale->CloseEntryEmployees();
     m_pickList->Clear();
     try {
         for (const auto& e : SaleEntryEmployeeChoice::ActiveEmployees()) {
@@ -201,28 +207,41 @@ void TfrmSaleEntryEmployee::Prepare()
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
     }
+    // The line current now, of the bill open now.
     TBatchDataSet* lines = m_product ? DM_Sale->ProductEntries() : DM_Sale->ServiceEntries();
     const int line = lines->IsOpen() ? lines->CurrentRow() : -1;
+    TBatchDataSet* bill = DM_Sale->Bill();
+    m_billId = bill->IsOpen() && !bill->IsEmpty() ? bill->Value(0, TBatchDataSet::KeyField()).toInt() : 0;
+    m_entryId = line >= 0 ? lines->Value(line, TBatchDataSet::KeyField()).toInt() : 0;
     setWindowTitle(m_product ? QStringLiteral("【销售产品】－服务员工")
                              : QStringLiteral("【服务项目】－服务员工"));
-    const int lineId = line >= 0 ? lines->Value(line, QStringLiteral("intID")).toInt() : 0;
-    if (line >= 0)
-        m_info->setText(QStringLiteral("项目：") +
-                        lines->Value(line, QStringLiteral("vhrItemCode")).toString() + QLatin1Char('-') +
-                        lines->Value(line, QStringLiteral("vhrItemName")).toString());
-    DM_Sale->OpenEntryEmployees(lineId);
+    m_info->setText(
+        line >= 0 ? QStringLiteral("项目：") + lines->Value(line, QStringLiteral("vhrItemCode")).toString() +
+                        QLatin1Char('-') + lines->Value(line, QStringLiteral("vhrItemName")).toString()
+                  : QString());
+    DM_Sale->OpenEntryEmployees(m_entryId);
     if (set->IsOpen()) {
-        // Only the check box and the employee are shown.
-        for (int c = 0; c < set->columnCount(); ++c)
-            m_grid->setColumnHidden(c, c != set->FieldIndex(kAssigner) && c != set->FieldIndex(kEmployee));
-        m_grid->horizontalHeader()->moveSection(
-            m_grid->horizontalHeader()->visualIndex(set->FieldIndex(kAssigner)), 0);
-        m_grid->setItemDelegateForColumn(set->FieldIndex(kAssigner), new TCheckDelegate(m_grid));
-        m_grid->setItemDelegateForColumn(set->FieldIndex(kEmployee),
-                                         new TEmployeeDelegate(m_pickList.get(), m_grid));
+        setUpColumns();
         Append();
     }
+    m_preparing = false;
     updateFooter();
+}
+
+void TfrmSaleEntryEmployee::setUpColumns()
+{
+    if (m_columnsSet)
+        return;
+    m_columnsSet = true;
+    TBatchDataSet* set = DM_Sale->EntryEmployees();
+    // Only the check box and the employee are shown.
+    for (int c = 0; c < set->columnCount(); ++c)
+        m_grid->setColumnHidden(c, c != set->FieldIndex(kAssigner) && c != set->FieldIndex(kEmployee));
+    m_grid->horizontalHeader()->moveSection(
+        m_grid->horizontalHeader()->visualIndex(set->FieldIndex(kAssigner)), 0);
+    m_grid->setItemDelegateForColumn(set->FieldIndex(kAssigner), new TCheckDelegate(m_grid));
+    m_grid->setItemDelegateForColumn(set->FieldIndex(kEmployee),
+                                     new TEmployeeDelegate(m_pickList.get(), m_grid));
 }
 
 QStringList TfrmSaleEntryEmployee::EmployeeTexts() const
@@ -251,16 +270,10 @@ void TfrmSaleEntryEmployee::employeeChanged(int row)
         const auto e = SaleEntryEmployeeChoice::FindEmployee(id);
         if (e.id == 0)
             return;
-        TBatchDataSet* lines = m_product ? DM_Sale->ProductEntries() : DM_Sale->ServiceEntries();
-        TBatchDataSet* bill = DM_Sale->Bill();
+        // The row is the dialog's line's, wherever the cashier went since.
         m_choosing = true;
-        const int billRow = bill->IsOpen() ? std::max(bill->CurrentRow(), 0) : -1;
-        if (billRow >= 0 && billRow < bill->RowCount())
-            set->SetValue(row, QStringLiteral("intSaleBillID"),
-                          bill->Value(billRow, QStringLiteral("intID")));
-        if (lines->IsOpen() && lines->CurrentRow() >= 0)
-            set->SetValue(row, QStringLiteral("intSaleEntryID"),
-                          lines->Value(lines->CurrentRow(), QStringLiteral("intID")));
+        set->SetValue(row, QStringLiteral("intSaleBillID"), m_billId);
+        set->SetValue(row, QStringLiteral("intSaleEntryID"), m_entryId);
         set->SetValue(row, QStringLiteral("vhrEmployeeCode"), e.code);
         set->SetValue(row, QStringLiteral("vhrEmployeeName"), e.name);
         m_choosing = false;
@@ -306,9 +319,16 @@ void TfrmSaleEntryEmployee::DeleteCurrent()
 
 void TfrmSaleEntryEmployee::done(int result)
 {
+    if (m_closing)
+        return;
+    m_closing = true;
     const int state = DM_Sale->GetEntryEmployeesEditState();
     if (DM_Sale->EntryEmployees()->IsOpen() && (state == 1 || state == 2))
         Save();
+    // Nothing of this line stays open for the next one.
+    DM_Sale->CloseEntryEmployees();
+    m_prepared = false;
+    m_closing = false;
     QDialog::done(result);
 }
 

@@ -11,7 +11,9 @@ class TMemoryPickList;
 
 // The serving employees dialog (服务员工) of the current service or product
 // line of a classic-mode bill: who served the line and whether the customer
-// asked for them. Works on the entry employees of the sale data module.
+// asked for them. Works on the entry employees of the sale data module,
+// opened for the line that is current when the dialog shows; it stays on
+// that line until it closes, and shows the line afresh every time.
 class TfrmSaleEntryEmployee : public QDialog
 {
     Q_OBJECT
@@ -22,9 +24,12 @@ public:
     // True for a product line, false for a service line; set before showing.
     void SetProductKind(bool product) { m_product = product; }
     bool IsProductKind() const { return m_product; }
-    // Loads the line's employees and appends an empty row (done when the
-    // dialog shows).
+    // Loads the current line's employees and appends an empty row (done
+    // when the dialog shows, unless called for this showing already).
     void Prepare();
+    // The bill and the line the dialog works on (0 before Prepare).
+    int BillId() const { return m_billId; }
+    int EntryId() const { return m_entryId; }
 
     // The toolbar commands.
     void Append();
@@ -54,9 +59,16 @@ private:
     void employeeChanged(int row);
     void updateFooter();
 
+    void setUpColumns();
+
     bool m_product = false;
     bool m_prepared = false;
+    bool m_preparing = false;
+    bool m_closing = false;
+    bool m_columnsSet = false;
     bool m_choosing = false;
+    int m_billId = 0;
+    int m_entryId = 0;
     std::unique_ptr<TMemoryPickList> m_pickList;
     QTableView* m_grid;
     TGridFooter* m_footer;

@@ -391,6 +391,7 @@ Tfrm_SvrItemInput::Tfrm_SvrItemInput(QWidget* parent) : QWidget(parent)
             [this](const QModelIndex& current) { onGridCurrentChanged(current.row()); });
     connect(m_model, &TSvrItemEntryModel::currentRowChanged, this, [this] { syncCurrentFromModel(); });
     connect(m_model, &TSvrItemEntryModel::viewRebuilt, this, [this] { syncCurrentFromModel(); });
+    connect(m_model, &TSvrItemEntryModel::billLoaded, this, &Tfrm_SvrItemInput::onBillLoaded);
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { refreshControlStates(); });
     connect(qApp, &QApplication::focusChanged, this, &Tfrm_SvrItemInput::onFocusChanged);
 
@@ -423,7 +424,12 @@ void Tfrm_SvrItemInput::SetConnection(const QSqlDatabase& db)
 void Tfrm_SvrItemInput::LoadBill(int billId, const QStringList& slotNames)
 {
     m_model->LoadBill(billId, slotNames);
-    m_operations->Load();
+}
+
+void Tfrm_SvrItemInput::onBillLoaded()
+{
+    // The sale bill loads its bills straight into the model; the lists of
+    // the picker and the item input window are read again for each one.
     applyOperationColumns();
     if (fm_SelectItemTool)
         fm_SelectItemTool->SetConnection(m_model->Connection());

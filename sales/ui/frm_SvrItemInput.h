@@ -50,6 +50,9 @@ public:
 
     // ---- operations of the owner ----
     void SetConnection(const QSqlDatabase& db);
+    // Loads the bill's entries into the model; every load of the model (also
+    // one the sale bill makes directly) refreshes the frame, its operation
+    // rows, the item picker and the item input window for that bill.
     void LoadBill(int billId, const QStringList& slotNames = {});
     void SaveEntries(int billId);
     // Posts a pending edit, appends an entry and puts the cursor into it.
@@ -88,6 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void onBillLoaded();
     void applyEditability();
     void refreshControlStates();
     void fillBillFilter();
