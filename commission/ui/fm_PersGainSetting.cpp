@@ -221,13 +221,10 @@ Tfm_PersGainSetting::Tfm_PersGainSetting(const QSqlDatabase& db, const TPersGain
     m_jobs = listGridPersGainSetting(QStringLiteral("工种名称"), jobPage);
     m_push = new QCheckBox(
         QStringLiteral("“工种”提成(或成本)参数改变后“工种”所属“员工”提成参数(或成本)与“工种”相应的参数统一"),
-        jobPage);
+        this);
     m_push->setChecked(o.PushToEmployees);
     auto* jobLayout = new QVBoxLayout(jobPage);
     jobLayout->addWidget(m_jobs, 1);
-    jobLayout->addWidget(m_push);
-    m_push->setMinimumWidth(10);
-    m_push->setToolTip(m_push->text());
     auto* peoplePage = new QGroupBox(QStringLiteral("员工提成设定"), m_pages);
     m_jobFilter = new QComboBox(peoplePage);
     m_people = listGridPersGainSetting(QStringLiteral("人员姓名"), peoplePage);
@@ -315,6 +312,8 @@ Tfm_PersGainSetting::Tfm_PersGainSetting(const QSqlDatabase& db, const TPersGain
     layout->setMenuBar(menu);
     layout->addLayout(modes);
     layout->addWidget(split, 1);
+    // Below both panes: its caption is wider than the job list.
+    layout->addWidget(m_push);
 
     // Loading, with the window not ready.
     (settingMode == 2 ? m_turnoverMode : m_commissionMode)->setChecked(true);
