@@ -265,6 +265,34 @@ public:
     // The same over all lines (no employee); out: the number of bills.
     Money GetItemKindTurnover(int itemKind, int billKind, const QDateTime& start, const QDateTime& end,
                               int* billCount);
+
+    // The totals of those two for many employees, item kinds, days or
+    // months at once, from one statement over the bills of [start, end):
+    // the rows grouped by key, a text of the key's values joined by "|".
+    struct TTurnoverTotal
+    {
+        Money sales;    // the lines' totals
+        Money credited; // the credited turnover (per employee only)
+        int bills = 0;
+    };
+    using TTurnoverTotals = QHash<QString, TTurnoverTotal>;
+    enum class TTurnoverKey
+    {
+        Employee = 1, // the employee's id
+        ItemKind = 2, // the item's kind
+        Day = 4,      // the day whose midnight-to-midnight range holds the fill time
+        Month = 8,    // its month ("yyyy-MM")
+    };
+    // Per employee (a line counts once per employee, as above), keyed by the
+    // parts given (Employee among them), for one employee when the id is
+    // above 0.
+    TTurnoverTotals GetEmployeeTurnoverTotals(int keys, int employeeId, int itemKind, const QDateTime& start,
+                                              const QDateTime& end, int billKind);
+    // Over all lines, keyed by the parts given (not Employee).
+    TTurnoverTotals GetTurnoverTotals(int keys, const QDateTime& start, const QDateTime& end, int billKind);
+    // The day a stored time falls in, as the ranges of one day count it:
+    // from the day's midnight ("yyyy-MM-dd 00:00:00") up to the next one.
+    static QString DayOfTimeSql(const QString& column);
     // The tier commission on the employee's credited turnover of one item
     // kind or statistics category. A specify mode other than 0 to 2 gives 0.
     void CalcItemKindTierGain(int employeeId, bool strictModes, int billKind, const QDateTime& start,

@@ -157,6 +157,104 @@ Money Tdm_DAO::GetItemKindTurnover(int itemKind, int billKind, const QDateTime& 
     return total;
 }
 
+QString Tdm_DAO::DayOfTimeSql(const QString& column)
+{
+    // A time of the day's form sorts after its midnight; a date alone sorts
+    // before it and so belongs to the day before.
+    return QStringLiteral("(case when %1 >= substr(%1, 1, 10) || ' 00:00:00' then substr(%1, 1, 10)"
+                          " else date(substr(%1, 1, 10), '-1 day') end)")
+        .arg(column);
+}
+
+namespace {
+
+// The key columns of the grouped totals, over the bill c and the item d.
+QStringList turnoverKeyColumns(int keys)
+{
+    using K = Tdm_DAO::TTurnoverKey;
+    QStringList columns;
+    if (keys & int(K::Employee))
+        columns << QStringLiteral("a.intEmployeeID");
+    if (keys & int(K::ItemKind))
+        columns << QStringLiteral("d.intProItemType");
+    if (keys & int(K::Day))
+        columns << Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate"));
+    if (keys & int(K::Month))
+        columns
+            << QStringLiteral("substr(%1, 1, 7)").arg(Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate")));
+    return columns;
+}
+
+Tdm_DAO::TTurnoverTotals readTurnoverTotals(TDAOQuery& q, int keyCount, bool credited)
+{
+    Tdm_DAO::TTurnoverTotals totals;
+    q.open();
+    while (q.next()) {
+        QStringList key;
+        for (int k = 0; k < keyCount; ++k)
+            key << q.value(k).toString();
+        Tdm_DAO::TTurnoverTotal& t = totals[key.join(QLatin1Char('|'))];
+        t.bills = q.value(keyCount).toInt();
+        t.sales = Money::fromVariant(q.value(keyCount + 1));
+        if (credited)
+            t.credited = Money::fromVariant(q.value(keyCount + 2));
+    }
+    q.close();
+    return totals;
+}
+
+} // namespace
+
+Tdm_DAO::TTurnoverTotals Tdm_DAO::GetEmployeeTurnoverTotals(int keys, int employeeId, int itemKind,
+                                                            const QDateTime& start, const QDateTime& end,
+                                                            int billKind)
+{
+    keys |= int(TTurnoverKey::Employee);
+    const QStringList columns = turnoverKeyColumns(keys);
+    const QString key = columns.join(QStringLiteral(", "));
+    // The bills of the range by their fill time, then their lines, then the
+    // lines' employees, each line once per employee (his first row on it).
+    TDAOQuery q(
+        Connection(),
+        QStringLiteral(
+            "select %1, count(distinct c.intID), sum(b.decDiscountTotal),"
+            " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
+            " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a"
+            " left join ProductItem d on d.intID=b.intItemID"
+            " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %2 and %3 and %4"
+            " and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"
+            " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
+            "x.intSaleEntryID=a.intSaleEntryID"
+            " and x.intEmployeeID=a.intEmployeeID)"
+            " group by %1")
+            .arg(key, kStatisticBill, kBillKind, kItemKind));
+    TDAOParams& p = q.Params();
+    bindRange(q, start, end);
+    SetAtParameter(p, QStringLiteral("intEmployeeID"), employeeId);
+    SetAtParameter(p, QStringLiteral("intItemKind"), itemKind);
+    SetAtParameter(p, QStringLiteral("intTurnoverCate"), 0);
+    SetAtParameter(p, QStringLiteral("intBillKind"), billKind);
+    return readTurnoverTotals(q, int(columns.size()), true);
+}
+
+Tdm_DAO::TTurnoverTotals Tdm_DAO::GetTurnoverTotals(int keys, const QDateTime& start, const QDateTime& end,
+                                                    int billKind)
+{
+    keys &= ~int(TTurnoverKey::Employee);
+    QStringList columns = turnoverKeyColumns(keys);
+    if (columns.isEmpty())
+        columns << QStringLiteral("''"); // one row of all lines (none without lines)
+    const QString key = columns.join(QStringLiteral(", "));
+    TDAOQuery q(Connection(), QStringLiteral("select %1, count(distinct c.intID), sum(b.decDiscountTotal)"
+                                             " from Sale_Bill c cross join Sale_BillEntry b"
+                                             " left join ProductItem d on d.intID=b.intItemID"
+                                             " where b.intBillID=c.intID and %2 and %3 group by %1")
+                                  .arg(key, kStatisticBill, kBillKind));
+    bindRange(q, start, end);
+    SetAtParameter(q.Params(), QStringLiteral("intBillKind"), billKind);
+    return readTurnoverTotals(q, int(columns.size()), false);
+}
+
 // ---------------------------------------------------------------- calculation from the totals
 
 void Tdm_DAO::CalcItemKindTierGain(int employeeId, bool strictModes, int billKind, const QDateTime& start,
