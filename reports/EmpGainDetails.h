@@ -54,7 +54,7 @@ public:
         QVariant Amount;
     };
 
-    static QString Sql();
+    static QString Sql(bool allDates);
     static QVariantMap Values(const Filter& filter);
     // Reads the rows ordered by date. Stops early (with what was read so far)
     // once cancel turns true. A database error raises EKorvaneError.
@@ -117,8 +117,8 @@ public:
         bool Count = false; // else money
     };
 
-    static QString TotalsSql();
-    static QString ItemsSql();
+    static QString TotalsSql(bool allDates);
+    static QString ItemsSql(bool allDates);
     static QVariantMap Values(const Filter& filter);
     // Both queries; stops early once cancel turns true. A database error
     // raises EKorvaneError.
