@@ -54,6 +54,8 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 else
     "$tools/korvane-bench-startup" --dir "$folder" --rounds "$rounds"
 fi
+# Every window of the menus opened on the database, the slowest listed.
+"$tools/korvane-bench-startup" --dir "$folder" --windows
 "$tools/korvane-bench-recordset" --rounds "$rounds"
 # The reports and sheets for a day, a month, a year and ten years.
 "$tools/korvane-bench-reports" --dir "$folder" --rounds "$(( rounds < 3 ? rounds : 3 ))"

@@ -123,15 +123,19 @@ TReportOutput codedRows(const QSqlDatabase& db, const QString& templateSql, TRep
     return queryRows(db, TReportSql::Build(templateSql, mode, condition.Text()), condition.Values());
 }
 
-// What a coded report's window does: opens the rows into its model and sums
-// the footers' fields.
-void codedShown(const QSqlDatabase& db, const QString& templateSql, TReportSqlMode mode,
-                const TReportCondition& condition, const QStringList& sums)
+// What a coded report's window does when its rows run to years: opens its
+// first rows, and the count, the sums and the further figures of its
+// footers over every row.
+void codedShownLazily(const QSqlDatabase& db, const QString& templateSql, TReportSqlMode mode,
+                      const TReportCondition& condition, const QStringList& footerAggregates)
 {
+    const QString sql = TReportSql::Build(templateSql, mode, condition.Text());
     QSqlQueryModel model;
-    TReportSql::Open(&model, TReportSql::Build(templateSql, mode, condition.Text()), condition.Values(), db);
-    for (const QString& f : sums)
-        (void)TReportSql::Sum(&model, f);
+    TReportSql::OpenLazily(&model, sql, condition.Values(), db);
+    const TReportSql::TTotals totals(db, sql, condition.Values());
+    (void)totals.Rows();
+    if (!footerAggregates.isEmpty())
+        (void)TReportSql::Aggregates(db, sql, condition.Values(), footerAggregates);
 }
 
 TReportOutput tableRows(const QAbstractItemModel* table)
@@ -278,27 +282,6 @@ TReportCondition itemDates(const TRange& range)
     return c;
 }
 
-const QStringList& billPaySums()
-{
-    static const QStringList sums = {QStringLiteral("decSaleTotal"),
-                                     QStringLiteral("decDiscountTotal"),
-                                     QStringLiteral("decPreferentialMoney"),
-                                     QStringLiteral("现金实收"),
-                                     QStringLiteral("现金找零"),
-                                     QStringLiteral("现金"),
-                                     QStringLiteral("会员储值卡"),
-                                     QStringLiteral("积分冲减"),
-                                     QStringLiteral("次卡"),
-                                     QStringLiteral("优惠券"),
-                                     QStringLiteral("银行卡"),
-                                     QStringLiteral("会员挂账"),
-                                     QStringLiteral("免单"),
-                                     QStringLiteral("计次结算账户额"),
-                                     QStringLiteral("计次结算实收额"),
-                                     QStringLiteral("积分")};
-    return sums;
-}
-
 // The revenue reports: the sale rows of the template and the card money of
 // the range, as the window gathers them.
 TReportOutput revenue(const QSqlDatabase& db, const TRange& range, bool daily)
@@ -308,19 +291,30 @@ TReportOutput revenue(const QSqlDatabase& db, const TRange& range, bool daily)
     QDateTime start, end;
     TRevenueReports::CardMoneyBounds(range.first, range.last, true, start, end);
     const QString list = TRevenueReports::ListCondition(start, end, 0);
+    if (!daily) {
+        // The detail streams its rows; every one of them here.
+        TStreamedTable table(TRevenueReports::EntryFields(), {QStringLiteral("Time")});
+        TRevenueReports::OpenEntryList(&table, c, list, db);
+        table.FetchAll();
+        return tableRows(&table);
+    }
     QSqlQueryModel sales;
-    TReportSql::Open(&sales,
-                     TReportSql::Build(daily ? TRevenueReports::DaySql() : TRevenueReports::EntrySql(),
-                                       TReportSqlMode::LookUp, c.Text()),
+    TReportSql::Open(&sales, TReportSql::Build(TRevenueReports::DaySql(), TReportSqlMode::LookUp, c.Text()),
                      c.Values(), db);
-    QStandardItemModel* table =
-        MemoryTable::Create(daily ? TRevenueReports::DayFields() : TRevenueReports::EntryFields());
-    std::unique_ptr<QStandardItemModel> owner(table);
-    if (daily)
-        TRevenueReports::FillDays(&sales, list, table);
-    else
-        TRevenueReports::FillEntries(&sales, list, table);
-    return tableRows(table);
+    std::unique_ptr<QStandardItemModel> table(MemoryTable::Create(TRevenueReports::DayFields()));
+    TRevenueReports::FillDays(&sales, list, table.get());
+    return tableRows(table.get());
+}
+
+// What the detail's window does: the totals and its first rows.
+void revenueShown(const QSqlDatabase& db, const TRange& range)
+{
+    TReportCondition c;
+    TRevenueReports::AppendSaleCondition(c, range.first, range.last, 0);
+    QDateTime start, end;
+    TRevenueReports::CardMoneyBounds(range.first, range.last, true, start, end);
+    TStreamedTable table(TRevenueReports::EntryFields(), {QStringLiteral("Time")});
+    TRevenueReports::OpenEntryList(&table, c, TRevenueReports::ListCondition(start, end, 0), db);
 }
 
 TReportOutput empGainTotal(const QSqlDatabase& db, const TRange& range)
@@ -527,7 +521,8 @@ TReportOutput productTotals(const QSqlDatabase& db, const TRange& range)
     return all;
 }
 
-// Rows the generator does not write, on the days it made.
+// Rows the generator does not write, on the days it made, in the order of
+// the rows they follow (whatever the indexes).
 void addOddRows(Db& db)
 {
     for (const char* sql :
@@ -546,32 +541,33 @@ void addOddRows(Db& db)
           // money cards by their ledger row.
           "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, dtmPayTime)"
           " select 2, intID, case intID % 3 when 0 then 1 when 1 then 6 else 5 end, decFUNDMoney,"
-          " dtmCreateTime from SaveMoneyBill where intSaleType = 3",
+          " dtmCreateTime from SaveMoneyBill where intSaleType = 3 order by intID",
           "insert into Sale_BillPayDetails (intType, intExtraID, intPayMode, decPayMoney, dtmPayTime)"
           " select 2, intID, case intID % 5 when 0 then 1 when 1 then 6 when 2 then 10 when 3 then 8"
-          " else 5 end, decFundMoney, dtmOPDateTime from Member_AccountDetail where intDataType = 1",
+          " else 5 end, decFundMoney, dtmOPDateTime from Member_AccountDetail where intDataType = 1 order by "
+          "intID",
           // Withdrawals from money cards and package cards.
           "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, intProperty,"
           " decAccountMoney, decFundMoney, dtmOPDateTime, vhrOPMan) select intAccountID, 2, '取款', -1, 50,"
           " 45, substr(dtmOPDateTime, 1, 10) || ' 21:30:00', '收银员' from Member_AccountDetail"
-          " where intDataType = 1 and intID % 13 = 0",
+          " where intDataType = 1 and intID % 13 = 0 order by intID",
           "insert into Card_WithdrawalRecords (vhrBillCode, intCardID, decMoney, dtmTime, vhrCardNO,"
           " intSaleType, vhrCreateMan, intCreateManID) select 'W' || intID, intMemberCardID, 30,"
           " substr(dtmCreateTime, 1, 10) || ' 21:40:00', vhrMemberCardNO, 3, '收银员', 5"
-          " from SaveMoneyBill where intSaleType = 3 and intID % 4 = 0",
+          " from SaveMoneyBill where intSaleType = 3 and intID % 4 = 0 order by intID",
           // Member credit repaid in cash, by bank card and written off.
           "insert into Sale_BillPayDetails (intType, intPayMode, decPayMoney, dtmPayTime)"
           " select 3, case intID % 3 when 0 then 1 when 1 then 6 else 8 end, 10 + intID % 7, dtmFillDate"
-          " from Sale_Bill where intID % 50 = 0",
+          " from Sale_Bill where intID % 50 = 0 order by intID",
           // Shop expenses and income, audited or not, one voided.
           "insert into Expense_Bill (vhrBillCode, dtmBillDate, intBillType, dtmAuditTime, vhrDoMan,"
           " vhrFillMan) select 'E' || intID, substr(dtmFillDate, 1, 10) || ' 09:00:00', 1 + intID % 2,"
           " case when intID % 3 = 0 then null else dtmFillDate end, '店长', '收银员' from Sale_Bill"
-          " where intID % 40 = 0",
+          " where intID % 40 = 0 order by intID",
           "update Expense_Bill set dtmBackOutTime = dtmBillDate where intID % 7 = 0",
           "insert into Expense_BillEntry (intBillID, vhrItemName, decPayMoney, intProperty)"
           " select intID, case intID % 3 when 0 then '水电' when 1 then '房租' else '杂费' end,"
-          " 100 + intID % 50, 1 from Expense_Bill",
+          " 100 + intID % 50, 1 from Expense_Bill order by intID",
           // Points exchanged for gifts, one gift gone.
           "insert into Gift (vhrName, intStatus, decCentPrice, decTotalAmount) values ('毛巾', 0, 100, 50),"
           " ('雨伞', 0, 300, 20)",
@@ -579,15 +575,15 @@ void addOddRows(Db& db)
           " intGiftID, decCentPrice, decAmount, decTotalCent, decCentSurplus, dtmCreateTime,"
           " intCreateManID, vhrCreateMan) select intCardID, vhrBuyerCardCode, vhrBuyerName, '金卡',"
           " 1 + intID % 3, 100, 1 + intID % 2, 100 * (1 + intID % 2), 500, dtmFillDate, 5, '收银员'"
-          " from Sale_Bill where intBuyerType = 3 and intID % 60 = 0",
+          " from Sale_Bill where intBuyerType = 3 and intID % 60 = 0 order by intID",
           // Customers' returns, audited, one not.
           "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intIsAudit, intBackOut)"
           " select 5, 'R' || intID, dtmFillDate, case when intID % 3 = 0 then 0 else 1 end, 0"
-          " from Sale_Bill where intID % 45 = 0",
+          " from Sale_Bill where intID % 45 = 0 order by intID",
           "insert into Material_BillEntry (intBillID, intMaterialID, decAmount, intProperty, decPrice,"
           " decTotal, decUnitChangeRate) select a.intID, (select min(intID) from ProductItem"
           " where intDataType = 1) + a.intID % 20, 1, 1, 35, 35, 1 from Material_Bill a"
-          " where a.intBillType = 5"})
+          " where a.intBillType = 5 order by a.intID"})
         db.exec(sql);
 }
 
@@ -722,6 +718,8 @@ QList<TReportRun> ReportRuns()
     add(
         QStringLiteral("提成明细 212"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return gainDetails(db, r); }, nullptr);
+    // In the order of the time alone: rows of one time in any order.
+    runs.last().unordered = true;
 
     // The front-desk reports (507).
     add(
@@ -730,7 +728,9 @@ QList<TReportRun> ReportRuns()
             return codedRows(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, saleDates(r));
         },
         [](const QSqlDatabase& db, const TRange& r) {
-            codedShown(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, saleDates(r), billPaySums());
+            codedShownLazily(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, saleDates(r),
+                             {QStringLiteral("sum(case when t.intBuyerSex = 1 then 1 else 0 end)"),
+                              QStringLiteral("sum(case when t.intBuyerSex = 2 then 1 else 0 end)")});
         });
     add(
         QStringLiteral("前台收银每日汇总"), kAll,
@@ -752,7 +752,7 @@ QList<TReportRun> ReportRuns()
         nullptr);
     add(
         QStringLiteral("收入明细"), kAll,
-        [](const QSqlDatabase& db, const TRange& r) { return revenue(db, r, false); }, nullptr);
+        [](const QSqlDatabase& db, const TRange& r) { return revenue(db, r, false); }, revenueShown);
     add(
         QStringLiteral("收入统计"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return revenue(db, r, true); }, nullptr);
@@ -790,6 +790,7 @@ QList<TReportRun> ReportRuns()
     add(
         QStringLiteral("店内收、支明细"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return expenses(db, r, false); }, nullptr);
+    runs.last().unordered = true;
     add(
         QStringLiteral("店内收、支项目汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return expenses(db, r, true); }, nullptr);
@@ -838,7 +839,9 @@ FigureFingerprints(const QSqlDatabase& db,
         for (const TRange& range : RangesEndingOn(QDate(2025, 12, 31))) {
             if (!run.ranges.contains(range.kind))
                 continue;
-            const TReportOutput out = run.figures(db, range);
+            TReportOutput out = run.figures(db, range);
+            if (run.unordered)
+                std::sort(out.rows.begin(), out.rows.end());
             const QString key = run.name + QLatin1Char('/') + range.Name();
             figures.append({key, QString::number(out.rows.size()) + QLatin1Char(' ') + out.Checksum()});
             if (each)

@@ -52,6 +52,8 @@ struct TReportRun
     // What the window does to show the report, when it is less than every
     // row (a list that shows its first page and its totals); none: figures.
     std::function<void(const QSqlDatabase& db, const TRange& range)> shown;
+    // The report asks for no order of its rows: they are compared as a set.
+    bool unordered = false;
 };
 
 // Every report and sheet the benchmarks and the figure comparison run.

@@ -370,7 +370,7 @@ void search(const Options& o, Db& db)
         });
         char what[80];
         std::snprintf(what, sizeof what, "%s (%d found)", s.what, found);
-        row(what, own, plain, "-");
+        row(what, own, plain, "<= 2x");
         if (found != plainFound)
             std::printf("  (the plain search found %d)\n", plainFound);
     }
