@@ -333,7 +333,16 @@ int main(int argc, char** argv)
                                      ": run korvane-bench-gen first");
         Modules modules(o.dir);
         Db db(file);
-        Stmt lastDay(db.handle(), "select max(dtmFillDate) from Sale_Bill");
+        // The last day of the salon's business: the last with at least half
+        // the bills of an average day (the settling of the salon benchmark
+        // adds a few bills on the day it runs).
+        Stmt lastDay(
+            db.handle(),
+            "with s as (select count(*) * 1.0 / (julianday(max(dtmFillDate)) - julianday(min(dtmFillDate))"
+            " + 1) as perDay, max(dtmFillDate) as last from Sale_Bill)"
+            " select coalesce((select d from (select substr(b.dtmFillDate, 1, 10) as d, count(*) as n"
+            " from Sale_Bill b where b.dtmFillDate >= (select date(last, '-400 days') from s) group by d)"
+            " where n >= (select perDay / 2 from s) order by d desc limit 1), (select last from s))");
         const QDate last =
             lastDay.step() ? QDate::fromString(QString::fromStdString(lastDay.text(0)).left(10), Qt::ISODate)
                            : QDate::currentDate();
