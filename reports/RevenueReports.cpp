@@ -237,13 +237,15 @@ QString revenueListSales()
 // The first pay line of each pay mode of a top-up bill "a".
 QString revenueTopUpPay(int payMode)
 {
-    return QStringLiteral("coalesce((select p.decPayMoney from Sale_BillPayDetails p where p.intType = 2"
-                          " and p.intBillID = a.intID and p.intPayMode = %1 order by p.intID limit 1), 0)")
+    return QStringLiteral("cast(coalesce((select p.decPayMoney from Sale_BillPayDetails p where p.intType = 2"
+                          " and p.intBillID = a.intID and p.intPayMode = %1 order by p.intID limit 1), 0)"
+                          " as real)")
         .arg(payMode);
 }
 
 // The top-ups and the withdrawals of the card-money range of the list
-// condition, each in its time order.
+// condition, each in its time order; their amounts as reals, whatever form
+// the rows keep them in, as the detail has always shown them.
 QString revenueListCards(const QString& listCondition, QVariantMap& values)
 {
     const QString begin = TStrTools::GetNameValue(listCondition, QStringLiteral("BeginDate")).trimmed();
@@ -277,14 +279,16 @@ QString revenueListCards(const QString& listCondition, QVariantMap& values)
         revenueTopUpPay(1) + QStringLiteral(", null, null, null, ") + revenueTopUpPay(5) +
         QStringLiteral(", ") + revenueTopUpPay(6) + QStringLiteral(", ") + revenueTopUpPay(10) +
         QStringLiteral(", ") + revenueTopUpPay(8) +
-        QStringLiteral(", null, null, coalesce(a.decAccountMoney, 0), coalesce(a.decFUNDMoney, 0), null,"
+        QStringLiteral(", null, null, cast(coalesce(a.decAccountMoney, 0) as real),"
+                       " cast(coalesce(a.decFUNDMoney, 0) as real), null,"
                        " a.vhrCreateMan from SaveMoneyBill a where a.intID > 0") +
         range(QStringLiteral("a.dtmCreateTime"));
     const QString withdrawals =
         QStringLiteral(
             "select 2, a.dtmTime, null, a.intID, 0, null, 2, '取款', a.dtmTime, a.vhrBillCode, null,"
             " a.vhrMemberName, a.vhrCardNO, null, null, null, null, null, null, null, null, null, null,"
-            " null, null, null, null, null, null, null, null, null, null, coalesce(a.decMoney, 0),"
+            " null, null, null, null, null, null, null, null, null, null, cast(coalesce(a.decMoney, 0) as "
+            "real),"
             " a.vhrCreateMan"
             " from Card_WithdrawalRecords a where a.intID > 0") +
         range(QStringLiteral("a.dtmTime"));
