@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
