@@ -147,7 +147,7 @@ TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, cons
         r.GainRate = moneyOrNull(q.value(9));
         r.GainValue = moneyOrNull(q.value(10));
         r.Amount = q.value(11);
-        rows.append(r);
+        rows.append(std::move(r));
     }
     if (q.lastError().isValid())
         RaiseError(q.lastError().text());

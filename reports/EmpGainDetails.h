@@ -64,6 +64,9 @@ public:
     static QString TypeText(int type);
 };
 
+// A year's rows run to the hundred thousands: the list moves them as it grows.
+Q_DECLARE_TYPEINFO(TEmpSaleCardGainDetails::Row, Q_RELOCATABLE_TYPE);
+
 // Each employee's customers, turnover and commission per item, summed from
 // the daily item turnover of the employees of one job over a range of days.
 class TEmpItemTurnoverTotal
