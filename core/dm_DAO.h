@@ -335,10 +335,36 @@ public:
                                               bool strictModes, bool billKindsApart, bool designatedApart,
                                               bool perCategory);
 
+    // While one lives, GetEmployeeItemKindTurnover reads the totals of every
+    // employee at once for each range and filter it is asked and keeps them:
+    // a sheet that asks its employees one by one reads each filter once.
+    // What is written meanwhile counts from the next batch.
+    class TEmployeeTurnoverBatch
+    {
+    public:
+        explicit TEmployeeTurnoverBatch(Tdm_DAO* dao);
+        ~TEmployeeTurnoverBatch();
+        TEmployeeTurnoverBatch(const TEmployeeTurnoverBatch&) = delete;
+        TEmployeeTurnoverBatch& operator=(const TEmployeeTurnoverBatch&) = delete;
+
+    private:
+        Tdm_DAO* m_dao;
+        bool m_outer;
+    };
+
 private:
     QList<TTurnoverTier> m_tierCache;
     QHash<int, int> m_tierEmployeeJobs; // employee -> job, as loaded with the cache
     bool m_tierCacheLoaded = false;
+    // The batch's totals: per range and filter, per employee.
+    struct TBatchTurnover
+    {
+        Money sales;
+        Money credited;
+        int bills = 0;
+    };
+    bool m_turnoverBatch = false;
+    QHash<QString, QHash<int, TBatchTurnover>> m_batchTurnovers;
 
 public:
     // ---- attendance by shifts (dm_DAO_Attendance.cpp) ----

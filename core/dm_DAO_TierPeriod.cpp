@@ -40,6 +40,26 @@ void bindRange(TDAOQuery& q, const QDateTime& start, const QDateTime& end)
     Tdm_DAO::SetAtParameter(q.Params(), QStringLiteral("dtmEndDate"), end);
 }
 
+// The sales totals of the employees' lines (bills, lines' totals, credited
+// turnover) after the columns given, over the lines that pass the employee
+// condition; a line counts once per employee, with his first row on it
+// (whose row is first: the condition on the subquery's "x").
+QString employeeTurnoverSql(const QString& columns, const QString& employee, const QString& firstRow,
+                            const QString& tail)
+{
+    return QStringLiteral(
+               "select %1count(distinct c.intID), sum(b.decDiscountTotal),"
+               " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
+               " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
+               " join Sale_Bill c on c.intID=b.intBillID left join ProductItem d on d.intID=b.intItemID"
+               " where %2 and %3 and %4%5"
+               " and (@intSpecifyMode=0 or (@intSpecifyMode=1 and coalesce(a.bitIsAssigner,0)=0)"
+               " or (@intSpecifyMode=2 and coalesce(a.bitIsAssigner,0)<>0))"
+               " and a.intID=(select min(x.intID) from Sale_EntryEmployee x"
+               " where x.intSaleEntryID=a.intSaleEntryID%6)%7")
+        .arg(columns, kStatisticBill, kBillKind, kItemKind, employee, firstRow, tail);
+}
+
 // The values a filter allows: 0 both, 1 or 2 that one.
 QList<int> allowed(int filter)
 {
@@ -95,26 +115,67 @@ QVariant positive(Money v)
 
 // ---------------------------------------------------------------- sales totals
 
+Tdm_DAO::TEmployeeTurnoverBatch::TEmployeeTurnoverBatch(Tdm_DAO* dao)
+    : m_dao(dao), m_outer(dao && !dao->m_turnoverBatch)
+{
+    if (m_outer) {
+        m_dao->m_batchTurnovers.clear();
+        m_dao->m_turnoverBatch = true;
+    }
+}
+
+Tdm_DAO::TEmployeeTurnoverBatch::~TEmployeeTurnoverBatch()
+{
+    if (m_outer) {
+        m_dao->m_turnoverBatch = false;
+        m_dao->m_batchTurnovers.clear();
+    }
+}
+
 Money Tdm_DAO::GetEmployeeItemKindTurnover(int employeeId, int itemKind, int turnoverCate,
                                            const QDateTime& start, const QDateTime& end, int billKind,
                                            int specifyMode, Money* turnover, int* customerCount)
 {
-    // A line counts once per employee: with his first row on it (the
-    // line's first row when all employees are asked for).
-    TDAOQuery q(
-        Connection(),
-        QStringLiteral(
-            "select count(distinct c.intID), sum(b.decDiscountTotal),"
-            " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
-            " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
-            " join Sale_Bill c on c.intID=b.intBillID left join ProductItem d on d.intID=b.intItemID"
-            " where %1 and %2 and %3 and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"
-            " and (@intSpecifyMode=0 or (@intSpecifyMode=1 and coalesce(a.bitIsAssigner,0)=0)"
-            " or (@intSpecifyMode=2 and coalesce(a.bitIsAssigner,0)<>0))"
-            " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
-            "x.intSaleEntryID=a.intSaleEntryID"
-            " and (@intEmployeeID=0 or x.intEmployeeID=@intEmployeeID))")
-            .arg(kStatisticBill, kBillKind, kItemKind));
+    if (m_turnoverBatch && employeeId > 0) {
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                .arg(start.toString(Qt::ISODateWithMs), end.toString(Qt::ISODateWithMs))
+                                .arg(itemKind)
+                                .arg(turnoverCate)
+                                .arg(billKind)
+                                .arg(specifyMode);
+        auto found = m_batchTurnovers.constFind(key);
+        if (found == m_batchTurnovers.cend()) {
+            // Every employee's, grouped: his first row on a line counts it.
+            TDAOQuery q(Connection(),
+                        employeeTurnoverSql(QStringLiteral("a.intEmployeeID, "), QString(),
+                                            QStringLiteral(" and x.intEmployeeID=a.intEmployeeID"),
+                                            QStringLiteral(" group by a.intEmployeeID")));
+            bindRange(q, start, end);
+            SetAtParameter(q.Params(), QStringLiteral("intItemKind"), itemKind);
+            SetAtParameter(q.Params(), QStringLiteral("intTurnoverCate"), turnoverCate);
+            SetAtParameter(q.Params(), QStringLiteral("intBillKind"), billKind);
+            SetAtParameter(q.Params(), QStringLiteral("intSpecifyMode"), specifyMode);
+            QHash<int, TBatchTurnover> employees;
+            q.open();
+            while (q.next())
+                employees.insert(q.value(0).toInt(), {Money::fromVariant(q.value(2)),
+                                                      Money::fromVariant(q.value(3)), q.value(1).toInt()});
+            q.close();
+            found = m_batchTurnovers.insert(key, employees);
+        }
+        const TBatchTurnover t = found->value(employeeId);
+        if (turnover)
+            *turnover = t.credited;
+        if (customerCount)
+            *customerCount = t.bills;
+        return t.sales;
+    }
+    // His first row on a line (the line's first row when all employees are
+    // asked for).
+    TDAOQuery q(Connection(),
+                employeeTurnoverSql(
+                    QString(), QStringLiteral(" and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"),
+                    QStringLiteral(" and (@intEmployeeID=0 or x.intEmployeeID=@intEmployeeID)"), QString()));
     TDAOParams& p = q.Params();
     bindRange(q, start, end);
     SetAtParameter(p, QStringLiteral("intEmployeeID"), employeeId);

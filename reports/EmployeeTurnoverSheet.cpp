@@ -369,6 +369,8 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
         credited =
             dm_DAO->GetEmployeeTurnoverTotals(int(Tdm_DAO::TTurnoverKey::ItemKind), 0, 0,
                                               options.period.start, options.period.end, options.billKind);
+    // The tier commission's sales totals of every employee read at once.
+    const Tdm_DAO::TEmployeeTurnoverBatch turnovers(tier ? dm_DAO : nullptr);
 
     for (int row = 0; row < total; ++row) {
         const int employee = model.Value(row, fId).toInt();
