@@ -7,6 +7,11 @@ QString DateOf(const QString& expr)
     return QStringLiteral("date(%1)").arg(expr);
 }
 
+QString DayAfter(const QString& expr)
+{
+    return QStringLiteral("date(%1, '+1 day')").arg(expr);
+}
+
 QString DaysBetween(const QString& from, const QString& to)
 {
     return QStringLiteral("cast(julianday(date(%2)) - julianday(date(%1)) as integer)").arg(from, to);

@@ -10,6 +10,11 @@ namespace SqlDates {
 
 // The date part of a date-time: "YYYY-MM-DD".
 QString DateOf(const QString& expr);
+// The day after the date of a date-time: "YYYY-MM-DD". With DateOf it
+// bounds a stored column to whole days as a range the column's index serves
+// ("col >= DateOf(:first) and col < DayAfter(:last)"); applied to a
+// parameter, never to the column.
+QString DayAfter(const QString& expr);
 // Whole days from the date of one date-time to the date of another
 // (calendar days crossed; negative when "to" is earlier).
 QString DaysBetween(const QString& from, const QString& to);

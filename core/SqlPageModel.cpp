@@ -21,6 +21,9 @@ struct TSqlPageModel::Page
 namespace {
 
 const QLatin1String kPageAlias(" pm_a");
+// A list up to this long keeps all its keys: a search that finds a few
+// thousand rows is then read in one pass over its table, not once a page.
+constexpr int kAllKeysLimit = 5000;
 
 QString keyText(const QVariant& key)
 {
@@ -129,6 +132,31 @@ void TSqlPageModel::count()
     m_rows = q.value(0).toInt();
 }
 
+void TSqlPageModel::loadKeys()
+{
+    m_allKeys.clear();
+    m_haveAllKeys = false;
+    if (m_keyField.isEmpty())
+        return;
+    QSqlQuery keys(connection());
+    prepare(keys, QStringLiteral("select ") + TQueryCondition::QuoteField(m_keyField) +
+                      QStringLiteral(" from (") + m_select + QLatin1Char(')') + kPageAlias + orderBy() +
+                      QStringLiteral(" limit :pm_limit"));
+    keys.bindValue(QStringLiteral(":pm_limit"), kAllKeysLimit + 1);
+    if (!keys.exec())
+        RaiseError(keys.lastError().text());
+    while (keys.next())
+        m_allKeys << keys.value(0);
+    if (keys.lastError().isValid())
+        RaiseError(keys.lastError().text());
+    if (m_allKeys.size() > kAllKeysLimit) {
+        m_allKeys.clear();
+        return;
+    }
+    m_haveAllKeys = true;
+    m_rows = int(m_allKeys.size());
+}
+
 void TSqlPageModel::Open(const QSqlDatabase& db, const QString& select, const TParams& params)
 {
     beginResetModel();
@@ -141,8 +169,12 @@ void TSqlPageModel::Open(const QSqlDatabase& db, const QString& select, const TP
     m_lastError.clear();
     m_open = false;
     m_rows = 0;
+    m_allKeys.clear();
+    m_haveAllKeys = false;
     try {
-        count();
+        loadKeys();
+        if (!m_haveAllKeys)
+            count();
         m_open = true;
     } catch (...) {
         endResetModel();
@@ -193,19 +225,23 @@ std::shared_ptr<TSqlPageModel::Page> TSqlPageModel::readPage(int number) const
             readRowsInPlace(*result, first);
             return result;
         }
-        const bool fromEnd = first > m_rows / 2 && end > first;
-        QSqlQuery keys(connection());
-        prepare(keys, QStringLiteral("select ") + TQueryCondition::QuoteField(m_keyField) +
-                          QStringLiteral(" from (") + m_select + QLatin1Char(')') + kPageAlias +
-                          orderBy(fromEnd) + QStringLiteral(" limit :pm_limit offset :pm_offset"));
-        keys.bindValue(QStringLiteral(":pm_limit"), fromEnd ? end - first : qint64(m_pageSize));
-        keys.bindValue(QStringLiteral(":pm_offset"), fromEnd ? m_rows - end : first);
-        if (!keys.exec())
-            RaiseError(keys.lastError().text());
-        while (keys.next())
-            result->keys << keys.value(0);
-        if (fromEnd)
-            std::reverse(result->keys.begin(), result->keys.end());
+        if (m_haveAllKeys) {
+            result->keys = m_allKeys.mid(first, qMax<qint64>(0, end - first));
+        } else {
+            const bool fromEnd = first > m_rows / 2 && end > first;
+            QSqlQuery keys(connection());
+            prepare(keys, QStringLiteral("select ") + TQueryCondition::QuoteField(m_keyField) +
+                              QStringLiteral(" from (") + m_select + QLatin1Char(')') + kPageAlias +
+                              orderBy(fromEnd) + QStringLiteral(" limit :pm_limit offset :pm_offset"));
+            keys.bindValue(QStringLiteral(":pm_limit"), fromEnd ? end - first : qint64(m_pageSize));
+            keys.bindValue(QStringLiteral(":pm_offset"), fromEnd ? m_rows - end : first);
+            if (!keys.exec())
+                RaiseError(keys.lastError().text());
+            while (keys.next())
+                result->keys << keys.value(0);
+            if (fromEnd)
+                std::reverse(result->keys.begin(), result->keys.end());
+        }
         if (result->keys.isEmpty())
             return result;
 
@@ -360,6 +396,15 @@ void TSqlPageModel::sort(int column, Qt::SortOrder order)
     m_sortOrder = order;
     m_pages.clear();
     m_pageUse.clear();
+    if (m_open && m_haveAllKeys) {
+        // The keys again, in the new order.
+        try {
+            loadKeys();
+        } catch (const EKorvaneError& e) {
+            m_lastError = e.message();
+            m_haveAllKeys = false;
+        }
+    }
     endResetModel();
 }
 
@@ -380,6 +425,12 @@ int TSqlPageModel::RowOfKey(const QVariant& key) const
     if (!m_open || key.isNull() || m_keyField.isEmpty())
         return -1;
     const QString wanted = keyText(key);
+    if (m_haveAllKeys) {
+        for (int i = 0; i < m_allKeys.size(); ++i)
+            if (keyText(m_allKeys.at(i)) == wanted)
+                return i;
+        return -1;
+    }
     for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
         for (int i = 0; i < it.value()->keys.size(); ++i)
             if (keyText(it.value()->keys.at(i)) == wanted)

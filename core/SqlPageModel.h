@@ -121,6 +121,10 @@ private:
     QList<TOrderTerm> order() const;
     void prepare(QSqlQuery& q, const QString& sql) const;
     void count();
+    // Reads the keys of a list of a few thousand rows at most in its order,
+    // in one statement that also counts it; a longer list is left to count()
+    // and to reading the keys page by page.
+    void loadKeys();
     std::shared_ptr<Page> page(int number) const;
     std::shared_ptr<Page> readPage(int number) const;
     // The rows of a page of a list without a key, from the row first on.
@@ -147,6 +151,9 @@ private:
     bool m_open = false;
     int m_rows = 0;
     int m_sortColumn = -1;
+    // Every key in the list's order, when the list is short enough.
+    QVariantList m_allKeys;
+    bool m_haveAllKeys = false;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
     mutable QHash<int, std::shared_ptr<Page>> m_pages;

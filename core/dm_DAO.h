@@ -265,6 +265,34 @@ public:
     // The same over all lines (no employee); out: the number of bills.
     Money GetItemKindTurnover(int itemKind, int billKind, const QDateTime& start, const QDateTime& end,
                               int* billCount);
+
+    // The totals of those two for many employees, item kinds, days or
+    // months at once, from one statement over the bills of [start, end):
+    // the rows grouped by key, a text of the key's values joined by "|".
+    struct TTurnoverTotal
+    {
+        Money sales;    // the lines' totals
+        Money credited; // the credited turnover (per employee only)
+        int bills = 0;
+    };
+    using TTurnoverTotals = QHash<QString, TTurnoverTotal>;
+    enum class TTurnoverKey
+    {
+        Employee = 1, // the employee's id
+        ItemKind = 2, // the item's kind
+        Day = 4,      // the day whose midnight-to-midnight range holds the fill time
+        Month = 8,    // its month ("yyyy-MM")
+    };
+    // Per employee (a line counts once per employee, as above), keyed by the
+    // parts given (Employee among them), for one employee when the id is
+    // above 0.
+    TTurnoverTotals GetEmployeeTurnoverTotals(int keys, int employeeId, int itemKind, const QDateTime& start,
+                                              const QDateTime& end, int billKind);
+    // Over all lines, keyed by the parts given (not Employee).
+    TTurnoverTotals GetTurnoverTotals(int keys, const QDateTime& start, const QDateTime& end, int billKind);
+    // The day a stored time falls in, as the ranges of one day count it:
+    // from the day's midnight ("yyyy-MM-dd 00:00:00") up to the next one.
+    static QString DayOfTimeSql(const QString& column);
     // The tier commission on the employee's credited turnover of one item
     // kind or statistics category. A specify mode other than 0 to 2 gives 0.
     void CalcItemKindTierGain(int employeeId, bool strictModes, int billKind, const QDateTime& start,
@@ -307,10 +335,36 @@ public:
                                               bool strictModes, bool billKindsApart, bool designatedApart,
                                               bool perCategory);
 
+    // While one lives, GetEmployeeItemKindTurnover reads the totals of every
+    // employee at once for each range and filter it is asked and keeps them:
+    // a sheet that asks its employees one by one reads each filter once.
+    // What is written meanwhile counts from the next batch.
+    class TEmployeeTurnoverBatch
+    {
+    public:
+        explicit TEmployeeTurnoverBatch(Tdm_DAO* dao);
+        ~TEmployeeTurnoverBatch();
+        TEmployeeTurnoverBatch(const TEmployeeTurnoverBatch&) = delete;
+        TEmployeeTurnoverBatch& operator=(const TEmployeeTurnoverBatch&) = delete;
+
+    private:
+        Tdm_DAO* m_dao;
+        bool m_outer;
+    };
+
 private:
     QList<TTurnoverTier> m_tierCache;
     QHash<int, int> m_tierEmployeeJobs; // employee -> job, as loaded with the cache
     bool m_tierCacheLoaded = false;
+    // The batch's totals: per range and filter, per employee.
+    struct TBatchTurnover
+    {
+        Money sales;
+        Money credited;
+        int bills = 0;
+    };
+    bool m_turnoverBatch = false;
+    QHash<QString, QHash<int, TBatchTurnover>> m_batchTurnovers;
 
 public:
     // ---- attendance by shifts (dm_DAO_Attendance.cpp) ----

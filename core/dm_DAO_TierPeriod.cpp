@@ -40,6 +40,26 @@ void bindRange(TDAOQuery& q, const QDateTime& start, const QDateTime& end)
     Tdm_DAO::SetAtParameter(q.Params(), QStringLiteral("dtmEndDate"), end);
 }
 
+// The sales totals of the employees' lines (bills, lines' totals, credited
+// turnover) after the columns given, over the lines that pass the employee
+// condition; a line counts once per employee, with his first row on it
+// (whose row is first: the condition on the subquery's "x").
+QString employeeTurnoverSql(const QString& columns, const QString& employee, const QString& firstRow,
+                            const QString& tail)
+{
+    return QStringLiteral(
+               "select %1count(distinct c.intID), sum(b.decDiscountTotal),"
+               " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
+               " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
+               " join Sale_Bill c on c.intID=b.intBillID left join ProductItem d on d.intID=b.intItemID"
+               " where %2 and %3 and %4%5"
+               " and (@intSpecifyMode=0 or (@intSpecifyMode=1 and coalesce(a.bitIsAssigner,0)=0)"
+               " or (@intSpecifyMode=2 and coalesce(a.bitIsAssigner,0)<>0))"
+               " and a.intID=(select min(x.intID) from Sale_EntryEmployee x"
+               " where x.intSaleEntryID=a.intSaleEntryID%6)%7")
+        .arg(columns, kStatisticBill, kBillKind, kItemKind, employee, firstRow, tail);
+}
+
 // The values a filter allows: 0 both, 1 or 2 that one.
 QList<int> allowed(int filter)
 {
@@ -95,26 +115,67 @@ QVariant positive(Money v)
 
 // ---------------------------------------------------------------- sales totals
 
+Tdm_DAO::TEmployeeTurnoverBatch::TEmployeeTurnoverBatch(Tdm_DAO* dao)
+    : m_dao(dao), m_outer(dao && !dao->m_turnoverBatch)
+{
+    if (m_outer) {
+        m_dao->m_batchTurnovers.clear();
+        m_dao->m_turnoverBatch = true;
+    }
+}
+
+Tdm_DAO::TEmployeeTurnoverBatch::~TEmployeeTurnoverBatch()
+{
+    if (m_outer) {
+        m_dao->m_turnoverBatch = false;
+        m_dao->m_batchTurnovers.clear();
+    }
+}
+
 Money Tdm_DAO::GetEmployeeItemKindTurnover(int employeeId, int itemKind, int turnoverCate,
                                            const QDateTime& start, const QDateTime& end, int billKind,
                                            int specifyMode, Money* turnover, int* customerCount)
 {
-    // A line counts once per employee: with his first row on it (the
-    // line's first row when all employees are asked for).
-    TDAOQuery q(
-        Connection(),
-        QStringLiteral(
-            "select count(distinct c.intID), sum(b.decDiscountTotal),"
-            " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
-            " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
-            " join Sale_Bill c on c.intID=b.intBillID left join ProductItem d on d.intID=b.intItemID"
-            " where %1 and %2 and %3 and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"
-            " and (@intSpecifyMode=0 or (@intSpecifyMode=1 and coalesce(a.bitIsAssigner,0)=0)"
-            " or (@intSpecifyMode=2 and coalesce(a.bitIsAssigner,0)<>0))"
-            " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
-            "x.intSaleEntryID=a.intSaleEntryID"
-            " and (@intEmployeeID=0 or x.intEmployeeID=@intEmployeeID))")
-            .arg(kStatisticBill, kBillKind, kItemKind));
+    if (m_turnoverBatch && employeeId > 0) {
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                                .arg(start.toString(Qt::ISODateWithMs), end.toString(Qt::ISODateWithMs))
+                                .arg(itemKind)
+                                .arg(turnoverCate)
+                                .arg(billKind)
+                                .arg(specifyMode);
+        auto found = m_batchTurnovers.constFind(key);
+        if (found == m_batchTurnovers.cend()) {
+            // Every employee's, grouped: his first row on a line counts it.
+            TDAOQuery q(Connection(),
+                        employeeTurnoverSql(QStringLiteral("a.intEmployeeID, "), QString(),
+                                            QStringLiteral(" and x.intEmployeeID=a.intEmployeeID"),
+                                            QStringLiteral(" group by a.intEmployeeID")));
+            bindRange(q, start, end);
+            SetAtParameter(q.Params(), QStringLiteral("intItemKind"), itemKind);
+            SetAtParameter(q.Params(), QStringLiteral("intTurnoverCate"), turnoverCate);
+            SetAtParameter(q.Params(), QStringLiteral("intBillKind"), billKind);
+            SetAtParameter(q.Params(), QStringLiteral("intSpecifyMode"), specifyMode);
+            QHash<int, TBatchTurnover> employees;
+            q.open();
+            while (q.next())
+                employees.insert(q.value(0).toInt(), {Money::fromVariant(q.value(2)),
+                                                      Money::fromVariant(q.value(3)), q.value(1).toInt()});
+            q.close();
+            found = m_batchTurnovers.insert(key, employees);
+        }
+        const TBatchTurnover t = found->value(employeeId);
+        if (turnover)
+            *turnover = t.credited;
+        if (customerCount)
+            *customerCount = t.bills;
+        return t.sales;
+    }
+    // His first row on a line (the line's first row when all employees are
+    // asked for).
+    TDAOQuery q(Connection(),
+                employeeTurnoverSql(
+                    QString(), QStringLiteral(" and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"),
+                    QStringLiteral(" and (@intEmployeeID=0 or x.intEmployeeID=@intEmployeeID)"), QString()));
     TDAOParams& p = q.Params();
     bindRange(q, start, end);
     SetAtParameter(p, QStringLiteral("intEmployeeID"), employeeId);
@@ -155,6 +216,104 @@ Money Tdm_DAO::GetItemKindTurnover(int itemKind, int billKind, const QDateTime& 
     if (billCount)
         *billCount = count;
     return total;
+}
+
+QString Tdm_DAO::DayOfTimeSql(const QString& column)
+{
+    // A time of the day's form sorts after its midnight; a date alone sorts
+    // before it and so belongs to the day before.
+    return QStringLiteral("(case when %1 >= substr(%1, 1, 10) || ' 00:00:00' then substr(%1, 1, 10)"
+                          " else date(substr(%1, 1, 10), '-1 day') end)")
+        .arg(column);
+}
+
+namespace {
+
+// The key columns of the grouped totals, over the bill c and the item d.
+QStringList turnoverKeyColumns(int keys)
+{
+    using K = Tdm_DAO::TTurnoverKey;
+    QStringList columns;
+    if (keys & int(K::Employee))
+        columns << QStringLiteral("a.intEmployeeID");
+    if (keys & int(K::ItemKind))
+        columns << QStringLiteral("d.intProItemType");
+    if (keys & int(K::Day))
+        columns << Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate"));
+    if (keys & int(K::Month))
+        columns
+            << QStringLiteral("substr(%1, 1, 7)").arg(Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate")));
+    return columns;
+}
+
+Tdm_DAO::TTurnoverTotals readTurnoverTotals(TDAOQuery& q, int keyCount, bool credited)
+{
+    Tdm_DAO::TTurnoverTotals totals;
+    q.open();
+    while (q.next()) {
+        QStringList key;
+        for (int k = 0; k < keyCount; ++k)
+            key << q.value(k).toString();
+        Tdm_DAO::TTurnoverTotal& t = totals[key.join(QLatin1Char('|'))];
+        t.bills = q.value(keyCount).toInt();
+        t.sales = Money::fromVariant(q.value(keyCount + 1));
+        if (credited)
+            t.credited = Money::fromVariant(q.value(keyCount + 2));
+    }
+    q.close();
+    return totals;
+}
+
+} // namespace
+
+Tdm_DAO::TTurnoverTotals Tdm_DAO::GetEmployeeTurnoverTotals(int keys, int employeeId, int itemKind,
+                                                            const QDateTime& start, const QDateTime& end,
+                                                            int billKind)
+{
+    keys |= int(TTurnoverKey::Employee);
+    const QStringList columns = turnoverKeyColumns(keys);
+    const QString key = columns.join(QStringLiteral(", "));
+    // The bills of the range by their fill time, then their lines, then the
+    // lines' employees, each line once per employee (his first row on it).
+    TDAOQuery q(
+        Connection(),
+        QStringLiteral(
+            "select %1, count(distinct c.intID), sum(b.decDiscountTotal),"
+            " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
+            " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a"
+            " left join ProductItem d on d.intID=b.intItemID"
+            " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %2 and %3 and %4"
+            " and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"
+            " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
+            "x.intSaleEntryID=a.intSaleEntryID"
+            " and x.intEmployeeID=a.intEmployeeID)"
+            " group by %1")
+            .arg(key, kStatisticBill, kBillKind, kItemKind));
+    TDAOParams& p = q.Params();
+    bindRange(q, start, end);
+    SetAtParameter(p, QStringLiteral("intEmployeeID"), employeeId);
+    SetAtParameter(p, QStringLiteral("intItemKind"), itemKind);
+    SetAtParameter(p, QStringLiteral("intTurnoverCate"), 0);
+    SetAtParameter(p, QStringLiteral("intBillKind"), billKind);
+    return readTurnoverTotals(q, int(columns.size()), true);
+}
+
+Tdm_DAO::TTurnoverTotals Tdm_DAO::GetTurnoverTotals(int keys, const QDateTime& start, const QDateTime& end,
+                                                    int billKind)
+{
+    keys &= ~int(TTurnoverKey::Employee);
+    QStringList columns = turnoverKeyColumns(keys);
+    if (columns.isEmpty())
+        columns << QStringLiteral("''"); // one row of all lines (none without lines)
+    const QString key = columns.join(QStringLiteral(", "));
+    TDAOQuery q(Connection(), QStringLiteral("select %1, count(distinct c.intID), sum(b.decDiscountTotal)"
+                                             " from Sale_Bill c cross join Sale_BillEntry b"
+                                             " left join ProductItem d on d.intID=b.intItemID"
+                                             " where b.intBillID=c.intID and %2 and %3 group by %1")
+                                  .arg(key, kStatisticBill, kBillKind));
+    bindRange(q, start, end);
+    SetAtParameter(q.Params(), QStringLiteral("intBillKind"), billKind);
+    return readTurnoverTotals(q, int(columns.size()), false);
 }
 
 // ---------------------------------------------------------------- calculation from the totals

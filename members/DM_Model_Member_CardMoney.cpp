@@ -160,15 +160,18 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QSqlDatabase& db, const Q
     sums = {};
     if (!IsValidDateValue(beginDate, false) || !IsValidDateValue(endDate, false))
         return;
-    const QString d1 = DbTime::toText(DbTime::fromText(beginDate.toString()).date());
-    const QString d2 = DbTime::toText(DbTime::fromText(endDate.toString()).date());
+    const QDate first = DbTime::fromText(beginDate.toString()).date();
+    const QDate last = DbTime::fromText(endDate.toString()).date();
+    const QString d1 = DbTime::toText(first);
+    const QString after = DbTime::toText(last.addDays(1));
     const bool byCard = !cardNo.isEmpty();
+    // Whole days as a range of the stored time, which its index serves.
     auto dates = [](const QString& column) {
-        return QStringLiteral(" and (%1 between :d1 and :d2)").arg(SqlDates::DateOf(column));
+        return QStringLiteral(" and (%1 >= :d1 and %1 < :dAfter)").arg(column);
     };
     auto bind = [&](TDAOQuery& q) {
         q.bind(QStringLiteral("d1"), d1);
-        q.bind(QStringLiteral("d2"), d2);
+        q.bind(QStringLiteral("dAfter"), after);
         if (byCard)
             q.bind(QStringLiteral("cardNo"), cardNo);
     };
@@ -248,10 +251,10 @@ void TDM_Model_Member::SumCreditRepayments(const QSqlDatabase& db, const QDate& 
                              " as 挂账还款_现金,"
                              " sum(case when intPayMode = 6 then decPayMoney else 0 end) as 挂账还款_银行卡,"
                              " sum(case when intPayMode = 8 then decPayMoney else 0 end) as 挂账还款_免单"
-                             " from Sale_BillPayDetails where (intType = 3) and (%1 between :begin and :end)")
-                  .arg(SqlDates::DateOf(QStringLiteral("dtmPayTime"))));
+                             " from Sale_BillPayDetails where (intType = 3)"
+                             " and (dtmPayTime >= :begin and dtmPayTime < :after)"));
     q.bind(QStringLiteral("begin"), DbTime::toText(begin));
-    q.bind(QStringLiteral("end"), DbTime::toText(end));
+    q.bind(QStringLiteral("after"), DbTime::toText(end.addDays(1)));
     q.open();
     if (q.next()) {
         cash = money(q, QStringLiteral("挂账还款_现金"));

@@ -49,10 +49,14 @@ QString daySheetBillDate(const QString& table, const QString& fallback)
     return QStringLiteral("coalesce(nullif(%1.dtmBillDate,''),%1.%2)").arg(table, fallback);
 }
 
-// "[day start, next day start)" on a stored time or date.
-QString daySheetOnDay(const QString& column)
+// A card record whose bill date, else the time given, lies in the days
+// from :dayStart up to :dayEnd: as two ranges, each served by its column's
+// index.
+QString daySheetInDays(const QString& table, const QString& fallback)
 {
-    return QStringLiteral("%1>=:dayStart and %1<:dayEnd").arg(column);
+    return QStringLiteral("((%1.dtmBillDate>=:dayStart and %1.dtmBillDate<:dayEnd)"
+                          " or (coalesce(%1.dtmBillDate,'')='' and %1.%2>=:dayStart and %1.%2<:dayEnd))")
+        .arg(table, fallback);
 }
 
 } // namespace
@@ -98,7 +102,8 @@ void TDayTurnoverMonthSheet::ClearFigures(TTurnoverColumnModel& model)
         model.ClearValues(DynamicPosition, model.FieldCount() - 1);
 }
 
-TItemKindColumnPlan TDayTurnoverMonthSheet::BuildPlan(const QSqlDatabase& db, const TItemKindColumnSet& columns)
+TItemKindColumnPlan TDayTurnoverMonthSheet::BuildPlan(const QSqlDatabase& db,
+                                                      const TItemKindColumnSet& columns)
 {
     if (!dm_DAO)
         RaiseError(QStringLiteral("数据模块尚未建立"));
@@ -139,6 +144,48 @@ TItemKindColumnSet TEmployeeDayTurnoverMonthSheet::ItemKindColumns()
     return TEmployeeTurnoverSheet::ItemKindColumns(false);
 }
 
+namespace {
+
+// The period of the model's day rows: from the first day's midnight up to
+// the midnight after the last day.
+TEmployeeTurnoverSheet::Period daySheetPeriod(const TTurnoverColumnModel& model)
+{
+    const int fDate = model.FieldIndex(QStringLiteral("dtmDate"));
+    QDate first, last;
+    for (int row = 0; row < model.AllRowCount(); ++row) {
+        const QDate d = model.Value(row, fDate).toDate();
+        if (!d.isValid())
+            continue;
+        if (!first.isValid() || d < first)
+            first = d;
+        if (!last.isValid() || d > last)
+            last = d;
+    }
+    if (!first.isValid())
+        return {};
+    return {QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0))};
+}
+
+// The rows of a statement grouped by day (its first column; the sale bills
+// of the period and the bill kind bound), by day: the next count columns.
+QHash<QString, QVariantList> daySheetSumsByDay(const QSqlDatabase& db, const QString& sql, int count,
+                                               const TEmployeeTurnoverSheet::Period& period, int billKind)
+{
+    QHash<QString, QVariantList> days;
+    TDAOQuery q(db, sql);
+    TEmployeeTurnoverSheet::BindSaleBill(q, period, billKind, false);
+    q.open();
+    while (q.next()) {
+        QVariantList values;
+        for (int c = 1; c <= count; ++c)
+            values << q.value(c);
+        days.insert(q.value(0).toString(), values);
+    }
+    return days;
+}
+
+} // namespace
+
 void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
                                                const QList<TItemKindGroup>& groups, int employeeId,
                                                int billKind,
@@ -148,17 +195,31 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
         RaiseError(QStringLiteral("未设置统计业绩的员工"));
     if (!dm_DAO)
         RaiseError(QStringLiteral("数据模块尚未建立"));
-    // The day queries are made once; each day binds its range.
-    TEmployeeTurnoverSheet::FigureQueries queries(m_db);
     const int fDate = model.FieldIndex(QStringLiteral("dtmDate"));
     const auto field = [&model](const char* name) { return model.FieldIndex(QLatin1String(name)); };
     DaySheetBatch batch(model);
     TDayTurnoverMonthSheet::ClearFigures(model);
     const int total = model.AllRowCount();
+    // The employee's days of the month, each figure set in one statement.
+    const TEmployeeTurnoverSheet::Period period = daySheetPeriod(model);
+    QHash<QString, TEmployeeTurnoverSheet::Figures> lines;
+    QHash<QString, TEmployeeTurnoverSheet::KindFigures> kinds;
+    Tdm_DAO::TTurnoverTotals credited;
+    if (period.start.isValid()) {
+        const TEmployeeTurnoverSheet::FigureSets sets(m_db, TEmployeeTurnoverSheet::GroupBy::Day, employeeId,
+                                                      period, billKind, false);
+        lines = sets.Lines();
+        if (!groups.isEmpty()) {
+            kinds = sets.Kinds();
+            credited = dm_DAO->GetEmployeeTurnoverTotals(int(Tdm_DAO::TTurnoverKey::ItemKind) |
+                                                             int(Tdm_DAO::TTurnoverKey::Day),
+                                                         employeeId, 0, period.start, period.end, billKind);
+        }
+    }
+    const QString employee = QString::number(employeeId);
     for (int row = 0; row < total; ++row) {
-        const TEmployeeTurnoverSheet::Period day =
-            TEmployeeTurnoverSheet::DayPeriod(model.Value(row, fDate).toDate());
-        const TEmployeeTurnoverSheet::Figures f = queries.Employee(employeeId, day, billKind, false);
+        const QString day = model.Value(row, fDate).toDate().toString(Qt::ISODate);
+        const TEmployeeTurnoverSheet::Figures f = lines.value(day);
         model.SetValue(row, field("intTodayPers"), f.todayPers);
         model.SetValue(row, field("decTodayMoney"), f.todayMoney);
         model.SetValue(row, field("decGainMoney"), f.gainMoney);
@@ -183,11 +244,12 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
                 classGain = Money();
                 continue;
             }
-            Money turnover;
-            int count = 0;
-            dm_DAO->GetEmployeeItemKindTurnover(employeeId, g.itemKind, 0, day.start, day.end, billKind, 0,
-                                                &turnover, &count);
-            const Money gain = queries.Kind(employeeId, g.itemKind, day, billKind, false).gain;
+            const QString kind = QString::number(g.itemKind);
+            const Tdm_DAO::TTurnoverTotal t =
+                credited.value(employee + QLatin1Char('|') + kind + QLatin1Char('|') + day);
+            const Money turnover = t.credited;
+            const int count = t.bills;
+            const Money gain = kinds.value(day + QLatin1Char('|') + kind).gain;
             model.SetValue(row, i, count > 0 ? QVariant(count) : QVariant());
             model.SetValue(row, i + 1, daySheetPositive(turnover));
             model.SetValue(row, i + 2, daySheetPositive(gain));
@@ -251,7 +313,7 @@ TItemKindColumnSet TShopDayTurnoverMonthSheet::ItemKindColumns()
     using K = TSheetFieldKind;
     TItemKindColumnSet columns;
     columns.memberFields = {{QStringLiteral("nClientCount_"), QStringLiteral("|客数"), K::Count},
-                         {QStringLiteral("fTotalMoney_"), QStringLiteral("|业绩"), K::Money}};
+                            {QStringLiteral("fTotalMoney_"), QStringLiteral("|业绩"), K::Money}};
     columns.categoryFields = columns.memberFields;
     columns.subtotalFields = {{QStringLiteral("fCategoryMoney_"), QStringLiteral("|小计"), K::Money}};
     return columns;
@@ -263,126 +325,145 @@ void TShopDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model, const QL
 {
     if (!dm_DAO)
         RaiseError(QStringLiteral("数据模块尚未建立"));
-    const QString bill = TEmployeeTurnoverSheet::SaleBillCondition();
-    // The sale bills of the day and their customers' sex. A sex not
-    // recorded on the bill is the walk-in's (1 woman, 2 man) or the
-    // member's.
-    TDAOQuery bills(
-        m_db, QStringLiteral("select count(*),"
-                             " sum(case when c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-                             " and (c.intBuyerType=1 or m.vhrSex='女')) then 1 else 0 end),"
-                             " sum(case when c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-                             " and (c.intBuyerType=2 or m.vhrSex='男')) then 1 else 0 end)"
-                             " from Sale_Bill c left join Member_Info m on m.intID=c.intBuyerID where %1")
-                  .arg(bill));
-    // Their settlement by pay mode.
-    TDAOQuery pays(m_db, QStringLiteral("select sum(case when p.intPayMode=1 then p.decPayMoney end),"
-                                        " sum(case when p.intPayMode=2 then p.decAccountMoney end),"
-                                        " sum(case when p.intPayMode=2 then p.decRealMoney end),"
-                                        " sum(case when p.intPayMode=3 then p.decPayMoney end),"
-                                        " sum(case when p.intPayMode=5 then p.decPayMoney end),"
-                                        " sum(case when p.intPayMode=5 then p.decCashMoney end),"
-                                        " sum(case when p.intPayMode=6 then p.decPayMoney end),"
-                                        " sum(case when p.intPayMode=8 then p.decPayMoney end),"
-                                        " sum(case when p.intPayMode=10 then p.decPayMoney end),"
-                                        " sum(case when p.intPayMode=7 then p.decAccountMoney end),"
-                                        " sum(case when p.intPayMode=7 then p.decRealMoney end)"
-                                        " from Sale_BillPayDetails p join Sale_Bill c on c.intID=p.intBillID"
-                                        " where p.intType=1 and %1")
-                             .arg(bill));
-    // Card issues, top-ups, withdrawals and top-up payments on their bill
-    // dates, whatever the bill range; then the member credit taken (sale
-    // bills of the range on the pay day, top-ups on their bill date) and
-    // repaid.
-    const QString topUpDate = daySheetBillDate(QStringLiteral("s"), QStringLiteral("dtmCreateTime"));
-    TDAOQuery cards(
-        m_db,
-        QStringLiteral(
-            "with topups as (select p.intPayMode as mode, p.decPayMoney as pay"
-            " from Sale_BillPayDetails p join SaveMoneyBill s on s.intID=p.intBillID"
-            " where p.intType=2 and %1),"
-            " backs as (select p.intPayMode as mode, p.decPayMoney as pay"
-            " from Sale_BillPayDetails p join Member_CreditAccountBackMoneyRecords r on r.intID=p.intBillID"
-            " where p.intType=3 and %2)"
-            " select (select count(*) from Card_OperateRecords o where o.intType=1 and %3),"
-            " (select sum(s.decAccountMoney) from SaveMoneyBill s where %1),"
-            " (select sum(s.decFUNDMoney) from SaveMoneyBill s where %4),"
-            " (select coalesce(sum(w.decMoney),0) from Card_WithdrawalRecords w where %5),"
-            " (select sum(pay) from topups where mode=1), (select sum(pay) from topups where mode=6),"
-            " (select sum(pay) from topups where mode=8), (select sum(pay) from topups where mode=10),"
-            " (select sum(pay) from topups where mode=5),"
-            " (select sum(p.decPayMoney) from Sale_BillPayDetails p join Sale_Bill c on c.intID=p.intBillID"
-            " where p.intType=1 and p.intPayMode=10 and %2"
-            " and (:intBillKind=0 or (:intBillKind=1 and coalesce(c.intBuyerType,0)<>3)"
-            " or (:intBillKind=2 and c.intBuyerType=3))),"
-            " (select sum(pay) from backs where mode=1), (select sum(pay) from backs where mode=6),"
-            " (select sum(pay) from backs where mode=8)")
-            .arg(daySheetOnDay(topUpDate), daySheetOnDay(QStringLiteral("p.dtmPayTime")),
-                 daySheetOnDay(daySheetBillDate(QStringLiteral("o"), QStringLiteral("dtmTime"))),
-                 daySheetOnDay(QStringLiteral("s.dtmCreateTime")),
-                 daySheetOnDay(daySheetBillDate(QStringLiteral("w"), QStringLiteral("dtmTime")))));
-
     const int fDate = model.FieldIndex(QStringLiteral("dtmDate"));
     const auto field = [&model](const char* name) { return model.FieldIndex(QLatin1String(name)); };
     DaySheetBatch batch(model);
     TDayTurnoverMonthSheet::ClearFigures(model);
     const int total = model.AllRowCount();
+    const TEmployeeTurnoverSheet::Period period = daySheetPeriod(model);
+    if (!period.start.isValid())
+        return;
+    const QString bill = TEmployeeTurnoverSheet::SaleBillCondition();
+    const QString billDay = Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate"));
+    using Key = Tdm_DAO::TTurnoverKey;
+
+    // The sales of each day, and of each item kind on each day.
+    const Tdm_DAO::TTurnoverTotals sales =
+        dm_DAO->GetTurnoverTotals(int(Key::Day), period.start, period.end, billKind);
+    const Tdm_DAO::TTurnoverTotals kindSales =
+        groups.isEmpty() ? Tdm_DAO::TTurnoverTotals()
+                         : dm_DAO->GetTurnoverTotals(int(Key::ItemKind) | int(Key::Day), period.start,
+                                                     period.end, billKind);
+
+    // The sale bills of each day and their customers' sex. A sex not
+    // recorded on the bill is the walk-in's (1 woman, 2 man) or the
+    // member's.
+    const QHash<QString, QVariantList> bills = daySheetSumsByDay(
+        m_db,
+        QStringLiteral("select %1, count(*),"
+                       " sum(case when c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
+                       " and (c.intBuyerType=1 or m.vhrSex='女')) then 1 else 0 end),"
+                       " sum(case when c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
+                       " and (c.intBuyerType=2 or m.vhrSex='男')) then 1 else 0 end)"
+                       " from Sale_Bill c left join Member_Info m on m.intID=c.intBuyerID"
+                       " where %2 group by 1")
+            .arg(billDay, bill),
+        3, period, billKind);
+    // Their settlement by pay mode.
+    const QHash<QString, QVariantList> pays =
+        daySheetSumsByDay(m_db,
+                          QStringLiteral("select %1, sum(case when p.intPayMode=1 then p.decPayMoney end),"
+                                         " sum(case when p.intPayMode=2 then p.decAccountMoney end),"
+                                         " sum(case when p.intPayMode=2 then p.decRealMoney end),"
+                                         " sum(case when p.intPayMode=3 then p.decPayMoney end),"
+                                         " sum(case when p.intPayMode=5 then p.decPayMoney end),"
+                                         " sum(case when p.intPayMode=5 then p.decCashMoney end),"
+                                         " sum(case when p.intPayMode=6 then p.decPayMoney end),"
+                                         " sum(case when p.intPayMode=8 then p.decPayMoney end),"
+                                         " sum(case when p.intPayMode=10 then p.decPayMoney end),"
+                                         " sum(case when p.intPayMode=7 then p.decAccountMoney end),"
+                                         " sum(case when p.intPayMode=7 then p.decRealMoney end)"
+                                         " from Sale_Bill c cross join Sale_BillPayDetails p"
+                                         " where p.intBillID=c.intID and p.intType=1 and %2 group by 1")
+                              .arg(billDay, bill),
+                          11, period, billKind);
+    // Card issues, top-ups, withdrawals and top-up payments on their bill
+    // dates, whatever the bill range; then the member credit taken (sale
+    // bills of the range on the pay day, top-ups on their bill date) and
+    // repaid: each a sum per day and figure (0 to 12).
+    QHash<QString, QVariant> cards;
+    {
+        const QString topUpDate = daySheetBillDate(QStringLiteral("s"), QStringLiteral("dtmCreateTime"));
+        const QString topUps = daySheetInDays(QStringLiteral("s"), QStringLiteral("dtmCreateTime"));
+        const QString payDay = QStringLiteral("substr(p.dtmPayTime,1,10)");
+        const QString paidInDays = QStringLiteral("p.dtmPayTime>=:dayStart and p.dtmPayTime<:dayEnd");
+        const QStringList parts = {
+            QStringLiteral("select substr(%1,1,10), 0, count(*) from Card_OperateRecords o where o.intType=1"
+                           " and %2 group by 1")
+                .arg(daySheetBillDate(QStringLiteral("o"), QStringLiteral("dtmTime")),
+                     daySheetInDays(QStringLiteral("o"), QStringLiteral("dtmTime"))),
+            QStringLiteral("select substr(%1,1,10), 1, sum(s.decAccountMoney) from SaveMoneyBill s where %2"
+                           " group by 1")
+                .arg(topUpDate, topUps),
+            QStringLiteral("select substr(s.dtmCreateTime,1,10), 2, sum(s.decFUNDMoney) from SaveMoneyBill s"
+                           " where s.dtmCreateTime>=:dayStart and s.dtmCreateTime<:dayEnd group by 1"),
+            QStringLiteral("select substr(%1,1,10), 3, sum(w.decMoney) from Card_WithdrawalRecords w where %2"
+                           " group by 1")
+                .arg(daySheetBillDate(QStringLiteral("w"), QStringLiteral("dtmTime")),
+                     daySheetInDays(QStringLiteral("w"), QStringLiteral("dtmTime"))),
+            QStringLiteral(
+                "select substr(%1,1,10), case p.intPayMode when 1 then 4 when 6 then 5 when 8 then 6"
+                " when 10 then 7 else 8 end, sum(p.decPayMoney) from SaveMoneyBill s"
+                " cross join Sale_BillPayDetails p where p.intBillID=s.intID and p.intType=2"
+                " and p.intPayMode in (1,6,8,10,5) and %2 group by 1, 2")
+                .arg(topUpDate, topUps),
+            QStringLiteral("select %1, 9, sum(p.decPayMoney) from Sale_BillPayDetails p join Sale_Bill c"
+                           " on c.intID=p.intBillID where p.intType=1 and p.intPayMode=10 and %2"
+                           " and (:intBillKind=0 or (:intBillKind=1 and coalesce(c.intBuyerType,0)<>3)"
+                           " or (:intBillKind=2 and c.intBuyerType=3)) group by 1")
+                .arg(payDay, paidInDays),
+            QStringLiteral(
+                "select %1, case p.intPayMode when 1 then 10 when 6 then 11 else 12 end,"
+                " sum(p.decPayMoney) from Sale_BillPayDetails p join Member_CreditAccountBackMoneyRecords r"
+                " on r.intID=p.intBillID where p.intType=3 and p.intPayMode in (1,6,8) and %2 group by 1, 2")
+                .arg(payDay, paidInDays)};
+        TDAOQuery q(m_db, parts.join(QStringLiteral(" union all ")));
+        q.bind(QStringLiteral("dayStart"), period.start.date());
+        q.bind(QStringLiteral("dayEnd"), period.end.date());
+        q.bind(QStringLiteral("intBillKind"), billKind);
+        q.open();
+        while (q.next())
+            cards.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(), q.value(2));
+    }
+
     for (int row = 0; row < total; ++row) {
-        const QDate d = model.Value(row, fDate).toDate();
-        const TEmployeeTurnoverSheet::Period day = TEmployeeTurnoverSheet::DayPeriod(d);
+        const QString d = model.Value(row, fDate).toDate().toString(Qt::ISODate);
+        model.SetValue(row, field("decTodayMoney"), daySheetPositive(sales.value(d).sales));
 
-        int billCount = 0;
-        model.SetValue(
-            row, field("decTodayMoney"),
-            daySheetPositive(dm_DAO->GetItemKindTurnover(0, billKind, day.start, day.end, &billCount)));
+        const QVariantList b = bills.value(d, {0, 0, 0});
+        model.SetValue(row, field("intTodayPers"), b.at(0).toInt());
+        model.SetValue(row, field("intTodayPers_W"), b.at(1).toInt());
+        model.SetValue(row, field("intTodayPers_M"), b.at(2).toInt());
 
-        TEmployeeTurnoverSheet::BindSaleBill(bills, day, billKind, false);
-        bills.open();
-        if (bills.next()) {
-            model.SetValue(row, field("intTodayPers"), bills.value(0).toInt());
-            model.SetValue(row, field("intTodayPers_W"), bills.value(1).toInt());
-            model.SetValue(row, field("intTodayPers_M"), bills.value(2).toInt());
-        }
-        bills.close();
-
-        TEmployeeTurnoverSheet::BindSaleBill(pays, day, billKind, false);
-        pays.open();
-        if (pays.next()) {
-            const char* names[] = {"decCashMoney",           "decMoneyCardMoney",
-                                   "decMoneyCardFundMoney",  "decCentDesc",
-                                   "decMoneyTicketMoney",    "decMoneyTicketMoney2",
-                                   "decBankCardMoney",       "decMoneyFreeMoney",
-                                   "decMemberCreditMoney",   "decItemTimeAccountMoney",
-                                   "decItemTimePayFundMoney"};
+        const char* names[] = {
+            "decCashMoney",         "decMoneyCardMoney",       "decMoneyCardFundMoney",  "decCentDesc",
+            "decMoneyTicketMoney",  "decMoneyTicketMoney2",    "decBankCardMoney",       "decMoneyFreeMoney",
+            "decMemberCreditMoney", "decItemTimeAccountMoney", "decItemTimePayFundMoney"};
+        const auto p = pays.constFind(d);
+        if (p != pays.cend())
             for (int c = 0; c < int(std::size(names)); ++c)
-                model.SetValue(row, field(names[c]), pays.value(c));
-        }
-        pays.close();
+                model.SetValue(row, field(names[c]), p->at(c));
 
-        cards.bind(QStringLiteral("dayStart"), d);
-        cards.bind(QStringLiteral("dayEnd"), d.addDays(1));
-        cards.bind(QStringLiteral("intBillKind"), billKind);
-        cards.open();
-        if (cards.next()) {
-            model.SetValue(row, field("intCardCount"), cards.value(0).toInt());
-            model.SetValue(row, field("decCardMoney"), cards.value(1));
-            model.SetValue(row, field("decCardFundMoney"), cards.value(2));
-            model.SetValue(row, field("decCardWithdrawalMoney"), cards.value(3).toDouble());
-            const char* modes[] = {"decCardMoney_Cash", "decCardMoney_Bank", "decCardMoney_Free",
-                                   "decCardMoney_Credit", "decCardMoney_MoneyTicket"};
-            for (int c = 0; c < int(std::size(modes)); ++c)
-                model.SetValue(row, field(modes[c]), cards.value(4 + c));
-            const QVariant saleCredit = cards.value(9);
-            const QVariant topUpCredit = cards.value(7);
-            model.SetValue(row, field("decMemberCreditTotal"),
-                           saleCredit.isNull() && topUpCredit.isNull()
-                               ? QVariant()
-                               : QVariant(saleCredit.toDouble() + topUpCredit.toDouble()));
-            model.SetValue(row, field("decMemberCreditBack_Cash"), cards.value(10));
-            model.SetValue(row, field("decMemberCreditBack_Bank"), cards.value(11));
-            model.SetValue(row, field("decMemberCreditBack_Free"), cards.value(12));
-        }
-        cards.close();
+        const auto card = [&](int figure) {
+            return cards.value(d + QLatin1Char('|') + QString::number(figure));
+        };
+        model.SetValue(row, field("intCardCount"), card(0).toInt());
+        model.SetValue(row, field("decCardMoney"), card(1));
+        model.SetValue(row, field("decCardFundMoney"), card(2));
+        model.SetValue(row, field("decCardWithdrawalMoney"), card(3).toDouble());
+        const char* modes[] = {"decCardMoney_Cash", "decCardMoney_Bank", "decCardMoney_Free",
+                               "decCardMoney_Credit", "decCardMoney_MoneyTicket"};
+        for (int c = 0; c < int(std::size(modes)); ++c)
+            model.SetValue(row, field(modes[c]), card(4 + c));
+        const QVariant saleCredit = card(9);
+        const QVariant topUpCredit = card(7);
+        model.SetValue(row, field("decMemberCreditTotal"),
+                       saleCredit.isNull() && topUpCredit.isNull()
+                           ? QVariant()
+                           : QVariant(saleCredit.toDouble() + topUpCredit.toDouble()));
+        model.SetValue(row, field("decMemberCreditBack_Cash"), card(10));
+        model.SetValue(row, field("decMemberCreditBack_Bank"), card(11));
+        model.SetValue(row, field("decMemberCreditBack_Free"), card(12));
 
         Money classTotal;
         for (const TItemKindGroup& g : groups) {
@@ -392,12 +473,12 @@ void TShopDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model, const QL
                 classTotal = Money();
                 continue;
             }
-            int count = 0;
-            const Money sales = dm_DAO->GetItemKindTurnover(g.itemKind, billKind, day.start, day.end, &count);
-            model.SetValue(row, i, count > 0 ? QVariant(count) : QVariant());
-            model.SetValue(row, i + 1, daySheetPositive(sales));
+            const Tdm_DAO::TTurnoverTotal t =
+                kindSales.value(QString::number(g.itemKind) + QLatin1Char('|') + d);
+            model.SetValue(row, i, t.bills > 0 ? QVariant(t.bills) : QVariant());
+            model.SetValue(row, i + 1, daySheetPositive(t.sales));
             if (g.inSum)
-                classTotal += sales;
+                classTotal += t.sales;
         }
         if (progress)
             progress(row + 1, total);

@@ -50,46 +50,71 @@ QVariant moneyOrNull(const QVariant& v)
 
 } // namespace
 
-QString TEmpSaleCardGainDetails::Sql()
+QString TEmpSaleCardGainDetails::Sql(bool allDates)
 {
-    return QStringLiteral(
-        "select o.* from ("
-        " select c.vhrBillCode as vhrBillCode, c.vhrAddCode as vhrAddCode,"
-        "  d.vhrCode || ':' || d.vhrName as vhrEmployeeName, '' as vhrCardNo,"
-        "  c.dtmFillDate as dtmBillDate, iif(e.intDataType=0,1,2) as intType, e.vhrName as vhrItemName,"
-        "  a.decGainMoney as decGainMoney, a.decTurnoverMoney as decBaseMoney,"
-        "  iif(a.intGainType=19,a.decGainValue,null) as decGainRate,"
-        "  iif(a.intGainType=20,a.decGainValue,null) as decGainValue, b.decAmount as decAmount"
-        " from Sale_EntryEmployee a"
-        "  inner join Sale_BillEntry b on a.intSaleEntryID=b.intID"
-        "  inner join Sale_Bill c on b.intBillID=c.intID"
-        "  inner join Employee d on a.intEmployeeID=d.intID"
-        "  inner join ProductItem e on b.intItemID=e.intID"
-        " where (c.intBackOut=0)"
-        "  and (:dtmSDate is null or (c.dtmFillDate>=:dtmSDate and c.dtmFillDate<:dtmEDate))"
-        "  and (:intGainCate=0 or (:intGainCate in (-1,1) and e.intDataType=0)"
-        "   or (:intGainCate in (-1,2) and e.intDataType=1))"
-        "  and (:intJobID=0 or d.intJobID=:intJobID)"
-        "  and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID)"
-        "  and (:intHasGainMoneyOnly=0 or ifnull(a.decGainMoney,0)>0)"
-        " union all"
+    // The days as ranges of the stored times, so that the sale bills and the
+    // card operations of the days are found by their date indexes.
+    const QString saleDays =
+        allDates ? QString() : QStringLiteral("  and c.dtmFillDate>=:dtmSDate and c.dtmFillDate<:dtmEDate");
+    const QString sale =
+        QStringLiteral(
+            " select c.vhrBillCode as vhrBillCode, c.vhrAddCode as vhrAddCode,"
+            "  d.vhrCode || ':' || d.vhrName as vhrEmployeeName, '' as vhrCardNo,"
+            "  c.dtmFillDate as dtmBillDate, iif(e.intDataType=0,1,2) as intType, e.vhrName as vhrItemName,"
+            "  a.decGainMoney as decGainMoney, a.decTurnoverMoney as decBaseMoney,"
+            "  iif(a.intGainType=19,a.decGainValue,null) as decGainRate,"
+            "  iif(a.intGainType=20,a.decGainValue,null) as decGainValue, b.decAmount as decAmount"
+            " from Sale_EntryEmployee a"
+            "  inner join Sale_BillEntry b on a.intSaleEntryID=b.intID"
+            "  inner join Sale_Bill c on b.intBillID=c.intID"
+            "  inner join Employee d on a.intEmployeeID=d.intID"
+            "  inner join ProductItem e on b.intItemID=e.intID"
+            " where (c.intBackOut=0)") +
+        saleDays +
+        QStringLiteral("  and (:intGainCate=0 or (:intGainCate in (-1,1) and e.intDataType=0)"
+                       "   or (:intGainCate in (-1,2) and e.intDataType=1))"
+                       "  and (:intJobID=0 or d.intJobID=:intJobID)"
+                       "  and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID)"
+                       "  and (:intHasGainMoneyOnly=0 or ifnull(a.decGainMoney,0)>0)");
+    // A card operation's time is its record's, else the commission row's:
+    // in days, the operations whose record has a time and those whose
+    // record has none (or is gone), each found by its own date index.
+    const QString cardRow = QStringLiteral(
         " select '' as vhrBillCode, '' as vhrAddCode, b.vhrCode || ':' || b.vhrName as vhrEmployeeName,"
         "  ifnull(c.vhrCardNo,a.vhrCardNo) as vhrCardNo, ifnull(c.dtmTime,a.dtmTime) as dtmBillDate,"
         "  iif(ifnull(c.intType,a.intGainType)=1,3,4) as intType, '' as vhrItemName,"
         "  a.decGainMoney as decGainMoney, ifnull(c.decMoney,a.decAmount) as decBaseMoney,"
-        "  a.decGainRate as decGainRate, a.decGainValue as decGainValue, 1 as decAmount"
-        " from Member_CardOperateGainDetails a"
-        "  inner join Employee b on a.intEmployeeID=b.intID"
-        "  left join Card_OperateRecords c on a.intCORID=c.intID"
-        " where (a.bitValid<>0)"
-        "  and (:dtmSDate is null or (ifnull(c.dtmTime,a.dtmTime)>=:dtmSDate"
-        "   and ifnull(c.dtmTime,a.dtmTime)<:dtmEDate))"
+        "  a.decGainRate as decGainRate, a.decGainValue as decGainValue, 1 as decAmount");
+    const QString cardWhere = QStringLiteral(
         "  and (:intGainCate=0 or (:intGainCate in (-2,3) and ifnull(c.intType,a.intGainType)=1)"
         "   or (:intGainCate in (-2,4) and ifnull(c.intType,a.intGainType)<>1))"
         "  and (:intJobID=0 or b.intJobID=:intJobID)"
         "  and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID)"
-        "  and (:intHasGainMoneyOnly=0 or ifnull(a.decGainMoney,0)>0)"
-        ") o order by dtmBillDate");
+        "  and (:intHasGainMoneyOnly=0 or ifnull(a.decGainMoney,0)>0)");
+    QString card;
+    if (allDates) {
+        card = cardRow +
+               QStringLiteral(" from Member_CardOperateGainDetails a"
+                              "  inner join Employee b on a.intEmployeeID=b.intID"
+                              "  left join Card_OperateRecords c on a.intCORID=c.intID"
+                              " where (a.bitValid<>0)") +
+               cardWhere;
+    } else {
+        card = cardRow +
+               QStringLiteral(" from Card_OperateRecords c"
+                              "  inner join Member_CardOperateGainDetails a on a.intCORID=c.intID"
+                              "  inner join Employee b on a.intEmployeeID=b.intID"
+                              " where (a.bitValid<>0) and c.dtmTime>=:dtmSDate and c.dtmTime<:dtmEDate") +
+               cardWhere + QStringLiteral(" union all") + cardRow +
+               QStringLiteral(" from Member_CardOperateGainDetails a"
+                              "  inner join Employee b on a.intEmployeeID=b.intID"
+                              "  left join Card_OperateRecords c on a.intCORID=c.intID"
+                              " where (a.bitValid<>0) and c.dtmTime is null"
+                              "  and a.dtmTime>=:dtmSDate and a.dtmTime<:dtmEDate") +
+               cardWhere;
+    }
+    return QStringLiteral("select o.* from (") + sale + QStringLiteral(" union all") + card +
+           QStringLiteral(") o order by dtmBillDate");
 }
 
 QVariantMap TEmpSaleCardGainDetails::Values(const Filter& filter)
@@ -107,7 +132,7 @@ QList<TEmpSaleCardGainDetails::Row>
 TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, const std::atomic_bool* cancel)
 {
     QList<Row> rows;
-    QSqlQuery q = openGainDetailsQuery(db, Sql(), Values(filter));
+    QSqlQuery q = openGainDetailsQuery(db, Sql(filter.AllDates), Values(filter));
     while (!cancelledGainDetails(cancel) && q.next()) {
         Row r;
         r.BillCode = q.value(0).toString();
@@ -122,7 +147,7 @@ TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, cons
         r.GainRate = moneyOrNull(q.value(9));
         r.GainValue = moneyOrNull(q.value(10));
         r.Amount = q.value(11);
-        rows.append(r);
+        rows.append(std::move(r));
     }
     if (q.lastError().isValid())
         RaiseError(q.lastError().text());
@@ -158,19 +183,20 @@ namespace {
 // The source rows of the job's employees, the item kind and category and the
 // days, as "from ... where ..." over t (the day rows), e (the employee) and
 // p (the item).
-QString itemTurnoverSource()
+QString itemTurnoverSource(bool allDates)
 {
+    // The days as a range of the day rows' date, which its index serves.
     return QStringLiteral(" from Empl_DayItemTurnover t"
                           "  inner join Employee e on t.intEmployeeID=e.intID"
                           "  inner join ProductItem p on t.intItemID=p.intID"
                           " where e.intJobID=:intJobID and p.intDataType=:intItemKind-1"
-                          "  and (:intItemCate is null or p.intProItemType=:intItemCate)"
-                          "  and (:dtmSDate is null or (t.dtmDate>=:dtmSDate and t.dtmDate<:dtmEDate))");
+                          "  and (:intItemCate is null or p.intProItemType=:intItemCate)") +
+           (allDates ? QString() : QStringLiteral("  and t.dtmDate>=:dtmSDate and t.dtmDate<:dtmEDate"));
 }
 
 } // namespace
 
-QString TEmpItemTurnoverTotal::TotalsSql()
+QString TEmpItemTurnoverTotal::TotalsSql(bool allDates)
 {
     return QStringLiteral(
                "select t.intEmployeeID, t.intItemID,"
@@ -181,15 +207,15 @@ QString TEmpItemTurnoverTotal::TotalsSql()
                "  as decTurnover_S,"
                " sum(ifnull(t.decServeGainMoney,0)+ifnull(t.decServeGainMoney_S,0)"
                "  +ifnull(t.decProductGainMoney,0)+ifnull(t.decProductGainMoney_S,0)) as decGainMoney") +
-           itemTurnoverSource() + QStringLiteral(" group by t.intEmployeeID, t.intItemID");
+           itemTurnoverSource(allDates) + QStringLiteral(" group by t.intEmployeeID, t.intItemID");
 }
 
-QString TEmpItemTurnoverTotal::ItemsSql()
+QString TEmpItemTurnoverTotal::ItemsSql(bool allDates)
 {
     return QStringLiteral("select i.intID, i.vhrCode, i.vhrName, k.vhrName as vhrCateName"
                           " from ProductItem i left join BaseData k on i.intProItemType=k.intID"
                           " where i.intID in (select t.intItemID") +
-           itemTurnoverSource() + QStringLiteral(") order by i.vhrCode, i.vhrName");
+           itemTurnoverSource(allDates) + QStringLiteral(") order by i.vhrCode, i.vhrName");
 }
 
 QVariantMap TEmpItemTurnoverTotal::Values(const Filter& filter)
@@ -209,7 +235,7 @@ TEmpItemTurnoverTotal::Result TEmpItemTurnoverTotal::Load(const QSqlDatabase& db
     Result result;
     const QVariantMap values = Values(filter);
     {
-        QSqlQuery q = openGainDetailsQuery(db, TotalsSql(), values);
+        QSqlQuery q = openGainDetailsQuery(db, TotalsSql(filter.AllDates), values);
         while (!cancelledGainDetails(cancel) && q.next()) {
             Totals t;
             t.CountM = q.value(2).toLongLong();
@@ -226,7 +252,7 @@ TEmpItemTurnoverTotal::Result TEmpItemTurnoverTotal::Load(const QSqlDatabase& db
     }
     if (cancelledGainDetails(cancel))
         return result;
-    QSqlQuery q = openGainDetailsQuery(db, ItemsSql(), values);
+    QSqlQuery q = openGainDetailsQuery(db, ItemsSql(filter.AllDates), values);
     while (!cancelledGainDetails(cancel) && q.next())
         result.Items.append(
             {q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});

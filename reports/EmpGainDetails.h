@@ -54,7 +54,7 @@ public:
         QVariant Amount;
     };
 
-    static QString Sql();
+    static QString Sql(bool allDates);
     static QVariantMap Values(const Filter& filter);
     // Reads the rows ordered by date. Stops early (with what was read so far)
     // once cancel turns true. A database error raises EKorvaneError.
@@ -63,6 +63,9 @@ public:
     // "服务项目", "产品项目", "办卡", "续卡充值".
     static QString TypeText(int type);
 };
+
+// A year's rows run to the hundred thousands: the list moves them as it grows.
+Q_DECLARE_TYPEINFO(TEmpSaleCardGainDetails::Row, Q_RELOCATABLE_TYPE);
 
 // Each employee's customers, turnover and commission per item, summed from
 // the daily item turnover of the employees of one job over a range of days.
@@ -117,8 +120,8 @@ public:
         bool Count = false; // else money
     };
 
-    static QString TotalsSql();
-    static QString ItemsSql();
+    static QString TotalsSql(bool allDates);
+    static QString ItemsSql(bool allDates);
     static QVariantMap Values(const Filter& filter);
     // Both queries; stops early once cancel turns true. A database error
     // raises EKorvaneError.

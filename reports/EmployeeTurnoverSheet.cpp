@@ -163,22 +163,23 @@ TItemKindColumnSet TEmployeeTurnoverSheet::ItemKindColumns(bool split)
     const QString gain = QStringLiteral("fGainMoney_");
     if (split) {
         columns.memberFields = {{count, QStringLiteral("|客数|生客"), K::Count},
-                             {countS, QStringLiteral("|客数|点客"), K::Count},
-                             {money, QStringLiteral("|业绩|生客"), K::Money},
-                             {moneyS, QStringLiteral("|业绩|点客"), K::Money},
-                             {gain, QStringLiteral("|提成额"), K::Money}};
+                                {countS, QStringLiteral("|客数|点客"), K::Count},
+                                {money, QStringLiteral("|业绩|生客"), K::Money},
+                                {moneyS, QStringLiteral("|业绩|点客"), K::Money},
+                                {gain, QStringLiteral("|提成额"), K::Money}};
         columns.categoryFields = columns.memberFields;
         columns.categoryFields.last().suffix = QStringLiteral("|提成");
     } else {
         columns.memberFields = {{count, QStringLiteral("|客数"), K::Count},
-                             {money, QStringLiteral("|业绩"), K::Money},
-                             {gain, QStringLiteral("|提成额"), K::Money}};
+                                {money, QStringLiteral("|业绩"), K::Money},
+                                {gain, QStringLiteral("|提成额"), K::Money}};
         columns.categoryFields = {{count, QStringLiteral("|客数"), K::Count},
-                               {money, QStringLiteral("|业绩"), K::Money},
-                               {gain, QStringLiteral("|提成"), K::Money}};
+                                  {money, QStringLiteral("|业绩"), K::Money},
+                                  {gain, QStringLiteral("|提成"), K::Money}};
     }
-    columns.subtotalFields = {{QStringLiteral("fCategoryMoney_"), QStringLiteral("|小计|业绩"), K::Money},
-                           {QStringLiteral("fCategoryGainMoney_"), QStringLiteral("|小计|提成额"), K::Money}};
+    columns.subtotalFields = {
+        {QStringLiteral("fCategoryMoney_"), QStringLiteral("|小计|业绩"), K::Money},
+        {QStringLiteral("fCategoryGainMoney_"), QStringLiteral("|小计|提成额"), K::Money}};
     return columns;
 }
 
@@ -204,134 +205,136 @@ void TEmployeeTurnoverSheet::FillEmployees(TTurnoverColumnModel& model) const
     model.EndBatch();
 }
 
-TEmployeeTurnoverSheet::FigureQueries::FigureQueries(const QSqlDatabase& db)
-    // One row per line of the employee; the first line of each entry
-    // carries the entry's turnover and judges the customer.
-    : m_lines(std::make_unique<TDAOQuery>(
-          db, QStringLiteral(
-                  "with lines as (select c.intID as billId, coalesce(a.bitIsAssigner,0)<>0 as designated,"
-                  " a.decGainMoney as gain,"
-                  " a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
-                  "x.intSaleEntryID=a.intSaleEntryID"
-                  " and x.intEmployeeID=a.intEmployeeID) as isFirst,"
-                  " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100) as "
-                  "turnover,"
-                  " (c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-                  " and (c.intBuyerType=2 or m.vhrSex='男'))) as isMan,"
-                  " (c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-                  " and (c.intBuyerType=1 or m.vhrSex='女'))) as isWoman"
-                  " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
-                  " join Sale_Bill c on c.intID=b.intBillID left join Member_Info m on m.intID=c.intBuyerID"
-                  " where a.intEmployeeID=:intEmployeeID and %1)"
-                  " select count(distinct billId),"
-                  " sum(case when isFirst then turnover end),"
-                  " sum(case when isFirst and designated then turnover end),"
-                  " sum(case when isFirst and not designated then turnover end),"
-                  " sum(gain),"
-                  " count(distinct case when not designated then billId end),"
-                  " count(distinct case when designated then billId end),"
-                  " count(distinct case when isFirst and not designated and isMan then billId end),"
-                  " count(distinct case when isFirst and not designated and isWoman then billId end),"
-                  " count(distinct case when isFirst and designated and isMan then billId end),"
-                  " count(distinct case when isFirst and designated and isWoman then billId end)"
-                  " from lines")
-                  .arg(kTurnoverSheetBill))),
-      m_cards(std::make_unique<TDAOQuery>(
-          db, QStringLiteral("select sum(case when intGainType=1 then 1 else 0 end),"
-                             " sum(case when intGainType=1 then decAmount end),"
-                             " sum(case when intGainType=2 then decAmount end), sum(decGainMoney)"
-                             " from Member_CardOperateGainDetails where intEmployeeID=:intEmployeeID"
-                             " and coalesce(bitValid,0)<>0 and dtmTime>=:dtmSDate and dtmTime<:dtmEDate"))),
-      m_kind(std::make_unique<TDAOQuery>(
-          db, QStringLiteral("select sum(a.decGainMoney),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)=0 then 1 else 0 end),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)<>0 then 1 else 0 end),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)=0 then a.decTurnoverMoney end),"
-                             " sum(case when coalesce(a.bitIsAssigner,0)<>0 then a.decTurnoverMoney end)"
-                             " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
-                             " join Sale_Bill c on c.intID=b.intBillID"
-                             " join ProductItem d on d.intID=b.intItemID"
-                             " where a.intEmployeeID=:intEmployeeID and d.intProItemType=:intItemKind and %1")
-                  .arg(kTurnoverSheetBill)))
+TEmployeeTurnoverSheet::FigureSets::FigureSets(const QSqlDatabase& db, GroupBy by, int employeeId,
+                                               const Period& period, int billKind, bool ignoreNotInStati)
+    : m_db(db), m_by(by), m_employeeId(employeeId), m_period(period), m_billKind(billKind),
+      m_ignoreNotInStati(ignoreNotInStati)
 {}
 
-TEmployeeTurnoverSheet::FigureQueries::~FigureQueries() = default;
+namespace {
 
-TEmployeeTurnoverSheet::Figures TEmployeeTurnoverSheet::FigureQueries::Employee(int employeeId,
-                                                                                const Period& period,
-                                                                                int billKind,
-                                                                                bool ignoreNotInStati)
+// The key of a line's group: its employee, or the day of its bill.
+QString turnoverSheetLineKey(TEmployeeTurnoverSheet::GroupBy by)
 {
-    TDAOQuery& q = *m_lines;
-    q.bind(QStringLiteral("intEmployeeID"), employeeId);
-    bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
-    q.open();
-    Figures f;
-    if (q.next()) {
-        f.todayPers = q.value(0).toInt();
-        f.todayMoney = q.value(1);
-        f.todayMoneySpecify = q.value(2);
-        f.todayMoneyNSpecify = q.value(3);
-        f.gainMoney = q.value(4);
-        f.clientCount = q.value(5).toInt();
-        f.specifyClientCount = q.value(6).toInt();
-        f.clientCountM = q.value(7).toInt();
-        f.clientCountW = q.value(8).toInt();
-        f.specifyClientCountM = q.value(9).toInt();
-        f.specifyClientCountW = q.value(10).toInt();
-    }
-    q.close();
+    return by == TEmployeeTurnoverSheet::GroupBy::Employee
+               ? QStringLiteral("a.intEmployeeID")
+               : Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate"));
+}
 
-    TDAOQuery& cards = *m_cards;
-    cards.bind(QStringLiteral("intEmployeeID"), employeeId);
-    cards.bind(QStringLiteral("dtmSDate"), period.start);
-    cards.bind(QStringLiteral("dtmEDate"), period.end);
+// The bills of the period by their fill time, then their lines, then the
+// lines' employees (one employee's only, when given).
+const QString kTurnoverSheetLines =
+    QStringLiteral(" from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a"
+                   " %1 where b.intBillID=c.intID and a.intSaleEntryID=b.intID"
+                   " and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID) and %2");
+
+} // namespace
+
+QHash<QString, TEmployeeTurnoverSheet::Figures> TEmployeeTurnoverSheet::FigureSets::Lines() const
+{
+    QHash<QString, Figures> figures;
+    // One row per line of the employee; the first line of each entry
+    // carries the entry's turnover and judges the customer.
+    TDAOQuery lines(
+        m_db,
+        (QStringLiteral(
+             "with lines as (select %1 as k, c.intID as billId, coalesce(a.bitIsAssigner,0)<>0 as designated,"
+             " a.decGainMoney as gain,"
+             " a.intID=(select min(x.intID) from Sale_EntryEmployee x where x.intSaleEntryID=a.intSaleEntryID"
+             " and x.intEmployeeID=a.intEmployeeID) as isFirst,"
+             " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100) as "
+             "turnover,"
+             " (c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
+             " and (c.intBuyerType=2 or m.vhrSex='男'))) as isMan,"
+             " (c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
+             " and (c.intBuyerType=1 or m.vhrSex='女'))) as isWoman") +
+         kTurnoverSheetLines.arg(QStringLiteral("left join Member_Info m on m.intID=c.intBuyerID"),
+                                 kTurnoverSheetBill) +
+         QStringLiteral(")"
+                        " select k, count(distinct billId),"
+                        " sum(case when isFirst then turnover end),"
+                        " sum(case when isFirst and designated then turnover end),"
+                        " sum(case when isFirst and not designated then turnover end),"
+                        " sum(gain),"
+                        " count(distinct case when not designated then billId end),"
+                        " count(distinct case when designated then billId end),"
+                        " count(distinct case when isFirst and not designated and isMan then billId end),"
+                        " count(distinct case when isFirst and not designated and isWoman then billId end),"
+                        " count(distinct case when isFirst and designated and isMan then billId end),"
+                        " count(distinct case when isFirst and designated and isWoman then billId end)"
+                        " from lines group by k"))
+            .arg(turnoverSheetLineKey(m_by)));
+    lines.bind(QStringLiteral("intEmployeeID"), m_employeeId);
+    bindTurnoverSheetBill(lines, m_period, m_billKind, m_ignoreNotInStati);
+    lines.open();
+    while (lines.next()) {
+        Figures& f = figures[lines.value(0).toString()];
+        f.todayPers = lines.value(1).toInt();
+        f.todayMoney = lines.value(2);
+        f.todayMoneySpecify = lines.value(3);
+        f.todayMoneyNSpecify = lines.value(4);
+        f.gainMoney = lines.value(5);
+        f.clientCount = lines.value(6).toInt();
+        f.specifyClientCount = lines.value(7).toInt();
+        f.clientCountM = lines.value(8).toInt();
+        f.clientCountW = lines.value(9).toInt();
+        f.specifyClientCountM = lines.value(10).toInt();
+        f.specifyClientCountW = lines.value(11).toInt();
+    }
+    lines.close();
+
+    // The valid card issues and top-ups credited to the employees.
+    TDAOQuery cards(
+        m_db,
+        QStringLiteral("select %1, sum(case when intGainType=1 then 1 else 0 end),"
+                       " sum(case when intGainType=1 then decAmount end),"
+                       " sum(case when intGainType=2 then decAmount end), sum(decGainMoney)"
+                       " from Member_CardOperateGainDetails where dtmTime>=:dtmSDate and dtmTime<:dtmEDate"
+                       " and (:intEmployeeID=0 or intEmployeeID=:intEmployeeID) and coalesce(bitValid,0)<>0"
+                       " group by 1")
+            .arg(m_by == GroupBy::Employee ? QStringLiteral("intEmployeeID")
+                                           : Tdm_DAO::DayOfTimeSql(QStringLiteral("dtmTime"))));
+    cards.bind(QStringLiteral("intEmployeeID"), m_employeeId);
+    cards.bind(QStringLiteral("dtmSDate"), m_period.start);
+    cards.bind(QStringLiteral("dtmEDate"), m_period.end);
     cards.open();
-    if (cards.next()) {
-        f.cardCount = cards.value(0).toInt();
-        f.sufficientMoney2 = cards.value(1);
-        f.sufficientMoney = cards.value(2);
-        f.cardGainMoney = cards.value(3);
+    while (cards.next()) {
+        Figures& f = figures[cards.value(0).toString()];
+        f.cardCount = cards.value(1).toInt();
+        f.sufficientMoney2 = cards.value(2);
+        f.sufficientMoney = cards.value(3);
+        f.cardGainMoney = cards.value(4);
     }
     cards.close();
-    return f;
+    return figures;
 }
 
-TEmployeeTurnoverSheet::KindFigures TEmployeeTurnoverSheet::FigureQueries::Kind(int employeeId, int itemKind,
-                                                                                const Period& period,
-                                                                                int billKind,
-                                                                                bool ignoreNotInStati)
+QHash<QString, TEmployeeTurnoverSheet::KindFigures> TEmployeeTurnoverSheet::FigureSets::Kinds() const
 {
-    TDAOQuery& q = *m_kind;
-    q.bind(QStringLiteral("intEmployeeID"), employeeId);
-    q.bind(QStringLiteral("intItemKind"), itemKind);
-    bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
+    QHash<QString, KindFigures> kinds;
+    TDAOQuery q(m_db,
+                QStringLiteral("select %1, d.intProItemType, sum(a.decGainMoney),"
+                               " sum(case when coalesce(a.bitIsAssigner,0)=0 then 1 else 0 end),"
+                               " sum(case when coalesce(a.bitIsAssigner,0)<>0 then 1 else 0 end),"
+                               " sum(case when coalesce(a.bitIsAssigner,0)=0 then a.decTurnoverMoney end),"
+                               " sum(case when coalesce(a.bitIsAssigner,0)<>0 then a.decTurnoverMoney end)")
+                        .arg(turnoverSheetLineKey(m_by)) +
+                    kTurnoverSheetLines.arg(QStringLiteral("join ProductItem d on d.intID=b.intItemID"),
+                                            kTurnoverSheetBill) +
+                    QStringLiteral(" group by 1, 2"));
+    q.bind(QStringLiteral("intEmployeeID"), m_employeeId);
+    bindTurnoverSheetBill(q, m_period, m_billKind, m_ignoreNotInStati);
     q.open();
-    KindFigures k;
-    if (q.next()) {
-        k.gain = Money::fromVariant(q.value(0));
-        k.count = q.value(1).toInt();
-        k.countSpecify = q.value(2).toInt();
-        k.turnover = Money::fromVariant(q.value(3));
-        k.turnoverSpecify = Money::fromVariant(q.value(4));
+    while (q.next()) {
+        KindFigures& k = kinds[q.value(0).toString() + QLatin1Char('|') + q.value(1).toString()];
+        k.gain = Money::fromVariant(q.value(2));
+        k.count = q.value(3).toInt();
+        k.countSpecify = q.value(4).toInt();
+        k.turnover = Money::fromVariant(q.value(5));
+        k.turnoverSpecify = Money::fromVariant(q.value(6));
     }
     q.close();
-    return k;
-}
-
-TEmployeeTurnoverSheet::Figures TEmployeeTurnoverSheet::EmployeeFigures(int employeeId, const Period& period,
-                                                                        int billKind,
-                                                                        bool ignoreNotInStati) const
-{
-    return FigureQueries(m_db).Employee(employeeId, period, billKind, ignoreNotInStati);
-}
-
-TEmployeeTurnoverSheet::KindFigures TEmployeeTurnoverSheet::EmployeeKindFigures(int employeeId, int itemKind,
-                                                                                const Period& period,
-                                                                                int billKind,
-                                                                                bool ignoreNotInStati) const
-{
-    return FigureQueries(m_db).Kind(employeeId, itemKind, period, billKind, ignoreNotInStati);
+    return kinds;
 }
 
 // ---------------------------------------------------------------- calculation
@@ -353,14 +356,30 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
         ~Batch() { m.EndBatch(); }
     } batch(model);
 
+    // Every employee's figures at once: a few statements over the bills of
+    // the period, whatever the number of employees and item kinds.
+    const FigureSets sets(m_db, GroupBy::Employee, 0, options.period, options.billKind,
+                          options.ignoreNotInStati);
+    const QHash<QString, Figures> lines = sets.Lines();
+    const bool anyKind =
+        std::any_of(groups.cbegin(), groups.cend(), [](const TItemKindGroup& g) { return !g.categoryTotal; });
+    const QHash<QString, KindFigures> kinds = anyKind ? sets.Kinds() : QHash<QString, KindFigures>();
+    Tdm_DAO::TTurnoverTotals credited;
+    if (anyKind && !options.split && dm_DAO)
+        credited =
+            dm_DAO->GetEmployeeTurnoverTotals(int(Tdm_DAO::TTurnoverKey::ItemKind), 0, 0,
+                                              options.period.start, options.period.end, options.billKind);
+    // The tier commission's sales totals of every employee read at once.
+    const Tdm_DAO::TEmployeeTurnoverBatch turnovers(tier ? dm_DAO : nullptr);
+
     for (int row = 0; row < total; ++row) {
         const int employee = model.Value(row, fId).toInt();
+        const QString key = QString::number(employee);
         // Figures of an earlier calculation go; the row keeps its employee.
         for (int c = 0; c < model.FieldCount(); ++c)
             if (c != fId && c != fJob && c != fJobName)
                 model.SetValue(row, c, QVariant());
-        const Figures f =
-            EmployeeFigures(employee, options.period, options.billKind, options.ignoreNotInStati);
+        const Figures f = lines.value(key);
         model.SetValue(row, field("intTodayPers"), f.todayPers);
         model.SetValue(row, field("decTodayMoney"), f.todayMoney);
         model.SetValue(row, field("decTodayMoney_Specify"), f.todayMoneySpecify);
@@ -400,8 +419,8 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
                 runningGain = Money();
                 continue;
             }
-            const KindFigures k = EmployeeKindFigures(employee, g.itemKind, options.period, options.billKind,
-                                                      options.ignoreNotInStati);
+            const QString kindKey = key + QLatin1Char('|') + QString::number(g.itemKind);
+            const KindFigures k = kinds.value(kindKey);
             Money turnover;
             if (options.split) {
                 model.SetValue(row, i, turnoverSheetPositive(k.count));
@@ -411,12 +430,9 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
                 model.SetValue(row, i + 4, turnoverSheetPositive(k.gain));
                 turnover = k.turnover + k.turnoverSpecify;
             } else {
-                int count = 0;
-                if (dm_DAO)
-                    dm_DAO->GetEmployeeItemKindTurnover(employee, g.itemKind, 0, options.period.start,
-                                                        options.period.end, options.billKind, 0, &turnover,
-                                                        &count);
-                model.SetValue(row, i, turnoverSheetPositive(count));
+                const Tdm_DAO::TTurnoverTotal t = credited.value(kindKey);
+                turnover = t.credited;
+                model.SetValue(row, i, turnoverSheetPositive(t.bills));
                 model.SetValue(row, i + 1, turnoverSheetPositive(turnover));
                 model.SetValue(row, i + 2, turnoverSheetPositive(k.gain));
             }

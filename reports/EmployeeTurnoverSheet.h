@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -109,8 +110,6 @@ public:
         QVariant sufficientMoney;  // top-ups
         QVariant cardGainMoney;
     };
-    Figures EmployeeFigures(int employeeId, const Period& period, int billKind, bool ignoreNotInStati) const;
-
     // The employee's lines on items of the kind: commission, undesignated
     // and designated line counts and turnover.
     struct KindFigures
@@ -121,24 +120,33 @@ public:
         Money turnover;
         Money turnoverSpecify;
     };
-    KindFigures EmployeeKindFigures(int employeeId, int itemKind, const Period& period, int billKind,
-                                    bool ignoreNotInStati) const;
 
-    // The queries of the two figure sets above, made once and run for one
-    // employee and period after another.
-    class FigureQueries
+    // The figure sets of every employee over the period, or of one
+    // employee's days in it (a day holds the times from its midnight up to
+    // the next one): each set is one statement over the bills of the period
+    // whose rows are grouped, not a statement per employee or day.
+    enum class GroupBy
+    {
+        Employee, // keys: the employee's id
+        Day       // keys: "yyyy-MM-dd"
+    };
+    class FigureSets
     {
     public:
-        explicit FigureQueries(const QSqlDatabase& db);
-        ~FigureQueries();
-        Figures Employee(int employeeId, const Period& period, int billKind, bool ignoreNotInStati);
-        KindFigures Kind(int employeeId, int itemKind, const Period& period, int billKind,
-                         bool ignoreNotInStati);
+        FigureSets(const QSqlDatabase& db, GroupBy by, int employeeId, const Period& period, int billKind,
+                   bool ignoreNotInStati);
+        // The lines' and the card operations' figures by key.
+        QHash<QString, Figures> Lines() const;
+        // The lines on items of each kind, by key and kind ("key|kind").
+        QHash<QString, KindFigures> Kinds() const;
 
     private:
-        std::unique_ptr<TDAOQuery> m_lines;
-        std::unique_ptr<TDAOQuery> m_cards;
-        std::unique_ptr<TDAOQuery> m_kind;
+        QSqlDatabase m_db;
+        GroupBy m_by;
+        int m_employeeId;
+        Period m_period;
+        int m_billKind;
+        bool m_ignoreNotInStati;
     };
 
     // Fills every row of the model (hidden ones too) with the figures; the

@@ -247,7 +247,12 @@ void TMemberMoneyReports::Gather(QStandardItemModel* table, const QList<Source>&
     for (const Source& source : sources) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        const QString sql = TReportSql::Build(source.sql, TReportSqlMode::Append, source.condition->Text());
+        // Each source's rows in the order they were written (a bill's entries
+        // after it), whichever index finds them.
+        const QString sql =
+            TReportSql::Build(source.sql, TReportSqlMode::Append, source.condition->Text()) +
+            (source.sql.contains(QStringLiteral("Sale_BillEntry b")) ? QStringLiteral(" order by a.intID, b.intID")
+                                                                    : QStringLiteral(" order by a.intID"));
         if (!query.prepare(sql))
             RaiseError(query.lastError().text());
         const QVariantMap values = source.condition->Values();

@@ -91,7 +91,8 @@ public:
     static QString HistoryWithdrawalSql();
 
     // Runs the queries one after the other and appends their rows to the
-    // table, the columns copied in order into the table's fields. After each
+    // table (each source's rows in the order of its table "a"), the columns
+    // copied in order into the table's fields. After each
     // query and each row the step is called (the window keeps itself alive
     // with it). A database error raises EKorvaneError; rows appended before
     // it stay.

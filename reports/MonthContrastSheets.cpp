@@ -82,19 +82,25 @@ void TMonthContrastSheet::Calculate(TTurnoverColumnModel& model, int year, int i
         ~Batch() { m.EndBatch(); }
     } batch(model);
     ClearMonths(model);
+    // The months of every employee (or item kind) of the year from one
+    // statement over the year's bills.
+    const QDateTime yearStart(QDate(year, 1, 1), QTime(0, 0));
+    const QDateTime yearEnd = yearStart.addYears(1);
+    using Key = Tdm_DAO::TTurnoverKey;
+    const Tdm_DAO::TTurnoverTotals totals =
+        m_kind == Employees
+            ? dm_DAO->GetEmployeeTurnoverTotals(int(Key::Month), 0, itemKind, yearStart, yearEnd, 0)
+            : dm_DAO->GetTurnoverTotals(int(Key::ItemKind) | int(Key::Month), yearStart, yearEnd, 0);
     const int shown = model.VisibleRowCount();
     for (int v = 0; v < shown; ++v) {
         const int row = model.SourceRow(v);
         const int id = model.Value(row, 0).toInt();
         double sum = 0;
         for (int m = 1; m <= 12; ++m) {
-            const QDateTime start(QDate(year, m, 1), QTime(0, 0));
-            const QDateTime end = start.addMonths(1);
-            Money value;
-            if (m_kind == Employees)
-                dm_DAO->GetEmployeeItemKindTurnover(id, itemKind, 0, start, end, 0, 0, &value, nullptr);
-            else
-                value = dm_DAO->GetItemKindTurnover(id, 0, start, end, nullptr);
+            const Tdm_DAO::TTurnoverTotal t =
+                totals.value(QString::number(id) + QLatin1Char('|') +
+                             QDate(year, m, 1).toString(QStringLiteral("yyyy-MM")));
+            const Money value = m_kind == Employees ? t.credited : t.sales;
             model.SetValue(row, first + m - 1, value.toDouble());
             sum += value.toDouble();
         }

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 
 void TReportCondition::Clear()
 {
@@ -83,24 +84,82 @@ QString TReportSql::Build(const QString& templateSql, TReportSqlMode mode, const
     return sql;
 }
 
-void TReportSql::Open(QSqlQueryModel* model, const QString& sql, const QVariantMap& values,
-                      const QSqlDatabase& db)
+namespace {
+
+// The query of the SQL with the values of the placeholders it has bound (a
+// template may leave some out), run.
+QSqlQuery runReportQuery(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                         bool forwardOnly)
 {
     QSqlQuery query(db);
-    query.setForwardOnly(false);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql))
         RaiseError(query.lastError().text());
-    // Only the placeholders the SQL has (a template may leave some out).
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (sql.contains(QRegularExpression(QRegularExpression::escape(it.key()) + QStringLiteral("\\b"))))
             query.bindValue(it.key(), it.value());
     if (!query.exec())
         RaiseError(query.lastError().text());
-    model->setQuery(std::move(query));
-    if (model->lastError().isValid())
-        RaiseError(model->lastError().text());
+    return query;
+}
+
+} // namespace
+
+void TReportSql::Open(QSqlQueryModel* model, const QString& sql, const QVariantMap& values,
+                      const QSqlDatabase& db)
+{
+    OpenLazily(model, sql, values, db);
     while (model->canFetchMore())
         model->fetchMore();
+}
+
+void TReportSql::OpenLazily(QSqlQueryModel* model, const QString& sql, const QVariantMap& values,
+                            const QSqlDatabase& db)
+{
+    model->setQuery(runReportQuery(db, sql, values, false));
+    if (model->lastError().isValid())
+        RaiseError(model->lastError().text());
+}
+
+QVariantList TReportSql::Aggregates(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                                    const QStringList& expressions)
+{
+    QSqlQuery q = runReportQuery(db,
+                                 QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" from (") + sql + QStringLiteral(") t"),
+                                 values, true);
+    if (!q.next())
+        RaiseError(q.lastError().text());
+    QVariantList result;
+    for (int i = 0; i < expressions.size(); ++i)
+        result << q.value(i);
+    return result;
+}
+
+TReportSql::TTotals::TTotals(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+{
+    // The result's columns, without reading a row.
+    QSqlQuery fields = runReportQuery(
+        db, QStringLiteral("select * from (") + sql + QStringLiteral(") limit 0"), values, true);
+    const QSqlRecord record = fields.record();
+    QStringList totals{QStringLiteral("count(*)")};
+    for (int c = 0; c < record.count(); ++c) {
+        m_fields << record.fieldName(c);
+        // Each value at the four decimals of an amount, as Money reads it.
+        totals << QStringLiteral("sum(round(t.\"%1\", 4))").arg(record.fieldName(c));
+    }
+    const QVariantList sums = Aggregates(db, sql, values, totals);
+    m_rows = sums.value(0).toLongLong();
+    for (int c = 0; c < record.count(); ++c)
+        m_sums << Money::fromVariant(sums.value(c + 1));
+}
+
+Money TReportSql::TTotals::Sum(const QString& fieldName) const
+{
+    for (int c = 0; c < m_fields.size(); ++c)
+        if (m_fields.at(c).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return m_sums.at(c);
+    return Money();
 }
 
 Money TReportSql::Sum(const QAbstractItemModel* model, const QString& fieldName)
@@ -129,4 +188,89 @@ QString TReportSql::MoneyText(Money amount)
     const QString number = NumberText(amount);
     return number.startsWith(QLatin1Char('-')) ? QStringLiteral("-¥") + number.mid(1)
                                                : QStringLiteral("¥") + number;
+}
+
+// ---------------------------------------------------------------- streamed table
+
+TStreamedTable::TStreamedTable(const QStringList& fields, const QStringList& timeFields, QObject* parent)
+    : QStandardItemModel(0, int(fields.size()), parent), m_fields(fields)
+{
+    for (int c = 0; c < fields.size(); ++c) {
+        setHeaderData(c, Qt::Horizontal, fields.at(c), Qt::DisplayRole);
+        setHeaderData(c, Qt::Horizontal, fields.at(c), DataSetFields::FieldNameRole);
+        m_time << timeFields.contains(fields.at(c));
+    }
+}
+
+TStreamedTable::~TStreamedTable() = default;
+
+void TStreamedTable::Close()
+{
+    m_query.reset();
+    removeRows(0, rowCount());
+}
+
+void TStreamedTable::Open(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                          int firstRows)
+{
+    Close();
+    auto query = std::make_unique<QSqlQuery>(runReportQuery(db, sql, values, true));
+    const QSqlRecord record = query->record();
+    m_columns.clear();
+    for (const QString& f : std::as_const(m_fields))
+        m_columns << record.indexOf(f);
+    m_query = std::move(query);
+    readRows(firstRows);
+}
+
+void TStreamedTable::readRows(int count)
+{
+    if (!m_query)
+        return;
+    QList<QList<QStandardItem*>> rows;
+    rows.reserve(count);
+    QSqlError error;
+    while (count-- > 0) {
+        if (!m_query->next()) {
+            error = m_query->lastError();
+            m_query.reset();
+            break;
+        }
+        QList<QStandardItem*> items;
+        items.reserve(m_fields.size());
+        for (int c = 0; c < m_columns.size(); ++c) {
+            const int column = m_columns.at(c);
+            const QVariant v = column >= 0 ? m_query->value(column) : QVariant();
+            if (v.isNull()) {
+                items << nullptr;
+                continue;
+            }
+            auto* item = new QStandardItem;
+            item->setData(m_time.at(c) ? QVariant(DbTime::fromText(v.toString())) : v, Qt::EditRole);
+            items << item;
+        }
+        rows << items;
+    }
+    // Empty cells hold no item.
+    for (const QList<QStandardItem*>& items : std::as_const(rows))
+        appendRow(items);
+    if (error.isValid())
+        RaiseError(error.text());
+}
+
+void TStreamedTable::FetchAll()
+{
+    while (m_query)
+        readRows(4096);
+}
+
+bool TStreamedTable::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_query != nullptr;
+}
+
+void TStreamedTable::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        readRows(1024);
 }

@@ -4,11 +4,14 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 
 class QAbstractItemModel;
+class QSqlQuery;
 class QSqlQueryModel;
 
 // The condition of a report's search: SQL fragments that each begin with
@@ -57,11 +60,71 @@ public:
     // the model then keeps its last result.
     static void Open(QSqlQueryModel* model, const QString& sql, const QVariantMap& values,
                      const QSqlDatabase& db);
+    // The same, but the model reads the rows as a view asks for them: the
+    // first ones at once, the others when the view scrolls to them, so that
+    // a list of years opens as fast as one of a day and holds only the rows
+    // shown so far.
+    static void OpenLazily(QSqlQueryModel* model, const QString& sql, const QVariantMap& values,
+                           const QSqlDatabase& db);
     // The sum of a field over the model's rows (nulls and texts that are not
     // numbers count 0).
     static Money Sum(const QAbstractItemModel* model, const QString& fieldName);
+
+    // Aggregate expressions over the SQL's result "t", in one statement:
+    // their values in order.
+    static QVariantList Aggregates(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                                   const QStringList& expressions);
+
+    // The row count and the sums of every column of the SQL's result, in
+    // one statement over it (a column's values summed as Sum does).
+    class TTotals
+    {
+    public:
+        TTotals() = default;
+        TTotals(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
+        qint64 Rows() const { return m_rows; }
+        // 0 for a field the result does not have.
+        Money Sum(const QString& fieldName) const;
+
+    private:
+        qint64 m_rows = 0;
+        QStringList m_fields;
+        QList<Money> m_sums;
+    };
     // Money in the footers' currency format: "¥1,234.50", "-¥12.00".
     static QString MoneyText(Money amount);
     // The same without the currency sign: "1,234.50", "-12.00".
     static QString NumberText(Money amount);
+};
+
+// An in-memory result table (columns named as MemoryTable makes them) that
+// a query fills as a view scrolls to its end: the first rows when it opens,
+// then a batch at a time, so that a list of years shows at once and holds
+// only the rows shown so far. A value of a time field is kept as a
+// date-time.
+class TStreamedTable : public QStandardItemModel
+{
+    Q_OBJECT
+public:
+    explicit TStreamedTable(const QStringList& fields, const QStringList& timeFields = {},
+                            QObject* parent = nullptr);
+    ~TStreamedTable() override;
+
+    // Empties the table and reads the query's first rows; a query error
+    // raises EKorvaneError and leaves the table empty.
+    void Open(const QSqlDatabase& db, const QString& sql, const QVariantMap& values, int firstRows = 256);
+    void Close();
+    // Reads every row not read yet.
+    void FetchAll();
+
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    void readRows(int count);
+
+    QStringList m_fields;
+    QList<bool> m_time;
+    std::unique_ptr<QSqlQuery> m_query;
+    QList<int> m_columns; // the query's column of each field, -1 none
 };

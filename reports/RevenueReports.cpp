@@ -55,38 +55,6 @@ QString revenueSaleWhere()
            QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]");
 }
 
-// Adds a value to a cell of the table; a null value leaves the cell as it is.
-void addToRevenueCell(QStandardItemModel* table, int row, const QString& field, const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return;
-    const int column = DataSetFields::fieldIndex(table, field);
-    const QModelIndex index = table->index(row, column);
-    const Money sum = Money::fromVariant(index.data(Qt::EditRole)) + Money::fromVariant(value);
-    table->setData(index, sum.toVariant(), Qt::EditRole);
-}
-
-// The row of the day in the date-ordered daily table, appended in its place
-// when missing.
-int revenueDayRow(QStandardItemModel* table, const QDate& day)
-{
-    const int dateColumn = DataSetFields::fieldIndex(table, QStringLiteral("Date"));
-    int row = 0;
-    for (; row < table->rowCount(); ++row) {
-        const QDate d = table->index(row, dateColumn).data(Qt::EditRole).toDate();
-        if (d == day)
-            return row;
-        if (d > day)
-            break;
-    }
-    QList<QStandardItem*> items;
-    for (int c = 0; c < table->columnCount(); ++c)
-        items << new QStandardItem;
-    table->insertRow(row, items);
-    table->setData(table->index(row, dateColumn), day, Qt::EditRole);
-    return row;
-}
-
 QDate revenueDate(const QVariant& value)
 {
     return DbTime::fromText(value.toString().trimmed()).date();
@@ -220,18 +188,199 @@ QString TRevenueReports::EntrySql()
            QStringLiteral(") order by Time, SortCode, SortBill, DataTypeID desc");
 }
 
+// ---------------------------------------------------------------- the detail as one list
+
+namespace {
+
+// The sale part of the detail list: the entries of each bill, then its
+// subtotal (its pay lines summed by pay mode, found by the bill), both
+// ordered by the bill's time, code and id.
+QString revenueListSales()
+{
+    const QString merged =
+        QStringLiteral("case when a.intParentBillID is null or a.intParentBillID = 0 then a.%1 else 0 end");
+    QString entries = QStringLiteral(
+        "select 0 as Part, a.dtmFillDate as K1, a.vhrBillCode as K2, a.intID as K3, 0 as K4, b.intID as K5,"
+        " 0 as DataTypeID, '前台' as DataTypeName, a.dtmFillDate as Time, a.vhrBillCode as BillCode,"
+        " a.vhrAddCode as AddCode, a.vhrBuyerName as MemberName, a.vhrBuyerCardCode as MemberCardNO,"
+        " case when b.intItemType = 1 then b.vhrItemName else '' end as SItem,"
+        " case when b.intItemType = 2 then b.vhrItemName else '' end as PItem,"
+        " b.decAmount as Amount, b.decPrice as Price, b.decTotal as SaleMoney, b.decDiscount as Discount,"
+        " b.decDiscountTotal as DiscountMoney, null as PreferentialMoney");
+    QString subtotals =
+        QStringLiteral(
+            "select 0, a.dtmFillDate, a.vhrBillCode, a.intID, 1, null, -1, '前台', a.dtmFillDate,"
+            " a.vhrBillCode || ':小计', a.vhrAddCode, a.vhrBuyerName, a.vhrBuyerCardCode, null, null, null,"
+            " null, ") +
+        merged.arg(QStringLiteral("decSaleTotal")) + QStringLiteral(", null, ") +
+        merged.arg(QStringLiteral("decDiscountTotal")) + QStringLiteral(", ") +
+        merged.arg(QStringLiteral("decPreferentialMoney"));
+    for (const RevenuePayColumn& c : kRevenuePayColumns) {
+        entries += QStringLiteral(", null as %1").arg(QLatin1String(c.field));
+        subtotals += QStringLiteral(", sum(case when y.intPayMode = %1 then y.%2 end)")
+                         .arg(c.payMode)
+                         .arg(QLatin1String(c.value));
+    }
+    entries +=
+        QStringLiteral(", null as SaveAccountMoney, null as SaveFundMoney, null as Withdrawal,"
+                       " b.vhrEmployeeName as OpMan"
+                       " from Sale_Bill a left join Sale_BillEntry b on a.intID = b.intBillID where ") +
+        TSaleReports::LiveBill() + QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]");
+    subtotals += QStringLiteral(", null, null, null, ''"
+                                " from Sale_Bill a left join Sale_BillPayDetails y on y.intBillID = a.intID"
+                                " and y.intType = 1 where ") +
+                 TSaleReports::LiveBill() +
+                 QStringLiteral(" and (a.intIsAccount = 1)[sLookUp] group by a.intID");
+    return entries + QStringLiteral(" union all ") + subtotals;
+}
+
+// The first pay line of each pay mode of a top-up bill "a".
+QString revenueTopUpPay(int payMode)
+{
+    return QStringLiteral("cast(coalesce((select p.decPayMoney from Sale_BillPayDetails p where p.intType = 2"
+                          " and p.intBillID = a.intID and p.intPayMode = %1 order by p.intID limit 1), 0)"
+                          " as real)")
+        .arg(payMode);
+}
+
+// The top-ups and the withdrawals of the card-money range of the list
+// condition, each in its time order; their amounts as reals, whatever form
+// the rows keep them in, as the detail has always shown them.
+QString revenueListCards(const QString& listCondition, QVariantMap& values)
+{
+    const QString begin = TStrTools::GetNameValue(listCondition, QStringLiteral("BeginDate")).trimmed();
+    const QString end = TStrTools::GetNameValue(listCondition, QStringLiteral("EndDate")).trimmed();
+    const int empId = TStrTools::GetNameValue(listCondition, QStringLiteral("EmpId")).trimmed().toInt();
+    const QDateTime from = DbTime::fromText(begin);
+    QDateTime to = DbTime::fromText(end);
+    if (!from.isValid() || !to.isValid())
+        return QString();
+    // An end given as a date alone takes in that whole day.
+    bool before = false;
+    if (end.size() <= 10) {
+        to = QDateTime(to.date().addDays(1), QTime(0, 0));
+        before = true;
+    }
+    values.insert(QStringLiteral(":rlBegin"), DbTime::toText(from));
+    values.insert(QStringLiteral(":rlEnd"), DbTime::toText(to));
+    const auto range = [&](const QString& column) {
+        QString sql = QStringLiteral(" and (%1 >= :rlBegin and %1 %2 :rlEnd)")
+                          .arg(column, before ? QStringLiteral("<") : QStringLiteral("<="));
+        if (empId > 0)
+            sql += QStringLiteral(" and a.intCreateManID = :rlEmp");
+        return sql;
+    };
+    if (empId > 0)
+        values.insert(QStringLiteral(":rlEmp"), empId);
+    const QString topUps =
+        QStringLiteral(
+            "select 1, a.dtmCreateTime, null, a.intID, 0, null, 1, '存款', a.dtmCreateTime, a.vhrCode, null,"
+            " a.vhrMemberName, a.vhrMemberCardNO, null, null, null, null, null, null, null, null, ") +
+        revenueTopUpPay(1) + QStringLiteral(", null, null, null, ") + revenueTopUpPay(5) +
+        QStringLiteral(", ") + revenueTopUpPay(6) + QStringLiteral(", ") + revenueTopUpPay(10) +
+        QStringLiteral(", ") + revenueTopUpPay(8) +
+        QStringLiteral(", null, null, cast(coalesce(a.decAccountMoney, 0) as real),"
+                       " cast(coalesce(a.decFUNDMoney, 0) as real), null,"
+                       " a.vhrCreateMan from SaveMoneyBill a where a.intID > 0") +
+        range(QStringLiteral("a.dtmCreateTime"));
+    const QString withdrawals =
+        QStringLiteral(
+            "select 2, a.dtmTime, null, a.intID, 0, null, 2, '取款', a.dtmTime, a.vhrBillCode, null,"
+            " a.vhrMemberName, a.vhrCardNO, null, null, null, null, null, null, null, null, null, null,"
+            " null, null, null, null, null, null, null, null, null, null, cast(coalesce(a.decMoney, 0) as "
+            "real),"
+            " a.vhrCreateMan"
+            " from Card_WithdrawalRecords a where a.intID > 0") +
+        range(QStringLiteral("a.dtmTime"));
+    return topUps + QStringLiteral(" union all ") + withdrawals;
+}
+
+} // namespace
+
+QString TRevenueReports::EntryListSql(const QString& listCondition, QVariantMap& values,
+                                      const QList<QVariantMap>& totalRows)
+{
+    QString sql = QStringLiteral("select * from (") + revenueListSales();
+    const QString cards = revenueListCards(listCondition, values);
+    if (!cards.isEmpty())
+        sql += QStringLiteral(" union all ") + cards;
+    // The total rows last, their values bound.
+    const QStringList fields = EntryFields();
+    for (int r = 0; r < totalRows.size(); ++r) {
+        sql += QStringLiteral(" union all select 3, null, null, null, %1, null").arg(r);
+        for (const QString& f : fields) {
+            const QString name = QStringLiteral(":rt%1_%2").arg(r).arg(f);
+            sql += QStringLiteral(", ") + name;
+            values.insert(name, totalRows.at(r).value(f));
+        }
+    }
+    return sql + QStringLiteral(") order by Part, K1, K2, K3, K4, K5");
+}
+
+QStringList TRevenueReports::EntryTotalExpressions()
+{
+    // The count of the list's rows, then the sums of the bills' subtotals
+    // and of the top-ups and withdrawals, field by field.
+    QStringList expressions{QStringLiteral("count(*)")};
+    const QStringList sums = EntrySumFields();
+    for (const QString& f : sums)
+        expressions << QStringLiteral("sum(case when t.Part = 0 and t.DataTypeID = -1 then t.%1 end)").arg(f);
+    for (const QString& f : sums)
+        expressions << QStringLiteral("sum(case when t.Part in (1, 2) then t.%1 end)").arg(f);
+    return expressions;
+}
+
+void TRevenueReports::OpenEntryList(TStreamedTable* table, const TReportCondition& saleCondition,
+                                    const QString& listCondition, const QSqlDatabase& db)
+{
+    QVariantMap values = saleCondition.Values();
+    const QString list =
+        TReportSql::Build(EntryListSql(listCondition, values), TReportSqlMode::LookUp, saleCondition.Text());
+    const QVariantList totals = TReportSql::Aggregates(db, list, values, EntryTotalExpressions());
+    const QString withTotals = TReportSql::Build(
+        EntryListSql(listCondition, values, EntryTotalRows(totals.value(0).toLongLong(), totals.mid(1))),
+        TReportSqlMode::LookUp, saleCondition.Text());
+    table->Open(db, withTotals, values);
+}
+
+QList<QVariantMap> TRevenueReports::EntryTotalRows(qint64 rows, const QVariantList& sums)
+{
+    QList<QVariantMap> totals;
+    if (rows <= 0)
+        return totals;
+    const QStringList fields = EntrySumFields();
+    QVariantMap sale{{QStringLiteral("DataTypeID"), int(SaleTotalRow)},
+                     {QStringLiteral("DataTypeName"), QStringLiteral("前台合计")}};
+    QVariantMap card{{QStringLiteral("DataTypeID"), int(CardTotalRow)},
+                     {QStringLiteral("DataTypeName"), QStringLiteral("存取款合计")}};
+    QVariantMap all{{QStringLiteral("DataTypeID"), int(GrandTotalRow)},
+                    {QStringLiteral("DataTypeName"), QStringLiteral("总合计")}};
+    for (int i = 0; i < fields.size(); ++i) {
+        const Money s = Money::fromVariant(sums.value(i));
+        const Money c = Money::fromVariant(sums.value(int(fields.size()) + i));
+        sale.insert(fields.at(i), s.toVariant());
+        card.insert(fields.at(i), c.toVariant());
+        all.insert(fields.at(i), (s + c).toVariant());
+    }
+    return {sale, card, all};
+}
+
 QString TRevenueReports::DaySql()
 {
-    QString inner = QStringLiteral("select ") + SqlDates::DateOf(QStringLiteral("a.dtmFillDate")) +
-                    QStringLiteral(" as 日期");
-    QString sql = QStringLiteral("select 日期");
-    for (const RevenuePayColumn& c : kRevenuePayColumns) {
-        const QString name = QString::fromUtf8(c.name);
-        inner += QStringLiteral(", ") + revenuePaySum(c) + QStringLiteral(" as ") + name;
-        sql += QStringLiteral(", sum(%1) as %1").arg(name);
-    }
-    sql += QStringLiteral(", null as 充值金额, null as 实收金额, null as 取款金额 from (") + inner +
-           revenueSaleWhere() + QStringLiteral(") y group by 日期 order by 日期");
+    // The day's bills and their sale pay lines in one pass: each pay mode's
+    // sum over the lines of the day (empty without such lines; a day whose
+    // bills have no pay lines still has its row).
+    QString sql = QStringLiteral("select ") + SqlDates::DateOf(QStringLiteral("a.dtmFillDate")) +
+                  QStringLiteral(" as 日期");
+    for (const RevenuePayColumn& c : kRevenuePayColumns)
+        sql += QStringLiteral(", sum(case when y.intPayMode = %1 then y.%2 end) as %3")
+                   .arg(c.payMode)
+                   .arg(QLatin1String(c.value), QString::fromUtf8(c.name));
+    sql += QStringLiteral(", null as 充值金额, null as 实收金额, null as 取款金额"
+                          " from Sale_Bill a left join Sale_BillPayDetails y on y.intBillID = a.intID"
+                          " and y.intType = 1 where ") +
+           TSaleReports::LiveBill() +
+           QStringLiteral(" and (a.intIsAccount = 1)[sLookUp] group by 1 order by 1");
     return sql;
 }
 
@@ -359,16 +508,25 @@ void TRevenueReports::FillDays(const QAbstractItemModel* saleDays, const QString
                                QStandardItemModel* table)
 {
     MemoryTable::Empty(table);
+    // The sums of each day and field, added up before the table is made
+    // (a field gets a sum only from a value that is there).
+    QMap<QDate, QHash<QString, Money>> days;
+    const auto add = [&days](const QDate& day, const QString& field, const QVariant& value) {
+        QHash<QString, Money>& sums = days[day];
+        if (!value.isNull() && value.isValid())
+            sums[field] += Money::fromVariant(value);
+    };
     if (saleDays) {
         const int dateColumn = DataSetFields::fieldIndex(saleDays, QStringLiteral("日期"));
+        QList<int> columns;
+        for (const RevenuePayColumn& c : kRevenuePayColumns)
+            columns << DataSetFields::fieldIndex(saleDays, QString::fromUtf8(c.name));
         for (int row = 0; row < saleDays->rowCount(); ++row) {
-            const int dayRow = revenueDayRow(table, revenueDate(saleDays->index(row, dateColumn).data()));
-            for (std::size_t i = 0; i < std::size(kRevenuePayColumns); ++i) {
-                const int column =
-                    DataSetFields::fieldIndex(saleDays, QString::fromUtf8(kRevenuePayColumns[i].name));
-                addToRevenueCell(table, dayRow, QLatin1String(kRevenueDayFields[i]),
-                                 saleDays->index(row, column).data(Qt::EditRole));
-            }
+            const QDate day = revenueDate(saleDays->index(row, dateColumn).data());
+            days[day];
+            for (std::size_t i = 0; i < std::size(kRevenuePayColumns); ++i)
+                add(day, QLatin1String(kRevenueDayFields[i]),
+                    saleDays->index(row, columns.at(int(i))).data(Qt::EditRole));
         }
     }
 
@@ -378,19 +536,31 @@ void TRevenueReports::FillDays(const QAbstractItemModel* saleDays, const QString
     QStringList list;
     TDM_Model_Member::ListTopUpTotalsByDate(listCondition, list);
     for (const QString& row : std::as_const(list)) {
-        const int dayRow =
-            revenueDayRow(table, revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期"))));
+        const QDate day = revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期")));
         const std::pair<const char*, const char*> columns[] = {
             {"现金收入", "Money_Cash"},         {"优惠券", "Money_Ticket"}, {"银行卡", "Money_BankCard"},
             {"会员挂账", "Money_MemberCredit"}, {"免单", "Money_Free"},     {"充值金额", "SaveMoney"},
             {"实收金额", "SaveMoney_Fund"}};
         for (const auto& [name, field] : columns)
-            addToRevenueCell(table, dayRow, QLatin1String(field), number(row, name));
+            add(day, QLatin1String(field), number(row, name));
     }
     TDM_Model_Member::ListWithdrawalTotalsByDate(listCondition, list);
-    for (const QString& row : std::as_const(list)) {
-        const int dayRow =
-            revenueDayRow(table, revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期"))));
-        addToRevenueCell(table, dayRow, QStringLiteral("WithdrawalMoney"), number(row, "取款金额"));
+    for (const QString& row : std::as_const(list))
+        add(revenueDate(TStrTools::GetNameValue(row, QStringLiteral("日期"))),
+            QStringLiteral("WithdrawalMoney"), number(row, "取款金额"));
+
+    // One row per day in date order.
+    const QStringList fields = DayFields();
+    for (auto it = days.cbegin(); it != days.cend(); ++it) {
+        QList<QStandardItem*> items;
+        for (const QString& f : fields) {
+            auto* item = new QStandardItem;
+            if (f == QLatin1String("Date"))
+                item->setData(it.key(), Qt::EditRole);
+            else if (const auto sum = it.value().constFind(f); sum != it.value().cend())
+                item->setData(sum.value().toVariant(), Qt::EditRole);
+            items << item;
+        }
+        table->appendRow(items);
     }
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class QAbstractItemModel;
 class QStandardItemModel;
@@ -51,6 +52,24 @@ public:
     // "[sLookUp]" takes the sale condition: the sale payments per day
     // ("日期", "现金收入", "卡内消费", ...).
     static QString DaySql();
+
+    // The detail as one list, in its order (the sales, then the top-ups, then
+    // the withdrawals of the list condition, then the total rows given):
+    // "[sLookUp]" takes the sale condition, the values of the card part and
+    // of the total rows go into values. Its columns are EntryFields, each
+    // part's sort keys before them.
+    static QString EntryListSql(const QString& listCondition, QVariantMap& values,
+                                const QList<QVariantMap>& totalRows = {});
+    // Over that list (as "t"): its row count, the sums of EntrySumFields of
+    // the bills' subtotals, then those of the top-ups and withdrawals.
+    static QStringList EntryTotalExpressions();
+    // The three total rows from those figures; none for an empty list.
+    static QList<QVariantMap> EntryTotalRows(qint64 rows, const QVariantList& sums);
+    // Opens the detail into the streamed table: its totals first, in one
+    // statement over the whole list, then the list with the total rows last
+    // (its first rows read now, the others as the grid scrolls).
+    static void OpenEntryList(TStreamedTable* table, const TReportCondition& saleCondition,
+                              const QString& listCondition, const QSqlDatabase& db);
 
     static QStringList EntryFields();
     static QStringList DayFields();

@@ -2,26 +2,6 @@
 
 #include "core/SqlDates.h"
 
-namespace {
-
-// The per-pay-mode sums of a bill's sale payment lines.
-QString saleReportPayModeSum(const QString& value, int payMode, const QString& name)
-{
-    return QStringLiteral(", sum(case when intPayMode = %1 then %2 else 0 end) as %3")
-        .arg(payMode)
-        .arg(value, name);
-}
-
-// The payment columns the bill reports take from the sub-query "b".
-QString saleReportBillPayColumns()
-{
-    return QStringLiteral(
-        ", b.现金实收, b.现金找零, b.现金, b.会员储值卡, b.积分冲减, b.次卡, b.优惠券, b.银行卡"
-        ", b.会员挂账, b.免单, b.计次结算账户额, b.计次结算实收额, b.积分");
-}
-
-} // namespace
-
 QString TSaleReports::LiveBill()
 {
     return QStringLiteral("(a.intBackOut is null or a.intBackOut = 0)");
@@ -34,95 +14,105 @@ QString TSaleReports::UnmergedTotal(const QString& column)
         .arg(column);
 }
 
-QString TSaleReports::PaymentSql(bool timesAsDecimal)
+namespace {
+
+// The sale payment of the bills' lines "y" split by pay mode, each a sum
+// over the lines of one bill or day; a bill or day without sale pay lines
+// shows empty sums (its lines are joined on the left).
+QStringList saleReportPayColumns(bool timesAsDecimal)
 {
-    QString sql = QStringLiteral("select intBillID");
-    sql += saleReportPayModeSum(QStringLiteral("decCashMoney"), 1, QStringLiteral("现金实收"));
-    sql += saleReportPayModeSum(QStringLiteral("decCashMoney - decPayMoney"), 1, QStringLiteral("现金找零"));
-    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 1, QStringLiteral("现金"));
-    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 2, QStringLiteral("会员储值卡"));
-    sql += saleReportPayModeSum(QStringLiteral("decCentDesc"), 3, QStringLiteral("积分冲减"));
-    if (timesAsDecimal)
-        sql += QStringLiteral(", sum(case when intPayMode = 4 then intPayTime else 0 end) * 1.00 as 次卡");
-    else
-        sql += saleReportPayModeSum(QStringLiteral("intPayTime"), 4, QStringLiteral("次卡"));
-    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 5, QStringLiteral("优惠券"));
-    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 6, QStringLiteral("银行卡"));
-    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 10, QStringLiteral("会员挂账"));
-    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 8, QStringLiteral("免单"));
-    sql += saleReportPayModeSum(QStringLiteral("decPayMoney"), 7, QStringLiteral("计次结算账户额"));
-    sql += saleReportPayModeSum(QStringLiteral("decRealMoney"), 7, QStringLiteral("计次结算实收额"));
-    sql += QStringLiteral(", sum(decAddCent) as 积分");
-    sql += QStringLiteral(", max(case when intPayMode = 2 then decMoneyCardSurplus end) as 余额"
-                          ", max(case when intPayMode = 4 then intTimeCardSurplus end) as 剩余次数");
-    sql += QStringLiteral(" from Sale_BillPayDetails y where (intType = 1) group by intBillID");
-    return sql;
+    const auto paid = [](const QString& value, int payMode, const QString& name) {
+        return QStringLiteral("case when count(y.intBillID) = 0 then null"
+                              " else sum(case when y.intPayMode = %1 then %2 else 0 end) end as %3")
+            .arg(payMode)
+            .arg(value, name);
+    };
+    return {paid(QStringLiteral("y.decCashMoney"), 1, QStringLiteral("现金实收")),
+            paid(QStringLiteral("y.decCashMoney - y.decPayMoney"), 1, QStringLiteral("现金找零")),
+            paid(QStringLiteral("y.decPayMoney"), 1, QStringLiteral("现金")),
+            paid(QStringLiteral("y.decPayMoney"), 2, QStringLiteral("会员储值卡")),
+            paid(QStringLiteral("y.decCentDesc"), 3, QStringLiteral("积分冲减")),
+            timesAsDecimal
+                ? QStringLiteral("case when count(y.intBillID) = 0 then null else sum(case when"
+                                 " y.intPayMode = 4 then y.intPayTime else 0 end) * 1.00 end as 次卡")
+                : paid(QStringLiteral("y.intPayTime"), 4, QStringLiteral("次卡")),
+            paid(QStringLiteral("y.decPayMoney"), 5, QStringLiteral("优惠券")),
+            paid(QStringLiteral("y.decPayMoney"), 6, QStringLiteral("银行卡")),
+            paid(QStringLiteral("y.decPayMoney"), 10, QStringLiteral("会员挂账")),
+            paid(QStringLiteral("y.decPayMoney"), 8, QStringLiteral("免单")),
+            paid(QStringLiteral("y.decPayMoney"), 7, QStringLiteral("计次结算账户额")),
+            paid(QStringLiteral("y.decRealMoney"), 7, QStringLiteral("计次结算实收额")),
+            QStringLiteral("sum(y.decAddCent) as 积分")};
 }
+
+// The live bills of the condition with their sale pay lines.
+QString saleReportBillsWithPays()
+{
+    return QStringLiteral(" from Sale_Bill a left join Sale_BillPayDetails y on y.intBillID = a.intID"
+                          " and y.intType = 1 where ") +
+           TSaleReports::LiveBill() + QStringLiteral("[sLookUp]");
+}
+
+} // namespace
 
 QString TSaleReports::BillTotalSql()
 {
-    return QStringLiteral(
-               "select a.vhrBillCode, a.vhrAddCode, a.vhrBuyerCode, a.vhrBuyerName, a.vhrBuyerCardCode, ") +
-           UnmergedTotal(QStringLiteral("decSaleTotal")) + QStringLiteral(" as decSaleTotal, ") +
-           UnmergedTotal(QStringLiteral("decDiscountTotal")) + QStringLiteral(" as decDiscountTotal, ") +
-           UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
-           QStringLiteral(" as decPreferentialMoney") + saleReportBillPayColumns() +
-           QStringLiteral(", a.intID, a.intBuyerSex from Sale_Bill a left join (") + PaymentSql(true) +
-           QStringLiteral(") b on a.intID = b.intBillID where ") + LiveBill() +
-           QStringLiteral("[sLookUp] order by a.intID");
+    // One row per bill: its lines' payment added up as the bill's rows are
+    // read (a bill's pay lines found by the bill), in the order the bills
+    // were made.
+    const QStringList pays = saleReportPayColumns(true);
+    const auto pay = [&pays](const char* name) {
+        for (const QString& c : pays)
+            if (c.endsWith(QStringLiteral(" as ") + QString::fromUtf8(name)))
+                return c;
+        return QString();
+    };
+    QString sql =
+        QStringLiteral(
+            "select a.vhrBillCode, a.vhrAddCode, a.vhrBuyerCode, a.vhrBuyerName, a.vhrBuyerCardCode, ") +
+        UnmergedTotal(QStringLiteral("decSaleTotal")) + QStringLiteral(" as decSaleTotal, ") +
+        UnmergedTotal(QStringLiteral("decDiscountTotal")) + QStringLiteral(" as decDiscountTotal, ") +
+        UnmergedTotal(QStringLiteral("decPreferentialMoney")) + QStringLiteral(" as decPreferentialMoney");
+    for (const char* name : {"现金实收", "现金找零", "现金", "会员储值卡", "积分冲减", "次卡", "优惠券",
+                             "银行卡", "会员挂账", "免单", "计次结算账户额", "计次结算实收额", "积分"})
+        sql += QStringLiteral(", ") + pay(name);
+    return sql + QStringLiteral(", a.intID, a.intBuyerSex") + saleReportBillsWithPays() +
+           QStringLiteral(" group by a.intID order by a.intID");
 }
 
 QString TSaleReports::BillTotalByDaySql()
 {
-    const auto entrySum = [](const char* column, int itemType, const char* name) {
-        return QStringLiteral(
-                   ", (select sum(%1) from Sale_BillEntry where intBillID = a.intID and intItemType = %2)"
-                   " as %3")
-            .arg(QLatin1String(column))
-            .arg(itemType)
-            .arg(QString::fromUtf8(name));
-    };
-    QString inner = QStringLiteral("select a.intID, ") + SqlDates::DateOf(QStringLiteral("a.dtmFillDate")) +
-                    QStringLiteral(" as dtmFillDate, ") + UnmergedTotal(QStringLiteral("decSaleTotal")) +
-                    QStringLiteral(" as decSaleTotal, ") + UnmergedTotal(QStringLiteral("decDiscountTotal")) +
-                    QStringLiteral(" as decDiscountTotal, ") +
-                    UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
-                    QStringLiteral(" as decPreferentialMoney");
-    inner += entrySum("decTotal", 1, "服务消费合计");
-    inner += entrySum("decDiscountTotal", 1, "服务折后合计");
-    inner += entrySum("decTotal", 2, "产品消费合计");
-    inner += entrySum("decDiscountTotal", 2, "产品折后合计");
-    inner += saleReportBillPayColumns();
-    inner += QStringLiteral(" from Sale_Bill a left join (") + PaymentSql(false) +
-             QStringLiteral(") b on a.intID = b.intBillID where ") + LiveBill() + QStringLiteral("[sLookUp]");
-
-    QString sql = QStringLiteral("select dtmFillDate");
-    for (const char* column : {"现金",
-                               "会员储值卡",
-                               "积分冲减",
-                               "次卡",
-                               "优惠券",
-                               "银行卡",
-                               "会员挂账",
-                               "免单",
-                               "计次结算账户额",
-                               "计次结算实收额",
-                               "积分",
-                               "decSaleTotal",
-                               "decDiscountTotal",
-                               "服务消费合计",
-                               "服务折后合计",
-                               "产品消费合计",
-                               "产品折后合计",
-                               "decPreferentialMoney",
-                               "现金实收",
-                               "现金找零"}) {
-        const QString name = QString::fromUtf8(column);
-        sql += QStringLiteral(", sum(w.%1) as %1").arg(name);
-    }
-    sql +=
-        QStringLiteral(" from (") + inner + QStringLiteral(") w group by dtmFillDate order by dtmFillDate");
-    return sql;
+    // Three sums per day, each in one pass over the day's bills: the bills'
+    // own totals, their pay lines by pay mode and their entries by kind.
+    const QString day = SqlDates::DateOf(QStringLiteral("a.dtmFillDate"));
+    const QString bills =
+        QStringLiteral("select ") + day + QStringLiteral(" as d, sum(") +
+        UnmergedTotal(QStringLiteral("decSaleTotal")) + QStringLiteral(") as decSaleTotal, sum(") +
+        UnmergedTotal(QStringLiteral("decDiscountTotal")) + QStringLiteral(") as decDiscountTotal, sum(") +
+        UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
+        QStringLiteral(") as decPreferentialMoney from Sale_Bill a where ") + LiveBill() +
+        QStringLiteral("[sLookUp] group by 1");
+    const QString pays =
+        QStringLiteral("select ") + day + QStringLiteral(" as d, ") +
+        saleReportPayColumns(false).join(QStringLiteral(", ")) +
+        QStringLiteral(" from Sale_Bill a join Sale_BillPayDetails y on y.intBillID = a.intID"
+                       " and y.intType = 1 where ") +
+        LiveBill() + QStringLiteral("[sLookUp] group by 1");
+    const QString entries =
+        QStringLiteral("select ") + day +
+        QStringLiteral(" as d, sum(case when e.intItemType = 1 then e.decTotal end) as 服务消费合计,"
+                       " sum(case when e.intItemType = 1 then e.decDiscountTotal end) as 服务折后合计,"
+                       " sum(case when e.intItemType = 2 then e.decTotal end) as 产品消费合计,"
+                       " sum(case when e.intItemType = 2 then e.decDiscountTotal end) as 产品折后合计"
+                       " from Sale_Bill a join Sale_BillEntry e on e.intBillID = a.intID where ") +
+        LiveBill() + QStringLiteral("[sLookUp] group by 1");
+    return QStringLiteral(
+               "select t.d as dtmFillDate, p.现金, p.会员储值卡, p.积分冲减, p.次卡, p.优惠券, p.银行卡,"
+               " p.会员挂账, p.免单, p.计次结算账户额, p.计次结算实收额, p.积分, t.decSaleTotal,"
+               " t.decDiscountTotal, e.服务消费合计, e.服务折后合计, e.产品消费合计, e.产品折后合计,"
+               " t.decPreferentialMoney, p.现金实收, p.现金找零 from (") +
+           bills + QStringLiteral(") t left join (") + pays + QStringLiteral(") p on p.d = t.d left join (") +
+           entries + QStringLiteral(") e on e.d = t.d order by t.d");
 }
 
 QString TSaleReports::ItemTotalSql()

@@ -41,10 +41,6 @@ public:
     static void AppendOperator(TReportCondition& condition, qintptr userId);
     static void AppendItemKind(TReportCondition& condition, ItemKind kind);
 
-    // The payment of a sale bill split by pay mode: one row per bill id
-    // over its sale payment lines. The time card column is a decimal when
-    // timesAsDecimal is set.
-    static QString PaymentSql(bool timesAsDecimal);
     // A bill total as the sums count it: 0 on a bill merged into another,
     // so the merged money is counted once, on the bill that took it in.
     static QString UnmergedTotal(const QString& column);

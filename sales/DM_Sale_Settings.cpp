@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
+#include "core/SqlDates.h"
 #include "core/dm_Common.h"
 
 namespace {
@@ -257,7 +258,8 @@ TConstSql TDM_Sale::GetMaxBillCodeSql() const
     const QString begin =
         firstText(connection(), QStringLiteral("select max(vhrBeginBillCode) from Sale_BillAccount"));
     if (!begin.isEmpty() &&
-        firstText(connection(), QStringLiteral("select count(*) from (select 1 from Sale_Bill limit 1)")).toInt() == 0)
+        firstText(connection(), QStringLiteral("select count(*) from (select 1 from Sale_Bill limit 1)"))
+                .toInt() == 0)
         return "select max(vhrBeginBillCode) as sMaxCode from Sale_BillAccount";
     // The highest code this numbering made: of the codes of digits only,
     // the longest, then the highest by text, so that a counter grown past
@@ -278,7 +280,8 @@ QString TDM_Sale::NewBillCode() const
     // width (999,999 bills on the seeded rule). The first code again would
     // repeat a bill number: a rule without a date prefix goes on past its
     // width, and any other rule stops with a message.
-    const QString highest = code.isEmpty() && DMSys ? firstText(connection(), maxSql.toString()).trimmed() : QString();
+    const QString highest =
+        code.isEmpty() && DMSys ? firstText(connection(), maxSql.toString()).trimmed() : QString();
     bool numeric = false;
     const qint64 last = highest.toLongLong(&numeric);
     if (!numeric || last <= 0)
@@ -436,52 +439,62 @@ void TDM_Sale::PrepareSaleStatusQuery(QStringList* lines, TDAOParams* params, co
 {
     const QDateTime day1(date1.date(), QTime(0, 0));
     const QDateTime day2(date2.date(), QTime(0, 0));
-    const QStringList text = {
-        QStringLiteral("select count(*) as BuyerTotalCount,"),
-        QStringLiteral(" coalesce(sum(case when b.intBuyerSex = 1 then 1 else 0 end), 0) as Buyer1Count,"),
-        QStringLiteral(" coalesce(sum(case when b.intBuyerSex = 2 then 1 else 0 end), 0) as Buyer2Count,"),
-        QStringLiteral(" coalesce(sum(case when b.intBuyerType = 3 then 1 else 0 end), 0) as Buyer3Count,"),
-        QStringLiteral(" coalesce(sum(p.decCash), 0) as \"现金收入\","),
-        QStringLiteral(" coalesce(sum(p.decCard), 0) as \"卡内消费\","),
-        QStringLiteral(" coalesce(sum(p.decCent), 0) as \"积分消费\","),
-        QStringLiteral(" coalesce(sum(p.intTimes), 0) as \"次卡消费\","),
-        QStringLiteral(" coalesce(sum(p.decTicket), 0) as \"优惠券\","),
-        QStringLiteral(" coalesce(sum(p.decBank), 0) as \"银行卡\","),
-        QStringLiteral(" coalesce(sum(p.decCounted), 0) as \"计次结算账户额\","),
-        QStringLiteral(" coalesce(sum(p.decCountedReal), 0) as \"计次结算实收额\","),
-        QStringLiteral(" coalesce(sum(p.decFree), 0) as \"免单\","),
-        QStringLiteral(" coalesce(sum(p.decCredit), 0) as \"会员挂账\","),
+    // The bills of the days as a range of the fill date (its index finds
+    // them); the bill figures, the pay lines' and the entries' sums are each
+    // added up over those bills alone and put side by side.
+    const QString bills =
         QStringLiteral(
-            " coalesce(sum(case when coalesce(b.intParentBillID, 0) = 0 then b.decAccountReceivable"
+            "  where coalesce(b.intBackOut, 0) <> 1 and b.intIsAccount = 1 and b.dtmFillDate is not null"
+            " and b.dtmFillDate >= %1 and b.dtmFillDate < %2")
+            .arg(SqlDates::DateOf(QStringLiteral("@date1")), SqlDates::DayAfter(QStringLiteral("@date2")));
+    const QStringList text = {
+        QStringLiteral("select s.BuyerTotalCount, s.Buyer1Count, s.Buyer2Count, s.Buyer3Count,"),
+        QStringLiteral(
+            " p.\"现金收入\", p.\"卡内消费\", p.\"积分消费\", p.\"次卡消费\", p.\"优惠券\", p.\"银行卡\","),
+        QStringLiteral(" p.\"计次结算账户额\", p.\"计次结算实收额\", p.\"免单\", p.\"会员挂账\","),
+        QStringLiteral(" s.\"应收合计\", s.\"优惠金额合计\", e.\"产品折后合计\", e.\"服务折后合计\""),
+        QStringLiteral("from (select count(*) as BuyerTotalCount,"),
+        QStringLiteral("  coalesce(sum(case when b.intBuyerSex = 1 then 1 else 0 end), 0) as Buyer1Count,"),
+        QStringLiteral("  coalesce(sum(case when b.intBuyerSex = 2 then 1 else 0 end), 0) as Buyer2Count,"),
+        QStringLiteral("  coalesce(sum(case when b.intBuyerType = 3 then 1 else 0 end), 0) as Buyer3Count,"),
+        QStringLiteral(
+            "  coalesce(sum(case when coalesce(b.intParentBillID, 0) = 0 then b.decAccountReceivable"
             " else 0 end), 0) as \"应收合计\","),
         QStringLiteral(
-            " coalesce(sum(case when coalesce(b.intParentBillID, 0) = 0 then b.decPreferentialMoney"
-            " else 0 end), 0) as \"优惠金额合计\","),
-        QStringLiteral(" coalesce(sum(e.decProduct), 0) as \"产品折后合计\","),
-        QStringLiteral(" coalesce(sum(e.decService), 0) as \"服务折后合计\""),
-        QStringLiteral("from Sale_Bill b"),
-        QStringLiteral("left join (select intBillID,"),
-        QStringLiteral("  sum(case when intPayMode = 1 then decPayMoney else 0 end) as decCash,"),
-        QStringLiteral("  sum(case when intPayMode = 2 then decPayMoney else 0 end) as decCard,"),
-        QStringLiteral("  sum(case when intPayMode = 3 then decCentDesc else 0 end) as decCent,"),
-        QStringLiteral("  sum(case when intPayMode = 4 then intPayTime else 0 end) as intTimes,"),
-        QStringLiteral("  sum(case when intPayMode = 5 then decPayMoney else 0 end) as decTicket,"),
-        QStringLiteral("  sum(case when intPayMode = 6 then decPayMoney else 0 end) as decBank,"),
-        QStringLiteral("  sum(case when intPayMode = 7 then decPayMoney else 0 end) as decCounted,"),
-        QStringLiteral("  sum(case when intPayMode = 7 then decRealMoney else 0 end) as decCountedReal,"),
-        QStringLiteral("  sum(case when intPayMode = 8 then decPayMoney else 0 end) as decFree,"),
-        QStringLiteral("  sum(case when intPayMode = 10 then decPayMoney else 0 end) as decCredit"),
+            "  coalesce(sum(case when coalesce(b.intParentBillID, 0) = 0 then b.decPreferentialMoney"
+            " else 0 end), 0) as \"优惠金额合计\""),
+        QStringLiteral("  from Sale_Bill b") + bills + QStringLiteral(") s"),
+        QStringLiteral("cross join (select"),
         QStringLiteral(
-            "  from Sale_BillPayDetails where intType is null or intType = 1 group by intBillID) p"),
-        QStringLiteral("  on p.intBillID = b.intID"),
-        QStringLiteral("left join (select intBillID,"),
-        QStringLiteral("  sum(case when intItemType = 2 then decDiscountTotal else 0 end) as decProduct,"),
-        QStringLiteral("  sum(case when intItemType = 1 then decDiscountTotal else 0 end) as decService"),
-        QStringLiteral("  from Sale_BillEntry group by intBillID) e on e.intBillID = b.intID"),
+            "  coalesce(sum(case when p.intPayMode = 1 then p.decPayMoney else 0 end), 0) as \"现金收入\","),
         QStringLiteral(
-            "where coalesce(b.intBackOut, 0) <> 1 and b.intIsAccount = 1 and b.dtmFillDate is not null"),
+            "  coalesce(sum(case when p.intPayMode = 2 then p.decPayMoney else 0 end), 0) as \"卡内消费\","),
         QStringLiteral(
-            "  and substr(b.dtmFillDate, 1, 10) between substr(@date1, 1, 10) and substr(@date2, 1, 10)"),
+            "  coalesce(sum(case when p.intPayMode = 3 then p.decCentDesc else 0 end), 0) as \"积分消费\","),
+        QStringLiteral(
+            "  coalesce(sum(case when p.intPayMode = 4 then p.intPayTime else 0 end), 0) as \"次卡消费\","),
+        QStringLiteral(
+            "  coalesce(sum(case when p.intPayMode = 5 then p.decPayMoney else 0 end), 0) as \"优惠券\","),
+        QStringLiteral(
+            "  coalesce(sum(case when p.intPayMode = 6 then p.decPayMoney else 0 end), 0) as \"银行卡\","),
+        QStringLiteral("  coalesce(sum(case when p.intPayMode = 7 then p.decPayMoney else 0 end), 0)"
+                       " as \"计次结算账户额\","),
+        QStringLiteral("  coalesce(sum(case when p.intPayMode = 7 then p.decRealMoney else 0 end), 0)"
+                       " as \"计次结算实收额\","),
+        QStringLiteral(
+            "  coalesce(sum(case when p.intPayMode = 8 then p.decPayMoney else 0 end), 0) as \"免单\","),
+        QStringLiteral(
+            "  coalesce(sum(case when p.intPayMode = 10 then p.decPayMoney else 0 end), 0) as \"会员挂账\""),
+        QStringLiteral("  from Sale_Bill b join Sale_BillPayDetails p on p.intBillID = b.intID"
+                       " and (p.intType is null or p.intType = 1)") +
+            bills + QStringLiteral(") p"),
+        QStringLiteral("cross join (select"),
+        QStringLiteral("  coalesce(sum(case when e.intItemType = 2 then e.decDiscountTotal else 0 end), 0)"
+                       " as \"产品折后合计\","),
+        QStringLiteral("  coalesce(sum(case when e.intItemType = 1 then e.decDiscountTotal else 0 end), 0)"
+                       " as \"服务折后合计\""),
+        QStringLiteral("  from Sale_Bill b join Sale_BillEntry e on e.intBillID = b.intID") + bills +
+            QStringLiteral(") e"),
     };
     sql = text.join(QLatin1Char('\n'));
     if (lines)

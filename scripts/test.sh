@@ -25,3 +25,4 @@ tools/bench/korvane-bench-gen --dir "$bench" --scale 0.001 --seed 1
 tools/bench/korvane-bench-salon --dir "$bench" --rounds 1 --cards 100
 tools/bench/korvane-bench-startup --dir "$bench" --rounds 1
 tools/bench/korvane-bench-recordset --rounds 1 --entries 500,4000 --mb 1
+tools/bench/korvane-bench-reports --dir "$bench" --rounds 1

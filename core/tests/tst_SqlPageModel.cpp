@@ -9,12 +9,14 @@
 #include "core/vx_SQLTools.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <tuple>
 
 namespace tst_SqlPageModel_unit {
 
@@ -45,6 +47,7 @@ private slots:
     void ordersAndPositions_data();
     void ordersAndPositions();
     void newConditionOrOrderStartsAgain();
+    void longListReadsItsKeysByPage();
     void failingQuery();
     void exportWalksEveryRow();
 
@@ -259,6 +262,42 @@ void tst_SqlPageModel::newConditionOrOrderStartsAgain()
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 4);
     QCOMPARE(model.RowOfKey(1), -1);
+}
+
+void tst_SqlPageModel::longListReadsItsKeysByPage()
+{
+    // A list of a few thousand rows holds all its keys; past that they are
+    // read a page at a time (from the end for the rows past the middle), in
+    // the same order.
+    QSqlQuery q(m_db);
+    QVERIFY(m_db.transaction());
+    QVERIFY(q.prepare("insert into TItem values (?, ?, ?, ?)"));
+    for (int i = 10001; i <= 13000; ++i) {
+        q.addBindValue(i);
+        q.addBindValue(QStringLiteral("D%1").arg(i % 700));
+        q.addBindValue(QStringLiteral("long %1").arg(i));
+        q.addBindValue(i % 9 == 0 ? QVariant() : QVariant(i % 50 + 0.25));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    QVERIFY(m_db.commit());
+    const auto removeRows =
+        qScopeGuard([this] { QSqlQuery(m_db).exec("delete from TItem where intID > 10000"); });
+    const int rows = kRows + 3000;
+    for (const auto& [column, order, plainOrder] : {std::tuple{-1, Qt::AscendingOrder, "vhrCode, intID"},
+                                                    {2, Qt::DescendingOrder, "decAmount desc, intID"}}) {
+        const QVariantList expected = plainKeys(QString::fromLatin1(plainOrder));
+        QCOMPARE(expected.size(), rows);
+        TSqlPageModel model;
+        setUp(model);
+        model.Open(m_db, kSelect);
+        model.sort(column, order);
+        QCOMPARE(model.rowCount(), rows);
+        for (int at : {0, 99, 100, 2999, 3000, 4321, rows - 101, rows - 1})
+            QCOMPARE(model.Key(at), expected.at(at));
+        for (int at : {1, 2500, 5000, rows - 2})
+            QCOMPARE(model.RowOfKey(expected.at(at)), at);
+        QVERIFY(model.LastError().isEmpty());
+    }
 }
 
 void tst_SqlPageModel::failingQuery()

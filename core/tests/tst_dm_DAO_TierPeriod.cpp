@@ -116,6 +116,7 @@ private slots:
     void perEntryApart();
     void perEntryCountsEveryRowOfCountingBills();
     void eachConnectionSumsItsOwnRows();
+    void aBatchKeepsItsTotalsOnlyWhileItLives();
 
 private:
     TestHome* m_home = nullptr;
@@ -186,6 +187,21 @@ void tst_dm_DAO_TierPeriod::salesTotals()
     const Money total = dm_DAO->GetEmployeeItemKindTurnover(employee, itemKind, cate, kJune, kJuly, billKind,
                                                             specifyMode, &turnover, &count);
     QCOMPARE(QStringLiteral("%1|%2|%3").arg(total.toString(2), turnover.toString(2)).arg(count), expected);
+    {
+        // Within a batch every employee's totals are read at once, then
+        // kept: the same figures, asked once and again.
+        const Tdm_DAO::TEmployeeTurnoverBatch batch(dm_DAO);
+        for (int round = 0; round < 2; ++round) {
+            Money batchTurnover = Money::fromInt(-1);
+            int batchCount = -1;
+            const Money batchTotal = dm_DAO->GetEmployeeItemKindTurnover(
+                employee, itemKind, cate, kJune, kJuly, billKind, specifyMode, &batchTurnover, &batchCount);
+            QCOMPARE(QStringLiteral("%1|%2|%3")
+                         .arg(batchTotal.toString(2), batchTurnover.toString(2))
+                         .arg(batchCount),
+                     expected);
+        }
+    }
 
     if (employee == 10 && cate == 0 && specifyMode == 0) {
         // All lines, whoever served them.
@@ -440,6 +456,28 @@ void tst_dm_DAO_TierPeriod::eachConnectionSumsItsOwnRows()
         second.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+void tst_dm_DAO_TierPeriod::aBatchKeepsItsTotalsOnlyWhileItLives()
+{
+    addSales();
+    const auto bills = [] {
+        int count = -1;
+        dm_DAO->GetEmployeeItemKindTurnover(10, 0, 0, kJune, kJuly, 0, 0, nullptr, &count);
+        return count;
+    };
+    {
+        const Tdm_DAO::TEmployeeTurnoverBatch batch(dm_DAO);
+        QCOMPARE(bills(), 3);
+        addBill(8, "2024-06-20 10:00:00");
+        addLine(9, 8, 100, 70, 10, 70);
+        // Kept while the batch lives, also through a batch opened inside it.
+        const Tdm_DAO::TEmployeeTurnoverBatch inner(dm_DAO);
+        QCOMPARE(bills(), 3);
+    }
+    QCOMPARE(bills(), 4);
+    const Tdm_DAO::TEmployeeTurnoverBatch next(dm_DAO);
+    QCOMPARE(bills(), 4);
 }
 
 KORVANE_TEST_MAIN(tst_dm_DAO_TierPeriod)

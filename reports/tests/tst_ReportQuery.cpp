@@ -5,6 +5,7 @@
 #include "reports/ReportQuery.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -25,6 +26,8 @@ private slots:
     void dateRangeTakesBothWholeDays();
     void openErrorKeepsTheLastResult();
     void sumsAndMoneyText();
+    void totalsCoverTheWholeResult();
+    void streamedTableReadsAsTheViewScrolls();
     void dateRanges_data();
     void dateRanges();
 
@@ -167,6 +170,77 @@ void tst_ReportQuery::sumsAndMoneyText()
     QCOMPARE(TReportSql::MoneyText(Money::fromDouble(1234567.891)), QStringLiteral("¥1,234,567.89"));
     QCOMPARE(TReportSql::MoneyText(Money::fromDouble(-0.001)), QStringLiteral("¥0.00"));
     QCOMPARE(TReportSql::MoneyText(Money::fromDouble(999.995)), QStringLiteral("¥1,000.00"));
+}
+
+void tst_ReportQuery::totalsCoverTheWholeResult()
+{
+    // The count and sums of one statement are those of every row read, a
+    // text column counting 0 as in the footers; a lazily opened model holds
+    // fewer rows than they count.
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(
+        "CREATE TABLE Many (intID INTEGER PRIMARY KEY, dtmTime TEXT, decMoney NUMERIC, vhrName TEXT)"));
+    QVERIFY(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                   " INSERT INTO Many SELECT i, '2024-03-04 10:00:' || printf('%02d', i % 60),"
+                   " CASE WHEN i % 7 = 0 THEN NULL ELSE i * 0.01 END, 'n' || i FROM n"));
+    const auto drop = qScopeGuard([this] { QSqlQuery(m_db).exec("DROP TABLE Many"); });
+    const QString sql = QStringLiteral("select intID, decMoney, vhrName from Many where intID > :from");
+    const QVariantMap values{{QStringLiteral(":from"), 10}};
+    QSqlQueryModel all;
+    TReportSql::Open(&all, sql, values, m_db);
+    QCOMPARE(all.rowCount(), 2990);
+    const TReportSql::TTotals totals(m_db, sql, values);
+    QCOMPARE(totals.Rows(), 2990);
+    for (const char* field : {"intID", "DECMONEY", "vhrName", "missing"})
+        QCOMPARE(totals.Sum(QLatin1String(field)), TReportSql::Sum(&all, QLatin1String(field)));
+    QCOMPARE(totals.Sum(QStringLiteral("decMoney")), Money::fromDouble(38588.10));
+
+    QSqlQueryModel lazy;
+    TReportSql::OpenLazily(&lazy, sql, values, m_db);
+    QVERIFY(lazy.rowCount() < 2990);
+    QVERIFY(lazy.canFetchMore());
+    QCOMPARE(TReportSql::Aggregates(m_db, sql, values,
+                                    {QStringLiteral("min(t.intID)"), QStringLiteral("count(t.decMoney)")}),
+             (QVariantList{11, 2563}));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError,
+                             TReportSql::TTotals(m_db, QStringLiteral("select x from Nowhere"), {}));
+}
+
+void tst_ReportQuery::streamedTableReadsAsTheViewScrolls()
+{
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("CREATE TABLE Many (intID INTEGER PRIMARY KEY, dtmTime TEXT, decMoney NUMERIC)"));
+    QVERIFY(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                   " INSERT INTO Many SELECT i, '2024-03-04 10:00:' || printf('%02d', i % 60),"
+                   " CASE WHEN i % 7 = 0 THEN NULL ELSE i END FROM n"));
+    const auto drop = qScopeGuard([this] { QSqlQuery(m_db).exec("DROP TABLE Many"); });
+    // Its columns are its own fields, in its order, whatever the query's.
+    TStreamedTable table({QStringLiteral("Time"), QStringLiteral("Money"), QStringLiteral("Absent")},
+                         {QStringLiteral("Time")});
+    const QString sql = QStringLiteral(
+        "select decMoney as Money, intID, dtmTime as Time from Many where intID >= :first order by intID");
+    table.Open(m_db, sql, {{QStringLiteral(":first"), 1}}, 100);
+    QCOMPARE(table.rowCount(), 100);
+    QVERIFY(table.canFetchMore(QModelIndex()));
+    QCOMPARE(table.index(0, 0).data(Qt::EditRole), QVariant(QDateTime(QDate(2024, 3, 4), QTime(10, 0, 1))));
+    QCOMPARE(table.index(5, 1).data(Qt::EditRole).toInt(), 6);
+    QVERIFY(!table.index(6, 1).data(Qt::EditRole).isValid()); // a null: an empty cell
+    QVERIFY(!table.index(0, 2).data(Qt::EditRole).isValid());
+    table.fetchMore(QModelIndex());
+    QCOMPARE(table.rowCount(), 1124);
+    table.FetchAll();
+    QCOMPARE(table.rowCount(), 3000);
+    QVERIFY(!table.canFetchMore(QModelIndex()));
+    QCOMPARE(table.index(2998, 1).data(Qt::EditRole).toInt(), 2999);
+
+    // Opened again it starts over; a failing query leaves it empty.
+    table.Open(m_db, sql, {{QStringLiteral(":first"), 2990}});
+    QCOMPARE(table.rowCount(), 11);
+    QVERIFY(!table.canFetchMore(QModelIndex()));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, table.Open(m_db, QStringLiteral("select x from Nowhere"), {}));
+    QCOMPARE(table.rowCount(), 0);
+    QVERIFY(!table.canFetchMore(QModelIndex()));
+    QCOMPARE(table.columnCount(), 3);
 }
 
 void tst_ReportQuery::dateRanges_data()

@@ -1,5 +1,6 @@
 #include "reports/ui/frmRB_Revenue.h"
 
+#include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/ui/GridFooter.h"
@@ -72,7 +73,9 @@ void TfrmRB_RevenueFilter::btnFindClick()
 TfrmRB_RevenueEntry::TfrmRB_RevenueEntry(QWidget* parent) : TfrmRB_RevenueFilter(parent)
 {
     setObjectName(QStringLiteral("frmRB_RevenueEntry"));
-    m_result = MemoryTable::Create(TRevenueReports::EntryFields(), this);
+    // Its rows run to millions over years: they are read as the grid
+    // scrolls to them.
+    m_result = new TStreamedTable(TRevenueReports::EntryFields(), {QStringLiteral("Time")}, this);
     // The detail has its total rows instead of a footer.
     Footer()->hide();
 }
@@ -91,12 +94,12 @@ void TfrmRB_RevenueEntry::FormShow()
 
 void TfrmRB_RevenueEntry::RunQuery()
 {
-    MemoryTable::Empty(m_result);
     Grid()->setUpdatesEnabled(false);
-    OpenReportQuery(TRevenueReports::EntrySql(), TReportSqlMode::LookUp);
-    QApplication::processEvents();
-    TRevenueReports::FillEntries(ReportQuery(), ListCondition(), m_result);
+    TRevenueReports::OpenEntryList(static_cast<TStreamedTable*>(m_result), Condition(), ListCondition(),
+                                   DMSys ? DMSys->Connection()
+                                         : QSqlDatabase::database(TDMSys::MainConnectionName()));
     ShowMemoryResult(m_result);
+    SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
     using C = TReportColumn;
     ApplyReportColumns(
         Grid(), {{QStringLiteral("DataTypeName"), QStringLiteral("类型"), C::Text, true},

@@ -117,6 +117,8 @@ TfrmRB_SaleBillTotal::TfrmRB_SaleBillTotal(QWidget* parent) : TfrmRB_SaleBillFil
 {
     setObjectName(QStringLiteral("frmRB_SaleBillTotal"));
     SetAllTitleButtons(true);
+    // One row per bill: years of them are read as the grid scrolls.
+    SetLazyQuery(true);
 }
 
 void TfrmRB_SaleBillTotal::Execute()
@@ -150,20 +152,14 @@ void TfrmRB_SaleBillTotal::RunQuery()
 
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterCount(QStringLiteral("vhrAddCode"));
-    const QSqlQueryModel* rows = ReportQuery();
-    const int sex = DataSetFields::fieldIndex(rows, QStringLiteral("intBuyerSex"));
-    int women = 0, men = 0;
-    for (int row = 0; row < rows->rowCount(); ++row) {
-        const QVariant value = rows->index(row, sex).data(Qt::EditRole);
-        if (value.isNull())
-            continue;
-        if (value.toInt() == 1)
-            ++women;
-        else if (value.toInt() == 2)
-            ++men;
-    }
-    SetFooterText(QStringLiteral("vhrBuyerCode"), QStringLiteral("女客:%1").arg(women));
-    SetFooterText(QStringLiteral("vhrBuyerName"), QStringLiteral("男客:%1").arg(men));
+    // The bills of women and of men, over all the bills.
+    const QVariantList customers =
+        QueryAggregates({QStringLiteral("coalesce(sum(case when t.intBuyerSex = 1 then 1 else 0 end), 0)"),
+                         QStringLiteral("coalesce(sum(case when t.intBuyerSex = 2 then 1 else 0 end), 0)")});
+    SetFooterText(QStringLiteral("vhrBuyerCode"),
+                  QStringLiteral("女客:%1").arg(customers.value(0).toLongLong()));
+    SetFooterText(QStringLiteral("vhrBuyerName"),
+                  QStringLiteral("男客:%1").arg(customers.value(1).toLongLong()));
     setSaleBillFooters(this, columns.mid(5));
     FitColumnsToFooter(Grid(), Footer());
 }

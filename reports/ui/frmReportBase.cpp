@@ -326,8 +326,15 @@ void TfrmReportBase::OpenReportQuery(const QString& templateSql, TReportSqlMode 
     TWaitCursor wait;
     const QString sql =
         templateSql.isEmpty() ? m_fullQueryText : TReportSql::Build(templateSql, mode, m_condition.Text());
-    TReportSql::Open(m_query, sql, m_condition.Values(),
-                     DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()));
+    m_totals.reset();
+    m_openSql = sql;
+    m_openValues = m_condition.Values();
+    const QSqlDatabase db =
+        DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName());
+    if (m_lazy)
+        TReportSql::OpenLazily(m_query, sql, m_openValues, db);
+    else
+        TReportSql::Open(m_query, sql, m_openValues, db);
     if (DataSetFields::dataSet(m_grid->model()) != m_query)
         m_grid->setModel(m_query);
     m_grid->resizeColumnsToContents();
@@ -346,22 +353,57 @@ void TfrmReportBase::SetFooterText(const QString& field, const QString& text)
     m_footer->SetText(field, text);
 }
 
+const TReportSql::TTotals& TfrmReportBase::QueryTotals()
+{
+    if (!m_totals)
+        m_totals.emplace(DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()),
+                         m_openSql, m_openValues);
+    return *m_totals;
+}
+
+QVariantList TfrmReportBase::QueryAggregates(const QStringList& expressions)
+{
+    return TReportSql::Aggregates(DMSys ? DMSys->Connection()
+                                        : QSqlDatabase::database(TDMSys::MainConnectionName()),
+                                  m_openSql, m_openValues, expressions);
+}
+
+namespace {
+
+// Whether the grid shows the lazily read query (its footers then come from
+// the whole result, not from the rows read so far).
+bool showsLazyQuery(const QTableView* grid, const QSqlQueryModel* query, bool lazy)
+{
+    return lazy && DataSetFields::dataSet(grid->model()) == query;
+}
+
+} // namespace
+
 void TfrmReportBase::SetFooterCount(const QString& field)
 {
     const QAbstractItemModel* data = DataSetFields::dataSet(m_grid->model());
-    m_footer->SetText(field, QStringLiteral("记录数:%1").arg(data ? data->rowCount() : 0));
+    const qint64 rows = showsLazyQuery(m_grid, m_query, m_lazy) ? QueryTotals().Rows()
+                        : data                                  ? data->rowCount()
+                                                                : 0;
+    m_footer->SetText(field, QStringLiteral("记录数:%1").arg(rows));
 }
 
 void TfrmReportBase::SetFooterSum(const QString& field, const QString& sumField)
 {
-    m_footer->SetText(field, TReportSql::MoneyText(TReportSql::Sum(DataSetFields::dataSet(m_grid->model()),
-                                                                   sumField.isEmpty() ? field : sumField)));
+    const QString summed = sumField.isEmpty() ? field : sumField;
+    m_footer->SetText(
+        field, TReportSql::MoneyText(showsLazyQuery(m_grid, m_query, m_lazy)
+                                         ? QueryTotals().Sum(summed)
+                                         : TReportSql::Sum(DataSetFields::dataSet(m_grid->model()), summed)));
 }
 
 void TfrmReportBase::SetFooterNumber(const QString& field, const QString& sumField)
 {
-    m_footer->SetText(field, TReportSql::NumberText(TReportSql::Sum(DataSetFields::dataSet(m_grid->model()),
-                                                                    sumField.isEmpty() ? field : sumField)));
+    const QString summed = sumField.isEmpty() ? field : sumField;
+    m_footer->SetText(field, TReportSql::NumberText(
+                                 showsLazyQuery(m_grid, m_query, m_lazy)
+                                     ? QueryTotals().Sum(summed)
+                                     : TReportSql::Sum(DataSetFields::dataSet(m_grid->model()), summed)));
 }
 
 void TfrmReportBase::SetTitleButton(const QString& field, bool on)
@@ -382,6 +424,23 @@ void TfrmReportBase::OnTitleClicked(int column)
     const QString field = DataSetFields::fieldName(m_grid->model(), column).toLower();
     if (!m_allTitleButtons && !m_titleButtons.contains(field))
         return;
+    if (showsLazyQuery(m_grid, m_query, m_lazy)) {
+        // A lazily read result is ordered by its query, not by reading all
+        // of it into the grid.
+        QHeaderView* header = m_grid->horizontalHeader();
+        const bool up = header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+                        header->sortIndicatorOrder() == Qt::AscendingOrder;
+        const QString name = DataSetFields::fieldName(m_grid->model(), column);
+        TWaitCursor wait;
+        TReportSql::OpenLazily(
+            m_query,
+            QStringLiteral("select * from (") + m_openSql + QStringLiteral(") t order by t.\"") + name +
+                (up ? QStringLiteral("\" desc") : QStringLiteral("\"")),
+            m_openValues, DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()));
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(column, up ? Qt::DescendingOrder : Qt::AscendingOrder);
+        return;
+    }
     // Only a query result is sorted by its title.
     SortGridByTitleAdo(m_grid, column);
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -73,6 +74,18 @@ public:
     void OpenReportQuery(const QString& templateSql, TReportSqlMode mode);
     // Shows an in-memory result instead of the query.
     void ShowMemoryResult(QStandardItemModel* table);
+    // A report whose rows run to years opens its query lazily: the grid reads
+    // the rows as it scrolls to them, and the footers' count and sums come
+    // from one statement over the whole result. Off (every row read at once)
+    // unless a report turns it on; a report that walks its rows itself keeps
+    // it off.
+    void SetLazyQuery(bool on) { m_lazy = on; }
+    // The count and the column sums of the last query's whole result (one
+    // statement, made once per query).
+    const TReportSql::TTotals& QueryTotals();
+    // Aggregate expressions over the last query's whole result "t", in one
+    // statement: their values in order.
+    QVariantList QueryAggregates(const QStringList& expressions);
     // Footer helpers: a text, "记录数:%d" of the rows, the money sum of a
     // field in the currency format.
     void SetFooterText(const QString& field, const QString& text);
@@ -128,6 +141,11 @@ private:
     QString m_maker;
     QDateTime m_makeTime;
     QString m_fullQueryText;
+    bool m_lazy = false;
+    // The last query run, for its totals.
+    QString m_openSql;
+    QVariantMap m_openValues;
+    std::optional<TReportSql::TTotals> m_totals;
     int m_rowHeight = 0;
     bool m_shown = false;
     QSet<QString> m_titleButtons;

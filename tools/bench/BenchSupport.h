@@ -103,6 +103,7 @@ public:
         return false;
     }
     void reset() { sqlite3_reset(m_stmt); }
+    sqlite3_stmt* handle() const { return m_stmt; }
     int columns() const { return sqlite3_column_count(m_stmt); }
     std::int64_t integer(int c) const { return sqlite3_column_int64(m_stmt, c); }
     double real(int c) const { return sqlite3_column_double(m_stmt, c); }

@@ -29,6 +29,7 @@
 //   and of ordering the list by name with a title click.
 #include "core/DbTime.h"
 #include "tools/bench/BenchSupport.h"
+#include "tools/bench/ReportRuns.h"
 
 #include "cards/dm_AccountMgr.h"
 #include "commission/dm_BackCalc.h"
@@ -150,33 +151,13 @@ public:
     void SetEditable(bool) override {}
 };
 
-// The program's data modules on the folder's database, created in the
-// start-up's order and settings loaded.
-class Modules
+// The program's data modules on the folder's database, with the settle
+// wired to the bench's bill window and the stock module.
+class DeskModules
 {
 public:
-    explicit Modules(const QString& dir)
+    explicit DeskModules(const QString& dir) : modules(dir)
     {
-        qputenv("KORVANE_HOME", QDir(dir).absolutePath().toUtf8());
-        DMSys = new TDMSys;
-        if (!DMSys->IsConnected())
-            throw std::runtime_error("the program cannot open the database of " + dir.toStdString());
-        DMSys->SetCurrentUser(
-            {QStringLiteral("5"), QStringLiteral("收银员"), QStringLiteral("3"), QString()});
-        dm_Common = new Tdm_Common;
-        dm_Common->SetDataBaseFile(TDMSys::GetDataBaseDir() + TDMSys::GetDataBaseFileName());
-        dm_BackCalc = new Tdm_BackCalc;
-        dm_DAO = new Tdm_DAO;
-        dm_DAO->BindConnection(DMSys->Connection());
-        DM_Member = new TDM_Member;
-        DM_Material = new TDM_Material;
-        DM_Sale = new TDM_Sale;
-        DM_Employee = new TDM_Employee;
-        dm_AccountMgr = new Tdm_AccountMgr;
-        DM_Member->LoadSettings();
-        DM_Sale->LoadSettings();
-        DM_Material->LoadSettings();
-        DM_Employee->LoadSettings();
         DM_Sale->SetSaleBillWindow(&window);
         DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
             return DM_Material->PostSaleOutBill(billId, guid);
@@ -185,29 +166,9 @@ public:
             return DM_Material->HasEnoughStock(billType, itemId, amount);
         };
     }
-    ~Modules()
-    {
-        delete dm_AccountMgr;
-        dm_AccountMgr = nullptr;
-        delete DM_Employee;
-        DM_Employee = nullptr;
-        delete DM_Sale;
-        DM_Sale = nullptr;
-        delete DM_Material;
-        DM_Material = nullptr;
-        delete DM_Member;
-        DM_Member = nullptr;
-        delete dm_DAO;
-        dm_DAO = nullptr;
-        delete dm_BackCalc;
-        dm_BackCalc = nullptr;
-        delete DMSys;
-        DMSys = nullptr;
-        delete dm_Common;
-        dm_Common = nullptr;
-    }
     BenchBillWindow window;
     BenchMessenger messenger;
+    Bench::Modules modules;
 };
 
 QString databaseOf(const QString& dir)
@@ -409,7 +370,7 @@ void search(const Options& o, Db& db)
         });
         char what[80];
         std::snprintf(what, sizeof what, "%s (%d found)", s.what, found);
-        row(what, own, plain, "-");
+        row(what, own, plain, "<= 2x");
         if (found != plainFound)
             std::printf("  (the plain search found %d)\n", plainFound);
     }
@@ -498,20 +459,24 @@ void settle(const Options& o, Db& db)
     // one every sale would book negative stock that stays on the product.
     for (const int product : products) {
         const std::string id = std::to_string(product);
-        if (db.scalar("select count(*) from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
-                      " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0)"
-                      " and b.decStock >= 1000 and b.intMaterialID = " + id) > 0)
+        if (db.scalar(
+                "select count(*) from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
+                " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0)"
+                " and b.decStock >= 1000 and b.intMaterialID = " +
+                id) > 0)
             continue;
         const std::string code =
             "BENCHIN" + id + "-" + std::to_string(db.scalar("select count(*) from Material_Bill"));
         db.exec("begin immediate");
         db.exec("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intDepotID, vhrCreateMan,"
-                " intIsAudit, intBackOut, vhrOPType) values (1, '" + code +
-                "', '2025-01-02 09:00:00', 1, '库管', 1, 0, '采购入库')");
+                " intIsAudit, intBackOut, vhrOPType) values (1, '" +
+                code + "', '2025-01-02 09:00:00', 1, '库管', 1, 0, '采购入库')");
         db.exec("insert into Material_BillEntry (intBillID, intMaterialID, decAmount, intProperty, decPrice,"
-                " decTotal, decUnitChangeRate, decStock) values (last_insert_rowid(), " + id +
-                ", 100000, 1, 90, 9000000, 1, 100000)");
-        db.exec("update ProductAccount set decAmount = coalesce(decAmount, 0) + 100000 where intProductID = " + id);
+                " decTotal, decUnitChangeRate, decStock) values (last_insert_rowid(), " +
+                id + ", 100000, 1, 90, 9000000, 1, 100000)");
+        db.exec(
+            "update ProductAccount set decAmount = coalesce(decAmount, 0) + 100000 where intProductID = " +
+            id);
         db.exec("commit");
     }
 
@@ -532,7 +497,8 @@ void settle(const Options& o, Db& db)
         // The card as the cashier swipes it: the front desk reads it once.
         if (!rig.bill->Buyer().LoadCardByNumber(c.no) || rig.bill->GetCardID() != c.card ||
             rig.bill->Value(QStringLiteral("intBuyerID")).toInt() != c.member)
-            throw std::runtime_error("the card was not taken: " + messenger->messages.join(' ').toStdString());
+            throw std::runtime_error("the card was not taken: " +
+                                     messenger->messages.join(' ').toStdString());
         for (int i = 0; i < 5; ++i) {
             const bool service = i < 3;
             rig.items->AddItem(service ? services[size_t(i)] : products[size_t(i - 3)]);
@@ -617,8 +583,9 @@ void settle(const Options& o, Db& db)
                   "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
                   " intProperty, decAccountMoney, decSurplus, decFundMoney, vhrOPMan, dtmOPDateTime)"
                   " values (?, 1, '账户充值', ?, 1, ?, ?, 0, '收银员', ?)");
-    Stmt pointsLeft(db.handle(), "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) + ?"
-                                 " where intID = ?");
+    Stmt pointsLeft(db.handle(),
+                    "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) + ?"
+                    " where intID = ?");
     Stmt debit(db.handle(),
                "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
                " intProperty, decAccountMoney, vhrOPMan, dtmOPDateTime) values (?, 3, '前台收银', ?, -1, ?,"
@@ -651,8 +618,9 @@ void settle(const Options& o, Db& db)
                             " decFundMoney) values (?, ?, ?, ?)");
     Stmt remainder(db.handle(), "update Member_AccountDetail set decSurplus = ? where intID = ?");
     Stmt paidPart(db.handle(), "update Member_AccountDetail set decFundMoney = ? where intID = ?");
-    Stmt accountLeft(db.handle(), "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) - ?,"
-                                  " decFundSurplus = coalesce(decFundSurplus, 0) - ? where intID = ?");
+    Stmt accountLeft(db.handle(),
+                     "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) - ?,"
+                     " decFundSurplus = coalesce(decFundSurplus, 0) - ? where intID = ?");
     // The stock lots: the oldest open lot of each product gives the unit.
     Stmt lots(db.handle(), "select b.intID, b.decStock from Material_Bill a join Material_BillEntry b"
                            " on a.intID = b.intBillID where (a.intBackOut is null or a.intBackOut = 0)"
@@ -740,8 +708,8 @@ void settle(const Options& o, Db& db)
         std::vector<Open> open;
         openDeposits.bind(1, acc);
         while (openDeposits.step())
-            open.push_back({openDeposits.integer(0), openDeposits.real(1), openDeposits.real(2),
-                            openDeposits.real(3)});
+            open.push_back(
+                {openDeposits.integer(0), openDeposits.real(1), openDeposits.real(2), openDeposits.real(3)});
         double need = onCard, paid = 0;
         for (const Open& dep : open) {
             if (need < 0.005)
@@ -924,7 +892,7 @@ int listChild(int argc, char** argv)
         if (QByteArray(argv[i]) == "--dir")
             dir = QString::fromLocal8Bit(argv[i + 1]);
     try {
-        Modules modules(dir);
+        DeskModules modules(dir);
         // A main window with text on it: the fonts are loaded before the
         // list opens, as they are in the program.
         QMainWindow main;
@@ -1051,7 +1019,7 @@ int main(int argc, char** argv)
         if (!QFileInfo::exists(databaseOf(o.dir)))
             throw std::runtime_error("no database in " + o.dir.toStdString() +
                                      ": run korvane-bench-gen first");
-        Modules modules(o.dir);
+        DeskModules modules(o.dir);
         Db db(databaseOf(o.dir));
         std::printf("%s: %lld members, %lld cards, %lld bills\n", qPrintable(databaseOf(o.dir)),
                     (long long)db.scalar("select count(*) from Member_Info"),
