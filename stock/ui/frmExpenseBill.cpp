@@ -7,7 +7,6 @@
 #include "core/Messenger.h"
 #include "core/StringObjectList.h"
 #include "staff/DM_Employee.h"
-#include "stock/ui/BillGotoDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,13 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenuBar>
 #include <QProgressBar>
-#include <QStyledItemDelegate>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,10 +98,9 @@ void TfrmExpenseBill::ShowExpenseBill(int billId, int defaultType, bool readOnly
 }
 
 TfrmExpenseBill::TfrmExpenseBill(int billId, int defaultType, bool readOnly, QWidget* parent)
-    : QDialog(parent), m_openId(billId), m_defaultType(defaultType == 2 ? 2 : 1), m_readOnlyRight(readOnly)
+    : TStockBillWindow(billId, readOnly, IMessenger::Warning, parent), m_defaultType(defaultType == 2 ? 2 : 1)
 {
     setWindowTitle(QStringLiteral("店内收入、支出"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildUi();
 }
 
@@ -112,99 +108,27 @@ TfrmExpenseBill::~TfrmExpenseBill() = default;
 
 void TfrmExpenseBill::buildUi()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    const auto action = [this](const QString& menuText, const QString& button, void (TfrmExpenseBill::*cmd)()) {
-        auto* a = new QAction(menuText, this);
-        a->setIconText(button);
-        connect(a, &QAction::triggered, this, [this, cmd] { (this->*cmd)(); });
-        return a;
-    };
-    actNew = action(QStringLiteral("新建(&N)"), QStringLiteral("新建"), &TfrmExpenseBill::New);
-    actNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    actSave = new QAction(QStringLiteral("保存(&S)"), this);
-    actSave->setIconText(QStringLiteral("保存"));
-    actSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(actSave, &QAction::triggered, this, [this] { Save(); });
-    actDelete = action(QStringLiteral("删除（&D）"), QStringLiteral("删除"), &TfrmExpenseBill::Delete);
-    actDelete->setShortcut(QKeySequence(QStringLiteral("Ctrl+Del")));
-    actAddLine = action(QStringLiteral("插入分路"), QStringLiteral("插行"), &TfrmExpenseBill::AddLine);
+    createBillCommands({QStringLiteral("新建(&N)"), QStringLiteral("新建"), QStringLiteral("删除（&D）")});
+    actAddLine = command(QStringLiteral("插入分路"), QStringLiteral("插行"), [this] { AddLine(); });
     actAddLine->setToolTip(QStringLiteral("插入开支项目"));
-    actDeleteLine = action(QStringLiteral("删除分路"), QStringLiteral("删行"), &TfrmExpenseBill::DeleteLine);
+    actDeleteLine = command(QStringLiteral("删除分路"), QStringLiteral("删行"), [this] { DeleteLine(); });
     actDeleteLine->setToolTip(QStringLiteral("删除开支项目"));
-    actAudit = action(QStringLiteral("审核(&A)"), QStringLiteral("审核"), &TfrmExpenseBill::Audit);
-    actVoid = action(QStringLiteral("作废(&B)"), QStringLiteral("作废"), &TfrmExpenseBill::Void);
-    actBatchAudit = action(QStringLiteral("批量审核..."), QStringLiteral("批量审核"), &TfrmExpenseBill::BatchAudit);
-    actFirst = action(QStringLiteral("最前一条(&F)"), QStringLiteral("最前"), &TfrmExpenseBill::First);
-    actPrior = action(QStringLiteral("上一条(&P)"), QStringLiteral("上条"), &TfrmExpenseBill::Prior);
-    actNext = action(QStringLiteral("下一条(&N)"), QStringLiteral("下条"), &TfrmExpenseBill::Next);
-    actLast = action(QStringLiteral("最后一条(&L)"), QStringLiteral("最后"), &TfrmExpenseBill::Last);
-    actGoto = action(QStringLiteral("转到(&T)..."), QStringLiteral("转到"), &TfrmExpenseBill::GoTo);
-    actFind = action(QStringLiteral("查找(&F)"), QStringLiteral("查找"), &TfrmExpenseBill::Find);
-    actFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    actBatchAudit =
+        command(QStringLiteral("批量审核..."), QStringLiteral("批量审核"), [this] { BatchAudit(); });
     actReport = new QAction(QStringLiteral("报表(&R)"), this);
     actReport->setIconText(QStringLiteral("报表"));
     actReport->setVisible(false);
-    actExit = new QAction(QStringLiteral("退出(&C)"), this);
-    actExit->setIconText(QStringLiteral("退出"));
-    connect(actExit, &QAction::triggered, this, &QDialog::close);
 
-    auto* menuBar = new QMenuBar(this);
-    QMenu* work = menuBar->addMenu(QStringLiteral("操作(&W)"));
-    work->addActions({actNew, actSave, actDelete});
-    work->addSeparator();
-    work->addActions({actAddLine, actDeleteLine});
-    work->addSeparator();
-    work->addActions({actAudit, actVoid, actBatchAudit, actReport});
-    work->addSeparator();
-    work->addAction(actExit);
-    QMenu* view = menuBar->addMenu(QStringLiteral("查看(&V)"));
-    view->addActions({actFirst, actPrior, actNext, actLast});
-    view->addSeparator();
-    view->addActions({actGoto, actFind});
-    root->setMenuBar(menuBar);
-
-    toolBar = new QToolBar(this);
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolBar->addActions({actNew, actSave, actDelete});
-    toolBar->addSeparator();
-    toolBar->addActions({actAddLine, actDeleteLine});
-    toolBar->addSeparator();
-    toolBar->addActions({actAudit, actVoid, actReport});
-    toolBar->addSeparator();
-    toolBar->addActions({actFirst, actPrior, actNext, actLast, actGoto, actFind});
-    toolBar->addSeparator();
-    toolBar->addAction(actExit);
-    root->addWidget(toolBar);
-
-    auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    root->addWidget(body, 1);
+    TBillCommandPlaces own;
+    own.entries = {actAddLine, actDeleteLine};
+    own.auditMenu = {actBatchAudit, actReport};
+    own.auditTools = {actReport};
+    QVBoxLayout* bodyLayout = buildFrame(own, QStringLiteral("　状态"));
+    QWidget* body = bodyLayout->parentWidget();
 
     // Title band: caption, number and the two stamps.
-    auto* band = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("收支单据"), body);
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    title->setFont(big);
-    band->addWidget(title);
-    band->addStretch();
-    lblAudited = new QLabel(QStringLiteral("已审"), body);
-    lblVoided = new QLabel(QStringLiteral("作废"), body);
-    for (QLabel* stamp : {lblAudited, lblVoided}) {
-        stamp->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; font-weight: bold; padding: 2px;"));
-        stamp->setVisible(false);
-        band->addWidget(stamp);
-    }
-    band->addSpacing(12);
-    band->addWidget(new QLabel(QStringLiteral("单据号"), body));
-    lblBillCode = new QLabel(body);
-    lblBillCode->setMinimumWidth(90);
-    band->addWidget(lblBillCode);
-    bodyLayout->addLayout(band);
+    bodyLayout->addLayout(
+        titleBand(titleLabel(QStringLiteral("收支单据"), body), body, lblBillCode, lblAudited, lblVoided));
 
     auto* head = new QGridLayout;
     cbType = new QComboBox(body);
@@ -267,10 +191,6 @@ void TfrmExpenseBill::buildUi()
     people->addStretch();
     bodyLayout->addLayout(people);
 
-    lblStatus = new QLabel(QStringLiteral("　状态"), this);
-    lblStatus->setFrameShape(QFrame::StyledPanel);
-    root->addWidget(lblStatus);
-
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] { markChanged(); });
     connect(dtBillDate, &QDateEdit::dateChanged, this, [this] { markChanged(); });
     connect(cbDoManCode, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -294,21 +214,15 @@ void TfrmExpenseBill::buildUi()
     resize(620, 480);
 }
 
-void TfrmExpenseBill::showEvent(QShowEvent* event)
+void TfrmExpenseBill::firstShown()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    run([this] {
-        loadLookups();
-        if (m_openId > 0)
-            LoadBill(m_openId);
-        else if (m_readOnlyRight)
-            LoadBill(DM_Expense->LastBillId());
-        else
-            New();
-    });
+    loadLookups();
+    if (m_openId > 0)
+        LoadBill(m_openId);
+    else if (m_readOnlyRight)
+        LoadBill(DM_Expense->LastBillId());
+    else
+        New();
 }
 
 bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
@@ -351,8 +265,8 @@ bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
         }
         if (enter) {
             if (watched == edtRemark) {
-                if (!m_billReadOnly && Messenger().ask(QStringLiteral("是否保存此单据？"),
-                                                       IMessenger::Yes | IMessenger::No) == IMessenger::Yes)
+                if (!m_locked && Messenger().ask(QStringLiteral("是否保存此单据？"),
+                                                 IMessenger::Yes | IMessenger::No) == IMessenger::Yes)
                     Save();
                 return true;
             }
@@ -369,15 +283,6 @@ bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TfrmExpenseBill::run(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
-    }
 }
 
 void TfrmExpenseBill::loadLookups()
@@ -403,14 +308,6 @@ void TfrmExpenseBill::loadLookups()
     m_filling = false;
 }
 
-void TfrmExpenseBill::markChanged()
-{
-    if (m_filling || m_billReadOnly || !m_hasSheet)
-        return;
-    if (m_state == Browsing || m_state == Saved)
-        m_state = Changed;
-}
-
 void TfrmExpenseBill::updateTotal()
 {
     Money total;
@@ -428,7 +325,7 @@ void TfrmExpenseBill::showBill()
     m_filling = true;
     lblBillCode->setText(m_bill.BillCode);
     const int typeAt = cbType->findData(m_bill.BillType.isNull() ? 1 : m_bill.BillType.toInt());
-    cbType->setCurrentIndex(m_hasSheet ? typeAt : -1);
+    cbType->setCurrentIndex(m_hasBill ? typeAt : -1);
     dtBillDate->setDate(m_bill.BillDate.isValid() ? m_bill.BillDate.date() : dtBillDate->minimumDate());
     cbDoManCode->setCurrentIndex(m_bill.DoManId.isNull() ? -1 : cbDoManCode->findData(m_bill.DoManId.toInt()));
     if (cbDoManCode->currentIndex() < 0)
@@ -458,12 +355,12 @@ void TfrmExpenseBill::showBill()
 
 void TfrmExpenseBill::applyReadOnly()
 {
-    m_billReadOnly = m_bill.Id > 0 && (DM_Expense->IsAudited(m_bill.Id) || DM_Expense->IsBackedOut(m_bill.Id));
+    m_locked = m_bill.Id > 0 && (DM_Expense->IsAudited(m_bill.Id) || DM_Expense->IsBackedOut(m_bill.Id));
     const bool audited = m_bill.Id > 0 && DM_Expense->IsAudited(m_bill.Id);
     const bool voided = m_bill.Id > 0 && DM_Expense->IsBackedOut(m_bill.Id);
     lblAudited->setVisible(audited && !voided);
     lblVoided->setVisible(voided);
-    const bool locked = m_billReadOnly || m_readOnlyRight || !m_hasSheet;
+    const bool locked = m_locked || m_readOnlyRight || !m_hasBill;
     cbType->setEnabled(!locked);
     dtBillDate->setReadOnly(locked);
     cbDoManCode->setEnabled(!locked);
@@ -477,25 +374,10 @@ void TfrmExpenseBill::applyReadOnly()
 void TfrmExpenseBill::LoadBill(int billId)
 {
     TExpenseBill bill;
-    m_hasSheet = billId > 0 && DM_Expense->LoadBill(billId, bill);
-    m_bill = m_hasSheet ? bill : TExpenseBill();
+    m_hasBill = billId > 0 && DM_Expense->LoadBill(billId, bill);
+    m_bill = m_hasBill ? bill : TExpenseBill();
     m_state = Browsing;
     showBill();
-}
-
-bool TfrmExpenseBill::AskSaveChanges()
-{
-    if (m_state != NewBill && m_state != Changed)
-        return true;
-    const IMessenger::Button answer = Messenger().askTitled(
-        QStringLiteral("提示"), QStringLiteral("是否保存当前单据？"), IMessenger::Yes | IMessenger::No | IMessenger::Cancel);
-    if (answer == IMessenger::Cancel)
-        return false;
-    if (answer == IMessenger::Yes)
-        // A failed save keeps the bill on screen.
-        return Save();
-    m_state = Browsing;
-    return true;
 }
 
 void TfrmExpenseBill::New()
@@ -510,7 +392,7 @@ void TfrmExpenseBill::New()
         m_bill.BillDate = DMSys->GetNow();
         m_bill.BillCode = DM_Expense->NextBillCode();
         m_bill.Lines.append(TExpenseLine());
-        m_hasSheet = true;
+        m_hasBill = true;
         showBill();
         m_state = NewBill;
         if (auto* items = dynamic_cast<TExpenseItemDelegate*>(grdLines->itemDelegateForColumn(0)))
@@ -534,7 +416,7 @@ bool TfrmExpenseBill::validateBill()
 
 int TfrmExpenseBill::saveBill()
 {
-    if (m_billReadOnly || m_readOnlyRight)
+    if (m_locked || m_readOnlyRight)
         return 0;
     TExpenseBill bill = m_bill;
     bill.BillType = cbType->currentData();
@@ -590,7 +472,7 @@ bool TfrmExpenseBill::Save()
 {
     if (m_state != NewBill && m_state != Changed)
         return true;
-    if (m_billReadOnly || m_readOnlyRight) {
+    if (m_locked || m_readOnlyRight) {
         Messenger().showMessage(QStringLiteral("不能保存!"));
         return false;
     }
@@ -618,10 +500,10 @@ bool TfrmExpenseBill::auditStored(int billId)
 
 void TfrmExpenseBill::Delete()
 {
-    if (m_readOnlyRight || !m_hasSheet)
+    if (m_readOnlyRight || !m_hasBill)
         return;
     run([this] {
-        if (m_billReadOnly) {
+        if (m_locked) {
             Messenger().showMessage(QStringLiteral("不能删除!"));
             return;
         }
@@ -633,8 +515,7 @@ void TfrmExpenseBill::Delete()
         }
         if (m_bill.Id <= 0)
             return;
-        if (Messenger().ask(QStringLiteral("是否确定要删除此单据？"), IMessenger::Yes | IMessenger::No) !=
-            IMessenger::Yes)
+        if (!confirmed(QStringLiteral("是否确定要删除此单据？")))
             return;
         if (!DM_Expense->DeleteBill(m_bill.Id)) {
             Messenger().showMessage(QStringLiteral("单据删除失败,此单据已审核、已作废或已不存在!"),
@@ -650,7 +531,7 @@ void TfrmExpenseBill::Delete()
 
 void TfrmExpenseBill::AddLine()
 {
-    if (m_billReadOnly || m_readOnlyRight || !m_hasSheet)
+    if (m_locked || m_readOnlyRight || !m_hasBill)
         return;
     const int r = grdLines->rowCount();
     grdLines->insertRow(r);
@@ -660,7 +541,7 @@ void TfrmExpenseBill::AddLine()
 
 void TfrmExpenseBill::DeleteLine()
 {
-    if (m_billReadOnly || m_readOnlyRight || !m_hasSheet || grdLines->currentRow() < 0)
+    if (m_locked || m_readOnlyRight || !m_hasBill || grdLines->currentRow() < 0)
         return;
     grdLines->removeRow(grdLines->currentRow());
     updateTotal();
@@ -669,7 +550,7 @@ void TfrmExpenseBill::DeleteLine()
 
 void TfrmExpenseBill::Audit()
 {
-    if (m_readOnlyRight || !m_hasSheet)
+    if (m_readOnlyRight || !m_hasBill)
         return;
     run([this] {
         if (m_state == NewBill || m_state == Changed) {
@@ -689,8 +570,7 @@ void TfrmExpenseBill::Audit()
             Messenger().showMessage(refusal);
             return;
         }
-        if (Messenger().ask(QStringLiteral("确定要审核此单据吗?"), IMessenger::Yes | IMessenger::No) !=
-            IMessenger::Yes)
+        if (!confirmed(QStringLiteral("确定要审核此单据吗?")))
             return;
         const bool audited = auditStored(m_bill.Id);
         // Audited or voided on another workstation meanwhile: the bill as
@@ -706,7 +586,7 @@ void TfrmExpenseBill::Audit()
 
 void TfrmExpenseBill::Void()
 {
-    if (m_readOnlyRight || !m_hasSheet)
+    if (m_readOnlyRight || !m_hasBill)
         return;
     run([this] {
         if (m_bill.Id <= 0) {
@@ -721,13 +601,8 @@ void TfrmExpenseBill::Void()
             Messenger().showMessage(QStringLiteral("作废失败,此单据未审核,可以删除."));
             return;
         }
-        if (DMSys->GetIsOnlyBackOutTodayBill() &&
-            DM_Expense->GetBillDate(m_bill.Id).date() != DMSys->GetBusinessDate()) {
-            Messenger().showMessage(QStringLiteral("作废失败,只能作废当天的单据."));
-            return;
-        }
-        if (Messenger().ask(QStringLiteral("确定要作废此单据吗?"), IMessenger::Yes | IMessenger::No) !=
-            IMessenger::Yes)
+        if (!voidDayAllowed(DM_Expense->GetBillDate(m_bill.Id).date()) ||
+            !confirmed(QStringLiteral("确定要作废此单据吗?")))
             return;
         // The approver's password is checked against the stored hash, and the
         // approver must hold the write right on this window.
@@ -763,73 +638,56 @@ void TfrmExpenseBill::BatchAudit()
 
 void TfrmExpenseBill::First()
 {
-    run([this] {
-        if (AskSaveChanges())
-            LoadBill(DM_Expense->FirstBillId());
-    });
+    moveTo([] { return DM_Expense->FirstBillId(); });
 }
 
 void TfrmExpenseBill::Last()
 {
-    run([this] {
-        if (AskSaveChanges())
-            LoadBill(DM_Expense->LastBillId());
-    });
+    moveTo([] { return DM_Expense->LastBillId(); });
 }
 
 void TfrmExpenseBill::Prior()
 {
-    if (m_state == NewBill || m_bill.Id <= 0) {
-        Last();
-        return;
-    }
-    run([this] {
-        if (!AskSaveChanges())
-            return;
-        const int id = DM_Expense->PriorBillId(m_bill.Id);
-        LoadBill(id > 0 ? id : DM_Expense->LastBillId());
-    });
+    step(false);
 }
 
 void TfrmExpenseBill::Next()
 {
+    step(true);
+}
+
+// From the first bill Prior goes round to the last, and Next from the last
+// to the first; a new bill, or none, moves to the end.
+void TfrmExpenseBill::step(bool forward)
+{
+    const auto end = [forward] { return forward ? DM_Expense->FirstBillId() : DM_Expense->LastBillId(); };
     if (m_state == NewBill || m_bill.Id <= 0) {
-        First();
+        moveTo(end);
         return;
     }
-    run([this] {
-        if (!AskSaveChanges())
-            return;
-        const int id = DM_Expense->NextBillId(m_bill.Id);
-        LoadBill(id > 0 ? id : DM_Expense->FirstBillId());
+    moveTo([this, forward, end] {
+        const int id = forward ? DM_Expense->NextBillId(m_bill.Id) : DM_Expense->PriorBillId(m_bill.Id);
+        return id > 0 ? id : end();
     });
 }
 
-void TfrmExpenseBill::GoTo()
+QString TfrmExpenseBill::askBillCode()
 {
-    run([this] {
-        const QString code = TfrmExpenseGoto::ShowExpenseGotoDialog(this).trimmed();
-        if (code.isEmpty())
-            return;
+    return TfrmExpenseGoto::ShowExpenseGotoDialog(this).trimmed();
+}
+
+void TfrmExpenseBill::GoToCode(const QString& code)
+{
+    run([this, &code] {
         const int id = DM_Expense->FindBillByCode(code);
         if (id > 0 && AskSaveChanges())
             LoadBill(id);
     });
 }
 
-void TfrmExpenseBill::Find()
+TStockBillWindow::TBillQuery TfrmExpenseBill::findQuery() const
 {
-    run([this] {
-        TBillSearchList search;
-        search.caption = windowTitle();
-        search.source = QStringLiteral(" (") + TDM_Expense::FindSql() + QStringLiteral(") a ");
-        search.fields = TDM_Expense::FindFields();
-        search.canAdd = !m_readOnlyRight;
-        search.askSave = [this] { return AskSaveChanges(); };
-        search.open = [this](int id) { LoadBill(id); };
-        search.create = [this] { New(); };
-        ShowBillSearchList(this, search);
-    });
+    return {TDM_Expense::FindSql(), QString(), TDM_Expense::FindFields()};
 }
 
 // ---------------------------------------------------------------- batch audit

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "stock/DM_Expense.h"
+#include "stock/ui/StockBillWindow.h"
 
-#include <QDialog>
 #include <functional>
 
 class QAction;
@@ -14,23 +14,15 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class QToolBar;
 
 // The shop's income and expense bills, one at a time (店内收入、支出): enter,
 // browse, audit, void and delete. Opened modally with no bill and the
 // expense type by the dispatcher; read only when the operator's right on
 // the window is.
-class TfrmExpenseBill : public QDialog
+class TfrmExpenseBill : public TStockBillWindow
 {
     Q_OBJECT
 public:
-    enum EditState
-    {
-        Browsing = 0,
-        NewBill = 1,
-        Changed = 2,
-        Saved = 3
-    };
     static constexpr int kWindowId = 601;
 
     static void ShowExpenseBill(int billId, int defaultType, bool readOnly = false);
@@ -45,29 +37,25 @@ public:
     ~TfrmExpenseBill() override;
 
     int BillId() const { return m_bill.Id; }
-    int State() const { return m_state; }
-    bool IsBillReadOnly() const { return m_billReadOnly; }
+    bool IsBillReadOnly() const { return m_locked; }
     const TExpenseBill& Bill() const { return m_bill; }
 
     // The commands.
-    void New();
-    bool Save();
-    void Delete();
+    void New() override;
+    bool Save() override;
+    void Delete() override;
     void AddLine();
     void DeleteLine();
-    void Audit();
-    void Void();
+    void Audit() override;
+    void Void() override;
     void BatchAudit();
-    void First();
-    void Prior();
-    void Next();
-    void Last();
-    void GoTo();
-    void Find();
+    void First() override;
+    void Prior() override;
+    void Next() override;
+    void Last() override;
+    void GoToCode(const QString& code) override;
     // Loads a bill (not deleted) by id; an empty sheet when there is none.
     void LoadBill(int billId);
-    // Before a command that leaves the bill: false when the user cancels.
-    bool AskSaveChanges();
 
     QComboBox* cbType = nullptr;
     QDateEdit* dtBillDate = nullptr;
@@ -82,28 +70,17 @@ public:
     QLabel* lblFillMan = nullptr;
     QLabel* lblEditMan = nullptr;
     QLabel* lblEditTime = nullptr;
-    QLabel* lblStatus = nullptr;
-    QToolBar* toolBar = nullptr;
-    QAction* actNew = nullptr;
-    QAction* actSave = nullptr;
-    QAction* actDelete = nullptr;
     QAction* actAddLine = nullptr;
     QAction* actDeleteLine = nullptr;
-    QAction* actAudit = nullptr;
-    QAction* actVoid = nullptr;
     QAction* actBatchAudit = nullptr;
-    QAction* actFirst = nullptr;
-    QAction* actPrior = nullptr;
-    QAction* actNext = nullptr;
-    QAction* actLast = nullptr;
-    QAction* actGoto = nullptr;
-    QAction* actFind = nullptr;
     QAction* actReport = nullptr;
-    QAction* actExit = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void firstShown() override;
+    void openBill(int billId) override { LoadBill(billId); }
+    TBillQuery findQuery() const override;
+    QString askBillCode() override;
 
 private:
     void buildUi();
@@ -111,23 +88,15 @@ private:
     void showBill();
     void applyReadOnly();
     void updateTotal();
-    void markChanged();
     bool validateBill();
     // Collects the sheet into the bill and saves it; 0 with the message
     // shown when the save failed (the sheet stays as it is).
     int saveBill();
     bool auditStored(int billId);
-    void run(const std::function<void()>& command);
+    void step(bool forward);
 
     TExpenseBill m_bill;
-    int m_openId = 0;
     int m_defaultType = 1;
-    bool m_readOnlyRight = false;
-    int m_state = Browsing;
-    bool m_billReadOnly = false;
-    bool m_hasSheet = false;
-    bool m_filling = false;
-    bool m_shown = false;
 };
 
 // Audits the unaudited bills chosen in a list (店内开支单据批量审核).

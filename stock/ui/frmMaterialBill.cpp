@@ -8,7 +8,6 @@
 #include "sales/ui/frmProductItemList.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
-#include "stock/ui/BillGotoDialog.h"
 #include "stock/ui/MaterialBillPrint.h"
 #include "stock/ui/ProductCodeDelegate.h"
 
@@ -27,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextCursor>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -135,7 +133,7 @@ TfrmMaterialBill::TBillOutput& TfrmMaterialBill::BillOutput()
 }
 
 TfrmMaterialBill::TfrmMaterialBill(int billId, int billType, bool readOnly, QWidget* parent)
-    : QDialog(parent), m_type(billType), m_openId(billId), m_readOnlyRight(readOnly)
+    : TStockBillWindow(billId, readOnly, IMessenger::Information, parent), m_type(billType)
 {
     m_editAllowed = billType != TDM_Material::AllotIn && billType != TDM_Material::AllotOut;
     // The counted bills have no printed form.
@@ -144,7 +142,6 @@ TfrmMaterialBill::TfrmMaterialBill(int billId, int billType, bool readOnly, QWid
     m_entries = new TMaterialBillEntryModel(billType, this);
     m_head.BillType = billType;
     setWindowTitle(QStringLiteral("入库单"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildUi();
 }
 
@@ -158,41 +155,13 @@ TfrmMaterialBill::~TfrmMaterialBill()
 
 void TfrmMaterialBill::buildUi()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    const auto action = [this](const QString& menuText, const QString& button,
-                               void (TfrmMaterialBill::*cmd)()) {
-        auto* a = new QAction(menuText, this);
-        a->setIconText(button);
-        connect(a, &QAction::triggered, this, [this, cmd] { (this->*cmd)(); });
-        return a;
-    };
-    actNew = action(QStringLiteral("新建(&N)"), QStringLiteral("新建"), &TfrmMaterialBill::New);
-    actNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    actSave = new QAction(QStringLiteral("保存(&S)"), this);
-    actSave->setIconText(QStringLiteral("保存"));
-    actSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(actSave, &QAction::triggered, this, [this] { Save(); });
-    actDelete = action(QStringLiteral("删除(&D)"), QStringLiteral("删除"), &TfrmMaterialBill::Delete);
-    actDelete->setShortcut(QKeySequence(QStringLiteral("Ctrl+Del")));
-    actAddEntry = action(QStringLiteral("插入分路"), QStringLiteral("插行"), &TfrmMaterialBill::AddEntry);
+    createBillCommands({QStringLiteral("新建(&N)"), QStringLiteral("新建"), QStringLiteral("删除(&D)")});
+    actAddEntry = command(QStringLiteral("插入分路"), QStringLiteral("插行"), [this] { AddEntry(); });
     actAddEntry->setToolTip(QStringLiteral("插入一条产品"));
-    actDeleteEntry =
-        action(QStringLiteral("删除分路"), QStringLiteral("删行"), &TfrmMaterialBill::DeleteEntry);
+    actDeleteEntry = command(QStringLiteral("删除分路"), QStringLiteral("删行"), [this] { DeleteEntry(); });
     actDeleteEntry->setToolTip(QStringLiteral("删除一条产品"));
-    actProducts =
-        action(QStringLiteral("产品信息(&P)"), QStringLiteral("产品"), &TfrmMaterialBill::PickProducts);
+    actProducts = command(QStringLiteral("产品信息(&P)"), QStringLiteral("产品"), [this] { PickProducts(); });
     actProducts->setShortcut(QKeySequence(Qt::Key_F8));
-    actAudit = action(QStringLiteral("审核(&A)"), QStringLiteral("审核"), &TfrmMaterialBill::Audit);
-    actVoid = action(QStringLiteral("作废(&B)"), QStringLiteral("作废"), &TfrmMaterialBill::Void);
-    actFirst = action(QStringLiteral("最前一条(&F)"), QStringLiteral("最前"), &TfrmMaterialBill::First);
-    actPrior = action(QStringLiteral("上一条(&P)"), QStringLiteral("上条"), &TfrmMaterialBill::Prior);
-    actNext = action(QStringLiteral("下一条(&N)"), QStringLiteral("下条"), &TfrmMaterialBill::Next);
-    actLast = action(QStringLiteral("最后一条(&L)"), QStringLiteral("最后"), &TfrmMaterialBill::Last);
-    actGoto = action(QStringLiteral("转到(&T)..."), QStringLiteral("转到"), &TfrmMaterialBill::GoTo);
-    actFind = action(QStringLiteral("查找(&F)"), QStringLiteral("查找"), &TfrmMaterialBill::Find);
-    actFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     actIntellisense = new QAction(QStringLiteral("输入产品时，启用智能感知"), this);
     actIntellisense->setCheckable(true);
     actIntellisense->setChecked(m_intellisense);
@@ -203,81 +172,27 @@ void TfrmMaterialBill::buildUi()
             actIntellisense->setChecked(m_intellisense);
         });
     });
-    actPreview = action(QStringLiteral("打印预览(&V)"), QStringLiteral("预览"), &TfrmMaterialBill::Preview);
-    actPrint = action(QStringLiteral("打印(&P)"), QStringLiteral("打印"), &TfrmMaterialBill::Print);
-    actRebuildSummary = action(QStringLiteral("生成汇总数据"), QStringLiteral("生成汇总数据"),
-                               &TfrmMaterialBill::RebuildDaySummary);
-    actExit = new QAction(QStringLiteral("退出(&C)"), this);
-    actExit->setIconText(QStringLiteral("退出"));
-    connect(actExit, &QAction::triggered, this, &QDialog::close);
+    actPreview = command(QStringLiteral("打印预览(&V)"), QStringLiteral("预览"), [this] { Preview(); });
+    actPrint = command(QStringLiteral("打印(&P)"), QStringLiteral("打印"), [this] { Print(); });
+    actRebuildSummary = command(QStringLiteral("生成汇总数据"), QStringLiteral("生成汇总数据"),
+                                [this] { RebuildDaySummary(); });
 
-    auto* menuBar = new QMenuBar(this);
-    QMenu* work = menuBar->addMenu(QStringLiteral("操作(&W)"));
-    work->addActions({actNew, actSave, actDelete});
-    work->addSeparator();
-    work->addActions({actAddEntry, actDeleteEntry, actProducts});
-    work->addSeparator();
-    work->addActions({actAudit, actVoid});
-    work->addSeparator();
-    work->addActions({actPreview, actPrint});
-    work->addSeparator();
-    work->addAction(actRebuildSummary);
-    work->addSeparator();
-    work->addAction(actExit);
-    QMenu* view = menuBar->addMenu(QStringLiteral("查看(&V)"));
-    view->addActions({actFirst, actPrior, actNext, actLast});
-    view->addSeparator();
-    view->addActions({actGoto, actFind});
-    QMenu* options = menuBar->addMenu(QStringLiteral("选项(&O)"));
+    TBillCommandPlaces own;
+    own.entries = {actAddEntry, actDeleteEntry, actProducts};
+    own.work = {{actPreview, actPrint}, {actRebuildSummary}};
+    own.tools = {actPreview, actPrint};
+    QVBoxLayout* bodyLayout = buildFrame(own, QStringLiteral("单据审核后，才计算库存并过账"));
+    QWidget* body = bodyLayout->parentWidget();
+    QMenu* options = menus()->addMenu(QStringLiteral("选项(&O)"));
     options->addAction(actIntellisense);
-    mnuPrintFormat = menuBar->addMenu(QStringLiteral("打印格式(&F)"));
+    mnuPrintFormat = menus()->addMenu(QStringLiteral("打印格式(&F)"));
     buildPrintMenus(options);
-    root->setMenuBar(menuBar);
 
-    toolBar = new QToolBar(this);
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolBar->addActions({actNew, actSave, actDelete});
-    toolBar->addSeparator();
-    toolBar->addActions({actAddEntry, actDeleteEntry, actProducts});
-    toolBar->addSeparator();
-    toolBar->addActions({actAudit, actVoid});
-    toolBar->addSeparator();
-    toolBar->addActions({actFirst, actPrior, actNext, actLast, actGoto, actFind});
-    toolBar->addSeparator();
-    toolBar->addActions({actPreview, actPrint});
-    toolBar->addSeparator();
-    toolBar->addAction(actExit);
-    root->addWidget(toolBar);
-
-    auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    root->addWidget(body, 1);
-
-    auto* band = new QHBoxLayout;
-    lblTitle = new QLabel(QStringLiteral("入 库 单"), body);
-    QFont big = lblTitle->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    lblTitle->setFont(big);
-    band->addWidget(lblTitle);
-    band->addStretch();
-    lblAudited = new QLabel(QStringLiteral("已审"), body);
-    lblVoided = new QLabel(QStringLiteral("作废"), body);
-    for (QLabel* stamp : {lblAudited, lblVoided}) {
-        stamp->setStyleSheet(
-            QStringLiteral("color: red; border: 2px solid red; font-weight: bold; padding: 2px;"));
-        stamp->setVisible(false);
-        band->addWidget(stamp);
-    }
-    band->addSpacing(12);
-    band->addWidget(new QLabel(QStringLiteral("单据号"), body));
-    lblBillCode = new QLabel(body);
+    lblTitle = titleLabel(QStringLiteral("入 库 单"), body);
+    bodyLayout->addLayout(titleBand(lblTitle, body, lblBillCode, lblAudited, lblVoided));
     QFont bold = lblBillCode->font();
     bold.setBold(true);
     lblBillCode->setFont(bold);
-    lblBillCode->setMinimumWidth(90);
-    band->addWidget(lblBillCode);
-    bodyLayout->addLayout(band);
 
     const TBillTypeLabels labels = labelsOfMaterialBillType(m_type);
     auto* head = new QGridLayout;
@@ -335,10 +250,6 @@ void TfrmMaterialBill::buildUi()
     bodyLayout->addLayout(remark);
     lblFooter = new QLabel(body);
     bodyLayout->addWidget(lblFooter);
-
-    lblStatus = new QLabel(QStringLiteral("单据审核后，才计算库存并过账"), this);
-    lblStatus->setFrameShape(QFrame::StyledPanel);
-    root->addWidget(lblStatus);
 
     connect(dtBillDate, &QDateTimeEdit::dateTimeChanged, this, [this] { markChanged(); });
     connect(cbOwner, &QComboBox::activated, this, [this](int index) {
@@ -410,40 +321,33 @@ void TfrmMaterialBill::buildPrintMenus(QMenu* options)
     mnuPriceMode->menuAction()->setVisible(m_type == TDM_Material::UseOut);
 }
 
-void TfrmMaterialBill::showEvent(QShowEvent* event)
+void TfrmMaterialBill::firstShown()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
+    if (!DM_Material->HasCurrentPeriod()) {
+        bool opened = false;
+        try {
+            opened = DM_Material->OpenNextPeriod();
+        } catch (const std::exception&) {
+        }
+        if (!opened)
+            Messenger().showMessage(QStringLiteral("创建会计期间时出错，请重试..."), IMessenger::Information);
+    }
+    QString name, display;
+    m_typeKnown = TMaterialBillStore::LoadBillType(m_type, name, display);
+    if (!m_typeKnown) {
+        setEnabled(false);
         return;
-    m_shown = true;
-    run([this] {
-        if (!DM_Material->HasCurrentPeriod()) {
-            bool opened = false;
-            try {
-                opened = DM_Material->OpenNextPeriod();
-            } catch (const std::exception&) {
-            }
-            if (!opened)
-                Messenger().showMessage(QStringLiteral("创建会计期间时出错，请重试..."),
-                                        IMessenger::Information);
-        }
-        QString name, display;
-        m_typeKnown = TMaterialBillStore::LoadBillType(m_type, name, display);
-        if (!m_typeKnown) {
-            setEnabled(false);
-            return;
-        }
-        setWindowTitle(name);
-        lblTitle->setText(display);
-        lblTitle->setMinimumWidth(lblTitle->sizeHint().width());
-        loadLookups();
-        if (m_openId > 0)
-            LoadBill(m_openId);
-        else if (m_editAllowed && !m_readOnlyRight)
-            New();
-        else
-            updateActions();
-    });
+    }
+    setWindowTitle(name);
+    lblTitle->setText(display);
+    lblTitle->setMinimumWidth(lblTitle->sizeHint().width());
+    loadLookups();
+    if (m_openId > 0)
+        LoadBill(m_openId);
+    else if (m_editAllowed && !m_readOnlyRight)
+        New();
+    else
+        updateActions();
 }
 
 bool TfrmMaterialBill::headerKey(QWidget* w, QKeyEvent* key)
@@ -536,30 +440,12 @@ bool TfrmMaterialBill::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TfrmMaterialBill::run(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Information);
-    }
-}
-
 void TfrmMaterialBill::loadLookups()
 {
     m_filling = true;
     fillPicksMaterialBill(cbOwner, TMaterialBillStore::OwnerList(m_type));
     fillPicksMaterialBill(cbHandler, TMaterialBillStore::HandlerList(m_type));
     m_filling = false;
-}
-
-void TfrmMaterialBill::markChanged()
-{
-    if (m_filling || m_locked || !m_hasBill)
-        return;
-    if (m_state == Browsing || m_state == Saved)
-        m_state = Changed;
-    updateActions();
 }
 
 void TfrmMaterialBill::updateSums()
@@ -662,22 +548,6 @@ void TfrmMaterialBill::reloadCurrent()
     LoadBill(m_head.Id);
 }
 
-bool TfrmMaterialBill::AskSaveChanges()
-{
-    if (m_state != NewBill && m_state != Changed)
-        return true;
-    const IMessenger::Button answer = Messenger().ask(QStringLiteral("是否保存当前单据？"),
-                                                      IMessenger::Yes | IMessenger::No | IMessenger::Cancel);
-    if (answer == IMessenger::Cancel)
-        return false;
-    if (answer == IMessenger::No) {
-        m_state = Browsing;
-        return true;
-    }
-    // A failed save keeps the user on the bill with the edits.
-    return Save();
-}
-
 void TfrmMaterialBill::New()
 {
     if (!m_editAllowed || m_readOnlyRight || m_state == NewBill || !AskSaveChanges())
@@ -704,11 +574,7 @@ void TfrmMaterialBill::New()
 
 bool TfrmMaterialBill::validateAndSave()
 {
-    // A cell being typed counts as typed.
-    if (QWidget* editor = QApplication::focusWidget(); editor && editor != grdEntries &&
-                                                       editor != grdEntries->viewport() &&
-                                                       grdEntries->isAncestorOf(editor))
-        QMetaObject::invokeMethod(grdEntries, "commitData", Q_ARG(QWidget*, editor));
+    commitTypedCell(grdEntries);
     collectHead();
     const TMaterialBillStore::TCheck check = TMaterialBillStore::ValidateBill(m_head, *m_entries);
     if (!check.Ok) {
@@ -743,8 +609,7 @@ bool TfrmMaterialBill::Save()
         return false;
     if (!validateAndSave())
         return false;
-    if (Messenger().ask(QStringLiteral("单据") + m_head.BillCode + QStringLiteral("保存成功,是否审核过账？"),
-                        IMessenger::Yes | IMessenger::No) == IMessenger::Yes) {
+    if (confirmed(QStringLiteral("单据") + m_head.BillCode + QStringLiteral("保存成功,是否审核过账？"))) {
         run([this] {
             if (DM_Material->AuditBill(m_head.Id))
                 reloadCurrent();
@@ -773,8 +638,7 @@ void TfrmMaterialBill::Delete()
                                     IMessenger::Information);
             return;
         }
-        if (Messenger().ask(QStringLiteral("是否确定要删除此单据？"), IMessenger::Yes | IMessenger::No) !=
-            IMessenger::Yes)
+        if (!confirmed(QStringLiteral("是否确定要删除此单据？")))
             return;
         TMaterialBillStore::DeleteBill(m_head.Id);
         Messenger().showMessage(QStringLiteral("单据删除成功！"), IMessenger::Information);
@@ -845,8 +709,7 @@ void TfrmMaterialBill::Audit()
             Messenger().showMessage(QStringLiteral("单据已作废,不能审核！"), IMessenger::Information);
             return;
         }
-        if (Messenger().ask(QStringLiteral("是否确定要审核此单据？"), IMessenger::Yes | IMessenger::No) !=
-            IMessenger::Yes)
+        if (!confirmed(QStringLiteral("是否确定要审核此单据？")))
             return;
         const bool audited = DM_Material->AuditBill(m_head.Id);
         // Audited or voided on another workstation meanwhile: the bill as it
@@ -866,12 +729,7 @@ void TfrmMaterialBill::Void()
             Messenger().showMessage(QStringLiteral("单据已作废！"), IMessenger::Information);
             return;
         }
-        if (DMSys->GetIsOnlyBackOutTodayBill() && m_head.BillDate.date() != DMSys->GetBusinessDate()) {
-            Messenger().showMessage(QStringLiteral("作废失败,只能作废当天的单据."), IMessenger::Information);
-            return;
-        }
-        if (Messenger().ask(QStringLiteral("是否确定要作废此单据？"), IMessenger::Yes | IMessenger::No) !=
-            IMessenger::Yes)
+        if (!voidDayAllowed(m_head.BillDate.date()) || !confirmed(QStringLiteral("是否确定要作废此单据？")))
             return;
         if (DM_Material->BackOutBill(m_head.Id)) {
             reloadCurrent();
@@ -887,41 +745,28 @@ void TfrmMaterialBill::Void()
 
 void TfrmMaterialBill::First()
 {
-    if (AskSaveChanges())
-        run([this] { LoadBill(TMaterialBillStore::FirstBillId(m_type)); });
+    moveTo([this] { return TMaterialBillStore::FirstBillId(m_type); });
 }
 
 void TfrmMaterialBill::Last()
 {
-    if (AskSaveChanges())
-        run([this] { LoadBill(TMaterialBillStore::LastBillId(m_type)); });
+    moveTo([this] { return TMaterialBillStore::LastBillId(m_type); });
 }
 
 void TfrmMaterialBill::Prior()
 {
-    if (!AskSaveChanges())
-        return;
-    run([this] {
-        const int from = m_state == NewBill || !m_hasBill ? 0 : m_head.Id;
-        LoadBill(TMaterialBillStore::PriorBillId(m_type, from));
-    });
+    moveTo([this] { return TMaterialBillStore::PriorBillId(m_type, stepFrom()); });
 }
 
 void TfrmMaterialBill::Next()
 {
-    if (!AskSaveChanges())
-        return;
-    run([this] {
-        const int from = m_state == NewBill || !m_hasBill ? 0 : m_head.Id;
-        LoadBill(TMaterialBillStore::NextBillId(m_type, from));
-    });
+    moveTo([this] { return TMaterialBillStore::NextBillId(m_type, stepFrom()); });
 }
 
-void TfrmMaterialBill::GoTo()
+// A new bill, or none, moves from the ends of the list.
+int TfrmMaterialBill::stepFrom() const
 {
-    const QString code = ShowBillGotoDialog(this);
-    if (!code.isEmpty())
-        GoToCode(code);
+    return m_state == NewBill || !m_hasBill ? 0 : m_head.Id;
 }
 
 void TfrmMaterialBill::GoToCode(const QString& code)
@@ -931,20 +776,10 @@ void TfrmMaterialBill::GoToCode(const QString& code)
         LoadBill(id);
 }
 
-void TfrmMaterialBill::Find()
+TStockBillWindow::TBillQuery TfrmMaterialBill::findQuery() const
 {
-    run([this] {
-        TBillSearchList search;
-        search.caption = windowTitle();
-        search.source = QStringLiteral(" (") + TMaterialFindQueries::BillSql() + QStringLiteral(") a ");
-        search.fixedCondition = QStringLiteral(" (intBillType=%1) ").arg(m_type);
-        search.fields = TMaterialFindQueries::BillFields();
-        search.canAdd = !m_readOnlyRight && m_editAllowed;
-        search.askSave = [this] { return AskSaveChanges(); };
-        search.open = [this](int id) { LoadBill(id); };
-        search.create = [this] { New(); };
-        ShowBillSearchList(this, search);
-    });
+    return {TMaterialFindQueries::BillSql(), QStringLiteral(" (intBillType=%1) ").arg(m_type),
+            TMaterialFindQueries::BillFields()};
 }
 
 void TfrmMaterialBill::printBill(bool preview)

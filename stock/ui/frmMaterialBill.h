@@ -3,8 +3,8 @@
 #include "sales/DMBillPrint.h"
 #include "stock/MaterialBillEntries.h"
 #include "stock/MaterialBillStore.h"
+#include "stock/ui/StockBillWindow.h"
 
-#include <QDialog>
 #include <functional>
 
 class QAction;
@@ -17,23 +17,14 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
-class QToolBar;
 
 // The stock bill window (库房单据): one window per bill type, in which the
 // bills of that type are entered, saved, audited, voided, deleted, browsed
 // and found. Read only when the operator's right on the window is.
-class TfrmMaterialBill : public QDialog
+class TfrmMaterialBill : public TStockBillWindow
 {
     Q_OBJECT
 public:
-    enum EditState
-    {
-        Browsing = 0,
-        NewBill = 1,
-        Changed = 2,
-        Saved = 3
-    };
-
     // The window id of each bill type the menus open; 0 for none.
     static int WindowIdOfType(int billType);
     static void ShowBills(int billId, int billType, bool readOnly = false);
@@ -56,31 +47,26 @@ public:
 
     int BillType() const { return m_type; }
     int BillId() const { return m_head.Id; }
-    int State() const { return m_state; }
-    bool IsLocked() const { return m_locked; }
     const TMaterialBillHead& Head() const { return m_head; }
     TMaterialBillEntryModel* Entries() const { return m_entries; }
 
     // The commands.
-    void New();
-    bool Save();
-    void Delete();
+    void New() override;
+    bool Save() override;
+    void Delete() override;
     void AddEntry();
     void DeleteEntry();
-    void Audit();
-    void Void();
-    void First();
-    void Prior();
-    void Next();
-    void Last();
-    void GoTo();
-    void GoToCode(const QString& code);
-    void Find();
+    void Audit() override;
+    void Void() override;
+    void First() override;
+    void Prior() override;
+    void Next() override;
+    void Last() override;
+    void GoToCode(const QString& code) override;
     void Preview();
     void Print();
     void RebuildDaySummary();
     void LoadBill(int billId);
-    bool AskSaveChanges();
     // Fills the current entry from the product and moves to a new row.
     bool AddProductFromPicker(int productId);
     // Opens the product list when the entries can take products.
@@ -103,23 +89,9 @@ public:
     QTableView* grdEntries = nullptr;
     QLabel* lblSums = nullptr;
     QLabel* lblFooter = nullptr;
-    QLabel* lblStatus = nullptr;
-    QToolBar* toolBar = nullptr;
-    QAction* actNew = nullptr;
-    QAction* actSave = nullptr;
-    QAction* actDelete = nullptr;
     QAction* actAddEntry = nullptr;
     QAction* actDeleteEntry = nullptr;
-    QAction* actAudit = nullptr;
-    QAction* actVoid = nullptr;
-    QAction* actFirst = nullptr;
-    QAction* actPrior = nullptr;
-    QAction* actNext = nullptr;
-    QAction* actLast = nullptr;
-    QAction* actGoto = nullptr;
-    QAction* actFind = nullptr;
     QAction* actIntellisense = nullptr;
-    QAction* actExit = nullptr;
     QAction* actPreview = nullptr;
     QAction* actPrint = nullptr;
     QAction* actRebuildSummary = nullptr;
@@ -132,37 +104,32 @@ public:
     QActionGroup* grpPriceMode = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void firstShown() override;
+    void openBill(int billId) override { LoadBill(billId); }
+    TBillQuery findQuery() const override;
+    bool canCreate() const override { return !m_readOnlyRight && m_editAllowed; }
+    void updateActions() override;
 
 private:
     void buildUi();
     void loadLookups();
     void showHead();
     void collectHead();
-    void updateActions();
     void updateSums();
-    void markChanged();
     // Checks and saves; false with the message shown when either failed.
     bool validateAndSave();
     void reloadCurrent();
-    void run(const std::function<void()>& command);
+    int stepFrom() const;
     void printBill(bool preview);
     // The header's arrow and Enter keys; true when the key was used.
     bool headerKey(QWidget* w, QKeyEvent* key);
     void buildPrintMenus(QMenu* options);
 
     int m_type = 1;
-    int m_openId = 0;
-    bool m_readOnlyRight = false;
     bool m_editAllowed = true;
     bool m_printAllowed = true;
     bool m_typeKnown = true;
-    int m_state = Browsing;
-    bool m_locked = false;
-    bool m_hasBill = false;
-    bool m_filling = false;
-    bool m_shown = false;
     bool m_intellisense = true;
     TMaterialBillHead m_head;
     TMaterialBillEntryModel* m_entries = nullptr;

@@ -7,11 +7,9 @@
 #include "sales/ui/frmProductItemList.h"
 #include "staff/DM_Employee.h"
 #include "stock/DM_Material.h"
-#include "stock/ui/BillGotoDialog.h"
 #include "stock/ui/ProductCodeDelegate.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -19,11 +17,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -59,11 +55,10 @@ std::function<void(QWidget*, const TfrmTakeStock::TProductCallback&)>& TfrmTakeS
 }
 
 TfrmTakeStock::TfrmTakeStock(int billId, bool readOnly, QWidget* parent)
-    : QDialog(parent), m_openId(billId), m_readOnlyRight(readOnly)
+    : TStockBillWindow(billId, readOnly, IMessenger::Information, parent)
 {
     setWindowTitle(QStringLiteral("库存盘点"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMaximizeButtonHint);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
     buildUi();
 }
 
@@ -74,75 +69,17 @@ TfrmTakeStock::~TfrmTakeStock()
 
 void TfrmTakeStock::buildUi()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    const auto action = [this](const QString& menuText, const QString& button, void (TfrmTakeStock::*cmd)()) {
-        auto* a = new QAction(menuText, this);
-        a->setIconText(button);
-        connect(a, &QAction::triggered, this, [this, cmd] { (this->*cmd)(); });
-        return a;
-    };
-    actNew = action(QStringLiteral("新增(&N)"), QStringLiteral("新增"), &TfrmTakeStock::New);
-    actNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    actSave = new QAction(QStringLiteral("保存(&S)"), this);
-    actSave->setIconText(QStringLiteral("保存"));
-    actSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(actSave, &QAction::triggered, this, [this] { Save(); });
-    actDelete = action(QStringLiteral("删除(&D)"), QStringLiteral("删除"), &TfrmTakeStock::Delete);
-    actDelete->setShortcut(QKeySequence(QStringLiteral("Ctrl+Del")));
-    actAudit = action(QStringLiteral("审核(&A)"), QStringLiteral("审核"), &TfrmTakeStock::Audit);
-    actVoid = action(QStringLiteral("作废(&B)"), QStringLiteral("作废"), &TfrmTakeStock::Void);
-    actFirst = action(QStringLiteral("最前一条(&F)"), QStringLiteral("最前"), &TfrmTakeStock::First);
-    actPrior = action(QStringLiteral("上一条(&P)"), QStringLiteral("上条"), &TfrmTakeStock::Prior);
-    actNext = action(QStringLiteral("下一条(&N)"), QStringLiteral("下条"), &TfrmTakeStock::Next);
-    actLast = action(QStringLiteral("最后一条(&L)"), QStringLiteral("最后"), &TfrmTakeStock::Last);
-    actGoto = action(QStringLiteral("转到(&T)..."), QStringLiteral("转到"), &TfrmTakeStock::GoTo);
-    actFind = action(QStringLiteral("查找(&F)"), QStringLiteral("查找"), &TfrmTakeStock::Find);
-    actFind->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-    actProduct = action(QStringLiteral("产品信息(&P)"), QStringLiteral("产品"), &TfrmTakeStock::PickProducts);
+    createBillCommands({QStringLiteral("新增(&N)"), QStringLiteral("新增"), QStringLiteral("删除(&D)")});
+    actProduct = command(QStringLiteral("产品信息(&P)"), QStringLiteral("产品"), [this] { PickProducts(); });
     actProduct->setShortcut(QKeySequence(Qt::Key_F2));
-    actExit = new QAction(QStringLiteral("退出(&C)"), this);
-    actExit->setIconText(QStringLiteral("退出"));
-    connect(actExit, &QAction::triggered, this, &QDialog::close);
 
-    auto* menuBar = new QMenuBar(this);
-    QMenu* work = menuBar->addMenu(QStringLiteral("操作(&W)"));
-    work->addActions({actNew, actSave, actDelete});
-    work->addSeparator();
-    work->addActions({actAudit, actVoid});
-    work->addSeparator();
-    work->addAction(actExit);
-    QMenu* view = menuBar->addMenu(QStringLiteral("查看(&V)"));
-    view->addActions({actFirst, actPrior, actNext, actLast});
-    view->addSeparator();
-    view->addActions({actGoto, actFind});
-    view->addSeparator();
-    view->addAction(actProduct);
-    root->setMenuBar(menuBar);
+    TBillCommandPlaces own;
+    own.view = {actProduct};
+    own.tools = {actProduct};
+    QVBoxLayout* bodyLayout = buildFrame(own, QStringLiteral("审核后，才计算库存并过账"));
+    QWidget* body = bodyLayout->parentWidget();
 
-    toolBar = new QToolBar(this);
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolBar->addActions({actNew, actSave, actDelete});
-    toolBar->addSeparator();
-    toolBar->addActions({actAudit, actVoid});
-    toolBar->addSeparator();
-    toolBar->addActions({actFirst, actPrior, actNext, actLast, actGoto, actFind});
-    toolBar->addSeparator();
-    toolBar->addAction(actProduct);
-    toolBar->addSeparator();
-    toolBar->addAction(actExit);
-    root->addWidget(toolBar);
-
-    auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    root->addWidget(body, 1);
-
-    auto* title = new QLabel(QStringLiteral("库 存 盘 点"), body);
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    title->setFont(big);
+    QLabel* title = titleLabel(QStringLiteral("库 存 盘 点"), body);
     title->setAlignment(Qt::AlignCenter);
     bodyLayout->addWidget(title);
 
@@ -217,10 +154,6 @@ void TfrmTakeStock::buildUi()
     footer->setColumnStretch(8, 1);
     bodyLayout->addLayout(footer);
 
-    lblStatus = new QLabel(QStringLiteral("审核后，才计算库存并过账"), this);
-    lblStatus->setFrameShape(QFrame::StyledPanel);
-    root->addWidget(lblStatus);
-
     connect(dtBillDate, &QDateEdit::dateChanged, this, [this] { markChanged(); });
     connect(cbChecker, &QComboBox::activated, this, [this] { markChanged(); });
     connect(cbOperator, &QComboBox::activated, this, [this] { markChanged(); });
@@ -236,46 +169,29 @@ void TfrmTakeStock::buildUi()
     resize(860, 560);
 }
 
-void TfrmTakeStock::showEvent(QShowEvent* event)
+void TfrmTakeStock::firstShown()
 {
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    run([this] {
-        const bool dateReadOnly = DM_Material && DM_Material->GetMaterialBillDateIsReadOnly();
-        dtBillDate->setReadOnly(dateReadOnly);
-        dtBillDate->setCalendarPopup(!dateReadOnly);
-        if (dateReadOnly)
-            dtBillDate->setStyleSheet(QStringLiteral("background: palette(tool-tip-base);"));
-        loadLookups();
-        m_hasBill = false;
-        if (m_openId > 0)
-            LoadBill(m_openId);
-        else
-            showBill();
-        if (dateReadOnly)
-            cbChecker->setFocus();
-        else
-            dtBillDate->setFocus();
-    });
+    const bool dateReadOnly = DM_Material && DM_Material->GetMaterialBillDateIsReadOnly();
+    dtBillDate->setReadOnly(dateReadOnly);
+    dtBillDate->setCalendarPopup(!dateReadOnly);
+    if (dateReadOnly)
+        dtBillDate->setStyleSheet(QStringLiteral("background: palette(tool-tip-base);"));
+    loadLookups();
+    m_hasBill = false;
+    if (m_openId > 0)
+        LoadBill(m_openId);
+    else
+        showBill();
+    if (dateReadOnly)
+        cbChecker->setFocus();
+    else
+        dtBillDate->setFocus();
 }
 
 void TfrmTakeStock::reject()
 {
     if (AskSaveChanges())
         QDialog::reject();
-}
-
-bool TfrmTakeStock::run(const std::function<void()>& command, const QString& prefix)
-{
-    try {
-        command();
-        return true;
-    } catch (const std::exception& e) {
-        Messenger().showMessage(prefix + ErrorText(e), IMessenger::Information);
-        return false;
-    }
 }
 
 void TfrmTakeStock::loadLookups()
@@ -291,15 +207,6 @@ void TfrmTakeStock::loadLookups()
             box->addItem(e.text, int(e.object));
     }
     m_filling = false;
-}
-
-void TfrmTakeStock::markChanged()
-{
-    if (m_filling || m_locked || !m_hasBill || m_readOnlyRight)
-        return;
-    if (m_state == Browsing || m_state == Saved)
-        m_state = Changed;
-    updateActions();
 }
 
 void TfrmTakeStock::showEntry(int row)
@@ -533,21 +440,9 @@ void TfrmTakeStock::PickProducts()
 
 // ---------------------------------------------------------------- bills
 
-bool TfrmTakeStock::AskSaveChanges()
+QString TfrmTakeStock::saveQuestion() const
 {
-    if (m_readOnlyRight || (m_state != NewBill && m_state != Changed))
-        return true;
-    const IMessenger::Button answer =
-        Messenger().ask(QStringLiteral("是否保存当前单据【") + m_bill.BillCode + QStringLiteral("】？"),
-                        IMessenger::Yes | IMessenger::No | IMessenger::Cancel);
-    if (answer == IMessenger::Cancel)
-        return false;
-    if (answer == IMessenger::No) {
-        m_state = Browsing;
-        return true;
-    }
-    // A failed save keeps the user on the bill with the edits.
-    return saveBill();
+    return QStringLiteral("是否保存当前单据【") + m_bill.BillCode + QStringLiteral("】？");
 }
 
 bool TfrmTakeStock::LoadBill(int billId)
@@ -595,11 +490,7 @@ void TfrmTakeStock::New()
 
 bool TfrmTakeStock::saveBill()
 {
-    // A cell being typed counts as typed.
-    if (QWidget* editor = QApplication::focusWidget(); editor && editor != grdEntries &&
-                                                       editor != grdEntries->viewport() &&
-                                                       grdEntries->isAncestorOf(editor))
-        QMetaObject::invokeMethod(grdEntries, "commitData", Q_ARG(QWidget*, editor));
+    commitTypedCell(grdEntries);
     return run([this] {
         if (m_bill.Id > 0)
             DM_Material_TakeStock->CheckCanEdit(m_bill.Id);
@@ -629,8 +520,7 @@ void TfrmTakeStock::Delete()
     if (m_bill.Id > 0 &&
         !run([this] { DM_Material_TakeStock->CheckCanDelete(m_bill.Id); }, kRefusedTakeStock))
         return;
-    if (Messenger().ask(QStringLiteral("是否确定要删除此单据？"), IMessenger::Yes | IMessenger::No) !=
-        IMessenger::Yes)
+    if (!confirmed(QStringLiteral("是否确定要删除此单据？")))
         return;
     run([this] {
         if (m_bill.Id > 0)
@@ -670,8 +560,7 @@ void TfrmTakeStock::Audit()
         }
         updateSums();
     }
-    if (Messenger().ask(QStringLiteral("确定要审核此单据吗?"), IMessenger::Yes | IMessenger::No) !=
-        IMessenger::Yes) {
+    if (!confirmed(QStringLiteral("确定要审核此单据吗?"))) {
         reload();
         return;
     }
@@ -690,8 +579,7 @@ void TfrmTakeStock::Void()
         return;
     if (!run([this] { DM_Material_TakeStock->CheckCanBackOut(m_bill.Id); }, kRefusedTakeStock))
         return;
-    if (Messenger().ask(QStringLiteral("是否确定要作废此单据？"), IMessenger::Yes | IMessenger::No) !=
-        IMessenger::Yes)
+    if (!confirmed(QStringLiteral("是否确定要作废此单据？")))
         return;
     bool done = false;
     run([&] { done = DM_Material_TakeStock->BackOutBill(m_bill.Id); });
@@ -702,12 +590,17 @@ void TfrmTakeStock::Void()
 
 // ---------------------------------------------------------------- moving
 
-void TfrmTakeStock::First()
+void TfrmTakeStock::loadFound(const std::function<int()>& billId)
 {
     int id = 0;
-    run([&] { id = DM_Material_TakeStock->FirstBillId(); });
+    run([&] { id = billId(); });
     if (id > 0)
         LoadBill(id);
+}
+
+void TfrmTakeStock::First()
+{
+    loadFound([] { return DM_Material_TakeStock->FirstBillId(); });
 }
 
 void TfrmTakeStock::Prior()
@@ -716,35 +609,19 @@ void TfrmTakeStock::Prior()
         Last();
         return;
     }
-    int id = 0;
-    run([&] { id = DM_Material_TakeStock->PriorBillId(m_bill.Id); });
-    if (id > 0)
-        LoadBill(id);
+    loadFound([this] { return DM_Material_TakeStock->PriorBillId(m_bill.Id); });
 }
 
 void TfrmTakeStock::Next()
 {
     if (m_bill.Id == 0)
         return;
-    int id = 0;
-    run([&] { id = DM_Material_TakeStock->NextBillId(m_bill.Id); });
-    if (id > 0)
-        LoadBill(id);
+    loadFound([this] { return DM_Material_TakeStock->NextBillId(m_bill.Id); });
 }
 
 void TfrmTakeStock::Last()
 {
-    int id = 0;
-    run([&] { id = DM_Material_TakeStock->LastBillId(); });
-    if (id > 0)
-        LoadBill(id);
-}
-
-void TfrmTakeStock::GoTo()
-{
-    const QString code = ShowBillGotoDialog(this);
-    if (!code.isEmpty())
-        GoToCode(code);
+    loadFound([] { return DM_Material_TakeStock->LastBillId(); });
 }
 
 void TfrmTakeStock::GoToCode(const QString& code)
@@ -757,17 +634,7 @@ void TfrmTakeStock::GoToCode(const QString& code)
         LoadBill(id);
 }
 
-void TfrmTakeStock::Find()
+TStockBillWindow::TBillQuery TfrmTakeStock::findQuery() const
 {
-    run([this] {
-        TBillSearchList search;
-        search.caption = windowTitle();
-        search.source = QStringLiteral(" (") + TDM_Material_TakeStock::FindSql() + QStringLiteral(") a ");
-        search.fields = TDM_Material_TakeStock::FindFields();
-        search.canAdd = !m_readOnlyRight;
-        search.askSave = [this] { return AskSaveChanges(); };
-        search.open = [this](int id) { LoadBill(id); };
-        search.create = [this] { New(); };
-        ShowBillSearchList(this, search);
-    });
+    return {TDM_Material_TakeStock::FindSql(), QString(), TDM_Material_TakeStock::FindFields()};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "stock/DM_Material_TakeStock.h"
+#include "stock/ui/StockBillWindow.h"
 
-#include <QDialog>
 #include <functional>
 
 class QAction;
@@ -11,24 +11,16 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
-class QToolBar;
 
 // The stock count window (库存盘点): one take-stock bill at a time, with
 // the book amount of each counted product, the counted amount and their
 // difference. Bills are entered, saved, deleted, audited (which books the
 // differences as stock-gain and stock-loss bills) and voided, browsed and
 // found. Read only when the operator's right on the window is.
-class TfrmTakeStock : public QDialog
+class TfrmTakeStock : public TStockBillWindow
 {
     Q_OBJECT
 public:
-    enum EditState
-    {
-        Browsing = 0,
-        NewBill = 1,
-        Changed = 2,
-        Saved = 3
-    };
     enum Column
     {
         ColCode = 0,
@@ -55,30 +47,23 @@ public:
     ~TfrmTakeStock() override;
 
     int BillId() const { return m_bill.Id; }
-    int State() const { return m_state; }
-    bool IsLocked() const { return m_locked; }
-    bool HasBill() const { return m_hasBill; }
     const TTakeStockBill& Bill() const { return m_bill; }
 
     // The commands.
-    void New();
-    bool Save();
-    void Delete();
-    void Audit();
-    void Void();
-    void First();
-    void Prior();
-    void Next();
-    void Last();
-    void GoTo();
-    void GoToCode(const QString& code);
-    void Find();
+    void New() override;
+    bool Save() override;
+    void Delete() override;
+    void Audit() override;
+    void Void() override;
+    void First() override;
+    void Prior() override;
+    void Next() override;
+    void Last() override;
+    void GoToCode(const QString& code) override;
     void PickProducts();
     // Loads a bill (0: none) after asking about pending changes; false when
     // the user cancelled.
     bool LoadBill(int billId);
-    // Before a command that leaves the bill: false when the user cancels.
-    bool AskSaveChanges();
     // Closing (also with Esc) asks about pending changes first.
     void reject() override;
     // The product list's callback: puts the product into the current entry
@@ -104,24 +89,15 @@ public:
     QLabel* lblAuditTime = nullptr;
     QLabel* lblBackOutMan = nullptr;
     QLabel* lblBackOutTime = nullptr;
-    QLabel* lblStatus = nullptr;
-    QToolBar* toolBar = nullptr;
-    QAction* actNew = nullptr;
-    QAction* actSave = nullptr;
-    QAction* actDelete = nullptr;
-    QAction* actAudit = nullptr;
-    QAction* actVoid = nullptr;
-    QAction* actFirst = nullptr;
-    QAction* actPrior = nullptr;
-    QAction* actNext = nullptr;
-    QAction* actLast = nullptr;
-    QAction* actGoto = nullptr;
-    QAction* actFind = nullptr;
     QAction* actProduct = nullptr;
-    QAction* actExit = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
+    void openBill(int billId) override { LoadBill(billId); }
+    TBillQuery findQuery() const override;
+    QString saveQuestion() const override;
+    bool saveBeforeLeaving() override { return saveBill(); }
+    void updateActions() override;
 
 private:
     void buildUi();
@@ -130,8 +106,6 @@ private:
     void showEntry(int row);
     void updateSums();
     void updateNavigation();
-    void updateActions();
-    void markChanged();
     void collectHead();
     void ensureTrailingEntry();
     void removeEntry(int row);
@@ -141,14 +115,8 @@ private:
     // Saves the sheet; false with the message shown when it failed.
     bool saveBill();
     void reload();
-    bool run(const std::function<void()>& command, const QString& prefix = QString());
+    // Loads the bill the query names, when there is one.
+    void loadFound(const std::function<int()>& billId);
 
     TTakeStockBill m_bill;
-    int m_openId = 0;
-    bool m_readOnlyRight = false;
-    int m_state = Browsing;
-    bool m_hasBill = false;
-    bool m_locked = false;
-    bool m_filling = false;
-    bool m_shown = false;
 };
