@@ -25,9 +25,15 @@ QString expenseLiveBills()
 }
 
 // The first payment line of a deposit in one pay mode; link ties the line
-// to the deposit.
+// to the deposit. The lines of a ledger row are found by their extra id's
+// index: most pay lines have none, and the statistics then make a scan of
+// every pay line per row look cheaper.
 QString memberMoneyPayColumns(const QString& link)
 {
+    const QString lines =
+        link == QLatin1String("z.intExtraID")
+            ? QStringLiteral("Sale_BillPayDetails z indexed by IX_Sale_BillPayDetails_Extra")
+            : QStringLiteral("Sale_BillPayDetails z");
     struct PayColumn
     {
         int mode;
@@ -37,11 +43,11 @@ QString memberMoneyPayColumns(const QString& link)
         {1, "现金收入"}, {6, "银行卡收入"}, {10, "会员挂账"}, {8, "免单"}, {5, "优惠券"}};
     QString sql;
     for (const PayColumn& c : columns)
-        sql += QStringLiteral(", (select z.decPayMoney from Sale_BillPayDetails z where %1 = a.intID"
+        sql += QStringLiteral(", (select z.decPayMoney from %4 where %1 = a.intID"
                               " and z.intPayMode = %2 and z.intType = 2 order by z.intID limit 1) as %3")
                    .arg(link)
                    .arg(c.mode)
-                   .arg(QString::fromUtf8(c.name));
+                   .arg(QString::fromUtf8(c.name), lines);
     return sql;
 }
 
