@@ -65,13 +65,41 @@ void putCountBusinessDay(QString& text, int item, qint64 value)
 }
 
 const char* const kItemNamesBusinessDay[TDM_Business_Day::ItemCount] = {
-    "现金收入",       "卡内消费",        "积分消费",       "次卡消费",        "优惠券",
-    "银行卡",         "会员挂账",        "免单",           "计次结算账户额",  "计次结算实收额",
-    "应收合计",       "优惠金额合计",    "服务折后合计",   "产品折后合计",    "总客数",
-    "女客数",         "男客数",          "客单价",         "会员数",          "存款实收",
-    "存款实收_现金",  "存款实收_银行卡", "存款实收_会员挂账", "存款实收_免单", "存款实收_优惠券",
-    "取款金额",       "店内支出",        "店内收入",       "挂账还款_现金",   "挂账还款_银行卡",
-    "挂账还款_免单",  "顾客退货",        "现金合计",       "银行卡合计",      "总计",
+    "现金收入",
+    "卡内消费",
+    "积分消费",
+    "次卡消费",
+    "优惠券",
+    "银行卡",
+    "会员挂账",
+    "免单",
+    "计次结算账户额",
+    "计次结算实收额",
+    "应收合计",
+    "优惠金额合计",
+    "服务折后合计",
+    "产品折后合计",
+    "总客数",
+    "女客数",
+    "男客数",
+    "客单价",
+    "会员数",
+    "存款实收",
+    "存款实收_现金",
+    "存款实收_银行卡",
+    "存款实收_会员挂账",
+    "存款实收_免单",
+    "存款实收_优惠券",
+    "取款金额",
+    "店内支出",
+    "店内收入",
+    "挂账还款_现金",
+    "挂账还款_银行卡",
+    "挂账还款_免单",
+    "顾客退货",
+    "现金合计",
+    "银行卡合计",
+    "总计",
 };
 
 } // namespace
@@ -87,7 +115,8 @@ TDM_Business_Day::TDM_Business_Day(QObject* parent) : QObject(parent)
         m_tableHadRows = q.next() && q.value(0).toLongLong() > 0;
     }
     m_autoUpload = GetAutoUpload();
-    m_updateRecord = TDM_Model_TableUpdateRecord::CreateForTable(this, m_autoUpload, QStringLiteral("Business_Day"));
+    m_updateRecord =
+        TDM_Model_TableUpdateRecord::CreateForTable(this, m_autoUpload, QStringLiteral("Business_Day"));
 }
 
 TDM_Business_Day::~TDM_Business_Day()
@@ -205,8 +234,8 @@ void TDM_Business_Day::RecalcGroup(const QSqlDatabase& db, int group, const QDat
     unit.commit();
 }
 
-TDM_Business_Day::TFigures TDM_Business_Day::ComputeFigures(const QSqlDatabase& db, int group, const QDate& first,
-                                                             const QDate& last) const
+TDM_Business_Day::TFigures TDM_Business_Day::ComputeFigures(const QSqlDatabase& db, int group,
+                                                            const QDate& first, const QDate& last) const
 {
     TFigures f;
     switch (group) {
@@ -224,11 +253,10 @@ TDM_Business_Day::TFigures TDM_Business_Day::ComputeFigures(const QSqlDatabase& 
         const auto column = [&](const char* name) {
             return any ? Money::fromVariant(q.value(QString::fromUtf8(name))) : Money();
         };
-        const char* const columns[] = {"现金收入",       "卡内消费",       "积分消费",     "次卡消费",
-                                       "优惠券",         "银行卡",         "会员挂账",     "免单",
-                                       "计次结算账户额", "计次结算实收额", "应收合计",     "优惠金额合计",
-                                       "服务折后合计",   "产品折后合计",   "BuyerTotalCount", "Buyer1Count",
-                                       "Buyer2Count"};
+        const char* const columns[] = {
+            "现金收入",     "卡内消费",     "积分消费",        "次卡消费",       "优惠券",     "银行卡",
+            "会员挂账",     "免单",         "计次结算账户额",  "计次结算实收额", "应收合计",   "优惠金额合计",
+            "服务折后合计", "产品折后合计", "BuyerTotalCount", "Buyer1Count",    "Buyer2Count"};
         for (int i = 0; i < 17; ++i)
             f.insert(i + 1, column(columns[i]));
         f.insert(19, column("Buyer3Count"));
@@ -267,7 +295,8 @@ TDM_Business_Day::TFigures TDM_Business_Day::ComputeFigures(const QSqlDatabase& 
     case 5: {
         const QString sums = TDM_Material::SumBillTypeForDays(db, 5, first, last);
         Money total;
-        if (!Money::parse(Tvx_StrTools::GetEncodedParamValue(sums, QStringLiteral("decTotal")).trimmed(), &total))
+        if (!Money::parse(Tvx_StrTools::GetEncodedParamValue(sums, QStringLiteral("decTotal")).trimmed(),
+                          &total))
             total = Money();
         f.insert(32, total);
         break;
@@ -300,11 +329,20 @@ QString TDM_Business_Day::OwnerSmsText(const QString& shopName, const TFigures& 
     const auto raw = [&](int item) { return items.value(item).toTrimmedString(4); };
     const TFigures derived = DerivedFigures(items);
     const QList<QPair<const char*, QString>> parts = {
-        {",现金消费", raw(1)},      {",划卡消费", raw(2)},     {",女客", raw(16)},
-        {",男客", raw(17)},         {",会员", raw(19)},        {",存款实收", raw(20)},
-        {",存款实收现金", raw(21)}, {",取款", raw(26)},        {",店内支出", raw(27)},
-        {",店内收入", raw(28)},     {",顾客退货", raw(32)},    {",现金合计", derived.value(33).toTrimmedString(4)},
-        {",银 行卡合计", derived.value(34).toTrimmedString(4)}, {",总计", derived.value(35).toTrimmedString(4)},
+        {",现金消费", raw(1)},
+        {",划卡消费", raw(2)},
+        {",女客", raw(16)},
+        {",男客", raw(17)},
+        {",会员", raw(19)},
+        {",存款实收", raw(20)},
+        {",存款实收现金", raw(21)},
+        {",取款", raw(26)},
+        {",店内支出", raw(27)},
+        {",店内收入", raw(28)},
+        {",顾客退货", raw(32)},
+        {",现金合计", derived.value(33).toTrimmedString(4)},
+        {",银 行卡合计", derived.value(34).toTrimmedString(4)},
+        {",总计", derived.value(35).toTrimmedString(4)},
     };
     QString text = shopName;
     for (const auto& [label, value] : parts)
@@ -347,8 +385,9 @@ QString TDM_Business_Day::ComputeDerived(const QSqlDatabase& db, const QDate& da
 
 void TDM_Business_Day::StoreItem(const QSqlDatabase& db, int item, Money value, const QDate& date)
 {
-    TDAOQuery q(db, QStringLiteral("insert into Business_Day (dtmDate, intItemID, decValue) values (:day, :item, :value)"
-                                   " on conflict (dtmDate, intItemID) do update set decValue = excluded.decValue"));
+    TDAOQuery q(db, QStringLiteral(
+                        "insert into Business_Day (dtmDate, intItemID, decValue) values (:day, :item, :value)"
+                        " on conflict (dtmDate, intItemID) do update set decValue = excluded.decValue"));
     q.bind(QStringLiteral("day"), dayKeyBusinessDay(date));
     q.bind(QStringLiteral("item"), item);
     q.bind(QStringLiteral("value"), value.rounded2().toDouble());
@@ -357,7 +396,8 @@ void TDM_Business_Day::StoreItem(const QSqlDatabase& db, int item, Money value, 
 
 Money TDM_Business_Day::StoredValue(const QSqlDatabase& db, int item, const QDate& date)
 {
-    TDAOQuery q(db, QStringLiteral("select decValue from Business_Day where dtmDate = :day and intItemID = :item"));
+    TDAOQuery q(
+        db, QStringLiteral("select decValue from Business_Day where dtmDate = :day and intItemID = :item"));
     q.bind(QStringLiteral("day"), dayKeyBusinessDay(date));
     q.bind(QStringLiteral("item"), item);
     q.open();

@@ -4,9 +4,11 @@
 #include "core/Errors.h"
 #include "core/Money.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace {
 
@@ -50,7 +52,13 @@ QVariant moneyOrNull(const QVariant& v)
 
 } // namespace
 
-QString TEmpSaleCardGainDetails::Sql(bool allDates)
+namespace {
+
+// The rows of the list as one compound statement without an order. Each of
+// its parts gives its date as a stored column, so that ordered by it the
+// parts are read in the order of their date indexes and merged: the first
+// rows come at once, whatever the range.
+QString gainDetailsRows(bool allDates)
 {
     // The days as ranges of the stored times, so that the sale bills and the
     // card operations of the days are found by their date indexes.
@@ -79,12 +87,17 @@ QString TEmpSaleCardGainDetails::Sql(bool allDates)
     // A card operation's time is its record's, else the commission row's:
     // in days, the operations whose record has a time and those whose
     // record has none (or is gone), each found by its own date index.
-    const QString cardRow = QStringLiteral(
-        " select '' as vhrBillCode, '' as vhrAddCode, b.vhrCode || ':' || b.vhrName as vhrEmployeeName,"
-        "  ifnull(c.vhrCardNo,a.vhrCardNo) as vhrCardNo, ifnull(c.dtmTime,a.dtmTime) as dtmBillDate,"
-        "  iif(ifnull(c.intType,a.intGainType)=1,3,4) as intType, '' as vhrItemName,"
-        "  a.decGainMoney as decGainMoney, ifnull(c.decMoney,a.decAmount) as decBaseMoney,"
-        "  a.decGainRate as decGainRate, a.decGainValue as decGainValue, 1 as decAmount");
+    const auto cardRow = [](const QString& time) {
+        return QStringLiteral(" select '' as vhrBillCode, '' as vhrAddCode, b.vhrCode || ':' || b.vhrName as "
+                              "vhrEmployeeName,"
+                              "  ifnull(c.vhrCardNo,a.vhrCardNo) as vhrCardNo, ") +
+               time +
+               QStringLiteral(
+                   " as dtmBillDate,"
+                   "  iif(ifnull(c.intType,a.intGainType)=1,3,4) as intType, '' as vhrItemName,"
+                   "  a.decGainMoney as decGainMoney, ifnull(c.decMoney,a.decAmount) as decBaseMoney,"
+                   "  a.decGainRate as decGainRate, a.decGainValue as decGainValue, 1 as decAmount");
+    };
     const QString cardWhere = QStringLiteral(
         "  and (:intGainCate=0 or (:intGainCate in (-2,3) and ifnull(c.intType,a.intGainType)=1)"
         "   or (:intGainCate in (-2,4) and ifnull(c.intType,a.intGainType)<>1))"
@@ -93,19 +106,20 @@ QString TEmpSaleCardGainDetails::Sql(bool allDates)
         "  and (:intHasGainMoneyOnly=0 or ifnull(a.decGainMoney,0)>0)");
     QString card;
     if (allDates) {
-        card = cardRow +
+        card = cardRow(QStringLiteral("ifnull(c.dtmTime,a.dtmTime)")) +
                QStringLiteral(" from Member_CardOperateGainDetails a"
                               "  inner join Employee b on a.intEmployeeID=b.intID"
                               "  left join Card_OperateRecords c on a.intCORID=c.intID"
                               " where (a.bitValid<>0)") +
                cardWhere;
     } else {
-        card = cardRow +
+        // The record's time where it has one, the row's where it has none.
+        card = cardRow(QStringLiteral("c.dtmTime")) +
                QStringLiteral(" from Card_OperateRecords c"
                               "  inner join Member_CardOperateGainDetails a on a.intCORID=c.intID"
                               "  inner join Employee b on a.intEmployeeID=b.intID"
                               " where (a.bitValid<>0) and c.dtmTime>=:dtmSDate and c.dtmTime<:dtmEDate") +
-               cardWhere + QStringLiteral(" union all") + cardRow +
+               cardWhere + QStringLiteral(" union all") + cardRow(QStringLiteral("a.dtmTime")) +
                QStringLiteral(" from Member_CardOperateGainDetails a"
                               "  inner join Employee b on a.intEmployeeID=b.intID"
                               "  left join Card_OperateRecords c on a.intCORID=c.intID"
@@ -113,8 +127,22 @@ QString TEmpSaleCardGainDetails::Sql(bool allDates)
                               "  and a.dtmTime>=:dtmSDate and a.dtmTime<:dtmEDate") +
                cardWhere;
     }
-    return QStringLiteral("select o.* from (") + sale + QStringLiteral(" union all") + card +
-           QStringLiteral(") o order by dtmBillDate");
+    return sale + QStringLiteral(" union all") + card;
+}
+
+} // namespace
+
+QString TEmpSaleCardGainDetails::Sql(bool allDates)
+{
+    return gainDetailsRows(allDates) + QStringLiteral(" order by dtmBillDate");
+}
+
+QString TEmpSaleCardGainDetails::TotalsSql(bool allDates)
+{
+    // Each amount at the four decimals Money keeps, summed as whole numbers.
+    return QStringLiteral("select count(*), sum(cast(round(decBaseMoney*10000) as integer)),"
+                          " sum(cast(round(decGainMoney*10000) as integer)) from (") +
+           gainDetailsRows(allDates) + QStringLiteral(")");
 }
 
 QVariantMap TEmpSaleCardGainDetails::Values(const Filter& filter)
@@ -128,29 +156,108 @@ QVariantMap TEmpSaleCardGainDetails::Values(const Filter& filter)
     return values;
 }
 
+namespace {
+
+TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q)
+{
+    TEmpSaleCardGainDetails::Row r;
+    r.BillCode = q.value(0).toString();
+    r.AddCode = q.value(1).toString();
+    r.EmployeeName = q.value(2).toString();
+    r.CardNo = q.value(3).toString();
+    r.BillDate = DbTime::fromText(q.value(4).toString());
+    r.Type = q.value(5).toInt();
+    r.ItemName = q.value(6).toString();
+    r.GainMoney = moneyOrNull(q.value(7));
+    r.BaseMoney = moneyOrNull(q.value(8));
+    r.GainRate = moneyOrNull(q.value(9));
+    r.GainValue = moneyOrNull(q.value(10));
+    r.Amount = q.value(11);
+    return r;
+}
+
+int gainDetailsProgress(void* cancel)
+{
+    return static_cast<const std::atomic_bool*>(cancel)->load() ? 1 : 0;
+}
+
+} // namespace
+
 QList<TEmpSaleCardGainDetails::Row>
 TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, const std::atomic_bool* cancel)
 {
     QList<Row> rows;
     QSqlQuery q = openGainDetailsQuery(db, Sql(filter.AllDates), Values(filter));
-    while (!cancelledGainDetails(cancel) && q.next()) {
-        Row r;
-        r.BillCode = q.value(0).toString();
-        r.AddCode = q.value(1).toString();
-        r.EmployeeName = q.value(2).toString();
-        r.CardNo = q.value(3).toString();
-        r.BillDate = DbTime::fromText(q.value(4).toString());
-        r.Type = q.value(5).toInt();
-        r.ItemName = q.value(6).toString();
-        r.GainMoney = moneyOrNull(q.value(7));
-        r.BaseMoney = moneyOrNull(q.value(8));
-        r.GainRate = moneyOrNull(q.value(9));
-        r.GainValue = moneyOrNull(q.value(10));
-        r.Amount = q.value(11);
-        rows.append(std::move(r));
-    }
+    while (!cancelledGainDetails(cancel) && q.next())
+        rows.append(gainDetailsRow(q));
     if (q.lastError().isValid())
         RaiseError(q.lastError().text());
+    return rows;
+}
+
+TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDatabase& db,
+                                                                    const Filter& filter,
+                                                                    const std::atomic_bool* cancel)
+{
+    // A stop breaks off the statement itself: over years it runs for seconds.
+    sqlite3* handle = nullptr;
+    const QVariant driverHandle = db.driver() ? db.driver()->handle() : QVariant();
+    if (cancel && qstrcmp(driverHandle.typeName(), "sqlite3*") == 0)
+        handle = *static_cast<sqlite3* const*>(driverHandle.data());
+    if (handle)
+        sqlite3_progress_handler(handle, 10000, gainDetailsProgress, const_cast<std::atomic_bool*>(cancel));
+    struct Unset
+    {
+        sqlite3* handle;
+        ~Unset()
+        {
+            if (handle)
+                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        }
+    } unset{handle};
+
+    Totals totals;
+    QSqlQuery q(db);
+    try {
+        q = openGainDetailsQuery(db, TotalsSql(filter.AllDates), Values(filter));
+    } catch (const EKorvaneError&) {
+        if (cancelledGainDetails(cancel))
+            return totals;
+        throw;
+    }
+    if (!q.next()) {
+        if (cancelledGainDetails(cancel))
+            return totals;
+        RaiseError(q.lastError().text());
+    }
+    totals.Rows = q.value(0).toLongLong();
+    totals.Base = Money::fromRaw(q.value(1).toLongLong());
+    totals.Gain = Money::fromRaw(q.value(2).toLongLong());
+    return totals;
+}
+
+TEmpSaleCardGainDetails::RowReader::RowReader(const QSqlDatabase& db, const Filter& filter)
+    : m_query(std::make_unique<QSqlQuery>(openGainDetailsQuery(db, Sql(filter.AllDates), Values(filter))))
+{}
+
+TEmpSaleCardGainDetails::RowReader::~RowReader() = default;
+
+QList<TEmpSaleCardGainDetails::Row> TEmpSaleCardGainDetails::RowReader::Next(int count)
+{
+    QList<Row> rows;
+    if (!m_query)
+        return rows;
+    rows.reserve(count);
+    while (count-- > 0) {
+        if (!m_query->next()) {
+            const QSqlError error = m_query->lastError();
+            m_query.reset();
+            if (error.isValid())
+                RaiseError(error.text());
+            break;
+        }
+        rows.append(gainDetailsRow(*m_query));
+    }
     return rows;
 }
 
@@ -212,10 +319,12 @@ QString TEmpItemTurnoverTotal::TotalsSql(bool allDates)
 
 QString TEmpItemTurnoverTotal::ItemsSql(bool allDates)
 {
-    return QStringLiteral("select i.intID, i.vhrCode, i.vhrName, k.vhrName as vhrCateName"
-                          " from ProductItem i left join BaseData k on i.intProItemType=k.intID"
-                          " where i.intID in (select t.intItemID") +
-           itemTurnoverSource(allDates) + QStringLiteral(") order by i.vhrCode, i.vhrName");
+    // The items read with their sums: one pass over the day rows.
+    return QStringLiteral("select s.*, i.vhrCode, i.vhrName, k.vhrName as vhrCateName from (") +
+           TotalsSql(allDates) +
+           QStringLiteral(") s inner join ProductItem i on i.intID=s.intItemID"
+                          " left join BaseData k on i.intProItemType=k.intID"
+                          " order by i.vhrCode, i.vhrName, i.intID");
 }
 
 QVariantMap TEmpItemTurnoverTotal::Values(const Filter& filter)
@@ -233,29 +342,23 @@ TEmpItemTurnoverTotal::Result TEmpItemTurnoverTotal::Load(const QSqlDatabase& db
                                                           const std::atomic_bool* cancel)
 {
     Result result;
-    const QVariantMap values = Values(filter);
-    {
-        QSqlQuery q = openGainDetailsQuery(db, TotalsSql(filter.AllDates), values);
-        while (!cancelledGainDetails(cancel) && q.next()) {
-            Totals t;
-            t.CountM = q.value(2).toLongLong();
-            t.CountF = q.value(3).toLongLong();
-            t.CountMS = q.value(4).toLongLong();
-            t.CountFS = q.value(5).toLongLong();
-            t.Turnover = Money::fromVariant(q.value(6)).toVariant();
-            t.TurnoverS = Money::fromVariant(q.value(7)).toVariant();
-            t.GainMoney = Money::fromVariant(q.value(8)).toVariant();
-            result.ByEmployeeItem.insert(qMakePair(q.value(0).toInt(), q.value(1).toInt()), t);
-        }
-        if (q.lastError().isValid())
-            RaiseError(q.lastError().text());
+    QSqlQuery q = openGainDetailsQuery(db, ItemsSql(filter.AllDates), Values(filter));
+    while (!cancelledGainDetails(cancel) && q.next()) {
+        Totals t;
+        t.CountM = q.value(2).toLongLong();
+        t.CountF = q.value(3).toLongLong();
+        t.CountMS = q.value(4).toLongLong();
+        t.CountFS = q.value(5).toLongLong();
+        t.Turnover = Money::fromVariant(q.value(6)).toVariant();
+        t.TurnoverS = Money::fromVariant(q.value(7)).toVariant();
+        t.GainMoney = Money::fromVariant(q.value(8)).toVariant();
+        const int item = q.value(1).toInt();
+        result.ByEmployeeItem.insert(qMakePair(q.value(0).toInt(), item), t);
+        // An item's rows come together, in the items' order.
+        if (result.Items.isEmpty() || result.Items.constLast().Id != item)
+            result.Items.append(
+                {item, q.value(9).toString(), q.value(10).toString(), q.value(11).toString()});
     }
-    if (cancelledGainDetails(cancel))
-        return result;
-    QSqlQuery q = openGainDetailsQuery(db, ItemsSql(filter.AllDates), values);
-    while (!cancelledGainDetails(cancel) && q.next())
-        result.Items.append(
-            {q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     if (q.lastError().isValid())
         RaiseError(q.lastError().text());
     return result;

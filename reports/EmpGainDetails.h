@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -9,6 +11,9 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <atomic>
+#include <memory>
+
+class QSqlQuery;
 
 // The commission rows of employees: the stored commission of each sale entry
 // share (bills not voided; settled or not) and of each valid card issue or
@@ -54,12 +59,45 @@ public:
         QVariant Amount;
     };
 
+    // The rows ordered by date; the row count and the sums of base and
+    // commission over the same rows (as Money adds them), in one statement.
     static QString Sql(bool allDates);
+    static QString TotalsSql(bool allDates);
     static QVariantMap Values(const Filter& filter);
     // Reads the rows ordered by date. Stops early (with what was read so far)
     // once cancel turns true. A database error raises EKorvaneError.
     static QList<Row> Read(const QSqlDatabase& db, const Filter& filter,
                            const std::atomic_bool* cancel = nullptr);
+    struct Totals
+    {
+        qint64 Rows = 0;
+        Money Base;
+        Money Gain;
+    };
+    // The count and sums of the filter's rows without reading them. Once
+    // cancel turns true the statement is broken off and the totals are
+    // empty. A database error raises EKorvaneError.
+    static Totals ReadTotals(const QSqlDatabase& db, const Filter& filter,
+                             const std::atomic_bool* cancel = nullptr);
+
+    // The rows ordered by date, read a batch at a time, so that years of
+    // them are shown as a view scrolls to them and never held at once.
+    class RowReader
+    {
+    public:
+        // Runs the query; a database error raises EKorvaneError.
+        RowReader(const QSqlDatabase& db, const Filter& filter);
+        ~RowReader();
+        RowReader(const RowReader&) = delete;
+        RowReader& operator=(const RowReader&) = delete;
+        // Up to count further rows; fewer once the rows are all read.
+        QList<Row> Next(int count);
+        bool AtEnd() const { return !m_query; }
+
+    private:
+        std::unique_ptr<QSqlQuery> m_query;
+    };
+
     // "服务项目", "产品项目", "办卡", "续卡充值".
     static QString TypeText(int type);
 };
@@ -120,11 +158,13 @@ public:
         bool Count = false; // else money
     };
 
+    // Each employee's sums per item; ItemsSql: the same with the item's
+    // code, name and category, ordered by the items' code and name.
     static QString TotalsSql(bool allDates);
     static QString ItemsSql(bool allDates);
     static QVariantMap Values(const Filter& filter);
-    // Both queries; stops early once cancel turns true. A database error
-    // raises EKorvaneError.
+    // The sums and the items in one pass; stops early once cancel turns
+    // true. A database error raises EKorvaneError.
     static Result Load(const QSqlDatabase& db, const Filter& filter,
                        const std::atomic_bool* cancel = nullptr);
     // Every employee of the job, departed and deleted ones too, in stored

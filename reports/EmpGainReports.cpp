@@ -104,6 +104,8 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
     const int designated = DataSetFields::fieldIndex(rows, QStringLiteral("指定客"));
     const int entry = DataSetFields::fieldIndex(rows, QStringLiteral("intEntryID"));
     const int discounted = DataSetFields::fieldIndex(rows, QStringLiteral("decDiscountTotal"));
+    const int gain = DataSetFields::fieldIndex(rows, QStringLiteral("提成金额"));
+    const int turnover = DataSetFields::fieldIndex(rows, QStringLiteral("业绩"));
     // An entry shared by several employees has a row per share; its money
     // was taken once.
     QSet<qlonglong> entriesCounted;
@@ -120,6 +122,10 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
         lastBill = bill;
         if (rows->index(row, designated).data(Qt::EditRole).toString() == QStringLiteral("是"))
             ++counts.designated;
+        if (gain >= 0)
+            counts.gainTotal += Money::fromVariant(rows->index(row, gain).data(Qt::EditRole));
+        if (turnover >= 0)
+            counts.turnoverTotal += Money::fromVariant(rows->index(row, turnover).data(Qt::EditRole));
         if (discounted >= 0) {
             const QVariant id = entry >= 0 ? rows->index(row, entry).data(Qt::EditRole) : QVariant();
             if (id.isNull() || !entriesCounted.contains(id.toLongLong())) {
@@ -129,6 +135,34 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
             }
         }
     }
+    return counts;
+}
+
+TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& db, const QString& sql,
+                                                           const QVariantMap& values)
+{
+    // Each entry once (its shares grouped), each amount at the four
+    // decimals Money keeps, summed as whole numbers.
+    const QVariantList v = TReportSql::Aggregates(
+        db,
+        QStringLiteral("select t.intEntryID, max(t.intID) as bill, max(t.intBuyerSex) as sex,"
+                       " sum(t.指定客 = '是') as designated,"
+                       " max(cast(round(t.decDiscountTotal * 10000) as integer)) as discount,"
+                       " sum(cast(round(t.提成金额 * 10000) as integer)) as gain,"
+                       " sum(cast(round(t.业绩 * 10000) as integer)) as turnover from (") +
+            sql + QStringLiteral(") t group by t.intEntryID"),
+        values,
+        {QStringLiteral("count(distinct case when t.sex = 1 then t.bill end)"),
+         QStringLiteral("count(distinct case when t.sex = 2 then t.bill end)"),
+         QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
+         QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
+    EntryCounts counts;
+    counts.women = v.value(0).toInt();
+    counts.men = v.value(1).toInt();
+    counts.designated = v.value(2).toInt();
+    counts.discountTotal = Money::fromRaw(v.value(3).toLongLong());
+    counts.gainTotal = Money::fromRaw(v.value(4).toLongLong());
+    counts.turnoverTotal = Money::fromRaw(v.value(5).toLongLong());
     return counts;
 }
 

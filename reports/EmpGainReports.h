@@ -39,8 +39,15 @@ public:
         int men = 0;
         int designated = 0;
         Money discountTotal;
+        // The commission and turnover of every row.
+        Money gainTotal;
+        Money turnoverTotal;
     };
     static EntryCounts CountEntries(const QAbstractItemModel* rows);
+    // The same over every row of the detail's SQL (EntrySql with its
+    // condition) in one statement, without reading the rows, for a list
+    // read as the grid scrolls. A database error raises EKorvaneError.
+    static EntryCounts CountEntries(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
 };
 
 // The statistics' summary: seven fixed rows (合计, 女客数, 男客数, 指定客合计,

@@ -25,40 +25,49 @@ QString expenseLiveBills()
 }
 
 // The first payment line of a deposit in one pay mode; link ties the line
-// to the deposit.
+// to the deposit. The lines of a ledger row are found by their extra id's
+// index: most pay lines have none, and the statistics then make a scan of
+// every pay line per row look cheaper.
 QString memberMoneyPayColumns(const QString& link)
 {
+    const QString lines =
+        link == QLatin1String("z.intExtraID")
+            ? QStringLiteral("Sale_BillPayDetails z indexed by IX_Sale_BillPayDetails_Extra")
+            : QStringLiteral("Sale_BillPayDetails z");
     struct PayColumn
     {
         int mode;
         const char* name;
     };
-    static const PayColumn columns[] = {{1, "现金收入"}, {6, "银行卡收入"}, {10, "会员挂账"}, {8, "免单"}, {5, "优惠券"}};
+    static const PayColumn columns[] = {
+        {1, "现金收入"}, {6, "银行卡收入"}, {10, "会员挂账"}, {8, "免单"}, {5, "优惠券"}};
     QString sql;
     for (const PayColumn& c : columns)
-        sql += QStringLiteral(", (select z.decPayMoney from Sale_BillPayDetails z where %1 = a.intID"
+        sql += QStringLiteral(", (select z.decPayMoney from %4 where %1 = a.intID"
                               " and z.intPayMode = %2 and z.intType = 2 order by z.intID limit 1) as %3")
                    .arg(link)
                    .arg(c.mode)
-                   .arg(QString::fromUtf8(c.name));
+                   .arg(QString::fromUtf8(c.name), lines);
     return sql;
 }
 
 QString memberMoneyLedgerFrom()
 {
-    return QStringLiteral(
-        " from Member_AccountDetail a"
-        " left join Member_Account b on a.intAccountID = b.intID"
-        " left join Member_CardInfo c on b.intMemberCardID = c.intID"
-        " left join Member_Info d on c.intMemberID = d.intID"
-        " left join Member_CardType e on c.intCardTypeID = e.intID"
-        " where (a.intDataType = 1 or a.intDataType = 2)"
-        " and exists (select 1 from Member_Account where intID = a.intAccountID and (intType is null or intType = 1))");
+    return QStringLiteral(" from Member_AccountDetail a"
+                          " left join Member_Account b on a.intAccountID = b.intID"
+                          " left join Member_CardInfo c on b.intMemberCardID = c.intID"
+                          " left join Member_Info d on c.intMemberID = d.intID"
+                          " left join Member_CardType e on c.intCardTypeID = e.intID"
+                          " where (a.intDataType = 1 or a.intDataType = 2)"
+                          " and exists (select 1 from Member_Account where intID = a.intAccountID and "
+                          "(intType is null or intType = 1))");
 }
 
 QString memberMoneyWhen(int dataType, const QString& value, const QString& otherwise = QStringLiteral("null"))
 {
-    return QStringLiteral("(case when a.intDataType = %1 then %2 else %3 end)").arg(dataType).arg(value, otherwise);
+    return QStringLiteral("(case when a.intDataType = %1 then %2 else %3 end)")
+        .arg(dataType)
+        .arg(value, otherwise);
 }
 
 } // namespace
@@ -67,15 +76,17 @@ QString memberMoneyWhen(int dataType, const QString& value, const QString& other
 
 QString TExpenseReports::EntrySql()
 {
-    return QStringLiteral("select a.intID, a.vhrBillCode, a.dtmBillDate, a.vhrDoMan, a.intBillType, b.vhrItemName, ") +
+    return QStringLiteral(
+               "select a.intID, a.vhrBillCode, a.dtmBillDate, a.vhrDoMan, a.intBillType, b.vhrItemName, ") +
            expenseSignedMoney() + QStringLiteral(" as decPayMoney, a.vhrFillMan, a.vhrRemark ") +
            expenseLiveBills();
 }
 
 QString TExpenseReports::ItemTotalSql()
 {
-    return QStringLiteral("select b.vhrItemName, sum(") + expenseSignedMoney() + QStringLiteral(") as PayMoney ") +
-           expenseLiveBills() + QStringLiteral(" %s group by b.vhrItemName");
+    return QStringLiteral("select b.vhrItemName, sum(") + expenseSignedMoney() +
+           QStringLiteral(") as PayMoney ") + expenseLiveBills() +
+           QStringLiteral(" %s group by b.vhrItemName");
 }
 
 QStringList TExpenseReports::ItemNames(const QSqlDatabase& db)
@@ -150,17 +161,29 @@ void TMemberMoneyReports::Conditions::AppendCardNO(const QString& cardNO)
     ledger.AppendEquals(QStringLiteral("c.vhrCardNO"), cardNO);
     bills.AppendEquals(QStringLiteral("a.vhrMemberCardNO"), cardNO);
     withdrawals.AppendEquals(
-        QStringLiteral("(select z.vhrCardNO from Member_CardInfo z where z.intID = a.intCardID limit 1)"), cardNO);
+        QStringLiteral("(select z.vhrCardNO from Member_CardInfo z where z.intID = a.intCardID limit 1)"),
+        cardNO);
 }
 
 QStringList TMemberMoneyReports::InOutFields()
 {
-    return {QStringLiteral("DataType"),         QStringLiteral("Time"),          QStringLiteral("MemberCardNO"),
-            QStringLiteral("CardType"),         QStringLiteral("MemberName"),    QStringLiteral("BillCode"),
-            QStringLiteral("SaveAccountMoney"), QStringLiteral("SaveFundMoney"), QStringLiteral("SaveMoney_Cash"),
-            QStringLiteral("SaveMoney_Bank"),   QStringLiteral("SaveMoney_Credit"), QStringLiteral("SaveMoney_Free"),
-            QStringLiteral("SaveMoney_Ticket"), QStringLiteral("Withdrawal"),    QStringLiteral("TotalMoney"),
-            QStringLiteral("TotalFundMoney"),   QStringLiteral("OpMan")};
+    return {QStringLiteral("DataType"),
+            QStringLiteral("Time"),
+            QStringLiteral("MemberCardNO"),
+            QStringLiteral("CardType"),
+            QStringLiteral("MemberName"),
+            QStringLiteral("BillCode"),
+            QStringLiteral("SaveAccountMoney"),
+            QStringLiteral("SaveFundMoney"),
+            QStringLiteral("SaveMoney_Cash"),
+            QStringLiteral("SaveMoney_Bank"),
+            QStringLiteral("SaveMoney_Credit"),
+            QStringLiteral("SaveMoney_Free"),
+            QStringLiteral("SaveMoney_Ticket"),
+            QStringLiteral("Withdrawal"),
+            QStringLiteral("TotalMoney"),
+            QStringLiteral("TotalFundMoney"),
+            QStringLiteral("OpMan")};
 }
 
 QString TMemberMoneyReports::InOutLedgerSql()
@@ -171,8 +194,10 @@ QString TMemberMoneyReports::InOutLedgerSql()
            memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) + QStringLiteral(" as 实收金额") +
            memberMoneyPayColumns(QStringLiteral("z.intExtraID")) + QStringLiteral(", ") +
            memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) + QStringLiteral(" as 取款金额, ") +
-           memberMoneyWhen(1, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) + QStringLiteral(" - ") +
-           memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) + QStringLiteral(" as 合计, ") +
+           memberMoneyWhen(1, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
+           QStringLiteral(" - ") +
+           memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
+           QStringLiteral(" as 合计, ") +
            memberMoneyWhen(1, QStringLiteral("a.decFundMoney"), QStringLiteral("0")) + QStringLiteral(" - ") +
            memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
            QStringLiteral(" as 实收合计, a.vhrOPMan") + memberMoneyLedgerFrom();
@@ -180,8 +205,9 @@ QString TMemberMoneyReports::InOutLedgerSql()
 
 QString TMemberMoneyReports::InOutBillSql()
 {
-    return QStringLiteral("select '存款', a.dtmCreateTime, a.vhrMemberCardNO, a.vhrMemberCardType, a.vhrMemberName,"
-                          " a.vhrCode, a.decAccountMoney, a.decFUNDMoney") +
+    return QStringLiteral(
+               "select '存款', a.dtmCreateTime, a.vhrMemberCardNO, a.vhrMemberCardType, a.vhrMemberName,"
+               " a.vhrCode, a.decAccountMoney, a.decFUNDMoney") +
            memberMoneyPayColumns(QStringLiteral("z.intBillID")) +
            QStringLiteral(", null, a.decAccountMoney, a.decFUNDMoney, a.vhrCreateMan"
                           " from SaveMoneyBill a where a.intSaleType = 3");
@@ -189,17 +215,20 @@ QString TMemberMoneyReports::InOutBillSql()
 
 QString TMemberMoneyReports::InOutWithdrawalSql()
 {
-    return QStringLiteral("select '取款', a.dtmTime, a.vhrCardNO, a.vhrCardType, a.vhrMemberName, a.vhrBillCode,"
-                          " null, null, null, null, null, null, null, a.decMoney, -a.decMoney, -a.decMoney, ''"
-                          " from Card_WithdrawalRecords a where a.intSaleType = 3");
+    return QStringLiteral(
+        "select '取款', a.dtmTime, a.vhrCardNO, a.vhrCardType, a.vhrMemberName, a.vhrBillCode,"
+        " null, null, null, null, null, null, null, a.decMoney, -a.decMoney, -a.decMoney, ''"
+        " from Card_WithdrawalRecords a where a.intSaleType = 3");
 }
 
 QStringList TMemberMoneyReports::HistoryFields()
 {
-    return {QStringLiteral("DataType"),         QStringLiteral("CardType"),      QStringLiteral("CardNO"),
-            QStringLiteral("MemberName"),       QStringLiteral("Time"),          QStringLiteral("BillCode"),
-            QStringLiteral("ItemName"),         QStringLiteral("Amount"),        QStringLiteral("DiscountTotal"),
-            QStringLiteral("SaveAccountMoney"), QStringLiteral("SaveFUNDMoney"), QStringLiteral("WithdrawalMoney"),
+    return {QStringLiteral("DataType"),      QStringLiteral("CardType"),
+            QStringLiteral("CardNO"),        QStringLiteral("MemberName"),
+            QStringLiteral("Time"),          QStringLiteral("BillCode"),
+            QStringLiteral("ItemName"),      QStringLiteral("Amount"),
+            QStringLiteral("DiscountTotal"), QStringLiteral("SaveAccountMoney"),
+            QStringLiteral("SaveFUNDMoney"), QStringLiteral("WithdrawalMoney"),
             QStringLiteral("OPMan")};
 }
 
@@ -211,13 +240,15 @@ QString TMemberMoneyReports::HistorySaleSql()
         " a.vhrBuyerCardCode, a.vhrBuyerName, a.dtmFillDate, a.vhrBillCode, b.vhrItemName, b.decAmount,"
         " b.decDiscountTotal, 0, 0, 0, b.vhrEmployeeName"
         " from Sale_Bill a left join Sale_BillEntry b on a.intID = b.intBillID"
-        " where (a.intIsAccount = 1) and (a.intBackOut is null or a.intBackOut <> 1) and (a.intBuyerType = 3)");
+        " where (a.intIsAccount = 1) and (a.intBackOut is null or a.intBackOut <> 1) and (a.intBuyerType = "
+        "3)");
 }
 
 QString TMemberMoneyReports::HistoryLedgerSql()
 {
-    return QStringLiteral("select (case when a.intDataType = 1 then '存款' else '取款' end) as 类型,"
-                          " e.vhrName, c.vhrCardNO, d.vhrName, a.dtmOPDateTime, a.vhrOPKey, '', null, null, ") +
+    return QStringLiteral(
+               "select (case when a.intDataType = 1 then '存款' else '取款' end) as 类型,"
+               " e.vhrName, c.vhrCardNO, d.vhrName, a.dtmOPDateTime, a.vhrOPKey, '', null, null, ") +
            memberMoneyWhen(1, QStringLiteral("a.decAccountMoney")) + QStringLiteral(", ") +
            memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) + QStringLiteral(", ") +
            memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) + QStringLiteral(", a.vhrOPMan") +
@@ -226,20 +257,22 @@ QString TMemberMoneyReports::HistoryLedgerSql()
 
 QString TMemberMoneyReports::HistoryBillSql()
 {
-    return QStringLiteral("select '存款', a.vhrMemberCardType, a.vhrMemberCardNO, a.vhrMemberName, a.dtmCreateTime,"
-                          " a.vhrCode, '', null, null, a.decAccountMoney, a.decFUNDMoney, null, a.vhrCreateMan"
-                          " from SaveMoneyBill a where a.intSaleType = 3");
+    return QStringLiteral(
+        "select '存款', a.vhrMemberCardType, a.vhrMemberCardNO, a.vhrMemberName, a.dtmCreateTime,"
+        " a.vhrCode, '', null, null, a.decAccountMoney, a.decFUNDMoney, null, a.vhrCreateMan"
+        " from SaveMoneyBill a where a.intSaleType = 3");
 }
 
 QString TMemberMoneyReports::HistoryWithdrawalSql()
 {
-    return QStringLiteral("select '取款', a.vhrCardType, a.vhrCardNO, a.vhrMemberName, a.dtmTime, a.vhrBillCode,"
-                          " '', null, null, null, null, a.decMoney, ''"
-                          " from Card_WithdrawalRecords a where a.intSaleType = 3");
+    return QStringLiteral(
+        "select '取款', a.vhrCardType, a.vhrCardNO, a.vhrMemberName, a.dtmTime, a.vhrBillCode,"
+        " '', null, null, null, null, a.decMoney, ''"
+        " from Card_WithdrawalRecords a where a.intSaleType = 3");
 }
 
-void TMemberMoneyReports::Gather(QStandardItemModel* table, const QList<Source>& sources, const QSqlDatabase& db,
-                                 const std::function<void()>& step)
+void TMemberMoneyReports::Gather(QStandardItemModel* table, const QList<Source>& sources,
+                                 const QSqlDatabase& db, const std::function<void()>& step)
 {
     QStringList fields;
     for (int c = 0; c < table->columnCount(); ++c)
@@ -249,10 +282,10 @@ void TMemberMoneyReports::Gather(QStandardItemModel* table, const QList<Source>&
         query.setForwardOnly(true);
         // Each source's rows in the order they were written (a bill's entries
         // after it), whichever index finds them.
-        const QString sql =
-            TReportSql::Build(source.sql, TReportSqlMode::Append, source.condition->Text()) +
-            (source.sql.contains(QStringLiteral("Sale_BillEntry b")) ? QStringLiteral(" order by a.intID, b.intID")
-                                                                    : QStringLiteral(" order by a.intID"));
+        const QString sql = TReportSql::Build(source.sql, TReportSqlMode::Append, source.condition->Text()) +
+                            (source.sql.contains(QStringLiteral("Sale_BillEntry b"))
+                                 ? QStringLiteral(" order by a.intID, b.intID")
+                                 : QStringLiteral(" order by a.intID"));
         if (!query.prepare(sql))
             RaiseError(query.lastError().text());
         const QVariantMap values = source.condition->Values();
@@ -299,10 +332,12 @@ QString TMemberMoneyReports::CardListSql()
         "select a.intID, a.vhrCardNO, a.intMemberID, c.vhrCode as vhrMemberCode, c.vhrName as vhrMemberName,"
         " c.vhrShortCode, c.vhrSex, c.vhrCardID, c.vhrAddress, c.vhrPostCode, c.dtmBirthday, c.vhrTel,"
         " c.vhrMobilePhone, c.vhrBirthday, c.intIsCNBirth, c.vhrIntroducer, a.intCardTypeID,"
-        " b.vhrCode as vhrCardTypeCode, b.vhrName as vhrCardTypeName, b.decJFRate, a.decDiscount, a.decCredit,"
+        " b.vhrCode as vhrCardTypeCode, b.vhrName as vhrCardTypeName, b.decJFRate, a.decDiscount, "
+        "a.decCredit,"
         " a.intStatus, a.vhrStatusReason, a.txtRemark, a.vhrCreateMan, a.dtmCreateTime, a.vhrEditMan,"
         " a.dtmEditTime, a.intSaleType, a.decTimeMoney, a.decTimeRate, a.intTime,"
-        " (select intID from Member_Account where intMemberCardID = a.intID order by intID limit 1) as intAccountID,"
+        " (select intID from Member_Account where intMemberCardID = a.intID order by intID limit 1) as "
+        "intAccountID,"
         " (case when a.intSaleType = 3 then"
         " (select round(sum(y.decFundSurplus), 2) from Card_AccountSet z"
         " left join Member_Account y on z.intAccountID = y.intID"
@@ -337,7 +372,8 @@ void TMemberMoneyReports::AppendCardListCardNO(TReportCondition& condition, cons
     condition.AppendEquals(QStringLiteral("a.vhrCardNO"), cardNO);
 }
 
-void TMemberMoneyReports::AppendCreateDates(TReportCondition& condition, const QDate& first, const QDate& last)
+void TMemberMoneyReports::AppendCreateDates(TReportCondition& condition, const QDate& first,
+                                            const QDate& last)
 {
     condition.AppendDateRange(QStringLiteral("a.dtmCreateTime"), first, last);
 }
@@ -358,8 +394,9 @@ QList<QPair<qintptr, QString>> TMemberMoneyReports::CardTypes(const QSqlDatabase
 
 QString TGiftReports::EntrySql()
 {
-    return QStringLiteral("select a.*, b.vhrName as vhrGiftName"
-                          " from CentConvertGift a left join Gift b on a.intGiftID = b.intID where a.intID > 0");
+    return QStringLiteral(
+        "select a.*, b.vhrName as vhrGiftName"
+        " from CentConvertGift a left join Gift b on a.intGiftID = b.intID where a.intID > 0");
 }
 
 QString TGiftReports::TotalSql()

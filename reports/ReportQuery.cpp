@@ -207,19 +207,33 @@ TStreamedTable::~TStreamedTable() = default;
 void TStreamedTable::Close()
 {
     m_query.reset();
+    m_parts.clear();
+    m_values.clear();
+    m_db = QSqlDatabase();
     removeRows(0, rowCount());
 }
 
 void TStreamedTable::Open(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
                           int firstRows)
 {
+    Open(db, QStringList{sql}, values, firstRows);
+}
+
+void TStreamedTable::Open(const QSqlDatabase& db, const QStringList& parts, const QVariantMap& values,
+                          int firstRows)
+{
     Close();
-    auto query = std::make_unique<QSqlQuery>(runReportQuery(db, sql, values, true));
+    if (parts.isEmpty())
+        return;
+    auto query = std::make_unique<QSqlQuery>(runReportQuery(db, parts.first(), values, true));
     const QSqlRecord record = query->record();
     m_columns.clear();
     for (const QString& f : std::as_const(m_fields))
         m_columns << record.indexOf(f);
     m_query = std::move(query);
+    m_db = db;
+    m_parts = parts.mid(1);
+    m_values = values;
     readRows(firstRows);
 }
 
@@ -229,12 +243,29 @@ void TStreamedTable::readRows(int count)
         return;
     QList<QList<QStandardItem*>> rows;
     rows.reserve(count);
-    QSqlError error;
+    QString error;
     while (count-- > 0) {
         if (!m_query->next()) {
-            error = m_query->lastError();
+            if (m_query->lastError().isValid()) {
+                error = m_query->lastError().text();
+                m_query.reset();
+                m_parts.clear();
+                break;
+            }
             m_query.reset();
-            break;
+            if (m_parts.isEmpty())
+                break;
+            // The next part of the list.
+            try {
+                m_query =
+                    std::make_unique<QSqlQuery>(runReportQuery(m_db, m_parts.takeFirst(), m_values, true));
+            } catch (const std::exception& e) {
+                error = ErrorText(e);
+                m_parts.clear();
+                break;
+            }
+            ++count;
+            continue;
         }
         QList<QStandardItem*> items;
         items.reserve(m_fields.size());
@@ -254,8 +285,8 @@ void TStreamedTable::readRows(int count)
     // Empty cells hold no item.
     for (const QList<QStandardItem*>& items : std::as_const(rows))
         appendRow(items);
-    if (error.isValid())
-        RaiseError(error.text());
+    if (!error.isEmpty())
+        RaiseError(error);
 }
 
 void TStreamedTable::FetchAll()

@@ -113,6 +113,11 @@ public:
     // Empties the table and reads the query's first rows; a query error
     // raises EKorvaneError and leaves the table empty.
     void Open(const QSqlDatabase& db, const QString& sql, const QVariantMap& values, int firstRows = 256);
+    // The same for a list read in parts, one statement after the other,
+    // each run when the rows before it are all read; the columns of every
+    // part are in the places of the first's.
+    void Open(const QSqlDatabase& db, const QStringList& parts, const QVariantMap& values,
+              int firstRows = 256);
     void Close();
     // Reads every row not read yet.
     void FetchAll();
@@ -127,4 +132,7 @@ private:
     QList<bool> m_time;
     std::unique_ptr<QSqlQuery> m_query;
     QList<int> m_columns; // the query's column of each field, -1 none
+    QSqlDatabase m_db;
+    QStringList m_parts; // the parts not run yet
+    QVariantMap m_values;
 };

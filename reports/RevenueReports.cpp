@@ -194,7 +194,8 @@ namespace {
 
 // The sale part of the detail list: the entries of each bill, then its
 // subtotal (its pay lines summed by pay mode, found by the bill), both
-// ordered by the bill's time, code and id.
+// ordered by the bill's time, code and id. Each part is read in the order
+// of its date index, so that the ordered list gives its first rows at once.
 QString revenueListSales()
 {
     const QString merged =
@@ -217,20 +218,14 @@ QString revenueListSales()
         merged.arg(QStringLiteral("decPreferentialMoney"));
     for (const RevenuePayColumn& c : kRevenuePayColumns) {
         entries += QStringLiteral(", null as %1").arg(QLatin1String(c.field));
-        subtotals += QStringLiteral(", sum(case when y.intPayMode = %1 then y.%2 end)")
-                         .arg(c.payMode)
-                         .arg(QLatin1String(c.value));
+        subtotals += QStringLiteral(", ") + revenuePaySum(c);
     }
     entries +=
         QStringLiteral(", null as SaveAccountMoney, null as SaveFundMoney, null as Withdrawal,"
                        " b.vhrEmployeeName as OpMan"
                        " from Sale_Bill a left join Sale_BillEntry b on a.intID = b.intBillID where ") +
         TSaleReports::LiveBill() + QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]");
-    subtotals += QStringLiteral(", null, null, null, ''"
-                                " from Sale_Bill a left join Sale_BillPayDetails y on y.intBillID = a.intID"
-                                " and y.intType = 1 where ") +
-                 TSaleReports::LiveBill() +
-                 QStringLiteral(" and (a.intIsAccount = 1)[sLookUp] group by a.intID");
+    subtotals += QStringLiteral(", null, null, null, ''") + revenueSaleWhere();
     return entries + QStringLiteral(" union all ") + subtotals;
 }
 
@@ -246,7 +241,7 @@ QString revenueTopUpPay(int payMode)
 // The top-ups and the withdrawals of the card-money range of the list
 // condition, each in its time order; their amounts as reals, whatever form
 // the rows keep them in, as the detail has always shown them.
-QString revenueListCards(const QString& listCondition, QVariantMap& values)
+QStringList revenueListCards(const QString& listCondition, QVariantMap& values)
 {
     const QString begin = TStrTools::GetNameValue(listCondition, QStringLiteral("BeginDate")).trimmed();
     const QString end = TStrTools::GetNameValue(listCondition, QStringLiteral("EndDate")).trimmed();
@@ -254,7 +249,7 @@ QString revenueListCards(const QString& listCondition, QVariantMap& values)
     const QDateTime from = DbTime::fromText(begin);
     QDateTime to = DbTime::fromText(end);
     if (!from.isValid() || !to.isValid())
-        return QString();
+        return {};
     // An end given as a date alone takes in that whole day.
     bool before = false;
     if (end.size() <= 10) {
@@ -292,55 +287,117 @@ QString revenueListCards(const QString& listCondition, QVariantMap& values)
             " a.vhrCreateMan"
             " from Card_WithdrawalRecords a where a.intID > 0") +
         range(QStringLiteral("a.dtmTime"));
-    return topUps + QStringLiteral(" union all ") + withdrawals;
+    return {topUps, withdrawals};
 }
 
 } // namespace
 
-QString TRevenueReports::EntryListSql(const QString& listCondition, QVariantMap& values,
-                                      const QList<QVariantMap>& totalRows)
+QStringList TRevenueReports::EntryListParts(const QString& listCondition, QVariantMap& values,
+                                            const QList<QVariantMap>& totalRows)
 {
-    QString sql = QStringLiteral("select * from (") + revenueListSales();
-    const QString cards = revenueListCards(listCondition, values);
-    if (!cards.isEmpty())
-        sql += QStringLiteral(" union all ") + cards;
+    // The sales ordered by the bill's time, code and id, each bill's entries
+    // before its subtotal: both parts read along the bills' date index and
+    // merged, so that their first rows come at once. The card money follows,
+    // each in the order of its time index.
+    QStringList parts{revenueListSales() + QStringLiteral(" order by K1, K2, K3, K4, K5")};
+    for (const QString& cards : revenueListCards(listCondition, values))
+        parts << cards + QStringLiteral(" order by 2, 4");
     // The total rows last, their values bound.
     const QStringList fields = EntryFields();
+    QString totals;
     for (int r = 0; r < totalRows.size(); ++r) {
-        sql += QStringLiteral(" union all select 3, null, null, null, %1, null").arg(r);
+        totals += (r ? QStringLiteral(" union all ") : QString()) +
+                  QStringLiteral("select 3, null, null, null, %1, null").arg(r);
         for (const QString& f : fields) {
             const QString name = QStringLiteral(":rt%1_%2").arg(r).arg(f);
-            sql += QStringLiteral(", ") + name;
+            totals += QStringLiteral(", ") + name;
             values.insert(name, totalRows.at(r).value(f));
         }
     }
-    return sql + QStringLiteral(") order by Part, K1, K2, K3, K4, K5");
+    if (!totals.isEmpty())
+        parts << QStringLiteral("select * from (") + totals + QStringLiteral(") order by 5");
+    return parts;
 }
 
-QStringList TRevenueReports::EntryTotalExpressions()
+QString TRevenueReports::EntryTotalsSql(const QString& listCondition, QVariantMap& values)
 {
-    // The count of the list's rows, then the sums of the bills' subtotals
-    // and of the top-ups and withdrawals, field by field.
-    QStringList expressions{QStringLiteral("count(*)")};
+    // The bills' subtotals summed from the bills and their pay lines, not
+    // row by row of the list.
+    const QString merged = QStringLiteral(
+        "sum(case when a.intParentBillID is null or a.intParentBillID = 0 then a.%1 else 0 end)");
+    const QString billSums =
+        QStringLiteral("select count(*) as n, ") + merged.arg(QStringLiteral("decSaleTotal")) +
+        QStringLiteral(" as SaleMoney, ") + merged.arg(QStringLiteral("decDiscountTotal")) +
+        QStringLiteral(" as DiscountMoney, ") + merged.arg(QStringLiteral("decPreferentialMoney")) +
+        QStringLiteral(" as PreferentialMoney") + revenueSaleWhere();
+    QString paySums = QStringLiteral("select null as n");
+    for (const RevenuePayColumn& c : kRevenuePayColumns)
+        paySums += QStringLiteral(", sum(case when y.intPayMode = %1 then y.%2 end) as %3")
+                       .arg(c.payMode)
+                       .arg(QLatin1String(c.value), QLatin1String(c.field));
+    paySums += QStringLiteral(" from Sale_Bill a join Sale_BillPayDetails y on y.intBillID = a.intID"
+                              " and y.intType = 1 where ") +
+               TSaleReports::LiveBill() + QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]");
+    // The top-ups and withdrawals are few: summed from their part of the list.
+    const QString cards = revenueListCards(listCondition, values).join(QStringLiteral(" union all "));
+    QString cardSums = QStringLiteral("select count(*) as n");
+    for (const QString& f : EntrySumFields())
+        cardSums += cards.isEmpty() ? QStringLiteral(", null as %1").arg(f)
+                                    : QStringLiteral(", sum(t.%1) as %1").arg(f);
+    QString with;
+    if (!cards.isEmpty()) {
+        with = QStringLiteral("with cards(Part, K1, K2, K3, K4, K5, ") +
+               EntryFields().join(QStringLiteral(", ")) + QStringLiteral(") as (") + cards +
+               QStringLiteral(") ");
+        cardSums += QStringLiteral(" from cards t");
+    } else {
+        cardSums += QStringLiteral(" where 0");
+    }
+    QString sql = with + QStringLiteral("select b.n + c.n as n");
+    const QStringList billFields = {QStringLiteral("SaleMoney"), QStringLiteral("DiscountMoney"),
+                                    QStringLiteral("PreferentialMoney")};
+    QStringList payFields;
+    for (const RevenuePayColumn& c : kRevenuePayColumns)
+        payFields << QLatin1String(c.field);
     const QStringList sums = EntrySumFields();
-    for (const QString& f : sums)
-        expressions << QStringLiteral("sum(case when t.Part = 0 and t.DataTypeID = -1 then t.%1 end)").arg(f);
-    for (const QString& f : sums)
-        expressions << QStringLiteral("sum(case when t.Part in (1, 2) then t.%1 end)").arg(f);
-    return expressions;
+    for (int i = 0; i < sums.size(); ++i) {
+        const QString& f = sums.at(i);
+        sql += (billFields.contains(f)  ? QStringLiteral(", b.") + f
+                : payFields.contains(f) ? QStringLiteral(", p.") + f
+                                        : QStringLiteral(", null")) +
+               QStringLiteral(" as s%1").arg(i);
+    }
+    for (int i = 0; i < sums.size(); ++i)
+        sql += QStringLiteral(", c.%1 as c%2").arg(sums.at(i)).arg(i);
+    return sql + QStringLiteral(" from (") + billSums + QStringLiteral(") b, (") + paySums +
+           QStringLiteral(") p, (") + cardSums + QStringLiteral(") c");
+}
+
+QStringList TRevenueReports::EntryTotalColumns()
+{
+    QStringList columns{QStringLiteral("t.n")};
+    const qsizetype sums = EntrySumFields().size();
+    for (qsizetype i = 0; i < sums; ++i)
+        columns << QStringLiteral("t.s%1").arg(i);
+    for (qsizetype i = 0; i < sums; ++i)
+        columns << QStringLiteral("t.c%1").arg(i);
+    return columns;
 }
 
 void TRevenueReports::OpenEntryList(TStreamedTable* table, const TReportCondition& saleCondition,
                                     const QString& listCondition, const QSqlDatabase& db)
 {
     QVariantMap values = saleCondition.Values();
-    const QString list =
-        TReportSql::Build(EntryListSql(listCondition, values), TReportSqlMode::LookUp, saleCondition.Text());
-    const QVariantList totals = TReportSql::Aggregates(db, list, values, EntryTotalExpressions());
-    const QString withTotals = TReportSql::Build(
-        EntryListSql(listCondition, values, EntryTotalRows(totals.value(0).toLongLong(), totals.mid(1))),
-        TReportSqlMode::LookUp, saleCondition.Text());
-    table->Open(db, withTotals, values);
+    const QVariantList totals =
+        TReportSql::Aggregates(db,
+                               TReportSql::Build(EntryTotalsSql(listCondition, values),
+                                                 TReportSqlMode::LookUp, saleCondition.Text()),
+                               values, EntryTotalColumns());
+    QStringList parts =
+        EntryListParts(listCondition, values, EntryTotalRows(totals.value(0).toLongLong(), totals.mid(1)));
+    for (QString& part : parts)
+        part = TReportSql::Build(part, TReportSqlMode::LookUp, saleCondition.Text());
+    table->Open(db, parts, values);
 }
 
 QList<QVariantMap> TRevenueReports::EntryTotalRows(qint64 rows, const QVariantList& sums)

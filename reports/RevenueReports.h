@@ -53,16 +53,22 @@ public:
     // ("日期", "现金收入", "卡内消费", ...).
     static QString DaySql();
 
-    // The detail as one list, in its order (the sales, then the top-ups, then
-    // the withdrawals of the list condition, then the total rows given):
-    // "[sLookUp]" takes the sale condition, the values of the card part and
-    // of the total rows go into values. Its columns are EntryFields, each
-    // part's sort keys before them.
-    static QString EntryListSql(const QString& listCondition, QVariantMap& values,
-                                const QList<QVariantMap>& totalRows = {});
-    // Over that list (as "t"): its row count, the sums of EntrySumFields of
-    // the bills' subtotals, then those of the top-ups and withdrawals.
-    static QStringList EntryTotalExpressions();
+    // The detail as one list, in its order, as statements read one after
+    // the other: the sales, then the top-ups, then the withdrawals of the
+    // list condition, then the total rows given. "[sLookUp]" takes the sale
+    // condition, the values of the card part and of the total rows go into
+    // values. The columns of each are those of the first: each part's sort
+    // keys, then EntryFields.
+    static QStringList EntryListParts(const QString& listCondition, QVariantMap& values,
+                                      const QList<QVariantMap>& totalRows = {});
+    // One row of the list's figures from the bills, their pay lines and the
+    // card money ("[sLookUp]" takes the sale condition, the values of the
+    // card part go into values): the number of bills and card rows (0 for
+    // an empty list), the sums of EntrySumFields of the bills' subtotals,
+    // then those of the top-ups and withdrawals.
+    static QString EntryTotalsSql(const QString& listCondition, QVariantMap& values);
+    // Those figures' columns over that row (as "t"), in that order.
+    static QStringList EntryTotalColumns();
     // The three total rows from those figures; none for an empty list.
     static QList<QVariantMap> EntryTotalRows(qint64 rows, const QVariantList& sums);
     // Opens the detail into the streamed table: its totals first, in one

@@ -220,6 +220,30 @@ void tst_EmpGainDetails::commissionRowsByFilter()
     // Ordered by date.
     for (int i = 1; i < rows.size(); ++i)
         QVERIFY(rows.at(i - 1).BillDate <= rows.at(i).BillDate);
+
+    // The count and sums of the footer, without reading the rows.
+    Money base, gain;
+    for (const auto& r : rows) {
+        base += Money::fromVariant(r.BaseMoney);
+        gain += Money::fromVariant(r.GainMoney);
+    }
+    const auto totals = TEmpSaleCardGainDetails::ReadTotals(DMSys->Connection(), f);
+    QCOMPARE(totals.Rows, qint64(rows.size()));
+    QCOMPARE(totals.Base.raw(), base.raw());
+    QCOMPARE(totals.Gain.raw(), gain.raw());
+
+    // Read a batch at a time, the same rows in the same order.
+    TEmpSaleCardGainDetails::RowReader reader(DMSys->Connection(), f);
+    QList<TEmpSaleCardGainDetails::Row> batches;
+    while (!reader.AtEnd()) {
+        const auto batch = reader.Next(2);
+        QVERIFY(batch.size() <= 2);
+        batches += batch;
+    }
+    QCOMPARE(gainDetailsTexts(batches), expected);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(batches.at(i).BillDate, rows.at(i).BillDate);
+    QVERIFY(reader.Next(2).isEmpty());
 }
 
 void tst_EmpGainDetails::groupFieldsAndValues_data()

@@ -179,6 +179,18 @@ void tst_EmpGainReports::detailCountsBillsOncePerRun()
     QCOMPARE(counts.designated, 3);
     // 染发 (300) is shared by 王 and 李 and taken once: 60 + 200 + 300 + 80 + 30 + 60.
     QCOMPARE(counts.discountTotal.toString(), QStringLiteral("730.00"));
+    // Counted by one statement over the detail's SQL, the same figures.
+    const TEmpGainReports::EntryCounts counted = TEmpGainReports::CountEntries(
+        DMSys->Connection(),
+        TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, condition.Text()),
+        condition.Values());
+    QCOMPARE(counted.women, counts.women);
+    QCOMPARE(counted.men, counts.men);
+    QCOMPARE(counted.designated, counts.designated);
+    QCOMPARE(counted.discountTotal.raw(), counts.discountTotal.raw());
+    QCOMPARE(counted.gainTotal.raw(), counts.gainTotal.raw());
+    QCOMPARE(counted.turnoverTotal.raw(), counts.turnoverTotal.raw());
+    QVERIFY(!counted.turnoverTotal.isZero());
     // An empty commission reads 0; the turnover and designated flag as stored.
     const QSqlRecord li = rows->record(3);
     QCOMPARE(li.value("vhrEmployeeCode").toString(), QStringLiteral("E02"));

@@ -241,6 +241,27 @@ void tst_ReportQuery::streamedTableReadsAsTheViewScrolls()
     QCOMPARE(table.rowCount(), 0);
     QVERIFY(!table.canFetchMore(QModelIndex()));
     QCOMPARE(table.columnCount(), 3);
+
+    // A list in parts: each read when the one before it has ended, its
+    // columns in the places of the first's (an empty part is passed over);
+    // a part that fails ends the list with the error.
+    const QString part =
+        QStringLiteral("select decMoney, intID, dtmTime from Many where intID between %1 and %2"
+                       " order by intID desc");
+    table.Open(m_db,
+               {sql, part.arg(10).arg(12), part.arg(5000).arg(6000), part.arg(1).arg(1),
+                QStringLiteral("select 0, 0, 0 from Nowhere")},
+               {{QStringLiteral(":first"), 2999}}, 3);
+    QCOMPARE(table.rowCount(), 3);
+    QVERIFY(table.canFetchMore(QModelIndex()));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError, table.FetchAll());
+    QCOMPARE(table.rowCount(), 6);
+    QVERIFY(!table.canFetchMore(QModelIndex()));
+    QList<int> ids;
+    for (int r = 0; r < table.rowCount(); ++r)
+        ids << table.index(r, 1).data(Qt::EditRole).toInt();
+    QCOMPARE(ids, (QList<int>{2999, 3000, 12, 11, 10, 1}));
+    QCOMPARE(table.index(2, 0).data(Qt::EditRole), QVariant(QDateTime(QDate(2024, 3, 4), QTime(10, 0, 12))));
 }
 
 void tst_ReportQuery::dateRanges_data()

@@ -63,6 +63,7 @@ private slots:
 
     void todayRowsAndSums();
     void filtersResetTheResult();
+    void longListReadAsTheGridScrolls();
     void stoppedWaitEndsTheWorkerFirst();
     void stoppedFetchLeavesNoResult();
     void openedByItsId();
@@ -208,6 +209,55 @@ void tst_fm_EmployeeCardAndSaleGainDetails::filtersResetTheResult()
         QVERIFY(!w.ExportButton()->isEnabled());
     }
     QVERIFY(!w.EmployeeBox()->isEnabled());
+}
+
+// Many rows: the grid holds the first of them and reads more as it scrolls,
+// while the count and the footer's sums are those of every row from the
+// start; a change of the filters lets go of the open rows.
+void tst_fm_EmployeeCardAndSaleGainDetails::longListReadAsTheGridScrolls()
+{
+    seed();
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
+                  " insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, decGainMoney,"
+                  " decTurnoverMoney, intGainType, decGainValue)"
+                  " select (select min(intID) from Sale_BillEntry), ?, 0.25, 1.5, 19, 1 from n",
+                  {m_li});
+    Tfm_EmployeeCardAndSaleGainDetails w(DMSys->Connection());
+    w.SetMinimumWait(0);
+    w.resize(1000, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.GetButton()->click();
+    QVERIFY(w.HasResult());
+    const int all = 2004;
+    QCOMPARE(w.StatusText()->text(), QStringLiteral("记录数: %1").arg(all));
+    QCOMPARE(w.Footer()->Text(7), QStringLiteral("3960"));
+    QCOMPARE(w.Footer()->Text(10), QStringLiteral("596"));
+    QVERIFY(w.Model()->rowCount() < all);
+    QCOMPARE(w.Rows().size(), w.Model()->rowCount());
+    saleCardGainShot(&w, QStringLiteral("fm_EmployeeCardAndSaleGainDetails_long"));
+
+    for (int i = 0; i < 20 && w.Model()->rowCount() < all; ++i) {
+        w.Grid()->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(w.Model()->rowCount(), all);
+    QCOMPARE(w.Rows().size(), all);
+    // Still in the order of the date, the footer unchanged.
+    for (int r = 1; r < all; ++r)
+        QVERIFY(w.Rows().at(r - 1).BillDate <= w.Rows().at(r).BillDate);
+    QCOMPARE(w.Footer()->Text(10), QStringLiteral("596"));
+
+    w.HasGainMoneyOnlyBox()->setChecked(false);
+    QVERIFY(!w.Model()->canFetchMore(QModelIndex()));
+    QCOMPARE(w.Model()->rowCount(), 0);
+    // A row added meanwhile is counted on the next read.
+    TestSql::exec("insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, decGainMoney,"
+                  " decTurnoverMoney, intGainType, decGainValue)"
+                  " select min(intID), ?, 1, 10, 19, 1 from Sale_BillEntry",
+                  {m_li});
+    w.GetButton()->click();
+    QCOMPARE(w.StatusText()->text(), QStringLiteral("记录数: %1").arg(all + 1));
 }
 
 // A stop sets the cancel flag and waits: when Run returns the read has

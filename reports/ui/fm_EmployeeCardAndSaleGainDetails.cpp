@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -55,6 +56,26 @@ enum GainDetailsColumn
     GainValueCol,
     GainMoneyCol,
     GainDetailsColumnCount
+};
+
+// The rows of the result as the grid scrolls to them: the window says
+// whether more are to be read and reads the next batch.
+class TGainDetailsTable : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+    std::function<bool()> hasMore;
+    std::function<void()> readMore;
+
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        return !parent.isValid() && hasMore && hasMore();
+    }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (!parent.isValid() && readMore)
+            readMore();
+    }
 };
 
 QDate gainDetailsToday()
@@ -126,7 +147,10 @@ Tfm_EmployeeCardAndSaleGainDetails::Tfm_EmployeeCardAndSaleGainDetails(const QSq
     bar->addWidget(m_export, 1, 6);
     bar->setColumnStretch(7, 1);
 
-    m_model = new QStandardItemModel(0, GainDetailsColumnCount, this);
+    auto* table = new TGainDetailsTable(0, GainDetailsColumnCount, this);
+    table->hasMore = [this] { return m_reader && !m_reader->AtEnd(); };
+    table->readMore = [this] { appendRows(1024); };
+    m_model = table;
     m_model->setHorizontalHeaderLabels(
         {QStringLiteral("单据号"), QStringLiteral("附加号"), QStringLiteral("员工"),
          QStringLiteral("提成类型"), QStringLiteral("会员卡号"), QStringLiteral("单据日期"),
@@ -203,6 +227,8 @@ TEmpSaleCardGainDetails::Filter Tfm_EmployeeCardAndSaleGainDetails::CurrentFilte
 void Tfm_EmployeeCardAndSaleGainDetails::ResetResult()
 {
     m_hasResult = false;
+    m_reader.reset();
+    m_totals = {};
     m_rows.clear();
     m_model->setRowCount(0);
     updateState();
@@ -217,7 +243,7 @@ void Tfm_EmployeeCardAndSaleGainDetails::updateState()
     m_footer->setVisible(m_hasResult);
     if (!m_hasResult)
         m_footer->Clear();
-    m_status->setText(QStringLiteral("记录数: %1").arg(m_hasResult ? m_rows.size() : 0));
+    m_status->setText(QStringLiteral("记录数: %1").arg(m_hasResult ? m_totals.Rows : 0));
 }
 
 void Tfm_EmployeeCardAndSaleGainDetails::GetDetails()
@@ -232,19 +258,29 @@ void Tfm_EmployeeCardAndSaleGainDetails::GetDetails()
         }
     }
     const TEmpSaleCardGainDetails::Filter filter = CurrentFilter();
-    QList<TEmpSaleCardGainDetails::Row> rows;
+    // The worker counts and sums the rows; the grid then reads the first of
+    // them and the others as it scrolls.
+    TEmpSaleCardGainDetails::Totals totals;
     QString error;
-    // The grid shows nothing of the rows until the worker has ended.
     m_grid->setEnabled(false);
-    const int result = TWaitedRead::Run(
+    int result = TWaitedRead::Run(
         source, QStringLiteral("提取指定条件范围的提成明细"), m_minimumWait,
-        [&rows, filter](const QSqlDatabase& db, const std::atomic_bool& cancel) {
-            rows = TEmpSaleCardGainDetails::Read(db, filter, &cancel);
+        [&totals, filter](const QSqlDatabase& db, const std::atomic_bool& cancel) {
+            totals = TEmpSaleCardGainDetails::ReadTotals(db, filter, &cancel);
         },
         &error);
     m_grid->setEnabled(true);
     if (result == 1) {
-        m_rows = rows;
+        try {
+            m_reader = std::make_unique<TEmpSaleCardGainDetails::RowReader>(source, filter);
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+            result = 2;
+        }
+    }
+    if (result == 1) {
+        m_totals = totals;
+        m_rows.clear();
         m_hasResult = true;
         showRows();
         updateState();
@@ -255,12 +291,19 @@ void Tfm_EmployeeCardAndSaleGainDetails::GetDetails()
     }
 }
 
-void Tfm_EmployeeCardAndSaleGainDetails::showRows()
+void Tfm_EmployeeCardAndSaleGainDetails::appendRows(int count)
 {
-    m_model->setRowCount(0);
-    Money base;
-    Money gain;
-    for (const auto& r : std::as_const(m_rows)) {
+    if (!m_reader)
+        return;
+    QList<TEmpSaleCardGainDetails::Row> rows;
+    try {
+        rows = m_reader->Next(count);
+    } catch (const std::exception& e) {
+        m_reader.reset();
+        Messenger().showMessage(QStringLiteral("操作失败: %1").arg(ErrorText(e)), IMessenger::Warning);
+        return;
+    }
+    for (const auto& r : std::as_const(rows)) {
         QList<QStandardItem*> cells;
         cells << gainDetailsCell(r.BillCode) << gainDetailsCell(r.AddCode) << gainDetailsCell(r.EmployeeName)
               << gainDetailsCell(TEmpSaleCardGainDetails::TypeText(r.Type), Qt::AlignHCenter)
@@ -270,17 +313,30 @@ void Tfm_EmployeeCardAndSaleGainDetails::showRows()
         for (const QVariant& v : {r.BaseMoney, r.GainRate, r.GainValue, r.GainMoney})
             cells << gainDetailsCell(gainDetailsMoney(v), Qt::AlignRight);
         m_model->appendRow(cells);
-        base += Money::fromVariant(r.BaseMoney);
-        gain += Money::fromVariant(r.GainMoney);
     }
+    m_rows += rows;
+}
+
+void Tfm_EmployeeCardAndSaleGainDetails::fetchAllRows()
+{
+    while (m_reader && !m_reader->AtEnd())
+        appendRows(4096);
+}
+
+void Tfm_EmployeeCardAndSaleGainDetails::showRows()
+{
+    m_model->setRowCount(0);
+    appendRows(256);
     m_footer->Clear();
-    m_footer->SetText(BaseMoneyCol, gainDetailsMoney(base.toVariant()));
-    m_footer->SetText(GainMoneyCol, gainDetailsMoney(gain.toVariant()));
+    m_footer->SetText(BaseMoneyCol, gainDetailsMoney(m_totals.Base.toVariant()));
+    m_footer->SetText(GainMoneyCol, gainDetailsMoney(m_totals.Gain.toVariant()));
     m_grid->resizeColumnsToContents();
 }
 
 void Tfm_EmployeeCardAndSaleGainDetails::PrintDetails()
 {
+    // Printed and exported whole, not only the rows shown so far.
+    fetchAllRows();
     QPrinter printer;
     printer.setPageOrientation(QPageLayout::Landscape);
     TGridPrinter::Preview(&printer, m_grid, {windowTitle(), QString(), QString()}, m_footer->Texts(), this);
@@ -288,6 +344,7 @@ void Tfm_EmployeeCardAndSaleGainDetails::PrintDetails()
 
 void Tfm_EmployeeCardAndSaleGainDetails::ExportData()
 {
+    fetchAllRows();
     if (dm_Common)
         dm_Common->ExportGrid(m_grid);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QSqlDatabase>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,8 +17,9 @@ class Tfrm_DateRangePanel;
 
 // The commission rows of employees' sale entries and card issues and
 // top-ups over a range of days, filtered by job, employee and kind, with the
-// sums of base and commission. The rows are read on a worker thread while
-// the wait dialog shows.
+// sums of base and commission. The count and the sums are read on a worker
+// thread while the wait dialog shows; the grid then shows the first rows and
+// reads the others as it scrolls, so that years of rows are never all held.
 class Tfm_EmployeeCardAndSaleGainDetails : public QDialog
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
 
     TEmpSaleCardGainDetails::Filter CurrentFilter() const;
     bool HasResult() const { return m_hasResult; }
+    // The rows read so far: the first ones, then more as the grid scrolls.
     const QList<TEmpSaleCardGainDetails::Row>& Rows() const { return m_rows; }
     // The shortest time the wait shows after the rows are read (seconds).
     void SetMinimumWait(int seconds) { m_minimumWait = seconds; }
@@ -57,12 +60,16 @@ public:
 private:
     void fillEmployees();
     void showRows();
+    void appendRows(int count);
+    void fetchAllRows();
     void updateState();
 
     QSqlDatabase m_db;
     bool m_hasResult = false;
     int m_minimumWait = 3;
     QList<TEmpSaleCardGainDetails::Row> m_rows;
+    std::unique_ptr<TEmpSaleCardGainDetails::RowReader> m_reader;
+    TEmpSaleCardGainDetails::Totals m_totals;
 
     Tfrm_DateRangePanel* m_dates;
     QComboBox* m_job;

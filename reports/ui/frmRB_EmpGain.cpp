@@ -84,6 +84,8 @@ void TfrmRB_EmpGainFilter::RunSearch()
 TfrmRB_EmpGainEntry::TfrmRB_EmpGainEntry(QWidget* parent) : TfrmRB_EmpGainFilter(parent)
 {
     setObjectName(QStringLiteral("frmRB_EmpGainEntry"));
+    // Its rows run to millions over years: read as the grid scrolls.
+    SetLazyQuery(true);
     auto* kind = new QGroupBox(QStringLiteral("类型"), FilterBox());
     kind->setObjectName(QStringLiteral("rgType"));
     auto* kindLayout = new QVBoxLayout(kind);
@@ -175,7 +177,11 @@ void TfrmRB_EmpGainEntry::RunQuery()
                         {QStringLiteral("dtmFillDate"), QStringLiteral("制单日期"), C::Date, true}});
     showNameColumns();
 
-    const TEmpGainReports::EntryCounts counts = TEmpGainReports::CountEntries(ReportQuery());
+    // The counts and sums of every row; the grid reads its rows as it scrolls.
+    const TEmpGainReports::EntryCounts counts = TEmpGainReports::CountEntries(
+        DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()),
+        TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, Condition().Text()),
+        Condition().Values());
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterText(QStringLiteral("vhrAddCode"), QStringLiteral("女客数:%1").arg(counts.women));
     SetFooterText(QStringLiteral("vhrEmployeeCode"), QStringLiteral("男客数:%1").arg(counts.men));
@@ -183,8 +189,8 @@ void TfrmRB_EmpGainEntry::RunQuery()
                   QStringLiteral("总客数:%1").arg(counts.women + counts.men));
     SetFooterText(QStringLiteral("指定客"), QString::number(counts.designated));
     SetFooterText(QStringLiteral("decDiscountTotal"), TReportSql::MoneyText(counts.discountTotal));
-    SetFooterSum(QStringLiteral("提成金额"));
-    SetFooterSum(QStringLiteral("业绩"));
+    SetFooterText(QStringLiteral("提成金额"), TReportSql::MoneyText(counts.gainTotal));
+    SetFooterText(QStringLiteral("业绩"), TReportSql::MoneyText(counts.turnoverTotal));
     FitColumnsToFooter(Grid(), Footer());
 }
 

@@ -365,6 +365,17 @@ TReportOutput gainDetails(const QSqlDatabase& db, const TRange& range)
     return out;
 }
 
+// What the window does: the count and sums, then its first rows.
+void gainDetailsShown(const QSqlDatabase& db, const TRange& range)
+{
+    TEmpSaleCardGainDetails::Filter f;
+    f.Start = range.first;
+    f.End = range.last;
+    (void)TEmpSaleCardGainDetails::ReadTotals(db, f);
+    TEmpSaleCardGainDetails::RowReader reader(db, f);
+    (void)reader.Next(256);
+}
+
 TReportOutput itemTurnoverTotal(const QSqlDatabase& db, const TRange& range)
 {
     TReportOutput out;
@@ -717,7 +728,7 @@ QList<TReportRun> ReportRuns()
         [](const QSqlDatabase& db, const TRange& r) { return itemTurnoverTotal(db, r); }, nullptr);
     add(
         QStringLiteral("提成明细 212"), kAll,
-        [](const QSqlDatabase& db, const TRange& r) { return gainDetails(db, r); }, nullptr);
+        [](const QSqlDatabase& db, const TRange& r) { return gainDetails(db, r); }, gainDetailsShown);
     // In the order of the time alone: rows of one time in any order.
     runs.last().unordered = true;
 
@@ -763,7 +774,16 @@ QList<TReportRun> ReportRuns()
             TSaleReports::AppendBillDates(c, r.first, r.last);
             return codedRows(db, TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, c);
         },
-        nullptr);
+        [](const QSqlDatabase& db, const TRange& r) {
+            // The window: its first rows, and the counts and sums of its footer.
+            TReportCondition c;
+            TSaleReports::AppendBillDates(c, r.first, r.last);
+            const QString sql =
+                TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, c.Text());
+            QSqlQueryModel model;
+            TReportSql::OpenLazily(&model, sql, c.Values(), db);
+            (void)TEmpGainReports::CountEntries(db, sql, c.Values());
+        });
     add(
         QStringLiteral("员工提成统计"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return empGainTotal(db, r); }, nullptr);
