@@ -436,11 +436,11 @@ void Tdm_DAO::CalcTurnoverGainFromTotals(int employeeId, bool strictModes, bool 
 
 // ---------------------------------------------------------------- calculation per sale entry
 
-void Tdm_DAO::BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const QDateTime& start,
-                                           const QDateTime& end, bool running, bool strictModes,
-                                           bool billKindsApart, bool designatedApart)
+namespace {
+
+// The calculation table, emptied.
+void ResetCalcDetailsTable(const QSqlDatabase& db)
 {
-    const QSqlDatabase db = Connection();
     TDAOQuery(db,
               QStringLiteral("create temp table if not exists %1 ("
                              "intID INTEGER PRIMARY KEY AUTOINCREMENT, intDetailID INTEGER,"
@@ -452,8 +452,12 @@ void Tdm_DAO::BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const Q
                   .arg(kCalcTable))
         .execute();
     TDAOQuery(db, QStringLiteral("delete from %1").arg(kCalcTable)).execute();
+}
 
-    const bool byStatistics = hasStatisticCategories(db, true);
+// The employee's sale entry rows of the period, in row order.
+QList<CalcRow> ReadCalcRows(const QSqlDatabase& db, int employeeId, const QDateTime& start,
+                            const QDateTime& end, bool byStatistics)
+{
     TDAOQuery q(db,
                 QStringLiteral("select a.intID, b.decDiscountTotal, a.decTurnoverMoney, a.bitIsAssigner,"
                                " c.intBuyerType, c.intID, b.intItemID, d.intDataType, d.intProItemType,"
@@ -465,7 +469,7 @@ void Tdm_DAO::BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const Q
                                " where a.intEmployeeID=@intEmployeeID and %1 order by a.intID")
                     .arg(kCountingBill));
     bindRange(q, start, end);
-    SetAtParameter(q.Params(), QStringLiteral("intEmployeeID"), employeeId);
+    Tdm_DAO::SetAtParameter(q.Params(), QStringLiteral("intEmployeeID"), employeeId);
     QList<CalcRow> rows;
     q.open();
     while (q.next()) {
@@ -484,8 +488,12 @@ void Tdm_DAO::BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const Q
         rows.append(r);
     }
     q.close();
+    return rows;
+}
 
-    // The groups of rows computed together, by position in rows.
+// The groups of rows computed together, by position in rows.
+QList<QList<qsizetype>> CalcRowGroups(const QList<CalcRow>& rows, int calcMode)
+{
     QList<QList<qsizetype>> groups;
     auto groupWhere = [&](const std::function<bool(const CalcRow&)>& pick) {
         QList<qsizetype> g;
@@ -515,68 +523,64 @@ void Tdm_DAO::BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const Q
                 groupWhere([category](const CalcRow& r) { return r.category == category; });
         }
     }
+    return groups;
+}
 
-    QHash<QString, TTierGain> lookups;
-    auto lookUp = [&](const CalcRow& r, int billKind, int mode, double value) {
-        const int itemKind = byStatistics ? 0 : r.category;
-        const int cate = byStatistics ? r.category : 0;
-        const QString key = QStringLiteral("%1/%2/%3/%4/%5")
-                                .arg(itemKind)
-                                .arg(cate)
-                                .arg(billKind)
-                                .arg(mode)
-                                .arg(QString::number(value, 'g', 17));
-        auto it = lookups.constFind(key);
-        if (it == lookups.constEnd())
-            it = lookups.insert(
-                key, LookupTurnoverTierGain(employeeId, strictModes, itemKind, cate, billKind, mode, value));
-        return it.value();
-    };
-    for (const QList<qsizetype>& group : std::as_const(groups)) {
-        Money wholeTurnover;
-        int wholeCount = 0;
-        int previousBill = 0;
-        for (qsizetype i : group) {
-            wholeTurnover += rows.at(i).turnover;
-            if (wholeCount == 0 || rows.at(i).billId != previousBill)
-                ++wholeCount;
-            previousBill = rows.at(i).billId;
+using TCalcTierLookup =
+    std::function<Tdm_DAO::TTierGain(const CalcRow& r, int billKind, int mode, double value)>;
+
+// The commission of each row of a group on the money-amount and the
+// customer-count tiers: the tier is found from the group's whole turnover
+// and customers, or while running from those up to the row.
+void SetGroupGains(QList<CalcRow>& rows, const QList<qsizetype>& group, bool running, bool billKindsApart,
+                   bool designatedApart, const TCalcTierLookup& lookUp)
+{
+    Money wholeTurnover;
+    int wholeCount = 0;
+    int previousBill = 0;
+    for (qsizetype i : group) {
+        wholeTurnover += rows.at(i).turnover;
+        if (wholeCount == 0 || rows.at(i).billId != previousBill)
+            ++wholeCount;
+        previousBill = rows.at(i).billId;
+    }
+    Money t;
+    int n = 0;
+    previousBill = 0;
+    bool first = true;
+    for (qsizetype i : group) {
+        CalcRow& r = rows[i];
+        if (running) {
+            t += r.turnover;
+            if (first || r.billId != previousBill)
+                ++n;
+            previousBill = r.billId;
+            first = false;
+        } else {
+            t = wholeTurnover;
+            n = wholeCount;
         }
-        Money t;
-        int n = 0;
-        previousBill = 0;
-        bool first = true;
-        for (qsizetype i : group) {
-            CalcRow& r = rows[i];
-            if (running) {
-                t += r.turnover;
-                if (first || r.billId != previousBill)
-                    ++n;
-                previousBill = r.billId;
-                first = false;
-            } else {
-                t = wholeTurnover;
-                n = wholeCount;
-            }
-            const int billKind = billKindsApart ? r.billKind : toInt(GainBillKind::WithoutCard);
-            const bool designated = designatedApart && r.specify;
-            const double values[2] = {t.toDouble(), double(n)};
-            const int modes[2] = {toInt(TurnoverMode::Money), toInt(TurnoverMode::CustomerCount)};
-            for (int k = 0; k < 2; ++k) {
-                const TTierGain g = lookUp(r, billKind, modes[k], values[k]);
-                r.rate[k] = designated ? g.rateA : g.rate;
-                r.value[k] = designated ? g.amountA : g.amount;
-                r.costRate[k] = g.costRate;
-                if (r.value[k] > Money())
-                    r.gain[k] = r.value[k];
-                else if (r.rate[k] > 0)
-                    r.gain[k] = r.turnover.mul((100 - r.costRate[k]) / 100).mul(r.rate[k] / 100);
-                else
-                    r.gain[k] = Money();
-            }
+        const int billKind = billKindsApart ? r.billKind : toInt(GainBillKind::WithoutCard);
+        const bool designated = designatedApart && r.specify;
+        const double values[2] = {t.toDouble(), double(n)};
+        const int modes[2] = {toInt(TurnoverMode::Money), toInt(TurnoverMode::CustomerCount)};
+        for (int k = 0; k < 2; ++k) {
+            const Tdm_DAO::TTierGain g = lookUp(r, billKind, modes[k], values[k]);
+            r.rate[k] = designated ? g.rateA : g.rate;
+            r.value[k] = designated ? g.amountA : g.amount;
+            r.costRate[k] = g.costRate;
+            if (r.value[k] > Money())
+                r.gain[k] = r.value[k];
+            else if (r.rate[k] > 0)
+                r.gain[k] = r.turnover.mul((100 - r.costRate[k]) / 100).mul(r.rate[k] / 100);
+            else
+                r.gain[k] = Money();
         }
     }
+}
 
+void WriteCalcRows(const QSqlDatabase& db, const QList<CalcRow>& rows)
+{
     TDAOQuery ins(
         db, QStringLiteral("insert into %1 (intDetailID, decAfterDiscountMoney, decTurnoverMoney,"
                            " bitSpecify, intBillKind, decGainRate, decGainValue, decCostRate, decGainMoney,"
@@ -604,6 +608,40 @@ void Tdm_DAO::BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const Q
         ins.bind(QStringLiteral("intItemID"), r.itemId);
         ins.execute();
     }
+}
+
+} // namespace
+
+void Tdm_DAO::BuildTurnoverGainCalcDetails(int calcMode, int employeeId, const QDateTime& start,
+                                           const QDateTime& end, bool running, bool strictModes,
+                                           bool billKindsApart, bool designatedApart)
+{
+    const QSqlDatabase db = Connection();
+    ResetCalcDetailsTable(db);
+    const bool byStatistics = hasStatisticCategories(db, true);
+    QList<CalcRow> rows = ReadCalcRows(db, employeeId, start, end, byStatistics);
+    const QList<QList<qsizetype>> groups = CalcRowGroups(rows, calcMode);
+
+    // The tiers of a value are looked up once per calculation.
+    QHash<QString, TTierGain> lookups;
+    auto lookUp = [&](const CalcRow& r, int billKind, int mode, double value) {
+        const int itemKind = byStatistics ? 0 : r.category;
+        const int cate = byStatistics ? r.category : 0;
+        const QString key = QStringLiteral("%1/%2/%3/%4/%5")
+                                .arg(itemKind)
+                                .arg(cate)
+                                .arg(billKind)
+                                .arg(mode)
+                                .arg(QString::number(value, 'g', 17));
+        auto it = lookups.constFind(key);
+        if (it == lookups.constEnd())
+            it = lookups.insert(
+                key, LookupTurnoverTierGain(employeeId, strictModes, itemKind, cate, billKind, mode, value));
+        return it.value();
+    };
+    for (const QList<qsizetype>& group : std::as_const(groups))
+        SetGroupGains(rows, group, running, billKindsApart, designatedApart, lookUp);
+    WriteCalcRows(db, rows);
 }
 
 Tdm_DAO::TTurnoverGainSum Tdm_DAO::SumTurnoverGainCalcDetails(int specifyMode, int billKind, int itemKind,

@@ -319,37 +319,18 @@ TItemKindColumnSet TShopDayTurnoverMonthSheet::ItemKindColumns()
     return columns;
 }
 
-void TShopDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups,
-                                           int billKind,
-                                           const std::function<void(int done, int total)>& progress) const
+namespace {
+
+// The shop's sale bills of each day, with how many were women's and men's.
+// A sex not recorded on the bill is the walk-in's (1 woman, 2 man) or the
+// member's.
+QHash<QString, QVariantList> shopDayBills(const QSqlDatabase& db,
+                                          const TEmployeeTurnoverSheet::Period& period, int billKind)
 {
-    if (!dm_DAO)
-        RaiseError(QStringLiteral("数据模块尚未建立"));
-    const int fDate = model.FieldIndex(QStringLiteral("dtmDate"));
-    const auto field = [&model](const char* name) { return model.FieldIndex(QLatin1String(name)); };
-    DaySheetBatch batch(model);
-    TDayTurnoverMonthSheet::ClearFigures(model);
-    const int total = model.AllRowCount();
-    const TEmployeeTurnoverSheet::Period period = daySheetPeriod(model);
-    if (!period.start.isValid())
-        return;
     const QString bill = TEmployeeTurnoverSheet::SaleBillCondition();
     const QString billDay = Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate"));
-    using Key = Tdm_DAO::TTurnoverKey;
-
-    // The sales of each day, and of each item kind on each day.
-    const Tdm_DAO::TTurnoverTotals sales =
-        dm_DAO->GetTurnoverTotals(int(Key::Day), period.start, period.end, billKind);
-    const Tdm_DAO::TTurnoverTotals kindSales =
-        groups.isEmpty() ? Tdm_DAO::TTurnoverTotals()
-                         : dm_DAO->GetTurnoverTotals(int(Key::ItemKind) | int(Key::Day), period.start,
-                                                     period.end, billKind);
-
-    // The sale bills of each day and their customers' sex. A sex not
-    // recorded on the bill is the walk-in's (1 woman, 2 man) or the
-    // member's.
-    const QHash<QString, QVariantList> bills = daySheetSumsByDay(
-        m_db,
+    return daySheetSumsByDay(
+        db,
         QStringLiteral("select %1, count(*),"
                        " sum(case when c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
                        " and (c.intBuyerType=1 or m.vhrSex='女')) then 1 else 0 end),"
@@ -359,127 +340,179 @@ void TShopDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model, const QL
                        " where %2 group by 1")
             .arg(billDay, bill),
         3, period, billKind);
-    // Their settlement by pay mode.
-    const QHash<QString, QVariantList> pays =
-        daySheetSumsByDay(m_db,
-                          QStringLiteral("select %1, sum(case when p.intPayMode=1 then p.decPayMoney end),"
-                                         " sum(case when p.intPayMode=2 then p.decAccountMoney end),"
-                                         " sum(case when p.intPayMode=2 then p.decRealMoney end),"
-                                         " sum(case when p.intPayMode=3 then p.decPayMoney end),"
-                                         " sum(case when p.intPayMode=5 then p.decPayMoney end),"
-                                         " sum(case when p.intPayMode=5 then p.decCashMoney end),"
-                                         " sum(case when p.intPayMode=6 then p.decPayMoney end),"
-                                         " sum(case when p.intPayMode=8 then p.decPayMoney end),"
-                                         " sum(case when p.intPayMode=10 then p.decPayMoney end),"
-                                         " sum(case when p.intPayMode=7 then p.decAccountMoney end),"
-                                         " sum(case when p.intPayMode=7 then p.decRealMoney end)"
-                                         " from Sale_Bill c cross join Sale_BillPayDetails p"
-                                         " where p.intBillID=c.intID and p.intType=1 and %2 group by 1")
-                              .arg(billDay, bill),
-                          11, period, billKind);
-    // Card issues, top-ups, withdrawals and top-up payments on their bill
-    // dates, whatever the bill range; then the member credit taken (sale
-    // bills of the range on the pay day, top-ups on their bill date) and
-    // repaid: each a sum per day and figure (0 to 12).
-    QHash<QString, QVariant> cards;
-    {
-        const QString topUpDate = daySheetBillDate(QStringLiteral("s"), QStringLiteral("dtmCreateTime"));
-        const QString topUps = daySheetInDays(QStringLiteral("s"), QStringLiteral("dtmCreateTime"));
-        const QString payDay = QStringLiteral("substr(p.dtmPayTime,1,10)");
-        const QString paidInDays = QStringLiteral("p.dtmPayTime>=:dayStart and p.dtmPayTime<:dayEnd");
-        const QStringList parts = {
-            QStringLiteral("select substr(%1,1,10), 0, count(*) from Card_OperateRecords o where o.intType=1"
-                           " and %2 group by 1")
-                .arg(daySheetBillDate(QStringLiteral("o"), QStringLiteral("dtmTime")),
-                     daySheetInDays(QStringLiteral("o"), QStringLiteral("dtmTime"))),
-            QStringLiteral("select substr(%1,1,10), 1, sum(s.decAccountMoney) from SaveMoneyBill s where %2"
-                           " group by 1")
-                .arg(topUpDate, topUps),
-            QStringLiteral("select substr(s.dtmCreateTime,1,10), 2, sum(s.decFUNDMoney) from SaveMoneyBill s"
-                           " where s.dtmCreateTime>=:dayStart and s.dtmCreateTime<:dayEnd group by 1"),
-            QStringLiteral("select substr(%1,1,10), 3, sum(w.decMoney) from Card_WithdrawalRecords w where %2"
-                           " group by 1")
-                .arg(daySheetBillDate(QStringLiteral("w"), QStringLiteral("dtmTime")),
-                     daySheetInDays(QStringLiteral("w"), QStringLiteral("dtmTime"))),
-            QStringLiteral(
-                "select substr(%1,1,10), case p.intPayMode when 1 then 4 when 6 then 5 when 8 then 6"
-                " when 10 then 7 else 8 end, sum(p.decPayMoney) from SaveMoneyBill s"
-                " cross join Sale_BillPayDetails p where p.intBillID=s.intID and p.intType=2"
-                " and p.intPayMode in (1,6,8,10,5) and %2 group by 1, 2")
-                .arg(topUpDate, topUps),
-            QStringLiteral("select %1, 9, sum(p.decPayMoney) from Sale_BillPayDetails p join Sale_Bill c"
-                           " on c.intID=p.intBillID where p.intType=1 and p.intPayMode=10 and %2"
-                           " and (:intBillKind=0 or (:intBillKind=1 and coalesce(c.intBuyerType,0)<>3)"
-                           " or (:intBillKind=2 and c.intBuyerType=3)) group by 1")
-                .arg(payDay, paidInDays),
-            QStringLiteral(
-                "select %1, case p.intPayMode when 1 then 10 when 6 then 11 else 12 end,"
-                " sum(p.decPayMoney) from Sale_BillPayDetails p join Member_CreditAccountBackMoneyRecords r"
-                " on r.intID=p.intBillID where p.intType=3 and p.intPayMode in (1,6,8) and %2 group by 1, 2")
-                .arg(payDay, paidInDays)};
-        TDAOQuery q(m_db, parts.join(QStringLiteral(" union all ")));
-        q.bind(QStringLiteral("dayStart"), period.start.date());
-        q.bind(QStringLiteral("dayEnd"), period.end.date());
-        q.bind(QStringLiteral("intBillKind"), billKind);
-        q.open();
-        while (q.next())
-            cards.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(), q.value(2));
-    }
+}
 
+// The day's sale bills' settlement by pay mode.
+QHash<QString, QVariantList> shopDayPays(const QSqlDatabase& db, const TEmployeeTurnoverSheet::Period& period,
+                                         int billKind)
+{
+    const QString bill = TEmployeeTurnoverSheet::SaleBillCondition();
+    const QString billDay = Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate"));
+    return daySheetSumsByDay(db,
+                             QStringLiteral("select %1, sum(case when p.intPayMode=1 then p.decPayMoney end),"
+                                            " sum(case when p.intPayMode=2 then p.decAccountMoney end),"
+                                            " sum(case when p.intPayMode=2 then p.decRealMoney end),"
+                                            " sum(case when p.intPayMode=3 then p.decPayMoney end),"
+                                            " sum(case when p.intPayMode=5 then p.decPayMoney end),"
+                                            " sum(case when p.intPayMode=5 then p.decCashMoney end),"
+                                            " sum(case when p.intPayMode=6 then p.decPayMoney end),"
+                                            " sum(case when p.intPayMode=8 then p.decPayMoney end),"
+                                            " sum(case when p.intPayMode=10 then p.decPayMoney end),"
+                                            " sum(case when p.intPayMode=7 then p.decAccountMoney end),"
+                                            " sum(case when p.intPayMode=7 then p.decRealMoney end)"
+                                            " from Sale_Bill c cross join Sale_BillPayDetails p"
+                                            " where p.intBillID=c.intID and p.intType=1 and %2 group by 1")
+                                 .arg(billDay, bill),
+                             11, period, billKind);
+}
+
+// Card issues, top-ups, withdrawals and top-up payments on their bill dates,
+// whatever the bill range; then the member credit taken (sale bills of the
+// range on the pay day, top-ups on their bill date) and repaid: each a sum
+// per day and figure (0 to 12), keyed "day|figure".
+QHash<QString, QVariant> shopDayCardFigures(const QSqlDatabase& db,
+                                            const TEmployeeTurnoverSheet::Period& period, int billKind)
+{
+    QHash<QString, QVariant> cards;
+    const QString topUpDate = daySheetBillDate(QStringLiteral("s"), QStringLiteral("dtmCreateTime"));
+    const QString topUps = daySheetInDays(QStringLiteral("s"), QStringLiteral("dtmCreateTime"));
+    const QString payDay = QStringLiteral("substr(p.dtmPayTime,1,10)");
+    const QString paidInDays = QStringLiteral("p.dtmPayTime>=:dayStart and p.dtmPayTime<:dayEnd");
+    const QStringList parts = {
+        QStringLiteral("select substr(%1,1,10), 0, count(*) from Card_OperateRecords o where o.intType=1"
+                       " and %2 group by 1")
+            .arg(daySheetBillDate(QStringLiteral("o"), QStringLiteral("dtmTime")),
+                 daySheetInDays(QStringLiteral("o"), QStringLiteral("dtmTime"))),
+        QStringLiteral("select substr(%1,1,10), 1, sum(s.decAccountMoney) from SaveMoneyBill s where %2"
+                       " group by 1")
+            .arg(topUpDate, topUps),
+        QStringLiteral("select substr(s.dtmCreateTime,1,10), 2, sum(s.decFUNDMoney) from SaveMoneyBill s"
+                       " where s.dtmCreateTime>=:dayStart and s.dtmCreateTime<:dayEnd group by 1"),
+        QStringLiteral("select substr(%1,1,10), 3, sum(w.decMoney) from Card_WithdrawalRecords w where %2"
+                       " group by 1")
+            .arg(daySheetBillDate(QStringLiteral("w"), QStringLiteral("dtmTime")),
+                 daySheetInDays(QStringLiteral("w"), QStringLiteral("dtmTime"))),
+        QStringLiteral("select substr(%1,1,10), case p.intPayMode when 1 then 4 when 6 then 5 when 8 then 6"
+                       " when 10 then 7 else 8 end, sum(p.decPayMoney) from SaveMoneyBill s"
+                       " cross join Sale_BillPayDetails p where p.intBillID=s.intID and p.intType=2"
+                       " and p.intPayMode in (1,6,8,10,5) and %2 group by 1, 2")
+            .arg(topUpDate, topUps),
+        QStringLiteral("select %1, 9, sum(p.decPayMoney) from Sale_BillPayDetails p join Sale_Bill c"
+                       " on c.intID=p.intBillID where p.intType=1 and p.intPayMode=10 and %2"
+                       " and (:intBillKind=0 or (:intBillKind=1 and coalesce(c.intBuyerType,0)<>3)"
+                       " or (:intBillKind=2 and c.intBuyerType=3)) group by 1")
+            .arg(payDay, paidInDays),
+        QStringLiteral(
+            "select %1, case p.intPayMode when 1 then 10 when 6 then 11 else 12 end,"
+            " sum(p.decPayMoney) from Sale_BillPayDetails p join Member_CreditAccountBackMoneyRecords r"
+            " on r.intID=p.intBillID where p.intType=3 and p.intPayMode in (1,6,8) and %2 group by 1, 2")
+            .arg(payDay, paidInDays)};
+    TDAOQuery q(db, parts.join(QStringLiteral(" union all ")));
+    q.bind(QStringLiteral("dayStart"), period.start.date());
+    q.bind(QStringLiteral("dayEnd"), period.end.date());
+    q.bind(QStringLiteral("intBillKind"), billKind);
+    q.open();
+    while (q.next())
+        cards.insert(q.value(0).toString() + QLatin1Char('|') + q.value(1).toString(), q.value(2));
+    return cards;
+}
+
+// The fixed figures of one day's row.
+void setShopDayFigures(TTurnoverColumnModel& model, int row, const QString& d,
+                       const Tdm_DAO::TTurnoverTotals& sales, const QHash<QString, QVariantList>& bills,
+                       const QHash<QString, QVariantList>& pays, const QHash<QString, QVariant>& cards)
+{
+    const auto field = [&model](const char* name) { return model.FieldIndex(QLatin1String(name)); };
+    model.SetValue(row, field("decTodayMoney"), daySheetPositive(sales.value(d).sales));
+
+    const QVariantList b = bills.value(d, {0, 0, 0});
+    model.SetValue(row, field("intTodayPers"), b.at(0).toInt());
+    model.SetValue(row, field("intTodayPers_W"), b.at(1).toInt());
+    model.SetValue(row, field("intTodayPers_M"), b.at(2).toInt());
+
+    const char* names[] = {
+        "decCashMoney",         "decMoneyCardMoney",       "decMoneyCardFundMoney",  "decCentDesc",
+        "decMoneyTicketMoney",  "decMoneyTicketMoney2",    "decBankCardMoney",       "decMoneyFreeMoney",
+        "decMemberCreditMoney", "decItemTimeAccountMoney", "decItemTimePayFundMoney"};
+    const auto p = pays.constFind(d);
+    if (p != pays.cend())
+        for (int c = 0; c < int(std::size(names)); ++c)
+            model.SetValue(row, field(names[c]), p->at(c));
+
+    const auto card = [&](int figure) { return cards.value(d + QLatin1Char('|') + QString::number(figure)); };
+    model.SetValue(row, field("intCardCount"), card(0).toInt());
+    model.SetValue(row, field("decCardMoney"), card(1));
+    model.SetValue(row, field("decCardFundMoney"), card(2));
+    model.SetValue(row, field("decCardWithdrawalMoney"), card(3).toDouble());
+    const char* modes[] = {"decCardMoney_Cash", "decCardMoney_Bank", "decCardMoney_Free",
+                           "decCardMoney_Credit", "decCardMoney_MoneyTicket"};
+    for (int c = 0; c < int(std::size(modes)); ++c)
+        model.SetValue(row, field(modes[c]), card(4 + c));
+    const QVariant saleCredit = card(9);
+    const QVariant topUpCredit = card(7);
+    model.SetValue(row, field("decMemberCreditTotal"),
+                   saleCredit.isNull() && topUpCredit.isNull()
+                       ? QVariant()
+                       : QVariant(saleCredit.toDouble() + topUpCredit.toDouble()));
+    model.SetValue(row, field("decMemberCreditBack_Cash"), card(10));
+    model.SetValue(row, field("decMemberCreditBack_Bank"), card(11));
+    model.SetValue(row, field("decMemberCreditBack_Free"), card(12));
+}
+
+// The item kind columns of one day's row, with the subtotal of each
+// category.
+void setShopDayKindFigures(TTurnoverColumnModel& model, int row, const QString& d,
+                           const QList<TItemKindGroup>& groups, const Tdm_DAO::TTurnoverTotals& kindSales)
+{
+    Money classTotal;
+    for (const TItemKindGroup& g : groups) {
+        const int i = TDayTurnoverMonthSheet::DynamicPosition + g.firstField;
+        if (g.categoryTotal) {
+            model.SetValue(row, i, daySheetPositive(classTotal));
+            classTotal = Money();
+            continue;
+        }
+        const Tdm_DAO::TTurnoverTotal t = kindSales.value(QString::number(g.itemKind) + QLatin1Char('|') + d);
+        model.SetValue(row, i, t.bills > 0 ? QVariant(t.bills) : QVariant());
+        model.SetValue(row, i + 1, daySheetPositive(t.sales));
+        if (g.inSum)
+            classTotal += t.sales;
+    }
+}
+
+} // namespace
+
+void TShopDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups,
+                                           int billKind,
+                                           const std::function<void(int done, int total)>& progress) const
+{
+    if (!dm_DAO)
+        RaiseError(QStringLiteral("数据模块尚未建立"));
+    const int fDate = model.FieldIndex(QStringLiteral("dtmDate"));
+    DaySheetBatch batch(model);
+    TDayTurnoverMonthSheet::ClearFigures(model);
+    const int total = model.AllRowCount();
+    const TEmployeeTurnoverSheet::Period period = daySheetPeriod(model);
+    if (!period.start.isValid())
+        return;
+    using Key = Tdm_DAO::TTurnoverKey;
+
+    // Each figure set of the month read once, by day.
+    const Tdm_DAO::TTurnoverTotals sales =
+        dm_DAO->GetTurnoverTotals(int(Key::Day), period.start, period.end, billKind);
+    const Tdm_DAO::TTurnoverTotals kindSales =
+        groups.isEmpty() ? Tdm_DAO::TTurnoverTotals()
+                         : dm_DAO->GetTurnoverTotals(int(Key::ItemKind) | int(Key::Day), period.start,
+                                                     period.end, billKind);
+    const QHash<QString, QVariantList> bills = shopDayBills(m_db, period, billKind);
+    const QHash<QString, QVariantList> pays = shopDayPays(m_db, period, billKind);
+    const QHash<QString, QVariant> cards = shopDayCardFigures(m_db, period, billKind);
+
+    // Then set into the day rows.
     for (int row = 0; row < total; ++row) {
         const QString d = model.Value(row, fDate).toDate().toString(Qt::ISODate);
-        model.SetValue(row, field("decTodayMoney"), daySheetPositive(sales.value(d).sales));
-
-        const QVariantList b = bills.value(d, {0, 0, 0});
-        model.SetValue(row, field("intTodayPers"), b.at(0).toInt());
-        model.SetValue(row, field("intTodayPers_W"), b.at(1).toInt());
-        model.SetValue(row, field("intTodayPers_M"), b.at(2).toInt());
-
-        const char* names[] = {
-            "decCashMoney",         "decMoneyCardMoney",       "decMoneyCardFundMoney",  "decCentDesc",
-            "decMoneyTicketMoney",  "decMoneyTicketMoney2",    "decBankCardMoney",       "decMoneyFreeMoney",
-            "decMemberCreditMoney", "decItemTimeAccountMoney", "decItemTimePayFundMoney"};
-        const auto p = pays.constFind(d);
-        if (p != pays.cend())
-            for (int c = 0; c < int(std::size(names)); ++c)
-                model.SetValue(row, field(names[c]), p->at(c));
-
-        const auto card = [&](int figure) {
-            return cards.value(d + QLatin1Char('|') + QString::number(figure));
-        };
-        model.SetValue(row, field("intCardCount"), card(0).toInt());
-        model.SetValue(row, field("decCardMoney"), card(1));
-        model.SetValue(row, field("decCardFundMoney"), card(2));
-        model.SetValue(row, field("decCardWithdrawalMoney"), card(3).toDouble());
-        const char* modes[] = {"decCardMoney_Cash", "decCardMoney_Bank", "decCardMoney_Free",
-                               "decCardMoney_Credit", "decCardMoney_MoneyTicket"};
-        for (int c = 0; c < int(std::size(modes)); ++c)
-            model.SetValue(row, field(modes[c]), card(4 + c));
-        const QVariant saleCredit = card(9);
-        const QVariant topUpCredit = card(7);
-        model.SetValue(row, field("decMemberCreditTotal"),
-                       saleCredit.isNull() && topUpCredit.isNull()
-                           ? QVariant()
-                           : QVariant(saleCredit.toDouble() + topUpCredit.toDouble()));
-        model.SetValue(row, field("decMemberCreditBack_Cash"), card(10));
-        model.SetValue(row, field("decMemberCreditBack_Bank"), card(11));
-        model.SetValue(row, field("decMemberCreditBack_Free"), card(12));
-
-        Money classTotal;
-        for (const TItemKindGroup& g : groups) {
-            const int i = TDayTurnoverMonthSheet::DynamicPosition + g.firstField;
-            if (g.categoryTotal) {
-                model.SetValue(row, i, daySheetPositive(classTotal));
-                classTotal = Money();
-                continue;
-            }
-            const Tdm_DAO::TTurnoverTotal t =
-                kindSales.value(QString::number(g.itemKind) + QLatin1Char('|') + d);
-            model.SetValue(row, i, t.bills > 0 ? QVariant(t.bills) : QVariant());
-            model.SetValue(row, i + 1, daySheetPositive(t.sales));
-            if (g.inSum)
-                classTotal += t.sales;
-        }
+        setShopDayFigures(model, row, d, sales, bills, pays, cards);
+        setShopDayKindFigures(model, row, d, groups, kindSales);
         if (progress)
             progress(row + 1, total);
     }

@@ -59,6 +59,23 @@ const QString kEntryColumns =
                    " e.vhrUnitName, e.decAmount, e.decPrice, e.decTotal, e.decDiscount, e.decDiscountTotal,"
                    " e.decPayMoney, e.decPayFundMoney, p.decGainRate, e.vhrEmployeeName, e.vhrNote");
 
+void DeleteCommissionRow(const QSqlDatabase& db, int id)
+{
+    TDAOQuery del(db, QStringLiteral("delete from Sale_EntryEmployee where intID = :id"));
+    del.bind(QStringLiteral("id"), id);
+    del.execute();
+}
+
+// The line's employee names, ';'-joined, empty when it has none.
+void WriteEntryEmployeeNames(const QSqlDatabase& db, int entryId, const QStringList& names)
+{
+    TDAOQuery text(db,
+                   QStringLiteral("update Sale_BillEntry set vhrEmployeeName = :names where intID = :id"));
+    text.bind(QStringLiteral("names"), names.isEmpty() ? QVariant() : QVariant(names.join(QLatin1Char(';'))));
+    text.bind(QStringLiteral("id"), entryId);
+    text.execute();
+}
+
 } // namespace
 
 TBillTrialSheet::TBillTrialSheet(const QSqlDatabase& db, TBillTrialOptions options)
@@ -647,10 +664,57 @@ bool TBillTrialSheet::saveCommissionRows(int listedBillId, const TTrialEntry& en
 {
     refuseWrite(listedBillId);
     const TTrialBill* listed = Bill(listedBillId);
-    const double gainFactor = listed ? listed->gainFactor : 1;
+    const QList<std::optional<Money>> gainMoney =
+        commissionMoney(entry, rows, listed ? listed->gainFactor : 1);
 
-    // The commission money through the engine, one element per row with an
-    // employee, in row order.
+    if (DM_Sale && DM_Sale->PrepareBillRecalc)
+        DM_Sale->PrepareBillRecalc();
+
+    // One unit: the rows left without an employee go, the others are
+    // written, the line takes their names.
+    QList<int> newIds(rows.size(), 0);
+    QList<int> deleted;
+    QList<int> posted;
+    QStringList names;
+    {
+        TransactionGuard guard(m_db);
+        refusal = storedRefusal(listedBillId, entry.billId, true);
+        if (!refusal.isEmpty())
+            return false;
+        for (int i = 0; i < rows.size(); ++i) {
+            const TTrialCommissionRow& r = rows.at(i);
+            if (r.employeeId <= 0) {
+                if (r.id > 0) {
+                    DeleteCommissionRow(m_db, r.id);
+                    deleted.append(r.id);
+                }
+                continue;
+            }
+            newIds[i] = writeCommissionRow(entry, r, gainMoney.at(i));
+            posted.append(r.id > 0 ? r.id : newIds.at(i));
+            names << r.employeeName;
+        }
+        WriteEntryEmployeeNames(m_db, entry.id, names);
+        guard.commit();
+    }
+
+    // After the commit: the sheet takes what was written, the server is told
+    // and the turnover of the bill the line belongs to is rebuilt.
+    keepSavedCommissionRows(entry.id, rows, gainMoney, newIds, names);
+    uploadCommissionRows(entry, posted, deleted);
+    if (RecalcBillTurnover)
+        RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
+    else if (DM_Sale && DM_Sale->RecalcBillTurnover)
+        DM_Sale->RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
+    return true;
+}
+
+// The commission money through the engine, one element per row with an
+// employee, in row order; the rows' own money where no engine is set.
+QList<std::optional<Money>> TBillTrialSheet::commissionMoney(const TTrialEntry& entry,
+                                                             const QList<TTrialCommissionRow>& rows,
+                                                             double gainFactor) const
+{
     QList<int> staffed;
     for (int i = 0; i < rows.size(); ++i)
         if (rows.at(i).employeeId > 0)
@@ -687,101 +751,81 @@ bool TBillTrialSheet::saveCommissionRows(int listedBillId, const TTrialEntry& en
             gainMoney[staffed.at(k)] = m.isZero() ? std::nullopt : std::optional<Money>(m);
         }
     }
+    return gainMoney;
+}
 
-    if (DM_Sale && DM_Sale->PrepareBillRecalc)
-        DM_Sale->PrepareBillRecalc();
-
-    QList<int> newIds(rows.size(), 0);
-    QList<int> deleted;
-    QList<int> posted;
-    QStringList names;
-    {
-        TransactionGuard guard(m_db);
-        refusal = storedRefusal(listedBillId, entry.billId, true);
-        if (!refusal.isEmpty())
-            return false;
-        for (int i = 0; i < rows.size(); ++i) {
-            const TTrialCommissionRow& r = rows.at(i);
-            if (r.employeeId <= 0) {
-                if (r.id > 0) {
-                    TDAOQuery del(m_db, QStringLiteral("delete from Sale_EntryEmployee where intID = :id"));
-                    del.bind(QStringLiteral("id"), r.id);
-                    del.execute();
-                    deleted.append(r.id);
-                }
-                continue;
-            }
-            const bool stepKeys = r.operateId > 0 || r.operateId2 > 0;
-            QVariant gainType;
-            QVariant gainValue;
-            const bool setsGain = r.gainRate || r.gainValue;
-            if (r.gainRate) {
-                gainType = int(TEntryCommission::GainRate);
-                gainValue = *r.gainRate;
-            } else if (r.gainValue) {
-                gainType = int(TEntryCommission::GainFixed);
-                gainValue = r.gainValue->toVariant();
-            }
-            QString columns = QStringLiteral(
-                "intEmployeeID = :emp, vhrEmployeeCode = :code, vhrEmployeeName = :name,"
-                " decItemGainRate = :itemRate, bitIsAssigner = :assigner, decGainMoney = :gainMoney,"
-                " decTurnoverRate = :turnoverRate, decTurnoverValue = :turnoverValue,"
-                " decTurnoverMoney = :turnoverMoney, intItemOperate = :op, intItemOperate2 = :op2,"
-                " vhrItemOperateName = :opName, decRate = :rate, decCostRate = :costRate,"
-                " decCostValue = :costValue, bitBeforeCostGain = :beforeCost");
-            if (setsGain)
-                columns += QStringLiteral(", intGainType = :gainType, decGainValue = :gainValue");
-            TDAOQuery w(m_db);
-            if (r.id > 0) {
-                w.setSql(QStringLiteral("update Sale_EntryEmployee set %1 where intID = :id").arg(columns));
-                w.bind(QStringLiteral("id"), r.id);
-            } else {
-                // A new row belongs to the line's own bill, also when the line
-                // is shown under the bill it is merged into.
-                w.setSql(QStringLiteral("insert into Sale_EntryEmployee (intSaleBillID, intSaleEntryID)"
-                                        " values (:bill, :entry)"));
-                w.bind(QStringLiteral("bill"), entry.billId);
-                w.bind(QStringLiteral("entry"), entry.id);
-                w.execute();
-                newIds[i] = int(w.lastInsertId());
-                w.setSql(QStringLiteral("update Sale_EntryEmployee set %1 where intID = :id").arg(columns));
-                w.bind(QStringLiteral("id"), newIds.at(i));
-            }
-            w.bind(QStringLiteral("emp"), r.employeeId);
-            w.bind(QStringLiteral("code"), r.employeeCode);
-            w.bind(QStringLiteral("name"), r.employeeName);
-            w.bind(QStringLiteral("itemRate"), var(entry.itemGainRate));
-            w.bind(QStringLiteral("assigner"), r.specify ? 1 : 0);
-            w.bind(QStringLiteral("gainMoney"), var(gainMoney.at(i)));
-            // 100 percent is what an empty rate means.
-            w.bind(QStringLiteral("turnoverRate"),
-                   r.turnoverRate && *r.turnoverRate != 100 ? QVariant(*r.turnoverRate) : QVariant());
-            w.bind(QStringLiteral("turnoverValue"), var(r.turnoverValue));
-            w.bind(QStringLiteral("turnoverMoney"), var(TurnoverMoney(r, entry)));
-            w.bind(QStringLiteral("op"), r.operateId);
-            w.bind(QStringLiteral("op2"), r.operateId2);
-            w.bind(QStringLiteral("opName"), stepKeys ? QVariant(r.operateName) : QVariant());
-            w.bind(QStringLiteral("rate"), var(r.operateRate));
-            w.bind(QStringLiteral("costRate"), var(r.costRate));
-            w.bind(QStringLiteral("costValue"), var(r.costValue));
-            w.bind(QStringLiteral("beforeCost"), r.beforeCost ? 1 : 0);
-            if (setsGain) {
-                w.bind(QStringLiteral("gainType"), gainType);
-                w.bind(QStringLiteral("gainValue"), gainValue);
-            }
-            w.execute();
-            posted.append(r.id > 0 ? r.id : newIds.at(i));
-            names << r.employeeName;
-        }
-        TDAOQuery text(
-            m_db, QStringLiteral("update Sale_BillEntry set vhrEmployeeName = :names where intID = :id"));
-        text.bind(QStringLiteral("names"),
-                  names.isEmpty() ? QVariant() : QVariant(names.join(QLatin1Char(';'))));
-        text.bind(QStringLiteral("id"), entry.id);
-        text.execute();
-        guard.commit();
+// Writes one row with an employee; a new row is inserted first. Answers the
+// id of the row inserted, 0 when an existing row was updated.
+int TBillTrialSheet::writeCommissionRow(const TTrialEntry& entry, const TTrialCommissionRow& r,
+                                        const std::optional<Money>& gainMoney)
+{
+    int newId = 0;
+    const bool stepKeys = r.operateId > 0 || r.operateId2 > 0;
+    QVariant gainType;
+    QVariant gainValue;
+    const bool setsGain = r.gainRate || r.gainValue;
+    if (r.gainRate) {
+        gainType = int(TEntryCommission::GainRate);
+        gainValue = *r.gainRate;
+    } else if (r.gainValue) {
+        gainType = int(TEntryCommission::GainFixed);
+        gainValue = r.gainValue->toVariant();
     }
+    QString columns =
+        QStringLiteral("intEmployeeID = :emp, vhrEmployeeCode = :code, vhrEmployeeName = :name,"
+                       " decItemGainRate = :itemRate, bitIsAssigner = :assigner, decGainMoney = :gainMoney,"
+                       " decTurnoverRate = :turnoverRate, decTurnoverValue = :turnoverValue,"
+                       " decTurnoverMoney = :turnoverMoney, intItemOperate = :op, intItemOperate2 = :op2,"
+                       " vhrItemOperateName = :opName, decRate = :rate, decCostRate = :costRate,"
+                       " decCostValue = :costValue, bitBeforeCostGain = :beforeCost");
+    if (setsGain)
+        columns += QStringLiteral(", intGainType = :gainType, decGainValue = :gainValue");
+    TDAOQuery w(m_db);
+    if (r.id > 0) {
+        w.setSql(QStringLiteral("update Sale_EntryEmployee set %1 where intID = :id").arg(columns));
+        w.bind(QStringLiteral("id"), r.id);
+    } else {
+        // A new row belongs to the line's own bill, also when the line
+        // is shown under the bill it is merged into.
+        w.setSql(QStringLiteral("insert into Sale_EntryEmployee (intSaleBillID, intSaleEntryID)"
+                                " values (:bill, :entry)"));
+        w.bind(QStringLiteral("bill"), entry.billId);
+        w.bind(QStringLiteral("entry"), entry.id);
+        w.execute();
+        newId = int(w.lastInsertId());
+        w.setSql(QStringLiteral("update Sale_EntryEmployee set %1 where intID = :id").arg(columns));
+        w.bind(QStringLiteral("id"), newId);
+    }
+    w.bind(QStringLiteral("emp"), r.employeeId);
+    w.bind(QStringLiteral("code"), r.employeeCode);
+    w.bind(QStringLiteral("name"), r.employeeName);
+    w.bind(QStringLiteral("itemRate"), var(entry.itemGainRate));
+    w.bind(QStringLiteral("assigner"), r.specify ? 1 : 0);
+    w.bind(QStringLiteral("gainMoney"), var(gainMoney));
+    // 100 percent is what an empty rate means.
+    w.bind(QStringLiteral("turnoverRate"),
+           r.turnoverRate && *r.turnoverRate != 100 ? QVariant(*r.turnoverRate) : QVariant());
+    w.bind(QStringLiteral("turnoverValue"), var(r.turnoverValue));
+    w.bind(QStringLiteral("turnoverMoney"), var(TurnoverMoney(r, entry)));
+    w.bind(QStringLiteral("op"), r.operateId);
+    w.bind(QStringLiteral("op2"), r.operateId2);
+    w.bind(QStringLiteral("opName"), stepKeys ? QVariant(r.operateName) : QVariant());
+    w.bind(QStringLiteral("rate"), var(r.operateRate));
+    w.bind(QStringLiteral("costRate"), var(r.costRate));
+    w.bind(QStringLiteral("costValue"), var(r.costValue));
+    w.bind(QStringLiteral("beforeCost"), r.beforeCost ? 1 : 0);
+    if (setsGain) {
+        w.bind(QStringLiteral("gainType"), gainType);
+        w.bind(QStringLiteral("gainValue"), gainValue);
+    }
+    w.execute();
+    return newId;
+}
 
+void TBillTrialSheet::keepSavedCommissionRows(int entryId, QList<TTrialCommissionRow>& rows,
+                                              const QList<std::optional<Money>>& gainMoney,
+                                              const QList<int>& newIds, const QStringList& names)
+{
     for (int i = 0; i < rows.size(); ++i) {
         TTrialCommissionRow& r = rows[i];
         if (r.employeeId <= 0)
@@ -791,30 +835,27 @@ bool TBillTrialSheet::saveCommissionRows(int listedBillId, const TTrialEntry& en
         r.gainMoney = r.employeeId > 0 ? gainMoney.at(i) : std::nullopt;
     }
     for (TTrialEntry& e : m_entries)
-        if (e.id == entry.id)
+        if (e.id == entryId)
             e.employeeName = names.join(QLatin1Char(';'));
+}
 
-    if (m_options.upload) {
-        QString guid;
-        TDAOQuery g(m_db, QStringLiteral("select uGUID from Sale_Bill where intID = :id"));
-        g.bind(QStringLiteral("id"), entry.billId);
-        g.open();
-        if (g.next())
-            guid = g.value(0).toString();
-        g.close();
-        upload(QStringLiteral("sale_billentry"), guid, entry.id, 1);
-        for (int id : posted)
-            upload(QStringLiteral("Sale_EntryEmployee"), guid, id, 1);
-        for (int id : deleted)
-            upload(QStringLiteral("Sale_EntryEmployee"), guid, id, 2);
-    }
-
-    // The rebuild covers the bill the line belongs to.
-    if (RecalcBillTurnover)
-        RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
-    else if (DM_Sale && DM_Sale->RecalcBillTurnover)
-        DM_Sale->RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
-    return true;
+void TBillTrialSheet::uploadCommissionRows(const TTrialEntry& entry, const QList<int>& posted,
+                                           const QList<int>& deleted) const
+{
+    if (!m_options.upload)
+        return;
+    QString guid;
+    TDAOQuery g(m_db, QStringLiteral("select uGUID from Sale_Bill where intID = :id"));
+    g.bind(QStringLiteral("id"), entry.billId);
+    g.open();
+    if (g.next())
+        guid = g.value(0).toString();
+    g.close();
+    upload(QStringLiteral("sale_billentry"), guid, entry.id, 1);
+    for (int id : posted)
+        upload(QStringLiteral("Sale_EntryEmployee"), guid, id, 1);
+    for (int id : deleted)
+        upload(QStringLiteral("Sale_EntryEmployee"), guid, id, 2);
 }
 
 void TBillTrialSheet::SetAudited(int billId, bool audited)

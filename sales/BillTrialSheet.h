@@ -279,6 +279,16 @@ private:
     [[noreturn]] void refuseStored(const QString& refusal);
     bool saveCommissionRows(int listedBillId, const TTrialEntry& entry, QList<TTrialCommissionRow>& rows,
                             QString& refusal);
+    QList<std::optional<Money>> commissionMoney(const TTrialEntry& entry,
+                                                const QList<TTrialCommissionRow>& rows,
+                                                double gainFactor) const;
+    int writeCommissionRow(const TTrialEntry& entry, const TTrialCommissionRow& r,
+                           const std::optional<Money>& gainMoney);
+    void keepSavedCommissionRows(int entryId, QList<TTrialCommissionRow>& rows,
+                                 const QList<std::optional<Money>>& gainMoney, const QList<int>& newIds,
+                                 const QStringList& names);
+    void uploadCommissionRows(const TTrialEntry& entry, const QList<int>& posted,
+                              const QList<int>& deleted) const;
     Money baseOf(int mode, const TTrialEntry& e) const;
 
     QSqlDatabase m_db;

@@ -9,9 +9,12 @@
 
 #include <QDir>
 
-const QList<TInitDataBase::TStatement>& TInitDataBase::Statements()
+namespace {
+
+// Bills of the front desk and of the stock room, with the stock they made.
+QList<TInitDataBase::TStatement> SaleAndStockStatements()
 {
-    static const QList<TStatement> statements = {
+    return {
         {1, QStringLiteral("Sale_BillPayDetails"),
          QStringLiteral("delete from Sale_BillPayDetails where intType=1"),
          QStringLiteral("收银单_结算数据")},
@@ -51,6 +54,13 @@ const QList<TInitDataBase::TStatement>& TInitDataBase::Statements()
          QStringLiteral("库房会计期间")},
         {2, QStringLiteral("Material_InOut_Category_Day"),
          QStringLiteral("delete from Material_InOut_Category_Day"), QStringLiteral("产品入出库汇总表")},
+    };
+}
+
+// Employees with their commission settings, attendance and wages; the shop's income and expense bills.
+QList<TInitDataBase::TStatement> StaffAndExpenseStatements()
+{
+    return {
         {3, QStringLiteral("GainItem"), QStringLiteral("delete from GainItem"),
          QStringLiteral("员工项目提成设置")},
         {3, QStringLiteral("GainTurnover"), QStringLiteral("delete from GainTurnover"),
@@ -86,6 +96,13 @@ const QList<TInitDataBase::TStatement>& TInitDataBase::Statements()
          QStringLiteral("店内收支单据明细")},
         {4, QStringLiteral("Expense_Bill"), QStringLiteral("delete from Expense_Bill"),
          QStringLiteral("店内收支单据")},
+    };
+}
+
+// Service items, products and their categories, suppliers, departments and jobs.
+QList<TInitDataBase::TStatement> CatalogueStatements()
+{
+    return {
         {5, QStringLiteral("CltSvrCompare_Item"),
          QStringLiteral("delete from CltSvrCompare_Item where intDataType is null or intDataType = 0"),
          QStringLiteral("客户端与服务器服务项目对比")},
@@ -154,6 +171,13 @@ const QList<TInitDataBase::TStatement>& TInitDataBase::Statements()
         {11, QStringLiteral("Sys_GlobalKeyCorrRecords"),
          QStringLiteral("delete from Sys_GlobalKeyCorrRecords where intTableID=64"),
          QStringLiteral("公共Key_职务")},
+    };
+}
+
+// Members, their cards and card types, and the business figures.
+QList<TInitDataBase::TStatement> MemberStatements()
+{
+    return {
         {12, QStringLiteral("member_accountpaymoneydetails"),
          QStringLiteral("delete from member_accountpaymoneydetails"), QStringLiteral("扣款明细")},
         {12, QStringLiteral("SaveMoneyBill"), QStringLiteral("delete from SaveMoneyBill"),
@@ -205,6 +229,20 @@ const QList<TInitDataBase::TStatement>& TInitDataBase::Statements()
         {14, QStringLiteral("Business_Day"), QStringLiteral("delete from Business_Day"),
          QStringLiteral("经营数据")},
     };
+}
+
+} // namespace
+
+// The clearing statements in the order they run, grouped by category.
+const QList<TInitDataBase::TStatement>& TInitDataBase::Statements()
+{
+    static const QList<TStatement> statements = [] {
+        QList<TStatement> all = SaleAndStockStatements();
+        all += StaffAndExpenseStatements();
+        all += CatalogueStatements();
+        all += MemberStatements();
+        return all;
+    }();
     return statements;
 }
 

@@ -351,30 +351,23 @@ void TDM_Material_TakeStock::checkNoRepeat(const QList<TTakeStockEntry>& entries
     }
 }
 
-int TDM_Material_TakeStock::SaveBill(TTakeStockBill& bill)
+namespace {
+
+// The bill's lines that name a material, the ones saved.
+QList<TTakeStockEntry> TakeStockMaterialEntries(const QList<TTakeStockEntry>& all)
 {
-    const QSqlDatabase db = connection();
-    TransactionGuard guard(db);
-    if (bill.Id > 0) {
-        TDAOQuery q(db, QStringLiteral("select count(*) from Material_TakeStock_Bill where intID = :nID"));
-        q.bind(QStringLiteral("nID"), bill.Id);
-        q.open();
-        if (!q.next() || q.value(0).toInt() != 1)
-            RaiseError(QStringLiteral("单据已不存在"));
-        CheckCanEdit(bill.Id);
-    }
     QList<TTakeStockEntry> entries;
-    for (const TTakeStockEntry& e : std::as_const(bill.Entries)) {
+    for (const TTakeStockEntry& e : all) {
         if (e.MaterialId > 0)
             entries << e;
     }
-    checkNoRepeat(entries);
+    return entries;
+}
 
-    const QDateTime now = takeStockNow();
-    if (!bill.BillDate.isValid())
-        bill.BillDate = now.date();
-    bill.AccountYear = bill.BillDate.year();
-    bill.AccountPeriod = bill.BillDate.month();
+// The checker's and the operator's code and name as the employee module
+// records them; the operator takes the checker's when they are one person.
+void StampTakeStockPeople(TTakeStockBill& bill)
+{
     QString code, name;
     if (takeStockEmployee(bill.CheckerId, code, name)) {
         bill.CheckerCode = code;
@@ -393,19 +386,10 @@ int TDM_Material_TakeStock::SaveBill(TTakeStockBill& bill)
         bill.OperatorCode.clear();
         bill.OperatorName.clear();
     }
-    if (bill.Id > 0) {
-        bill.EditManId = takeStockOperatorId();
-        bill.EditMan = takeStockOperatorName();
-        bill.EditTime = now;
-    } else {
-        // The code is drawn inside the unit, so a code taken meanwhile is
-        // not given twice.
-        bill.BillCode = NextBillCode();
-        bill.CreateManId = takeStockOperatorId();
-        bill.CreateMan = takeStockOperatorName();
-        bill.CreateTime = now;
-    }
+}
 
+void WriteTakeStockHead(const QSqlDatabase& db, TTakeStockBill& bill)
+{
     const QString headFields = QStringLiteral(
         "vhrBillCode = :sCode, dtmBillDate = :dDate, intAccountYear = :nYear, intAccountPeriod = :nPeriod,"
         " intInventorycheckerID = :nChecker, vhrInventorycheckerCode = :sCheckerCode,"
@@ -450,67 +434,126 @@ int TDM_Material_TakeStock::SaveBill(TTakeStockBill& bill)
     }
     if (bill.Id < 1)
         RaiseError(QStringLiteral("保存失败"));
+}
 
-    // Lines the bill no longer holds go; the others are written as held.
+// Lines the bill no longer holds go.
+void DeleteDroppedTakeStockEntries(const QSqlDatabase& db, int billId, const QList<TTakeStockEntry>& entries)
+{
     QSet<int> kept;
-    for (const TTakeStockEntry& e : std::as_const(entries)) {
+    for (const TTakeStockEntry& e : entries) {
         if (e.Id > 0)
             kept.insert(e.Id);
     }
-    {
-        TDAOQuery q(db,
-                    QStringLiteral("select intID from Material_TakeStock_BillEntry where intBillID = :nID"));
-        q.bind(QStringLiteral("nID"), bill.Id);
-        q.open();
-        QList<int> gone;
-        while (q.next()) {
-            if (!kept.contains(q.value(0).toInt()))
-                gone << q.value(0).toInt();
-        }
-        for (int id : gone) {
-            TDAOQuery d(db, QStringLiteral("delete from Material_TakeStock_BillEntry where intID = :nID"));
-            d.bind(QStringLiteral("nID"), id);
-            d.execute();
-        }
+    TDAOQuery q(db, QStringLiteral("select intID from Material_TakeStock_BillEntry where intBillID = :nID"));
+    q.bind(QStringLiteral("nID"), billId);
+    q.open();
+    QList<int> gone;
+    while (q.next()) {
+        if (!kept.contains(q.value(0).toInt()))
+            gone << q.value(0).toInt();
     }
-    for (TTakeStockEntry& e : entries) {
-        e.AmountDiff = Difference(e.TrueAmt, e.AccountAmt);
-        const QString fields = QStringLiteral(
-            "intBillID = :nBill, intMaterialID = :nMaterial, vhrMaterialCode = :sCode,"
-            " vhrMaterialName = :sName, vhrMaterialType = :sType, vhrSpec = :sSpec, vhrModel = :sModel,"
-            " intUnit = :nUnit, vhrUnitName = :sUnit, decAccountAmt = :fBook, decTrueAmt = :fTrue,"
-            " decAmountDiff = :fDiff");
-        TDAOQuery q(db, e.Id > 0 ? QStringLiteral("update Material_TakeStock_BillEntry set ") + fields +
-                                       QStringLiteral(" where intID = :nID and intBillID = :nBill")
-                                 : QStringLiteral(
-                                       "insert into Material_TakeStock_BillEntry (intBillID, intMaterialID,"
-                                       " vhrMaterialCode, vhrMaterialName, vhrMaterialType, vhrSpec,"
-                                       " vhrModel, intUnit, vhrUnitName, decAccountAmt, decTrueAmt,"
-                                       " decAmountDiff) values (:nBill, :nMaterial, :sCode, :sName,"
-                                       " :sType, :sSpec, :sModel, :nUnit, :sUnit, :fBook, :fTrue, :fDiff)"));
-        q.bind(QStringLiteral("nBill"), bill.Id);
-        q.bind(QStringLiteral("nMaterial"), e.MaterialId);
-        q.bind(QStringLiteral("sCode"), e.MaterialCode.left(50));
-        q.bind(QStringLiteral("sName"), e.MaterialName.left(50));
-        q.bind(QStringLiteral("sType"), e.MaterialType.left(50));
-        q.bind(QStringLiteral("sSpec"), e.Spec.left(50));
-        q.bind(QStringLiteral("sModel"), e.Model.left(50));
-        q.bind(QStringLiteral("nUnit"), e.Unit);
-        q.bind(QStringLiteral("sUnit"), e.UnitName.left(50));
-        q.bind(QStringLiteral("fBook"), takeStockNumber(e.AccountAmt));
-        q.bind(QStringLiteral("fTrue"), takeStockNumber(e.TrueAmt));
-        q.bind(QStringLiteral("fDiff"), takeStockNumber(e.AmountDiff));
-        if (e.Id > 0) {
-            q.bind(QStringLiteral("nID"), e.Id);
-            q.execute();
-        } else {
-            q.execute();
-            e.Id = int(q.lastInsertId());
-        }
+    for (int id : gone) {
+        TDAOQuery d(db, QStringLiteral("delete from Material_TakeStock_BillEntry where intID = :nID"));
+        d.bind(QStringLiteral("nID"), id);
+        d.execute();
     }
+}
+
+// A line is written as held, its difference worked out again.
+void WriteTakeStockEntry(const QSqlDatabase& db, int billId, TTakeStockEntry& e)
+{
+    e.AmountDiff = TDM_Material_TakeStock::Difference(e.TrueAmt, e.AccountAmt);
+    const QString fields = QStringLiteral(
+        "intBillID = :nBill, intMaterialID = :nMaterial, vhrMaterialCode = :sCode,"
+        " vhrMaterialName = :sName, vhrMaterialType = :sType, vhrSpec = :sSpec, vhrModel = :sModel,"
+        " intUnit = :nUnit, vhrUnitName = :sUnit, decAccountAmt = :fBook, decTrueAmt = :fTrue,"
+        " decAmountDiff = :fDiff");
+    TDAOQuery q(
+        db, e.Id > 0 ? QStringLiteral("update Material_TakeStock_BillEntry set ") + fields +
+                           QStringLiteral(" where intID = :nID and intBillID = :nBill")
+                     : QStringLiteral("insert into Material_TakeStock_BillEntry (intBillID, intMaterialID,"
+                                      " vhrMaterialCode, vhrMaterialName, vhrMaterialType, vhrSpec,"
+                                      " vhrModel, intUnit, vhrUnitName, decAccountAmt, decTrueAmt,"
+                                      " decAmountDiff) values (:nBill, :nMaterial, :sCode, :sName,"
+                                      " :sType, :sSpec, :sModel, :nUnit, :sUnit, :fBook, :fTrue, :fDiff)"));
+    q.bind(QStringLiteral("nBill"), billId);
+    q.bind(QStringLiteral("nMaterial"), e.MaterialId);
+    q.bind(QStringLiteral("sCode"), e.MaterialCode.left(50));
+    q.bind(QStringLiteral("sName"), e.MaterialName.left(50));
+    q.bind(QStringLiteral("sType"), e.MaterialType.left(50));
+    q.bind(QStringLiteral("sSpec"), e.Spec.left(50));
+    q.bind(QStringLiteral("sModel"), e.Model.left(50));
+    q.bind(QStringLiteral("nUnit"), e.Unit);
+    q.bind(QStringLiteral("sUnit"), e.UnitName.left(50));
+    q.bind(QStringLiteral("fBook"), takeStockNumber(e.AccountAmt));
+    q.bind(QStringLiteral("fTrue"), takeStockNumber(e.TrueAmt));
+    q.bind(QStringLiteral("fDiff"), takeStockNumber(e.AmountDiff));
+    if (e.Id > 0) {
+        q.bind(QStringLiteral("nID"), e.Id);
+        q.execute();
+    } else {
+        q.execute();
+        e.Id = int(q.lastInsertId());
+    }
+}
+
+} // namespace
+
+int TDM_Material_TakeStock::SaveBill(TTakeStockBill& bill)
+{
+    const QSqlDatabase db = connection();
+    TransactionGuard guard(db);
+    // Checked: a stored bill still exists and may be edited; no material is
+    // counted twice.
+    if (bill.Id > 0)
+        checkBillEditable(db, bill.Id);
+    QList<TTakeStockEntry> entries = TakeStockMaterialEntries(bill.Entries);
+    checkNoRepeat(entries);
+
+    stampBill(bill);
+
+    // Written: the head, then the lines.
+    WriteTakeStockHead(db, bill);
+    DeleteDroppedTakeStockEntries(db, bill.Id, entries);
+    for (TTakeStockEntry& e : entries)
+        WriteTakeStockEntry(db, bill.Id, e);
     guard.commit();
     bill.Entries = entries;
     return bill.Id;
+}
+
+void TDM_Material_TakeStock::checkBillEditable(const QSqlDatabase& db, int billId) const
+{
+    TDAOQuery q(db, QStringLiteral("select count(*) from Material_TakeStock_Bill where intID = :nID"));
+    q.bind(QStringLiteral("nID"), billId);
+    q.open();
+    if (!q.next() || q.value(0).toInt() != 1)
+        RaiseError(QStringLiteral("单据已不存在"));
+    CheckCanEdit(billId);
+}
+
+// The date, account period and people of the bill, and its edit stamp, or
+// for a new bill its code and creation stamp.
+void TDM_Material_TakeStock::stampBill(TTakeStockBill& bill) const
+{
+    const QDateTime now = takeStockNow();
+    if (!bill.BillDate.isValid())
+        bill.BillDate = now.date();
+    bill.AccountYear = bill.BillDate.year();
+    bill.AccountPeriod = bill.BillDate.month();
+    StampTakeStockPeople(bill);
+    if (bill.Id > 0) {
+        bill.EditManId = takeStockOperatorId();
+        bill.EditMan = takeStockOperatorName();
+        bill.EditTime = now;
+    } else {
+        // The code is drawn inside the unit, so a code taken meanwhile is
+        // not given twice.
+        bill.BillCode = NextBillCode();
+        bill.CreateManId = takeStockOperatorId();
+        bill.CreateMan = takeStockOperatorName();
+        bill.CreateTime = now;
+    }
 }
 
 void TDM_Material_TakeStock::DeleteBill(int billId)

@@ -170,6 +170,9 @@ private:
     QSqlDatabase connection() const;
     TDBTableEx& navigator() const;
     void checkNoRepeat(const QList<TTakeStockEntry>& entries) const;
+    // The stored bill still exists and may be edited.
+    void checkBillEditable(const QSqlDatabase& db, int billId) const;
+    void stampBill(TTakeStockBill& bill) const;
 
     int m_amountDiffMode = RefuseZeroDiff;
     mutable std::unique_ptr<TDBTableEx> m_navigator;

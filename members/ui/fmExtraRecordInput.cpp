@@ -158,129 +158,29 @@ void Tfm_ExtraRecordInput::AddFieldControl(int fieldId, int kind, int imageHeigh
     used += 60;
     const int left = x + 70;
 
-    QWidget* control = nullptr;
-    int width = 0;
+    TFieldControl field;
     switch (ExtraFieldKind(kind)) {
     case ExtraFieldKind::ShortText:
-        if (!items.isEmpty()) {
-            auto* box = new QComboBox(m_area);
-            box->addItems(choicesOf(items));
-            box->setCurrentIndex(-1);
-            width = cellWidth - 90;
-            box->setGeometry(left, y, width, 22);
-            connect(box, &QComboBox::activated, this,
-                    [this, box, fieldName](int) { SetValue(fieldName, box->currentText()); });
-            control = box;
-        } else {
-            auto* edit = new QLineEdit(m_area);
-            edit->setMaxLength(50);
-            width = (a - m_rightReserve) / n - 90;
-            edit->setGeometry(left, y, width, 22);
-            connect(edit, &QLineEdit::textEdited, this,
-                    [this, fieldName](const QString& text) { SetValue(fieldName, text); });
-            control = edit;
-        }
-        GrowRow(24);
+        field = addTextField(fieldName, items, left, y);
         break;
-    case ExtraFieldKind::Number: {
-        auto* edit = new QLineEdit(m_area);
-        edit->setFont(m_fieldFont);
-        width = 60;
-        edit->setGeometry(left, y, width, 22);
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, fieldName](const QString& text) { SetValue(fieldName, text.trimmed()); });
-        control = edit;
-        GrowRow(24);
+    case ExtraFieldKind::Number:
+        field = addNumberField(fieldName, left, y);
+        break;
+    case ExtraFieldKind::Date:
+        field = addDateField(fieldName, left, y);
+        break;
+    case ExtraFieldKind::LongText:
+        field = addMemoField(fieldName, left, y);
+        break;
+    case ExtraFieldKind::CheckBox:
+        field = addCheckListField(fieldId, kind, items, fieldName, left, y);
+        break;
+    case ExtraFieldKind::Picture:
+        field = addPictureField(fieldId, imageHeight, imageWidth, fieldName, left, y);
         break;
     }
-    case ExtraFieldKind::Date: {
-        auto* edit = new QDateEdit(m_area);
-        edit->setFont(m_fieldFont);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        edit->setCalendarPopup(true);
-        // The earliest date stands for "no date" and shows blank.
-        edit->setMinimumDate(kNoDate);
-        edit->setSpecialValueText(QStringLiteral(" "));
-        edit->setDate(kNoDate);
-        width = 90;
-        edit->setGeometry(left, y, width, 22);
-        connect(edit, &QDateEdit::dateChanged, this, [this, fieldName](const QDate& date) {
-            SetValue(fieldName, date == kNoDate ? QVariant() : QVariant(date.startOfDay()));
-        });
-        control = edit;
-        GrowRow(24);
-        break;
-    }
-    case ExtraFieldKind::LongText: {
-        auto* memo = new QPlainTextEdit(m_area);
-        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        width = a - m_rightReserve - left - 10;
-        memo->setGeometry(left, y, width, 44);
-        connect(memo, &QPlainTextEdit::textChanged, this,
-                [this, memo, fieldName] { SetValue(fieldName, memo->toPlainText()); });
-        control = memo;
-        GrowRow(48);
-        break;
-    }
-    case ExtraFieldKind::CheckBox: {
-        auto* box = new QListWidget(m_area);
-        box->setProperty("Tag", fieldId);
-        QList<ExtraFieldItems::Item> own;
-        ExtraFieldItems::Read(items, kind, own);
-        for (const ExtraFieldItems::Item& item : std::as_const(own)) {
-            auto* entry = new QListWidgetItem(item.text, box);
-            entry->setData(Qt::UserRole, item.key);
-            entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
-            entry->setCheckState(Qt::Unchecked);
-        }
-        width = (a - m_rightReserve) / n - 90;
-        box->setGeometry(left, y, width, 44);
-        connect(box, &QListWidget::itemChanged, this, [this, box, fieldName] {
-            if (!m_loading)
-                SetValue(fieldName, Tvx_CtlTools::IdsOfCheckedItems(box));
-        });
-        m_checkLists.append(box);
-        control = box;
-        GrowRow(48);
-        break;
-    }
-    case ExtraFieldKind::Picture: {
-        const int index = int(m_pictures.size());
-        auto* bar = new QFrame(m_area);
-        bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        bar->setGeometry(left, y, imageWidth + 2, 22);
-        const QList<QPair<QString, int>> buttons{
-            {QStringLiteral("文件"), 5}, {QStringLiteral("捕捉"), 37}, {QStringLiteral("清除"), 71}};
-        for (const auto& [text, at] : buttons) {
-            auto* button = new QToolButton(bar);
-            button->setText(text);
-            button->setObjectName(fieldName + QLatin1Char('_') + text);
-            button->setAutoRaise(true);
-            button->setProperty("Tag", index);
-            button->setGeometry(at, 2, 32, 18);
-            connect(button, &QToolButton::clicked, this, [this, text, index] {
-                if (text == QLatin1String("文件"))
-                    LoadPictureFile(index);
-                else if (text == QLatin1String("捕捉"))
-                    CapturePicture(index);
-                else
-                    ClearPicture(index);
-            });
-        }
-        auto* frame = new QFrame(m_area);
-        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        frame->setGeometry(left, y + 23, imageWidth + 2, imageHeight + 2);
-        auto* image = new QLabel(frame);
-        image->setScaledContents(true);
-        image->setProperty("Tag", fieldId);
-        image->setGeometry(1, 1, imageWidth, imageHeight);
-        m_pictures.append({fieldName, imageWidth, imageHeight, image});
-        width = imageWidth + 2;
-        control = bar;
-        GrowRow(imageHeight + 28);
-        break;
-    }
-    }
+    QWidget* const control = field.control;
+    const int width = field.width;
     if (!control)
         return;
     control->setObjectName(fieldName);
@@ -302,6 +202,159 @@ void Tfm_ExtraRecordInput::AddFieldControl(int fieldId, int kind, int imageHeigh
     if (m_currentColumn >= n || kind == int(ExtraFieldKind::LongText))
         NewRow();
     m_area->resize(a - m_rightReserve, m_currentTop + m_rowHeight + 10);
+}
+
+// A text field: a list of the field's choices when it has them, else a
+// line of 50 characters.
+Tfm_ExtraRecordInput::TFieldControl Tfm_ExtraRecordInput::addTextField(const QString& fieldName,
+                                                                       const QString& items, int left, int y)
+{
+    TFieldControl f;
+    if (!items.isEmpty()) {
+        auto* box = new QComboBox(m_area);
+        box->addItems(choicesOf(items));
+        box->setCurrentIndex(-1);
+        f.width = (m_areaWidth - 12) / m_columns - 90;
+        box->setGeometry(left, y, f.width, 22);
+        connect(box, &QComboBox::activated, this,
+                [this, box, fieldName](int) { SetValue(fieldName, box->currentText()); });
+        f.control = box;
+    } else {
+        auto* edit = new QLineEdit(m_area);
+        edit->setMaxLength(50);
+        f.width = (m_areaWidth - m_rightReserve) / m_columns - 90;
+        edit->setGeometry(left, y, f.width, 22);
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, fieldName](const QString& text) { SetValue(fieldName, text); });
+        f.control = edit;
+    }
+    GrowRow(24);
+    return f;
+}
+
+Tfm_ExtraRecordInput::TFieldControl Tfm_ExtraRecordInput::addNumberField(const QString& fieldName, int left,
+                                                                         int y)
+{
+    TFieldControl f;
+    auto* edit = new QLineEdit(m_area);
+    edit->setFont(m_fieldFont);
+    f.width = 60;
+    edit->setGeometry(left, y, f.width, 22);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, fieldName](const QString& text) { SetValue(fieldName, text.trimmed()); });
+    f.control = edit;
+    GrowRow(24);
+    return f;
+}
+
+Tfm_ExtraRecordInput::TFieldControl Tfm_ExtraRecordInput::addDateField(const QString& fieldName, int left,
+                                                                       int y)
+{
+    TFieldControl f;
+    auto* edit = new QDateEdit(m_area);
+    edit->setFont(m_fieldFont);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setCalendarPopup(true);
+    // The earliest date stands for "no date" and shows blank.
+    edit->setMinimumDate(kNoDate);
+    edit->setSpecialValueText(QStringLiteral(" "));
+    edit->setDate(kNoDate);
+    f.width = 90;
+    edit->setGeometry(left, y, f.width, 22);
+    connect(edit, &QDateEdit::dateChanged, this, [this, fieldName](const QDate& date) {
+        SetValue(fieldName, date == kNoDate ? QVariant() : QVariant(date.startOfDay()));
+    });
+    f.control = edit;
+    GrowRow(24);
+    return f;
+}
+
+// A long text takes the rest of its own row.
+Tfm_ExtraRecordInput::TFieldControl Tfm_ExtraRecordInput::addMemoField(const QString& fieldName, int left,
+                                                                       int y)
+{
+    TFieldControl f;
+    auto* memo = new QPlainTextEdit(m_area);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    f.width = m_areaWidth - m_rightReserve - left - 10;
+    memo->setGeometry(left, y, f.width, 44);
+    connect(memo, &QPlainTextEdit::textChanged, this,
+            [this, memo, fieldName] { SetValue(fieldName, memo->toPlainText()); });
+    f.control = memo;
+    GrowRow(48);
+    return f;
+}
+
+// Tick boxes, one per item of the field.
+Tfm_ExtraRecordInput::TFieldControl Tfm_ExtraRecordInput::addCheckListField(int fieldId, int kind,
+                                                                            const QString& items,
+                                                                            const QString& fieldName,
+                                                                            int left, int y)
+{
+    TFieldControl f;
+    auto* box = new QListWidget(m_area);
+    box->setProperty("Tag", fieldId);
+    QList<ExtraFieldItems::Item> own;
+    ExtraFieldItems::Read(items, kind, own);
+    for (const ExtraFieldItems::Item& item : std::as_const(own)) {
+        auto* entry = new QListWidgetItem(item.text, box);
+        entry->setData(Qt::UserRole, item.key);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Unchecked);
+    }
+    f.width = (m_areaWidth - m_rightReserve) / m_columns - 90;
+    box->setGeometry(left, y, f.width, 44);
+    connect(box, &QListWidget::itemChanged, this, [this, box, fieldName] {
+        if (!m_loading)
+            SetValue(fieldName, Tvx_CtlTools::IdsOfCheckedItems(box));
+    });
+    m_checkLists.append(box);
+    f.control = box;
+    GrowRow(48);
+    return f;
+}
+
+// A picture: its "文件", "捕捉" and "清除" buttons above the image.
+Tfm_ExtraRecordInput::TFieldControl Tfm_ExtraRecordInput::addPictureField(int fieldId, int imageHeight,
+                                                                          int imageWidth,
+                                                                          const QString& fieldName, int left,
+                                                                          int y)
+{
+    TFieldControl f;
+    const int index = int(m_pictures.size());
+    auto* bar = new QFrame(m_area);
+    bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    bar->setGeometry(left, y, imageWidth + 2, 22);
+    const QList<QPair<QString, int>> buttons{
+        {QStringLiteral("文件"), 5}, {QStringLiteral("捕捉"), 37}, {QStringLiteral("清除"), 71}};
+    for (const auto& [text, at] : buttons) {
+        auto* button = new QToolButton(bar);
+        button->setText(text);
+        button->setObjectName(fieldName + QLatin1Char('_') + text);
+        button->setAutoRaise(true);
+        button->setProperty("Tag", index);
+        button->setGeometry(at, 2, 32, 18);
+        connect(button, &QToolButton::clicked, this, [this, text, index] {
+            if (text == QLatin1String("文件"))
+                LoadPictureFile(index);
+            else if (text == QLatin1String("捕捉"))
+                CapturePicture(index);
+            else
+                ClearPicture(index);
+        });
+    }
+    auto* frame = new QFrame(m_area);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setGeometry(left, y + 23, imageWidth + 2, imageHeight + 2);
+    auto* image = new QLabel(frame);
+    image->setScaledContents(true);
+    image->setProperty("Tag", fieldId);
+    image->setGeometry(1, 1, imageWidth, imageHeight);
+    m_pictures.append({fieldName, imageWidth, imageHeight, image});
+    f.width = imageWidth + 2;
+    f.control = bar;
+    GrowRow(imageHeight + 28);
+    return f;
 }
 
 void Tfm_ExtraRecordInput::Track(QWidget* control, const QString& fieldName, int kind)

@@ -79,6 +79,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A field's control and the width it takes in its row.
+    struct TFieldControl
+    {
+        QWidget* control = nullptr;
+        int width = 0;
+    };
+    TFieldControl addTextField(const QString& fieldName, const QString& items, int left, int y);
+    TFieldControl addNumberField(const QString& fieldName, int left, int y);
+    TFieldControl addDateField(const QString& fieldName, int left, int y);
+    TFieldControl addMemoField(const QString& fieldName, int left, int y);
+    TFieldControl addCheckListField(int fieldId, int kind, const QString& items, const QString& fieldName,
+                                    int left, int y);
+    TFieldControl addPictureField(int fieldId, int imageHeight, int imageWidth, const QString& fieldName,
+                                  int left, int y);
     void NewRow();
     void GrowRow(int height);
     void Track(QWidget* control, const QString& fieldName, int kind);

@@ -462,191 +462,12 @@ TAppStartUp::Result TAppStartUp::StartSteps()
     return Result::Started;
 }
 
-void TAppStartUp::CreateModules()
+namespace {
+
+// A remote call without a callback waits in the link's own wait window; the
+// runtime parameters set its time-out and whether it can be stopped.
+void WireRemoteCallWait()
 {
-    QObject* app = QCoreApplication::instance();
-    auto keep = [this](const QString& name, QObject* m) {
-        TModuleRegistry::Add(name, m);
-        m_owned.append(m);
-    };
-    auto placeholder = [&](const char* name) {
-        QObject* m = TModuleRegistry::AddPlaceholder(QLatin1String(name), app);
-        m_owned.append(m);
-    };
-
-    // 5. The system data module connects and reads its settings.
-    DMSys = new TDMSys(app);
-    keep(QStringLiteral("TDMSys"), DMSys);
-
-    // 6.
-    DM_Model_BasicData_SystemProfile = new TDM_Model_BasicData_SystemProfile(app);
-    keep(QStringLiteral("TDM_Model_BasicData_SystemProfile"), DM_Model_BasicData_SystemProfile);
-    DM_Basic = new TDM_Basic(app);
-    keep(QStringLiteral("TDM_Basic"), DM_Basic);
-    dm_RemoteSvr = new Tdm_RemoteSvr(app);
-    keep(QStringLiteral("Tdm_RemoteSvr"), dm_RemoteSvr);
-    dm_Common = new Tdm_Common(app);
-    keep(QStringLiteral("Tdm_Common"), dm_Common);
-    dm_BackCalc = new Tdm_BackCalc(app);
-    keep(QStringLiteral("Tdm_BackCalc"), dm_BackCalc);
-    dm_SvrReduData = new Tdm_SvrReduData(app);
-    keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
-    DMBasicDataPurview = new TDMBasicDataPurview(app);
-    keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
-    DM_Business_Day = new TDM_Business_Day(app);
-    keep(QStringLiteral("TDM_Business_Day"), DM_Business_Day);
-    DM_Material_InOut_Category_Day = new TDM_Material_InOut_Category_Day(app);
-    keep(QStringLiteral("TDM_Material_InOut_Category_Day"), DM_Material_InOut_Category_Day);
-    DM_Model_Member = new TDM_Model_Member(app);
-    keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
-    MemberController = new TMemberController(app);
-    keep(QStringLiteral("TMemberController"), MemberController);
-    placeholder("TDM_AccountMonth");
-    DM_SMSSendQueue = new TDM_SMSSendQueue(app);
-    keep(QStringLiteral("TDM_SMSSendQueue"), DM_SMSSendQueue);
-    DM_Notify = new TDM_Notify(app);
-    keep(QStringLiteral("TDM_Notify"), DM_Notify);
-    DM_Thread = new TDM_Thread(app);
-    keep(QStringLiteral("TDM_Thread"), DM_Thread);
-    InstallMemberRemindSources(DM_Thread->RemindSources);
-    DM_Remind = new TDM_Remind(app);
-    keep(QStringLiteral("TDM_Remind"), DM_Remind);
-    dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
-    keep(QStringLiteral("Tdm_ICCardMachine_MifareOne"), dm_ICCardMachine_MifareOne);
-    dm_ICCardMachine_RCP1009 = new Tdm_ICCardMachine_RCP1009(app);
-    keep(QStringLiteral("Tdm_ICCardMachine_RCP1009"), dm_ICCardMachine_RCP1009);
-    dm_ICCardMachine_YP300U = new Tdm_ICCardMachine_YP300U(app);
-    keep(QStringLiteral("Tdm_ICCardMachine_YP300U"), dm_ICCardMachine_YP300U);
-    DM_Model_SysUser = new TDM_Model_SysUser(app);
-    keep(QStringLiteral("TDM_Model_SysUser"), DM_Model_SysUser);
-    SwipeCard = new TSwipeCard(app);
-    keep(QStringLiteral("TSwipeCard"), SwipeCard);
-    DM_CustomerDisplay = new TDM_CustomerDisplay(app);
-    keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
-    DM_Material_TakeStock = new TDM_Material_TakeStock(app);
-    keep(QStringLiteral("TDM_Material_TakeStock"), DM_Material_TakeStock);
-    DM_VisualCard = new TDM_VisualCard(app);
-    keep(QStringLiteral("TDM_VisualCard"), DM_VisualCard);
-
-    // 7. The common module's second connection targets the same file.
-    dm_Common->SetDataBasePassword(TDMSys::GetDataBasePassword());
-    dm_Common->SetDataBaseFile(TDMSys::GetDataBaseDir() + TDMSys::GetDataBaseFileName());
-
-    // 8.
-    dm_DAO = new Tdm_DAO(app);
-    keep(QStringLiteral("Tdm_DAO"), dm_DAO);
-    DM_ClientAccess = new TDM_ClientAccess(app);
-    keep(QStringLiteral("TDM_ClientAccess"), DM_ClientAccess);
-    DMBillPrint = new TDMBillPrint(app);
-    keep(QStringLiteral("TDMBillPrint"), DMBillPrint);
-    DM_Member = new TDM_Member(app);
-    keep(QStringLiteral("TDM_Member"), DM_Member);
-    DM_Material = new TDM_Material(app);
-    keep(QStringLiteral("TDM_Material"), DM_Material);
-    DM_Sale = new TDM_Sale(app);
-    keep(QStringLiteral("TDM_Sale"), DM_Sale);
-    DM_Expense = new TDM_Expense(app);
-    keep(QStringLiteral("TDM_Expense"), DM_Expense);
-    DM_Employee = new TDM_Employee(app);
-    keep(QStringLiteral("TDM_Employee"), DM_Employee);
-    dm_ICCardMachine_HY14s = new Tdm_ICCardMachine_HY14s(app);
-    keep(QStringLiteral("Tdm_ICCardMachine_HY14s"), dm_ICCardMachine_HY14s);
-    dm_ICCardMachine_HCE201 = new Tdm_ICCardMachine_HCE201(app);
-    keep(QStringLiteral("Tdm_ICCardMachine_HCE201"), dm_ICCardMachine_HCE201);
-    dm_CardDevice = new Tdm_CardDevice(app);
-    keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
-    dm_MagCardKeyboard = new Tdm_MagCardKeyboard(app);
-    keep(QStringLiteral("Tdm_MagCardKeyboard"), dm_MagCardKeyboard);
-    dm_UploadRecords = new Tdm_UploadRecords(app);
-    keep(QStringLiteral("Tdm_UploadRecords"), dm_UploadRecords);
-    dm_Enroll = new Tdm_Enroll(app);
-    keep(QStringLiteral("Tdm_Enroll"), dm_Enroll);
-    dm_AccountMgr = new Tdm_AccountMgr(app);
-    keep(QStringLiteral("Tdm_AccountMgr"), dm_AccountMgr);
-    dmSystemWin = new TdmSystemWin(app);
-    keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
-    DM_BaseData = new TDM_BaseData(app);
-    keep(QStringLiteral("TDM_BaseData"), DM_BaseData);
-
-    // 9. Shared wait windows (not owned by the application).
-    fm_RemoteCallWaitResult = new Tfm_RemoteCallWaitResult();
-    keep(QStringLiteral("Tfm_RemoteCallWaitResult"), fm_RemoteCallWaitResult);
-    fm_RemoteCallWaitDlg = new Tfm_RemoteCallWaitDlg();
-    keep(QStringLiteral("Tfm_RemoteCallWaitDlg"), fm_RemoteCallWaitDlg);
-    fm_DisposeWaitDlg = new Tfm_DisposeWaitDlg();
-    keep(QStringLiteral("Tfm_DisposeWaitDlg"), fm_DisposeWaitDlg);
-
-    // The PIN dialog of the card machines and the workstation's beep.
-    Tfm_CardPwdInputCancel::RegisterAsPinDialog();
-    SetSystemBeepHandler([] { QApplication::beep(); });
-
-    // 10. Visual-card printer.
-    RunGuarded(m_hooks.initVisualCard, QStringLiteral("可视卡模块初始化错误,"));
-
-    // 11. Card machine.
-    RunGuarded(m_hooks.openCardMachine);
-
-    // 12. The bank POS terminal stores its records through the data-access
-    // object.
-    dm_BankPosMachine = new Tdm_BankPosMachine(app);
-    keep(QStringLiteral("Tdm_BankPosMachine"), dm_BankPosMachine);
-    dm_BankPosMachine->OnSaveRecord = [](const QString& record) { return dm_DAO->SavePosRecord(record); };
-    Tfm_BankPosMachineOperateInfo::Install(dm_BankPosMachine);
-    dm_CSSMS = new Tdm_CSSMS(app);
-    keep(QStringLiteral("Tdm_CSSMS"), dm_CSSMS);
-    dm_OnlineBuy = new Tdm_OnlineBuy(app);
-    keep(QStringLiteral("Tdm_OnlineBuy"), dm_OnlineBuy);
-    dm_ImageOperate = new Tdm_ImageOperate(app);
-    keep(QStringLiteral("Tdm_ImageOperate"), dm_ImageOperate);
-    dm_ImageOperate->Start(DMSys->GetLocalImagePath(), QString(), 150, 200, 300, 400);
-    // The SMS and client-access services go through the configured proxy.
-    const TSoapProxy proxy{DMSys->GetAllowUseProxy(), DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
-                           DMSys->GetSoapProxyPassword()};
-    dm_CSSMS->SetProxy(proxy);
-    dm_OnlineBuy->SetProxy(proxy);
-    frmMDIMain = new TfrmMDIMain();
-    frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
-    // Sale setting 254, read from the settings table until the sales module
-    // keeps it.
-    frmMDIMain->hooks().useBankPos = [] { return DM_Model_BasicData_SystemProfile->GetBool(254, false); };
-    frmMDIMain->hooks().bankPosSignIn = [] { dm_BankPosMachine->SignIn(); };
-    frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
-    keep(QStringLiteral("TfrmMDIMain"), frmMDIMain);
-    auto* navigation = new TfrmNavigation_Alder();
-    keep(QStringLiteral("TfrmNavigation_Alder"), navigation);
-    frmMDIMain->SetNavigation(navigation);
-    dmSystemWin->BindFormControls(navigation);
-    navigation->actions().bindPage = [](QWidget* page) {
-        if (dmSystemWin)
-            dmSystemWin->BindFormControls(page);
-    };
-    // The SMS send dialog is made when it is first needed; the client's
-    // messages and account state wait for it until then.
-    navigation->actions().sms = [] {
-        if (Tfm_SMSOperateDlg3* dialog = SmsDialog())
-            dialog->Execute();
-    };
-
-    // 14.
-    fm_SelectItemTool = new Tfm_SelectItemTool();
-    keep(QStringLiteral("Tfm_SelectItemTool"), fm_SelectItemTool);
-    fm_ConsumeItemInput = new Tfm_ConsumeItemInput();
-    keep(QStringLiteral("Tfm_ConsumeItemInput"), fm_ConsumeItemInput);
-
-    // 15. Core wiring.
-    dm_Common->SetMemberPhoneConnection(DMSys->Connection());
-    dm_Common->ClockHandler = [] { return DMSys->GetNow(); };
-    dm_DAO->BindConnection(DMSys->Connection());
-    TGridExport::Install(dm_Common);
-    TfrmReportBase::ColumnChooser = &TfrmSetDBGEhCols::ChooseColumns;
-    WireFingerprints();
-    DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
-    // Every text message leaves through the SMS client; sends to many
-    // numbers wait in the shared wait dialog.
-    DMSys->SetSmsService(dm_CSSMS);
-    DMSys->EditSmsContent = &TFrmSMSSendContent::Execute;
-    // A remote call without a callback waits in the link's own wait window;
-    // the runtime parameters set its time-out and whether it can be stopped.
     Tdm_RemoteSvr::TStoppableWait remoteWait;
     remoteWait.WaitForCall = [](quint64 id, int delay) {
         return fm_RemoteCallWaitResult->WaitForCall(id, delay);
@@ -666,8 +487,13 @@ void TAppStartUp::CreateModules()
         dm_RemoteSvr->SetCallTimeoutSec(seconds > 0 ? seconds : 20);
         dm_RemoteSvr->SetStoppableWait(canSelfStop);
     };
-    // The send dialog shows the client's account and messages and takes
-    // member numbers from the recipient filter.
+}
+
+// The send dialog shows the client's account and messages and takes member
+// numbers from the recipient filter; sends to many numbers wait in the
+// shared wait dialog.
+void WireSmsClient()
+{
     dm_CSSMS->OnAccountStatusChanged = [](Tdm_CSSMS* sms) {
         if (fm_SMSOperateDlg3)
             fm_SMSOperateDlg3->ShowAccountStatus(sms);
@@ -695,11 +521,12 @@ void TAppStartUp::CreateModules()
     dm_CSSMS->WaitDialog.ReportProgress = [](int first, int last, int current) {
         fm_DisposeWaitDlg->ReportProgress(first, last, current);
     };
+}
 
-    // The subsystems' windows, opened by id through the dispatcher.
-    const TOpenerSink sink = [](int id, TWindowOpener opener) {
-        dmSystemWin->RegisterOpener(id, std::move(opener));
-    };
+// The windows of the rooms below the reports, opened by id through the
+// dispatcher; the sale bill's help command with them.
+void RegisterRoomWindows(const TOpenerSink& sink)
+{
     RegisterDevicesWindows(sink);
     RegisterMembersWindows(sink);
     RegisterCardsWindows(sink);
@@ -711,9 +538,12 @@ void TAppStartUp::CreateModules()
     RegisterCommissionWindows(sink);
     RegisterStockWindows(sink);
     RegisterAllotWindows(sink);
+}
 
-    // The stock module's background requests: the daily material summary
-    // (the request is handed over as a copy) and the business-day figures.
+// The stock module's background requests: the daily material summary (the
+// request is handed over as a copy) and the business-day figures.
+void WireStockBackgroundWork()
+{
     DM_Thread->DayServices.SetMaterialRequest = [](const QString& products, const QDateTime& date) {
         DM_Material_InOut_Category_Day->QueueRequest(products, date.date());
     };
@@ -733,13 +563,17 @@ void TAppStartUp::CreateModules()
         DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
     };
     // The expense module asks for the shop income and expense figures after
-    // an audit or void, and queues its bills in upload mode.
+    // an audit or void.
     DM_Expense->StartBusinessDayRefresh = [](int group, const QDate& date) {
         DM_Thread->StartBusinessDayRefresh(group, date.startOfDay());
     };
-    // Upload mode is the upload queue's switch: while it is on, the expense
-    // bills, the items, the product stock, the bill audit sheet's changes and
-    // a top-up's changed pay mode are queued for the server.
+}
+
+// Upload mode is the upload queue's switch: while it is on, the expense
+// bills, the items, the product stock, the bill audit sheet's changes and a
+// top-up's changed pay mode are queued for the server.
+void WireUploadQueue()
+{
     const auto uploadMode = [] { return dm_UploadRecords && dm_UploadRecords->IsUploadEnabled(); };
     DM_Expense->IsUploadMode = uploadMode;
     DM_Expense->EnqueueUpload = [](const QString& table, const QString& guid, int keyId) {
@@ -761,25 +595,33 @@ void TAppStartUp::CreateModules()
         if (dm_UploadRecords)
             dm_UploadRecords->EnqueueRecord(table, guid, updateCorrespondence, action, keyId);
     };
+}
+
+// The sale module's stock bills and save-time stock check go through the
+// stock module; the item list rebuilds product lots through it and its edit
+// window opens the unit dictionary.
+void WireSaleStockLinks()
+{
     DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
         return DM_Material->BackOutBillsOfSale(guid, code);
     };
     DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
         return DM_Material->PostSaleOutBill(billId, guid);
     };
-    // The save-time stock check of the sale bill asks the stock module.
     DM_Sale->HasEnoughStock = [](int billType, int itemId, double amount) {
         return DM_Material->HasEnoughStock(billType, itemId, amount);
     };
-    // The item list rebuilds product lots through the stock module; its
-    // edit window opens the unit dictionary.
     TfrmProductItemList::SetLotRebuilder(
         [](int productId) { return DM_Material->RebuildProductLots(productId); });
     TfrmProductItemEdit::SetUnitEditor([] { TfrmBaseData::ShowBranch(QStringLiteral("单位")); });
-    // The front desk reaches the member chooser and the visual-card printer.
+}
+
+// The front desk reaches the member chooser and the card windows; the member
+// list issues cards through the card dialog and opens the member's credit
+// ledger.
+void WireMemberAndCardLinks()
+{
     SaleBillBuyerLinks().PickMemberId = [] { return TfrmMemberList::PickMemberId(); };
-    // The member list issues cards through the card dialog and opens the
-    // member's credit ledger.
     TfrmMemberList::EditCard = [](int cardId, int memberId, int saleType) {
         return TfrmMemberCardInfo::EditCard(cardId, memberId, saleType);
     };
@@ -803,29 +645,41 @@ void TAppStartUp::CreateModules()
         TfrmMemberCardSel::PickCardOfMember(memberId, cardId, cardNo);
         return cardNo;
     };
+}
+
+// The sale bill's visual-card commands, when the printer is usable.
+void WireSaleBillVisualCard()
+{
     TSaleBillCommandHooks& visual = SaleBillCommandHooks();
-    if (DM_VisualCard && DM_VisualCard->Usable()) {
-        visual.ReadCardNumber = [] {
-            QString number;
-            DM_VisualCard->ReadCardNumber(0, number);
-            return number;
-        };
-        visual.CardIn = [] { return DM_VisualCard->CardIn(); };
-        visual.CardOut = [] { return DM_VisualCard->CardOut(); };
-        visual.EraseCard = [] { return DM_VisualCard->EraseCard(); };
-        visual.CleanDevice = [] { return DM_VisualCard->CleanDevice(); };
-        visual.PrintVisualCard = [](int billId) { return DM_VisualCard->PrintSaleBill(billId); };
-    }
+    if (!DM_VisualCard || !DM_VisualCard->Usable())
+        return;
+    visual.ReadCardNumber = [] {
+        QString number;
+        DM_VisualCard->ReadCardNumber(0, number);
+        return number;
+    };
+    visual.CardIn = [] { return DM_VisualCard->CardIn(); };
+    visual.CardOut = [] { return DM_VisualCard->CardOut(); };
+    visual.EraseCard = [] { return DM_VisualCard->EraseCard(); };
+    visual.CleanDevice = [] { return DM_VisualCard->CleanDevice(); };
+    visual.PrintVisualCard = [](int billId) { return DM_VisualCard->PrintSaleBill(billId); };
+}
+
+// The report and online windows, registered after the links above.
+void RegisterReportAndOnlineWindows(const TOpenerSink& sink)
+{
     RegisterReportsWindows(sink);
     RegisterBusinessWindows(sink);
     RegisterEmployeeGainWindows(sink);
     RegisterTurnoverSheetWindows(sink);
     RegisterOnlineWindows(sink);
     RegisterOnlineSyncWindows(sink);
-    WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
+}
 
-    // Notices rise while the main window is active, also around every
-    // window the dispatcher opens.
+// Notices rise while the main window is active, also around every window the
+// dispatcher opens.
+void WireNotices()
+{
     QObject::connect(dmSystemWin, &TdmSystemWin::MainFormDeactivate, DM_Notify,
                      [] { DM_Notify->SetMainWindowActive(false); });
     QObject::connect(dmSystemWin, &TdmSystemWin::MainFormActivate, DM_Notify,
@@ -838,6 +692,243 @@ void TAppStartUp::CreateModules()
         if (frmNavigation_Alder && frmNavigation_Alder->Desk())
             frmNavigation_Alder->Desk()->ShowServerMessages();
     };
+}
+
+} // namespace
+
+// Steps 5 to 15 in their order: the modules are made in the order their
+// constructors rely on, then wired to each other, then their windows are
+// registered with the dispatcher.
+void TAppStartUp::CreateModules()
+{
+    QObject* app = QCoreApplication::instance();
+
+    // 5. The system data module connects and reads its settings.
+    DMSys = new TDMSys(app);
+    Keep(QStringLiteral("TDMSys"), DMSys);
+
+    // 6.
+    CreateSharedModules(app);
+
+    // 7. The common module's second connection targets the same file.
+    dm_Common->SetDataBasePassword(TDMSys::GetDataBasePassword());
+    dm_Common->SetDataBaseFile(TDMSys::GetDataBaseDir() + TDMSys::GetDataBaseFileName());
+
+    // 8.
+    CreateRoomModules(app);
+
+    // 9. Shared wait windows (not owned by the application).
+    CreateWaitWindows();
+
+    // 10. Visual-card printer.
+    RunGuarded(m_hooks.initVisualCard, QStringLiteral("可视卡模块初始化错误,"));
+
+    // 11. Card machine.
+    RunGuarded(m_hooks.openCardMachine);
+
+    // 12. The bank POS terminal, the online services, the main window.
+    CreateServiceModules(app);
+    CreateMainWindow();
+
+    // 14.
+    fm_SelectItemTool = new Tfm_SelectItemTool();
+    Keep(QStringLiteral("Tfm_SelectItemTool"), fm_SelectItemTool);
+    fm_ConsumeItemInput = new Tfm_ConsumeItemInput();
+    Keep(QStringLiteral("Tfm_ConsumeItemInput"), fm_ConsumeItemInput);
+
+    // 15. Core wiring.
+    WireCoreServices();
+    WireRemoteCallWait();
+    WireSmsClient();
+
+    // The subsystems' windows, opened by id through the dispatcher, and the
+    // links between the rooms.
+    const TOpenerSink sink = [](int id, TWindowOpener opener) {
+        dmSystemWin->RegisterOpener(id, std::move(opener));
+    };
+    RegisterRoomWindows(sink);
+    WireStockBackgroundWork();
+    WireUploadQueue();
+    WireSaleStockLinks();
+    WireMemberAndCardLinks();
+    WireSaleBillVisualCard();
+    RegisterReportAndOnlineWindows(sink);
+    WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
+
+    WireNotices();
+}
+
+void TAppStartUp::Keep(const QString& name, QObject* module)
+{
+    TModuleRegistry::Add(name, module);
+    m_owned.append(module);
+}
+
+void TAppStartUp::CreateSharedModules(QObject* app)
+{
+    DM_Model_BasicData_SystemProfile = new TDM_Model_BasicData_SystemProfile(app);
+    Keep(QStringLiteral("TDM_Model_BasicData_SystemProfile"), DM_Model_BasicData_SystemProfile);
+    DM_Basic = new TDM_Basic(app);
+    Keep(QStringLiteral("TDM_Basic"), DM_Basic);
+    dm_RemoteSvr = new Tdm_RemoteSvr(app);
+    Keep(QStringLiteral("Tdm_RemoteSvr"), dm_RemoteSvr);
+    dm_Common = new Tdm_Common(app);
+    Keep(QStringLiteral("Tdm_Common"), dm_Common);
+    dm_BackCalc = new Tdm_BackCalc(app);
+    Keep(QStringLiteral("Tdm_BackCalc"), dm_BackCalc);
+    dm_SvrReduData = new Tdm_SvrReduData(app);
+    Keep(QStringLiteral("Tdm_SvrReduData"), dm_SvrReduData);
+    DMBasicDataPurview = new TDMBasicDataPurview(app);
+    Keep(QStringLiteral("TDMBasicDataPurview"), DMBasicDataPurview);
+    DM_Business_Day = new TDM_Business_Day(app);
+    Keep(QStringLiteral("TDM_Business_Day"), DM_Business_Day);
+    DM_Material_InOut_Category_Day = new TDM_Material_InOut_Category_Day(app);
+    Keep(QStringLiteral("TDM_Material_InOut_Category_Day"), DM_Material_InOut_Category_Day);
+    DM_Model_Member = new TDM_Model_Member(app);
+    Keep(QStringLiteral("TDM_Model_Member"), DM_Model_Member);
+    MemberController = new TMemberController(app);
+    Keep(QStringLiteral("TMemberController"), MemberController);
+    m_owned.append(TModuleRegistry::AddPlaceholder(QStringLiteral("TDM_AccountMonth"), app));
+    DM_SMSSendQueue = new TDM_SMSSendQueue(app);
+    Keep(QStringLiteral("TDM_SMSSendQueue"), DM_SMSSendQueue);
+    DM_Notify = new TDM_Notify(app);
+    Keep(QStringLiteral("TDM_Notify"), DM_Notify);
+    DM_Thread = new TDM_Thread(app);
+    Keep(QStringLiteral("TDM_Thread"), DM_Thread);
+    InstallMemberRemindSources(DM_Thread->RemindSources);
+    DM_Remind = new TDM_Remind(app);
+    Keep(QStringLiteral("TDM_Remind"), DM_Remind);
+    dm_ICCardMachine_MifareOne = new Tdm_ICCardMachine_MifareOne(app);
+    Keep(QStringLiteral("Tdm_ICCardMachine_MifareOne"), dm_ICCardMachine_MifareOne);
+    dm_ICCardMachine_RCP1009 = new Tdm_ICCardMachine_RCP1009(app);
+    Keep(QStringLiteral("Tdm_ICCardMachine_RCP1009"), dm_ICCardMachine_RCP1009);
+    dm_ICCardMachine_YP300U = new Tdm_ICCardMachine_YP300U(app);
+    Keep(QStringLiteral("Tdm_ICCardMachine_YP300U"), dm_ICCardMachine_YP300U);
+    DM_Model_SysUser = new TDM_Model_SysUser(app);
+    Keep(QStringLiteral("TDM_Model_SysUser"), DM_Model_SysUser);
+    SwipeCard = new TSwipeCard(app);
+    Keep(QStringLiteral("TSwipeCard"), SwipeCard);
+    DM_CustomerDisplay = new TDM_CustomerDisplay(app);
+    Keep(QStringLiteral("TDM_CustomerDisplay"), DM_CustomerDisplay);
+    DM_Material_TakeStock = new TDM_Material_TakeStock(app);
+    Keep(QStringLiteral("TDM_Material_TakeStock"), DM_Material_TakeStock);
+    DM_VisualCard = new TDM_VisualCard(app);
+    Keep(QStringLiteral("TDM_VisualCard"), DM_VisualCard);
+}
+
+void TAppStartUp::CreateRoomModules(QObject* app)
+{
+    dm_DAO = new Tdm_DAO(app);
+    Keep(QStringLiteral("Tdm_DAO"), dm_DAO);
+    DM_ClientAccess = new TDM_ClientAccess(app);
+    Keep(QStringLiteral("TDM_ClientAccess"), DM_ClientAccess);
+    DMBillPrint = new TDMBillPrint(app);
+    Keep(QStringLiteral("TDMBillPrint"), DMBillPrint);
+    DM_Member = new TDM_Member(app);
+    Keep(QStringLiteral("TDM_Member"), DM_Member);
+    DM_Material = new TDM_Material(app);
+    Keep(QStringLiteral("TDM_Material"), DM_Material);
+    DM_Sale = new TDM_Sale(app);
+    Keep(QStringLiteral("TDM_Sale"), DM_Sale);
+    DM_Expense = new TDM_Expense(app);
+    Keep(QStringLiteral("TDM_Expense"), DM_Expense);
+    DM_Employee = new TDM_Employee(app);
+    Keep(QStringLiteral("TDM_Employee"), DM_Employee);
+    dm_ICCardMachine_HY14s = new Tdm_ICCardMachine_HY14s(app);
+    Keep(QStringLiteral("Tdm_ICCardMachine_HY14s"), dm_ICCardMachine_HY14s);
+    dm_ICCardMachine_HCE201 = new Tdm_ICCardMachine_HCE201(app);
+    Keep(QStringLiteral("Tdm_ICCardMachine_HCE201"), dm_ICCardMachine_HCE201);
+    dm_CardDevice = new Tdm_CardDevice(app);
+    Keep(QStringLiteral("Tdm_CardDevice"), dm_CardDevice);
+    dm_MagCardKeyboard = new Tdm_MagCardKeyboard(app);
+    Keep(QStringLiteral("Tdm_MagCardKeyboard"), dm_MagCardKeyboard);
+    dm_UploadRecords = new Tdm_UploadRecords(app);
+    Keep(QStringLiteral("Tdm_UploadRecords"), dm_UploadRecords);
+    dm_Enroll = new Tdm_Enroll(app);
+    Keep(QStringLiteral("Tdm_Enroll"), dm_Enroll);
+    dm_AccountMgr = new Tdm_AccountMgr(app);
+    Keep(QStringLiteral("Tdm_AccountMgr"), dm_AccountMgr);
+    dmSystemWin = new TdmSystemWin(app);
+    Keep(QStringLiteral("TdmSystemWin"), dmSystemWin);
+    DM_BaseData = new TDM_BaseData(app);
+    Keep(QStringLiteral("TDM_BaseData"), DM_BaseData);
+}
+
+void TAppStartUp::CreateWaitWindows()
+{
+    fm_RemoteCallWaitResult = new Tfm_RemoteCallWaitResult();
+    Keep(QStringLiteral("Tfm_RemoteCallWaitResult"), fm_RemoteCallWaitResult);
+    fm_RemoteCallWaitDlg = new Tfm_RemoteCallWaitDlg();
+    Keep(QStringLiteral("Tfm_RemoteCallWaitDlg"), fm_RemoteCallWaitDlg);
+    fm_DisposeWaitDlg = new Tfm_DisposeWaitDlg();
+    Keep(QStringLiteral("Tfm_DisposeWaitDlg"), fm_DisposeWaitDlg);
+
+    // The PIN dialog of the card machines and the workstation's beep.
+    Tfm_CardPwdInputCancel::RegisterAsPinDialog();
+    SetSystemBeepHandler([] { QApplication::beep(); });
+}
+
+void TAppStartUp::CreateServiceModules(QObject* app)
+{
+    // The bank POS terminal stores its records through the data-access
+    // object.
+    dm_BankPosMachine = new Tdm_BankPosMachine(app);
+    Keep(QStringLiteral("Tdm_BankPosMachine"), dm_BankPosMachine);
+    dm_BankPosMachine->OnSaveRecord = [](const QString& record) { return dm_DAO->SavePosRecord(record); };
+    Tfm_BankPosMachineOperateInfo::Install(dm_BankPosMachine);
+    dm_CSSMS = new Tdm_CSSMS(app);
+    Keep(QStringLiteral("Tdm_CSSMS"), dm_CSSMS);
+    dm_OnlineBuy = new Tdm_OnlineBuy(app);
+    Keep(QStringLiteral("Tdm_OnlineBuy"), dm_OnlineBuy);
+    dm_ImageOperate = new Tdm_ImageOperate(app);
+    Keep(QStringLiteral("Tdm_ImageOperate"), dm_ImageOperate);
+    dm_ImageOperate->Start(DMSys->GetLocalImagePath(), QString(), 150, 200, 300, 400);
+    // The SMS and client-access services go through the configured proxy.
+    const TSoapProxy proxy{DMSys->GetAllowUseProxy(), DMSys->GetSoapProxy(), DMSys->GetSoapProxyUserName(),
+                           DMSys->GetSoapProxyPassword()};
+    dm_CSSMS->SetProxy(proxy);
+    dm_OnlineBuy->SetProxy(proxy);
+}
+
+void TAppStartUp::CreateMainWindow()
+{
+    frmMDIMain = new TfrmMDIMain();
+    frmMDIMain->hooks().loginOnStartup = [] { return LoginOnStartup(); };
+    // Sale setting 254, read from the settings table until the sales module
+    // keeps it.
+    frmMDIMain->hooks().useBankPos = [] { return DM_Model_BasicData_SystemProfile->GetBool(254, false); };
+    frmMDIMain->hooks().bankPosSignIn = [] { dm_BankPosMachine->SignIn(); };
+    frmMDIMain->setAttribute(Qt::WA_DeleteOnClose, false);
+    Keep(QStringLiteral("TfrmMDIMain"), frmMDIMain);
+    auto* navigation = new TfrmNavigation_Alder();
+    Keep(QStringLiteral("TfrmNavigation_Alder"), navigation);
+    frmMDIMain->SetNavigation(navigation);
+    dmSystemWin->BindFormControls(navigation);
+    navigation->actions().bindPage = [](QWidget* page) {
+        if (dmSystemWin)
+            dmSystemWin->BindFormControls(page);
+    };
+    // The SMS send dialog is made when it is first needed; the client's
+    // messages and account state wait for it until then.
+    navigation->actions().sms = [] {
+        if (Tfm_SMSOperateDlg3* dialog = SmsDialog())
+            dialog->Execute();
+    };
+}
+
+void TAppStartUp::WireCoreServices()
+{
+    dm_Common->SetMemberPhoneConnection(DMSys->Connection());
+    dm_Common->ClockHandler = [] { return DMSys->GetNow(); };
+    dm_DAO->BindConnection(DMSys->Connection());
+    TGridExport::Install(dm_Common);
+    TfrmReportBase::ColumnChooser = &TfrmSetDBGEhCols::ChooseColumns;
+    WireFingerprints();
+    DMSys->CreateWaitingWindow = &TfrmWaiting::Create;
+    // Every text message leaves through the SMS client; its content editor
+    // is the shared one.
+    DMSys->SetSmsService(dm_CSSMS);
+    DMSys->EditSmsContent = &TFrmSMSSendContent::Execute;
 }
 
 void TAppStartUp::WireFingerprints()

@@ -75,6 +75,14 @@ public:
 private:
     Result StartSteps();
     void CreateModules();
+    // Registers a module under its class name and keeps it for the shutdown.
+    void Keep(const QString& name, QObject* module);
+    void CreateSharedModules(QObject* app);
+    void CreateRoomModules(QObject* app);
+    void CreateWaitWindows();
+    void CreateServiceModules(QObject* app);
+    void CreateMainWindow();
+    void WireCoreServices();
     void RunGuarded(const std::function<void()>& block, const QString& prefix = QString());
     void DefaultHooks();
     void WireNavigation();
