@@ -4,9 +4,14 @@
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "online/dm_UploadRecords.h"
 #include "online/vx_XMLTools.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
 
 namespace DataSync {
 
@@ -112,6 +117,56 @@ void SaveKey(Tdm_UploadRecords* uploads, int tableId, int globalKey, const QStri
         dm_DAO->SaveGlobalKey(tableId, globalKey, guid);
 }
 
+int WriteDownloadedRow(const QSqlDatabase& db, int localId, bool insertOnly,
+                       const std::function<int(int localId)>& write, Tdm_UploadRecords* uploads,
+                       int corrTable, int globalKey, const QString& guid)
+{
+    if (localId > 0 && insertOnly)
+        return 0;
+    TransactionGuard unit(db);
+    const int written = write(localId);
+    if (corrTable != 0)
+        SaveKey(uploads, corrTable, globalKey, guid);
+    unit.commit();
+    return written;
+}
+
+void PrepareRowWrite(TDAOQuery& write, const QString& table, const QStringList& columns, int localId,
+                     const QString& guid)
+{
+    if (localId > 0) {
+        QStringList sets;
+        for (const QString& c : columns)
+            sets << c + QStringLiteral("=:") + c;
+        write.setSql(QStringLiteral("update %1 set %2 where intID=:intID").arg(table, sets.join(", ")));
+        write.bind(QStringLiteral("intID"), localId);
+    } else {
+        write.setSql(
+            QStringLiteral("insert into %1 (%2, uGUID) values (:%3, :uGUID)")
+                .arg(table, columns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", :"))));
+        write.bind(QStringLiteral("uGUID"), guid);
+    }
+}
+
+int ExecuteRowWrite(TDAOQuery& write, int localId)
+{
+    write.execute();
+    return localId > 0 ? localId : int(write.lastInsertId());
+}
+
+int FirstKey(TDAOQuery& query)
+{
+    query.open();
+    const int value = query.next() ? query.value(0).toInt() : 0;
+    query.close();
+    return value;
+}
+
+QVariant TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
 int HasCorrOf(int storedGlobalKey, int serverKey)
 {
     if (storedGlobalKey < 1)
@@ -158,6 +213,43 @@ bool TComparedRowMarker::Mark(const QString& guid, int serverKey)
     return true;
 }
 
+QHash<int, QString> ReadComparisonReply(const QString& replyText, const QList<TServerColumn>& parentColumns,
+                                        const QString& parentPath, TServerRows& rows, const QString& rowsPath)
+{
+    const QDomDocument reply = LoadCheckedReply(replyText);
+    TServerRows parents(parentColumns);
+    parents.Read(reply, parentPath);
+    rows.Read(reply, rowsPath);
+    QHash<int, QString> names;
+    for (int r = 0; r < parents.Count(); ++r)
+        names.insert(parents.Int(r, "intID"), parents.Text(r, "vhrName"));
+    return names;
+}
+
+void RefillComparison(const QSqlDatabase& db, const QString& compareTable, const QString& localInsert,
+                      int corrTable, const TServerRows& rows, const QString& appendSql,
+                      const std::function<void(TDAOQuery& append, int row)>& bindAppend)
+{
+    TransactionGuard unit(db);
+    TDAOQuery(db, QStringLiteral("delete from %1").arg(compareTable)).execute();
+    TDAOQuery local(db, localInsert);
+    local.bind(QStringLiteral("t"), corrTable);
+    local.execute();
+
+    TComparedRowMarker marker(db, compareTable);
+    TDAOQuery append(db, appendSql);
+    for (int r = 0; r < rows.Count(); ++r) {
+        const int serverKey = rows.Int(r, "intID");
+        if (!marker.Mark(rows.Text(r, "uGUID"), serverKey)) {
+            append.bind(QStringLiteral("k"), serverKey);
+            append.bind(QStringLiteral("g"), rows.Text(r, "uGUID"));
+            bindAppend(append, r);
+            append.execute();
+        }
+    }
+    unit.commit();
+}
+
 QString ExistenceCondition(int index)
 {
     switch (index) {
@@ -188,6 +280,27 @@ QDomDocument LoadCheckedReply(const QString& replyText)
     if (!Tvx_XMLTools::CheckResult(document, cause))
         RaiseError(cause);
     return document;
+}
+
+void OpenComparisonRows(QSqlQueryModel* model, const QSqlDatabase& db, const QString& compareTable,
+                        const QString& columns, const QString& where, const QVariantHash& binds)
+{
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral(
+            "select row_number() over (order by intID) as intRowNo, %1,"
+            " case when bitIsStop<>0 then '√' else '' end as vhrStop,"
+            " case when intLocalID>0 then '√' else '' end as vhrLocal,"
+            " case when intGlobalID>0 then '√' else '' end as vhrServer,"
+            " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
+            " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
+            " from %2 %3 order by intID")
+            .arg(columns, compareTable, where.isEmpty() ? QString() : QStringLiteral("where ") + where));
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+    model->setQuery(std::move(q));
 }
 
 QString ServerOnlyKeys(const QSqlDatabase& db, const QString& compareTable)

@@ -8,8 +8,11 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
+class QSqlQueryModel;
+class TDAOQuery;
 class Tdm_UploadRecords;
 
 // What the item and the employee synchronisation share: the memory tables
@@ -67,6 +70,28 @@ private:
 // (with its check), or through the data-access object without one.
 void SaveKey(Tdm_UploadRecords* uploads, int tableId, int globalKey, const QString& guid);
 
+// Writes a downloaded row with write (which answers its local key) and
+// its key correspondence in a unit of its own, unless insertOnly keeps the
+// row found (localId > 0) as it is. corrTable 0: no correspondence is
+// stored. Answers the local key, 0 for a row kept.
+int WriteDownloadedRow(const QSqlDatabase& db, int localId, bool insertOnly,
+                       const std::function<int(int localId)>& write, Tdm_UploadRecords* uploads,
+                       int corrTable, int globalKey, const QString& guid);
+
+// Sets write up as the update of the local row localId (> 0) of the table
+// or as the insert of a new row with the GUID; each column takes the value
+// bound to the placeholder of its name.
+void PrepareRowWrite(TDAOQuery& write, const QString& table, const QStringList& columns, int localId,
+                     const QString& guid);
+// Runs a write set up by PrepareRowWrite; answers the local key of its row.
+int ExecuteRowWrite(TDAOQuery& write, int localId);
+
+// The first column of the first row of a query (0 without rows).
+int FirstKey(TDAOQuery& query);
+
+// A text as a column value: NULL for an empty one.
+QVariant TextOrNull(const QString& text);
+
 // intHasCorr of a comparison row: 0 no stored correspondence, 1 it equals
 // the server key, 2 it differs.
 int HasCorrOf(int storedGlobalKey, int serverKey);
@@ -87,12 +112,35 @@ private:
     std::unique_ptr<TQueries> m_q;
 };
 
+// Reads the reply text of a comparison download: the parent rows at
+// parentPath (jobs or item categories), of which only their names by
+// server key are answered, and the rows at rowsPath.
+QHash<int, QString> ReadComparisonReply(const QString& replyText, const QList<TServerColumn>& parentColumns,
+                                        const QString& parentPath, TServerRows& rows,
+                                        const QString& rowsPath);
+
+// Refills a comparison table in one unit: its rows go, localInsert inserts
+// the local rows (its :t the correspondence table corrTable), each server
+// row marks the local row of its GUID, and a server row without one is
+// appended by appendSql with :k its server key and :g its GUID bound, the
+// rest bound by bindAppend.
+void RefillComparison(const QSqlDatabase& db, const QString& compareTable, const QString& localInsert,
+                      int corrTable, const TServerRows& rows, const QString& appendSql,
+                      const std::function<void(TDAOQuery& append, int row)>& bindAppend);
+
 // The condition of the "存在方式过滤" entry (0 all: empty).
 QString ExistenceCondition(int index);
 
 // The reply text of a callback as a document with its result checked;
 // raises the parse error or the server's cause.
 QDomDocument LoadCheckedReply(const QString& replyText);
+
+// Shows in model the rows of a comparison table that pass where (empty:
+// all), in row order: the row number, the columns, the ticks of stopped,
+// local, server and both, then the keys. binds: the values of the where's
+// placeholders by name.
+void OpenComparisonRows(QSqlQueryModel* model, const QSqlDatabase& db, const QString& compareTable,
+                        const QString& columns, const QString& where, const QVariantHash& binds = {});
 
 // The server keys of the comparison rows that exist only on the server,
 // joined by ",", in row order ("" when there are none).

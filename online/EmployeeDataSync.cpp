@@ -3,16 +3,12 @@
 #include "core/DAOQuery.h"
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
-#include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "core/vx_StrTools.h"
 #include "online/DataSyncTools.h"
 #include "online/dm_UploadRecords.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 
 namespace {
 
@@ -44,16 +40,14 @@ const QString kEmployeeWhat = QStringLiteral("员工");
 
 QVariant dateOrNullEmplSync(const QVariant& value)
 {
-    const QString text = DataSync::DateTimeText(value);
-    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+    return DataSync::TextOrNull(DataSync::DateTimeText(value));
 }
 
 int findByGuidEmplSync(const QSqlDatabase& db, const QString& sql, const QString& guid)
 {
     TDAOQuery q(db, sql);
     q.bind(QStringLiteral("g"), guid);
-    q.open();
-    return q.next() ? q.value(0).toInt() : 0;
+    return DataSync::FirstKey(q);
 }
 
 } // namespace
@@ -75,34 +69,30 @@ void TEmployeeDataSync::ApplyDownload(const QString& replyText, bool insertOnly)
 
     for (int r = 0; r < jobs.Count(); ++r) {
         const QString guid = jobs.Text(r, "uGUID").trimmed();
-        int localId = findByGuidEmplSync(
+        const int found = findByGuidEmplSync(
             m_db,
             QStringLiteral("select intID from BaseData where intParentID in (2) and uGUID=:g order by intID"
                            " limit 1"),
             guid);
-        if (localId > 0 && insertOnly)
-            continue;
-        TransactionGuard unit(m_db);
-        localId = writeJob(jobs, r, localId);
-        DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrJob, jobs.Int(r, "intID"), guid);
-        unit.commit();
-        jobs.SetValue(r, "intLocalID", localId);
+        const int localId = DataSync::WriteDownloadedRow(
+            m_db, found, insertOnly, [&](int id) { return writeJob(jobs, r, id); }, m_uploads,
+            Tdm_UploadRecords::CorrJob, jobs.Int(r, "intID"), guid);
+        if (localId > 0)
+            jobs.SetValue(r, "intLocalID", localId);
     }
 
     for (int r = 0; r < employees.Count(); ++r) {
         const QString guid = employees.Text(r, "uGUID").trimmed();
-        int localId = findByGuidEmplSync(
+        const int found = findByGuidEmplSync(
             m_db, QStringLiteral("select intID from Employee where uGUID=:g order by intID limit 1"), guid);
-        if (localId > 0 && insertOnly)
-            continue;
         const int serverJob = employees.Int(r, "intJobID");
         const int localJob =
             serverJob > 0 && dm_DAO ? dm_DAO->GetLocalKey(Tdm_UploadRecords::CorrJob, serverJob) : 0;
-        TransactionGuard unit(m_db);
-        localId = writeEmployee(employees, r, localId, localJob);
-        DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrEmployee, employees.Int(r, "intID"), guid);
-        unit.commit();
-        employees.SetValue(r, "intLocalID", localId);
+        const int localId = DataSync::WriteDownloadedRow(
+            m_db, found, insertOnly, [&](int id) { return writeEmployee(employees, r, id, localJob); },
+            m_uploads, Tdm_UploadRecords::CorrEmployee, employees.Int(r, "intID"), guid);
+        if (localId > 0)
+            employees.SetValue(r, "intLocalID", localId);
     }
 }
 
@@ -123,19 +113,10 @@ void TEmployeeDataSync::checkDownload(const TServerRows& jobs, const TServerRows
 int TEmployeeDataSync::writeJob(const TServerRows& jobs, int r, int localId)
 {
     TDAOQuery write(m_db);
-    if (localId > 0) {
-        write.setSql(QStringLiteral(
-            "update BaseData set vhrCode=:vhrCode, vhrName=:vhrName, vhrShortCode=:vhrShortCode,"
-            " intShowNO=:intShowNO, intParentID=:intParentID, intType=:intType, bitIsStoped=:bitIsStoped,"
-            " vhrValue=:vhrValue, vhrGlobalCode=:vhrGlobalCode where intID=:intID"));
-        write.bind(QStringLiteral("intID"), localId);
-    } else {
-        write.setSql(QStringLiteral(
-            "insert into BaseData (vhrCode, vhrName, vhrShortCode, intShowNO, intParentID, intType,"
-            " bitIsStoped, vhrValue, vhrGlobalCode, uGUID) values (:vhrCode, :vhrName, :vhrShortCode,"
-            " :intShowNO, :intParentID, :intType, :bitIsStoped, :vhrValue, :vhrGlobalCode, :uGUID)"));
-        write.bind(QStringLiteral("uGUID"), jobs.Text(r, "uGUID").trimmed());
-    }
+    DataSync::PrepareRowWrite(write, QStringLiteral("BaseData"),
+                              {"vhrCode", "vhrName", "vhrShortCode", "intShowNO", "intParentID", "intType",
+                               "bitIsStoped", "vhrValue", "vhrGlobalCode"},
+                              localId, jobs.Text(r, "uGUID").trimmed());
     write.bind(QStringLiteral("vhrCode"), jobs.Text(r, "vhrCode"));
     write.bind(QStringLiteral("vhrName"), jobs.Text(r, "vhrName"));
     write.bind(QStringLiteral("vhrShortCode"), jobs.Text(r, "vhrShortCode"));
@@ -144,11 +125,8 @@ int TEmployeeDataSync::writeJob(const TServerRows& jobs, int r, int localId)
     write.bind(QStringLiteral("intType"), jobs.Int(r, "intType"));
     write.bind(QStringLiteral("bitIsStoped"), jobs.Int(r, "bitIsStoped") != 0 ? 1 : 0);
     write.bind(QStringLiteral("vhrValue"), jobs.Text(r, "vhrValue"));
-    const QString globalCode = jobs.Text(r, "vhrGlobalCode");
-    write.bind(QStringLiteral("vhrGlobalCode"),
-               globalCode.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(globalCode));
-    write.execute();
-    return localId > 0 ? localId : int(write.lastInsertId());
+    write.bind(QStringLiteral("vhrGlobalCode"), DataSync::TextOrNull(jobs.Text(r, "vhrGlobalCode")));
+    return DataSync::ExecuteRowWrite(write, localId);
 }
 
 // Updates the local employee or appends it under the server's GUID; the job
@@ -156,7 +134,6 @@ int TEmployeeDataSync::writeJob(const TServerRows& jobs, int r, int localId)
 // key.
 int TEmployeeDataSync::writeEmployee(const TServerRows& employees, int r, int localId, int localJob)
 {
-    const bool found = localId > 0;
     QStringList names{"vhrCode",    "vhrName",   "vhrSex",     "dtmBirthday",   "vhrCardNO",
                       "dtmWork",    "intDeptID", "vhrAddress", "vhrPostNO",     "vhrLinkTel",
                       "vhrMobile",  "vhrEMail",  "vhrQQ",      "vhrDiploma",    "vrhNativePlace",
@@ -164,17 +141,8 @@ int TEmployeeDataSync::writeEmployee(const TServerRows& employees, int r, int lo
     if (localJob > 0)
         names << QStringLiteral("intJobID");
     TDAOQuery write(m_db);
-    if (found) {
-        QStringList sets;
-        for (const QString& n : names)
-            sets << n + QStringLiteral("=:") + n;
-        write.setSql(QStringLiteral("update Employee set %1 where intID=:intID").arg(sets.join(", ")));
-        write.bind(QStringLiteral("intID"), localId);
-    } else {
-        write.setSql(QStringLiteral("insert into Employee (%1, uGUID) values (:%2, :uGUID)")
-                         .arg(names.join(QStringLiteral(", ")), names.join(QStringLiteral(", :"))));
-        write.bind(QStringLiteral("uGUID"), employees.Text(r, "uGUID").trimmed());
-    }
+    DataSync::PrepareRowWrite(write, QStringLiteral("Employee"), names, localId,
+                              employees.Text(r, "uGUID").trimmed());
     for (const char* text :
          {"vhrCode", "vhrName", "vhrSex", "vhrCardNO", "vhrAddress", "vhrPostNO", "vhrLinkTel", "vhrMobile",
           "vhrEMail", "vhrQQ", "vhrDiploma", "vrhNativePlace", "vhrEmpCardCode"})
@@ -187,8 +155,7 @@ int TEmployeeDataSync::writeEmployee(const TServerRows& employees, int r, int lo
     write.bind(QStringLiteral("bitIsDel"), employees.Int(r, "bitIsDel") != 0 ? 1 : 0);
     if (localJob > 0)
         write.bind(QStringLiteral("intJobID"), localJob);
-    write.execute();
-    return found ? localId : int(write.lastInsertId());
+    return DataSync::ExecuteRowWrite(write, localId);
 }
 
 void TEmployeeDataSync::UploadAll(bool enqueue, bool notDeletedOnly)
@@ -200,66 +167,36 @@ void TEmployeeDataSync::UploadAll(bool enqueue, bool notDeletedOnly)
 
 void TEmployeeDataSync::FillComparison(const QString& replyText)
 {
-    const QDomDocument reply = DataSync::LoadCheckedReply(replyText);
-    TServerRows jobs(kJobColumns);
-    jobs.Read(reply, QStringLiteral("JobSet/RecordSet"));
     TServerRows employees(kEmployeeColumns);
-    employees.Read(reply, QStringLiteral("EmployeeSet/RecordSet"));
-    QHash<int, QString> jobName;
-    for (int r = 0; r < jobs.Count(); ++r)
-        jobName.insert(jobs.Int(r, "intID"), jobs.Text(r, "vhrName"));
-
-    TransactionGuard unit(m_db);
-    TDAOQuery(m_db, QStringLiteral("delete from CltSvrCompare_Employee")).execute();
-    TDAOQuery local(
-        m_db,
+    const QHash<int, QString> jobName =
+        DataSync::ReadComparisonReply(replyText, kJobColumns, QStringLiteral("JobSet/RecordSet"), employees,
+                                      QStringLiteral("EmployeeSet/RecordSet"));
+    DataSync::RefillComparison(
+        m_db, QStringLiteral("CltSvrCompare_Employee"),
         QStringLiteral(
             "insert into CltSvrCompare_Employee (intLocalID, intGlobalID, intGlobalID2, vhrCode, vhrName,"
             " vhrJobName, bitIsStop, intHasCorr, uGUID)"
             " select a.intID, 0, coalesce(b.intGlobalKey, 0), a.vhrCode, a.vhrName, c.vhrName, a.bitIsDel,"
             " 0, a.uGUID from Employee a left join (select intLocalKey, intGlobalKey"
             " from Sys_GlobalKeyCorrRecords where intTableID=:t) b on a.intID=b.intLocalKey"
-            " left join BaseData c on a.intJobID=c.intID order by a.intID"));
-    local.bind(QStringLiteral("t"), int(Tdm_UploadRecords::CorrEmployee));
-    local.execute();
-
-    DataSync::TComparedRowMarker marker(m_db, QStringLiteral("CltSvrCompare_Employee"));
-    TDAOQuery append(m_db,
-                     QStringLiteral("insert into CltSvrCompare_Employee (intLocalID, intGlobalID,"
-                                    " intGlobalID2, vhrCode, vhrName, vhrJobName, bitIsStop, intHasCorr,"
-                                    " uGUID) values (0, :k, 0, :code, :name, :job, :stop, 0, :g)"));
-    for (int r = 0; r < employees.Count(); ++r) {
-        const int serverKey = employees.Int(r, "intID");
-        if (!marker.Mark(employees.Text(r, "uGUID"), serverKey)) {
-            append.bind(QStringLiteral("k"), serverKey);
+            " left join BaseData c on a.intJobID=c.intID order by a.intID"),
+        Tdm_UploadRecords::CorrEmployee, employees,
+        QStringLiteral("insert into CltSvrCompare_Employee (intLocalID, intGlobalID, intGlobalID2, vhrCode,"
+                       " vhrName, vhrJobName, bitIsStop, intHasCorr, uGUID)"
+                       " values (0, :k, 0, :code, :name, :job, :stop, 0, :g)"),
+        [&](TDAOQuery& append, int r) {
             append.bind(QStringLiteral("code"), employees.Text(r, "vhrCode"));
             append.bind(QStringLiteral("name"), employees.Text(r, "vhrName"));
             append.bind(QStringLiteral("job"), jobName.value(employees.Int(r, "intJobID")));
             append.bind(QStringLiteral("stop"), employees.Int(r, "bitIsDel") != 0 ? 1 : 0);
-            append.bind(QStringLiteral("g"), employees.Text(r, "uGUID"));
-            append.execute();
-        }
-    }
-    unit.commit();
+        });
 }
 
 void TEmployeeDataSync::OpenComparison(QSqlQueryModel* model, int existence)
 {
-    const QString condition = DataSync::ExistenceCondition(existence);
-    QSqlQuery q(m_db);
-    q.prepare(
-        QStringLiteral(
-            "select row_number() over (order by intID) as intRowNo, vhrCode, vhrName, vhrJobName,"
-            " case when bitIsStop<>0 then '√' else '' end as vhrStop,"
-            " case when intLocalID>0 then '√' else '' end as vhrLocal,"
-            " case when intGlobalID>0 then '√' else '' end as vhrServer,"
-            " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
-            " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
-            " from CltSvrCompare_Employee %1 order by intID")
-            .arg(condition.isEmpty() ? QString() : QStringLiteral("where ") + condition));
-    if (!q.exec())
-        RaiseError(q.lastError().text());
-    model->setQuery(std::move(q));
+    DataSync::OpenComparisonRows(model, m_db, QStringLiteral("CltSvrCompare_Employee"),
+                                 QStringLiteral("vhrCode, vhrName, vhrJobName"),
+                                 DataSync::ExistenceCondition(existence));
 }
 
 QString TEmployeeDataSync::ServerOnlyKeys()

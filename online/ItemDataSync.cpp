@@ -4,7 +4,6 @@
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
-#include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "core/vx_StrTools.h"
 #include "online/DataSyncTools.h"
@@ -12,9 +11,6 @@
 #include "online/dm_UploadRecords.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 
 namespace {
 
@@ -45,19 +41,6 @@ const QList<TServerColumn> kItemColumns{
 
 const QString kCategoryWhat = QStringLiteral("项目分类");
 const QString kItemWhat = QStringLiteral("项目");
-
-QVariant textOrNullItemSync(const QString& text)
-{
-    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
-}
-
-int firstIntItemSync(TDAOQuery& q)
-{
-    q.open();
-    const int value = q.next() ? q.value(0).toInt() : 0;
-    q.close();
-    return value;
-}
 
 } // namespace
 
@@ -100,17 +83,13 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
 
     QHash<int, int> localCategoryOf; // server key -> local key (written rows only)
     for (int r = 0; r < categories.Count(); ++r) {
-        int localId = findLocalCategory(categories, r, own);
-        if (localId > 0 && options.InsertOnly)
+        const int localId = DataSync::WriteDownloadedRow(
+            m_db, findLocalCategory(categories, r, own), options.InsertOnly,
+            [&](int id) { return writeCategory(categories, r, id, own); }, m_uploads,
+            own ? Tdm_UploadRecords::CorrItemCategory : 0, categories.Int(r, "intID"),
+            categories.Text(r, "uGUID").trimmed());
+        if (localId == 0)
             continue;
-        {
-            TransactionGuard unit(m_db);
-            localId = writeCategory(categories, r, localId, own);
-            if (own)
-                DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItemCategory, categories.Int(r, "intID"),
-                                  categories.Text(r, "uGUID").trimmed());
-            unit.commit();
-        }
         categories.SetValue(r, "intID2", localId);
         localCategoryOf.insert(categories.Int(r, "intID"), localId);
         if (!own && m_uploads)
@@ -120,23 +99,15 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
 
     LoadLastUnitCode();
     for (int r = 0; r < items.Count(); ++r) {
-        int localId = findLocalItem(items, r, own, options.MatchByName);
-        const bool found = localId > 0;
-        if (found && options.InsertOnly)
-            continue;
         const int serverCategory = items.Int(r, "intProItemType");
         const QVariant category = serverCategory < 1 || !localCategoryOf.contains(serverCategory)
                                       ? QVariant(QMetaType(QMetaType::Int))
                                       : QVariant(localCategoryOf.value(serverCategory));
-        {
-            TransactionGuard unit(m_db);
-            localId = writeItem(items, r, localId, category, options);
-            if (own)
-                DataSync::SaveKey(m_uploads, Tdm_UploadRecords::CorrItem, items.Int(r, "intID"),
-                                  items.Text(r, "uGUID").trimmed());
-            unit.commit();
-        }
-        if (!own && m_uploads)
+        const int localId = DataSync::WriteDownloadedRow(
+            m_db, findLocalItem(items, r, own, options.MatchByName), options.InsertOnly,
+            [&](int id) { return writeItem(items, r, id, category, options); }, m_uploads,
+            own ? Tdm_UploadRecords::CorrItem : 0, items.Int(r, "intID"), items.Text(r, "uGUID").trimmed());
+        if (localId > 0 && !own && m_uploads)
             m_uploads->EnqueueRecord(QStringLiteral("productitem"), QString(), true,
                                      Tdm_UploadRecords::ActionUpdate, localId);
     }
@@ -177,36 +148,27 @@ int TItemDataSync::findLocalCategory(const TServerRows& categories, int r, bool 
         find.bind(QStringLiteral("n"), categories.Text(r, "vhrName"));
         find.bind(QStringLiteral("p"), categories.Int(r, "intParentID"));
     }
-    return firstIntItemSync(find);
+    return DataSync::FirstKey(find);
 }
 
 // Updates the local category or appends it; answers its local key.
 int TItemDataSync::writeCategory(const TServerRows& categories, int r, int localId, bool own)
 {
-    const QString newGuid = own ? categories.Text(r, "uGUID").trimmed() : Tdm_UploadRecords::NewGuidText();
     TDAOQuery write(m_db);
-    if (localId > 0) {
-        write.setSql(QStringLiteral(
-            "update BaseData set vhrCode=:vhrCode, vhrName=:vhrName, vhrShortCode=:vhrShortCode,"
-            " intShowNO=:intShowNO, intParentID=:intParentID, intType=2, bitIsStoped=:bitIsStoped,"
-            " vhrGlobalCode=:vhrGlobalCode where intID=:intID"));
-        write.bind(QStringLiteral("intID"), localId);
-    } else {
-        write.setSql(QStringLiteral(
-            "insert into BaseData (vhrCode, vhrName, vhrShortCode, intShowNO, intParentID, intType,"
-            " bitIsStoped, vhrGlobalCode, uGUID) values (:vhrCode, :vhrName, :vhrShortCode, :intShowNO,"
-            " :intParentID, 2, :bitIsStoped, :vhrGlobalCode, :uGUID)"));
-        write.bind(QStringLiteral("uGUID"), newGuid);
-    }
+    DataSync::PrepareRowWrite(write, QStringLiteral("BaseData"),
+                              {"vhrCode", "vhrName", "vhrShortCode", "intShowNO", "intParentID", "intType",
+                               "bitIsStoped", "vhrGlobalCode"},
+                              localId,
+                              own ? categories.Text(r, "uGUID").trimmed() : Tdm_UploadRecords::NewGuidText());
+    write.bind(QStringLiteral("intType"), 2);
     write.bind(QStringLiteral("vhrCode"), categories.Text(r, "vhrCode"));
     write.bind(QStringLiteral("vhrName"), categories.Text(r, "vhrName"));
     write.bind(QStringLiteral("vhrShortCode"), categories.Text(r, "vhrShortCode"));
     write.bind(QStringLiteral("intShowNO"), categories.Int(r, "intShowNo"));
     write.bind(QStringLiteral("intParentID"), categories.Int(r, "intParentID"));
     write.bind(QStringLiteral("bitIsStoped"), categories.Int(r, "bitIsStoped") != 0 ? 1 : 0);
-    write.bind(QStringLiteral("vhrGlobalCode"), textOrNullItemSync(categories.Text(r, "vhrGlobalCode_2")));
-    write.execute();
-    return localId > 0 ? localId : int(write.lastInsertId());
+    write.bind(QStringLiteral("vhrGlobalCode"), DataSync::TextOrNull(categories.Text(r, "vhrGlobalCode_2")));
+    return DataSync::ExecuteRowWrite(write, localId);
 }
 
 // The local item of a server row: by its GUID for the shop's own download,
@@ -228,7 +190,7 @@ int TItemDataSync::findLocalItem(const TServerRows& items, int r, bool own, bool
     } else {
         return 0;
     }
-    return firstIntItemSync(find);
+    return DataSync::FirstKey(find);
 }
 
 // Updates the local item or appends it, its units appended where missing;
@@ -250,20 +212,10 @@ int TItemDataSync::writeItem(const TServerRows& items, int r, int localId, const
         columns += QStringLiteral(", decOutPrice");
     if (writeBarCode)
         columns += QStringLiteral(", vhrBarCode");
-    const QStringList names = columns.split(QStringLiteral(", "));
     TDAOQuery write(m_db);
-    if (found) {
-        QStringList sets;
-        for (const QString& n : names)
-            sets << n + QStringLiteral("=:") + n;
-        write.setSql(QStringLiteral("update ProductItem set %1 where intID=:intID").arg(sets.join(", ")));
-        write.bind(QStringLiteral("intID"), localId);
-    } else {
-        write.setSql(QStringLiteral("insert into ProductItem (%1, uGUID) values (:%2, :uGUID)")
-                         .arg(columns, names.join(QStringLiteral(", :"))));
-        write.bind(QStringLiteral("uGUID"),
-                   own ? items.Text(r, "uGUID").trimmed() : Tdm_UploadRecords::NewGuidText());
-    }
+    DataSync::PrepareRowWrite(write, QStringLiteral("ProductItem"), columns.split(QStringLiteral(", ")),
+                              localId,
+                              own ? items.Text(r, "uGUID").trimmed() : Tdm_UploadRecords::NewGuidText());
     const QVariant noKey(QMetaType(QMetaType::Int));
     write.bind(QStringLiteral("vhrCode"), items.Text(r, "vhrCode"));
     write.bind(QStringLiteral("vhrName"), items.Text(r, "vhrName"));
@@ -277,13 +229,12 @@ int TItemDataSync::writeItem(const TServerRows& items, int r, int localId, const
     write.bind(QStringLiteral("intDataType"), items.Int(r, "intDataType"));
     write.bind(QStringLiteral("bitIsStop"), items.Int(r, "bitIsStop") != 0 ? 1 : 0);
     write.bind(QStringLiteral("decUnitChangeRate"), items.Value(r, "decUnitChangeRate"));
-    write.bind(QStringLiteral("vhrGlobalCode"), textOrNullItemSync(items.Text(r, "vhrGlobalCode_2")));
+    write.bind(QStringLiteral("vhrGlobalCode"), DataSync::TextOrNull(items.Text(r, "vhrGlobalCode_2")));
     if (writePrice)
         write.bind(QStringLiteral("decOutPrice"), items.Value(r, "decOutPrice").toDouble());
     if (writeBarCode)
         write.bind(QStringLiteral("vhrBarCode"), items.Text(r, "vhrBarCode"));
-    write.execute();
-    return found ? localId : int(write.lastInsertId());
+    return DataSync::ExecuteRowWrite(write, localId);
 }
 
 void TItemDataSync::LoadLastUnitCode()
@@ -301,7 +252,7 @@ int TItemDataSync::GetUnitID(const QString& name)
     TDAOQuery find(m_db, QStringLiteral("select intID from BaseData where intParentID=6 and vhrName=:n"
                                         " order by intID limit 1"));
     find.bind(QStringLiteral("n"), name);
-    const int id = firstIntItemSync(find);
+    const int id = DataSync::FirstKey(find);
     if (id > 0)
         return id;
     const QString code = m_lastUnitCode.isEmpty()
@@ -345,19 +296,12 @@ void TItemDataSync::UploadAll(bool enqueue, bool activeOnly)
 
 void TItemDataSync::FillComparison(const QString& replyText)
 {
-    const QDomDocument reply = DataSync::LoadCheckedReply(replyText);
-    TServerRows categories(kItemCategoryColumns);
-    categories.Read(reply, QStringLiteral("ItemCateSet/RecordSet"));
     TServerRows items(kItemColumns);
-    items.Read(reply, QStringLiteral("ItemSet/RecordSet"));
-    QHash<int, QString> categoryName;
-    for (int r = 0; r < categories.Count(); ++r)
-        categoryName.insert(categories.Int(r, "intID"), categories.Text(r, "vhrName"));
-
-    TransactionGuard unit(m_db);
-    TDAOQuery(m_db, QStringLiteral("delete from CltSvrCompare_Item")).execute();
-    TDAOQuery local(
-        m_db,
+    const QHash<int, QString> categoryName = DataSync::ReadComparisonReply(
+        replyText, kItemCategoryColumns, QStringLiteral("ItemCateSet/RecordSet"), items,
+        QStringLiteral("ItemSet/RecordSet"));
+    DataSync::RefillComparison(
+        m_db, QStringLiteral("CltSvrCompare_Item"),
         QStringLiteral(
             "insert into CltSvrCompare_Item (intLocalID, intGlobalID, intGlobalID2, vhrCode, vhrName,"
             " intItemCate, vhrCateName, bitIsStop, intDataType, intHasCorr, uGUID, vhrGlobalCode)"
@@ -366,31 +310,19 @@ void TItemDataSync::FillComparison(const QString& replyText)
             " from ProductItem a left join (select intLocalKey, intGlobalKey from Sys_GlobalKeyCorrRecords"
             " where intTableID=:t) b on a.intID=b.intLocalKey left join BaseData c on "
             "a.intProItemType=c.intID"
-            " order by a.intID"));
-    local.bind(QStringLiteral("t"), int(Tdm_UploadRecords::CorrItem));
-    local.execute();
-
-    DataSync::TComparedRowMarker marker(m_db, QStringLiteral("CltSvrCompare_Item"));
-    TDAOQuery append(
-        m_db,
+            " order by a.intID"),
+        Tdm_UploadRecords::CorrItem, items,
         QStringLiteral("insert into CltSvrCompare_Item (intLocalID, intGlobalID, intGlobalID2, vhrCode,"
                        " vhrName, vhrCateName, bitIsStop, intDataType, intHasCorr, uGUID, vhrGlobalCode)"
-                       " values (0, :k, 0, :code, :name, :cate, :stop, :kind, 0, :g, :gc)"));
-    for (int r = 0; r < items.Count(); ++r) {
-        const int serverKey = items.Int(r, "intID");
-        if (!marker.Mark(items.Text(r, "uGUID"), serverKey)) {
-            append.bind(QStringLiteral("k"), serverKey);
+                       " values (0, :k, 0, :code, :name, :cate, :stop, :kind, 0, :g, :gc)"),
+        [&](TDAOQuery& append, int r) {
             append.bind(QStringLiteral("code"), items.Text(r, "vhrCode"));
             append.bind(QStringLiteral("name"), items.Text(r, "vhrName"));
             append.bind(QStringLiteral("cate"), categoryName.value(items.Int(r, "intProItemType")));
             append.bind(QStringLiteral("stop"), items.Int(r, "bitIsStop") != 0 ? 1 : 0);
             append.bind(QStringLiteral("kind"), items.Int(r, "intDataType"));
-            append.bind(QStringLiteral("g"), items.Text(r, "uGUID"));
-            append.bind(QStringLiteral("gc"), textOrNullItemSync(items.Text(r, "vhrGlobalCode")));
-            append.execute();
-        }
-    }
-    unit.commit();
+            append.bind(QStringLiteral("gc"), DataSync::TextOrNull(items.Text(r, "vhrGlobalCode")));
+        });
 }
 
 void TItemDataSync::OpenComparison(QSqlQueryModel* model, const TCompareFilter& filter)
@@ -405,24 +337,12 @@ void TItemDataSync::OpenComparison(QSqlQueryModel* model, const TCompareFilter& 
         Tvx_StrTools::AppendAndCondition(where, QStringLiteral("intDataType = :kind"));
     else
         Tvx_StrTools::AppendAndCondition(where, QStringLiteral("intItemCate = :cate"));
-    QSqlQuery q(m_db);
-    q.prepare(
-        QStringLiteral(
-            "select row_number() over (order by intID) as intRowNo, vhrCode, vhrName, vhrCateName,"
-            " vhrGlobalCode, case when bitIsStop<>0 then '√' else '' end as vhrStop,"
-            " case when intLocalID>0 then '√' else '' end as vhrLocal,"
-            " case when intGlobalID>0 then '√' else '' end as vhrServer,"
-            " case when intLocalID>0 and intGlobalID>0 and intGlobalID=intGlobalID2 then '√' else '' end"
-            " as vhrBoth, intLocalID, intGlobalID, intGlobalID2, intHasCorr"
-            " from CltSvrCompare_Item where %1 order by intID")
-            .arg(where));
-    if (filter.Category == 0)
-        q.bindValue(QStringLiteral(":kind"), filter.Products ? 1 : 0);
-    else
-        q.bindValue(QStringLiteral(":cate"), filter.Category);
-    if (!q.exec())
-        RaiseError(q.lastError().text());
-    model->setQuery(std::move(q));
+    const QVariantHash binds = filter.Category == 0
+                                   ? QVariantHash{{QStringLiteral("kind"), filter.Products ? 1 : 0}}
+                                   : QVariantHash{{QStringLiteral("cate"), filter.Category}};
+    DataSync::OpenComparisonRows(model, m_db, QStringLiteral("CltSvrCompare_Item"),
+                                 QStringLiteral("vhrCode, vhrName, vhrCateName, vhrGlobalCode"), where,
+                                 binds);
 }
 
 QString TItemDataSync::ServerOnlyKeys()

@@ -1,11 +1,7 @@
 #include "commission/ui/fm_PersGainTurnoverSetting3.h"
 
-#include "commission/ui/TurnoverSettingGrid.h"
-#include "commission/ui/fm_PersGainTurnoverSetting.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/PickList.h"
-#include "core/dm_DAO.h"
 #include "core/ui/BandedHeaderView.h"
 
 #include <QCheckBox>
@@ -13,8 +9,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -22,26 +16,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// A value as the section grid shows it: at most two decimals.
-QString sectionValueText(const QVariant& v)
-{
-    if (!v.isValid())
-        return QString();
-    QString t = QString::number(v.toDouble(), 'f', 2);
-    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
-        t.chop(1);
-    return t;
-}
-
-} // namespace
+#include <algorithm>
 
 Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& db, bool designated,
                                                            bool billKinds, bool readOnly, QWidget* parent)
-    : QDialog(parent), m_db(db),
-      m_settings(std::make_unique<TTurnoverTierSettings>(db, TTurnoverTierSettings::Sections, 1)),
-      m_designated(designated), m_billKinds(billKinds), m_readOnly(readOnly)
+    : TTurnoverTierWindow(db, TTurnoverTierSettings::Sections, designated, readOnly, parent),
+      m_billKinds(billKinds)
 {
     setWindowTitle(QStringLiteral("员工(工种)区分项目类别业绩分段提成设置"));
 
@@ -52,16 +32,7 @@ Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& d
     initAmount->setEnabled(!readOnly);
     initCount->setEnabled(!readOnly);
 
-    m_jobBox = new QComboBox;
-    m_jobBox->setMinimumContentsLength(10);
-    m_ownerBox = new QComboBox;
-    m_ownerBox->setMinimumContentsLength(10);
-    auto* owners = new QHBoxLayout;
-    owners->addWidget(new QLabel(QStringLiteral("提成工种")));
-    owners->addWidget(m_jobBox);
-    owners->addWidget(new QLabel(QStringLiteral("提成员工")));
-    owners->addWidget(m_ownerBox);
-    owners->addStretch(1);
+    auto* owners = newOwnerRow(QStringLiteral("提成工种"), QStringLiteral("提成员工"));
 
     m_categoryGrid = new QTableWidget;
     m_categoryGrid->setHorizontalHeader(new TBandedHeaderView(m_categoryGrid));
@@ -81,28 +52,15 @@ Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& d
     leftBottom->addWidget(m_categoryButton);
     left->addLayout(leftBottom);
 
-    auto* addBox = new QGroupBox(QStringLiteral("增加区段"));
-    m_lower = new QLineEdit(QStringLiteral("0"));
-    m_upper = new QLineEdit(QStringLiteral("0"));
-    m_addSection = new QPushButton(QStringLiteral("增加区段"));
-    auto* addLayout = new QHBoxLayout(addBox);
-    addLayout->addWidget(new QLabel(QStringLiteral("下限")));
-    addLayout->addWidget(m_lower);
-    addLayout->addWidget(new QLabel(QStringLiteral("上限")));
-    addLayout->addWidget(m_upper);
-    addLayout->addWidget(m_addSection);
+    auto* addBox = newBoundsBox(QStringLiteral("增加区段"), QStringLiteral("下限"), QStringLiteral("上限"),
+                                QStringLiteral("增加区段"));
     m_deleteSection = new QPushButton(QStringLiteral("删除当前区段"));
     auto* sectionTop = new QHBoxLayout;
     sectionTop->addWidget(addBox, 1);
     sectionTop->addWidget(m_deleteSection);
 
-    m_grid = new QTableWidget;
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->verticalHeader()->hide();
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    if (readOnly)
-        m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_push = new QCheckBox(TurnoverPushCaption());
+    newValueGrid();
+    newPushBox();
     m_modeTabs = new QTabBar;
     m_modeTabs->setShape(QTabBar::RoundedSouth);
     m_modeTabs->addTab(QStringLiteral("1.金额业绩分段提成设置"));
@@ -111,7 +69,7 @@ Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& d
     right->addLayout(sectionTop);
     right->addWidget(m_grid, 1);
     right->addWidget(m_push);
-    right->addWidget(NewTurnoverInheritedNote());
+    right->addWidget(newInheritedNote());
     right->addWidget(m_modeTabs);
 
     auto* body = new QHBoxLayout;
@@ -133,10 +91,9 @@ Tfm_PersGainTurnoverSetting3::Tfm_PersGainTurnoverSetting3(const QSqlDatabase& d
     connect(m_categoryGrid, &QTableWidget::currentCellChanged, this,
             [this](int row) { SelectCategory(row); });
     connect(m_categoryButton, &QPushButton::clicked, this, &Tfm_PersGainTurnoverSetting3::EditCategories);
-    connect(m_addSection, &QPushButton::clicked, this, &Tfm_PersGainTurnoverSetting3::AddSection);
+    connect(m_add, &QPushButton::clicked, this, &Tfm_PersGainTurnoverSetting3::AddSection);
     connect(m_deleteSection, &QPushButton::clicked, this, &Tfm_PersGainTurnoverSetting3::DeleteSection);
     connect(m_modeTabs, &QTabBar::currentChanged, this, [this](int tab) { SetTurnoverMode(tab + 1); });
-    connect(m_grid, &QTableWidget::itemChanged, this, &Tfm_PersGainTurnoverSetting3::cellChanged);
     resize(1100, 640);
 }
 
@@ -146,41 +103,19 @@ void Tfm_PersGainTurnoverSetting3::ShowSettings(const QSqlDatabase& db, bool des
                                                 bool billKinds, bool readOnly, QWidget* parent)
 {
     Tfm_PersGainTurnoverSetting3 window(db, designated, billKinds, readOnly, parent);
-    window.m_push->setChecked(push);
-    window.exec();
-    push = window.m_push->isChecked();
+    window.execWithPush(push);
 }
 
 void Tfm_PersGainTurnoverSetting3::load()
 {
-    m_categoryMode = TTurnoverCategories(m_db).CategoryMode();
-    {
-        const QSignalBlocker block(m_categoryTabs);
-        while (m_categoryTabs->count() > 0)
-            m_categoryTabs->removeTab(0);
-        if (m_categoryMode == 1) {
-            m_categoryTabs->addTab(QStringLiteral("1.服务分类"));
-            m_categoryTabs->addTab(QStringLiteral("2.产品分类"));
-        } else {
-            m_categoryTabs->addTab(QStringLiteral("1.业绩统计分类"));
-        }
-        m_categoryTabs->setCurrentIndex(0);
-    }
-    m_settings->Load();
-    TurnoverSettingGrid::RefillJobBox(m_jobBox);
-    fillOwners();
+    loadCategoriesAndOwners(m_categoryTabs, QStringLiteral("1.服务分类"), QStringLiteral("2.产品分类"));
     buildCategories();
     reloadSections();
 }
 
-void Tfm_PersGainTurnoverSetting3::fillOwners()
-{
-    TurnoverSettingGrid::FillJobOwners(m_ownerBox, m_jobBox->currentData().toInt());
-}
-
 void Tfm_PersGainTurnoverSetting3::buildCategories()
 {
-    const QString head = m_categoryMode == 2 ? QStringLiteral("业绩统计分类") : QStringLiteral("项目种类");
+    const QString head = categoryHead();
     m_categories = TTurnoverCategories(m_db).GridRows(m_categoryMode, m_categoryTabs->currentIndex());
     const QSignalBlocker block(m_categoryGrid);
     m_categoryGrid->clear();
@@ -204,8 +139,8 @@ int Tfm_PersGainTurnoverSetting3::currentCategory() const
 
 void Tfm_PersGainTurnoverSetting3::reloadSections()
 {
-    const int job = m_jobBox->currentData().toInt();
-    const int owner = m_ownerBox->currentData().toInt();
+    const int job = chosenJob();
+    const int owner = chosenOwner();
     m_sections = job == 0 ? QList<TTurnoverTierSettings::Section>{}
                           : m_settings->OwnerSections(owner == 0, owner == 0 ? job : owner, job,
                                                       m_categoryMode, m_billKinds);
@@ -226,24 +161,10 @@ void Tfm_PersGainTurnoverSetting3::showSections()
                        count ? QStringLiteral("客数业绩分段\n(人)") : QStringLiteral("金额业绩分段\n(元)")};
     for (const TTurnoverValueColumn& c : m_valueColumns)
         titles << c.title;
-    const QSignalBlocker block(m_grid);
-    m_grid->clear();
-    m_grid->setColumnCount(int(titles.size()));
-    m_grid->setHorizontalHeaderLabels(titles);
-    m_grid->setRowCount(int(m_shown.size()));
-    FitTurnoverColumn(m_grid, 0, 5);
-    FitTurnoverColumn(m_grid, 1, 12);
-    for (int c = FixedColumns; c < titles.size(); ++c)
-        FitTurnoverColumn(m_grid, c, 7);
-    for (int r = 0; r < m_shown.size(); ++r) {
-        for (int c = 0; c < FixedColumns; ++c) {
-            auto* item = new QTableWidgetItem(c == 0 ? QString::number(r + 1) : m_shown.at(r).text);
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            m_grid->setItem(r, c, item);
-        }
-        for (int c = FixedColumns; c < titles.size(); ++c)
-            m_grid->setItem(r, c, new QTableWidgetItem);
-    }
+    fillGrid(titles, int(m_shown.size()), 7,
+             [this](int r, int c) { return c == 0 ? QString::number(r + 1) : m_shown.at(r).text; });
+    fitColumn(m_grid, 0, 5);
+    fitColumn(m_grid, 1, 12);
     refreshTexts();
     updateControls();
 }
@@ -251,82 +172,27 @@ void Tfm_PersGainTurnoverSetting3::showSections()
 TTurnoverTierSettings::Place Tfm_PersGainTurnoverSetting3::placeOf(int row, int column) const
 {
     TTurnoverTierSettings::Place p;
-    const int job = m_jobBox->currentData().toInt();
-    const int owner = m_ownerBox->currentData().toInt();
-    p.job = owner == 0;
-    p.owner = p.job ? job : owner;
-    p.jobOfEmployee = job;
     const auto& s = m_shown.at(row);
-    (m_categoryMode == 2 ? p.turnoverCate : p.itemKind) = s.category;
+    placeOwner(p, s.category);
     p.billKind = m_valueColumns.at(column - FixedColumns).billKind;
     p.begin = s.begin;
     p.end = s.end;
     return p;
 }
 
-void Tfm_PersGainTurnoverSetting3::refreshTexts()
+TTurnoverTierSettings::Column Tfm_PersGainTurnoverSetting3::valueColumn(int column) const
 {
-    const bool wasStoring = m_storing;
-    m_storing = true;
-    const QSignalBlocker block(m_grid);
-    for (int r = 0; r < m_grid->rowCount(); ++r) {
-        for (int c = FixedColumns; c < m_grid->columnCount(); ++c) {
-            const auto cell =
-                m_settings->ValueCell(placeOf(r, c), m_valueColumns.at(c - FixedColumns).column);
-            QTableWidgetItem* item = m_grid->item(r, c);
-            item->setText(sectionValueText(cell.Value));
-            item->setData(Qt::UserRole, cell.Inherited);
-            item->setForeground(cell.Inherited ? QBrush(TTurnoverTierSettings::InheritedColor()) : QBrush());
-        }
-    }
-    m_grid->viewport()->update();
-    m_storing = wasStoring;
+    return m_valueColumns.at(column - FixedColumns).column;
 }
 
-void Tfm_PersGainTurnoverSetting3::cellChanged(QTableWidgetItem* item)
+QString Tfm_PersGainTurnoverSetting3::valueText(const TTurnoverTierSettings::Cell& cell) const
 {
-    if (m_storing || item->column() < FixedColumns)
-        return;
-    EditCell(item->row(), item->column(), item->text());
-}
-
-bool Tfm_PersGainTurnoverSetting3::EditCell(int row, int column, const QString& text)
-{
-    if (m_readOnly || row < 0 || row >= m_grid->rowCount() || column < FixedColumns ||
-        column >= m_grid->columnCount())
-        return false;
-    m_storing = true;
-    bool ok = true;
-    try {
-        const auto place = placeOf(row, column);
-        m_settings->Store(place, m_valueColumns.at(column - FixedColumns).column, text,
-                          place.job && m_push->isChecked());
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
-        ok = false;
-        try {
-            m_settings->Load();
-        } catch (const std::exception&) {
-        }
-    }
-    refreshTexts();
-    m_storing = false;
-    return ok;
-}
-
-QString Tfm_PersGainTurnoverSetting3::CellText(int row, int column) const
-{
-    return TurnoverSettingGrid::CellText(m_grid, row, column);
-}
-
-bool Tfm_PersGainTurnoverSetting3::CellInherited(int row, int column) const
-{
-    return TurnoverSettingGrid::CellInherited(m_grid, row, column);
-}
-
-QStringList Tfm_PersGainTurnoverSetting3::ColumnTitles() const
-{
-    return TurnoverSettingGrid::ColumnTitles(m_grid);
+    if (!cell.Value.isValid())
+        return QString();
+    QString t = QString::number(cell.Value.toDouble(), 'f', 2);
+    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    return t;
 }
 
 QStringList Tfm_PersGainTurnoverSetting3::ShownSections() const
@@ -339,18 +205,14 @@ QStringList Tfm_PersGainTurnoverSetting3::ShownSections() const
 
 void Tfm_PersGainTurnoverSetting3::SelectJob(int index)
 {
-    m_grid->setCurrentItem(nullptr);
-    if (m_jobBox->currentIndex() != index)
-        m_jobBox->setCurrentIndex(index);
+    chooseIn(m_jobBox, index);
     fillOwners();
     reloadSections();
 }
 
 void Tfm_PersGainTurnoverSetting3::SelectOwner(int index)
 {
-    m_grid->setCurrentItem(nullptr);
-    if (m_ownerBox->currentIndex() != index)
-        m_ownerBox->setCurrentIndex(index);
+    chooseIn(m_ownerBox, index);
     reloadSections();
 }
 
@@ -366,7 +228,7 @@ void Tfm_PersGainTurnoverSetting3::SetCategoryTab(int tab)
 
 void Tfm_PersGainTurnoverSetting3::SelectCategory(int row)
 {
-    m_grid->setCurrentItem(nullptr);
+    endPendingEntry();
     if (m_categoryGrid->currentRow() != row) {
         const QSignalBlocker block(m_categoryGrid);
         m_categoryGrid->setCurrentCell(row, 0);
@@ -376,7 +238,7 @@ void Tfm_PersGainTurnoverSetting3::SelectCategory(int row)
 
 void Tfm_PersGainTurnoverSetting3::SetTurnoverMode(int mode)
 {
-    m_grid->setCurrentItem(nullptr);
+    endPendingEntry();
     if (m_modeTabs->currentIndex() != mode - 1) {
         const QSignalBlocker block(m_modeTabs);
         m_modeTabs->setCurrentIndex(mode - 1);
@@ -393,31 +255,25 @@ void Tfm_PersGainTurnoverSetting3::AddSection()
 {
     if (m_readOnly || currentCategory() == 0 || m_jobBox->currentIndex() < 0)
         return;
-    m_grid->setCurrentItem(nullptr);
-    try {
-        m_sections.append(TTurnoverTierSettings::CheckSection(m_sections, currentCategory(), m_lower->text(),
-                                                              m_upper->text()));
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
+    if (!addBounds([this](const QString& lower, const QString& upper) {
+            m_sections.append(
+                TTurnoverTierSettings::CheckSection(m_sections, currentCategory(), lower, upper));
+        }))
         return;
-    }
     showSections();
-    m_lower->setText(QStringLiteral("0"));
-    m_upper->setText(QStringLiteral("0"));
     m_grid->setFocus();
 }
 
 void Tfm_PersGainTurnoverSetting3::DeleteSection()
 {
     const int row = m_grid->currentRow() >= 0 ? m_grid->currentRow() : 0;
-    const int job = m_jobBox->currentData().toInt();
+    const int job = chosenJob();
     // Sections are deleted for the job itself only.
-    if (m_readOnly || m_ownerBox->currentData().toInt() != 0 || job == 0 || row >= m_shown.size())
+    if (m_readOnly || chosenOwner() != 0 || job == 0 || row >= m_shown.size())
         return;
-    if (Messenger().ask(QStringLiteral("确定删除当前提成区段以及已设定的该区段的所有提成参数 ?"),
-                        IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+    if (!confirmed(QStringLiteral("确定删除当前提成区段以及已设定的该区段的所有提成参数 ?")))
         return;
-    m_grid->setCurrentItem(nullptr);
+    endPendingEntry();
     const auto section = m_shown.at(row);
     try {
         m_settings->DeleteSection(job, m_categoryMode, section.category, section.begin, section.end);
@@ -440,10 +296,9 @@ void Tfm_PersGainTurnoverSetting3::InitialiseMode(int mode)
     if (m_readOnly)
         return;
     const QString what = mode == 2 ? QStringLiteral("客数") : QStringLiteral("金额");
-    if (Messenger().ask(QStringLiteral("确定初始化%1业绩的设置 ?").arg(what),
-                        IMessenger::Yes | IMessenger::No) != IMessenger::Yes)
+    if (!confirmed(QStringLiteral("确定初始化%1业绩的设置 ?").arg(what)))
         return;
-    m_grid->setCurrentItem(nullptr);
+    endPendingEntry();
     try {
         m_settings->InitialiseMode(mode);
     } catch (const std::exception& e) {
@@ -456,26 +311,16 @@ void Tfm_PersGainTurnoverSetting3::InitialiseMode(int mode)
 
 void Tfm_PersGainTurnoverSetting3::EditCategories()
 {
-    if (m_readOnly)
-        return;
-    m_grid->setCurrentItem(nullptr);
-    bool changed = false;
-    try {
-        changed = EditTurnoverStatisticsCategories(m_db, this);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
-        changed = true;
-    }
-    if (changed)
+    if (editCategories())
         load();
 }
 
 void Tfm_PersGainTurnoverSetting3::updateControls()
 {
-    const bool jobItself = m_ownerBox->currentData().toInt() == 0;
+    const bool jobItself = chosenOwner() == 0;
     m_ownerBox->setEnabled(m_jobBox->count() > 0);
     m_deleteSection->setEnabled(!m_readOnly && jobItself && !m_shown.isEmpty());
     m_grid->setEnabled(!m_shown.isEmpty());
-    m_addSection->setEnabled(!m_readOnly);
+    m_add->setEnabled(!m_readOnly);
     m_categoryButton->setEnabled(!m_readOnly);
 }
