@@ -208,17 +208,30 @@ void TDM_Business_Day::RecalcDay(const QDate& date)
 
 void TDM_Business_Day::RecalcDay(const QSqlDatabase& db, const QDate& date)
 {
-    for (int group = 1; group <= GroupCount; ++group)
-        RecalcGroup(db, group, date);
+    // One unit for the day's rows (the totals read the rows just written).
+    QStringList texts;
+    for (int group = 1; group < GroupCount; ++group)
+        texts << ComputeGroup(db, group, date);
+    TransactionGuard unit(db);
+    for (int group = 1; group < GroupCount; ++group)
+        StoreGroup(db, group, texts.at(group - 1), date);
+    StoreGroup(db, GroupCount, ComputeDerived(db, date), date);
+    unit.commit();
 }
 
 void TDM_Business_Day::RecalcGroup(const QSqlDatabase& db, int group, const QDate& date)
 {
-    const QPair<int, int> items = GroupItems(group);
-    if (items.first <= 0)
+    if (GroupItems(group).first <= 0)
         return;
     const QString text = ComputeGroup(db, group, date);
     TransactionGuard unit(db);
+    StoreGroup(db, group, text, date);
+    unit.commit();
+}
+
+void TDM_Business_Day::StoreGroup(const QSqlDatabase& db, int group, const QString& text, const QDate& date)
+{
+    const QPair<int, int> items = GroupItems(group);
     for (int item = items.first; item <= items.second; ++item) {
         const QString value = Tvx_StrTools::GetEncodedParamValue(text, QString::number(item)).trimmed();
         Money m;
@@ -231,7 +244,6 @@ void TDM_Business_Day::RecalcGroup(const QSqlDatabase& db, int group, const QDat
         }
         StoreItem(db, item, m, date);
     }
-    unit.commit();
 }
 
 TDM_Business_Day::TFigures TDM_Business_Day::ComputeFigures(const QSqlDatabase& db, int group,
@@ -276,10 +288,8 @@ TDM_Business_Day::TFigures TDM_Business_Day::ComputeFigures(const QSqlDatabase& 
         break;
     }
     case 3: {
-        if (!DM_Expense)
-            throw std::runtime_error("the expense module is not created");
         Money expense, income;
-        DM_Expense->GetTotals(expense, income, first, last);
+        TDM_Expense::GetTotals(db, expense, income, first, last);
         f.insert(27, expense);
         f.insert(28, income);
         break;

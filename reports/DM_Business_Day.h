@@ -54,7 +54,8 @@ public:
     // afterwards.
     void RefreshRequested(const QSqlDatabase& db);
 
-    // Groups 1 to 6 of the day, on a connection of its own.
+    // Groups 1 to 6 of the day, on a connection of its own: the figures are
+    // read first, then stored in one unit.
     void RecalcDay(const QDate& date);
     void RecalcDay(const QSqlDatabase& db, const QDate& date);
     // Computes a group and stores every item of it (an item the figures do
@@ -74,6 +75,9 @@ public:
     QString ComputeGroup(const QSqlDatabase& db, int group, const QDate& date) const;
     // Items 33, 34 and 35 from the rows stored for the day.
     QString ComputeDerived(const QSqlDatabase& db, const QDate& date) const;
+    // Writes every item of a group from its "item=value" text (an item the
+    // text does not hold as 0), inside the caller's unit.
+    static void StoreGroup(const QSqlDatabase& db, int group, const QString& text, const QDate& date);
     // Writes one item of the day, rounded to cents (one row per day and item).
     static void StoreItem(const QSqlDatabase& db, int item, Money value, const QDate& date);
     // The stored value of an item of a day (0 without a row).

@@ -204,19 +204,13 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
     const TEmployeeTurnoverSheet::Period period = daySheetPeriod(model);
     QHash<QString, TEmployeeTurnoverSheet::Figures> lines;
     QHash<QString, TEmployeeTurnoverSheet::KindFigures> kinds;
-    Tdm_DAO::TTurnoverTotals credited;
     if (period.start.isValid()) {
         const TEmployeeTurnoverSheet::FigureSets sets(m_db, TEmployeeTurnoverSheet::GroupBy::Day, employeeId,
                                                       period, billKind, false);
         lines = sets.Lines();
-        if (!groups.isEmpty()) {
-            kinds = sets.Kinds();
-            credited = dm_DAO->GetEmployeeTurnoverTotals(int(Tdm_DAO::TTurnoverKey::ItemKind) |
-                                                             int(Tdm_DAO::TTurnoverKey::Day),
-                                                         employeeId, 0, period.start, period.end, billKind);
-        }
+        if (!groups.isEmpty())
+            kinds = sets.Kinds(true);
     }
-    const QString employee = QString::number(employeeId);
     for (int row = 0; row < total; ++row) {
         const QString day = model.Value(row, fDate).toDate().toString(Qt::ISODate);
         const TEmployeeTurnoverSheet::Figures f = lines.value(day);
@@ -244,12 +238,11 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
                 classGain = Money();
                 continue;
             }
-            const QString kind = QString::number(g.itemKind);
-            const Tdm_DAO::TTurnoverTotal t =
-                credited.value(employee + QLatin1Char('|') + kind + QLatin1Char('|') + day);
-            const Money turnover = t.credited;
-            const int count = t.bills;
-            const Money gain = kinds.value(day + QLatin1Char('|') + kind).gain;
+            const TEmployeeTurnoverSheet::KindFigures k =
+                kinds.value(day + QLatin1Char('|') + QString::number(g.itemKind));
+            const Money turnover = k.credited;
+            const int count = k.creditedBills;
+            const Money gain = k.gain;
             model.SetValue(row, i, count > 0 ? QVariant(count) : QVariant());
             model.SetValue(row, i + 1, daySheetPositive(turnover));
             model.SetValue(row, i + 2, daySheetPositive(gain));
@@ -331,14 +324,10 @@ QHash<QString, QVariantList> shopDayBills(const QSqlDatabase& db,
     const QString billDay = Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate"));
     return daySheetSumsByDay(
         db,
-        QStringLiteral("select %1, count(*),"
-                       " sum(case when c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-                       " and (c.intBuyerType=1 or m.vhrSex='女')) then 1 else 0 end),"
-                       " sum(case when c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-                       " and (c.intBuyerType=2 or m.vhrSex='男')) then 1 else 0 end)"
-                       " from Sale_Bill c left join Member_Info m on m.intID=c.intBuyerID"
-                       " where %2 group by 1")
-            .arg(billDay, bill),
+        QStringLiteral("select %1, count(*), sum(case when %3 then 1 else 0 end),"
+                       " sum(case when %4 then 1 else 0 end) from Sale_Bill c where %2 group by 1")
+            .arg(billDay, bill, TEmployeeTurnoverSheet::BuyerSexTest(false),
+                 TEmployeeTurnoverSheet::BuyerSexTest(true)),
         3, period, billKind);
 }
 
@@ -497,13 +486,20 @@ void TShopDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model, const QL
         return;
     using Key = Tdm_DAO::TTurnoverKey;
 
-    // Each figure set of the month read once, by day.
-    const Tdm_DAO::TTurnoverTotals sales =
-        dm_DAO->GetTurnoverTotals(int(Key::Day), period.start, period.end, billKind);
+    // Each figure set of the month read once, by day. The sales of each
+    // day are the sum of its kinds' (lines without a kind among them) when
+    // the kinds are read.
     const Tdm_DAO::TTurnoverTotals kindSales =
         groups.isEmpty() ? Tdm_DAO::TTurnoverTotals()
                          : dm_DAO->GetTurnoverTotals(int(Key::ItemKind) | int(Key::Day), period.start,
                                                      period.end, billKind);
+    Tdm_DAO::TTurnoverTotals sales;
+    if (groups.isEmpty()) {
+        sales = dm_DAO->GetTurnoverTotals(int(Key::Day), period.start, period.end, billKind);
+    } else {
+        for (auto it = kindSales.cbegin(); it != kindSales.cend(); ++it)
+            sales[it.key().mid(it.key().lastIndexOf(QLatin1Char('|')) + 1)].sales += it.value().sales;
+    }
     const QHash<QString, QVariantList> bills = shopDayBills(m_db, period, billKind);
     const QHash<QString, QVariantList> pays = shopDayPays(m_db, period, billKind);
     const QHash<QString, QVariant> cards = shopDayCardFigures(m_db, period, billKind);

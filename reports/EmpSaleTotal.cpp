@@ -62,52 +62,38 @@ TEmpSaleTotal::Result TEmpSaleTotal::Load(const QSqlDatabase& db, int employeeId
         q.close();
     }
 
-    {
-        TDAOQuery q(
-            db, QStringLiteral("select sum(b.decAmount),"
-                               " sum(case when b.intItemType=1 then c.decTurnoverMoney end),"
-                               " sum(case when b.intItemType=2 then c.decTurnoverMoney end),"
-                               " sum(c.decGainMoney),"
-                               " sum(case when coalesce(c.bitIsAssigner,0)<>0 then c.decTurnoverMoney end)") +
-                    kEmpSaleTotalLines);
-        bindEmpSaleTotal(q, employeeId, begin, end);
-        q.open();
-        if (q.next()) {
-            r.AmountTotal = q.value(0).toDouble();
-            r.ServiceTotal = Money::fromVariant(q.value(1));
-            r.ProductTotal = Money::fromVariant(q.value(2));
-            r.SaleBillGain = Money::fromVariant(q.value(3));
-            r.TotalA = Money::fromVariant(q.value(4));
-        }
-        q.close();
-    }
-
-    {
-        TDAOQuery q(
-            db, QStringLiteral("select count(distinct a.intID),"
-                               " count(distinct case when coalesce(c.bitIsAssigner,0)<>0 then a.intID end)") +
-                    kEmpSaleTotalLines);
-        bindEmpSaleTotal(q, employeeId, begin, end);
-        q.open();
-        if (q.next()) {
-            r.BillCount = q.value(0).toInt();
-            r.BillCountA = q.value(1).toInt();
-        }
-        q.close();
-    }
-
-    // Items: each bill counts once, on the row of its first line.
+    // One pass over the employee's lines in the order of the bills: the
+    // totals, the bills and the items. Each bill counts once on an item, on
+    // the row of its first line.
     TDAOQuery q(db, QStringLiteral("select b.intBillID, b.intItemID, b.vhrItemName, b.decAmount,"
-                                   " c.decTurnoverMoney, c.decGainMoney") +
+                                   " c.decTurnoverMoney, c.decGainMoney, b.intItemType,"
+                                   " coalesce(c.bitIsAssigner,0)<>0") +
                         kEmpSaleTotalLines + QStringLiteral(" order by b.intBillID, b.intID, c.intID"));
     bindEmpSaleTotal(q, employeeId, begin, end);
     QHash<int, qsizetype> rowOfItem;
     int countedBill = 0;
     bool anyCounted = false;
+    bool designatedCounted = false;
+    // The totals summed as the database sums them, then taken as money.
+    double amount = 0, service = 0, product = 0, gain = 0, designated = 0;
     q.open();
     while (q.next()) {
         const int billId = q.value(0).toInt();
         const int itemId = q.value(1).toInt();
+        const QVariant turnover = q.value(4);
+        const QVariant lineGain = q.value(5);
+        const bool isDesignated = q.value(7).toInt() != 0;
+        amount += q.value(3).toDouble();
+        if (!turnover.isNull()) {
+            const int itemType = q.value(6).toInt();
+            if (itemType == 1)
+                service += turnover.toDouble();
+            else if (itemType == 2)
+                product += turnover.toDouble();
+            if (isDesignated)
+                designated += turnover.toDouble();
+        }
+        gain += lineGain.toDouble();
         auto it = rowOfItem.constFind(itemId);
         if (it == rowOfItem.constEnd()) {
             ItemRow row;
@@ -118,15 +104,26 @@ TEmpSaleTotal::Result TEmpSaleTotal::Load(const QSqlDatabase& db, int employeeId
         }
         ItemRow& row = r.Items[it.value()];
         row.Amount += q.value(3).toDouble();
-        row.Turnover += Money::fromVariant(q.value(4));
-        row.GainMoney += Money::fromVariant(q.value(5));
+        row.Turnover += Money::fromVariant(turnover);
+        row.GainMoney += Money::fromVariant(lineGain);
         if (!anyCounted || countedBill != billId) {
             row.LastBillId = billId;
             ++row.BillCount;
+            ++r.BillCount;
             countedBill = billId;
             anyCounted = true;
+            designatedCounted = false;
+        }
+        if (isDesignated && !designatedCounted) {
+            ++r.BillCountA;
+            designatedCounted = true;
         }
     }
+    r.AmountTotal = amount;
+    r.ServiceTotal = Money::fromVariant(QVariant(service));
+    r.ProductTotal = Money::fromVariant(QVariant(product));
+    r.SaleBillGain = Money::fromVariant(QVariant(gain));
+    r.TotalA = Money::fromVariant(QVariant(designated));
     q.close();
     return r;
 }

@@ -56,6 +56,15 @@ QString TEmployeeTurnoverSheet::SaleBillCondition()
     return kTurnoverSheetBill;
 }
 
+QString TEmployeeTurnoverSheet::BuyerSexTest(bool man)
+{
+    return QStringLiteral("(case when c.intBuyerSex=%1 then 1 when coalesce(c.intBuyerSex,0) in (1,2) then 0"
+                          " when c.intBuyerType=%1 then 1 else (select m.vhrSex from Member_Info m"
+                          " where m.intID=c.intBuyerID)='%2' end)")
+        .arg(man ? 2 : 1)
+        .arg(man ? QStringLiteral("男") : QStringLiteral("女"));
+}
+
 void TEmployeeTurnoverSheet::BindSaleBill(TDAOQuery& q, const Period& period, int billKind,
                                           bool ignoreNotInStati)
 {
@@ -235,35 +244,40 @@ QHash<QString, TEmployeeTurnoverSheet::Figures> TEmployeeTurnoverSheet::FigureSe
     QHash<QString, Figures> figures;
     // One row per line of the employee; the first line of each entry
     // carries the entry's turnover and judges the customer.
+    // The lines are worked out as rows of their own ("limit -1" keeps them
+    // from being merged into the sums below), so that each line's first-row
+    // test runs once, not once per sum that reads it; they are summed per
+    // key and bill, and the bills per key, so that the counts of bills need
+    // no distinct sets.
     TDAOQuery lines(
         m_db,
-        (QStringLiteral(
-             "with lines as (select %1 as k, c.intID as billId, coalesce(a.bitIsAssigner,0)<>0 as designated,"
-             " a.decGainMoney as gain,"
-             " a.intID=(select min(x.intID) from Sale_EntryEmployee x where x.intSaleEntryID=a.intSaleEntryID"
-             " and x.intEmployeeID=a.intEmployeeID) as isFirst,"
-             " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100) as "
-             "turnover,"
-             " (c.intBuyerSex=2 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-             " and (c.intBuyerType=2 or m.vhrSex='男'))) as isMan,"
-             " (c.intBuyerSex=1 or (coalesce(c.intBuyerSex,0) not in (1,2)"
-             " and (c.intBuyerType=1 or m.vhrSex='女'))) as isWoman") +
-         kTurnoverSheetLines.arg(QStringLiteral("left join Member_Info m on m.intID=c.intBuyerID"),
-                                 kTurnoverSheetBill) +
-         QStringLiteral(")"
-                        " select k, count(distinct billId),"
-                        " sum(case when isFirst then turnover end),"
-                        " sum(case when isFirst and designated then turnover end),"
-                        " sum(case when isFirst and not designated then turnover end),"
-                        " sum(gain),"
-                        " count(distinct case when not designated then billId end),"
-                        " count(distinct case when designated then billId end),"
-                        " count(distinct case when isFirst and not designated and isMan then billId end),"
-                        " count(distinct case when isFirst and not designated and isWoman then billId end),"
-                        " count(distinct case when isFirst and designated and isMan then billId end),"
-                        " count(distinct case when isFirst and designated and isWoman then billId end)"
-                        " from lines group by k"))
-            .arg(turnoverSheetLineKey(m_by)));
+        QStringLiteral(
+            "with lines as (select %1 as k, c.intID as billId, coalesce(a.bitIsAssigner,0)<>0 as designated,"
+            " a.decGainMoney as gain,"
+            " a.intID=(select min(x.intID) from Sale_EntryEmployee x where x.intSaleEntryID=a.intSaleEntryID"
+            " and x.intEmployeeID=a.intEmployeeID) as isFirst,"
+            " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100) as "
+            "turnover,"
+            " %2 as isMan, %3 as isWoman")
+                .arg(turnoverSheetLineKey(m_by), BuyerSexTest(true), BuyerSexTest(false)) +
+            kTurnoverSheetLines.arg(QString(), kTurnoverSheetBill) +
+            QStringLiteral(
+                " limit -1),"
+                " bills as (select k,"
+                " sum(case when isFirst then turnover end) as turnover,"
+                " sum(case when isFirst and designated then turnover end) as designatedTurnover,"
+                " sum(case when isFirst and not designated then turnover end) as freeTurnover,"
+                " sum(gain) as gain,"
+                " max(case when not designated then 1 else 0 end) as free,"
+                " max(case when designated then 1 else 0 end) as designated,"
+                " max(case when isFirst and not designated and isMan then 1 else 0 end) as freeMan,"
+                " max(case when isFirst and not designated and isWoman then 1 else 0 end) as freeWoman,"
+                " max(case when isFirst and designated and isMan then 1 else 0 end) as designatedMan,"
+                " max(case when isFirst and designated and isWoman then 1 else 0 end) as designatedWoman"
+                " from lines group by k, billId)"
+                " select k, count(*), sum(turnover), sum(designatedTurnover), sum(freeTurnover), sum(gain),"
+                " sum(free), sum(designated), sum(freeMan), sum(freeWoman), sum(designatedMan),"
+                " sum(designatedWoman) from bills group by k"));
     lines.bind(QStringLiteral("intEmployeeID"), m_employeeId);
     bindTurnoverSheetBill(lines, m_period, m_billKind, m_ignoreNotInStati);
     lines.open();
@@ -309,29 +323,49 @@ QHash<QString, TEmployeeTurnoverSheet::Figures> TEmployeeTurnoverSheet::FigureSe
     return figures;
 }
 
-QHash<QString, TEmployeeTurnoverSheet::KindFigures> TEmployeeTurnoverSheet::FigureSets::Kinds() const
+QHash<QString, TEmployeeTurnoverSheet::KindFigures>
+TEmployeeTurnoverSheet::FigureSets::Kinds(bool credited) const
 {
     QHash<QString, KindFigures> kinds;
+    // The credited turnover counts the statistics' bills alone, each line
+    // once per employee with his first row on it; a bill he has a line on
+    // has his first row on that line, so its bills need no such test.
+    const QString creditedColumns =
+        credited
+            ? QStringLiteral(
+                  ", count(distinct case when c.intInStati<>0 then c.intID end),"
+                  " sum(case when c.intInStati<>0 and a.intID=(select min(x.intID) from Sale_EntryEmployee x"
+                  " where x.intSaleEntryID=a.intSaleEntryID and x.intEmployeeID=a.intEmployeeID)"
+                  " then coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100)"
+                  " end)")
+            : QString();
     TDAOQuery q(m_db,
                 QStringLiteral("select %1, d.intProItemType, sum(a.decGainMoney),"
                                " sum(case when coalesce(a.bitIsAssigner,0)=0 then 1 else 0 end),"
                                " sum(case when coalesce(a.bitIsAssigner,0)<>0 then 1 else 0 end),"
                                " sum(case when coalesce(a.bitIsAssigner,0)=0 then a.decTurnoverMoney end),"
-                               " sum(case when coalesce(a.bitIsAssigner,0)<>0 then a.decTurnoverMoney end)")
-                        .arg(turnoverSheetLineKey(m_by)) +
-                    kTurnoverSheetLines.arg(QStringLiteral("join ProductItem d on d.intID=b.intItemID"),
+                               " sum(case when coalesce(a.bitIsAssigner,0)<>0 then a.decTurnoverMoney end)%2")
+                        .arg(turnoverSheetLineKey(m_by), creditedColumns) +
+                    kTurnoverSheetLines.arg(QStringLiteral("left join ProductItem d on d.intID=b.intItemID"),
                                             kTurnoverSheetBill) +
                     QStringLiteral(" group by 1, 2"));
     q.bind(QStringLiteral("intEmployeeID"), m_employeeId);
     bindTurnoverSheetBill(q, m_period, m_billKind, m_ignoreNotInStati);
     q.open();
     while (q.next()) {
+        // Lines whose item is gone have no kind and no column.
+        if (q.value(1).isNull())
+            continue;
         KindFigures& k = kinds[q.value(0).toString() + QLatin1Char('|') + q.value(1).toString()];
         k.gain = Money::fromVariant(q.value(2));
         k.count = q.value(3).toInt();
         k.countSpecify = q.value(4).toInt();
         k.turnover = Money::fromVariant(q.value(5));
         k.turnoverSpecify = Money::fromVariant(q.value(6));
+        if (credited) {
+            k.creditedBills = q.value(7).toInt();
+            k.credited = Money::fromVariant(q.value(8));
+        }
     }
     q.close();
     return kinds;
@@ -363,12 +397,9 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
     const QHash<QString, Figures> lines = sets.Lines();
     const bool anyKind =
         std::any_of(groups.cbegin(), groups.cend(), [](const TItemKindGroup& g) { return !g.categoryTotal; });
-    const QHash<QString, KindFigures> kinds = anyKind ? sets.Kinds() : QHash<QString, KindFigures>();
-    Tdm_DAO::TTurnoverTotals credited;
-    if (anyKind && !options.split && dm_DAO)
-        credited =
-            dm_DAO->GetEmployeeTurnoverTotals(int(Tdm_DAO::TTurnoverKey::ItemKind), 0, 0,
-                                              options.period.start, options.period.end, options.billKind);
+    // Without the split the kinds show the turnover credited to each.
+    const QHash<QString, KindFigures> kinds =
+        anyKind ? sets.Kinds(!options.split) : QHash<QString, KindFigures>();
     // The tier commission's sales totals of every employee read at once.
     const Tdm_DAO::TEmployeeTurnoverBatch turnovers(tier ? dm_DAO : nullptr);
 
@@ -430,9 +461,8 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
                 model.SetValue(row, i + 4, turnoverSheetPositive(k.gain));
                 turnover = k.turnover + k.turnoverSpecify;
             } else {
-                const Tdm_DAO::TTurnoverTotal t = credited.value(kindKey);
-                turnover = t.credited;
-                model.SetValue(row, i, turnoverSheetPositive(t.bills));
+                turnover = k.credited;
+                model.SetValue(row, i, turnoverSheetPositive(k.creditedBills));
                 model.SetValue(row, i + 1, turnoverSheetPositive(turnover));
                 model.SetValue(row, i + 2, turnoverSheetPositive(k.gain));
             }

@@ -73,6 +73,10 @@ public:
     // :dtmEDate and :intBillKind; BindSaleBill sets them.
     static QString SaleBillCondition();
     static void BindSaleBill(TDAOQuery& q, const Period& period, int billKind, bool ignoreNotInStati);
+    // True (1) when the customer of the sale bill c is a man (or a woman):
+    // by the sex on the bill, else the walk-in's (1 woman, 2 man), else the
+    // member's, looked up only for a bill that needs it.
+    static QString BuyerSexTest(bool man);
 
     // The fixed fields; the dynamic ones go in at DynamicPosition.
     static QList<TSheetField> FixedFields();
@@ -111,7 +115,9 @@ public:
         QVariant cardGainMoney;
     };
     // The employee's lines on items of the kind: commission, undesignated
-    // and designated line counts and turnover.
+    // and designated line counts and turnover; and the turnover credited to
+    // him on the statistics' bills (each line once, with his first row on
+    // it) with the number of those bills.
     struct KindFigures
     {
         Money gain;
@@ -119,6 +125,8 @@ public:
         int countSpecify = 0;
         Money turnover;
         Money turnoverSpecify;
+        int creditedBills = 0;
+        Money credited;
     };
 
     // The figure sets of every employee over the period, or of one
@@ -137,8 +145,10 @@ public:
                    bool ignoreNotInStati);
         // The lines' and the card operations' figures by key.
         QHash<QString, Figures> Lines() const;
-        // The lines on items of each kind, by key and kind ("key|kind").
-        QHash<QString, KindFigures> Kinds() const;
+        // The lines on items of each kind, by key and kind ("key|kind");
+        // with credited, the credited turnover and its bills in the same
+        // statement.
+        QHash<QString, KindFigures> Kinds(bool credited = false) const;
 
     private:
         QSqlDatabase m_db;

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/Money.h"
 #include "core/dm_DAO.h"
+#include "reports/EmployeeTurnoverSheet.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -89,7 +90,7 @@ void TMonthContrastSheet::Calculate(TTurnoverColumnModel& model, int year, int i
     using Key = Tdm_DAO::TTurnoverKey;
     const Tdm_DAO::TTurnoverTotals totals =
         m_kind == Employees
-            ? dm_DAO->GetEmployeeTurnoverTotals(int(Key::Month), 0, itemKind, yearStart, yearEnd, 0)
+            ? CreditedByMonth(yearStart, yearEnd, itemKind)
             : dm_DAO->GetTurnoverTotals(int(Key::ItemKind) | int(Key::Month), yearStart, yearEnd, 0);
     const int shown = model.VisibleRowCount();
     for (int v = 0; v < shown; ++v) {
@@ -108,4 +109,34 @@ void TMonthContrastSheet::Calculate(TTurnoverColumnModel& model, int year, int i
         if (progress)
             progress(v + 1, shown);
     }
+}
+
+Tdm_DAO::TTurnoverTotals TMonthContrastSheet::CreditedByMonth(const QDateTime& start, const QDateTime& end,
+                                                              int itemKind) const
+{
+    // The statistics' bills of the months, each line once per employee
+    // with his first row on it (on items of the kind when one is given).
+    TDAOQuery q(
+        m_db, QStringLiteral(
+                  "select a.intEmployeeID, substr(%1,1,7),"
+                  " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
+                  " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a%2"
+                  " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %3%4"
+                  " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
+                  "x.intSaleEntryID=a.intSaleEntryID"
+                  " and x.intEmployeeID=a.intEmployeeID) group by 1, 2")
+                  .arg(Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate")),
+                       itemKind ? QStringLiteral(" join ProductItem d on d.intID=b.intItemID") : QString(),
+                       TEmployeeTurnoverSheet::SaleBillCondition(),
+                       itemKind ? QStringLiteral(" and d.intProItemType=:intItemKind") : QString()));
+    TEmployeeTurnoverSheet::BindSaleBill(q, {start, end}, 0, false);
+    if (itemKind)
+        q.bind(QStringLiteral("intItemKind"), itemKind);
+    Tdm_DAO::TTurnoverTotals totals;
+    q.open();
+    while (q.next())
+        totals[q.value(0).toString() + QLatin1Char('|') + q.value(1).toString()].credited =
+            Money::fromVariant(q.value(2));
+    q.close();
+    return totals;
 }

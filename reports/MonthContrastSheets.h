@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dm_DAO.h"
 #include "reports/TurnoverColumnModel.h"
 
 #include <QSqlDatabase>
@@ -35,6 +36,10 @@ public:
                    const std::function<void(int done, int total)>& progress = {}) const;
 
 private:
+    // The turnover credited to every employee per month ("id|yyyy-MM").
+    Tdm_DAO::TTurnoverTotals CreditedByMonth(const QDateTime& start, const QDateTime& end,
+                                             int itemKind) const;
+
     QSqlDatabase m_db;
     Kind m_kind;
 };

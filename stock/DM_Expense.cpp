@@ -410,34 +410,40 @@ void TDM_Expense::GetTotals(Money& expense, Money& income, const QDate& fromDate
     income = Money();
     // A connection of its own: the business-day worker calls this on its
     // thread while the main connection serves the windows.
-    const QString name = QStringLiteral("korvane_expense_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const auto read = [&](QSqlDatabase& db) {
-        TDAOQuery q(db, QStringLiteral(
-                            "select sum(case when a.intBillType = 1 or a.intBillType is null"
-                            " then b.decPayMoney * b.intProperty else 0 end),"
-                            " sum(case when a.intBillType = 2 then b.decPayMoney * b.intProperty else 0 end)"
-                            " from Expense_Bill a left join Expense_BillEntry b on a.intID = b.intBillID"
-                            " where (a.intIsDel is null or a.intIsDel = 0)"
-                            " and a.dtmAuditTime is not null and a.dtmBackOutTime is null"
-                            " and a.dtmBillDate is not null"
-                            " and a.dtmBillDate >= :dtmBegin and a.dtmBillDate < :dtmAfter"));
-        q.bind(QStringLiteral("dtmBegin"), DbTime::toText(fromDate));
-        q.bind(QStringLiteral("dtmAfter"), DbTime::toText(toDate.addDays(1)));
-        q.open();
-        if (q.next()) {
-            expense = Money::fromVariant(q.value(0));
-            income = Money::fromVariant(q.value(1));
-        }
-    };
+    const QString name =
+        QStringLiteral("korvane_expense_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         QSqlDatabase db = TDBHelper::OpenConnection(DMSys->ConnectionString(), name, 5000, true);
-        read(db);
+        GetTotals(db, expense, income, fromDate, toDate);
         db.close();
     } catch (...) {
         QSqlDatabase::removeDatabase(name);
         throw;
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+void TDM_Expense::GetTotals(const QSqlDatabase& db, Money& expense, Money& income, const QDate& fromDate,
+                            const QDate& toDate)
+{
+    expense = Money();
+    income = Money();
+    TDAOQuery q(
+        db, QStringLiteral("select sum(case when a.intBillType = 1 or a.intBillType is null"
+                           " then b.decPayMoney * b.intProperty else 0 end),"
+                           " sum(case when a.intBillType = 2 then b.decPayMoney * b.intProperty else 0 end)"
+                           " from Expense_Bill a left join Expense_BillEntry b on a.intID = b.intBillID"
+                           " where (a.intIsDel is null or a.intIsDel = 0)"
+                           " and a.dtmAuditTime is not null and a.dtmBackOutTime is null"
+                           " and a.dtmBillDate is not null"
+                           " and a.dtmBillDate >= :dtmBegin and a.dtmBillDate < :dtmAfter"));
+    q.bind(QStringLiteral("dtmBegin"), DbTime::toText(fromDate));
+    q.bind(QStringLiteral("dtmAfter"), DbTime::toText(toDate.addDays(1)));
+    q.open();
+    if (q.next()) {
+        expense = Money::fromVariant(q.value(0));
+        income = Money::fromVariant(q.value(1));
+    }
 }
 
 QStringList TDM_Expense::ListItemNames() const

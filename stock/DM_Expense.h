@@ -145,6 +145,9 @@ public:
     // (both whole days, inclusive), read on a connection of its own: the
     // business-day worker calls it too. Both are positive; 0 without bills.
     void GetTotals(Money& expense, Money& income, const QDate& fromDate, const QDate& toDate) const;
+    // The same on the caller's connection (one the caller's thread opened).
+    static void GetTotals(const QSqlDatabase& db, Money& expense, Money& income, const QDate& fromDate,
+                          const QDate& toDate);
 
     // Item names used by lines of bills neither deleted nor voided.
     QStringList ListItemNames() const;

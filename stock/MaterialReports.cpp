@@ -25,21 +25,6 @@ QString andCondition(const QString& condition)
                                          : QStringLiteral(" and (") + condition + QLatin1Char(')');
 }
 
-// One figure of the monthly statistics: the sum of the lines taken, in its
-// own column of the union.
-QString statisticsPart(int slot, const QString& sum, const QString& where)
-{
-    QStringList columns;
-    for (int i = 0; i < 4; ++i)
-        columns << (i == slot ? sum : QStringLiteral("null")) + QStringLiteral(" as f%1").arg(i);
-    return QStringLiteral("select b.intMaterialID, ") + columns.join(QStringLiteral(", ")) +
-           QStringLiteral(" from Material_Bill a"
-                          " join Material_BillEntry b on a.intID = b.intBillID"
-                          " join Material_ManageType t on t.intID = a.intBillType"
-                          " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0) and ") +
-           where + QStringLiteral(" group by b.intMaterialID");
-}
-
 } // namespace
 
 TMaterialReports::TSql TMaterialReports::StockStatistics(int year, int month, const QString& condition,
@@ -48,31 +33,35 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(int year, int month, co
     const QDate first(year, month, 1);
     const QDate after = first.addMonths(1);
     const QString units = QString::fromLatin1(kLineUnits);
-    const QStringList parts = {
-        statisticsPart(0, QStringLiteral("sum(") + units + QStringLiteral(" * t.intProperty)"),
-                       QStringLiteral("a.dtmBillDate < :dFirst")),
-        statisticsPart(1, QStringLiteral("sum(") + units + QLatin1Char(')'),
-                       QStringLiteral("b.intProperty = 1 and a.dtmBillDate >= :dFirst and a.dtmBillDate < :dAfter")),
-        statisticsPart(2, QStringLiteral("sum(") + units + QLatin1Char(')'),
-                       QStringLiteral("b.intProperty = -1 and a.dtmBillDate >= :dFirst and a.dtmBillDate < :dAfter")),
-        statisticsPart(3, QStringLiteral("sum(") + units + QStringLiteral(" * t.intProperty)"),
-                       QStringLiteral("a.dtmBillDate < :dAfter")),
-    };
+    // Every figure from one pass over the audited lines up to the month's
+    // end: the stock before the month, what came in and went out in it, and
+    // the stock at its end.
+    const QString figures =
+        QStringLiteral(
+            "select b.intMaterialID,"
+            " sum(case when a.dtmBillDate < :dFirst then %1 * t.intProperty end) as decLastAmount,"
+            " sum(case when b.intProperty = 1 and a.dtmBillDate >= :dFirst then %1 end) as decInAmount,"
+            " sum(case when b.intProperty = -1 and a.dtmBillDate >= :dFirst then %1 end)"
+            " as decOutAmount,"
+            " sum(%1 * t.intProperty) as decEndAmount"
+            " from Material_Bill a"
+            " join Material_BillEntry b on a.intID = b.intBillID"
+            " join Material_ManageType t on t.intID = a.intBillType"
+            " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0)"
+            " and a.dtmBillDate < :dAfter group by b.intMaterialID")
+            .arg(units);
     TSql sql;
-    sql.Text =
-        QStringLiteral("select * from ( select :nYear as intYear, :nMonth as intMonth, p.intID,"
-                       " (select vhrName from BaseData where intID = p.intProItemType) as vhrType,"
-                       " p.vhrCode, p.vhrName, p.vhrSpec,"
-                       " (select vhrName from BaseData where intID = p.intUnit) as vhrUnit,"
-                       " s.decLastAmount, s.decInAmount, s.decOutAmount, s.decEndAmount"
-                       " from ProductItem p left join ("
-                       " select intMaterialID, sum(f0) as decLastAmount, sum(f1) as decInAmount,"
-                       " sum(f2) as decOutAmount, sum(f3) as decEndAmount from ( ") +
-        parts.join(QStringLiteral(" union all ")) +
-        QStringLiteral(" ) u group by intMaterialID ) s on s.intMaterialID = p.intID"
-                       " where p.intDataType = 1 and (p.bitIsStop is null or p.bitIsStop = 0)"
-                       " ) as w where intID > 0") +
-        andCondition(condition) + QStringLiteral(" order by vhrCode");
+    sql.Text = QStringLiteral("select * from ( select :nYear as intYear, :nMonth as intMonth, p.intID,"
+                              " (select vhrName from BaseData where intID = p.intProItemType) as vhrType,"
+                              " p.vhrCode, p.vhrName, p.vhrSpec,"
+                              " (select vhrName from BaseData where intID = p.intUnit) as vhrUnit,"
+                              " s.decLastAmount, s.decInAmount, s.decOutAmount, s.decEndAmount"
+                              " from ProductItem p left join (") +
+               figures +
+               QStringLiteral(") s on s.intMaterialID = p.intID"
+                              " where p.intDataType = 1 and (p.bitIsStop is null or p.bitIsStop = 0)"
+                              " ) as w where intID > 0") +
+               andCondition(condition) + QStringLiteral(" order by vhrCode");
     sql.Params = {{QStringLiteral(":nYear"), year},
                   {QStringLiteral(":nMonth"), month},
                   {QStringLiteral(":dFirst"), isoDay(first)},
@@ -99,34 +88,40 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
     const QString cost = billType > 0
                              ? QStringLiteral("CostPrice")
                              : QStringLiteral("(case when CostPrice > 0 then CostPrice else decCostPrice end)");
-    sql.Text =
-        QStringLiteral("select intID, :sTypeName as vhrBillType, vhrName, vhrCode, vhrType, vhrUnit,"
-                       " sum(case when intProperty = 1 then decAmount else 0 end) as decInAmount,"
-                       " sum(case when intProperty = 1 then decTotal else 0 end) as decInTotal,"
-                       " sum(case when intProperty = -1 then decAmount else 0 end) as decOutAmount,"
-                       " sum(case when intProperty = -1 then decTotal else 0 end) as decOutTotal,"
-                       " sum(case when intProperty = -1 then decAmount * coalesce(") +
-        cost +
-        QStringLiteral(", 0) else 0 end) as decOutCost,"
-                       " sum(decAmount * intProperty) as decAmount,"
-                       " sum(decTotal * intProperty) as decTotal"
-                       " from ( select c.intID, c.vhrName, c.vhrCode,"
-                       " (select vhrName from BaseData where intID = c.intProItemType) as vhrType,"
-                       " (select vhrName from BaseData where intID = c.intUnit) as vhrUnit,"
-                       " c.decCostPrice, ") +
-        QString::fromLatin1(kLineUnits) +
-        QStringLiteral(" as decAmount, b.intProperty, b.decTotal,"
-                       " (select ") +
-        TDM_Material::LotUnitPriceSql(QStringLiteral("z"), QStringLiteral("y")) +
-        QStringLiteral(" from Material_ProductOutEntry z"
-                       " left join Material_BillEntry y on z.intOutBillEntryID = y.intID"
-                       " where z.intBillEntryID = b.intID order by z.intID limit 1) as CostPrice"
-                       " from Material_Bill a"
-                       " left join Material_BillEntry b on a.intID = b.intBillID"
-                       " left join ProductItem c on c.intID = b.intMaterialID"
-                       " where a.intBackOut <> 1 and a.intIsAudit = 1 and c.intID > 0") +
-        where +
-        QStringLiteral(" ) x group by intID, vhrName, vhrCode, vhrType, vhrUnit order by vhrCode");
+    // The lines are summed per product, the product's names looked up once
+    // per product; each line is worked out as a row of its own ("limit -1"
+    // keeps it from being merged into the sums), so that an out line's lot
+    // price is read once.
+    sql.Text = QStringLiteral(
+                   "select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode,"
+                   " (select vhrName from BaseData where intID = c.intProItemType) as vhrType,"
+                   " (select vhrName from BaseData where intID = c.intUnit) as vhrUnit,"
+                   " s.decInAmount, s.decInTotal, s.decOutAmount, s.decOutTotal, s.decOutCost, s.decAmount,"
+                   " s.decTotal from ( select intID,"
+                   " sum(case when intProperty = 1 then decAmount else 0 end) as decInAmount,"
+                   " sum(case when intProperty = 1 then decTotal else 0 end) as decInTotal,"
+                   " sum(case when intProperty = -1 then decAmount else 0 end) as decOutAmount,"
+                   " sum(case when intProperty = -1 then decTotal else 0 end) as decOutTotal,"
+                   " sum(case when intProperty = -1 then decAmount * coalesce(") +
+               cost +
+               QStringLiteral(", 0) else 0 end) as decOutCost,"
+                              " sum(decAmount * intProperty) as decAmount,"
+                              " sum(decTotal * intProperty) as decTotal"
+                              " from ( select c.intID, c.decCostPrice, ") +
+               QString::fromLatin1(kLineUnits) +
+               QStringLiteral(" as decAmount, b.intProperty, b.decTotal,"
+                              " case when b.intProperty = -1 then (select ") +
+               TDM_Material::LotUnitPriceSql(QStringLiteral("z"), QStringLiteral("y")) +
+               QStringLiteral(" from Material_ProductOutEntry z"
+                              " left join Material_BillEntry y on z.intOutBillEntryID = y.intID"
+                              " where z.intBillEntryID = b.intID order by z.intID limit 1) end as CostPrice"
+                              " from Material_Bill a"
+                              " left join Material_BillEntry b on a.intID = b.intBillID"
+                              " left join ProductItem c on c.intID = b.intMaterialID"
+                              " where a.intBackOut <> 1 and a.intIsAudit = 1 and c.intID > 0") +
+               where +
+               QStringLiteral(" limit -1 ) x group by intID ) s join ProductItem c on c.intID = s.intID"
+                              " order by c.vhrCode");
     return sql;
 }
 
