@@ -73,6 +73,8 @@ public:
     void RunQuery() override
     {
         ++Runs;
+        if (HoldUpdates)
+            Grid()->setUpdatesEnabled(false);
         QString templ;
         switch (m_mode) {
         case TReportSqlMode::Append:
@@ -106,9 +108,15 @@ protected:
     }
 
 public:
+    using TfrmReportBase::ClearCondition;
+    using TfrmReportBase::CloseResult;
+    using TfrmReportBase::RunSearch;
+
     QDate First;
     QDate Last;
     bool BadTemplate = false;
+    // The query stops the grid drawing while it reads, as long reports do.
+    bool HoldUpdates = false;
     int Runs = 0;
     QLineEdit* m_name = nullptr;
 
@@ -138,6 +146,7 @@ private slots:
     void searchWithoutFilterInEachMode();
     void filtersAreBoundAndDatesWhole();
     void queryErrorKeepsTheGrid();
+    void searchStepsOfEveryReport();
     void chartCommandsFollowTheChartData();
     void titleSortsQueriesOnly();
     void rowHeightDialog();
@@ -274,6 +283,41 @@ void tst_frmReportBase::queryErrorKeepsTheGrid()
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, report.RunQuery());
     QCOMPARE(report.ReportQuery()->rowCount(), 4);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// The steps the reports' searches share: a fresh condition, the query run
+// with its failure shown (the grid drawing again, its rows kept), and the
+// result closed until the next search.
+void tst_frmReportBase::searchStepsOfEveryReport()
+{
+    seed();
+    TTestReport report(TReportSqlMode::Append);
+    report.m_name->setText(QStringLiteral("洗发"));
+    report.FindButton()->click();
+    QVERIFY(!report.Condition().IsEmpty());
+    QVERIFY(!report.ConditionLine().isEmpty());
+    report.ClearCondition();
+    QVERIFY(report.Condition().IsEmpty());
+    QVERIFY(report.Condition().Values().isEmpty());
+    QCOMPARE(report.ConditionLine(), QString());
+
+    report.RunSearch();
+    QCOMPARE(report.ReportQuery()->rowCount(), 4);
+    QVERIFY(m_boxes->messages.isEmpty());
+
+    report.BadTemplate = true;
+    report.HoldUpdates = true;
+    report.RunSearch();
+    QCOMPARE(m_boxes->messages.size(), 1);
+    QVERIFY(!m_boxes->messages.at(0).isEmpty());
+    QVERIFY(report.Grid()->updatesEnabled());
+    QCOMPARE(report.ReportQuery()->rowCount(), 4);
+    QVERIFY(!QApplication::overrideCursor());
+
+    QVERIFY(!report.Footer()->Text(QStringLiteral("decMoney")).isEmpty());
+    report.CloseResult();
+    QCOMPARE(report.ReportQuery()->rowCount(), 0);
+    QCOMPARE(report.Footer()->Text(QStringLiteral("decMoney")), QString());
 }
 
 void tst_frmReportBase::chartCommandsFollowTheChartData()

@@ -7,6 +7,7 @@
 #include "core/dm_DAO.h"
 #include "reports/ItemKindClasses.h"
 #include "reports/ui/ItemKindClassEditor.h"
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/TurnoverSheetGrid.h"
 
 #include <QButtonGroup>
@@ -31,24 +32,11 @@ QDateTime turnoverSheetNow()
     return dm_Common ? dm_Common->GetNow() : QDateTime::currentDateTime();
 }
 
-// A label with a progress bar, hidden except while working.
-QWidget* turnoverSheetProgress(const QString& caption, QProgressBar** bar, QWidget* parent)
-{
-    auto* area = new QWidget(parent);
-    auto* layout = new QHBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(caption, area));
-    *bar = new QProgressBar(area);
-    layout->addWidget(*bar, 1);
-    area->hide();
-    return area;
-}
-
 } // namespace
 
 Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetSettings& settings,
                                                            const QSqlDatabase& db, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_db(db)
+    : TStatisticSheetWindow(db, parent), m_settings(settings)
 {
     resize(1100, 620);
     m_model = new TTurnoverColumnModel(this);
@@ -58,12 +46,7 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
     m_job = new QComboBox(this);
     m_job->setObjectName(QStringLiteral("ComboBox_PersCategory"));
     m_job->setMinimumContentsLength(10);
-    m_total = new QPushButton(QStringLiteral("提取数据"), this);
-    m_total->setObjectName(QStringLiteral("Btn_Total"));
-    m_classes = new QPushButton(QStringLiteral("设置统计大类"), this);
-    m_classes->setObjectName(QStringLiteral("Btn_SetItemKindCategory"));
-    m_export = new QPushButton(QStringLiteral("导出表格"), this);
-    m_export->setObjectName(QStringLiteral("Btn_ExportSheet"));
+    ReportParts::NewSheetCommands(this, m_total, m_export, &m_classes);
 
     m_periodPages = new QStackedWidget(this);
     auto* dayPage = new QWidget(m_periodPages);
@@ -148,8 +131,8 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
     m_grid->View()->setObjectName(QStringLiteral("DBGridEh_Details"));
     m_explain = new QLabel(this);
     m_explain->setObjectName(QStringLiteral("Label_Explain"));
-    m_calcArea = turnoverSheetProgress(QStringLiteral("计算进度"), &m_calcBar, this);
-    m_initArea = turnoverSheetProgress(QStringLiteral("初始进度"), &m_initBar, this);
+    m_calcArea = ReportParts::NewProgressArea(QStringLiteral("计算进度"), &m_calcBar, this);
+    m_initArea = ReportParts::NewProgressArea(QStringLiteral("初始进度"), &m_initBar, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -194,15 +177,8 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
         });
     });
     connect(m_job, &QComboBox::currentIndexChanged, this, [this] { applyJobFilter(); });
-    connect(m_total, &QPushButton::clicked, this, [this] { run([this] { Calculate(); }); });
-    connect(m_classes, &QPushButton::clicked, this, [this] { run([this] { EditStatisticClasses(); }); });
-    connect(m_export, &QPushButton::clicked, this, &Tfm_DayEmployeeTurnoverSheet::ExportSheet);
-
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(10);
-    connect(m_timer, &QTimer::timeout, this, [this] { run([this] { Initialize(); }); });
-    m_timer->start();
+    connectCommands([this] { Calculate(); }, m_classes, [this] { EditStatisticClasses(); });
+    m_timer = startPreparation([this] { Initialize(); });
     updateButtons();
 }
 
@@ -213,16 +189,6 @@ void Tfm_DayEmployeeTurnoverSheet::Execute(TTurnoverSheetSettings& settings, con
     window.exec();
     if (settings.mode == TEmployeeTurnoverSheet::MonthMode)
         settings.monthFirstDay = window.MonthFirstDay();
-}
-
-QSqlDatabase Tfm_DayEmployeeTurnoverSheet::db() const
-{
-    return TurnoverSheetConnection(m_db);
-}
-
-void Tfm_DayEmployeeTurnoverSheet::run(const std::function<void()>& command)
-{
-    RunTurnoverSheetCommand(command);
 }
 
 int Tfm_DayEmployeeTurnoverSheet::MonthFirstDay() const
@@ -263,18 +229,7 @@ void Tfm_DayEmployeeTurnoverSheet::Initialize()
         const int month = int(periods.indexOf(now.date().toString(QStringLiteral("yyyy-MM"))));
         m_month->setCurrentIndex(month >= 0 ? month : 0);
     }
-    {
-        const QSignalBlocker block(m_job);
-        m_job->clear();
-        m_job->addItem(QStringLiteral("00000.全部"), 0);
-        if (dm_DAO) {
-            TPickList jobs;
-            dm_DAO->FillJobList(jobs);
-            for (int i = 0; i < jobs.count(); ++i)
-                m_job->addItem(jobs.textAt(i), jobs.idAt(i));
-        }
-        m_job->setCurrentIndex(0);
-    }
+    ReportParts::ResetJobList(m_job);
     if (dm_DAO) {
         TPickList employees;
         dm_DAO->FillEmployeeList(employees, 0);
@@ -384,11 +339,7 @@ void Tfm_DayEmployeeTurnoverSheet::Calculate()
     m_calcArea->show();
     m_calcBar->setRange(0, std::max(m_model->AllRowCount(), 1));
     m_calcBar->setValue(0);
-    struct Done
-    {
-        QWidget* area;
-        ~Done() { area->hide(); }
-    } done{m_calcArea};
+    const ReportParts::THideWhenDone done(m_calcArea);
     TEmployeeTurnoverSheet(db()).Calculate(*m_model, m_plan.groups, o, [this](int row, int) {
         m_calcBar->setValue(row);
         m_calcBar->repaint();
@@ -408,12 +359,6 @@ void Tfm_DayEmployeeTurnoverSheet::EditStatisticClasses()
     FillEmployees();
     m_calculated = false;
     updateButtons();
-}
-
-void Tfm_DayEmployeeTurnoverSheet::ExportSheet()
-{
-    if (dm_Common)
-        dm_Common->ExportGrid(m_grid->View());
 }
 
 void Tfm_DayEmployeeTurnoverSheet::updateButtons()

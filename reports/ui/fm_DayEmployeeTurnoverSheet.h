@@ -2,10 +2,7 @@
 
 #include "reports/EmployeeTurnoverSheet.h"
 #include "reports/TurnoverColumnModel.h"
-
-#include <QDialog>
-#include <QSqlDatabase>
-#include <functional>
+#include "reports/ui/StatisticSheetWindow.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -39,7 +36,7 @@ struct TTurnoverSheetSettings
 // a business month or date range (month mode): fixed figures, dynamic
 // item-kind columns by statistic class or item category, and in a business
 // month the turnover-tier commission.
-class Tfm_DayEmployeeTurnoverSheet : public QDialog
+class Tfm_DayEmployeeTurnoverSheet : public TStatisticSheetWindow
 {
     Q_OBJECT
 public:
@@ -59,10 +56,8 @@ public:
     void ResetResult();
     void Calculate();
     void EditStatisticClasses();
-    void ExportSheet();
 
     bool IsInitialized() const { return m_initialized; }
-    bool IsCalculated() const { return m_calculated; }
     int MonthFirstDay() const;
     const TItemKindColumnPlan& Plan() const { return m_plan; }
 
@@ -75,26 +70,18 @@ public:
     QDateEdit* ToDate() const { return m_to; }
     QRadioButton* BillKindButton(int kind) const;
     QCheckBox* SplitBox() const { return m_split; }
-    QPushButton* TotalButton() const { return m_total; }
     QPushButton* ClassButton() const { return m_classes; }
-    QPushButton* ExportButton() const { return m_export; }
     QLabel* Explanation() const { return m_explain; }
-    TTurnoverSheetGrid* Grid() const { return m_grid; }
     TTurnoverColumnModel* Model() const { return m_model; }
     QTimer* InitTimer() const { return m_timer; }
 
 private:
-    QSqlDatabase db() const;
     int billKind() const;
     void applyJobFilter();
     void updateButtons();
-    // Runs a command; an error shows its message.
-    void run(const std::function<void()>& command);
 
     TTurnoverSheetSettings m_settings;
-    QSqlDatabase m_db;
     bool m_initialized = false;
-    bool m_calculated = false;
     bool m_settingTitles = false;
     TItemKindColumnPlan m_plan;
 
@@ -110,10 +97,7 @@ private:
     QDateEdit* m_to;
     QButtonGroup* m_billKinds;
     QCheckBox* m_split;
-    QPushButton* m_total;
     QPushButton* m_classes;
-    QPushButton* m_export;
-    TTurnoverSheetGrid* m_grid;
     QLabel* m_explain;
     QWidget* m_calcArea;
     QProgressBar* m_calcBar;

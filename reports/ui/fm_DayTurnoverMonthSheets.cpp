@@ -7,6 +7,7 @@
 #include "core/dm_DAO.h"
 #include "reports/DayTurnoverMonthSheets.h"
 #include "reports/ui/ItemKindClassEditor.h"
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/TurnoverSheetGrid.h"
 
 #include <QComboBox>
@@ -20,28 +21,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// A label with a progress bar, hidden except while working.
-QWidget* daySheetProgressArea(const QString& caption, QProgressBar** bar, QWidget* parent)
-{
-    auto* area = new QWidget(parent);
-    auto* layout = new QHBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(caption, area));
-    *bar = new QProgressBar(area);
-    layout->addWidget(*bar, 1);
-    area->hide();
-    return area;
-}
-
-} // namespace
-
 Tfm_DayTurnoverMonthSheetBase::Tfm_DayTurnoverMonthSheetBase(const QList<TSheetField>& fixedFields,
                                                              const TItemKindColumnSet& columns,
                                                              const QStringList& billKindTexts,
                                                              const QSqlDatabase& db, QWidget* parent)
-    : QDialog(parent), m_columns(columns), m_db(db)
+    : TStatisticSheetWindow(db, parent), m_columns(columns)
 {
     resize(1100, 620);
     m_model = new TTurnoverColumnModel(this);
@@ -61,12 +45,7 @@ Tfm_DayTurnoverMonthSheetBase::Tfm_DayTurnoverMonthSheetBase(const QList<TSheetF
         rangeLayout->addWidget(m_billKinds[k]);
     }
     m_billKinds[0]->setChecked(true);
-    m_total = new QPushButton(QStringLiteral("提取数据"), this);
-    m_total->setObjectName(QStringLiteral("Btn_Total"));
-    m_classes = new QPushButton(QStringLiteral("设置统计大类"), this);
-    m_classes->setObjectName(QStringLiteral("Btn_SetItemKindCategory"));
-    m_export = new QPushButton(QStringLiteral("导出表格"), this);
-    m_export->setObjectName(QStringLiteral("Btn_ExportSheet"));
+    ReportParts::NewSheetCommands(this, m_total, m_export, &m_classes);
 
     auto* top = new QHBoxLayout;
     top->addLayout(m_filters);
@@ -83,8 +62,8 @@ Tfm_DayTurnoverMonthSheetBase::Tfm_DayTurnoverMonthSheetBase(const QList<TSheetF
     m_grid->SetFooterCaption(QStringLiteral("dtmDate"), QStringLiteral("合计"));
     m_note = new QLabel(this);
     m_note->hide();
-    m_initArea = daySheetProgressArea(QStringLiteral("初始进度"), &m_initBar, this);
-    m_calcArea = daySheetProgressArea(QStringLiteral("计算进度"), &m_calcBar, this);
+    m_initArea = ReportParts::NewProgressArea(QStringLiteral("初始进度"), &m_initBar, this);
+    m_calcArea = ReportParts::NewProgressArea(QStringLiteral("计算进度"), &m_calcBar, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -99,26 +78,9 @@ Tfm_DayTurnoverMonthSheetBase::Tfm_DayTurnoverMonthSheetBase(const QList<TSheetF
             if (on)
                 ResetDayRows();
         });
-    connect(m_total, &QPushButton::clicked, this, [this] { run([this] { CalcDayFigures(); }); });
-    connect(m_classes, &QPushButton::clicked, this, [this] { run([this] { EditStatisticClasses(); }); });
-    connect(m_export, &QPushButton::clicked, this, &Tfm_DayTurnoverMonthSheetBase::ExportSheet);
-
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(10);
-    connect(m_timer, &QTimer::timeout, this, [this] { run([this] { Initialize(); }); });
-    m_timer->start();
+    connectCommands([this] { CalcDayFigures(); }, m_classes, [this] { EditStatisticClasses(); });
+    m_timer = startPreparation([this] { Initialize(); });
     updateButtons();
-}
-
-QSqlDatabase Tfm_DayTurnoverMonthSheetBase::db() const
-{
-    return TurnoverSheetConnection(m_db);
-}
-
-void Tfm_DayTurnoverMonthSheetBase::run(const std::function<void()>& command)
-{
-    RunTurnoverSheetCommand(command);
 }
 
 void Tfm_DayTurnoverMonthSheetBase::SetNote(const QString& note)
@@ -160,11 +122,7 @@ void Tfm_DayTurnoverMonthSheetBase::BuildItemKindColumns()
     m_model->ClearRows();
     m_initArea->show();
     m_initBar->setValue(0);
-    struct Done
-    {
-        QWidget* area;
-        ~Done() { area->hide(); }
-    } done{m_initArea};
+    const ReportParts::THideWhenDone done(m_initArea);
     m_model->RemoveDynamicFields();
     m_plan = TDayTurnoverMonthSheet::BuildPlan(db(), m_columns);
     m_initBar->setMaximum(std::max(int(m_plan.groups.size()), 1));
@@ -193,11 +151,7 @@ void Tfm_DayTurnoverMonthSheetBase::CalcDayFigures()
     m_calcArea->show();
     m_calcBar->setRange(0, std::max(m_model->AllRowCount(), 1));
     m_calcBar->setValue(0);
-    struct Done
-    {
-        QWidget* area;
-        ~Done() { area->hide(); }
-    } done{m_calcArea};
+    const ReportParts::THideWhenDone done(m_calcArea);
     calculate(m_plan.groups, kind, [this](int day, int) {
         m_calcBar->setValue(day);
         m_calcBar->repaint();
@@ -215,12 +169,6 @@ void Tfm_DayTurnoverMonthSheetBase::EditStatisticClasses()
     BuildDayRows();
     m_calculated = false;
     updateButtons();
-}
-
-void Tfm_DayTurnoverMonthSheetBase::ExportSheet()
-{
-    if (dm_Common)
-        dm_Common->ExportGrid(m_grid->View());
 }
 
 void Tfm_DayTurnoverMonthSheetBase::updateButtons()
@@ -264,16 +212,7 @@ Tfm_EmployeeDayTurnoverMonthSheet::Tfm_EmployeeDayTurnoverMonthSheet(const QSqlD
 
 void Tfm_EmployeeDayTurnoverMonthSheet::prepareFilters()
 {
-    const QSignalBlocker block(m_job);
-    m_job->clear();
-    m_job->addItem(QStringLiteral("00000.全部"), 0);
-    if (dm_DAO) {
-        TPickList jobs;
-        dm_DAO->FillJobList(jobs);
-        for (int i = 0; i < jobs.count(); ++i)
-            m_job->addItem(jobs.textAt(i), jobs.idAt(i));
-    }
-    m_job->setCurrentIndex(0);
+    ReportParts::ResetJobList(m_job);
     fillEmployees();
 }
 
@@ -304,8 +243,7 @@ void Tfm_EmployeeDayTurnoverMonthSheet::calculate(const QList<TItemKindGroup>& g
 
 void Tfm_EmployeeDayTurnoverMonthSheet::Execute(const QSqlDatabase& db)
 {
-    Tfm_EmployeeDayTurnoverMonthSheet window(db);
-    window.exec();
+    ReportParts::ExecuteModal<Tfm_EmployeeDayTurnoverMonthSheet>(db);
 }
 
 // ---------------------------------------------------------------- the shop
@@ -326,6 +264,5 @@ void Tfm_DayTurnoverMonthSheet::calculate(const QList<TItemKindGroup>& groups, i
 
 void Tfm_DayTurnoverMonthSheet::Execute(const QSqlDatabase& db)
 {
-    Tfm_DayTurnoverMonthSheet window(db);
-    window.exec();
+    ReportParts::ExecuteModal<Tfm_DayTurnoverMonthSheet>(db);
 }

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "reports/TurnoverColumnModel.h"
-
-#include <QDialog>
-#include <QSqlDatabase>
-#include <functional>
+#include "reports/ui/StatisticSheetWindow.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -19,7 +16,7 @@ class TTurnoverSheetGrid;
 // by statistic class, a bill range. "提取数据" computes the days; a change
 // of month, bill range or classes returns to the days without figures.
 // The preparation runs on the first timer tick after the window shows.
-class Tfm_DayTurnoverMonthSheetBase : public QDialog
+class Tfm_DayTurnoverMonthSheetBase : public TStatisticSheetWindow
 {
     Q_OBJECT
 public:
@@ -29,16 +26,11 @@ public:
     void ResetDayRows();
     void CalcDayFigures();
     void EditStatisticClasses();
-    void ExportSheet();
 
     bool IsInitialized() const { return m_initialized; }
-    bool IsCalculated() const { return m_calculated; }
     QComboBox* MonthBox() const { return m_month; }
     QRadioButton* BillKindRadio(int kind) const { return m_billKinds[kind]; }
-    QPushButton* TotalButton() const { return m_total; }
     QPushButton* ClassButton() const { return m_classes; }
-    QPushButton* ExportButton() const { return m_export; }
-    TTurnoverSheetGrid* Grid() const { return m_grid; }
     TTurnoverColumnModel* Model() const { return m_model; }
 
 protected:
@@ -51,8 +43,6 @@ protected:
     // Computes the day rows of the model.
     virtual void calculate(const QList<TItemKindGroup>& groups, int billKind,
                            const std::function<void(int, int)>& progress) = 0;
-    QSqlDatabase db() const;
-    void run(const std::function<void()>& command);
     QHBoxLayout* FilterLayout() const { return m_filters; }
     void SetNote(const QString& note);
     int billKind() const;
@@ -61,19 +51,14 @@ private:
     void updateButtons();
 
     TItemKindColumnSet m_columns;
-    QSqlDatabase m_db;
     bool m_initialized = false;
-    bool m_calculated = false;
     TItemKindColumnPlan m_plan;
 
     TTurnoverColumnModel* m_model;
     QHBoxLayout* m_filters;
     QComboBox* m_month;
     QRadioButton* m_billKinds[3];
-    QPushButton* m_total;
     QPushButton* m_classes;
-    QPushButton* m_export;
-    TTurnoverSheetGrid* m_grid;
     QLabel* m_note;
     QWidget* m_initArea;
     QProgressBar* m_initBar;

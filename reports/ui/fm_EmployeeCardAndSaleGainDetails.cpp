@@ -6,18 +6,15 @@
 #include "core/PickList.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
-#include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridFooter.h"
-#include "core/ui/GridPrinter.h"
 #include "core/ui/frm_DateRangePanel.h"
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/WaitedRead.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -78,38 +75,21 @@ public:
     }
 };
 
-QDate gainDetailsToday()
-{
-    return (dm_Common ? dm_Common->GetNow() : QDateTime::currentDateTime()).date();
-}
-
 } // namespace
 
 Tfm_EmployeeCardAndSaleGainDetails::Tfm_EmployeeCardAndSaleGainDetails(const QSqlDatabase& db,
                                                                        QWidget* parent)
-    : QDialog(parent), m_db(db)
+    : Tfm_WaitedRangeSheet(db, parent)
 {
     setWindowTitle(QStringLiteral("员工办卡、充值提成与销售项目提成明细汇总表"));
     resize(1100, 600);
 
-    m_dates = new Tfrm_DateRangePanel(this);
-    m_dates->setObjectName(QStringLiteral("frm_DateRangePanel_Date"));
-    m_dates->Initialize();
-    const QDate today = gainDetailsToday();
-    m_dates->SetStartDate(today);
-    m_dates->SetEndDate(today);
-    m_dates->SetRefDate(today);
-    m_dates->Select(TDateRangeChoice::Day);
+    m_dates = ReportParts::NewDayRangePanel(this);
 
     m_job = new QComboBox(this);
     m_job->setObjectName(QStringLiteral("ComboBox_Job"));
     m_job->addItem(QStringLiteral("全部"), 0);
-    if (dm_DAO) {
-        TPickList jobs;
-        dm_DAO->FillJobList(jobs);
-        for (int i = 0; i < jobs.count(); ++i)
-            m_job->addItem(jobs.textAt(i), jobs.idAt(i));
-    }
+    ReportParts::AddJobs(m_job);
     m_employee = new QComboBox(this);
     m_employee->setObjectName(QStringLiteral("ComboBox_Employee"));
     m_gainCate = new QComboBox(this);
@@ -156,13 +136,7 @@ Tfm_EmployeeCardAndSaleGainDetails::Tfm_EmployeeCardAndSaleGainDetails(const QSq
          QStringLiteral("提成类型"), QStringLiteral("会员卡号"), QStringLiteral("单据日期"),
          QStringLiteral("产品/服务项目"), QStringLiteral("项目业绩/充值金额"), QStringLiteral("提成|%"),
          QStringLiteral("提成|固定"), QStringLiteral("提成|金额")});
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGridEh_Details"));
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
+    m_grid = ReportParts::NewResultGrid(this, QStringLiteral("DBGridEh_Details"), m_model);
     m_footer = new TGridFooter(m_grid, this);
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("StatusBar_Info"));
@@ -192,8 +166,7 @@ Tfm_EmployeeCardAndSaleGainDetails::Tfm_EmployeeCardAndSaleGainDetails(const QSq
 
 void Tfm_EmployeeCardAndSaleGainDetails::Execute(const QSqlDatabase& db, QWidget* parent)
 {
-    Tfm_EmployeeCardAndSaleGainDetails window(db, parent);
-    window.exec();
+    ReportParts::ExecuteModal<Tfm_EmployeeCardAndSaleGainDetails>(db, parent);
 }
 
 void Tfm_EmployeeCardAndSaleGainDetails::fillEmployees()
@@ -337,14 +310,11 @@ void Tfm_EmployeeCardAndSaleGainDetails::PrintDetails()
 {
     // Printed and exported whole, not only the rows shown so far.
     fetchAllRows();
-    QPrinter printer;
-    printer.setPageOrientation(QPageLayout::Landscape);
-    TGridPrinter::Preview(&printer, m_grid, {windowTitle(), QString(), QString()}, m_footer->Texts(), this);
+    ReportParts::PreviewGrid(m_grid, windowTitle(), m_footer, this);
 }
 
 void Tfm_EmployeeCardAndSaleGainDetails::ExportData()
 {
     fetchAllRows();
-    if (dm_Common)
-        dm_Common->ExportGrid(m_grid);
+    ReportParts::ExportGrid(m_grid);
 }

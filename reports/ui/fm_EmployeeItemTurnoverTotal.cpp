@@ -6,16 +6,15 @@
 #include "core/PickList.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
-#include "core/ui/BandedHeaderView.h"
 #include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/frm_DateRangePanel.h"
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/WaitedRead.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -47,27 +46,15 @@ QStandardItem* itemTurnoverCell(const QString& text, bool number = false)
     return item;
 }
 
-QDate itemTurnoverToday()
-{
-    return (dm_Common ? dm_Common->GetNow() : QDateTime::currentDateTime()).date();
-}
-
 } // namespace
 
 Tfm_EmployeeItemTurnoverTotal::Tfm_EmployeeItemTurnoverTotal(const QSqlDatabase& db, QWidget* parent)
-    : QDialog(parent), m_db(db)
+    : Tfm_WaitedRangeSheet(db, parent)
 {
     setWindowTitle(QStringLiteral("员工项目业绩汇总表"));
     resize(1100, 600);
 
-    m_dates = new Tfrm_DateRangePanel(this);
-    m_dates->setObjectName(QStringLiteral("frm_DateRangePanel_Date"));
-    m_dates->Initialize();
-    const QDate today = itemTurnoverToday();
-    m_dates->SetStartDate(today);
-    m_dates->SetEndDate(today);
-    m_dates->SetRefDate(today);
-    m_dates->Select(TDateRangeChoice::Day);
+    m_dates = ReportParts::NewDayRangePanel(this);
 
     m_job = new QComboBox(this);
     m_job->setObjectName(QStringLiteral("ComboBox_Job"));
@@ -103,13 +90,7 @@ Tfm_EmployeeItemTurnoverTotal::Tfm_EmployeeItemTurnoverTotal(const QSqlDatabase&
     m_model = new QStandardItemModel(0, kItemTurnoverFixedCols, this);
     m_model->setHorizontalHeaderLabels(
         {QStringLiteral("项目编号"), QStringLiteral("项目名称"), QStringLiteral("项目分类")});
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGridEh_Result"));
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
+    m_grid = ReportParts::NewResultGrid(this, QStringLiteral("DBGridEh_Result"), m_model);
     m_footer = new TGridFooter(m_grid, this);
     m_status = new QLabel(this);
 
@@ -121,12 +102,7 @@ Tfm_EmployeeItemTurnoverTotal::Tfm_EmployeeItemTurnoverTotal(const QSqlDatabase&
     layout->addWidget(m_status);
 
     // The filters.
-    if (dm_DAO) {
-        TPickList jobs;
-        dm_DAO->FillJobList(jobs);
-        for (int i = 0; i < jobs.count(); ++i)
-            m_job->addItem(jobs.textAt(i), jobs.idAt(i));
-    }
+    ReportParts::AddJobs(m_job);
     if (m_job->count() > 0)
         m_job->setCurrentIndex(0);
     fillCategories();
@@ -154,8 +130,7 @@ Tfm_EmployeeItemTurnoverTotal::Tfm_EmployeeItemTurnoverTotal(const QSqlDatabase&
 
 void Tfm_EmployeeItemTurnoverTotal::Execute(const QSqlDatabase& db, QWidget* parent)
 {
-    Tfm_EmployeeItemTurnoverTotal window(db, parent);
-    window.exec();
+    ReportParts::ExecuteModal<Tfm_EmployeeItemTurnoverTotal>(db, parent);
 }
 
 void Tfm_EmployeeItemTurnoverTotal::fillCategories()
@@ -293,6 +268,5 @@ void Tfm_EmployeeItemTurnoverTotal::showTotals(const TEmpItemTurnoverTotal::Resu
 
 void Tfm_EmployeeItemTurnoverTotal::ExportTotals()
 {
-    if (dm_Common)
-        dm_Common->ExportGrid(m_grid);
+    ReportParts::ExportGrid(m_grid);
 }

@@ -2,13 +2,12 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/PickList.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
-#include "core/ui/BandedHeaderView.h"
 #include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFooter.h"
 #include "reports/ui/EmployeeGainCells.h"
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/fm_EmployeeTurnoverGainItemCalcDetails.h"
 
 #include <QApplication>
@@ -149,14 +148,8 @@ Tfm_EmployeeTurnoverGainCalcDetails::Tfm_EmployeeTurnoverGainCalcDetails(int cal
     buttons->addWidget(m_details);
     buttons->addStretch(1);
 
-    m_progressPanel = new QWidget(this);
+    m_progressPanel = ReportParts::NewProgressArea(QStringLiteral("计算进度"), &m_progress, this);
     m_progressPanel->setObjectName(QStringLiteral("Panel_Progress"));
-    m_progress = new QProgressBar(m_progressPanel);
-    auto* progressLayout = new QHBoxLayout(m_progressPanel);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->addWidget(new QLabel(QStringLiteral("计算进度"), m_progressPanel));
-    progressLayout->addWidget(m_progress, 1);
-    m_progressPanel->hide();
 
     // The tier mode with the two buttons under it beside the calculation
     // modes, so that the window fits a 1024 pixel screen.
@@ -186,13 +179,7 @@ Tfm_EmployeeTurnoverGainCalcDetails::Tfm_EmployeeTurnoverGainCalcDetails(int cal
                                     QString::fromLatin1(kGainCalcTotalFields[k]),
                                     QString::fromUtf8(kGainCalcTotalTitles[k]),
                                     k == 0 ? DataSetFields::Integer : DataSetFields::Float);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGridEh_GainResult"));
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
+    m_grid = ReportParts::NewResultGrid(this, QStringLiteral("DBGridEh_GainResult"), m_model);
     m_grid->setColumnWidth(0, 50);
     m_grid->setColumnWidth(1, 110);
     for (int c = kGainCalcQuarterCol; c < kGainCalcColumns; ++c)
@@ -288,12 +275,7 @@ void Tfm_EmployeeTurnoverGainCalcDetails::prepare(int calcMode, bool tierByTier,
     m_tabs->setCurrentIndex(0);
     dm_DAO->LoadTurnoverTierCache();
 
-    m_job->addItem(QStringLiteral("00000.全部"), 0);
-    TPickList jobs;
-    dm_DAO->FillJobList(jobs);
-    for (int i = 0; i < jobs.count(); ++i)
-        m_job->addItem(jobs.textAt(i), jobs.idAt(i));
-    m_job->setCurrentIndex(0);
+    ReportParts::ResetJobList(m_job);
 
     QStringList months;
     dm_DAO->ListEmployeeSaleMonths(months);

@@ -3,15 +3,14 @@
 #include "core/DataSetFields.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
-#include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridFooter.h"
 #include "reports/ui/EmployeeGainCells.h"
+#include "reports/ui/ReportParts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -123,13 +122,7 @@ Tfm_EmployeeTurnoverGainItemCalcDetails::Tfm_EmployeeTurnoverGainItemCalcDetails
                                     QString::fromUtf8(kItemCalcColumns[c].title),
                                     kItemCalcColumns[c].money ? DataSetFields::Float
                                                               : DataSetFields::WideString);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGridEh_Details"));
-    m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
+    m_grid = ReportParts::NewResultGrid(this, QStringLiteral("DBGridEh_Details"), m_model);
     m_footer = new TGridFooter(m_grid, this);
     m_tabs = new QTabBar(this);
     m_tabs->setShape(QTabBar::RoundedSouth);
@@ -168,8 +161,7 @@ Tfm_EmployeeTurnoverGainItemCalcDetails::Tfm_EmployeeTurnoverGainItemCalcDetails
 
 void Tfm_EmployeeTurnoverGainItemCalcDetails::Execute(const QSqlDatabase& db, QWidget* parent)
 {
-    Tfm_EmployeeTurnoverGainItemCalcDetails window(db, parent);
-    window.exec();
+    ReportParts::ExecuteModal<Tfm_EmployeeTurnoverGainItemCalcDetails>(db, parent);
 }
 
 void Tfm_EmployeeTurnoverGainItemCalcDetails::fillCategories()

@@ -6,6 +6,7 @@
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "reports/TurnoverColumnModel.h"
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/TurnoverSheetGrid.h"
 
 #include <QComboBox>
@@ -19,7 +20,7 @@
 
 Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastSheet::Kind kind,
                                                                const QSqlDatabase& db, QWidget* parent)
-    : QDialog(parent), m_kind(kind), m_db(db)
+    : TStatisticSheetWindow(db, parent), m_kind(kind)
 {
     const bool employees = kind == TMonthContrastSheet::Employees;
     setWindowTitle(employees ? QStringLiteral("员工每月业绩对比表")
@@ -30,10 +31,7 @@ Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastShe
 
     m_year = new QComboBox(this);
     m_year->setObjectName(QStringLiteral("ComboBox_Year"));
-    m_total = new QPushButton(QStringLiteral("提取数据"), this);
-    m_total->setObjectName(QStringLiteral("Btn_Total"));
-    m_export = new QPushButton(QStringLiteral("导出表格"), this);
-    m_export->setObjectName(QStringLiteral("Btn_ExportSheet"));
+    ReportParts::NewSheetCommands(this, m_total, m_export);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("营业年份"), this));
     top->addWidget(m_year);
@@ -58,13 +56,7 @@ Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastShe
     m_grid->SetFooterCaption(QStringLiteral("vhrName"), QStringLiteral("总计"));
     m_grid->SetFooterVisible(true);
 
-    m_progressArea = new QWidget(this);
-    auto* progressLayout = new QHBoxLayout(m_progressArea);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->addWidget(new QLabel(QStringLiteral("计算进度"), m_progressArea));
-    m_progress = new QProgressBar(m_progressArea);
-    progressLayout->addWidget(m_progress, 1);
-    m_progressArea->hide();
+    m_progressArea = ReportParts::NewProgressArea(QStringLiteral("计算进度"), &m_progress, this);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusBar_Panel0"));
@@ -98,10 +90,7 @@ Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastShe
         m_job->addItem(QStringLiteral("00000.全部"), 0);
         m_itemKind->addItem(QStringLiteral("00000.全部"), 0);
         if (dm_DAO) {
-            TPickList jobs;
-            dm_DAO->FillJobList(jobs);
-            for (int i = 0; i < jobs.count(); ++i)
-                m_job->addItem(jobs.textAt(i), jobs.idAt(i));
+            ReportParts::AddJobs(m_job);
             TPickList kinds;
             dm_DAO->FillItemCategoryList(kinds, 0, true);
             for (int i = 0; i < kinds.count(); ++i)
@@ -133,18 +122,7 @@ Tfm_MonthTurnoverContrastSheet::Tfm_MonthTurnoverContrastSheet(TMonthContrastShe
             applyFilter();
         });
     }
-    connect(m_total, &QPushButton::clicked, this, [this] { run([this] { Calculate(); }); });
-    connect(m_export, &QPushButton::clicked, this, &Tfm_MonthTurnoverContrastSheet::ExportSheet);
-}
-
-QSqlDatabase Tfm_MonthTurnoverContrastSheet::db() const
-{
-    return TurnoverSheetConnection(m_db);
-}
-
-void Tfm_MonthTurnoverContrastSheet::run(const std::function<void()>& command)
-{
-    RunTurnoverSheetCommand(command);
+    connectCommands([this] { Calculate(); });
 }
 
 void Tfm_MonthTurnoverContrastSheet::applyFilter()
@@ -181,11 +159,7 @@ void Tfm_MonthTurnoverContrastSheet::Calculate()
     m_progressArea->show();
     m_progress->setRange(0, std::max(m_model->VisibleRowCount(), 1));
     m_progress->setValue(0);
-    struct Done
-    {
-        QWidget* area;
-        ~Done() { area->hide(); }
-    } done{m_progressArea};
+    const ReportParts::THideWhenDone done(m_progressArea);
     TMonthContrastSheet(db(), m_kind).Calculate(*m_model, year, itemKind, [this](int row, int) {
         m_progress->setValue(row);
         m_progress->repaint();
@@ -212,12 +186,6 @@ void Tfm_MonthTurnoverContrastSheet::updateState()
                       QString::number(m_model->VisibleRowCount()));
 }
 
-void Tfm_MonthTurnoverContrastSheet::ExportSheet()
-{
-    if (dm_Common)
-        dm_Common->ExportGrid(m_grid->View());
-}
-
 Tfm_EmployeeMonthTurnoverContrastSheet::Tfm_EmployeeMonthTurnoverContrastSheet(const QSqlDatabase& db,
                                                                                QWidget* parent)
     : Tfm_MonthTurnoverContrastSheet(TMonthContrastSheet::Employees, db, parent)
@@ -225,8 +193,7 @@ Tfm_EmployeeMonthTurnoverContrastSheet::Tfm_EmployeeMonthTurnoverContrastSheet(c
 
 void Tfm_EmployeeMonthTurnoverContrastSheet::Execute(const QSqlDatabase& db)
 {
-    Tfm_EmployeeMonthTurnoverContrastSheet window(db);
-    window.exec();
+    ReportParts::ExecuteModal<Tfm_EmployeeMonthTurnoverContrastSheet>(db);
 }
 
 Tfm_ItemKindTurnoverMonthContrastSheet::Tfm_ItemKindTurnoverMonthContrastSheet(const QSqlDatabase& db,
@@ -236,6 +203,5 @@ Tfm_ItemKindTurnoverMonthContrastSheet::Tfm_ItemKindTurnoverMonthContrastSheet(c
 
 void Tfm_ItemKindTurnoverMonthContrastSheet::Execute(const QSqlDatabase& db)
 {
-    Tfm_ItemKindTurnoverMonthContrastSheet window(db);
-    window.exec();
+    ReportParts::ExecuteModal<Tfm_ItemKindTurnoverMonthContrastSheet>(db);
 }

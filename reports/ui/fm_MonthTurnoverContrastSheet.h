@@ -1,10 +1,7 @@
 #pragma once
 
 #include "reports/MonthContrastSheets.h"
-
-#include <QDialog>
-#include <QSqlDatabase>
-#include <functional>
+#include "reports/ui/StatisticSheetWindow.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +17,7 @@ class TTurnoverSheetGrid;
 // category its sales (with tabs for all, services, products). "提取数据"
 // computes the shown rows; a change of year (or of the item category)
 // empties the months again.
-class Tfm_MonthTurnoverContrastSheet : public QDialog
+class Tfm_MonthTurnoverContrastSheet : public TStatisticSheetWindow
 {
     Q_OBJECT
 public:
@@ -28,28 +25,19 @@ public:
 
     void Calculate();
     void ResetResult();
-    void ExportSheet();
 
-    bool IsCalculated() const { return m_calculated; }
     QComboBox* YearBox() const { return m_year; }
     QComboBox* JobBox() const { return m_job; }           // employees only
     QComboBox* ItemKindBox() const { return m_itemKind; } // employees only
     QTabBar* ItemModeTabs() const { return m_tabs; }      // item categories only
-    QPushButton* TotalButton() const { return m_total; }
-    QPushButton* ExportButton() const { return m_export; }
     QLabel* StatusText() const { return m_status; }
-    TTurnoverSheetGrid* Grid() const { return m_grid; }
     TTurnoverColumnModel* Model() const { return m_model; }
 
 private:
-    QSqlDatabase db() const;
     void applyFilter();
     void updateState();
-    void run(const std::function<void()>& command);
 
     TMonthContrastSheet::Kind m_kind;
-    QSqlDatabase m_db;
-    bool m_calculated = false;
     int m_itemMode = 0;
 
     TTurnoverColumnModel* m_model;
@@ -57,9 +45,6 @@ private:
     QComboBox* m_job = nullptr;
     QComboBox* m_itemKind = nullptr;
     QTabBar* m_tabs = nullptr;
-    QPushButton* m_total;
-    QPushButton* m_export;
-    TTurnoverSheetGrid* m_grid;
     QWidget* m_progressArea;
     QProgressBar* m_progress;
     QLabel* m_status;

@@ -5,10 +5,10 @@
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
-#include "core/dm_Common.h"
 #include "core/ui/GridFooter.h"
 #include "reports/ReportQuery.h"
 #include "reports/ui/EmployeeGainCells.h"
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/frmDrawChart.h"
 #include "sales/ui/BillPrinter.h"
 
@@ -206,8 +206,7 @@ TfrmEmpSaleTotal::TfrmEmpSaleTotal(QWidget* parent) : QDialog(parent)
 
 void TfrmEmpSaleTotal::Execute()
 {
-    TfrmEmpSaleTotal window(QApplication::activeWindow());
-    window.exec();
+    ReportParts::ExecuteModal<TfrmEmpSaleTotal>(QApplication::activeWindow());
 }
 
 QLineEdit* TfrmEmpSaleTotal::TotalBox(const QString& name) const
@@ -336,8 +335,7 @@ void TfrmEmpSaleTotal::Preview()
 
 void TfrmEmpSaleTotal::Export()
 {
-    if (dm_Common)
-        dm_Common->ExportGrid(m_grid);
+    ReportParts::ExportGrid(m_grid);
 }
 
 void TfrmEmpSaleTotal::DrawChart()

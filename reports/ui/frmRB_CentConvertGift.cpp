@@ -63,36 +63,29 @@ TfrmRB_CentConvertGiftBase::TfrmRB_CentConvertGiftBase(bool total, QWidget* pare
 
 void TfrmRB_CentConvertGiftBase::FormShow()
 {
-    const QString title = m_total ? QStringLiteral("积分兑换礼品汇总表") : QStringLiteral("积分兑换礼品明细表");
-    setWindowTitle(title);
-    SetReportTitle(title);
+    const QString title =
+        m_total ? QStringLiteral("积分兑换礼品汇总表") : QStringLiteral("积分兑换礼品明细表");
+    SetCaption(title);
     TfrmReportBase::FormShow();
-    const QDate today = (DMSys ? DMSys->GetNow() : QDateTime::currentDateTime()).date();
-    C_Date_B->setDate(today);
-    C_Date_E->setDate(today);
+    ReportFilters::ShowToday(C_Date_B, C_Date_E);
     chkDateClick();
 }
 
 void TfrmRB_CentConvertGiftBase::chkDateClick()
 {
-    C_Date_B->setEnabled(chkDate->isChecked());
-    C_Date_E->setEnabled(chkDate->isChecked());
+    ReportFilters::FollowCheck(chkDate, C_Date_B, C_Date_E);
 }
 
 void TfrmRB_CentConvertGiftBase::btnFindClick()
 {
-    Condition().Clear();
-    SetConditionLine(QString());
+    ClearCondition();
     QString line;
     if (chkDate->isChecked()) {
         QDate first, last;
-        if (!ReportFilters::DateOf(C_Date_B, first) || !ReportFilters::DateOf(C_Date_E, last)) {
-            Messenger().showMessage(QStringLiteral("请输入日期"));
+        if (!ReportFilters::TakeDateRange(C_Date_B, C_Date_E, QStringLiteral("请输入日期"), first, last))
             return;
-        }
         TGiftReports::AppendDates(Condition(), first, last);
-        line += QStringLiteral(" 日期:从") + ReportFilters::DateText(C_Date_B) + QStringLiteral(" 到 ") +
-                ReportFilters::DateText(C_Date_E);
+        line += ReportFilters::DateRangeLine(QStringLiteral("日期"), C_Date_B, C_Date_E);
     }
     const QString cardNO = C_CardNO->text();
     if (!cardNO.trimmed().isEmpty()) {
@@ -100,11 +93,7 @@ void TfrmRB_CentConvertGiftBase::btnFindClick()
         line += QStringLiteral(" 卡号:") + cardNO;
     }
     SetConditionLine(line);
-    try {
-        RunQuery();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
-    }
+    RunSearch();
 }
 
 TfrmRB_CentConvertGiftEntry::TfrmRB_CentConvertGiftEntry(QWidget* parent) : TfrmRB_CentConvertGiftBase(false, parent)
@@ -135,8 +124,7 @@ void TfrmRB_CentConvertGiftEntry::RunQuery()
 
 void TfrmRB_CentConvertGiftEntry::Execute()
 {
-    TfrmRB_CentConvertGiftEntry form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_CentConvertGiftEntry>();
 }
 
 TfrmRB_CentConvertGiftTotal::TfrmRB_CentConvertGiftTotal(QWidget* parent) : TfrmRB_CentConvertGiftBase(true, parent)
@@ -159,8 +147,7 @@ void TfrmRB_CentConvertGiftTotal::RunQuery()
 
 void TfrmRB_CentConvertGiftTotal::Execute()
 {
-    TfrmRB_CentConvertGiftTotal form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_CentConvertGiftTotal>();
 }
 
 // ---------------------------------------------------------------- card types
@@ -179,13 +166,7 @@ TfrmRB_CardTypeSum::TfrmRB_CardTypeSum(QWidget* parent) : TfrmReportBase(parent)
     }
     // Only the search button shows.
     FilterBox()->hide();
-    connect(FindButton(), &QPushButton::clicked, this, [this] {
-        try {
-            RunQuery();
-        } catch (const std::exception& e) {
-            Messenger().showMessage(ErrorText(e));
-        }
-    });
+    connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_CardTypeSum::RunSearch);
     ChartData = m_result;
     ChartKind = 1;
     ChartLabelField = QStringLiteral("vhrName");
@@ -194,8 +175,7 @@ TfrmRB_CardTypeSum::TfrmRB_CardTypeSum(QWidget* parent) : TfrmReportBase(parent)
 
 void TfrmRB_CardTypeSum::FormShow()
 {
-    setWindowTitle(QStringLiteral("卡类型统计表"));
-    SetReportTitle(QStringLiteral("卡类型统计表"));
+    SetCaption(QStringLiteral("卡类型统计表"));
     TfrmReportBase::FormShow();
     FindButton()->click();
 }
@@ -230,6 +210,5 @@ void TfrmRB_CardTypeSum::RunQuery()
 
 void TfrmRB_CardTypeSum::Execute()
 {
-    TfrmRB_CardTypeSum form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_CardTypeSum>();
 }

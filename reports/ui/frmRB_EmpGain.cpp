@@ -30,10 +30,7 @@ TfrmRB_EmpGainFilter::TfrmRB_EmpGainFilter(QWidget* parent) : TfrmReportBase(par
     SetAllTitleButtons(true);
     FilterBox()->setFixedHeight(300);
     auto* layout = new QVBoxLayout(FilterBox());
-    C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
-    C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期 从"), C_BillDate_B);
-    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
+    ReportFilters::AddBillDateRange(layout, QStringLiteral("单据日期 从"), C_BillDate_B, C_BillDate_E);
     C_Emp = new QComboBox(FilterBox());
     C_Emp->setObjectName(QStringLiteral("C_Emp"));
     TComboBoxPickList employees(C_Emp, true);
@@ -56,27 +53,9 @@ qintptr TfrmRB_EmpGainFilter::ChosenEmployee() const
 
 bool TfrmRB_EmpGainFilter::StartCondition(QString& line)
 {
-    Condition().Clear();
-    SetConditionLine(QString());
-    QDate first, last;
-    if (!ReportFilters::DateOf(C_BillDate_B, first) || !ReportFilters::DateOf(C_BillDate_E, last)) {
-        Messenger().showMessage(QStringLiteral("请输入单据日期"));
-        return false;
-    }
-    TSaleReports::AppendBillDates(Condition(), first, last);
-    line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) + QStringLiteral(" 到 ") +
-           ReportFilters::DateText(C_BillDate_E);
-    return true;
-}
-
-void TfrmRB_EmpGainFilter::RunSearch()
-{
-    try {
-        RunQuery();
-    } catch (const std::exception& e) {
-        Grid()->setUpdatesEnabled(true);
-        Messenger().showMessage(ErrorText(e));
-    }
+    ClearCondition();
+    return ReportFilters::TakeSaleBillDates(Condition(), line, QStringLiteral("日期"), C_BillDate_B,
+                                            C_BillDate_E);
 }
 
 // ---------------------------------------------------------------- detail
@@ -86,20 +65,9 @@ TfrmRB_EmpGainEntry::TfrmRB_EmpGainEntry(QWidget* parent) : TfrmRB_EmpGainFilter
     setObjectName(QStringLiteral("frmRB_EmpGainEntry"));
     // Its rows run to millions over years: read as the grid scrolls.
     SetLazyQuery(true);
-    auto* kind = new QGroupBox(QStringLiteral("类型"), FilterBox());
-    kind->setObjectName(QStringLiteral("rgType"));
-    auto* kindLayout = new QVBoxLayout(kind);
-    rb1 = new QRadioButton(QStringLiteral("服务项目"), kind);
-    rb1->setObjectName(QStringLiteral("rb1"));
-    rb2 = new QRadioButton(QStringLiteral("销售产品"), kind);
-    rb2->setObjectName(QStringLiteral("rb2"));
-    rb3 = new QRadioButton(QStringLiteral("全部"), kind);
-    rb3->setObjectName(QStringLiteral("rb3"));
-    rb1->setChecked(true);
-    for (QRadioButton* rb : {rb1, rb2, rb3}) {
-        kindLayout->addWidget(rb);
+    QGroupBox* kind = ReportFilters::NewItemKindGroup(FilterBox(), rb1, rb2, rb3);
+    for (QRadioButton* rb : {rb1, rb2, rb3})
         connect(rb, &QRadioButton::clicked, this, &TfrmRB_EmpGainEntry::rb1Click);
-    }
     auto* layout = qobject_cast<QVBoxLayout*>(FilterBox()->layout());
     layout->addWidget(kind);
     layout->addStretch(1);
@@ -108,8 +76,7 @@ TfrmRB_EmpGainEntry::TfrmRB_EmpGainEntry(QWidget* parent) : TfrmRB_EmpGainFilter
 
 void TfrmRB_EmpGainEntry::Execute()
 {
-    TfrmRB_EmpGainEntry form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_EmpGainEntry>();
 }
 
 void TfrmRB_EmpGainEntry::FormShow()
@@ -121,20 +88,14 @@ void TfrmRB_EmpGainEntry::FormShow()
 
 void TfrmRB_EmpGainEntry::showNameColumns()
 {
-    QAbstractItemModel* model = Grid()->model();
-    const int service = DataSetFields::fieldIndex(model, QStringLiteral("服务项目"));
-    const int product = DataSetFields::fieldIndex(model, QStringLiteral("销售产品"));
-    if (service >= 0)
-        Grid()->setColumnHidden(service, rb2->isChecked());
-    if (product >= 0)
-        Grid()->setColumnHidden(product, rb1->isChecked());
+    ReportFilters::ShowItemNameColumns(Grid(), QStringLiteral("服务项目"), QStringLiteral("销售产品"), rb1,
+                                       rb2);
 }
 
 void TfrmRB_EmpGainEntry::rb1Click()
 {
     showNameColumns();
-    ReportQuery()->clear();
-    Footer()->Clear();
+    CloseResult();
 }
 
 void TfrmRB_EmpGainEntry::btnFindClick()
@@ -142,13 +103,7 @@ void TfrmRB_EmpGainEntry::btnFindClick()
     QString line;
     if (!StartCondition(line))
         return;
-    if (rb1->isChecked()) {
-        TSaleReports::AppendItemKind(Condition(), TSaleReports::ServiceItems);
-        line += QStringLiteral(" 类型:服务项目");
-    } else if (rb2->isChecked()) {
-        TSaleReports::AppendItemKind(Condition(), TSaleReports::Products);
-        line += QStringLiteral(" 类型:销售产品");
-    }
+    ReportFilters::AppendItemKind(Condition(), line, rb1, rb2);
     if (const qintptr employee = ChosenEmployee(); employee > 0) {
         TEmpGainReports::AppendEmployee(Condition(), employee);
         line += QStringLiteral(" 员工:") + C_Emp->currentText();
@@ -210,8 +165,7 @@ TfrmRB_EmpGainTotal::TfrmRB_EmpGainTotal(QWidget* parent) : TfrmRB_EmpGainFilter
 
 void TfrmRB_EmpGainTotal::Execute()
 {
-    TfrmRB_EmpGainTotal form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_EmpGainTotal>();
 }
 
 void TfrmRB_EmpGainTotal::FormShow()

@@ -27,7 +27,6 @@ protected:
     bool StartCondition(QString& line);
     // The chosen employee's id, 0 for none.
     qintptr ChosenEmployee() const;
-    void RunSearch();
 };
 
 // "员工提成明细表": one row per employee share of an entry, with the

@@ -37,12 +37,6 @@ QSqlDatabase memberMoneyConnection()
     return DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName());
 }
 
-QString memberMoneyDateLine(const QDateEdit* first, const QDateEdit* last)
-{
-    return QStringLiteral(" 日期:从") + ReportFilters::DateText(first) + QStringLiteral(" 到 ") +
-           ReportFilters::DateText(last);
-}
-
 QLabel* expenseNoteLabel(QWidget* parent)
 {
     auto* note = new QLabel(QStringLiteral("注:\n报表统计时, 店内支出\n用负数表示."), parent);
@@ -60,10 +54,7 @@ TfrmRB_ExpenseBase::TfrmRB_ExpenseBase(bool itemTotal, QWidget* parent)
     SetAllTitleButtons(true);
     FilterBox()->setFixedHeight(340);
     auto* layout = new QVBoxLayout(FilterBox());
-    C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
-    C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期："), C_BillDate_B);
-    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
+    ReportFilters::AddBillDateRange(layout, QStringLiteral("单据日期："), C_BillDate_B, C_BillDate_E);
     C_Item = new QComboBox(FilterBox());
     C_Item->setObjectName(QStringLiteral("C_Item"));
     C_Item->setEditable(true);
@@ -87,13 +78,11 @@ TfrmRB_ExpenseBase::TfrmRB_ExpenseBase(bool itemTotal, QWidget* parent)
 
 void TfrmRB_ExpenseBase::FormShow()
 {
-    const QString title = m_itemTotal ? QStringLiteral("店内收、支项目汇总表") : QStringLiteral("店内收、支明细表");
-    setWindowTitle(title);
-    SetReportTitle(title);
+    const QString title =
+        m_itemTotal ? QStringLiteral("店内收、支项目汇总表") : QStringLiteral("店内收、支明细表");
+    SetCaption(title);
     TfrmReportBase::FormShow();
-    const QDate today = (DMSys ? DMSys->GetNow() : QDateTime::currentDateTime()).date();
-    C_BillDate_B->setDate(today);
-    C_BillDate_E->setDate(today);
+    ReportFilters::ShowToday(C_BillDate_B, C_BillDate_E);
     C_Item->clear();
     try {
         C_Item->addItems(TExpenseReports::ItemNames(memberMoneyConnection()));
@@ -121,19 +110,16 @@ void TfrmRB_ExpenseBase::chk_BillTypeClick()
 
 void TfrmRB_ExpenseBase::btnFindClick()
 {
-    Condition().Clear();
-    SetConditionLine(QString());
+    ClearCondition();
     TExpenseReports::AppendAudit(Condition(), TExpenseReports::AuditState(C_Audit->currentData().toInt()));
     QString line = QStringLiteral("审核情况:") + C_Audit->currentText();
     SetConditionLine(line);
     QDate first, last;
-    if (!ReportFilters::DateOf(C_BillDate_B, first) || !ReportFilters::DateOf(C_BillDate_E, last)) {
-        Messenger().showMessage(QStringLiteral("请输入单据日期"));
+    if (!ReportFilters::TakeDateRange(C_BillDate_B, C_BillDate_E, QStringLiteral("请输入单据日期"), first,
+                                      last))
         return;
-    }
     TExpenseReports::AppendBillDates(Condition(), first, last);
-    line += QStringLiteral(" 单据日期:从") + ReportFilters::DateText(C_BillDate_B) + QStringLiteral(" 到 ") +
-            ReportFilters::DateText(C_BillDate_E);
+    line += ReportFilters::DateRangeLine(QStringLiteral("单据日期"), C_BillDate_B, C_BillDate_E);
     const QString item = C_Item->currentText();
     if (!item.isEmpty()) {
         TExpenseReports::AppendItem(Condition(), item);
@@ -144,11 +130,7 @@ void TfrmRB_ExpenseBase::btnFindClick()
         line += QStringLiteral(" 单据类型:") + C_BillType->currentText();
     }
     SetConditionLine(line);
-    try {
-        RunQuery();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
-    }
+    RunSearch();
 }
 
 TfrmRB_ExpenseEntry::TfrmRB_ExpenseEntry(QWidget* parent) : TfrmRB_ExpenseBase(false, parent)
@@ -180,8 +162,7 @@ void TfrmRB_ExpenseEntry::RunQuery()
 
 void TfrmRB_ExpenseEntry::Execute()
 {
-    TfrmRB_ExpenseEntry form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_ExpenseEntry>();
 }
 
 TfrmRB_ExpenseItemTotal::TfrmRB_ExpenseItemTotal(QWidget* parent) : TfrmRB_ExpenseBase(true, parent)
@@ -203,8 +184,7 @@ void TfrmRB_ExpenseItemTotal::RunQuery()
 
 void TfrmRB_ExpenseItemTotal::Execute()
 {
-    TfrmRB_ExpenseItemTotal form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_ExpenseItemTotal>();
 }
 
 // ---------------------------------------------------------------- member money
@@ -250,19 +230,15 @@ TfrmRB_MemberMoneyBase::TfrmRB_MemberMoneyBase(bool history, QWidget* parent)
 void TfrmRB_MemberMoneyBase::FormShow()
 {
     const QString title = m_history ? QStringLiteral("会员卡历史记录") : QStringLiteral("会员存、取款明细表");
-    setWindowTitle(title);
-    SetReportTitle(title);
+    SetCaption(title);
     TfrmReportBase::FormShow();
-    const QDate today = (DMSys ? DMSys->GetNow() : QDateTime::currentDateTime()).date();
-    C_Date_B->setDate(today);
-    C_Date_E->setDate(today);
+    ReportFilters::ShowToday(C_Date_B, C_Date_E);
     chkDateClick();
 }
 
 void TfrmRB_MemberMoneyBase::chkDateClick()
 {
-    C_Date_B->setEnabled(chkDate->isChecked());
-    C_Date_E->setEnabled(chkDate->isChecked());
+    ReportFilters::FollowCheck(chkDate, C_Date_B, C_Date_E);
 }
 
 void TfrmRB_MemberMoneyBase::btnFindClick()
@@ -284,12 +260,10 @@ void TfrmRB_MemberMoneyBase::btnFindClick()
     }
     if (chkDate->isChecked()) {
         QDate first, last;
-        if (!ReportFilters::DateOf(C_Date_B, first) || !ReportFilters::DateOf(C_Date_E, last)) {
-            Messenger().showMessage(QStringLiteral("请输入日期"));
+        if (!ReportFilters::TakeDateRange(C_Date_B, C_Date_E, QStringLiteral("请输入日期"), first, last))
             return;
-        }
         m_conditions.AppendDates(first, last);
-        line += memberMoneyDateLine(C_Date_B, C_Date_E);
+        line += ReportFilters::DateRangeLine(QStringLiteral("日期"), C_Date_B, C_Date_E);
     }
     if (!m_history && !cardNO.trimmed().isEmpty()) {
         m_conditions.AppendCardNO(cardNO);
@@ -364,8 +338,7 @@ void TfrmRB_MemberMoneyInOut::RunQuery()
 
 void TfrmRB_MemberMoneyInOut::Execute()
 {
-    TfrmRB_MemberMoneyInOut form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_MemberMoneyInOut>();
 }
 
 TfrmRB_MemberHistory::TfrmRB_MemberHistory(QWidget* parent) : TfrmRB_MemberMoneyBase(true, parent)
@@ -413,8 +386,7 @@ void TfrmRB_MemberHistory::RunQuery()
 
 void TfrmRB_MemberHistory::Execute()
 {
-    TfrmRB_MemberHistory form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_MemberHistory>();
 }
 
 // ---------------------------------------------------------------- card list
@@ -444,12 +416,9 @@ TfrmRB_MemberStat::TfrmRB_MemberStat(QWidget* parent) : TfrmReportBase(parent)
 
 void TfrmRB_MemberStat::FormShow()
 {
-    setWindowTitle(QStringLiteral("会员卡统计表"));
-    SetReportTitle(QStringLiteral("会员卡统计表"));
+    SetCaption(QStringLiteral("会员卡统计表"));
     TfrmReportBase::FormShow();
-    const QDate today = (DMSys ? DMSys->GetNow() : QDateTime::currentDateTime()).date();
-    C_Date_B->setDate(today);
-    C_Date_E->setDate(today);
+    ReportFilters::ShowToday(C_Date_B, C_Date_E);
     C_CardType->clear();
     try {
         for (const auto& type : TMemberMoneyReports::CardTypes(memberMoneyConnection()))
@@ -462,8 +431,7 @@ void TfrmRB_MemberStat::FormShow()
 
 void TfrmRB_MemberStat::btnFindClick()
 {
-    Condition().Clear();
-    SetConditionLine(QString());
+    ClearCondition();
     QString line;
     if (!C_CardType->currentText().trimmed().isEmpty() && C_CardType->currentIndex() >= 0) {
         TMemberMoneyReports::AppendCardType(Condition(), qintptr(C_CardType->currentData().toLongLong()));
@@ -476,20 +444,15 @@ void TfrmRB_MemberStat::btnFindClick()
     }
     if (chkCreateTime->isChecked()) {
         QDate first, last;
-        if (!ReportFilters::DateOf(C_Date_B, first) || !ReportFilters::DateOf(C_Date_E, last)) {
-            Messenger().showMessage(QStringLiteral("请输入日期"));
+        if (!ReportFilters::TakeDateRange(C_Date_B, C_Date_E, QStringLiteral("请输入日期"), first, last))
             return;
-        }
         TMemberMoneyReports::AppendCreateDates(Condition(), first, last);
-        line += memberMoneyDateLine(C_Date_B, C_Date_E);
+        line += ReportFilters::DateRangeLine(QStringLiteral("日期"), C_Date_B, C_Date_E);
     }
     SetConditionLine(line.isEmpty() ? QStringLiteral("全部") : line);
-    SetFullQueryText(TMemberMoneyReports::CardListSql() + Condition().Text() + TMemberMoneyReports::CardListOrder());
-    try {
-        RunQuery();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
-    }
+    SetFullQueryText(TMemberMoneyReports::CardListSql() + Condition().Text() +
+                     TMemberMoneyReports::CardListOrder());
+    RunSearch();
 }
 
 void TfrmRB_MemberStat::RunQuery()
@@ -515,6 +478,5 @@ void TfrmRB_MemberStat::RunQuery()
 
 void TfrmRB_MemberStat::Execute()
 {
-    TfrmRB_MemberStat form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_MemberStat>();
 }

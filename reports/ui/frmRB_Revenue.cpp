@@ -25,10 +25,7 @@ TfrmRB_RevenueFilter::TfrmRB_RevenueFilter(QWidget* parent) : TfrmReportBase(par
 {
     FilterBox()->setFixedHeight(250);
     auto* layout = new QVBoxLayout(FilterBox());
-    C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
-    C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    ReportFilters::AddLabelled(layout, QStringLiteral("日期 从"), C_BillDate_B);
-    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
+    ReportFilters::AddBillDateRange(layout, QStringLiteral("日期 从"), C_BillDate_B, C_BillDate_E);
     C_Operator = ReportFilters::NewOperatorList(FilterBox(), QStringLiteral("C_Operator"));
     ReportFilters::AddLabelled(layout, QStringLiteral("操作员"), C_Operator);
     // On two lines: the panel is narrow.
@@ -42,30 +39,21 @@ TfrmRB_RevenueFilter::TfrmRB_RevenueFilter(QWidget* parent) : TfrmReportBase(par
 
 void TfrmRB_RevenueFilter::btnFindClick()
 {
-    Condition().Clear();
+    ClearCondition();
     m_listCondition.clear();
-    SetConditionLine(QString());
     QDate first, last;
-    if (!ReportFilters::DateOf(C_BillDate_B, first) || !ReportFilters::DateOf(C_BillDate_E, last)) {
-        Messenger().showMessage(QStringLiteral("请输入日期"));
+    if (!ReportFilters::TakeDateRange(C_BillDate_B, C_BillDate_E, QStringLiteral("请输入日期"), first, last))
         return;
-    }
     QDateTime start, end;
     TRevenueReports::CardMoneyBounds(first, last, C_WorkdayBeginTime_Use->isChecked(), start, end);
     const qintptr user = ReportFilters::ChosenOperator(C_Operator);
     TRevenueReports::AppendSaleCondition(Condition(), first, last, user);
     m_listCondition = TRevenueReports::ListCondition(start, end, user);
-    QString line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) +
-                   QStringLiteral(" 到 ") + ReportFilters::DateText(C_BillDate_E);
+    QString line = ReportFilters::DateRangeLine(QStringLiteral("日期"), C_BillDate_B, C_BillDate_E);
     if (user > 0)
         line += QStringLiteral(" 制单人:") + C_Operator->currentText();
     SetConditionLine(line);
-    try {
-        RunQuery();
-    } catch (const std::exception& e) {
-        Grid()->setUpdatesEnabled(true);
-        Messenger().showMessage(ErrorText(e));
-    }
+    RunSearch();
 }
 
 // ---------------------------------------------------------------- detail
@@ -82,8 +70,7 @@ TfrmRB_RevenueEntry::TfrmRB_RevenueEntry(QWidget* parent) : TfrmRB_RevenueFilter
 
 void TfrmRB_RevenueEntry::Execute()
 {
-    TfrmRB_RevenueEntry form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_RevenueEntry>();
 }
 
 void TfrmRB_RevenueEntry::FormShow()
@@ -154,8 +141,7 @@ TfrmRB_RevenueTotal::TfrmRB_RevenueTotal(QWidget* parent) : TfrmRB_RevenueFilter
 
 void TfrmRB_RevenueTotal::Execute()
 {
-    TfrmRB_RevenueTotal form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_RevenueTotal>();
 }
 
 void TfrmRB_RevenueTotal::FormShow()

@@ -48,35 +48,16 @@ void setSaleBillFooters(TfrmReportBase* report, const TReportColumns& columns)
     }
 }
 
-void showSaleBillError(const std::exception& e)
-{
-    Messenger().showMessage(ErrorText(e));
-}
-
 } // namespace
 
 TfrmRB_SaleBillFilter::TfrmRB_SaleBillFilter(QWidget* parent) : TfrmReportBase(parent)
 {
     FilterBox()->setFixedHeight(320);
     auto* layout = new QVBoxLayout(FilterBox());
-    C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
-    C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期 从"), C_BillDate_B);
-    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
-    auto* settle = new QGroupBox(QStringLiteral("结算情况"), FilterBox());
-    settle->setObjectName(QStringLiteral("rgAccount"));
-    auto* settleLayout = new QVBoxLayout(settle);
-    rb1 = new QRadioButton(QStringLiteral("已结"), settle);
-    rb1->setObjectName(QStringLiteral("rb1"));
-    rb2 = new QRadioButton(QStringLiteral("未结"), settle);
-    rb2->setObjectName(QStringLiteral("rb2"));
-    rb3 = new QRadioButton(QStringLiteral("全部"), settle);
-    rb3->setObjectName(QStringLiteral("rb3"));
-    rb1->setChecked(true);
-    settleLayout->addWidget(rb1);
-    settleLayout->addWidget(rb2);
-    settleLayout->addWidget(rb3);
-    layout->addWidget(settle);
+    ReportFilters::AddBillDateRange(layout, QStringLiteral("单据日期 从"), C_BillDate_B, C_BillDate_E);
+    layout->addWidget(ReportFilters::NewChoiceGroup(
+        FilterBox(), QStringLiteral("结算情况"), QStringLiteral("rgAccount"),
+        {QStringLiteral("已结"), QStringLiteral("未结"), QStringLiteral("全部")}, rb1, rb2, rb3));
     C_Operator = ReportFilters::NewOperatorList(FilterBox(), QStringLiteral("C_Operator"));
     ReportFilters::AddLabelled(layout, QStringLiteral("操作员"), C_Operator);
     connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_SaleBillFilter::btnFindClick);
@@ -84,16 +65,11 @@ TfrmRB_SaleBillFilter::TfrmRB_SaleBillFilter(QWidget* parent) : TfrmReportBase(p
 
 void TfrmRB_SaleBillFilter::btnFindClick()
 {
-    Condition().Clear();
-    SetConditionLine(QString());
-    QDate first, last;
-    if (!ReportFilters::DateOf(C_BillDate_B, first) || !ReportFilters::DateOf(C_BillDate_E, last)) {
-        Messenger().showMessage(QStringLiteral("请输入单据日期"));
+    ClearCondition();
+    QString line;
+    if (!ReportFilters::TakeSaleBillDates(Condition(), line, QStringLiteral("单据日期"), C_BillDate_B,
+                                          C_BillDate_E))
         return;
-    }
-    TSaleReports::AppendBillDates(Condition(), first, last);
-    QString line = QStringLiteral(" 单据日期:从") + ReportFilters::DateText(C_BillDate_B) +
-                   QStringLiteral(" 到 ") + ReportFilters::DateText(C_BillDate_E);
     QRadioButton* state = rb1->isChecked() ? rb1 : rb2->isChecked() ? rb2 : rb3;
     TSaleReports::AppendSettleState(Condition(), state == rb1   ? TSaleReports::Settled
                                                  : state == rb2 ? TSaleReports::Unsettled
@@ -104,11 +80,7 @@ void TfrmRB_SaleBillFilter::btnFindClick()
         line += QStringLiteral(" 制单人:") + C_Operator->currentText();
     }
     SetConditionLine(line);
-    try {
-        RunQuery();
-    } catch (const std::exception& e) {
-        showSaleBillError(e);
-    }
+    RunSearch();
 }
 
 // ---------------------------------------------------------------- bill summary
@@ -123,8 +95,7 @@ TfrmRB_SaleBillTotal::TfrmRB_SaleBillTotal(QWidget* parent) : TfrmRB_SaleBillFil
 
 void TfrmRB_SaleBillTotal::Execute()
 {
-    TfrmRB_SaleBillTotal form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_SaleBillTotal>();
 }
 
 void TfrmRB_SaleBillTotal::FormShow()
@@ -174,8 +145,7 @@ TfrmRB_SaleBillTotalByDay::TfrmRB_SaleBillTotalByDay(QWidget* parent) : TfrmRB_S
 
 void TfrmRB_SaleBillTotalByDay::Execute()
 {
-    TfrmRB_SaleBillTotalByDay form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_SaleBillTotalByDay>();
 }
 
 void TfrmRB_SaleBillTotalByDay::FormShow()

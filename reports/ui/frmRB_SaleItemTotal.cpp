@@ -23,25 +23,10 @@ TfrmRB_SaleItemTotalBase::TfrmRB_SaleItemTotalBase(bool byCategory, QWidget* par
     SetAllTitleButtons(true);
     FilterBox()->setFixedHeight(260);
     auto* layout = new QVBoxLayout(FilterBox());
-    C_BillDate_B = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_B"));
-    C_BillDate_E = ReportFilters::NewDateEdit(FilterBox(), QStringLiteral("C_BillDate_E"));
-    ReportFilters::AddLabelled(layout, QStringLiteral("单据日期 从"), C_BillDate_B);
-    ReportFilters::AddLabelled(layout, QStringLiteral(" 到 "), C_BillDate_E);
-    auto* kind = new QGroupBox(QStringLiteral("类型"), FilterBox());
-    kind->setObjectName(QStringLiteral("rgType"));
-    auto* kindLayout = new QVBoxLayout(kind);
-    rb1 = new QRadioButton(QStringLiteral("服务项目"), kind);
-    rb1->setObjectName(QStringLiteral("rb1"));
-    rb2 = new QRadioButton(QStringLiteral("销售产品"), kind);
-    rb2->setObjectName(QStringLiteral("rb2"));
-    rb3 = new QRadioButton(QStringLiteral("全部"), kind);
-    rb3->setObjectName(QStringLiteral("rb3"));
-    rb1->setChecked(true);
-    for (QRadioButton* rb : {rb1, rb2, rb3}) {
-        kindLayout->addWidget(rb);
+    ReportFilters::AddBillDateRange(layout, QStringLiteral("单据日期 从"), C_BillDate_B, C_BillDate_E);
+    layout->addWidget(ReportFilters::NewItemKindGroup(FilterBox(), rb1, rb2, rb3));
+    for (QRadioButton* rb : {rb1, rb2, rb3})
         connect(rb, &QRadioButton::clicked, this, &TfrmRB_SaleItemTotalBase::rb1Click);
-    }
-    layout->addWidget(kind);
     connect(FindButton(), &QPushButton::clicked, this, &TfrmRB_SaleItemTotalBase::btnFindClick);
 
     // The bar chart of the result.
@@ -74,47 +59,24 @@ void TfrmRB_SaleItemTotalBase::FormShow()
 void TfrmRB_SaleItemTotalBase::rb1Click()
 {
     ChartLabelField = rb2->isChecked() ? ProductField() : ServiceField();
-    // The result is closed until the next search.
-    ReportQuery()->clear();
-    Footer()->Clear();
+    CloseResult();
 }
 
 void TfrmRB_SaleItemTotalBase::ShowNameColumns()
 {
-    QAbstractItemModel* model = Grid()->model();
-    const int service = DataSetFields::fieldIndex(model, ServiceField());
-    const int product = DataSetFields::fieldIndex(model, ProductField());
-    if (service >= 0)
-        Grid()->setColumnHidden(service, rb2->isChecked());
-    if (product >= 0)
-        Grid()->setColumnHidden(product, rb1->isChecked());
+    ReportFilters::ShowItemNameColumns(Grid(), ServiceField(), ProductField(), rb1, rb2);
 }
 
 void TfrmRB_SaleItemTotalBase::btnFindClick()
 {
-    Condition().Clear();
-    SetConditionLine(QString());
-    QDate first, last;
-    if (!ReportFilters::DateOf(C_BillDate_B, first) || !ReportFilters::DateOf(C_BillDate_E, last)) {
-        Messenger().showMessage(QStringLiteral("请输入单据日期"));
+    ClearCondition();
+    QString line;
+    if (!ReportFilters::TakeSaleBillDates(Condition(), line, QStringLiteral("日期"), C_BillDate_B,
+                                          C_BillDate_E))
         return;
-    }
-    TSaleReports::AppendBillDates(Condition(), first, last);
-    QString line = QStringLiteral(" 日期:从") + ReportFilters::DateText(C_BillDate_B) +
-                   QStringLiteral(" 到 ") + ReportFilters::DateText(C_BillDate_E);
-    if (rb1->isChecked()) {
-        TSaleReports::AppendItemKind(Condition(), TSaleReports::ServiceItems);
-        line += QStringLiteral(" 类型:服务项目");
-    } else if (rb2->isChecked()) {
-        TSaleReports::AppendItemKind(Condition(), TSaleReports::Products);
-        line += QStringLiteral(" 类型:销售产品");
-    }
+    ReportFilters::AppendItemKind(Condition(), line, rb1, rb2);
     SetConditionLine(line);
-    try {
-        RunQuery();
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
-    }
+    RunSearch();
 }
 
 void TfrmRB_SaleItemTotalBase::RunQuery()
@@ -145,8 +107,7 @@ TfrmRB_SaleItemTotal::TfrmRB_SaleItemTotal(QWidget* parent) : TfrmRB_SaleItemTot
 
 void TfrmRB_SaleItemTotal::Execute()
 {
-    TfrmRB_SaleItemTotal form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_SaleItemTotal>();
 }
 
 TfrmRB_SaleItemTypeTotal::TfrmRB_SaleItemTypeTotal(QWidget* parent) : TfrmRB_SaleItemTotalBase(true, parent)
@@ -156,6 +117,5 @@ TfrmRB_SaleItemTypeTotal::TfrmRB_SaleItemTypeTotal(QWidget* parent) : TfrmRB_Sal
 
 void TfrmRB_SaleItemTypeTotal::Execute()
 {
-    TfrmRB_SaleItemTypeTotal form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRB_SaleItemTypeTotal>();
 }

@@ -302,6 +302,34 @@ void TfrmReportBase::FormShow()
     m_makeDate->setText(MakeTimeText());
 }
 
+void TfrmReportBase::ClearCondition()
+{
+    m_condition.Clear();
+    SetConditionLine(QString());
+}
+
+void TfrmReportBase::RunSearch()
+{
+    try {
+        RunQuery();
+    } catch (const std::exception& e) {
+        m_grid->setUpdatesEnabled(true);
+        Messenger().showMessage(ErrorText(e));
+    }
+}
+
+void TfrmReportBase::CloseResult()
+{
+    m_query->clear();
+    m_footer->Clear();
+}
+
+void TfrmReportBase::SetCaption(const QString& title)
+{
+    setWindowTitle(title);
+    SetReportTitle(title);
+}
+
 QString TfrmReportBase::MakeTimeText() const
 {
     return m_makeTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

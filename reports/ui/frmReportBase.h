@@ -2,6 +2,7 @@
 
 #include "reports/ReportQuery.h"
 #include "reports/ui/Fram_DrawChart.h"
+#include "reports/ui/ReportParts.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -129,6 +130,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The base's show step: chart commands, labels, making time.
     virtual void FormShow();
+    // The search's first step: no condition, an empty condition line.
+    void ClearCondition();
+    // The search's last step: runs the query; a failure is shown and the
+    // grid draws again.
+    void RunSearch();
+    // Closes the result (rows and footer) until the next search.
+    void CloseResult();
+    // The window's caption and the report's title.
+    void SetCaption(const QString& title);
 
 private:
     void BuildMenus();

@@ -1,5 +1,6 @@
 #include "reports/ui/frmReportListBase.h"
 
+#include "reports/ui/ReportParts.h"
 #include "reports/ui/frmRB_EmpGain.h"
 #include "reports/ui/frmRB_MemberMoney.h"
 #include "reports/ui/frmRB_Revenue.h"
@@ -180,8 +181,7 @@ TfrmRL_Sale::TfrmRL_Sale(QWidget* parent) : TfrmReportListBase(parent)
 
 void TfrmRL_Sale::Execute()
 {
-    TfrmRL_Sale form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRL_Sale>();
 }
 
 TfrmRL_Expense::TfrmRL_Expense(QWidget* parent) : TfrmReportListBase(parent)
@@ -194,8 +194,7 @@ TfrmRL_Expense::TfrmRL_Expense(QWidget* parent) : TfrmReportListBase(parent)
 
 void TfrmRL_Expense::Execute()
 {
-    TfrmRL_Expense form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRL_Expense>();
 }
 
 TfrmRL_Member::TfrmRL_Member(QWidget* parent) : TfrmReportListBase(parent)
@@ -209,6 +208,5 @@ TfrmRL_Member::TfrmRL_Member(QWidget* parent) : TfrmReportListBase(parent)
 
 void TfrmRL_Member::Execute()
 {
-    TfrmRL_Member form;
-    form.exec();
+    ReportParts::ExecuteModal<TfrmRL_Member>();
 }
