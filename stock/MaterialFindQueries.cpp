@@ -11,7 +11,7 @@ TQueryField field(const char* name, const char* label, int tag = 0, bool visible
     f.Tag = tag;
     if (f.Name.startsWith(QLatin1String("dtm")))
         f.DisplayFormat = QStringLiteral("yyyy-MM-dd");
-    else if (tag == 1)
+    else if (tag == 1 || f.Name == QLatin1String("decPrice"))
         f.DisplayFormat = QStringLiteral("0.00");
     return f;
 }

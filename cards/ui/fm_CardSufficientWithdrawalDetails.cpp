@@ -11,6 +11,7 @@
 #include "core/SharedCodes.h"
 #include "core/dm_DAO.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/MoneyDelegate.h"
 #include "members/DM_Member.h"
 #include "members/MemoryTable.h"
 
@@ -118,6 +119,8 @@ Tfm_CardSufficientWithdrawalDetails::Tfm_CardSufficientWithdrawalDetails(const Q
     DBGridEh_Details->setItemDelegate(new DetailsDelegate(TCardDayDeposits::Fields().indexOf("dtmTime"),
                                                           TCardDayDeposits::Fields().indexOf("intPayMode"),
                                                           DBGridEh_Details));
+    ShowMoneyFields(DBGridEh_Details, {QStringLiteral("decInMoney"), QStringLiteral("decInFundMoney"),
+                                       QStringLiteral("decOutMoney")});
     layout->addWidget(DBGridEh_Details, 1);
     Footer = new TGridFooter(DBGridEh_Details, this);
     layout->addWidget(Footer);

@@ -5,6 +5,7 @@
 #include "cards/ui/fm_FundModeSetting.h"
 #include "core/Conversion.h"
 #include "core/Messenger.h"
+#include "core/ui/MoneyDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,6 +135,7 @@ Tfm_ModifyCardTypeInfo::Tfm_ModifyCardTypeInfo(int cardTypeId, QWidget* parent) 
     gridItems->horizontalHeader()->setDefaultSectionSize(96);
     gridItems->setColumnWidth(0, 40);
     gridItems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ShowMoneyColumn(gridItems, MoneyColumn);
     lblItemsSum = new QLabel(items);
     lblItemsCount = new QLabel(items);
     gridAddable = new QTableWidget(0, 2, items);

@@ -4,6 +4,7 @@
 #include "cards/CardReceipts.h"
 #include "cards/ui/CardMoneyGrids.h"
 #include "core/DMSys.h"
+#include "core/ui/MoneyDelegate.h"
 #include "members/MemoryTable.h"
 
 #include <QStandardItemModel>
@@ -31,6 +32,7 @@ TfrmCard_WithdrawalRecords::TfrmCard_WithdrawalRecords(const QString& cardNo, QW
                                            {QStringLiteral("decAccountSurplus"), QStringLiteral("余额")},
                                            {QStringLiteral("vhrCreateMan"), QStringLiteral("制单人")},
                                            {QStringLiteral("dtmTime"), QStringLiteral("制单时间")}});
+    ShowMoneyFields(BillGrid, {QStringLiteral("decMoney"), QStringLiteral("decAccountSurplus")});
 }
 
 void TfrmCard_WithdrawalRecords::loadBills(int cardId)

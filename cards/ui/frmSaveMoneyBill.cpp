@@ -5,6 +5,7 @@
 #include "cards/ui/CardMoneyGrids.h"
 #include "core/DMSys.h"
 #include "core/Messenger.h"
+#include "core/ui/MoneyDelegate.h"
 #include "members/MemberController.h"
 #include "members/MemoryTable.h"
 
@@ -40,6 +41,8 @@ TfrmSaveMoneyBill::TfrmSaveMoneyBill(const QString& cardNo, QWidget* parent)
                                            {QStringLiteral("vhrCreateMan"), QStringLiteral("制单人")},
                                            {QStringLiteral("dtmCreateTime"), QStringLiteral("制单时间")},
                                            {QStringLiteral("vhrPayMode"), QStringLiteral("结算方式")}});
+    ShowMoneyFields(BillGrid, {QStringLiteral("decFUNDMoney"), QStringLiteral("decAccountMoney"),
+                               QStringLiteral("decAccountSurplus")});
     btnSendSMS = new QPushButton(QStringLiteral("发送短信"), ButtonBar());
     btnSendSMS->setObjectName(QStringLiteral("btnSendSMS"));
     static_cast<QHBoxLayout*>(ButtonBar()->layout())->insertWidget(1, btnSendSMS);

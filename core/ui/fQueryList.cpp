@@ -2,14 +2,15 @@
 
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
-#include "core/Messenger.h"
 #include "core/Errors.h"
+#include "core/Messenger.h"
 #include "core/QueryListSource.h"
 #include "core/SqlPageModel.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
 #include "core/ui/GridPrinter.h"
+#include "core/ui/MoneyDelegate.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/ui/frmSetDBGEhCols.h"
 
@@ -286,6 +287,8 @@ void TfQueryList::applyFields()
             continue;
         hasSum = hasSum || f.Tag == 1;
         header->moveSection(header->visualIndex(c), visual++);
+        if (f.DisplayFormat == QLatin1String("0.00") || f.DisplayFormat == QLatin1String("#,##0.00"))
+            ShowMoneyColumn(m_grid, c, f.DisplayFormat.contains(QLatin1Char(',')));
     }
     // Columns the caller did not list are not shown.
     for (int c = 0; c < m_query->columnCount(); ++c) {

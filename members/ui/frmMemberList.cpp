@@ -4,6 +4,7 @@
 #include "core/Messenger.h"
 #include "core/SqlPageModel.h"
 #include "core/ui/FrozenColumns.h"
+#include "core/ui/MoneyDelegate.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
@@ -120,6 +121,7 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh_Item"));
     m_grid->setModel(m_model);
+    ShowMoneyFields(m_grid, {QStringLiteral("decMoneySurplus")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);

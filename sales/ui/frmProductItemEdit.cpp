@@ -1,6 +1,7 @@
 #include "sales/ui/frmProductItemEdit.h"
 
 #include "core/ui/FieldInput.h"
+#include "core/ui/MoneyDelegate.h"
 
 #include "core/CommonFunctions.h"
 #include "core/DMSys.h"
@@ -313,9 +314,11 @@ void TfrmProductItemEdit::showItem()
     m_barCode->setText(textOf(m_item.value("vhrBarCode")));
     choose(m_category, m_item.value("intProItemType"));
     choose(m_unit, m_item.value("intUnit"));
-    m_price->setText(textOf(m_item.value("decOutPrice")));
-    m_cost->setText(textOf(m_item.value("decCost")));
+    m_price->setText(MoneyCellText(m_item.value("decOutPrice")));
     m_costPercent->setChecked(m_item.value("bitCostPercent").toInt() != 0);
+    // A cost given as a share of the price is a percentage, not money.
+    m_cost->setText(m_costPercent->isChecked() ? textOf(m_item.value("decCost"))
+                                               : MoneyCellText(m_item.value("decCost")));
     m_gainRate->setText(textOf(m_item.value("decGainRate")));
     m_remark->setText(textOf(m_item.value("vhrRemark")));
     m_globalCode->setText(textOf(m_item.value("vhrGlobalCode")));

@@ -6,6 +6,7 @@
 #include "core/ui/FrozenColumns.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFunctions.h"
+#include "core/ui/MoneyDelegate.h"
 #include "core/ui/fQueryListFind.h"
 #include "sales/SalesUpload.h"
 #include "sales/ui/Fram_ProductTypeTree.h"
@@ -302,6 +303,8 @@ void TfrmProductItemList::applyColumns()
                 c, new TFlagText(QStringLiteral("是"), QStringLiteral("否"), m_grid));
         else if (field == QLatin1String("intNotSell") && !m_grid->itemDelegateForColumn(c))
             m_grid->setItemDelegateForColumn(c, new TFlagText(QStringLiteral("禁止"), QString(), m_grid));
+        else if (field == QLatin1String("decCost") || field == QLatin1String("decOutPrice"))
+            ShowMoneyColumn(m_grid, c);
     }
 }
 

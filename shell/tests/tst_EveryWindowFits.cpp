@@ -8,6 +8,7 @@
 #include "core/testsupport/TestSql.h"
 #include "shell/WindowIdTable.h"
 #include "shell/tests/OfferedWindows.h"
+#include "shell/tests/StartedProgram.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/frmMDIMain.h"
 #include "staff/DM_Employee.h"
@@ -205,30 +206,19 @@ private slots:
     void everyOfferedWindowFitsAndCloses();
 
 private:
-    std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<ScriptedMessenger> m_msg;
-    std::unique_ptr<TAppStartUp> m_startUp;
+    std::unique_ptr<StartedProgram> m_program;
 };
 
 void tst_EveryWindowFits::init()
 {
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 768));
-    m_home = std::make_unique<TestHome>();
-    m_msg = std::make_unique<ScriptedMessenger>();
-    m_startUp = std::make_unique<TAppStartUp>();
-    QCOMPARE(m_startUp->Start(), TAppStartUp::Result::Started);
-    // The operation guide is not shown at start (it is checked on its own).
-    DMSys->SetAutoShowOPNavigation(false);
-    m_startUp->Finish();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMDIMain));
+    m_program = std::make_unique<StartedProgram>();
+    QVERIFY(m_program->Start());
 }
 
 void tst_EveryWindowFits::cleanup()
 {
-    m_startUp->Shutdown();
-    m_startUp.reset();
-    m_msg.reset();
-    m_home.reset();
+    m_program.reset();
 }
 
 void tst_EveryWindowFits::mainWindowAndGuideFit()

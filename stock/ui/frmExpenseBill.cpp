@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/StringObjectList.h"
+#include "core/ui/MoneyDelegate.h"
 #include "staff/DM_Employee.h"
 
 #include <QAction>
@@ -159,6 +160,7 @@ void TfrmExpenseBill::buildUi()
     grdLines->horizontalHeader()->setStretchLastSection(true);
     grdLines->verticalHeader()->setVisible(false);
     grdLines->setItemDelegateForColumn(0, new TExpenseItemDelegate(grdLines));
+    ShowMoneyColumn(grdLines, 1);
     bodyLayout->addWidget(grdLines, 1);
     auto* foot = new QHBoxLayout;
     foot->addWidget(new QLabel(QStringLiteral("合计"), body));

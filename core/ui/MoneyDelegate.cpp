@@ -1,0 +1,111 @@
+#include "core/ui/MoneyDelegate.h"
+
+#include "core/DataSetFields.h"
+#include "core/Money.h"
+
+#include <QAbstractItemView>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The value as money, or nothing when it is not a number.
+std::optional<Money> moneyOf(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    if (value.userType() == qMetaTypeId<Money>())
+        return value.value<Money>();
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        Money m;
+        if (!Money::parse(value.toString().trimmed(), &m))
+            return std::nullopt;
+        return m;
+    }
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return Money::fromVariant(value);
+}
+
+QString grouped(QString text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype digitsStart = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype at = (point < 0 ? text.size() : point) - 3; at > digitsStart; at -= 3)
+        text.insert(at, QLatin1Char(','));
+    return text;
+}
+
+} // namespace
+
+QString MoneyCellText(const QVariant& value, bool thousands)
+{
+    const std::optional<Money> m = moneyOf(value);
+    if (!m)
+        return value.isNull() ? QString() : value.toString();
+    const QString text = *m == m->rounded2() ? m->toString(2) : TrimmedNumberText(m->toString(4));
+    return thousands ? grouped(text) : text;
+}
+
+TMoneyDelegate::TMoneyDelegate(bool thousands, QObject* parent)
+    : QStyledItemDelegate(parent), m_thousands(thousands)
+{}
+
+QString TMoneyDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    return moneyOf(value) ? MoneyCellText(value, m_thousands)
+                          : QStyledItemDelegate::displayText(value, locale);
+}
+
+void ShowMoneyColumn(QAbstractItemView* grid, int column, bool thousands)
+{
+    if (!grid || column < 0)
+        return;
+    QAbstractItemDelegate* own = grid->itemDelegateForColumn(column);
+    if (own && !qobject_cast<TMoneyDelegate*>(own))
+        return;
+    // One delegate of each kind per grid, shared by its money columns.
+    const QString name = thousands ? QStringLiteral("MoneyDelegateGrouped") : QStringLiteral("MoneyDelegate");
+    auto* shared = grid->findChild<TMoneyDelegate*>(name, Qt::FindDirectChildrenOnly);
+    if (!shared) {
+        shared = new TMoneyDelegate(thousands, grid);
+        shared->setObjectName(name);
+    }
+    grid->setItemDelegateForColumn(column, shared);
+}
+
+void ShowMoneyFields(QAbstractItemView* grid, const QStringList& fields, bool thousands)
+{
+    if (!grid || !grid->model())
+        return;
+    for (const QString& field : fields)
+        ShowMoneyColumn(grid, DataSetFields::fieldIndex(grid->model(), field), thousands);
+}
+
+namespace {
+
+// Reaches the delegate's style option, which holds the text it draws.
+struct StyleOptionOf : QStyledItemDelegate
+{
+    static QString text(QStyledItemDelegate* delegate, const QModelIndex& index)
+    {
+        QStyleOptionViewItem option;
+        const auto init = &StyleOptionOf::initStyleOption;
+        (delegate->*init)(&option, index);
+        return option.text;
+    }
+};
+
+} // namespace
+
+QString GridCellText(const QAbstractItemView* grid, const QModelIndex& index)
+{
+    if (!grid || !index.isValid())
+        return QString();
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+    if (!delegate)
+        return index.data().toString();
+    return StyleOptionOf::text(delegate, index);
+}
