@@ -329,7 +329,7 @@ bool TDM_Material_TakeStock::LoadBill(int billId, TTakeStockBill& bill) const
         e.MaterialCode = q.value(2).toString();
         e.MaterialName = q.value(3).toString();
         e.MaterialType = q.value(4).toString();
-        e.Spec = q.value(5).toString();
+        e.Size = q.value(5).toString();
         e.Model = q.value(6).toString();
         e.Unit = q.value(7);
         e.UnitName = q.value(8).toString();
@@ -465,7 +465,7 @@ void WriteTakeStockEntry(const QSqlDatabase& db, int billId, TTakeStockEntry& e)
     e.AmountDiff = TDM_Material_TakeStock::Difference(e.TrueAmt, e.AccountAmt);
     const QString fields = QStringLiteral(
         "intBillID = :nBill, intMaterialID = :nMaterial, vhrMaterialCode = :sCode,"
-        " vhrMaterialName = :sName, vhrMaterialType = :sType, vhrSpec = :sSpec, vhrModel = :sModel,"
+        " vhrMaterialName = :sName, vhrMaterialType = :sType, vhrSpec = :sSize, vhrModel = :sModel,"
         " intUnit = :nUnit, vhrUnitName = :sUnit, decAccountAmt = :fBook, decTrueAmt = :fTrue,"
         " decAmountDiff = :fDiff");
     TDAOQuery q(
@@ -475,13 +475,13 @@ void WriteTakeStockEntry(const QSqlDatabase& db, int billId, TTakeStockEntry& e)
                                       " vhrMaterialCode, vhrMaterialName, vhrMaterialType, vhrSpec,"
                                       " vhrModel, intUnit, vhrUnitName, decAccountAmt, decTrueAmt,"
                                       " decAmountDiff) values (:nBill, :nMaterial, :sCode, :sName,"
-                                      " :sType, :sSpec, :sModel, :nUnit, :sUnit, :fBook, :fTrue, :fDiff)"));
+                                      " :sType, :sSize, :sModel, :nUnit, :sUnit, :fBook, :fTrue, :fDiff)"));
     q.bind(QStringLiteral("nBill"), billId);
     q.bind(QStringLiteral("nMaterial"), e.MaterialId);
     q.bind(QStringLiteral("sCode"), e.MaterialCode.left(50));
     q.bind(QStringLiteral("sName"), e.MaterialName.left(50));
     q.bind(QStringLiteral("sType"), e.MaterialType.left(50));
-    q.bind(QStringLiteral("sSpec"), e.Spec.left(50));
+    q.bind(QStringLiteral("sSize"), e.Size.left(50));
     q.bind(QStringLiteral("sModel"), e.Model.left(50));
     q.bind(QStringLiteral("nUnit"), e.Unit);
     q.bind(QStringLiteral("sUnit"), e.UnitName.left(50));
@@ -589,7 +589,7 @@ bool TDM_Material_TakeStock::EntryOfProduct(int productId, TTakeStockEntry& entr
     entry.MaterialCode = field("vhrCode").toString();
     entry.MaterialName = field("vhrName").toString();
     entry.MaterialType = field("vhrProItemType").toString();
-    entry.Spec = field("vhrSpec").toString();
+    entry.Size = field("vhrSpec").toString();
     entry.Model = field("vhrModel").toString();
     entry.Unit = field("intUnit");
     entry.UnitName = field("vhrUnit").toString();

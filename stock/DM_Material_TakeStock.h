@@ -21,7 +21,7 @@ struct TTakeStockEntry
     QString MaterialCode;
     QString MaterialName;
     QString MaterialType;
-    QString Spec;
+    QString Size; // the product's size (规格)
     QString Model;
     QVariant Unit;
     QString UnitName;

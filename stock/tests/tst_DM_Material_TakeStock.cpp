@@ -399,7 +399,7 @@ void tst_DM_Material_TakeStock::entryOfProductAndDifference()
     e.Id = 42;
     QVERIFY(TDM_Material_TakeStock::EntryOfProduct(m_p, e));
     QCOMPARE(e.Id, 42);
-    QCOMPARE(QStringList({e.MaterialCode, e.MaterialName, e.Spec, e.Model}),
+    QCOMPARE(QStringList({e.MaterialCode, e.MaterialName, e.Size, e.Model}),
              QStringList({"P01", "洗发水", "500ml", "A1"}));
     QCOMPARE(e.AccountAmt.toDouble(), 10.0);
     QVERIFY(e.TrueAmt.isNull());

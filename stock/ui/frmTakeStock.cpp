@@ -217,7 +217,7 @@ void TfrmTakeStock::showEntry(int row)
     const QStringList texts{e.MaterialCode,
                             e.MaterialName,
                             e.MaterialType,
-                            e.Spec,
+                            e.Size,
                             e.Model,
                             e.UnitName,
                             e.MaterialId > 0 ? takeStockAmountText(e.AccountAmt) : QString(),
