@@ -207,9 +207,7 @@ void TEmployeeDayTurnoverMonthSheet::Calculate(TTurnoverColumnModel& model,
     if (period.start.isValid()) {
         const TEmployeeTurnoverSheet::FigureSets sets(m_db, TEmployeeTurnoverSheet::GroupBy::Day, employeeId,
                                                       period, billKind, false);
-        lines = sets.Lines();
-        if (!groups.isEmpty())
-            kinds = sets.Kinds(true);
+        sets.Read(&lines, groups.isEmpty() ? nullptr : &kinds, true);
     }
     for (int row = 0; row < total; ++row) {
         const QString day = model.Value(row, fDate).toDate().toString(Qt::ISODate);

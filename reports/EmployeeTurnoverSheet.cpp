@@ -239,64 +239,208 @@ const QString kTurnoverSheetLines =
 
 } // namespace
 
-QHash<QString, TEmployeeTurnoverSheet::Figures> TEmployeeTurnoverSheet::FigureSets::Lines() const
-{
-    QHash<QString, Figures> figures;
-    // One row per line of the employee; the first line of each entry
-    // carries the entry's turnover and judges the customer.
-    // The lines are worked out as rows of their own ("limit -1" keeps them
-    // from being merged into the sums below), so that each line's first-row
-    // test runs once, not once per sum that reads it; they are summed per
-    // key and bill, and the bills per key, so that the counts of bills need
-    // no distinct sets.
-    TDAOQuery lines(
-        m_db,
-        QStringLiteral(
-            "with lines as (select %1 as k, c.intID as billId, coalesce(a.bitIsAssigner,0)<>0 as designated,"
-            " a.decGainMoney as gain,"
-            " a.intID=(select min(x.intID) from Sale_EntryEmployee x where x.intSaleEntryID=a.intSaleEntryID"
-            " and x.intEmployeeID=a.intEmployeeID) as isFirst,"
-            " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100) as "
-            "turnover,"
-            " %2 as isMan, %3 as isWoman")
-                .arg(turnoverSheetLineKey(m_by), BuyerSexTest(true), BuyerSexTest(false)) +
-            kTurnoverSheetLines.arg(QString(), kTurnoverSheetBill) +
-            QStringLiteral(
-                " limit -1),"
-                " bills as (select k,"
-                " sum(case when isFirst then turnover end) as turnover,"
-                " sum(case when isFirst and designated then turnover end) as designatedTurnover,"
-                " sum(case when isFirst and not designated then turnover end) as freeTurnover,"
-                " sum(gain) as gain,"
-                " max(case when not designated then 1 else 0 end) as free,"
-                " max(case when designated then 1 else 0 end) as designated,"
-                " max(case when isFirst and not designated and isMan then 1 else 0 end) as freeMan,"
-                " max(case when isFirst and not designated and isWoman then 1 else 0 end) as freeWoman,"
-                " max(case when isFirst and designated and isMan then 1 else 0 end) as designatedMan,"
-                " max(case when isFirst and designated and isWoman then 1 else 0 end) as designatedWoman"
-                " from lines group by k, billId)"
-                " select k, count(*), sum(turnover), sum(designatedTurnover), sum(freeTurnover), sum(gain),"
-                " sum(free), sum(designated), sum(freeMan), sum(freeWoman), sum(designatedMan),"
-                " sum(designatedWoman) from bills group by k"));
-    lines.bind(QStringLiteral("intEmployeeID"), m_employeeId);
-    bindTurnoverSheetBill(lines, m_period, m_billKind, m_ignoreNotInStati);
-    lines.open();
-    while (lines.next()) {
-        Figures& f = figures[lines.value(0).toString()];
-        f.todayPers = lines.value(1).toInt();
-        f.todayMoney = lines.value(2);
-        f.todayMoneySpecify = lines.value(3);
-        f.todayMoneyNSpecify = lines.value(4);
-        f.gainMoney = lines.value(5);
-        f.clientCount = lines.value(6).toInt();
-        f.specifyClientCount = lines.value(7).toInt();
-        f.clientCountM = lines.value(8).toInt();
-        f.clientCountW = lines.value(9).toInt();
-        f.specifyClientCountM = lines.value(10).toInt();
-        f.specifyClientCountW = lines.value(11).toInt();
-    }
-    lines.close();
+namespace {
 
+// A sum as SQLite's sum() gives it: empty over no values, a whole number
+// while every value is one, else the sum of the values as reals in the
+// order they were added.
+class TurnoverSheetSum
+{
+public:
+    void Add(const QVariant& v)
+    {
+        if (v.isNull())
+            return;
+        m_any = true;
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            const qint64 i = v.toLongLong();
+            m_whole += i;
+            m_real += double(i);
+        } else {
+            m_real += v.toDouble();
+            m_approx = true;
+        }
+    }
+    QVariant Value() const
+    {
+        if (!m_any)
+            return QVariant(QMetaType::fromType<QString>());
+        return m_approx ? QVariant(m_real) : QVariant(m_whole);
+    }
+
+private:
+    qint64 m_whole = 0;
+    double m_real = 0;
+    bool m_any = false;
+    bool m_approx = false;
+};
+
+// The figures of one key's lines on one bill.
+struct TurnoverSheetBill
+{
+    QString key;
+    TurnoverSheetSum turnover, designatedTurnover, freeTurnover, gain;
+    bool free = false, designated = false;
+    bool freeMan = false, freeWoman = false, designatedMan = false, designatedWoman = false;
+};
+
+// The figures of one key's lines on items of one kind.
+struct TurnoverSheetKind
+{
+    TurnoverSheetSum gain, turnover, turnoverSpecify, credited;
+    int count = 0;
+    int countSpecify = 0;
+    int creditedBills = 0;
+    int lastCreditedBill = 0;
+};
+
+// The flags of a line's row as the statement packs them.
+enum TurnoverSheetFlag
+{
+    InStatistics = 1,
+    DesignatedRow = 2,
+    ManBuyer = 4,
+    WomanBuyer = 8
+};
+
+} // namespace
+
+void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
+                                              QHash<QString, KindFigures>* kinds, bool credited) const
+{
+    // Every row of the lines' employees once, by bill, line and row, so
+    // that a bill's rows come together and an employee's first row on a
+    // line comes first; the rows are summed as they come.
+    TDAOQuery q(m_db,
+                QStringLiteral(
+                    "select %1, a.intEmployeeID, c.intID, b.intID, d.intProItemType,"
+                    " (case when c.intInStati<>0 then 1 else 0 end)"
+                    " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
+                    " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
+                    " a.decGainMoney, a.decTurnoverMoney,"
+                    " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100)")
+                        .arg(turnoverSheetLineKey(m_by), BuyerSexTest(true), BuyerSexTest(false)) +
+                    kTurnoverSheetLines.arg(QStringLiteral("left join ProductItem d on d.intID=b.intItemID"),
+                                            kTurnoverSheetBill) +
+                    QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID"));
+    q.bind(QStringLiteral("intEmployeeID"), m_employeeId);
+    bindTurnoverSheetBill(q, m_period, m_billKind, m_ignoreNotInStati);
+
+    QHash<QString, TurnoverSheetKind> kindSums;
+    QHash<QString, Figures> keyFigures;
+    QHash<QString, TurnoverSheetSum> keyTurnover, keyDesignated, keyFree, keyGain;
+    QList<TurnoverSheetBill> bill; // the current bill's keys
+    QList<int> entryEmployees;     // the employees of the current line so far
+    int billId = 0;
+    int entryId = 0;
+    const auto closeBill = [&] {
+        for (const TurnoverSheetBill& b : std::as_const(bill)) {
+            Figures& f = keyFigures[b.key];
+            ++f.todayPers;
+            keyTurnover[b.key].Add(b.turnover.Value());
+            keyDesignated[b.key].Add(b.designatedTurnover.Value());
+            keyFree[b.key].Add(b.freeTurnover.Value());
+            keyGain[b.key].Add(b.gain.Value());
+            f.clientCount += b.free;
+            f.specifyClientCount += b.designated;
+            f.clientCountM += b.freeMan;
+            f.clientCountW += b.freeWoman;
+            f.specifyClientCountM += b.designatedMan;
+            f.specifyClientCountW += b.designatedWoman;
+        }
+        bill.clear();
+    };
+    q.open();
+    while (q.next()) {
+        // A row without an employee is nobody's first and shows nowhere.
+        if (q.value(1).isNull())
+            continue;
+        const QString key = q.value(0).toString();
+        const int employee = q.value(1).toInt();
+        const int rowBill = q.value(2).toInt();
+        const int rowEntry = q.value(3).toInt();
+        const int flags = q.value(5).toInt();
+        const QVariant gain = q.value(6);
+        const QVariant turnover = q.value(8);
+        if (rowBill != billId) {
+            closeBill();
+            billId = rowBill;
+        }
+        if (rowEntry != entryId) {
+            entryEmployees.clear();
+            entryId = rowEntry;
+        }
+        const bool first = !entryEmployees.contains(employee);
+        if (first)
+            entryEmployees.append(employee);
+        const bool designated = flags & DesignatedRow;
+        if (lines) {
+            auto b = std::find_if(bill.begin(), bill.end(),
+                                  [&key](const TurnoverSheetBill& x) { return x.key == key; });
+            if (b == bill.end()) {
+                bill.append(TurnoverSheetBill());
+                b = bill.end() - 1;
+                b->key = key;
+            }
+            b->gain.Add(gain);
+            b->free = b->free || !designated;
+            b->designated = b->designated || designated;
+            if (first) {
+                b->turnover.Add(turnover);
+                (designated ? b->designatedTurnover : b->freeTurnover).Add(turnover);
+                if (flags & ManBuyer)
+                    (designated ? b->designatedMan : b->freeMan) = true;
+                if (flags & WomanBuyer)
+                    (designated ? b->designatedWoman : b->freeWoman) = true;
+            }
+        }
+        // Lines whose item is gone have no kind and no column.
+        if (kinds && !q.value(4).isNull()) {
+            TurnoverSheetKind& k = kindSums[key + QLatin1Char('|') + q.value(4).toString()];
+            k.gain.Add(gain);
+            (designated ? k.countSpecify : k.count) += 1;
+            (designated ? k.turnoverSpecify : k.turnover).Add(q.value(7));
+            if (flags & InStatistics) {
+                if (k.lastCreditedBill != rowBill || k.creditedBills == 0)
+                    ++k.creditedBills;
+                k.lastCreditedBill = rowBill;
+                if (first)
+                    k.credited.Add(turnover);
+            }
+        }
+    }
+    q.close();
+    closeBill();
+
+    if (lines) {
+        for (auto it = keyFigures.begin(); it != keyFigures.end(); ++it) {
+            it->todayMoney = keyTurnover.value(it.key()).Value();
+            it->todayMoneySpecify = keyDesignated.value(it.key()).Value();
+            it->todayMoneyNSpecify = keyFree.value(it.key()).Value();
+            it->gainMoney = keyGain.value(it.key()).Value();
+        }
+        *lines = keyFigures;
+        readCards(*lines);
+    }
+    if (kinds) {
+        kinds->clear();
+        for (auto it = kindSums.cbegin(); it != kindSums.cend(); ++it) {
+            KindFigures& k = (*kinds)[it.key()];
+            k.gain = Money::fromVariant(it->gain.Value());
+            k.count = it->count;
+            k.countSpecify = it->countSpecify;
+            k.turnover = Money::fromVariant(it->turnover.Value());
+            k.turnoverSpecify = Money::fromVariant(it->turnoverSpecify.Value());
+            if (credited) {
+                k.creditedBills = it->creditedBills;
+                k.credited = Money::fromVariant(it->credited.Value());
+            }
+        }
+    }
+}
+
+void TEmployeeTurnoverSheet::FigureSets::readCards(QHash<QString, Figures>& figures) const
+{
     // The valid card issues and top-ups credited to the employees.
     TDAOQuery cards(
         m_db,
@@ -320,55 +464,6 @@ QHash<QString, TEmployeeTurnoverSheet::Figures> TEmployeeTurnoverSheet::FigureSe
         f.cardGainMoney = cards.value(4);
     }
     cards.close();
-    return figures;
-}
-
-QHash<QString, TEmployeeTurnoverSheet::KindFigures>
-TEmployeeTurnoverSheet::FigureSets::Kinds(bool credited) const
-{
-    QHash<QString, KindFigures> kinds;
-    // The credited turnover counts the statistics' bills alone, each line
-    // once per employee with his first row on it; a bill he has a line on
-    // has his first row on that line, so its bills need no such test.
-    const QString creditedColumns =
-        credited
-            ? QStringLiteral(
-                  ", count(distinct case when c.intInStati<>0 then c.intID end),"
-                  " sum(case when c.intInStati<>0 and a.intID=(select min(x.intID) from Sale_EntryEmployee x"
-                  " where x.intSaleEntryID=a.intSaleEntryID and x.intEmployeeID=a.intEmployeeID)"
-                  " then coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100)"
-                  " end)")
-            : QString();
-    TDAOQuery q(m_db,
-                QStringLiteral("select %1, d.intProItemType, sum(a.decGainMoney),"
-                               " sum(case when coalesce(a.bitIsAssigner,0)=0 then 1 else 0 end),"
-                               " sum(case when coalesce(a.bitIsAssigner,0)<>0 then 1 else 0 end),"
-                               " sum(case when coalesce(a.bitIsAssigner,0)=0 then a.decTurnoverMoney end),"
-                               " sum(case when coalesce(a.bitIsAssigner,0)<>0 then a.decTurnoverMoney end)%2")
-                        .arg(turnoverSheetLineKey(m_by), creditedColumns) +
-                    kTurnoverSheetLines.arg(QStringLiteral("left join ProductItem d on d.intID=b.intItemID"),
-                                            kTurnoverSheetBill) +
-                    QStringLiteral(" group by 1, 2"));
-    q.bind(QStringLiteral("intEmployeeID"), m_employeeId);
-    bindTurnoverSheetBill(q, m_period, m_billKind, m_ignoreNotInStati);
-    q.open();
-    while (q.next()) {
-        // Lines whose item is gone have no kind and no column.
-        if (q.value(1).isNull())
-            continue;
-        KindFigures& k = kinds[q.value(0).toString() + QLatin1Char('|') + q.value(1).toString()];
-        k.gain = Money::fromVariant(q.value(2));
-        k.count = q.value(3).toInt();
-        k.countSpecify = q.value(4).toInt();
-        k.turnover = Money::fromVariant(q.value(5));
-        k.turnoverSpecify = Money::fromVariant(q.value(6));
-        if (credited) {
-            k.creditedBills = q.value(7).toInt();
-            k.credited = Money::fromVariant(q.value(8));
-        }
-    }
-    q.close();
-    return kinds;
 }
 
 // ---------------------------------------------------------------- calculation
@@ -394,12 +489,12 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
     // the period, whatever the number of employees and item kinds.
     const FigureSets sets(m_db, GroupBy::Employee, 0, options.period, options.billKind,
                           options.ignoreNotInStati);
-    const QHash<QString, Figures> lines = sets.Lines();
     const bool anyKind =
         std::any_of(groups.cbegin(), groups.cend(), [](const TItemKindGroup& g) { return !g.categoryTotal; });
     // Without the split the kinds show the turnover credited to each.
-    const QHash<QString, KindFigures> kinds =
-        anyKind ? sets.Kinds(!options.split) : QHash<QString, KindFigures>();
+    QHash<QString, Figures> lines;
+    QHash<QString, KindFigures> kinds;
+    sets.Read(&lines, anyKind ? &kinds : nullptr, !options.split);
     // The tier commission's sales totals of every employee read at once.
     const Tdm_DAO::TEmployeeTurnoverBatch turnovers(tier ? dm_DAO : nullptr);
 

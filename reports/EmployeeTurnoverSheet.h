@@ -131,8 +131,9 @@ public:
 
     // The figure sets of every employee over the period, or of one
     // employee's days in it (a day holds the times from its midnight up to
-    // the next one): each set is one statement over the bills of the period
-    // whose rows are grouped, not a statement per employee or day.
+    // the next one): the rows of the period's lines are read once, in the
+    // order of their bills, and summed per key as they come, not a
+    // statement per employee or day.
     enum class GroupBy
     {
         Employee, // keys: the employee's id
@@ -143,14 +144,16 @@ public:
     public:
         FigureSets(const QSqlDatabase& db, GroupBy by, int employeeId, const Period& period, int billKind,
                    bool ignoreNotInStati);
-        // The lines' and the card operations' figures by key.
-        QHash<QString, Figures> Lines() const;
-        // The lines on items of each kind, by key and kind ("key|kind");
-        // with credited, the credited turnover and its bills in the same
-        // statement.
-        QHash<QString, KindFigures> Kinds(bool credited = false) const;
+        // The lines' and the card operations' figures by key; the lines on
+        // items of each kind by key and kind ("key|kind"), with credited the
+        // credited turnover and its bills too. Both from one pass over the
+        // period's lines (either may be null).
+        void Read(QHash<QString, Figures>* lines, QHash<QString, KindFigures>* kinds, bool credited) const;
 
     private:
+        // Adds the card issues and top-ups credited to each key.
+        void readCards(QHash<QString, Figures>& figures) const;
+
         QSqlDatabase m_db;
         GroupBy m_by;
         int m_employeeId;

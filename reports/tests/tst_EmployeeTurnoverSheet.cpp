@@ -77,6 +77,8 @@ private slots:
     void planWithoutClasses();
     void planWithClasses();
     void figuresOfTheMonth();
+    void secondRowOnALine_data();
+    void secondRowOnALine();
     void dayAndRangeLeaveTheTierColumn();
     void jobFilterChangesTheSums();
     void classesEditedAtOnce();
@@ -118,7 +120,8 @@ TItemKindColumnPlan tst_EmployeeTurnoverSheet::plan(bool split) const
     TPickList services, products;
     dm_DAO->FillItemCategoryList(services, 3, false);
     dm_DAO->FillItemCategoryList(products, 4, false);
-    return TItemKindColumnPlan::Build(classes.ListMembers(), services, products, Sheet::ItemKindColumns(split));
+    return TItemKindColumnPlan::Build(classes.ListMembers(), services, products,
+                                      Sheet::ItemKindColumns(split));
 }
 
 void tst_EmployeeTurnoverSheet::prepare(TTurnoverColumnModel& model, const TItemKindColumnPlan& p) const
@@ -315,6 +318,57 @@ void tst_EmployeeTurnoverSheet::figuresOfTheMonth()
     QCOMPARE(sheetText(model, wang, "decTodayMoney"), QStringLiteral("250"));
     QCOMPARE(sheetText(model, li, "decTodayMoney"), QString());
     QCOMPARE(model.data(model.index(wang, Sheet::DynamicPosition + 7)).toString(), QString());
+}
+
+void tst_EmployeeTurnoverSheet::secondRowOnALine_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<QStringList>("cut");
+    // Credited: the bills and the turnover of his first rows, all his
+    // commission; split: every row counted and its turnover by designation.
+    QTest::newRow("credited") << false << QStringList{"2", "200", "24"};
+    QTest::newRow("split") << true << QStringList{"2", "1", "200", "30", "24"};
+}
+
+void tst_EmployeeTurnoverSheet::secondRowOnALine()
+{
+    QFETCH(bool, split);
+    QFETCH(QStringList, cut);
+    // A woman's walk-in bill whose one line 王 serves twice, 李 between:
+    // his first row (free) carries the line's turnover and judges the
+    // customer; the later designated row adds its commission and makes the
+    // bill one of his designated customers too.
+    using TurnoverSheetFixture::addBill;
+    using TurnoverSheetFixture::addEntry;
+    using TurnoverSheetFixture::addServer;
+    const int entry = addEntry(addBill(QStringLiteral("2024-02-05 10:00:00"), 1, 1), m_ids.wash, 120);
+    addServer(entry, m_ids.wang, 100, 10);
+    addServer(entry, m_ids.li, 20, 1);
+    addServer(entry, m_ids.wang, 30, 4, true);
+
+    const TItemKindColumnPlan p = plan(split);
+    TTurnoverColumnModel model;
+    prepare(model, p);
+    Sheet::Options o;
+    o.mode = Sheet::MonthMode;
+    o.period = Sheet::MonthPeriod("2024-01", 26);
+    o.split = split;
+    Sheet(DMSys->Connection()).Calculate(model, p.groups, o);
+    const int wang = sheetRowOf(model, m_ids.wang);
+    QStringList shown;
+    for (const char* field :
+         {"intTodayPers", "decTodayMoney", "decTodayMoney_Specify", "decTodayMoney_NSpecify", "decGainMoney",
+          "intClientCount", "intSpecifyClientCount", "intClientCount_W", "intSpecifyClientCount_W"})
+        shown << QStringLiteral("%1=%2").arg(field, sheetText(model, wang, field));
+    QCOMPARE(shown,
+             (QStringList{"intTodayPers=3", "decTodayMoney=375", "decTodayMoney_Specify=150",
+                          "decTodayMoney_NSpecify=225", "decGainMoney=59", "intClientCount=3",
+                          "intSpecifyClientCount=2", "intClientCount_W=2", "intSpecifyClientCount_W=1"}));
+    QStringList kind;
+    for (int c = 0; c < cut.size(); ++c)
+        kind << model.data(model.index(wang, Sheet::DynamicPosition + c)).toString();
+    QCOMPARE(kind, cut);
+    QCOMPARE(sheetText(model, sheetRowOf(model, m_ids.li), "decTodayMoney"), QStringLiteral("70"));
 }
 
 void tst_EmployeeTurnoverSheet::dayAndRangeLeaveTheTierColumn()
