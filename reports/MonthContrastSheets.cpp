@@ -1,6 +1,7 @@
 #include "reports/MonthContrastSheets.h"
 
 #include "core/DAOQuery.h"
+#include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
 #include "core/dm_DAO.h"
@@ -114,29 +115,71 @@ void TMonthContrastSheet::Calculate(TTurnoverColumnModel& model, int year, int i
 Tdm_DAO::TTurnoverTotals TMonthContrastSheet::CreditedByMonth(const QDateTime& start, const QDateTime& end,
                                                               int itemKind) const
 {
-    // The statistics' bills of the months, each line once per employee
-    // with his first row on it (on items of the kind when one is given).
+    // The months of the range as ranges of the stored fill time, each from
+    // midnight of its first day: a time falls in the month of its day and a
+    // date alone (which counts for the day before) in that day's month.
+    QStringList months;
+    QStringList bounds; // where each month after the first begins
+    for (QDate first(start.date().year(), start.date().month(), 1); QDateTime(first, QTime(0, 0)) < end;
+         first = first.addMonths(1)) {
+        if (!months.isEmpty())
+            bounds << DbTime::toText(QDateTime(first, QTime(0, 0)));
+        months << first.toString(QStringLiteral("yyyy-MM"));
+    }
+    Tdm_DAO::TTurnoverTotals totals;
+    if (months.isEmpty())
+        return totals;
+    // The statistics' lines of the range (on items of the kind when one is
+    // given) by fill time, bill, line and row, so that a bill's month is
+    // found by moving on through the months and an employee's first row on
+    // a line comes first: each line counts once per employee, with his
+    // first row on it.
     TDAOQuery q(
-        m_db, QStringLiteral(
-                  "select a.intEmployeeID, substr(%1,1,7),"
-                  " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
-                  " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a%2"
-                  " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %3%4"
-                  " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
-                  "x.intSaleEntryID=a.intSaleEntryID"
-                  " and x.intEmployeeID=a.intEmployeeID) group by 1, 2")
-                  .arg(Tdm_DAO::DayOfTimeSql(QStringLiteral("c.dtmFillDate")),
-                       itemKind ? QStringLiteral(" join ProductItem d on d.intID=b.intItemID") : QString(),
-                       TEmployeeTurnoverSheet::SaleBillCondition(),
-                       itemKind ? QStringLiteral(" and d.intProItemType=:intItemKind") : QString()));
+        m_db,
+        QStringLiteral("select c.intID, c.dtmFillDate, b.intID, a.intEmployeeID,"
+                       " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100)"
+                       " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a%1"
+                       " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %2%3"
+                       " order by c.dtmFillDate, c.intID, b.intID, a.intID")
+            .arg(itemKind ? QStringLiteral(" cross join ProductItem d") : QString(),
+                 TEmployeeTurnoverSheet::SaleBillCondition(),
+                 itemKind ? QStringLiteral(" and d.intID=b.intItemID and d.intProItemType=:intItemKind")
+                          : QString()));
     TEmployeeTurnoverSheet::BindSaleBill(q, {start, end}, 0, false);
     if (itemKind)
         q.bind(QStringLiteral("intItemKind"), itemKind);
-    Tdm_DAO::TTurnoverTotals totals;
+    QHash<QString, double> sums;
+    int month = 0;
+    int bill = 0;
+    int entry = 0;
+    QList<int> entryEmployees; // the employees of the current line so far
     q.open();
-    while (q.next())
-        totals[q.value(0).toString() + QLatin1Char('|') + q.value(1).toString()].credited =
-            Money::fromVariant(q.value(2));
+    while (q.next()) {
+        // A row without an employee is nobody's first.
+        if (q.value(3).isNull())
+            continue;
+        const int rowBill = q.value(0).toInt();
+        if (rowBill != bill) {
+            bill = rowBill;
+            const QString filled = q.value(1).toString();
+            while (month < bounds.size() && filled >= bounds.at(month))
+                ++month;
+        }
+        const int rowEntry = q.value(2).toInt();
+        if (rowEntry != entry) {
+            entry = rowEntry;
+            entryEmployees.clear();
+        }
+        const int employee = q.value(3).toInt();
+        if (entryEmployees.contains(employee))
+            continue;
+        entryEmployees.append(employee);
+        const QVariant turnover = q.value(4);
+        if (!turnover.isNull())
+            sums[QString::number(employee) + QLatin1Char('|') + months.at(month)] += turnover.toDouble();
+    }
     q.close();
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        totals[it.key()].credited = Money::fromDouble(it.value());
     return totals;
 }

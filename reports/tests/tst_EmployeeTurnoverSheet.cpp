@@ -83,6 +83,7 @@ private slots:
     void jobFilterChangesTheSums();
     void classesEditedAtOnce();
     void monthContrastOfEmployees();
+    void monthContrastMonthOfADateAlone();
     void monthContrastOfItemKinds();
 
 private:
@@ -528,6 +529,35 @@ void tst_EmployeeTurnoverSheet::monthContrastOfEmployees()
     model.SetRowFilter({});
     QVERIFY(model.Value(li, "decTM_1").isNull());
     QCOMPARE(model.Value(sheetRowOf(model, m_ids.zhang), "decTM_1").toDouble(), 0.0);
+}
+
+void tst_EmployeeTurnoverSheet::monthContrastMonthOfADateAlone()
+{
+    using TurnoverSheetFixture::addBill;
+    using TurnoverSheetFixture::addEntry;
+    using TurnoverSheetFixture::addServer;
+    // A bill dated by its day alone counts for the day before, so the first
+    // of May counts in April and the first of January in the year before;
+    // 李's second row on a line adds nothing.
+    addServer(addEntry(addBill("2023-01-01", 1), m_ids.wash, 3), m_ids.li, 3, 0);
+    addServer(addEntry(addBill("2023-05-01", 1), m_ids.wash, 9), m_ids.li, 9, 0);
+    addServer(addEntry(addBill("2023-05-01 00:00:00", 1), m_ids.wash, 11), m_ids.li, 11, 0);
+    const int entry = addEntry(addBill("2023-12-31 23:59:59", 1), m_ids.wash, 25);
+    addServer(entry, m_ids.li, 20, 0);
+    addServer(entry, m_ids.li, 5, 0);
+    addServer(addEntry(addBill("2024-01-01", 1), m_ids.wash, 40), m_ids.li, 40, 0);
+
+    TMonthContrastSheet sheet(DMSys->Connection(), TMonthContrastSheet::Employees);
+    TTurnoverColumnModel model;
+    model.SetFields(sheet.Fields());
+    sheet.FillRows(model);
+    sheet.Calculate(model, 2023, 0);
+    const int li = sheetRowOf(model, m_ids.li);
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << sheetText(model, li, QStringLiteral("decTM_%1").arg(m));
+    QCOMPARE(months, (QStringList{"", "", "", "9", "11", "", "", "", "", "", "", "60"}));
+    QCOMPARE(sheetText(model, li, "decTMTotal"), QStringLiteral("80"));
 }
 
 void tst_EmployeeTurnoverSheet::monthContrastOfItemKinds()
