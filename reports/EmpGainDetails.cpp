@@ -158,14 +158,31 @@ QVariantMap TEmpSaleCardGainDetails::Values(const Filter& filter)
 
 namespace {
 
-TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q)
+// The last time read and its text: the shares of a bill come together, in
+// the order of their time, so most rows read the time of the row before.
+struct GainDetailsTime
+{
+    QString text;
+    QDateTime time;
+
+    QDateTime read(const QString& stored)
+    {
+        if (stored != text || text.isNull()) {
+            text = stored;
+            time = DbTime::fromText(stored);
+        }
+        return time;
+    }
+};
+
+TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q, GainDetailsTime& lastTime)
 {
     TEmpSaleCardGainDetails::Row r;
     r.BillCode = q.value(0).toString();
     r.AddCode = q.value(1).toString();
     r.EmployeeName = q.value(2).toString();
     r.CardNo = q.value(3).toString();
-    r.BillDate = DbTime::fromText(q.value(4).toString());
+    r.BillDate = lastTime.read(q.value(4).toString());
     r.Type = q.value(5).toInt();
     r.ItemName = q.value(6).toString();
     r.GainMoney = moneyOrNull(q.value(7));
@@ -188,8 +205,9 @@ TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, cons
 {
     QList<Row> rows;
     QSqlQuery q = openGainDetailsQuery(db, Sql(filter.AllDates), Values(filter));
+    GainDetailsTime lastTime;
     while (!cancelledGainDetails(cancel) && q.next())
-        rows.append(gainDetailsRow(q));
+        rows.append(gainDetailsRow(q, lastTime));
     if (q.lastError().isValid())
         RaiseError(q.lastError().text());
     return rows;
@@ -248,6 +266,7 @@ QList<TEmpSaleCardGainDetails::Row> TEmpSaleCardGainDetails::RowReader::Next(int
     if (!m_query)
         return rows;
     rows.reserve(count);
+    GainDetailsTime lastTime;
     while (count-- > 0) {
         if (!m_query->next()) {
             const QSqlError error = m_query->lastError();
@@ -256,7 +275,7 @@ QList<TEmpSaleCardGainDetails::Row> TEmpSaleCardGainDetails::RowReader::Next(int
                 RaiseError(error.text());
             break;
         }
-        rows.append(gainDetailsRow(*m_query));
+        rows.append(gainDetailsRow(*m_query, lastTime));
     }
     return rows;
 }
