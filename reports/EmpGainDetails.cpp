@@ -3,12 +3,11 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "reports/StatementStop.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <sqlite3.h>
 
 namespace {
 
@@ -193,11 +192,6 @@ TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q, GainDetailsTime&
     return r;
 }
 
-int gainDetailsProgress(void* cancel)
-{
-    return static_cast<const std::atomic_bool*>(cancel)->load() ? 1 : 0;
-}
-
 } // namespace
 
 QList<TEmpSaleCardGainDetails::Row>
@@ -218,22 +212,7 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
                                                                     const std::atomic_bool* cancel)
 {
     // A stop breaks off the statement itself: over years it runs for seconds.
-    sqlite3* handle = nullptr;
-    const QVariant driverHandle = db.driver() ? db.driver()->handle() : QVariant();
-    if (cancel && qstrcmp(driverHandle.typeName(), "sqlite3*") == 0)
-        handle = *static_cast<sqlite3* const*>(driverHandle.data());
-    if (handle)
-        sqlite3_progress_handler(handle, 10000, gainDetailsProgress, const_cast<std::atomic_bool*>(cancel));
-    struct Unset
-    {
-        sqlite3* handle;
-        ~Unset()
-        {
-            if (handle)
-                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-        }
-    } unset{handle};
-
+    const TStatementStop stop(db, cancel);
     Totals totals;
     QSqlQuery q(db);
     try {

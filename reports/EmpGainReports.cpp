@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Money.h"
 #include "members/MemoryTable.h"
+#include "reports/StatementStop.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -230,7 +231,8 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
 }
 
 TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& db,
-                                                           const TReportCondition& condition)
+                                                           const TReportCondition& condition,
+                                                           const std::atomic_bool* cancel)
 {
     // One pass over the rows in the list's order, a row per bill: its
     // buyer's sex, and the sums of its shares, each amount at the four
@@ -246,12 +248,23 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& d
                        " sum(cast(round(coalesce(c.decGainMoney, 0) * 10000) as integer)) as gain,"
                        " sum(cast(round(c.decTurnoverMoney * 10000) as integer)) as turnover") +
         empGainFrom(true) + QStringLiteral(" group by a.intID");
-    const QVariantList v = TReportSql::Aggregates(
-        db, TReportSql::Build(perBill, TReportSqlMode::LookUp, condition.Text()), condition.Values(),
-        {QStringLiteral("sum(t.sex = 1)"), QStringLiteral("sum(t.sex = 2)"),
-         QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
-         QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
     EntryCounts counts;
+    // Over years the pass runs for seconds: a stop breaks it off.
+    const TStatementStop stop(db, cancel);
+    QVariantList v;
+    try {
+        v = TReportSql::Aggregates(db, TReportSql::Build(perBill, TReportSqlMode::LookUp, condition.Text()),
+                                   condition.Values(),
+                                   {QStringLiteral("sum(t.sex = 1)"), QStringLiteral("sum(t.sex = 2)"),
+                                    QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
+                                    QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
+    } catch (const EKorvaneError&) {
+        if (stop.Stopped())
+            return counts;
+        throw;
+    }
+    if (stop.Stopped())
+        return counts;
     counts.women = v.value(0).toInt();
     counts.men = v.value(1).toInt();
     counts.designated = v.value(2).toInt();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 
 class QAbstractItemModel;
 class QStandardItemModel;
@@ -59,8 +60,10 @@ public:
     static EntryCounts CountEntries(const QAbstractItemModel* rows);
     // The same over every row of the detail (EntrySql with the condition)
     // in one statement, without reading the rows, for a list read as the
-    // grid scrolls. A database error raises EKorvaneError.
-    static EntryCounts CountEntries(const QSqlDatabase& db, const TReportCondition& condition);
+    // grid scrolls. Once cancel turns true the statement is broken off and
+    // the counts are empty. A database error raises EKorvaneError.
+    static EntryCounts CountEntries(const QSqlDatabase& db, const TReportCondition& condition,
+                                    const std::atomic_bool* cancel = nullptr);
     // Appends the bounds of the numbers of the bills filled in on the days
     // (their dates are in the condition already), which the detail walks in
     // order. A database error raises EKorvaneError.

@@ -253,6 +253,12 @@ void tst_EmpGainReports::footerCountsTheRowsListed()
     QCOMPARE(counted.women, women);
     QCOMPARE(counted.discountTotal.toString(), discounted);
     compareCounts(counted, listed);
+    // Stopped, the footer has nothing to show.
+    const std::atomic_bool stop{true};
+    const TEmpGainReports::EntryCounts stopped =
+        TEmpGainReports::CountEntries(DMSys->Connection(), condition, &stop);
+    QCOMPARE(stopped.women, 0);
+    QVERIFY(stopped.discountTotal.isZero());
 }
 
 void tst_EmpGainReports::summaryRowsOfOneEmployee()

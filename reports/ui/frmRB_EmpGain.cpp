@@ -11,6 +11,7 @@
 #include "reports/SaleReports.h"
 #include "reports/ui/ReportColumns.h"
 #include "reports/ui/ReportFilters.h"
+#include "reports/ui/WaitedRead.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -147,8 +148,21 @@ void TfrmRB_EmpGainEntry::RunQuery()
                         {QStringLiteral("dtmFillDate"), QStringLiteral("制单日期"), C::Date, true}});
     showNameColumns();
 
-    // The counts and sums of every row; the grid reads its rows as it scrolls.
-    const TEmpGainReports::EntryCounts counts = TEmpGainReports::CountEntries(connection(), Condition());
+    // The counts and sums of every row, on a worker while the wait shows (a
+    // stop leaves the footer empty); the grid reads its rows as it scrolls.
+    TEmpGainReports::EntryCounts counts;
+    QString error;
+    const TReportCondition condition = Condition();
+    const int counted = TWaitedRead::Run(
+        connection(), QStringLiteral("统计员工提成明细合计"), 0,
+        [&counts, condition](const QSqlDatabase& db, const std::atomic_bool& cancel) {
+            counts = TEmpGainReports::CountEntries(db, condition, &cancel);
+        },
+        &error);
+    if (counted == 2)
+        RaiseError(error);
+    if (counted != 1)
+        return;
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterText(QStringLiteral("vhrAddCode"), QStringLiteral("女客数:%1").arg(counts.women));
     SetFooterText(QStringLiteral("vhrEmployeeCode"), QStringLiteral("男客数:%1").arg(counts.men));
