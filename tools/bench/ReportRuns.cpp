@@ -319,13 +319,13 @@ void revenueShown(const QSqlDatabase& db, const TRange& range)
 
 TReportOutput empGainTotal(const QSqlDatabase& db, const TRange& range)
 {
+    const int employee = firstEmployee(db);
     TReportCondition c;
     TSaleReports::AppendBillDates(c, range.first, range.last);
-    TEmpGainReports::AppendEmployee(c, firstEmployee(db));
+    TEmpGainReports::AppendEmployee(c, employee);
     std::unique_ptr<QStandardItemModel> result(MemoryTable::Create(TEmpGainReports::TotalFields()));
-    TEmpGainReports::ReadTotalRows(
-        result.get(), db, c,
-        TEmpGainReports::ReadsByEmployee(db, firstEmployee(db), range.first, range.last));
+    TEmpGainReports::ReadTotalRows(result.get(), db, c,
+                                   TEmpGainReports::ReadsByEmployee(db, employee, range.first, range.last));
     TEmpGainSummary summary;
     summary.Build(result.get());
     summary.AppendRows(result.get());
