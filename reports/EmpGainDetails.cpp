@@ -3,12 +3,11 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "reports/StatementStop.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <sqlite3.h>
 
 namespace {
 
@@ -158,14 +157,31 @@ QVariantMap TEmpSaleCardGainDetails::Values(const Filter& filter)
 
 namespace {
 
-TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q)
+// The last time read and its text: the shares of a bill come together, in
+// the order of their time, so most rows read the time of the row before.
+struct GainDetailsTime
+{
+    QString text;
+    QDateTime time;
+
+    QDateTime read(const QString& stored)
+    {
+        if (stored != text || text.isNull()) {
+            text = stored;
+            time = DbTime::fromText(stored);
+        }
+        return time;
+    }
+};
+
+TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q, GainDetailsTime& lastTime)
 {
     TEmpSaleCardGainDetails::Row r;
     r.BillCode = q.value(0).toString();
     r.AddCode = q.value(1).toString();
     r.EmployeeName = q.value(2).toString();
     r.CardNo = q.value(3).toString();
-    r.BillDate = DbTime::fromText(q.value(4).toString());
+    r.BillDate = lastTime.read(q.value(4).toString());
     r.Type = q.value(5).toInt();
     r.ItemName = q.value(6).toString();
     r.GainMoney = moneyOrNull(q.value(7));
@@ -176,11 +192,6 @@ TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q)
     return r;
 }
 
-int gainDetailsProgress(void* cancel)
-{
-    return static_cast<const std::atomic_bool*>(cancel)->load() ? 1 : 0;
-}
-
 } // namespace
 
 QList<TEmpSaleCardGainDetails::Row>
@@ -188,8 +199,9 @@ TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, cons
 {
     QList<Row> rows;
     QSqlQuery q = openGainDetailsQuery(db, Sql(filter.AllDates), Values(filter));
+    GainDetailsTime lastTime;
     while (!cancelledGainDetails(cancel) && q.next())
-        rows.append(gainDetailsRow(q));
+        rows.append(gainDetailsRow(q, lastTime));
     if (q.lastError().isValid())
         RaiseError(q.lastError().text());
     return rows;
@@ -200,22 +212,7 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
                                                                     const std::atomic_bool* cancel)
 {
     // A stop breaks off the statement itself: over years it runs for seconds.
-    sqlite3* handle = nullptr;
-    const QVariant driverHandle = db.driver() ? db.driver()->handle() : QVariant();
-    if (cancel && qstrcmp(driverHandle.typeName(), "sqlite3*") == 0)
-        handle = *static_cast<sqlite3* const*>(driverHandle.data());
-    if (handle)
-        sqlite3_progress_handler(handle, 10000, gainDetailsProgress, const_cast<std::atomic_bool*>(cancel));
-    struct Unset
-    {
-        sqlite3* handle;
-        ~Unset()
-        {
-            if (handle)
-                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-        }
-    } unset{handle};
-
+    const TStatementStop stop(db, cancel);
     Totals totals;
     QSqlQuery q(db);
     try {
@@ -248,6 +245,7 @@ QList<TEmpSaleCardGainDetails::Row> TEmpSaleCardGainDetails::RowReader::Next(int
     if (!m_query)
         return rows;
     rows.reserve(count);
+    GainDetailsTime lastTime;
     while (count-- > 0) {
         if (!m_query->next()) {
             const QSqlError error = m_query->lastError();
@@ -256,7 +254,7 @@ QList<TEmpSaleCardGainDetails::Row> TEmpSaleCardGainDetails::RowReader::Next(int
                 RaiseError(error.text());
             break;
         }
-        rows.append(gainDetailsRow(*m_query));
+        rows.append(gainDetailsRow(*m_query, lastTime));
     }
     return rows;
 }

@@ -1,9 +1,17 @@
 #include "reports/EmpGainReports.h"
 
 #include "core/DataSetFields.h"
+#include "core/DbTime.h"
+#include "core/Errors.h"
 #include "core/Money.h"
 #include "members/MemoryTable.h"
+#include "reports/StatementStop.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <QHash>
 #include <QSet>
 #include <QStandardItemModel>
 
@@ -28,12 +36,23 @@ QString empGainDesignated()
 }
 
 // Shares of entries of settled live bills; "[sLookUp]" takes the condition.
-QString empGainFromWhere()
+// Read in the bills' order (billsInOrder), the bills are walked by their
+// number, their entries and shares by the indexes on their bill and entry:
+// the rows come in the list's order as they are read, never sorted first,
+// so that the first of years of them show at once (the condition bounds the
+// bills' numbers, AppendBillNumbers).
+QString empGainFrom(bool billsInOrder)
 {
-    return QStringLiteral(" from Sale_Bill a left join Sale_BillEntry b on a.intID = b.intBillID"
+    return QStringLiteral(" from Sale_Bill a") + (billsInOrder ? QStringLiteral(" not indexed") : QString()) +
+           QStringLiteral(" left join Sale_BillEntry b on a.intID = b.intBillID"
                           " left join Sale_EntryEmployee c on b.intID = c.intSaleEntryID"
                           " where (a.intBackOut is null or a.intBackOut = 0) and (a.intIsAccount = 1)"
-                          " and (c.intID > 0)[sLookUp] order by a.intID, b.intID, c.intID");
+                          " and (c.intID > 0)[sLookUp]");
+}
+
+QString empGainFromWhere(bool billsInOrder)
+{
+    return empGainFrom(billsInOrder) + QStringLiteral(" order by a.intID, b.intID, c.intID");
 }
 
 const QStringList& empGainSummaryFields()
@@ -61,11 +80,21 @@ QString TEmpGainReports::EntrySql()
            QStringLiteral(" as 指定客, b.decDiscountTotal, coalesce(c.decGainMoney, 0) as 提成金额"
                           ", c.decTurnoverMoney as 业绩, a.decGainMoneyRote, a.vhrFillMan, a.dtmFillDate"
                           ", a.intBuyerSex, a.intID, b.intID as intEntryID") +
-           empGainFromWhere();
+           empGainFromWhere(true);
 }
 
-QString TEmpGainReports::TotalSql()
+QString TEmpGainReports::TotalSql(bool byEmployee)
 {
+    // By the employee: the same rows, found from the employee's shares by
+    // their index and sorted, instead of from every bill of the days.
+    const QString from =
+        byEmployee
+            ? QStringLiteral(
+                  " from Sale_EntryEmployee c cross join Sale_BillEntry b on b.intID = c.intSaleEntryID"
+                  " cross join Sale_Bill a on a.intID = b.intBillID"
+                  " where (a.intBackOut is null or a.intBackOut = 0) and (a.intIsAccount = 1)"
+                  " and (c.intID > 0)[sLookUp] order by a.intID, b.intID, c.intID")
+            : empGainFromWhere(false);
     return QStringLiteral("select ") + empGainEmployeeColumns() + QStringLiteral(", ") + empGainItemName(1) +
            QStringLiteral(" as vhrServiceItem, ") + empGainItemName(2) +
            QStringLiteral(" as vhrProductItem, ") + empGainDesignated() +
@@ -73,7 +102,7 @@ QString TEmpGainReports::TotalSql()
                           ", coalesce(c.decGainMoney, 0) as decGainMoney, c.decTurnoverMoney"
                           ", a.decGainMoneyRote, a.vhrBillCode, a.vhrAddCode, a.vhrFillMan, a.dtmFillDate"
                           ", a.intBuyerSex, a.intID, b.intItemType, c.bitIsAssigner") +
-           empGainFromWhere();
+           from;
 }
 
 QStringList TEmpGainReports::TotalFields()
@@ -87,6 +116,69 @@ QStringList TEmpGainReports::TotalFields()
             QStringLiteral("vhrFillMan"),       QStringLiteral("dtmFillDate"),
             QStringLiteral("intBuyerSex"),      QStringLiteral("intID"),
             QStringLiteral("intItemType"),      QStringLiteral("bitIsAssigner")};
+}
+
+bool TEmpGainReports::ReadsByEmployee(const QSqlDatabase& db, qintptr employeeId, const QDate& first,
+                                      const QDate& last)
+{
+    // From the bills, each bill's entries are looked up by the index on
+    // their bill; from the employee, each share's entry and bill by their
+    // numbers, at about four times the cost: the employee's way once the
+    // days have more than four bills per share of the employee. The bills
+    // are counted only that far, and days of a few bills go the bills' way
+    // without counting the shares.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "select case when (select count(*) from (select 1 from Sale_Bill"
+            "  where dtmFillDate >= :first and dtmFillDate < :after limit 2000)) < 2000 then 0"
+            " else (select count(*) from (select 1 from Sale_Bill"
+            "  where dtmFillDate >= :first and dtmFillDate < :after limit"
+            "  (select 4 * count(*) + 1 from Sale_EntryEmployee where intEmployeeID = :employee)))"
+            "  > (select 4 * count(*) from Sale_EntryEmployee where intEmployeeID = :employee) end")))
+        RaiseError(q.lastError().text());
+    q.bindValue(QStringLiteral(":employee"), qlonglong(employeeId));
+    q.bindValue(QStringLiteral(":first"), DbTime::toText(first));
+    q.bindValue(QStringLiteral(":after"), DbTime::toText(last.addDays(1)));
+    if (!q.exec() || !q.next())
+        RaiseError(q.lastError().text());
+    return q.value(0).toInt() != 0;
+}
+
+void TEmpGainReports::ReadTotalRows(QStandardItemModel* result, const QSqlDatabase& db,
+                                    const TReportCondition& condition, bool byEmployee)
+{
+    const QString sql = TReportSql::Build(TotalSql(byEmployee), TReportSqlMode::LookUp, condition.Text());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        RaiseError(q.lastError().text());
+    const QVariantMap values = condition.Values();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+    // The query's column of each of the table's, read straight into a row.
+    const QSqlRecord record = q.record();
+    QList<int> columns;
+    for (int c = 0; c < result->columnCount(); ++c)
+        columns << record.indexOf(DataSetFields::fieldName(result, c));
+    while (q.next()) {
+        QList<QStandardItem*> items;
+        items.reserve(columns.size());
+        for (const int c : columns) {
+            auto* item = new QStandardItem;
+            if (c >= 0) {
+                const QVariant v = q.value(c);
+                if (!v.isNull())
+                    item->setData(v, Qt::EditRole);
+            }
+            items << item;
+        }
+        result->appendRow(items);
+    }
+    if (q.lastError().isValid())
+        RaiseError(q.lastError().text());
 }
 
 void TEmpGainReports::AppendEmployee(TReportCondition& condition, qintptr employeeId)
@@ -138,25 +230,41 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
     return counts;
 }
 
-TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& db, const QString& sql,
-                                                           const QVariantMap& values)
+TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& db,
+                                                           const TReportCondition& condition,
+                                                           const std::atomic_bool* cancel)
 {
-    // Each entry once (its shares grouped), each amount at the four
-    // decimals Money keeps, summed as whole numbers.
-    const QVariantList v = TReportSql::Aggregates(
-        db,
-        QStringLiteral("select t.intEntryID, max(t.intID) as bill, max(t.intBuyerSex) as sex,"
-                       " sum(t.指定客 = '是') as designated,"
-                       " max(cast(round(t.decDiscountTotal * 10000) as integer)) as discount,"
-                       " sum(cast(round(t.提成金额 * 10000) as integer)) as gain,"
-                       " sum(cast(round(t.业绩 * 10000) as integer)) as turnover from (") +
-            sql + QStringLiteral(") t group by t.intEntryID"),
-        values,
-        {QStringLiteral("count(distinct case when t.sex = 1 then t.bill end)"),
-         QStringLiteral("count(distinct case when t.sex = 2 then t.bill end)"),
-         QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
-         QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
+    // One pass over the rows in the list's order, a row per bill: its
+    // buyer's sex, and the sums of its shares, each amount at the four
+    // decimals Money keeps as a whole number. An entry's discounted money
+    // counts on its first share the condition keeps (the condition again
+    // over that entry's shares), however many employees share it.
+    const QString perBill =
+        QStringLiteral("select max(a.intBuyerSex) as sex,"
+                       " sum(not (c.bitIsAssigner is null or c.bitIsAssigner = 0)) as designated,"
+                       " sum(case when c.intID = (select min(c.intID) from Sale_EntryEmployee c"
+                       "  where c.intSaleEntryID = b.intID and (c.intID > 0)[sLookUp])"
+                       "  then cast(round(b.decDiscountTotal * 10000) as integer) end) as discount,"
+                       " sum(cast(round(coalesce(c.decGainMoney, 0) * 10000) as integer)) as gain,"
+                       " sum(cast(round(c.decTurnoverMoney * 10000) as integer)) as turnover") +
+        empGainFrom(true) + QStringLiteral(" group by a.intID");
     EntryCounts counts;
+    // Over years the pass runs for seconds: a stop breaks it off.
+    const TStatementStop stop(db, cancel);
+    QVariantList v;
+    try {
+        v = TReportSql::Aggregates(db, TReportSql::Build(perBill, TReportSqlMode::LookUp, condition.Text()),
+                                   condition.Values(),
+                                   {QStringLiteral("sum(t.sex = 1)"), QStringLiteral("sum(t.sex = 2)"),
+                                    QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
+                                    QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
+    } catch (const EKorvaneError&) {
+        if (stop.Stopped())
+            return counts;
+        throw;
+    }
+    if (stop.Stopped())
+        return counts;
     counts.women = v.value(0).toInt();
     counts.men = v.value(1).toInt();
     counts.designated = v.value(2).toInt();
@@ -164,6 +272,26 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& d
     counts.gainTotal = Money::fromRaw(v.value(4).toLongLong());
     counts.turnoverTotal = Money::fromRaw(v.value(5).toLongLong());
     return counts;
+}
+
+void TEmpGainReports::AppendBillNumbers(TReportCondition& condition, const QSqlDatabase& db,
+                                        const QDate& first, const QDate& last)
+{
+    // The first and last number of the bills of the days, by the index on
+    // their date: the list walks the bills between them.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select min(intID), max(intID) from Sale_Bill"
+                                  " where dtmFillDate >= :first and dtmFillDate < :after")))
+        RaiseError(q.lastError().text());
+    q.bindValue(QStringLiteral(":first"), DbTime::toText(first));
+    q.bindValue(QStringLiteral(":after"), DbTime::toText(last.addDays(1)));
+    if (!q.exec() || !q.next())
+        RaiseError(q.lastError().text());
+    const QString from = condition.NewName();
+    condition.Append(QStringLiteral(" and a.intID >= ") + from, {{from, q.value(0)}});
+    const QString to = condition.NewName();
+    condition.Append(QStringLiteral(" and a.intID <= ") + to, {{to, q.value(1)}});
 }
 
 // ---------------------------------------------------------------- summary
@@ -251,30 +379,76 @@ void TEmpGainSummary::Build(const QAbstractItemModel* result)
               performanceColumn = column("decTurnoverMoney"), id = column("intID"),
               sex = column("intBuyerSex"), itemType = column("intItemType"),
               service = column("vhrServiceItem"), product = column("vhrProductItem");
+    // The sums of each summary row as AddToSummary adds them, kept aside and
+    // written into the table once: a year's rows add up without a search of
+    // the table per row. Per-item rows are found by name.
+    struct Sums
+    {
+        bool added = false;
+        Money assigner, amount, discount, gain, performance;
+    };
+    QList<Sums> sums(m_table->rowCount());
+    QHash<QString, int> itemRows;
+    const auto add = [&sums](int row, Money performance, Money gain, Money discount, Money amount,
+                             Money assignerCount) {
+        Sums& s = sums[row];
+        s.added = true;
+        s.assigner += assignerCount;
+        s.amount += amount;
+        s.discount += discount;
+        s.gain += gain;
+        s.performance += performance;
+    };
+    const Money one = Money::fromInt(1);
     QVariant lastBill;
     for (int row = 0; row < result->rowCount(); ++row) {
         const auto value = [&](int c) { return result->index(row, c).data(Qt::EditRole); };
-        const int flag = value(assigner).toInt() != 0 ? 1 : 0;
-        const QVariant amount = value(amountColumn), discount = value(discountColumn),
-                       gain = value(gainColumn), performance = value(performanceColumn);
-        AddToSummary(TotalKind, TotalRow, QString(), performance, gain, discount, amount, flag);
+        const bool designated = value(assigner).toInt() != 0;
+        const Money flag = designated ? one : Money();
+        const Money amount = Money::fromVariant(value(amountColumn)),
+                    discount = Money::fromVariant(value(discountColumn)),
+                    gain = Money::fromVariant(value(gainColumn)),
+                    performance = Money::fromVariant(value(performanceColumn));
+        add(TotalRow - 1, performance, gain, discount, amount, flag);
         const QVariant bill = value(id);
         if (row == 0 || bill != lastBill) {
             const int s = value(sex).toInt();
             if (s == 1 || s == 2)
-                AddToSummary(CustomerKind, s == 1 ? WomenRow : MenRow, QString(), {}, {}, {}, 1, {});
+                add((s == 1 ? WomenRow : MenRow) - 1, {}, {}, {}, one, {});
         }
         lastBill = bill;
-        AddToSummary(AssignerKind, flag ? DesignatedRow : NotDesignatedRow, QString(), performance, gain,
-                     discount, amount, 1);
+        add((designated ? DesignatedRow : NotDesignatedRow) - 1, performance, gain, discount, amount, one);
         const int type = value(itemType).toInt();
         if (type == 1 || type == 2) {
-            AddToSummary(ItemTypeKind, type == 1 ? ServiceTotalRow : ProductTotalRow, QString(), performance,
-                         gain, discount, amount, flag);
-            AddToSummary(type == 1 ? ServiceKind : ProductKind, 0,
-                         value(type == 1 ? service : product).toString(), performance, gain, discount, amount,
-                         flag);
+            add((type == 1 ? ServiceTotalRow : ProductTotalRow) - 1, performance, gain, discount, amount,
+                flag);
+            const QString name = value(type == 1 ? service : product).toString();
+            auto it = itemRows.constFind(name);
+            if (it == itemRows.cend()) {
+                MemoryTable::Append(m_table, {{QStringLiteral("Type"), type == 1 ? ServiceKind : ProductKind},
+                                              {QStringLiteral("ItemID"), m_nextId++},
+                                              {QStringLiteral("ItemName"), name}});
+                sums.append(Sums());
+                it = itemRows.insert(name, m_table->rowCount() - 1);
+            }
+            add(it.value(), performance, gain, discount, amount, flag);
         }
+    }
+    const auto field = [this](const char* name) {
+        return DataSetFields::fieldIndex(m_table, QString::fromLatin1(name), Qt::CaseSensitive);
+    };
+    const int assignerField = field("AssignerCount"), amountField = field("Amount"),
+              discountField = field("DiscountTotal"), gainField = field("GainMoney"),
+              performanceField = field("Performance");
+    for (int row = 0; row < sums.size(); ++row) {
+        const Sums& s = sums.at(row);
+        if (!s.added)
+            continue;
+        m_table->setData(m_table->index(row, assignerField), s.assigner.toVariant());
+        m_table->setData(m_table->index(row, amountField), s.amount.toVariant());
+        m_table->setData(m_table->index(row, discountField), s.discount.toVariant());
+        m_table->setData(m_table->index(row, gainField), s.gain.toVariant());
+        m_table->setData(m_table->index(row, performanceField), s.performance.toVariant());
     }
 }
 

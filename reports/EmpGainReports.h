@@ -3,9 +3,11 @@
 #include "core/Money.h"
 #include "reports/ReportQuery.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 
 class QAbstractItemModel;
 class QStandardItemModel;
@@ -23,11 +25,23 @@ public:
 
     // "[sLookUp]" takes the condition; rows of one bill are adjacent.
     static QString EntrySql();
-    static QString TotalSql();
+    // byEmployee: the same rows read from one employee's shares (the
+    // condition names the employee), for days with many bills.
+    static QString TotalSql(bool byEmployee = false);
     // The statistics' result table: the query's fields.
     static QStringList TotalFields();
 
     static void AppendEmployee(TReportCondition& condition, qintptr employeeId);
+    // Whether the statistics of an employee over the days are read from the
+    // employee's shares (their days have many bills) rather than from the
+    // bills of the days. A database error raises EKorvaneError.
+    static bool ReadsByEmployee(const QSqlDatabase& db, qintptr employeeId, const QDate& first,
+                                const QDate& last);
+    // Appends the statistics' rows (TotalSql with the condition) to a result
+    // table made of TotalFields, as the query gives them. A database error
+    // raises EKorvaneError.
+    static void ReadTotalRows(QStandardItemModel* result, const QSqlDatabase& db,
+                              const TReportCondition& condition, bool byEmployee = false);
 
     // The detail footer's counts: a bill counts once per run of adjacent rows
     // of the same bill; designated rows are those whose 指定客 is "是"; the
@@ -44,10 +58,17 @@ public:
         Money turnoverTotal;
     };
     static EntryCounts CountEntries(const QAbstractItemModel* rows);
-    // The same over every row of the detail's SQL (EntrySql with its
-    // condition) in one statement, without reading the rows, for a list
-    // read as the grid scrolls. A database error raises EKorvaneError.
-    static EntryCounts CountEntries(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
+    // The same over every row of the detail (EntrySql with the condition)
+    // in one statement, without reading the rows, for a list read as the
+    // grid scrolls. Once cancel turns true the statement is broken off and
+    // the counts are empty. A database error raises EKorvaneError.
+    static EntryCounts CountEntries(const QSqlDatabase& db, const TReportCondition& condition,
+                                    const std::atomic_bool* cancel = nullptr);
+    // Appends the bounds of the numbers of the bills filled in on the days
+    // (their dates are in the condition already), which the detail walks in
+    // order. A database error raises EKorvaneError.
+    static void AppendBillNumbers(TReportCondition& condition, const QSqlDatabase& db, const QDate& first,
+                                  const QDate& last);
 };
 
 // The statistics' summary: seven fixed rows (合计, 女客数, 男客数, 指定客合计,

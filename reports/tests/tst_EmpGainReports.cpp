@@ -49,6 +49,17 @@ void gainShare(int entry, int employee, int designated, const QVariant& gain, do
         {entry, employee, designated, gain, turnover});
 }
 
+// The footer's counts by its statement against those of the rows listed.
+void compareCounts(const TEmpGainReports::EntryCounts& counted, const TEmpGainReports::EntryCounts& listed)
+{
+    QCOMPARE(counted.women, listed.women);
+    QCOMPARE(counted.men, listed.men);
+    QCOMPARE(counted.designated, listed.designated);
+    QCOMPARE(counted.discountTotal.raw(), listed.discountTotal.raw());
+    QCOMPARE(counted.gainTotal.raw(), listed.gainTotal.raw());
+    QCOMPARE(counted.turnoverTotal.raw(), listed.turnoverTotal.raw());
+}
+
 QString dayText(int offset, const char* time)
 {
     return QDate::currentDate().addDays(offset).toString("yyyy-MM-dd") + QLatin1Char(' ') +
@@ -67,6 +78,8 @@ private slots:
     void sharesListedAndFiltered_data();
     void sharesListedAndFiltered();
     void detailCountsBillsOncePerRun();
+    void footerCountsTheRowsListed_data();
+    void footerCountsTheRowsListed();
     void summaryRowsOfOneEmployee();
     void summaryOfNoRows();
     void addToSummaryFindsRows();
@@ -149,10 +162,15 @@ void tst_EmpGainReports::sharesListedAndFiltered()
     QFETCH(int, employee);
     QFETCH(QStringList, rows);
     seed();
-    for (const QString& sql : {TEmpGainReports::EntrySql(), TEmpGainReports::TotalSql()}) {
+    for (const QString& sql :
+         {TEmpGainReports::EntrySql(), TEmpGainReports::TotalSql(), TEmpGainReports::TotalSql(true)}) {
         TReportCondition condition;
         TSaleReports::AppendBillDates(condition, QDate::currentDate().addDays(firstDay),
                                       QDate::currentDate());
+        // As the detail's window asks: the bills walked by number between
+        // those of the days (B06, yesterday's, was filled in last).
+        TEmpGainReports::AppendBillNumbers(condition, DMSys->Connection(),
+                                           QDate::currentDate().addDays(firstDay), QDate::currentDate());
         TSaleReports::AppendItemKind(condition, TSaleReports::ItemKind(kind));
         if (employee)
             TEmpGainReports::AppendEmployee(condition, employee == 1 ? m_wang : m_li);
@@ -180,16 +198,9 @@ void tst_EmpGainReports::detailCountsBillsOncePerRun()
     // 染发 (300) is shared by 王 and 李 and taken once: 60 + 200 + 300 + 80 + 30 + 60.
     QCOMPARE(counts.discountTotal.toString(), QStringLiteral("730.00"));
     // Counted by one statement over the detail's SQL, the same figures.
-    const TEmpGainReports::EntryCounts counted = TEmpGainReports::CountEntries(
-        DMSys->Connection(),
-        TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, condition.Text()),
-        condition.Values());
-    QCOMPARE(counted.women, counts.women);
-    QCOMPARE(counted.men, counts.men);
-    QCOMPARE(counted.designated, counts.designated);
-    QCOMPARE(counted.discountTotal.raw(), counts.discountTotal.raw());
-    QCOMPARE(counted.gainTotal.raw(), counts.gainTotal.raw());
-    QCOMPARE(counted.turnoverTotal.raw(), counts.turnoverTotal.raw());
+    const TEmpGainReports::EntryCounts counted =
+        TEmpGainReports::CountEntries(DMSys->Connection(), condition);
+    compareCounts(counted, counts);
     QVERIFY(!counted.turnoverTotal.isZero());
     // An empty commission reads 0; the turnover and designated flag as stored.
     const QSqlRecord li = rows->record(3);
@@ -199,6 +210,55 @@ void tst_EmpGainReports::detailCountsBillsOncePerRun()
     QCOMPARE(li.value("指定客").toString(), QStringLiteral("是"));
     QCOMPARE(li.value("服务项目").toString(), QStringLiteral("染发"));
     QCOMPARE(li.value("销售产品").toString(), QString());
+}
+
+void tst_EmpGainReports::footerCountsTheRowsListed_data()
+{
+    QTest::addColumn<int>("firstDay");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("employee"); // 0 none, 1 王, 2 李
+    QTest::addColumn<int>("women");
+    QTest::addColumn<QString>("discounted");
+
+    QTest::newRow("two days") << -1 << int(TSaleReports::AllItems) << 0 << 2 << QStringLiteral("730.00");
+    // 染发 is shared by 王 and 李: 李's share is the first the condition keeps.
+    QTest::newRow("李's shares") << -1 << int(TSaleReports::AllItems) << 2 << 2 << QStringLiteral("360.00");
+    QTest::newRow("王's shares") << 0 << int(TSaleReports::AllItems) << 1 << 1 << QStringLiteral("670.00");
+    QTest::newRow("products") << 0 << int(TSaleReports::Products) << 0 << 0 << QStringLiteral("80.00");
+    QTest::newRow("no bill on the days")
+        << 3 << int(TSaleReports::AllItems) << 0 << 0 << QStringLiteral("0.00");
+}
+
+void tst_EmpGainReports::footerCountsTheRowsListed()
+{
+    QFETCH(int, firstDay);
+    QFETCH(int, kind);
+    QFETCH(int, employee);
+    QFETCH(int, women);
+    QFETCH(QString, discounted);
+    seed();
+    TReportCondition condition;
+    const QDate first = QDate::currentDate().addDays(firstDay);
+    const QDate last = qMax(first, QDate::currentDate());
+    TSaleReports::AppendBillDates(condition, first, last);
+    TEmpGainReports::AppendBillNumbers(condition, DMSys->Connection(), first, last);
+    TSaleReports::AppendItemKind(condition, TSaleReports::ItemKind(kind));
+    if (employee)
+        TEmpGainReports::AppendEmployee(condition, employee == 1 ? m_wang : m_li);
+    // The footer's statement counts what the rows listed count.
+    const TEmpGainReports::EntryCounts listed =
+        TEmpGainReports::CountEntries(open(TEmpGainReports::EntrySql(), condition));
+    const TEmpGainReports::EntryCounts counted =
+        TEmpGainReports::CountEntries(DMSys->Connection(), condition);
+    QCOMPARE(counted.women, women);
+    QCOMPARE(counted.discountTotal.toString(), discounted);
+    compareCounts(counted, listed);
+    // Stopped, the footer has nothing to show.
+    const std::atomic_bool stop{true};
+    const TEmpGainReports::EntryCounts stopped =
+        TEmpGainReports::CountEntries(DMSys->Connection(), condition, &stop);
+    QCOMPARE(stopped.women, 0);
+    QVERIFY(stopped.discountTotal.isZero());
 }
 
 void tst_EmpGainReports::summaryRowsOfOneEmployee()

@@ -197,6 +197,20 @@ void tst_frmRB_EmpGain::detailFooterAndTypes()
     QCOMPARE(report.Footer()->Text("decDiscountTotal"), QStringLiteral("¥640.00"));
     QCOMPARE(report.Footer()->Text("业绩"), QStringLiteral("¥740.00"));
 
+    // A bill settled while the window stays open, filled in for yesterday:
+    // searched again from yesterday it is listed, last by its number, and
+    // counted in the footer.
+    const int late = empGainBill("B0005", 1);
+    TestSql::exec("update Sale_Bill set dtmFillDate = ? where intID = ?",
+                  {QDate::currentDate().addDays(-1).toString("yyyy-MM-dd") + " 18:00:00", late});
+    empGainShare(late, 1, "洗剪吹", 60, m_wang, 0);
+    report.C_BillDate_B->setDate(QDate::currentDate().addDays(-1));
+    report.FindButton()->click();
+    QCOMPARE(report.ReportQuery()->rowCount(), 6);
+    QCOMPARE(report.ReportQuery()->record(5).value("vhrBillCode").toString(), QStringLiteral("B0005"));
+    QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("女客数:2"));
+    QCOMPARE(report.Footer()->Text("decDiscountTotal"), QStringLiteral("¥700.00"));
+
     report.C_BillDate_B->setDate(report.C_BillDate_B->minimumDate());
     report.FindButton()->click();
     QCOMPARE(m_boxes->messages, QStringList{"请输入单据日期"});

@@ -11,6 +11,7 @@
 #include "reports/SaleReports.h"
 #include "reports/ui/ReportColumns.h"
 #include "reports/ui/ReportFilters.h"
+#include "reports/ui/WaitedRead.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -49,6 +51,11 @@ qintptr TfrmRB_EmpGainFilter::ChosenEmployee() const
     if (C_Emp->currentIndex() < 0 || C_Emp->currentText().isEmpty())
         return 0;
     return qintptr(TComboBoxPickList::KeyAt(C_Emp, C_Emp->currentIndex()).toLongLong());
+}
+
+QSqlDatabase TfrmRB_EmpGainFilter::connection()
+{
+    return DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName());
 }
 
 bool TfrmRB_EmpGainFilter::StartCondition(QString& line)
@@ -103,6 +110,15 @@ void TfrmRB_EmpGainEntry::btnFindClick()
     QString line;
     if (!StartCondition(line))
         return;
+    QDate first, last;
+    ReportFilters::DateOf(C_BillDate_B, first);
+    ReportFilters::DateOf(C_BillDate_E, last);
+    try {
+        TEmpGainReports::AppendBillNumbers(Condition(), connection(), first, last);
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+        return;
+    }
     ReportFilters::AppendItemKind(Condition(), line, rb1, rb2);
     if (const qintptr employee = ChosenEmployee(); employee > 0) {
         TEmpGainReports::AppendEmployee(Condition(), employee);
@@ -132,11 +148,21 @@ void TfrmRB_EmpGainEntry::RunQuery()
                         {QStringLiteral("dtmFillDate"), QStringLiteral("制单日期"), C::Date, true}});
     showNameColumns();
 
-    // The counts and sums of every row; the grid reads its rows as it scrolls.
-    const TEmpGainReports::EntryCounts counts = TEmpGainReports::CountEntries(
-        DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()),
-        TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, Condition().Text()),
-        Condition().Values());
+    // The counts and sums of every row, on a worker while the wait shows (a
+    // stop leaves the footer empty); the grid reads its rows as it scrolls.
+    TEmpGainReports::EntryCounts counts;
+    QString error;
+    const TReportCondition condition = Condition();
+    const int counted = TWaitedRead::Run(
+        connection(), QStringLiteral("统计员工提成明细合计"), 0,
+        [&counts, condition](const QSqlDatabase& db, const std::atomic_bool& cancel) {
+            counts = TEmpGainReports::CountEntries(db, condition, &cancel);
+        },
+        &error);
+    if (counted == 2)
+        RaiseError(error);
+    if (counted != 1)
+        return;
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterText(QStringLiteral("vhrAddCode"), QStringLiteral("女客数:%1").arg(counts.women));
     SetFooterText(QStringLiteral("vhrEmployeeCode"), QStringLiteral("男客数:%1").arg(counts.men));
@@ -193,16 +219,24 @@ void TfrmRB_EmpGainTotal::btnFindClick()
 void TfrmRB_EmpGainTotal::RunQuery()
 {
     Grid()->setUpdatesEnabled(false);
-    OpenReportQuery(TEmpGainReports::TotalSql(), TReportSqlMode::LookUp);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // The rows go straight into the result table; the grid shows it alone.
+    CloseResult();
     MemoryTable::Empty(m_result);
-    const QSqlQueryModel* rows = ReportQuery();
-    for (int row = 0; row < rows->rowCount(); ++row) {
-        const QSqlRecord record = rows->record(row);
-        QVariantMap values;
-        for (int c = 0; c < record.count(); ++c)
-            values.insert(record.fieldName(c), record.value(c));
-        MemoryTable::Append(m_result, values);
+    QDate first, last;
+    ReportFilters::DateOf(C_BillDate_B, first);
+    ReportFilters::DateOf(C_BillDate_E, last);
+    try {
+        TEmpGainReports::ReadTotalRows(
+            m_result, connection(), Condition(),
+            TEmpGainReports::ReadsByEmployee(connection(), ChosenEmployee(), first, last));
+    } catch (...) {
+        // No part of a result.
+        MemoryTable::Empty(m_result);
+        throw;
     }
+    SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
     m_summary.Build(m_result);
     m_summary.AppendRows(m_result);
 

@@ -27,6 +27,8 @@ protected:
     bool StartCondition(QString& line);
     // The chosen employee's id, 0 for none.
     qintptr ChosenEmployee() const;
+    // The program's connection the reports read.
+    static QSqlDatabase connection();
 };
 
 // "员工提成明细表": one row per employee share of an entry, with the

@@ -319,24 +319,26 @@ void revenueShown(const QSqlDatabase& db, const TRange& range)
 
 TReportOutput empGainTotal(const QSqlDatabase& db, const TRange& range)
 {
+    const int employee = firstEmployee(db);
     TReportCondition c;
     TSaleReports::AppendBillDates(c, range.first, range.last);
-    TEmpGainReports::AppendEmployee(c, firstEmployee(db));
-    QSqlQueryModel rows;
-    TReportSql::Open(&rows, TReportSql::Build(TEmpGainReports::TotalSql(), TReportSqlMode::LookUp, c.Text()),
-                     c.Values(), db);
+    TEmpGainReports::AppendEmployee(c, employee);
     std::unique_ptr<QStandardItemModel> result(MemoryTable::Create(TEmpGainReports::TotalFields()));
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        const QSqlRecord record = rows.record(row);
-        QVariantMap values;
-        for (int col = 0; col < record.count(); ++col)
-            values.insert(record.fieldName(col), record.value(col));
-        MemoryTable::Append(result.get(), values);
-    }
+    TEmpGainReports::ReadTotalRows(result.get(), db, c,
+                                   TEmpGainReports::ReadsByEmployee(db, employee, range.first, range.last));
     TEmpGainSummary summary;
     summary.Build(result.get());
     summary.AppendRows(result.get());
     return tableRows(result.get());
+}
+
+// The commission detail's days as its window asks for them.
+TReportCondition gainEntryDates(const QSqlDatabase& db, const TRange& range)
+{
+    TReportCondition c;
+    TSaleReports::AppendBillDates(c, range.first, range.last);
+    TEmpGainReports::AppendBillNumbers(c, db, range.first, range.last);
+    return c;
 }
 
 TReportOutput gainDetails(const QSqlDatabase& db, const TRange& range)
@@ -770,19 +772,16 @@ QList<TReportRun> ReportRuns()
     add(
         QStringLiteral("员工提成明细"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            TReportCondition c;
-            TSaleReports::AppendBillDates(c, r.first, r.last);
-            return codedRows(db, TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, c);
+            return codedRows(db, TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, gainEntryDates(db, r));
         },
         [](const QSqlDatabase& db, const TRange& r) {
             // The window: its first rows, and the counts and sums of its footer.
-            TReportCondition c;
-            TSaleReports::AppendBillDates(c, r.first, r.last);
-            const QString sql =
-                TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, c.Text());
+            const TReportCondition c = gainEntryDates(db, r);
             QSqlQueryModel model;
-            TReportSql::OpenLazily(&model, sql, c.Values(), db);
-            (void)TEmpGainReports::CountEntries(db, sql, c.Values());
+            TReportSql::OpenLazily(
+                &model, TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, c.Text()),
+                c.Values(), db);
+            (void)TEmpGainReports::CountEntries(db, c);
         });
     add(
         QStringLiteral("员工提成统计"), kAll,

@@ -234,6 +234,38 @@ PlainSql gainDetailsPlain()
         " where a.bitValid<>0 and a.dtmTime>=?1 and a.dtmTime<?2 and a.decGainMoney>0"};
 }
 
+// The shares of entries of settled live bills with their employee, and
+// their columns as the commission reports show them.
+const std::string kGainShares =
+    " from Sale_Bill a join Sale_BillEntry b on b.intBillID=a.intID"
+    " join Sale_EntryEmployee c on c.intSaleEntryID=b.intID left join Employee d on d.intID=c.intEmployeeID"
+    " where coalesce(a.intBackOut,0)=0 and a.intIsAccount=1 and a.dtmFillDate>=?1 and a.dtmFillDate<?2";
+const std::string kGainShareColumns =
+    "select a.vhrBillCode, a.vhrAddCode, d.vhrCode, d.vhrName, b.intItemType, b.vhrItemName, c.bitIsAssigner,"
+    " b.decAmount, b.decDiscountTotal, c.decGainMoney, c.decTurnoverMoney, a.decGainMoneyRote, a.vhrFillMan,"
+    " a.dtmFillDate, a.intBuyerSex, a.intID";
+
+// Every share, and the footer: customers (bills) by sex, designated shares,
+// each entry's discounted money once, commission and turnover.
+PlainSql empGainEntryPlain()
+{
+    return {
+        kGainShareColumns + kGainShares,
+        "select count(distinct case when sex=1 then bill end), count(distinct case when sex=2 then bill end),"
+        " sum(designated), sum(discount), sum(gain), sum(turnover) from (select a.intID as bill,"
+        " a.intBuyerSex as sex, sum(c.bitIsAssigner<>0) as designated, max(b.decDiscountTotal) as discount,"
+        " sum(c.decGainMoney) as gain, sum(c.decTurnoverMoney) as turnover" +
+            kGainShares + " group by b.intID)"};
+}
+
+// One employee's shares (the first employee's); the summary rows are
+// added up from them.
+PlainSql empGainTotalPlain()
+{
+    return {kGainShareColumns + kGainShares +
+            " and c.intEmployeeID=(select min(intID) from Employee where coalesce(bitIsDel,0)=0)"};
+}
+
 PlainSql stockStatisticsPlain()
 {
     return {"select e.intMaterialID, sum(case when a.dtmBillDate<?1 then e.decAmount*t.intProperty end),"
@@ -257,6 +289,8 @@ QHash<QString, PlainSql> plainSql()
             {QStringLiteral("前台收银每日汇总"), billDaysPlain()},
             {QStringLiteral("收入明细"), revenueEntryPlain()},
             {QStringLiteral("提成明细 212"), gainDetailsPlain()},
+            {QStringLiteral("员工提成明细"), empGainEntryPlain()},
+            {QStringLiteral("员工提成统计"), empGainTotalPlain()},
             {QStringLiteral("库存统计 424"), stockStatisticsPlain()}};
 }
 
