@@ -6,6 +6,7 @@
 #include "core/vx_StrTools.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -95,8 +96,16 @@ QSqlQuery runReportQuery(const QSqlDatabase& db, const QString& sql, const QVari
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql))
         RaiseError(query.lastError().text());
+    // The placeholders the text has, found in one reading of it.
+    static const QRegularExpression placeholder(QStringLiteral(":(?:[A-Za-z0-9_]|[^\\x00-\\x7F])+"));
+    QSet<QString> names;
+    for (const QRegularExpressionMatch& m : placeholder.globalMatch(sql))
+        names.insert(m.captured());
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (sql.contains(QRegularExpression(QRegularExpression::escape(it.key()) + QStringLiteral("\\b"))))
+        if (it.key().startsWith(QLatin1Char(':'))
+                ? names.contains(it.key())
+                : sql.contains(
+                      QRegularExpression(QRegularExpression::escape(it.key()) + QStringLiteral("\\b"))))
             query.bindValue(it.key(), it.value());
     if (!query.exec())
         RaiseError(query.lastError().text());
@@ -152,6 +161,22 @@ TReportSql::TTotals::TTotals(const QSqlDatabase& db, const QString& sql, const Q
     m_rows = sums.value(0).toLongLong();
     for (int c = 0; c < record.count(); ++c)
         m_sums << Money::fromVariant(sums.value(c + 1));
+}
+
+TReportSql::TTotals TReportSql::TTotals::Read(const QSqlDatabase& db, const QString& totalsSql,
+                                              const QVariantMap& values)
+{
+    QSqlQuery q = runReportQuery(db, totalsSql, values, true);
+    if (!q.next())
+        RaiseError(q.lastError().text());
+    TTotals totals;
+    const QSqlRecord record = q.record();
+    totals.m_rows = q.value(0).toLongLong();
+    for (int c = 1; c < record.count(); ++c) {
+        totals.m_fields << record.fieldName(c);
+        totals.m_sums << Money::fromVariant(q.value(c));
+    }
+    return totals;
 }
 
 Money TReportSql::TTotals::Sum(const QString& fieldName) const

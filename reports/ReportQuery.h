@@ -82,6 +82,9 @@ public:
     public:
         TTotals() = default;
         TTotals(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
+        // The totals a report's own statement gives in its one row: the
+        // count first, then each field's sum under the field's name.
+        static TTotals Read(const QSqlDatabase& db, const QString& totalsSql, const QVariantMap& values);
         qint64 Rows() const { return m_rows; }
         // 0 for a field the result does not have.
         Money Sum(const QString& fieldName) const;

@@ -397,7 +397,8 @@ void TRevenueReports::OpenEntryList(TStreamedTable* table, const TReportConditio
         EntryListParts(listCondition, values, EntryTotalRows(totals.value(0).toLongLong(), totals.mid(1)));
     for (QString& part : parts)
         part = TReportSql::Build(part, TReportSqlMode::LookUp, saleCondition.Text());
-    table->Open(db, parts, values);
+    // The first screenful or two; the grid asks for more as it scrolls.
+    table->Open(db, parts, values, 64);
 }
 
 QList<QVariantMap> TRevenueReports::EntryTotalRows(qint64 rows, const QVariantList& sums)

@@ -16,41 +16,52 @@ QString TSaleReports::UnmergedTotal(const QString& column)
 
 namespace {
 
-// The sale payment of the bills' lines "y" split by pay mode, each a sum
-// over the lines of one bill or day; a bill or day without sale pay lines
-// shows empty sums (its lines are joined on the left).
-QStringList saleReportPayColumns(bool timesAsDecimal)
+struct PaySum
+{
+    QString name;
+    QString sum; // the sum over the pay lines "y" of a bill or a day
+    bool nullWithoutLines = true;
+};
+
+// The sale payment of the bills' lines "y" split by pay mode, in the order
+// of the columns.
+QList<PaySum> salePaySums()
 {
     const auto paid = [](const QString& value, int payMode, const QString& name) {
-        return QStringLiteral("case when count(y.intBillID) = 0 then null"
-                              " else sum(case when y.intPayMode = %1 then %2 else 0 end) end as %3")
-            .arg(payMode)
-            .arg(value, name);
+        return PaySum{
+            name,
+            QStringLiteral("sum(case when y.intPayMode = %1 then %2 else 0 end)").arg(payMode).arg(value)};
     };
     return {paid(QStringLiteral("y.decCashMoney"), 1, QStringLiteral("现金实收")),
             paid(QStringLiteral("y.decCashMoney - y.decPayMoney"), 1, QStringLiteral("现金找零")),
             paid(QStringLiteral("y.decPayMoney"), 1, QStringLiteral("现金")),
             paid(QStringLiteral("y.decPayMoney"), 2, QStringLiteral("会员储值卡")),
             paid(QStringLiteral("y.decCentDesc"), 3, QStringLiteral("积分冲减")),
-            timesAsDecimal
-                ? QStringLiteral("case when count(y.intBillID) = 0 then null else sum(case when"
-                                 " y.intPayMode = 4 then y.intPayTime else 0 end) * 1.00 end as 次卡")
-                : paid(QStringLiteral("y.intPayTime"), 4, QStringLiteral("次卡")),
+            paid(QStringLiteral("y.intPayTime"), 4, QStringLiteral("次卡")),
             paid(QStringLiteral("y.decPayMoney"), 5, QStringLiteral("优惠券")),
             paid(QStringLiteral("y.decPayMoney"), 6, QStringLiteral("银行卡")),
             paid(QStringLiteral("y.decPayMoney"), 10, QStringLiteral("会员挂账")),
             paid(QStringLiteral("y.decPayMoney"), 8, QStringLiteral("免单")),
             paid(QStringLiteral("y.decPayMoney"), 7, QStringLiteral("计次结算账户额")),
             paid(QStringLiteral("y.decRealMoney"), 7, QStringLiteral("计次结算实收额")),
-            QStringLiteral("sum(y.decAddCent) as 积分")};
+            PaySum{QStringLiteral("积分"), QStringLiteral("sum(y.decAddCent)"), false}};
 }
 
-// The live bills of the condition with their sale pay lines.
-QString saleReportBillsWithPays()
+// The payment columns, each a sum over the lines of one bill or day; a
+// bill or day without sale pay lines shows empty sums (its lines are joined
+// on the left).
+QStringList saleReportPayColumns(bool timesAsDecimal)
 {
-    return QStringLiteral(" from Sale_Bill a left join Sale_BillPayDetails y on y.intBillID = a.intID"
-                          " and y.intType = 1 where ") +
-           TSaleReports::LiveBill() + QStringLiteral("[sLookUp]");
+    QStringList columns;
+    for (const PaySum& p : salePaySums()) {
+        const QString sum =
+            timesAsDecimal && p.name == QStringLiteral("次卡") ? p.sum + QStringLiteral(" * 1.00") : p.sum;
+        columns << (p.nullWithoutLines
+                        ? QStringLiteral("case when count(y.intBillID) = 0 then null else %1 end as %2")
+                              .arg(sum, p.name)
+                        : sum + QStringLiteral(" as ") + p.name);
+    }
+    return columns;
 }
 
 } // namespace
@@ -76,8 +87,38 @@ QString TSaleReports::BillTotalSql()
     for (const char* name : {"现金实收", "现金找零", "现金", "会员储值卡", "积分冲减", "次卡", "优惠券",
                              "银行卡", "会员挂账", "免单", "计次结算账户额", "计次结算实收额", "积分"})
         sql += QStringLiteral(", ") + pay(name);
-    return sql + QStringLiteral(", a.intID, a.intBuyerSex") + saleReportBillsWithPays() +
-           QStringLiteral(" group by a.intID order by a.intID");
+    // The bills of the condition found first (along the date index) and
+    // their ids kept in order, so that the rows come in the bills' order
+    // without sorting every row of a long range before the first is shown.
+    return sql + QStringLiteral(", a.intID, a.intBuyerSex") +
+           QStringLiteral(" from Sale_Bill a left join Sale_BillPayDetails y on y.intBillID = a.intID"
+                          " and y.intType = 1 where a.intID in (select a.intID from Sale_Bill a where ") +
+           LiveBill() + QStringLiteral("[sLookUp]) group by a.intID order by a.intID");
+}
+
+QString TSaleReports::BillTotalFooterSql()
+{
+    // The bills' own totals in one pass over the bills, their payment in
+    // one pass over their pay lines: a sum over every line of the range is
+    // the sum of the bills' sums, with no bill grouped on the way.
+    const auto billSum = [](const QString& column) {
+        return QStringLiteral("sum(") + UnmergedTotal(column) + QStringLiteral(") as ") + column;
+    };
+    const QString bills =
+        QStringLiteral("select count(*) as n, ") + billSum(QStringLiteral("decSaleTotal")) +
+        QStringLiteral(", ") + billSum(QStringLiteral("decDiscountTotal")) + QStringLiteral(", ") +
+        billSum(QStringLiteral("decPreferentialMoney")) +
+        QStringLiteral(", coalesce(sum(case when a.intBuyerSex = 1 then 1 else 0 end), 0) as 女客"
+                       ", coalesce(sum(case when a.intBuyerSex = 2 then 1 else 0 end), 0) as 男客"
+                       " from Sale_Bill a where ") +
+        LiveBill() + QStringLiteral("[sLookUp]");
+    const QString pays =
+        QStringLiteral("select ") + saleReportPayColumns(true).join(QStringLiteral(", ")) +
+        QStringLiteral(" from Sale_Bill a join Sale_BillPayDetails y on y.intBillID = a.intID"
+                       " and y.intType = 1 where ") +
+        LiveBill() + QStringLiteral("[sLookUp]");
+    return QStringLiteral("select b.*, p.* from (") + bills + QStringLiteral(") b, (") + pays +
+           QStringLiteral(") p");
 }
 
 QString TSaleReports::BillTotalByDaySql()
@@ -126,6 +167,35 @@ QString TSaleReports::ItemTotalSql()
            LiveBill() +
            QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]"
                           " group by b.intItemID, 服务项目, 销售产品, b.vhrItemType");
+}
+
+QString TSaleReports::ItemTotalInItemOrderSql(ItemKind kind)
+{
+    // The entries read along the item index, which holds every column the
+    // sums need, and kept when their bill is one of the condition's: the
+    // bills' ids are found first along the date index. The rows come out
+    // grouped by item without sorting every entry of the range; the few
+    // groups are then put in the order and the columns of the date-ordered
+    // statement.
+    const QString kindTest = kind == ServiceItems ? QStringLiteral(" and b.intItemType = 1")
+                             : kind == Products   ? QStringLiteral(" and b.intItemType = 2")
+                                                  : QString();
+    return QStringLiteral("select case when t.intItemType = 1 then t.vhrItemName else '' end as 服务项目"
+                          ", case when t.intItemType = 2 then t.vhrItemName else '' end as 销售产品"
+                          ", t.vhrItemType as 分类, sum(t.decAmount) as 数量, sum(t.decTotal) as 金额"
+                          ", sum(t.decDiscountTotal) as 折后金额, t.intItemID from ("
+                          "select b.intItemID, b.intItemType, b.vhrItemName, b.vhrItemType,"
+                          " sum(b.decAmount) as decAmount, sum(b.decTotal) as decTotal,"
+                          " sum(b.decDiscountTotal) as decDiscountTotal from Sale_BillEntry b"
+                          " where +b.intBillID in (select a.intID from Sale_Bill a where ") +
+           LiveBill() + QStringLiteral(" and (a.intIsAccount = 1)[sLookUp])") + kindTest +
+           QStringLiteral(" group by b.intItemID, b.intItemType, b.vhrItemName, b.vhrItemType) t"
+                          " group by t.intItemID, 服务项目, 销售产品, t.vhrItemType");
+}
+
+bool TSaleReports::ReadsItemsInItemOrder(const QDate& first, const QDate& last)
+{
+    return !first.isValid() || !last.isValid() || first.daysTo(last) > kItemOrderDays;
 }
 
 QString TSaleReports::ItemTypeTotalSql()

@@ -31,9 +31,23 @@ public:
 
     // "[sLookUp]" takes the condition. Bills in the order they were made.
     static QString BillTotalSql();
+    // The bill summary's footers over every row of its result, in one
+    // statement of one row: the count of bills "n", the sums of the bills'
+    // totals and payment columns by their names, and the bills of women
+    // "女客" and of men "男客".
+    static QString BillTotalFooterSql();
     static QString BillTotalByDaySql();
     static QString ItemTotalSql();
     static QString ItemTypeTotalSql();
+    // The item summary's rows, the same as ItemTotalSql gives, read in
+    // the order of the items instead of the bills' dates: for long ranges,
+    // where that order spares sorting millions of entries. "[sLookUp]"
+    // takes the bills' condition only (dates, not the item kind).
+    static QString ItemTotalInItemOrderSql(ItemKind kind);
+    // Whether the range of bill days is long enough to read the item
+    // summary in item order (an open range always is).
+    static bool ReadsItemsInItemOrder(const QDate& first, const QDate& last);
+    static constexpr qint64 kItemOrderDays = 2 * 366;
 
     static void AppendBillDates(TReportCondition& condition, const QDate& first, const QDate& last);
     static void AppendSettleState(TReportCondition& condition, SettleState state);

@@ -122,8 +122,13 @@ private slots:
     void billRowSplitsPaymentByPayMode();
     void billFilters_data();
     void billFilters();
+    void billFootersEqualTheSumsOfTheBillRows_data();
+    void billFootersEqualTheSumsOfTheBillRows();
     void dailyRowsEqualTheBillRowsOfTheirDay();
+    void dailyRowOfBillsWithoutPayLinesHasEmptyPayment();
     void itemRowsNameOneColumn();
+    void itemOrderGivesTheRowsOfTheDateOrder_data();
+    void itemOrderGivesTheRowsOfTheDateOrder();
     void revenueDetailRowsAndTotals();
     void revenueNothingFoundHasNoTotals();
     void cardMoneyBounds_data();
@@ -241,6 +246,80 @@ void tst_SaleReports::billFilters()
     QCOMPARE(condition.Text().contains("intAccountManID"), user > 0);
 }
 
+void tst_SaleReports::billFootersEqualTheSumsOfTheBillRows_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("user");
+    QTest::addColumn<int>("lastDay");
+    QTest::addColumn<qint64>("bills");
+    QTest::newRow("settled") << int(TSaleReports::Settled) << 0 << 6 << qint64(3);
+    QTest::newRow("unsettled") << int(TSaleReports::Unsettled) << 0 << 6 << qint64(1);
+    QTest::newRow("all") << int(TSaleReports::AnySettleState) << 0 << 6 << qint64(4);
+    QTest::newRow("operator 7") << int(TSaleReports::AnySettleState) << 7 << 6 << qint64(2);
+    QTest::newRow("first day") << int(TSaleReports::AnySettleState) << 0 << 5 << qint64(2);
+    QTest::newRow("no bills") << int(TSaleReports::AnySettleState) << 9 << 6 << qint64(0);
+}
+
+void tst_SaleReports::billFootersEqualTheSumsOfTheBillRows()
+{
+    QFETCH(int, state);
+    QFETCH(int, user);
+    QFETCH(int, lastDay);
+    QFETCH(qint64, bills);
+    // Bills with several pay lines of one mode, without pay lines, merged
+    // into another, voided and out of the range.
+    const int a = newBill({"B001", "2024-03-05 10:00:00", 150, 140, 10, 1, 0, 0, 1, 5});
+    pay(a, 1, 100, 120, 0, 0, 0, 3);
+    pay(a, 1, 15.5, 15.5);
+    pay(a, 2, 24.5);
+    pay(a, 3, 0, 0, 10);
+    pay(a, 4, 0, 0, 0, 2);
+    pay(a, 7, 8, 0, 0, 0, 6, 12);
+    const int merged = newBill({"B002", "2024-03-05 11:00:00", 80, 70, 5, 1, 0, a, 2, 7});
+    pay(merged, 6, 70);
+    pay(merged, 10, 0.01);
+    newBill({"B003", "2024-03-06 12:00:00", 20, 20, 0, 1, 0, 0, 1, 7});
+    const int open = newBill({"B004", "2024-03-06 13:00:00", 33.33, 30, 3.33, 0, 0, 0, 2, 5});
+    pay(open, 5, 30);
+    pay(open, 8, 0.33);
+    const int voided = newBill({"B005", "2024-03-06 14:00:00", 99, 99, 0, 1, 1, 0, 1, 5});
+    pay(voided, 1, 99, 100);
+    const int later = newBill({"B006", "2024-03-07 00:00:00", 50, 50, 0, 1, 0, 0, 2, 5});
+    pay(later, 1, 50, 50);
+
+    TReportCondition condition;
+    TSaleReports::AppendBillDates(condition, QDate(2024, 3, 5), QDate(2024, 3, lastDay));
+    TSaleReports::AppendSettleState(condition, TSaleReports::SettleState(state));
+    TSaleReports::AppendOperator(condition, user);
+    const QSqlDatabase db = DMSys->Connection();
+    const QString rowsSql =
+        TReportSql::Build(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, condition.Text());
+    const TReportSql::TTotals overRows(db, rowsSql, condition.Values());
+    const TReportSql::TTotals footers = TReportSql::TTotals::Read(
+        db, TReportSql::Build(TSaleReports::BillTotalFooterSql(), TReportSqlMode::LookUp, condition.Text()),
+        condition.Values());
+    QCOMPARE(footers.Rows(), bills);
+    QCOMPARE(overRows.Rows(), bills);
+    const QStringList fields{"decSaleTotal", "decDiscountTotal", "decPreferentialMoney",
+                             "现金实收",     "现金找零",         "现金",
+                             "会员储值卡",   "积分冲减",         "次卡",
+                             "优惠券",       "银行卡",           "会员挂账",
+                             "免单",         "计次结算账户额",   "计次结算实收额",
+                             "积分"};
+    for (const QString& field : fields)
+        QVERIFY2(
+            footers.Sum(field) == overRows.Sum(field),
+            qPrintable(field + QStringLiteral(": %1 against %2")
+                                   .arg(footers.Sum(field).toString(4), overRows.Sum(field).toString(4))));
+    // The bills of women and of men among the rows.
+    const QVariantList sexes =
+        TReportSql::Aggregates(db, rowsSql, condition.Values(),
+                               {QStringLiteral("coalesce(sum(t.intBuyerSex = 1), 0)"),
+                                QStringLiteral("coalesce(sum(t.intBuyerSex = 2), 0)")});
+    QCOMPARE(qRound64(footers.Sum("女客").toDouble()), sexes.value(0).toLongLong());
+    QCOMPARE(qRound64(footers.Sum("男客").toDouble()), sexes.value(1).toLongLong());
+}
+
 void tst_SaleReports::dailyRowsEqualTheBillRowsOfTheirDay()
 {
     const int a = newBill({"B001", "2024-03-05 10:00:00", 150, 140, 10});
@@ -289,6 +368,29 @@ void tst_SaleReports::dailyRowsEqualTheBillRowsOfTheirDay()
     QCOMPARE(num(days, 0, "产品折后合计"), 50.0);
 }
 
+void tst_SaleReports::dailyRowOfBillsWithoutPayLinesHasEmptyPayment()
+{
+    const int a = newBill({"B001", "2024-03-05 10:00:00", 150, 140, 10});
+    pay(a, 1, 100, 120);
+    newBill({"B002", "2024-03-06 09:00:00", 60, 55, 5});
+    const int c = newBill({"B003", "2024-03-06 10:00:00", 30, 30, 0});
+    TestSql::exec("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney)"
+                  " values (2, ?, 1, 30)",
+                  {c}); // a top-up's line, not a sale's
+    TReportCondition condition;
+    TSaleReports::AppendBillDates(condition, QDate(2024, 3, 5), QDate(2024, 3, 6));
+    const QSqlQueryModel* days = open(TSaleReports::BillTotalByDaySql(), TReportSqlMode::LookUp, condition);
+    QCOMPARE(columnTexts(days, "dtmFillDate"), (QStringList{"2024-03-05", "2024-03-06"}));
+    QCOMPARE(num(days, 0, "现金"), 100.0);
+    QCOMPARE(num(days, 0, "会员储值卡"), 0.0);
+    QVERIFY(!cell(days, 0, "会员储值卡").isNull());
+    for (const char* field : {"现金实收", "现金", "会员储值卡", "次卡", "积分"})
+        QVERIFY2(cell(days, 1, field).isNull(), field);
+    QCOMPARE(num(days, 1, "decSaleTotal"), 90.0);
+    QCOMPARE(num(days, 1, "decDiscountTotal"), 85.0);
+    QCOMPARE(num(days, 1, "decPreferentialMoney"), 5.0);
+}
+
 void tst_SaleReports::itemRowsNameOneColumn()
 {
     const int a = newBill({"B001", "2024-03-05 10:00:00", 0, 0, 0});
@@ -323,6 +425,60 @@ void tst_SaleReports::itemRowsNameOneColumn()
     QCOMPARE(columnTexts(rows, "销售产品分类"), QStringList{"产品类"});
     QCOMPARE(columnTexts(rows, "服务项目分类"), QStringList{""});
     QCOMPARE(num(rows, 0, "金额"), 60.0);
+}
+
+void tst_SaleReports::itemOrderGivesTheRowsOfTheDateOrder_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("all") << int(TSaleReports::AllItems) << 6;
+    QTest::newRow("services") << int(TSaleReports::ServiceItems) << 4;
+    QTest::newRow("products") << int(TSaleReports::Products) << 2;
+}
+
+void tst_SaleReports::itemOrderGivesTheRowsOfTheDateOrder()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rows);
+    // Items renamed and moved between categories, one sold both as a
+    // service and a product, bills out of the range, unsettled and voided.
+    const int a = newBill({"B001", "2024-03-05 10:00:00", 0, 0, 0});
+    entry(a, 7, 1, "剪发", "剪发类", 1, 30, 27.5);
+    entry(a, 3, 1, "护理", "护理类", 2, 200, 180);
+    entry(a, 3, 2, "护理", "产品类", 1, 60, 60);
+    const int b = newBill({"B002", "2024-03-06 23:59:59", 0, 0, 0});
+    entry(b, 3, 1, "深层护理", "护理类", 1, 120, 100);
+    entry(b, 7, 1, "剪发", "美发类", 1, 30, 30);
+    entry(b, 9, 2, "发蜡", "产品类", 3, 75, 70.25);
+    entry(b, 7, 1, "剪发", "剪发类", 1, 35, 35);
+    const int unsettled = newBill({"B003", "2024-03-06 10:00:00", 0, 0, 0, 0});
+    entry(unsettled, 7, 1, "剪发", "剪发类", 1, 30, 30);
+    const int voided = newBill({"B004", "2024-03-06 10:00:00", 0, 0, 0, 1, 1});
+    entry(voided, 5, 1, "烫发", "烫发类", 1, 300, 300);
+    const int before = newBill({"B005", "2024-03-04 23:59:59", 0, 0, 0});
+    entry(before, 5, 1, "烫发", "烫发类", 1, 300, 300);
+    const int after = newBill({"B006", "2024-03-07 00:00:00", 0, 0, 0});
+    entry(after, 9, 2, "发蜡", "产品类", 1, 25, 25);
+
+    TReportCondition dated;
+    TSaleReports::AppendBillDates(dated, QDate(2024, 3, 5), QDate(2024, 3, 6));
+    TReportCondition withKind = dated;
+    TSaleReports::AppendItemKind(withKind, TSaleReports::ItemKind(kind));
+    QSqlQueryModel byDate;
+    TReportSql::Open(&byDate,
+                     TReportSql::Build(TSaleReports::ItemTotalSql(), TReportSqlMode::LookUp, withKind.Text()),
+                     withKind.Values(), DMSys->Connection());
+    const QSqlQueryModel* byItem = open(TSaleReports::ItemTotalInItemOrderSql(TSaleReports::ItemKind(kind)),
+                                        TReportSqlMode::LookUp, dated);
+    QCOMPARE(byItem->rowCount(), rows);
+    QCOMPARE(byDate.rowCount(), rows);
+    QCOMPARE(byItem->columnCount(), byDate.columnCount());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < byDate.columnCount(); ++c) {
+            const QString field = byDate.headerData(c, Qt::Horizontal).toString();
+            QCOMPARE(byItem->headerData(c, Qt::Horizontal).toString(), field);
+            QCOMPARE(cell(byItem, r, field).toString(), cell(&byDate, r, field).toString());
+        }
 }
 
 void tst_SaleReports::revenueDetailRowsAndTotals()

@@ -29,6 +29,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -118,6 +119,8 @@ private slots:
     void billSummaryWantsItsDates();
     void dailySummaryCountsDays();
     void itemSummaryTypeSwitchAndChart();
+    void itemSummaryOfYearsReadInItemOrder_data();
+    void itemSummaryOfYearsReadInItemOrder();
     void revenueDetailWindow();
     void revenueDailyWindowAndChart();
     void executeOpensModally();
@@ -320,6 +323,52 @@ void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()
     QCOMPARE(visibleTitles(types.Grid()),
              (QStringList{"服务项目分类", "销售产品分类", "数量", "金额", "折后金额"}));
     shot(&types, "frmRB_SaleItemTypeTotal");
+}
+
+void tst_frmRB_SaleReports::itemSummaryOfYearsReadInItemOrder_data()
+{
+    QTest::addColumn<int>("kind"); // the radio: 1 services, 2 products, 3 all
+    QTest::addColumn<int>("rows");
+    QTest::newRow("services") << 1 << 3;
+    QTest::newRow("products") << 2 << 1;
+    QTest::newRow("all") << 3 << 4;
+}
+
+void tst_frmRB_SaleReports::itemSummaryOfYearsReadInItemOrder()
+{
+    QFETCH(int, kind);
+    QFETCH(int, rows);
+    seed();
+    TfrmRB_SaleItemTotal report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    QRadioButton* radio = kind == 1 ? report.rb1 : kind == 2 ? report.rb2 : report.rb3;
+    radio->click();
+    const auto search = [&](int days) {
+        report.C_BillDate_B->setDate(QDate::currentDate().addDays(-days));
+        report.FindButton()->click();
+        QStringList texts;
+        const QSqlQueryModel* q = report.ReportQuery();
+        for (int r = 0; r < q->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < q->columnCount(); ++c)
+                row << q->record(r).value(c).toString();
+            texts << row.join('|');
+        }
+        return texts;
+    };
+    // Two years read along the bills' dates, three along the items: the
+    // same bills, the same rows in the same order.
+    const QStringList byDate = search(700);
+    QVERIFY(!report.ReportQuery()->query().lastQuery().contains("+b.intBillID"));
+    const QStringList byItem = search(3 * 365);
+    QVERIFY(report.ReportQuery()->query().lastQuery().contains("+b.intBillID"));
+    QCOMPARE(byItem.size(), rows);
+    QCOMPARE(byItem, byDate);
+    QCOMPARE(report.ConditionLine().contains("类型:"), kind != 3);
+    QCOMPARE(report.Footer()->Text("金额"),
+             TReportSql::MoneyText(TReportSql::Sum(report.ReportQuery(), QStringLiteral("金额"))));
+    QVERIFY(m_boxes->messages.isEmpty());
 }
 
 void tst_frmRB_SaleReports::revenueDetailWindow()

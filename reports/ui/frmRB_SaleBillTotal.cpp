@@ -121,16 +121,18 @@ void TfrmRB_SaleBillTotal::RunQuery()
     columns += saleBillPayColumns();
     ApplyReportColumns(Grid(), columns);
 
+    // Every footer, the bills of women and of men with them, over all the
+    // bills in one statement.
+    SetQueryTotals(TSaleReports::BillTotalFooterSql(), TReportSqlMode::LookUp);
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterCount(QStringLiteral("vhrAddCode"));
-    // The bills of women and of men, over all the bills.
-    const QVariantList customers =
-        QueryAggregates({QStringLiteral("coalesce(sum(case when t.intBuyerSex = 1 then 1 else 0 end), 0)"),
-                         QStringLiteral("coalesce(sum(case when t.intBuyerSex = 2 then 1 else 0 end), 0)")});
+    const auto customers = [this](const QString& field) {
+        return qRound64(QueryTotals().Sum(field).toDouble());
+    };
     SetFooterText(QStringLiteral("vhrBuyerCode"),
-                  QStringLiteral("女客:%1").arg(customers.value(0).toLongLong()));
+                  QStringLiteral("女客:%1").arg(customers(QStringLiteral("女客"))));
     SetFooterText(QStringLiteral("vhrBuyerName"),
-                  QStringLiteral("男客:%1").arg(customers.value(1).toLongLong()));
+                  QStringLiteral("男客:%1").arg(customers(QStringLiteral("男客"))));
     setSaleBillFooters(this, columns.mid(5));
     FitColumnsToFooter(Grid(), Footer());
 }

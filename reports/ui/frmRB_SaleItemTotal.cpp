@@ -74,14 +74,23 @@ void TfrmRB_SaleItemTotalBase::btnFindClick()
     if (!ReportFilters::TakeSaleBillDates(Condition(), line, QStringLiteral("日期"), C_BillDate_B,
                                           C_BillDate_E))
         return;
-    ReportFilters::AppendItemKind(Condition(), line, rb1, rb2);
+    m_kind = rb1->isChecked()   ? TSaleReports::ServiceItems
+             : rb2->isChecked() ? TSaleReports::Products
+                                : TSaleReports::AllItems;
+    m_itemOrder =
+        !m_byCategory && TSaleReports::ReadsItemsInItemOrder(C_BillDate_B->date(), C_BillDate_E->date());
+    // Read in item order, the item kind is a part of the statement.
+    TReportCondition kindOnly;
+    ReportFilters::AppendItemKind(m_itemOrder ? kindOnly : Condition(), line, rb1, rb2);
     SetConditionLine(line);
     RunSearch();
 }
 
 void TfrmRB_SaleItemTotalBase::RunQuery()
 {
-    OpenReportQuery(m_byCategory ? TSaleReports::ItemTypeTotalSql() : TSaleReports::ItemTotalSql(),
+    OpenReportQuery(m_byCategory  ? TSaleReports::ItemTypeTotalSql()
+                    : m_itemOrder ? TSaleReports::ItemTotalInItemOrderSql(TSaleReports::ItemKind(m_kind))
+                                  : TSaleReports::ItemTotalSql(),
                     TReportSqlMode::LookUp);
     using C = TReportColumn;
     TReportColumns columns{{ServiceField(), ServiceField(), C::Text, true},

@@ -36,6 +36,10 @@ private:
     void ShowNameColumns();
 
     bool m_byCategory;
+    // The last search: its item kind, and whether its range is read in
+    // item order (the condition then holds the bills' dates only).
+    int m_kind = 2;
+    bool m_itemOrder = false;
 };
 
 class TfrmRB_SaleItemTotal : public TfrmRB_SaleItemTotalBase

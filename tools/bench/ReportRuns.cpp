@@ -125,17 +125,16 @@ TReportOutput codedRows(const QSqlDatabase& db, const QString& templateSql, TRep
 
 // What a coded report's window does when its rows run to years: opens its
 // first rows, and the count, the sums and the further figures of its
-// footers over every row.
+// footers over every row from the report's statement of them.
 void codedShownLazily(const QSqlDatabase& db, const QString& templateSql, TReportSqlMode mode,
-                      const TReportCondition& condition, const QStringList& footerAggregates)
+                      const TReportCondition& condition, const QString& totalsTemplateSql)
 {
-    const QString sql = TReportSql::Build(templateSql, mode, condition.Text());
     QSqlQueryModel model;
-    TReportSql::OpenLazily(&model, sql, condition.Values(), db);
-    const TReportSql::TTotals totals(db, sql, condition.Values());
-    (void)totals.Rows();
-    if (!footerAggregates.isEmpty())
-        (void)TReportSql::Aggregates(db, sql, condition.Values(), footerAggregates);
+    TReportSql::OpenLazily(&model, TReportSql::Build(templateSql, mode, condition.Text()), condition.Values(),
+                           db);
+    (void)TReportSql::TTotals::Read(db, TReportSql::Build(totalsTemplateSql, mode, condition.Text()),
+                                    condition.Values())
+        .Rows();
 }
 
 TReportOutput tableRows(const QAbstractItemModel* table)
@@ -742,8 +741,7 @@ QList<TReportRun> ReportRuns()
         },
         [](const QSqlDatabase& db, const TRange& r) {
             codedShownLazily(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, saleDates(r),
-                             {QStringLiteral("sum(case when t.intBuyerSex = 1 then 1 else 0 end)"),
-                              QStringLiteral("sum(case when t.intBuyerSex = 2 then 1 else 0 end)")});
+                             TSaleReports::BillTotalFooterSql());
         });
     add(
         QStringLiteral("前台收银每日汇总"), kAll,
@@ -754,7 +752,13 @@ QList<TReportRun> ReportRuns()
     add(
         QStringLiteral("前台项目、产品汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            return codedRows(db, TSaleReports::ItemTotalSql(), TReportSqlMode::LookUp, itemDates(r));
+            // As the window reads it: a long range in item order.
+            if (!TSaleReports::ReadsItemsInItemOrder(r.first, r.last))
+                return codedRows(db, TSaleReports::ItemTotalSql(), TReportSqlMode::LookUp, itemDates(r));
+            TReportCondition c;
+            TSaleReports::AppendBillDates(c, r.first, r.last);
+            return codedRows(db, TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems),
+                             TReportSqlMode::LookUp, c);
         },
         nullptr);
     add(
