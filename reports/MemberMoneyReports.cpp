@@ -61,9 +61,9 @@ QString memberMoneyLedgerJoins()
                           " left join Member_CardType e on c.intCardTypeID = e.intID");
 }
 
-QString memberMoneyLedgerFrom()
+QString memberMoneyLedgerFrom(const QString& access = QString())
 {
-    return QStringLiteral(" from Member_AccountDetail a") + memberMoneyLedgerJoins() +
+    return QStringLiteral(" from Member_AccountDetail a") + access + memberMoneyLedgerJoins() +
            QStringLiteral(" where (a.intDataType = 1 or a.intDataType = 2)"
                           " and exists (select 1 from Member_Account where intID = a.intAccountID and "
                           "(intType is null or intType = 1))");
@@ -140,6 +140,8 @@ void TMemberMoneyReports::Conditions::Clear()
     ledger.Clear();
     bills.Clear();
     withdrawals.Clear();
+    days = 0;
+    oneCard = false;
 }
 
 void TMemberMoneyReports::Conditions::AppendKind(Kind kind)
@@ -159,6 +161,7 @@ void TMemberMoneyReports::Conditions::AppendDates(const QDate& first, const QDat
     ledger.AppendDateRange(QStringLiteral("a.dtmOPDateTime"), first, last);
     bills.AppendDateRange(QStringLiteral("a.dtmCreateTime"), first, last);
     withdrawals.AppendDateRange(QStringLiteral("a.dtmTime"), first, last);
+    days = int(first.daysTo(last)) + 1;
 }
 
 void TMemberMoneyReports::Conditions::AppendCardNO(const QString& cardNO)
@@ -169,6 +172,7 @@ void TMemberMoneyReports::Conditions::AppendCardNO(const QString& cardNO)
     withdrawals.AppendEquals(
         QStringLiteral("(select z.vhrCardNO from Member_CardInfo z where z.intID = a.intCardID limit 1)"),
         cardNO);
+    oneCard = true;
 }
 
 QStringList TMemberMoneyReports::InOutFields()
@@ -327,12 +331,16 @@ void TMemberMoneyReports::OpenInOutList(TStreamedTable* table, const Conditions&
     QVariantMap values;
     const QList<QPair<QString, QString>> sources = inOutSources(conditions, values);
     // The ledger rows of years run to hundreds of thousands: their ids are
-    // put in order first, from the index, and each row's columns worked out
-    // only as the list reads it ("limit -1" keeps the ordered ids a list of
-    // their own, read in their order).
+    // put in order first and each row's columns worked out only as the list
+    // reads it ("limit -1" keeps the ordered ids a list of their own, read
+    // in their order). The ids of a range of days come from the date index;
+    // those of more than a year of all cards are read in the order written,
+    // so that the first rows show without ordering them all.
+    const bool inOrderWritten = !conditions.oneCard && (conditions.days <= 0 || conditions.days > 366);
     QStringList parts{
         namedColumns(inOutLedgerColumns() + QStringLiteral(" from (select a.intID") +
-                         memberMoneyLedgerFrom() + sources.at(0).second +
+                         memberMoneyLedgerFrom(inOrderWritten ? QStringLiteral(" not indexed") : QString()) +
+                         sources.at(0).second +
                          QStringLiteral(" order by a.intID limit -1) k"
                                         " cross join Member_AccountDetail a on a.intID = k.intID") +
                          memberMoneyLedgerJoins(),

@@ -68,6 +68,10 @@ public:
         TReportCondition ledger;
         TReportCondition bills;
         TReportCondition withdrawals;
+        // The days of the date range (0 none) and whether a card number is
+        // asked for: how the money list reads the ledger.
+        int days = 0;
+        bool oneCard = false;
 
         void Clear();
         void AppendKind(Kind kind);

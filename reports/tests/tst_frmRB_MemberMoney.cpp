@@ -341,6 +341,7 @@ void tst_frmRB_MemberMoney::moneyInOutReadsLongListsAsScrolled()
     QCOMPARE(codes.value(1001).toString(), QStringLiteral("L1000"));
     QCOMPARE(codes.value(1002).toString(), QStringLiteral("S1"));
     QCOMPARE(codes.value(1003).toString(), QStringLiteral("W2"));
+    memberMoneyShot(&report, "frmRB_MemberMoneyInOut_scrolled");
 
     // A new search starts again from the first rows.
     report.rbWithdraw->setChecked(true);

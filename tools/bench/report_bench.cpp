@@ -251,10 +251,15 @@ PlainSql stockStatisticsPlain()
 // withdrawals of package cards; each in the order written.
 PlainSql memberMoneyPlain()
 {
+    // A ledger row's lines are found by their extra id's index (a scan of
+    // the lines in id order looks cheaper to the planner than it is).
     const auto pays = [](const std::string& link) {
+        const std::string lines = link == "intExtraID"
+                                      ? "Sale_BillPayDetails z indexed by IX_Sale_BillPayDetails_Extra"
+                                      : "Sale_BillPayDetails z";
         std::string sql;
         for (const char* mode : {"1", "6", "10", "8", "5"})
-            sql += std::string(", (select z.decPayMoney from Sale_BillPayDetails z where z.") + link +
+            sql += ", (select z.decPayMoney from " + lines + " where z." + link +
                    "=a.intID and z.intPayMode=" + mode + " and z.intType=2 order by z.intID limit 1)";
         return sql;
     };
