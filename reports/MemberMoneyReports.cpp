@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "members/MemoryTable.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,14 +52,19 @@ QString memberMoneyPayColumns(const QString& link)
     return sql;
 }
 
-QString memberMoneyLedgerFrom()
+// A ledger row's account, card, member and card type.
+QString memberMoneyLedgerJoins()
 {
-    return QStringLiteral(" from Member_AccountDetail a"
-                          " left join Member_Account b on a.intAccountID = b.intID"
+    return QStringLiteral(" left join Member_Account b on a.intAccountID = b.intID"
                           " left join Member_CardInfo c on b.intMemberCardID = c.intID"
                           " left join Member_Info d on c.intMemberID = d.intID"
-                          " left join Member_CardType e on c.intCardTypeID = e.intID"
-                          " where (a.intDataType = 1 or a.intDataType = 2)"
+                          " left join Member_CardType e on c.intCardTypeID = e.intID");
+}
+
+QString memberMoneyLedgerFrom(const QString& access = QString())
+{
+    return QStringLiteral(" from Member_AccountDetail a") + access + memberMoneyLedgerJoins() +
+           QStringLiteral(" where (a.intDataType = 1 or a.intDataType = 2)"
                           " and exists (select 1 from Member_Account where intID = a.intAccountID and "
                           "(intType is null or intType = 1))");
 }
@@ -134,6 +140,8 @@ void TMemberMoneyReports::Conditions::Clear()
     ledger.Clear();
     bills.Clear();
     withdrawals.Clear();
+    days = 0;
+    oneCard = false;
 }
 
 void TMemberMoneyReports::Conditions::AppendKind(Kind kind)
@@ -153,6 +161,7 @@ void TMemberMoneyReports::Conditions::AppendDates(const QDate& first, const QDat
     ledger.AppendDateRange(QStringLiteral("a.dtmOPDateTime"), first, last);
     bills.AppendDateRange(QStringLiteral("a.dtmCreateTime"), first, last);
     withdrawals.AppendDateRange(QStringLiteral("a.dtmTime"), first, last);
+    days = int(first.daysTo(last)) + 1;
 }
 
 void TMemberMoneyReports::Conditions::AppendCardNO(const QString& cardNO)
@@ -163,6 +172,7 @@ void TMemberMoneyReports::Conditions::AppendCardNO(const QString& cardNO)
     withdrawals.AppendEquals(
         QStringLiteral("(select z.vhrCardNO from Member_CardInfo z where z.intID = a.intCardID limit 1)"),
         cardNO);
+    oneCard = true;
 }
 
 QStringList TMemberMoneyReports::InOutFields()
@@ -186,7 +196,10 @@ QStringList TMemberMoneyReports::InOutFields()
             QStringLiteral("OpMan")};
 }
 
-QString TMemberMoneyReports::InOutLedgerSql()
+namespace {
+
+// The money report's columns of a ledger row.
+QString inOutLedgerColumns()
 {
     return QStringLiteral("select (case when a.intDataType = 1 then '存款' else '取款' end) as 类型,"
                           " a.dtmOPDateTime, c.vhrCardNO, e.vhrName, d.vhrName, a.vhrOPKey, ") +
@@ -200,7 +213,14 @@ QString TMemberMoneyReports::InOutLedgerSql()
            QStringLiteral(" as 合计, ") +
            memberMoneyWhen(1, QStringLiteral("a.decFundMoney"), QStringLiteral("0")) + QStringLiteral(" - ") +
            memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
-           QStringLiteral(" as 实收合计, a.vhrOPMan") + memberMoneyLedgerFrom();
+           QStringLiteral(" as 实收合计, a.vhrOPMan");
+}
+
+} // namespace
+
+QString TMemberMoneyReports::InOutLedgerSql()
+{
+    return inOutLedgerColumns() + memberMoneyLedgerFrom();
 }
 
 QString TMemberMoneyReports::InOutBillSql()
@@ -269,6 +289,97 @@ QString TMemberMoneyReports::HistoryWithdrawalSql()
         "select '取款', a.vhrCardType, a.vhrCardNO, a.vhrMemberName, a.dtmTime, a.vhrBillCode,"
         " '', null, null, null, null, a.decMoney, ''"
         " from Card_WithdrawalRecords a where a.intSaleType = 3");
+}
+
+namespace {
+
+// The money report's sources with their conditions, each condition's
+// placeholders renamed apart (":s1c1", ...) so that one statement or one
+// list can take the values of all of them.
+QList<QPair<QString, QString>> inOutSources(const TMemberMoneyReports::Conditions& c, QVariantMap& values)
+{
+    const QList<QPair<QString, const TReportCondition*>> sources{
+        {TMemberMoneyReports::InOutLedgerSql(), &c.ledger},
+        {TMemberMoneyReports::InOutBillSql(), &c.bills},
+        {TMemberMoneyReports::InOutWithdrawalSql(), &c.withdrawals}};
+    static const QRegularExpression placeholder(QStringLiteral(":c([0-9]+)\\b"));
+    QList<QPair<QString, QString>> out;
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString prefix = QStringLiteral(":s%1c").arg(i + 1);
+        QString condition = sources.at(i).second->Text();
+        condition.replace(placeholder, prefix + QStringLiteral("\\1"));
+        const QVariantMap own = sources.at(i).second->Values();
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            values.insert(prefix + it.key().mid(2), it.value());
+        out.append({sources.at(i).first, condition});
+    }
+    return out;
+}
+
+// The SQL's columns named as the fields, in order.
+QString namedColumns(const QString& sql, const QStringList& fields)
+{
+    return QStringLiteral("with t(") + fields.join(QStringLiteral(", ")) + QStringLiteral(") as (") + sql +
+           QStringLiteral(") select * from t");
+}
+
+} // namespace
+
+void TMemberMoneyReports::OpenInOutList(TStreamedTable* table, const Conditions& conditions,
+                                        const QSqlDatabase& db)
+{
+    QVariantMap values;
+    const QList<QPair<QString, QString>> sources = inOutSources(conditions, values);
+    // The ledger rows of years run to hundreds of thousands: their ids are
+    // put in order first and each row's columns worked out only as the list
+    // reads it ("limit -1" keeps the ordered ids a list of their own, read
+    // in their order). The ids of a range of days come from the date index;
+    // those of more than a year of all cards are read in the order written,
+    // so that the first rows show without ordering them all.
+    const bool inOrderWritten = !conditions.oneCard && (conditions.days <= 0 || conditions.days > 366);
+    QStringList parts{
+        namedColumns(inOutLedgerColumns() + QStringLiteral(" from (select a.intID") +
+                         memberMoneyLedgerFrom(inOrderWritten ? QStringLiteral(" not indexed") : QString()) +
+                         sources.at(0).second +
+                         QStringLiteral(" order by a.intID limit -1) k"
+                                        " cross join Member_AccountDetail a on a.intID = k.intID") +
+                         memberMoneyLedgerJoins(),
+                     InOutFields())};
+    for (int i = 1; i < sources.size(); ++i)
+        parts << namedColumns(
+            sources.at(i).first + sources.at(i).second + QStringLiteral(" order by a.intID"), InOutFields());
+    table->Open(db, parts, values);
+}
+
+QStringList TMemberMoneyReports::InOutSumFields()
+{
+    return {QStringLiteral("SaveAccountMoney"), QStringLiteral("SaveFundMoney"),
+            QStringLiteral("SaveMoney_Cash"),   QStringLiteral("SaveMoney_Bank"),
+            QStringLiteral("SaveMoney_Credit"), QStringLiteral("SaveMoney_Free"),
+            QStringLiteral("SaveMoney_Ticket"), QStringLiteral("Withdrawal"),
+            QStringLiteral("TotalMoney"),       QStringLiteral("TotalFundMoney")};
+}
+
+TMemberMoneyReports::InOutTotals TMemberMoneyReports::InOutTotalsOf(const Conditions& conditions,
+                                                                    const QSqlDatabase& db)
+{
+    QVariantMap values;
+    QStringList all;
+    for (const auto& [sql, condition] : inOutSources(conditions, values))
+        all << sql + condition;
+    const QStringList fields = InOutSumFields();
+    // Each value at the four decimals of an amount, as the footers of the
+    // other lists sum them.
+    QStringList expressions{QStringLiteral("count(*)")};
+    for (const QString& f : fields)
+        expressions << QStringLiteral("sum(round(t.%1, 4))").arg(f);
+    const QVariantList sums = TReportSql::Aggregates(
+        db, namedColumns(all.join(QStringLiteral(" union all ")), InOutFields()), values, expressions);
+    InOutTotals totals;
+    totals.rows = sums.value(0).toLongLong();
+    for (int i = 0; i < fields.size(); ++i)
+        totals.sums.insert(fields.at(i), Money::fromVariant(sums.value(i + 1)));
+    return totals;
 }
 
 void TMemberMoneyReports::Gather(QStandardItemModel* table, const QList<Source>& sources,

@@ -3,6 +3,7 @@
 #include "reports/ReportQuery.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -67,6 +68,10 @@ public:
         TReportCondition ledger;
         TReportCondition bills;
         TReportCondition withdrawals;
+        // The days of the date range (0 none) and whether a card number is
+        // asked for: how the money list reads the ledger.
+        int days = 0;
+        bool oneCard = false;
 
         void Clear();
         void AppendKind(Kind kind);
@@ -82,6 +87,19 @@ public:
     static QString InOutLedgerSql();
     static QString InOutBillSql();
     static QString InOutWithdrawalSql();
+    // The money report as a list read while the grid scrolls: its three
+    // sources one after the other, each in the order Gather gives, its
+    // columns named as the table's fields. The table's earlier rows go.
+    static void OpenInOutList(TStreamedTable* table, const Conditions& conditions, const QSqlDatabase& db);
+    // The row count of the money report and the sum of each of its money
+    // fields (InOutSumFields), over all its sources in one statement.
+    struct InOutTotals
+    {
+        qint64 rows = 0;
+        QHash<QString, Money> sums;
+    };
+    static QStringList InOutSumFields();
+    static InOutTotals InOutTotalsOf(const Conditions& conditions, const QSqlDatabase& db);
 
     // The history's table and its sources' SQL.
     static QStringList HistoryFields();

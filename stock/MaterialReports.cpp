@@ -35,7 +35,9 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(int year, int month, co
     const QString units = QString::fromLatin1(kLineUnits);
     // Every figure from one pass over the audited lines up to the month's
     // end: the stock before the month, what came in and went out in it, and
-    // the stock at its end.
+    // the stock at its end. The bills are read by date and their lines by
+    // bill, both from indexes that hold every column summed ("cross join"
+    // keeps that order: by product, each line would look up its bill).
     const QString figures =
         QStringLiteral(
             "select b.intMaterialID,"
@@ -45,7 +47,7 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(int year, int month, co
             " as decOutAmount,"
             " sum(%1 * t.intProperty) as decEndAmount"
             " from Material_Bill a"
-            " join Material_BillEntry b on a.intID = b.intBillID"
+            " cross join Material_BillEntry b on a.intID = b.intBillID"
             " join Material_ManageType t on t.intID = a.intBillType"
             " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0)"
             " and a.dtmBillDate < :dAfter group by b.intMaterialID")

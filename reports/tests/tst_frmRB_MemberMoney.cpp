@@ -87,6 +87,7 @@ private slots:
     void expenseSummaryAndDateCheck();
     void moneyInOutSources_data();
     void moneyInOutSources();
+    void moneyInOutReadsLongListsAsScrolled();
     void historyRowsAndConditions();
     void cardListOncePerCard();
     void menusOpenTheirReports();
@@ -295,6 +296,58 @@ void tst_frmRB_MemberMoney::moneyInOutSources()
         QCOMPARE(report.ConditionLine(), " 类型:全部 日期:从" + today() + " 到 " + today());
         memberMoneyShot(&report, "frmRB_MemberMoneyInOut");
     }
+}
+
+void tst_frmRB_MemberMoney::moneyInOutReadsLongListsAsScrolled()
+{
+    seedMoney();
+    // 1,000 more deposits of 1.25 on the money card, after the others.
+    TestSql::exec(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000)"
+        " insert into Member_AccountDetail (intID, intAccountID, intDataType, vhrOPKey, intProperty,"
+        " decAccountMoney, decFundMoney, dtmOPDateTime, vhrOPMan)"
+        " select 100 + i, 1, 1, 'L' || i, 1, 1.25, 1, ?, '前台' from n",
+        {today() + " 14:00:00"});
+    TfrmRB_MemberMoneyInOut report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    report.rbAll->setChecked(true);
+    report.FindButton()->click();
+    QCOMPARE(m_boxes->messages, QStringList());
+    QStandardItemModel* rows = report.Result();
+    // The first rows only, and the footers of all 1,004.
+    QVERIFY(rows->rowCount() > 0);
+    QVERIFY(rows->rowCount() < 1004);
+    QCOMPARE(report.Footer()->Text("Time"), QStringLiteral("记录数:1004"));
+    QCOMPARE(report.Footer()->Text("SaveAccountMoney"), QStringLiteral("¥2,090.00"));
+    QCOMPARE(report.Footer()->Text("TotalMoney"), QStringLiteral("¥1,985.00"));
+    QCOMPARE(report.Footer()->Text("SaveMoney_Cash"), QStringLiteral("¥300.00"));
+    QCOMPARE(report.Footer()->Text("Withdrawal"), QStringLiteral("¥105.00"));
+    // Scrolling to the end reads the rest, in the order of the sources.
+    QTableView* grid = report.Grid();
+    while (rows->rowCount() < 1004) {
+        const int before = rows->rowCount();
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        if (rows->rowCount() == before && rows->canFetchMore(QModelIndex()))
+            rows->fetchMore(QModelIndex());
+        QVERIFY(rows->rowCount() > before);
+    }
+    QVERIFY(!rows->canFetchMore(QModelIndex()));
+    const QVariantList codes = column(rows, "BillCode");
+    QCOMPARE(codes.value(0).toString(), QStringLiteral("D1"));
+    QCOMPARE(codes.value(1).toString(), QStringLiteral("W1"));
+    QCOMPARE(codes.value(2).toString(), QStringLiteral("L1"));
+    QCOMPARE(codes.value(1001).toString(), QStringLiteral("L1000"));
+    QCOMPARE(codes.value(1002).toString(), QStringLiteral("S1"));
+    QCOMPARE(codes.value(1003).toString(), QStringLiteral("W2"));
+    memberMoneyShot(&report, "frmRB_MemberMoneyInOut_scrolled");
+
+    // A new search starts again from the first rows.
+    report.rbWithdraw->setChecked(true);
+    report.FindButton()->click();
+    QCOMPARE(column(report.Result(), "BillCode"), (QVariantList{"W1", "W2"}));
+    QCOMPARE(report.Footer()->Text("Time"), QStringLiteral("记录数:2"));
 }
 
 void tst_frmRB_MemberMoney::historyRowsAndConditions()

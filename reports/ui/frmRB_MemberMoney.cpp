@@ -192,9 +192,10 @@ void TfrmRB_ExpenseItemTotal::Execute()
 TfrmRB_MemberMoneyBase::TfrmRB_MemberMoneyBase(bool history, QWidget* parent)
     : TfrmReportBase(parent), m_history(history)
 {
-    m_result = MemoryTable::Create(history ? TMemberMoneyReports::HistoryFields()
-                                           : TMemberMoneyReports::InOutFields(),
-                                   this);
+    // The deposits and withdrawals of years run to hundreds of thousands of
+    // rows: they are read as the grid scrolls to them.
+    m_result = history ? MemoryTable::Create(TMemberMoneyReports::HistoryFields(), this)
+                       : new TStreamedTable(TMemberMoneyReports::InOutFields(), {}, this);
     FilterBox()->setFixedHeight(history ? 220 : 320);
     auto* layout = new QVBoxLayout(FilterBox());
     if (!history) {
@@ -297,15 +298,12 @@ TfrmRB_MemberMoneyInOut::TfrmRB_MemberMoneyInOut(QWidget* parent) : TfrmRB_Membe
 
 void TfrmRB_MemberMoneyInOut::RunQuery()
 {
-    MemoryTable::Empty(m_result);
+    TMemberMoneyReports::InOutTotals totals;
     {
         MemberMoneyWaitCursor wait;
-        TMemberMoneyReports::Gather(
-            m_result,
-            {{TMemberMoneyReports::InOutLedgerSql(), &m_conditions.ledger},
-             {TMemberMoneyReports::InOutBillSql(), &m_conditions.bills},
-             {TMemberMoneyReports::InOutWithdrawalSql(), &m_conditions.withdrawals}},
-            memberMoneyConnection(), [] { QApplication::processEvents(); });
+        TMemberMoneyReports::OpenInOutList(static_cast<TStreamedTable*>(m_result), m_conditions,
+                                           memberMoneyConnection());
+        totals = TMemberMoneyReports::InOutTotalsOf(m_conditions, memberMoneyConnection());
     }
     ShowMemoryResult(m_result);
     using C = TReportColumn;
@@ -326,12 +324,11 @@ void TfrmRB_MemberMoneyInOut::RunQuery()
                                 {QStringLiteral("TotalMoney"), QStringLiteral("合计"), C::Money},
                                 {QStringLiteral("TotalFundMoney"), QStringLiteral("实收合计"), C::Money},
                                 {QStringLiteral("OpMan"), QStringLiteral("操作员")}});
+    // The footers are of every row, not only of those read so far.
     SetFooterText(QStringLiteral("DataType"), QStringLiteral("合计"));
-    SetFooterCount(QStringLiteral("Time"));
-    for (const char* field : {"SaveAccountMoney", "SaveFundMoney", "SaveMoney_Cash", "SaveMoney_Bank",
-                              "SaveMoney_Credit", "SaveMoney_Free", "SaveMoney_Ticket", "Withdrawal", "TotalMoney",
-                              "TotalFundMoney"})
-        SetFooterSum(QString::fromLatin1(field));
+    SetFooterText(QStringLiteral("Time"), QStringLiteral("记录数:%1").arg(totals.rows));
+    for (const QString& field : TMemberMoneyReports::InOutSumFields())
+        SetFooterText(field, TReportSql::MoneyText(totals.sums.value(field)));
     FitColumnsToFooter(Grid(), Footer());
     SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }

@@ -453,30 +453,44 @@ TReportOutput turnoverGainCalc(const QSqlDatabase& db, const TRange& range)
     return out;
 }
 
-TReportOutput memberMoney(const QSqlDatabase& db, const TRange& range, bool history)
+TMemberMoneyReports::Conditions memberMoneyConditions(const TRange& range, bool history)
 {
     TMemberMoneyReports::Conditions c;
     if (!history)
         c.AppendKind(TMemberMoneyReports::AllKinds);
     c.AppendDates(range.first, range.last);
-    std::unique_ptr<QStandardItemModel> table(MemoryTable::Create(
-        history ? TMemberMoneyReports::HistoryFields() : TMemberMoneyReports::InOutFields()));
-    if (history) {
-        TMemberMoneyReports::Gather(table.get(),
-                                    {{TMemberMoneyReports::HistorySaleSql(), &c.sales},
-                                     {TMemberMoneyReports::HistoryLedgerSql(), &c.ledger},
-                                     {TMemberMoneyReports::HistoryBillSql(), &c.bills},
-                                     {TMemberMoneyReports::HistoryWithdrawalSql(), &c.withdrawals}},
-                                    db);
-        TMemberMoneyReports::SortByField(table.get(), QStringLiteral("Time"));
-    } else {
-        TMemberMoneyReports::Gather(table.get(),
-                                    {{TMemberMoneyReports::InOutLedgerSql(), &c.ledger},
-                                     {TMemberMoneyReports::InOutBillSql(), &c.bills},
-                                     {TMemberMoneyReports::InOutWithdrawalSql(), &c.withdrawals}},
-                                    db);
+    return c;
+}
+
+TReportOutput memberMoney(const QSqlDatabase& db, const TRange& range, bool history)
+{
+    const TMemberMoneyReports::Conditions c = memberMoneyConditions(range, history);
+    if (!history) {
+        // Every row of the list the window reads as it scrolls.
+        TStreamedTable table(TMemberMoneyReports::InOutFields());
+        TMemberMoneyReports::OpenInOutList(&table, c, db);
+        table.FetchAll();
+        return tableRows(&table);
     }
+    std::unique_ptr<QStandardItemModel> table(MemoryTable::Create(TMemberMoneyReports::HistoryFields()));
+    TMemberMoneyReports::Gather(table.get(),
+                                {{TMemberMoneyReports::HistorySaleSql(), &c.sales},
+                                 {TMemberMoneyReports::HistoryLedgerSql(), &c.ledger},
+                                 {TMemberMoneyReports::HistoryBillSql(), &c.bills},
+                                 {TMemberMoneyReports::HistoryWithdrawalSql(), &c.withdrawals}},
+                                db);
+    TMemberMoneyReports::SortByField(table.get(), QStringLiteral("Time"));
     return tableRows(table.get());
+}
+
+// The deposits and withdrawals as the window shows them: the first rows and
+// the footers of all.
+void memberMoneyShown(const QSqlDatabase& db, const TRange& range)
+{
+    const TMemberMoneyReports::Conditions c = memberMoneyConditions(range, false);
+    TStreamedTable table(TMemberMoneyReports::InOutFields());
+    TMemberMoneyReports::OpenInOutList(&table, c, db);
+    (void)TMemberMoneyReports::InOutTotalsOf(c, db);
 }
 
 TReportOutput cardList(const QSqlDatabase& db, const TRange& range)
@@ -794,7 +808,7 @@ QList<TReportRun> ReportRuns()
     // The member (312) and expense (607) reports, points and card types.
     add(
         QStringLiteral("存、取款明细"), kAll,
-        [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, false); }, nullptr);
+        [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, false); }, memberMoneyShown);
     add(
         QStringLiteral("会员卡历史记录"), {R::Day, R::Month},
         [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, true); }, nullptr);

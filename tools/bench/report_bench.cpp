@@ -271,10 +271,79 @@ PlainSql stockStatisticsPlain()
     return {"select e.intMaterialID, sum(case when a.dtmBillDate<?1 then e.decAmount*t.intProperty end),"
             " sum(case when a.dtmBillDate>=?1 and e.intProperty=1 then e.decAmount end),"
             " sum(case when a.dtmBillDate>=?1 and e.intProperty=-1 then e.decAmount end),"
-            " sum(e.decAmount*t.intProperty) from Material_Bill a join Material_BillEntry e on "
+            " sum(e.decAmount*t.intProperty) from Material_Bill a cross join Material_BillEntry e on "
             "e.intBillID=a.intID"
             " join Material_ManageType t on t.intID=a.intBillType where a.intIsAudit=1"
             " and coalesce(a.intBackOut,0)=0 and a.dtmBillDate<?2 group by e.intMaterialID"};
+}
+
+// The card deposits and withdrawals: the money rows of the ledger of money
+// accounts with their card, member and card type and the first pay line of
+// each pay mode, the deposit bills of package cards with theirs, and the
+// withdrawals of package cards; each in the order written.
+PlainSql memberMoneyPlain()
+{
+    // A ledger row's lines are found by their extra id's index (a scan of
+    // the lines in id order looks cheaper to the planner than it is).
+    const auto pays = [](const std::string& link) {
+        const std::string lines = link == "intExtraID"
+                                      ? "Sale_BillPayDetails z indexed by IX_Sale_BillPayDetails_Extra"
+                                      : "Sale_BillPayDetails z";
+        std::string sql;
+        for (const char* mode : {"1", "6", "10", "8", "5"})
+            sql += ", (select z.decPayMoney from " + lines + " where z." + link +
+                   "=a.intID and z.intPayMode=" + mode + " and z.intType=2 order by z.intID limit 1)";
+        return sql;
+    };
+    return {"select a.intDataType, a.dtmOPDateTime, c.vhrCardNO, e.vhrName, d.vhrName, a.vhrOPKey,"
+            " a.decAccountMoney, a.decFundMoney" +
+                pays("intExtraID") +
+                ", a.vhrOPMan from Member_AccountDetail a join Member_Account b on b.intID=a.intAccountID"
+                " left join Member_CardInfo c on c.intID=b.intMemberCardID left join Member_Info d"
+                " on d.intID=c.intMemberID left join Member_CardType e on e.intID=c.intCardTypeID"
+                " where a.intDataType in (1,2) and (b.intType is null or b.intType=1)"
+                " and a.dtmOPDateTime>=?1 and a.dtmOPDateTime<?2 order by a.intID",
+            "select a.dtmCreateTime, a.vhrMemberCardNO, a.vhrMemberCardType, a.vhrMemberName, a.vhrCode,"
+            " a.decAccountMoney, a.decFUNDMoney" +
+                pays("intBillID") +
+                ", a.vhrCreateMan from SaveMoneyBill a where a.intSaleType=3 and a.dtmCreateTime>=?1"
+                " and a.dtmCreateTime<?2 order by a.intID",
+            "select a.dtmTime, a.vhrCardNO, a.vhrCardType, a.vhrMemberName, a.vhrBillCode, a.decMoney"
+            " from Card_WithdrawalRecords a where a.intSaleType=3 and a.dtmTime>=?1 and a.dtmTime<?2"
+            " order by a.intID"};
+}
+
+// Per product the lines in and out and their money, the cost of the lines
+// out at the price of the lot each was taken from (else the product's cost
+// price): every bill type, then the sale outs.
+PlainSql productTotalsPlain()
+{
+    const std::string lines =
+        " from Material_Bill a join Material_BillEntry e on e.intBillID=a.intID"
+        " join ProductItem c on c.intID=e.intMaterialID"
+        " where a.intBackOut<>1 and a.intIsAudit=1 and a.dtmBillDate>=?1 and a.dtmBillDate<?2";
+    const std::string amount =
+        "e.decAmount*(case when e.decUnitChangeRate is null or e.decUnitChangeRate<=0 then 1"
+        " else e.decUnitChangeRate end)";
+    const std::string lotPrice =
+        "(select case when z.intOutBillEntryID=-1 then coalesce(z.decOutPrice,0)"
+        " else y.decPrice/(case when y.decUnitChangeRate is null or y.decUnitChangeRate=0 then 1"
+        " else y.decUnitChangeRate end) end from Material_ProductOutEntry z"
+        " left join Material_BillEntry y on y.intID=z.intOutBillEntryID where z.intBillEntryID=e.intID"
+        " order by z.intID limit 1)";
+    const auto totals = [&](const std::string& cost, const std::string& type) {
+        return "select e.intMaterialID, sum(case when e.intProperty=1 then " + amount +
+               " end), sum(case when e.intProperty=1 then e.decTotal end), sum(case when e.intProperty=-1 "
+               "then " +
+               amount +
+               " end), sum(case when e.intProperty=-1 then e.decTotal end), sum(case when "
+               "e.intProperty=-1 then " +
+               amount + "*coalesce(" + cost + ",0) end), sum(" + amount +
+               "*e.intProperty), sum(e.decTotal*e.intProperty)" + lines + type + " group by e.intMaterialID";
+    };
+    // The lot's price when above 0, else the product's: the lot looked up once.
+    return {totals("coalesce(nullif(max(coalesce(" + lotPrice + ",0),0),0),c.decCostPrice)", ""),
+            totals(lotPrice, " and a.intBillType=2")};
 }
 
 QHash<QString, PlainSql> plainSql()
@@ -291,7 +360,9 @@ QHash<QString, PlainSql> plainSql()
             {QStringLiteral("提成明细 212"), gainDetailsPlain()},
             {QStringLiteral("员工提成明细"), empGainEntryPlain()},
             {QStringLiteral("员工提成统计"), empGainTotalPlain()},
-            {QStringLiteral("库存统计 424"), stockStatisticsPlain()}};
+            {QStringLiteral("库存统计 424"), stockStatisticsPlain()},
+            {QStringLiteral("产品汇总 428"), productTotalsPlain()},
+            {QStringLiteral("存、取款明细"), memberMoneyPlain()}};
 }
 
 double runPlain(Db& db, const PlainSql& sql, const TRange& range)
