@@ -192,9 +192,8 @@ void TfrmRB_ExpenseItemTotal::Execute()
 TfrmRB_MemberMoneyBase::TfrmRB_MemberMoneyBase(bool history, QWidget* parent)
     : TfrmReportBase(parent), m_history(history)
 {
-    m_result = MemoryTable::Create(history ? TMemberMoneyReports::HistoryFields()
-                                           : TMemberMoneyReports::InOutFields(),
-                                   this);
+    m_result = MemoryTable::Create(
+        history ? TMemberMoneyReports::HistoryFields() : TMemberMoneyReports::InOutFields(), this);
     FilterBox()->setFixedHeight(history ? 220 : 320);
     auto* layout = new QVBoxLayout(FilterBox());
     if (!history) {
@@ -252,8 +251,10 @@ void TfrmRB_MemberMoneyBase::btnFindClick()
                                                : rbWithdraw->isChecked() ? TMemberMoneyReports::Withdrawals
                                                                          : TMemberMoneyReports::AllKinds;
         m_conditions.AppendKind(kind);
-        line += QStringLiteral(" 类型:") +
-                (rbSave->isChecked() ? rbSave : rbWithdraw->isChecked() ? rbWithdraw : rbAll)->text();
+        line += QStringLiteral(" 类型:") + (rbSave->isChecked()       ? rbSave
+                                            : rbWithdraw->isChecked() ? rbWithdraw
+                                                                      : rbAll)
+                                               ->text();
     } else if (!cardNO.trimmed().isEmpty()) {
         m_conditions.AppendCardNO(cardNO);
         line += QStringLiteral(" 卡号:") + cardNO;
@@ -300,37 +301,37 @@ void TfrmRB_MemberMoneyInOut::RunQuery()
     MemoryTable::Empty(m_result);
     {
         MemberMoneyWaitCursor wait;
-        TMemberMoneyReports::Gather(
-            m_result,
-            {{TMemberMoneyReports::InOutLedgerSql(), &m_conditions.ledger},
-             {TMemberMoneyReports::InOutBillSql(), &m_conditions.bills},
-             {TMemberMoneyReports::InOutWithdrawalSql(), &m_conditions.withdrawals}},
-            memberMoneyConnection(), [] { QApplication::processEvents(); });
+        TMemberMoneyReports::Gather(m_result,
+                                    {{TMemberMoneyReports::InOutLedgerSql(), &m_conditions.ledger},
+                                     {TMemberMoneyReports::InOutBillSql(), &m_conditions.bills},
+                                     {TMemberMoneyReports::InOutWithdrawalSql(), &m_conditions.withdrawals}},
+                                    memberMoneyConnection(), [] { QApplication::processEvents(); });
     }
     ShowMemoryResult(m_result);
     using C = TReportColumn;
-    ApplyReportColumns(Grid(), {{QStringLiteral("DataType"), QStringLiteral("类型"), C::Text, true},
-                                {QStringLiteral("Time"), QStringLiteral("时间"), C::Text, true},
-                                {QStringLiteral("MemberCardNO"), QStringLiteral("会员卡号")},
-                                {QStringLiteral("CardType"), QStringLiteral("卡类型")},
-                                {QStringLiteral("MemberName"), QStringLiteral("姓名")},
-                                {QStringLiteral("BillCode"), QStringLiteral("账单号")},
-                                {QStringLiteral("SaveAccountMoney"), QStringLiteral("充值金额"), C::Money},
-                                {QStringLiteral("SaveFundMoney"), QStringLiteral("实收金额"), C::Money},
-                                {QStringLiteral("SaveMoney_Cash"), QStringLiteral("充值结算|现金收入"), C::Money},
-                                {QStringLiteral("SaveMoney_Bank"), QStringLiteral("充值结算|银行卡收入"), C::Money},
-                                {QStringLiteral("SaveMoney_Credit"), QStringLiteral("充值结算|会员挂账"), C::Money},
-                                {QStringLiteral("SaveMoney_Free"), QStringLiteral("充值结算|免单"), C::Money},
-                                {QStringLiteral("SaveMoney_Ticket"), QStringLiteral("充值结算|优惠券"), C::Money},
-                                {QStringLiteral("Withdrawal"), QStringLiteral("取款金额"), C::Money},
-                                {QStringLiteral("TotalMoney"), QStringLiteral("合计"), C::Money},
-                                {QStringLiteral("TotalFundMoney"), QStringLiteral("实收合计"), C::Money},
-                                {QStringLiteral("OpMan"), QStringLiteral("操作员")}});
+    ApplyReportColumns(Grid(),
+                       {{QStringLiteral("DataType"), QStringLiteral("类型"), C::Text, true},
+                        {QStringLiteral("Time"), QStringLiteral("时间"), C::Text, true},
+                        {QStringLiteral("MemberCardNO"), QStringLiteral("会员卡号")},
+                        {QStringLiteral("CardType"), QStringLiteral("卡类型")},
+                        {QStringLiteral("MemberName"), QStringLiteral("姓名")},
+                        {QStringLiteral("BillCode"), QStringLiteral("账单号")},
+                        {QStringLiteral("SaveAccountMoney"), QStringLiteral("充值金额"), C::Money},
+                        {QStringLiteral("SaveFundMoney"), QStringLiteral("实收金额"), C::Money},
+                        {QStringLiteral("SaveMoney_Cash"), QStringLiteral("充值结算|现金收入"), C::Money},
+                        {QStringLiteral("SaveMoney_Bank"), QStringLiteral("充值结算|银行卡收入"), C::Money},
+                        {QStringLiteral("SaveMoney_Credit"), QStringLiteral("充值结算|会员挂账"), C::Money},
+                        {QStringLiteral("SaveMoney_Free"), QStringLiteral("充值结算|免单"), C::Money},
+                        {QStringLiteral("SaveMoney_Ticket"), QStringLiteral("充值结算|优惠券"), C::Money},
+                        {QStringLiteral("Withdrawal"), QStringLiteral("取款金额"), C::Money},
+                        {QStringLiteral("TotalMoney"), QStringLiteral("合计"), C::Money},
+                        {QStringLiteral("TotalFundMoney"), QStringLiteral("实收合计"), C::Money},
+                        {QStringLiteral("OpMan"), QStringLiteral("操作员")}});
     SetFooterText(QStringLiteral("DataType"), QStringLiteral("合计"));
     SetFooterCount(QStringLiteral("Time"));
-    for (const char* field : {"SaveAccountMoney", "SaveFundMoney", "SaveMoney_Cash", "SaveMoney_Bank",
-                              "SaveMoney_Credit", "SaveMoney_Free", "SaveMoney_Ticket", "Withdrawal", "TotalMoney",
-                              "TotalFundMoney"})
+    for (const char* field :
+         {"SaveAccountMoney", "SaveFundMoney", "SaveMoney_Cash", "SaveMoney_Bank", "SaveMoney_Credit",
+          "SaveMoney_Free", "SaveMoney_Ticket", "Withdrawal", "TotalMoney", "TotalFundMoney"})
         SetFooterSum(QString::fromLatin1(field));
     FitColumnsToFooter(Grid(), Footer());
     SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
@@ -357,7 +358,11 @@ void TfrmRB_MemberHistory::RunQuery()
              {TMemberMoneyReports::HistoryLedgerSql(), &m_conditions.ledger},
              {TMemberMoneyReports::HistoryBillSql(), &m_conditions.bills},
              {TMemberMoneyReports::HistoryWithdrawalSql(), &m_conditions.withdrawals}},
-            memberMoneyConnection(), [] { QApplication::processEvents(); });
+            memberMoneyConnection(), [read = 0]() mutable {
+                // The window stays drawn, without a round of events per row.
+                if (++read % 256 == 1)
+                    QApplication::processEvents();
+            });
         TMemberMoneyReports::SortByField(m_result, QStringLiteral("Time"));
     }
     ShowMemoryResult(m_result);
@@ -394,6 +399,9 @@ void TfrmRB_MemberHistory::Execute()
 TfrmRB_MemberStat::TfrmRB_MemberStat(QWidget* parent) : TfrmReportBase(parent)
 {
     setObjectName(QStringLiteral("frmRB_MemberStat"));
+    // Years of cards run to hundreds of thousands of rows: read as the grid
+    // scrolls, the footer's count and sums in one statement.
+    SetLazyQuery(true);
     SetAllTitleButtons(true);
     FilterBox()->setFixedHeight(260);
     auto* layout = new QVBoxLayout(FilterBox());
