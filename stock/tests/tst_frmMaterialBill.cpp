@@ -217,6 +217,7 @@ void tst_frmMaterialBill::memberOwnersListedWhenReached()
     // The key moved on from the bill's member, as in a full list.
     QCOMPARE(w.cbOwner->currentText(), QStringLiteral("M04"));
     QCOMPARE(w.edtOwnerName->text(), QStringLiteral("丁"));
+    materialBillShot(&w, QStringLiteral("frmMaterialBill_members_%1").arg(type));
 }
 
 void tst_frmMaterialBill::auditedBillAndMoneyCells()
