@@ -419,8 +419,8 @@ void tst_frmRB_MemberMoney::cardListReadAsScrolled()
     QVERIFY(q->rowCount() < 602);
     QVERIFY(q->canFetchMore());
     QCOMPARE(report.Footer()->Text("vhrCardTypeName"), QStringLiteral("记录数:602"));
-    QCOMPARE(report.Footer()->Text("intTime"), QStringLiteral("1205.00")); // 600 × 2 and the package card's 5
-    QCOMPARE(report.Footer()->Text("Balance"), QStringLiteral("760.00"));
+    QCOMPARE(report.Footer()->Text("intTime"), QStringLiteral("¥1,205.00")); // 600 × 2 and the package card's 5
+    QCOMPARE(report.Footer()->Text("Balance"), QStringLiteral("¥760.00"));
     report.Grid()->scrollToBottom();
     while (q->canFetchMore())
         q->fetchMore();
