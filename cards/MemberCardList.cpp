@@ -123,10 +123,20 @@ void TMemberCardList::Open(TSqlPageModel* model, const TQueryWhere& search, bool
 {
     const QString status = showStopped ? QStringLiteral(" and a.intStatus=1 ")
                                        : QStringLiteral(" and coalesce(a.intStatus, 0)=0 ");
+    // Every join of the card list but the card's accounts gives a row one
+    // match: without a search, or with the card type's, the cards and their
+    // accounts count its rows.
+    const bool onCards = search.Text.trimmed().isEmpty() || search.Text == CardTypeCondition(1).Text;
+    const QString count =
+        onCards
+            ? QStringLiteral("select count(*) from Member_CardInfo a"
+                             " left join Member_Account d on d.intMemberCardID = a.intID where a.intID > 0") +
+                  search.Text + status
+            : QString();
     model->Open(DMSys->Connection(),
                 QStringLiteral("select * from (") + TDM_Member::GetMemberCardSql() +
                     QStringLiteral(") a where intID>0 ") + search.Text + status,
-                search.Params);
+                search.Params, count);
 }
 
 QVariant TMemberCardList::Value(const TSqlPageModel* model, int row, const QString& field)

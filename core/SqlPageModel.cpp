@@ -126,7 +126,9 @@ void TSqlPageModel::prepare(QSqlQuery& q, const QString& sql) const
 void TSqlPageModel::count()
 {
     QSqlQuery q(connection());
-    prepare(q, QStringLiteral("select count(*) from (") + m_select + QLatin1Char(')') + kPageAlias);
+    prepare(q, m_countSelect.isEmpty()
+                   ? QStringLiteral("select count(*) from (") + m_select + QLatin1Char(')') + kPageAlias
+                   : m_countSelect);
     if (!q.exec() || !q.next())
         RaiseError(q.lastError().text());
     m_rows = q.value(0).toInt();
@@ -159,9 +161,16 @@ void TSqlPageModel::loadKeys()
 
 void TSqlPageModel::Open(const QSqlDatabase& db, const QString& select, const TParams& params)
 {
+    Open(db, select, params, QString());
+}
+
+void TSqlPageModel::Open(const QSqlDatabase& db, const QString& select, const TParams& params,
+                         const QString& countSelect)
+{
     beginResetModel();
     m_connectionName = db.connectionName();
     m_select = select;
+    m_countSelect = countSelect;
     m_params = params;
     m_pages.clear();
     m_pageUse.clear();
@@ -188,7 +197,7 @@ void TSqlPageModel::Refresh()
     if (!m_open)
         return;
     const TParams params = m_params;
-    Open(connection(), m_select, params);
+    Open(connection(), m_select, params, m_countSelect);
 }
 
 void TSqlPageModel::Close()

@@ -77,6 +77,10 @@ public:
     // every page read before. A failing query raises EKorvaneError with the
     // database's message and leaves the model empty.
     void Open(const QSqlDatabase& db, const QString& select, const TParams& params = {});
+    // The same with a cheaper statement of the select's row count, on the
+    // same values (e.g. without the joins that give every row one match).
+    void Open(const QSqlDatabase& db, const QString& select, const TParams& params,
+              const QString& countSelect);
     // Counts and reads the same select again.
     void Refresh();
     // Empties the model; it is closed until the next Open.
@@ -147,6 +151,7 @@ private:
 
     QString m_connectionName;
     QString m_select;
+    QString m_countSelect;
     TParams m_params;
     bool m_open = false;
     int m_rows = 0;

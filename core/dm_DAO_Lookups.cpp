@@ -42,8 +42,9 @@ int firstInt(TDAOQuery& q)
     return value;
 }
 
-// Sale bills that count: those not backed out.
-const QString kValidBills = QStringLiteral("coalesce(intBackOut,0)=0 and dtmFillDate is not null");
+// Sale bills that count: those not backed out (the period lists take those
+// with a fill time).
+const QString kValidBills = QStringLiteral("coalesce(intBackOut,0)=0");
 
 // Appends the texts of the query's first column; the current period (the
 // program clock's time in the format) when there are none.
@@ -58,6 +59,33 @@ void listPeriods(TDAOQuery& q, QStringList& list, const QString& currentFormat)
     q.close();
     if (!any)
         list.append(daoNowLookups().toString(currentFormat));
+}
+
+// The distinct periods (the first `length` characters) of a time column, as
+// a recursive table `name(day)` for a with clause: each step goes from one
+// period to the first time after it on the column's index, so years of rows
+// cost one index step per period. A shorter text is a period of its own.
+QString periodSteps(const QString& name, const QString& column, const QString& table, const QString& where,
+                    int length)
+{
+    const QString next =
+        QStringLiteral("(case when length(%1.day) < %2 then %1.day else %1.day || char(1114111) end)")
+            .arg(name)
+            .arg(length);
+    return QStringLiteral("%1(day) as (select substr(min(%2),1,%6) from %3 where %2 is not null and %4"
+                          " union all select (select substr(min(%2),1,%6) from %3 where %2 > %5 and %4)"
+                          " from %1 where %1.day is not null)")
+        .arg(name, column, table, where, next)
+        .arg(length);
+}
+
+// The periods of the sale bills that count, oldest first.
+QString salePeriods(int length)
+{
+    return QStringLiteral(
+               "with recursive %1 select day as vhrPeriod from s where day is not null order by day")
+        .arg(periodSteps(QStringLiteral("s"), QStringLiteral("dtmFillDate"), QStringLiteral("Sale_Bill"),
+                         kValidBills, length));
 }
 
 } // namespace
@@ -134,19 +162,13 @@ void Tdm_DAO::ClearGlobalKeys()
 
 void Tdm_DAO::ListSaleYears(QStringList& list)
 {
-    TDAOQuery q(Connection(),
-                QStringLiteral("select distinct substr(dtmFillDate,1,4) as vhrPeriod from Sale_Bill"
-                               " where %1 order by vhrPeriod")
-                    .arg(kValidBills));
+    TDAOQuery q(Connection(), salePeriods(4));
     listPeriods(q, list, QStringLiteral("yyyy"));
 }
 
 void Tdm_DAO::ListSaleMonths(QStringList& list)
 {
-    TDAOQuery q(Connection(),
-                QStringLiteral("select distinct substr(dtmFillDate,1,7) as vhrPeriod from Sale_Bill"
-                               " where %1 order by vhrPeriod")
-                    .arg(kValidBills));
+    TDAOQuery q(Connection(), salePeriods(7));
     listPeriods(q, list, QStringLiteral("yyyy-MM"));
 }
 
@@ -166,12 +188,14 @@ void Tdm_DAO::ListBusinessDays(QStringList& list)
     // Top-up bills count on their bill date (their creation time when they
     // have none), whatever became of the day's sale bills.
     TDAOQuery q(Connection(),
-                QStringLiteral("select vhrPeriod from ("
-                               "select substr(dtmFillDate,1,10) as vhrPeriod from Sale_Bill where %1"
-                               " union select substr(coalesce(nullif(dtmBillDate,''),dtmCreateTime),1,10)"
-                               " from SaveMoneyBill where coalesce(nullif(dtmBillDate,''),dtmCreateTime)"
-                               " is not null) d order by vhrPeriod desc")
-                    .arg(kValidBills));
+                QStringLiteral("with recursive %1, %2 select vhrPeriod from ("
+                               "select day as vhrPeriod from s where day is not null"
+                               " union select day from m where day is not null) d order by vhrPeriod desc")
+                    .arg(periodSteps(QStringLiteral("s"), QStringLiteral("dtmFillDate"),
+                                     QStringLiteral("Sale_Bill"), kValidBills, 10),
+                         periodSteps(QStringLiteral("m"),
+                                     QStringLiteral("coalesce(nullif(dtmBillDate,''),dtmCreateTime)"),
+                                     QStringLiteral("SaveMoneyBill"), QStringLiteral("1"), 10)));
     listPeriods(q, list, QStringLiteral("yyyy-MM-dd"));
 }
 

@@ -197,6 +197,8 @@ public:
     // One row per card type not stopped, with its usable cards' count,
     // money, times and paid money left (empty without usable cards).
     static void LoadCardTypeTotals(QStandardItemModel* table);
+    // The same rows read on the given connection (a worker's own), by field.
+    static QList<QVariantMap> ReadCardTypeTotals(const QSqlDatabase& db);
     // The report lists: one "name=value,..." text per row (TStrTools). The
     // condition holds CardNO, BeginDate, EndDate and EmpId; nothing unless
     // both dates are valid; an end date without a time takes in its day.

@@ -6,9 +6,9 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/DbTime.h"
-#include "core/dm_DAO_LedgerBook.h"
 #include "core/SqlDates.h"
 #include "core/StrTools.h"
+#include "core/dm_DAO_LedgerBook.h"
 #include "members/DM_Model_Member.h"
 #include "members/MemoryTable.h"
 
@@ -211,10 +211,10 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QSqlDatabase& db, const Q
     // Package cards through their bills and withdrawal records.
     {
         TDAOQuery q(db, QStringLiteral("select sum(a.decFUNDMoney) as 实收金额") +
-                              payColumns(QStringLiteral("intBillID"), true) +
-                              QStringLiteral(" from SaveMoneyBill a where a.intSaleType = 3") +
-                              (byCard ? QStringLiteral(" and (a.vhrMemberCardNO = :cardNo)") : QString()) +
-                              dates(QStringLiteral("a.dtmCreateTime")));
+                            payColumns(QStringLiteral("intBillID"), true) +
+                            QStringLiteral(" from SaveMoneyBill a where a.intSaleType = 3") +
+                            (byCard ? QStringLiteral(" and (a.vhrMemberCardNO = :cardNo)") : QString()) +
+                            dates(QStringLiteral("a.dtmCreateTime")));
         bind(q);
         q.open();
         if (q.next()) {
@@ -224,11 +224,11 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QSqlDatabase& db, const Q
     }
     {
         TDAOQuery q(db, QStringLiteral("select sum(a.decMoney) as 取款金额 from Card_WithdrawalRecords a"
-                                         " where a.intSaleType = 3") +
-                              (byCard ? QStringLiteral(" and ((select z.vhrCardNO from Member_CardInfo z"
-                                                       " where z.intID = a.intCardID) = :cardNo)")
-                                      : QString()) +
-                              dates(QStringLiteral("a.dtmTime")));
+                                       " where a.intSaleType = 3") +
+                            (byCard ? QStringLiteral(" and ((select z.vhrCardNO from Member_CardInfo z"
+                                                     " where z.intID = a.intCardID) = :cardNo)")
+                                    : QString()) +
+                            dates(QStringLiteral("a.dtmTime")));
         bind(q);
         q.open();
         if (q.next())
@@ -248,11 +248,11 @@ void TDM_Model_Member::SumCreditRepayments(const QSqlDatabase& db, const QDate& 
     cash = bankCard = freeBill = Money();
     TDAOQuery q(
         db, QStringLiteral("select sum(case when intPayMode = 1 then decPayMoney else 0 end)"
-                             " as 挂账还款_现金,"
-                             " sum(case when intPayMode = 6 then decPayMoney else 0 end) as 挂账还款_银行卡,"
-                             " sum(case when intPayMode = 8 then decPayMoney else 0 end) as 挂账还款_免单"
-                             " from Sale_BillPayDetails where (intType = 3)"
-                             " and (dtmPayTime >= :begin and dtmPayTime < :after)"));
+                           " as 挂账还款_现金,"
+                           " sum(case when intPayMode = 6 then decPayMoney else 0 end) as 挂账还款_银行卡,"
+                           " sum(case when intPayMode = 8 then decPayMoney else 0 end) as 挂账还款_免单"
+                           " from Sale_BillPayDetails where (intType = 3)"
+                           " and (dtmPayTime >= :begin and dtmPayTime < :after)"));
     q.bind(QStringLiteral("begin"), DbTime::toText(begin));
     q.bind(QStringLiteral("after"), DbTime::toText(end.addDays(1)));
     q.open();
@@ -273,6 +273,12 @@ QStringList TDM_Model_Member::CardTypeTotalFields()
 void TDM_Model_Member::LoadCardTypeTotals(QStandardItemModel* table)
 {
     MemoryTable::Empty(table);
+    for (const QVariantMap& row : ReadCardTypeTotals(dbMemberCardMoney()))
+        MemoryTable::Append(table, row);
+}
+
+QList<QVariantMap> TDM_Model_Member::ReadCardTypeTotals(const QSqlDatabase& db)
+{
     // Per usable card: a money card's accounts are linked by card id, a
     // package card's through its account set; a time card counts its times.
     const QString card = QStringLiteral("c.intID");
@@ -298,15 +304,17 @@ void TDM_Model_Member::LoadCardTypeTotals(QStandardItemModel* table)
             " where (a.intIsStop is null or a.intIsStop = 0) order by a.intShowNO, a.vhrCode")
             .arg(linked("decAccountMoney"), package("decAccountMoney"), package("decAccountTime"),
                  linked("decFundMoney"), package("decFundMoney"));
-    TDAOQuery q(dbMemberCardMoney(), sql);
+    TDAOQuery q(db, sql);
     q.open();
     const QStringList fields = CardTypeTotalFields();
+    QList<QVariantMap> rows;
     while (q.next()) {
         QVariantMap row;
         for (const QString& f : fields)
             row.insert(f, q.value(f));
-        MemoryTable::Append(table, row);
+        rows << row;
     }
+    return rows;
 }
 
 void TDM_Model_Member::ListTopUpTotalsByDate(const QString& condition, QStringList& list)
@@ -378,9 +386,10 @@ void TDM_Model_Member::ListWithdrawals(const QString& condition, QStringList& li
     const ListRange r = listRange(condition);
     if (!r.valid)
         return;
-    TDAOQuery q(dbMemberCardMoney(), QStringLiteral("select a.* from Card_WithdrawalRecords a where a.intID > 0") +
-                          rangeCondition(r, QStringLiteral("dtmTime"), QStringLiteral("vhrCardNO")) +
-                          QStringLiteral(" order by a.dtmTime, a.intID"));
+    TDAOQuery q(dbMemberCardMoney(),
+                QStringLiteral("select a.* from Card_WithdrawalRecords a where a.intID > 0") +
+                    rangeCondition(r, QStringLiteral("dtmTime"), QStringLiteral("vhrCardNO")) +
+                    QStringLiteral(" order by a.dtmTime, a.intID"));
     bindRange(q, r);
     listRows(q,
              {QStringLiteral("intID"), QStringLiteral("vhrBillCode"), QStringLiteral("decMoney"),

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -423,17 +424,23 @@ void TMemberMoneyReports::Gather(QStandardItemModel* table, const QList<Source>&
 
 void TMemberMoneyReports::SortByField(QStandardItemModel* table, const QString& field)
 {
+    // The rows' own cells are moved into the order: nothing is copied.
+    const int column = DataSetFields::fieldIndex(table, field, Qt::CaseSensitive);
     const int rows = table->rowCount();
-    QList<QVariantMap> all;
-    all.reserve(rows);
+    if (column < 0 || rows < 2)
+        return;
+    QStringList keys;
+    keys.reserve(rows);
     for (int r = 0; r < rows; ++r)
-        all << MemoryTable::Row(table, r);
-    std::stable_sort(all.begin(), all.end(), [&field](const QVariantMap& a, const QVariantMap& b) {
-        return a.value(field).toString() < b.value(field).toString();
-    });
-    MemoryTable::Empty(table);
-    for (const QVariantMap& row : std::as_const(all))
-        MemoryTable::Append(table, row);
+        keys << table->data(table->index(r, column)).toString();
+    QList<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys.at(a) < keys.at(b); });
+    QList<QList<QStandardItem*>> cells(rows);
+    for (int r = rows - 1; r >= 0; --r)
+        cells[r] = table->takeRow(r);
+    for (int r : std::as_const(order))
+        table->appendRow(cells.at(r));
 }
 
 QString TMemberMoneyReports::CardListSql()

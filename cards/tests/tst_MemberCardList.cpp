@@ -100,6 +100,8 @@ private slots:
     void windowsRegistered();
     void typeTreeStatusAndQuickSearch();
     void titleClickOrdersAndKeepsCard();
+    void longListCountsEveryRow_data();
+    void longListCountsEveryRow();
     void pickCard();
     void cardOperationsNeedTheirRight();
     void pointsMode();
@@ -188,6 +190,61 @@ void tst_MemberCardList::typeTreeStatusAndQuickSearch()
         QCOMPARE(list.Model->rowCount(), 0);
     }
     QVERIFY(m_msg->messages.isEmpty());
+}
+
+// A list longer than the keys the model holds is counted: by the cards and
+// their accounts where the search is on the card alone, as the whole select
+// would count it (a card with two accounts shows twice, one without once).
+void tst_MemberCardList::longListCountsEveryRow_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("every usable card") << "" << false;
+    QTest::newRow("the stopped cards") << "" << true;
+    QTest::newRow("one card type") << "type" << false;
+    QTest::newRow("a member name search") << "name" << false;
+}
+
+void tst_MemberCardList::longListCountsEveryRow()
+{
+    QFETCH(QString, search);
+    QFETCH(bool, stopped);
+    const int gold = newType("01", "金卡");
+    const int silver = newType("02", "银卡");
+    // 6,000 cards of two types, every seventh stopped, members on the even
+    // ones; two accounts on every third card, one on every fifth.
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000)"
+                  " insert into Member_Info (intID, vhrCode, vhrName, intIsDel)"
+                  " select i, 'M' || i, case when i % 4 = 0 then '王' || i else '李' || i end, 0"
+                  " from n where i % 2 = 0");
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000)"
+                  " insert into Member_CardInfo (intID, vhrCardNO, intMemberID, intCardTypeID, intSaleType,"
+                  " intStatus) select i, printf('C%05d', i), case when i % 2 = 0 then i end,"
+                  " case when i % 3 = 0 then ? else ? end, 1, case when i % 7 = 0 then 1 else 0 end from n",
+                  {silver, gold});
+    TestSql::exec("insert into Member_Account (intType, intMemberCardID) select 1, intID from Member_CardInfo"
+                  " where intID % 3 = 0 or intID % 5 = 0 union all select 2, intID from Member_CardInfo"
+                  " where intID % 3 = 0");
+    TQueryWhere where;
+    if (search == "type")
+        where = TMemberCardList::CardTypeCondition(silver);
+    else if (search == "name")
+        where = {QStringLiteral(" and vhrMemberName like :name"),
+                 QString(),
+                 {{QStringLiteral(":name"), QStringLiteral("王%")}}};
+    TSqlPageModel model;
+    TMemberCardList::SetUp(&model);
+    TMemberCardList::Open(&model, where, stopped);
+    const QString plain = QStringLiteral("select count(*) from (select * from (") +
+                          TDM_Member::GetMemberCardSql() + ") a where intID>0 " + where.Text +
+                          (stopped ? " and a.intStatus=1" : " and coalesce(a.intStatus, 0)=0") + ")";
+    QVariantList values;
+    for (const auto& p : where.Params)
+        values << p.second;
+    const int expected = TestSql::value(plain, values).toInt();
+    QVERIFY(expected > 1000);
+    QCOMPARE(model.rowCount(), expected);
 }
 
 void tst_MemberCardList::titleClickOrdersAndKeepsCard()

@@ -64,6 +64,8 @@ private slots:
     void readAndClearKeys();
     void periods_data();
     void periods();
+    void periodsOfOddTimes_data();
+    void periodsOfOddTimes();
     void wageItemAmount_data();
     void wageItemAmount();
     void deleteJobEmployeesWageItem();
@@ -215,6 +217,72 @@ void tst_dm_DAO_Lookups::periods()
         break;
     }
     QCOMPARE(list, QStringList{"kept"} + expected);
+}
+
+// The periods stepped through on the index are those of reading every bill.
+void tst_dm_DAO_Lookups::periodsOfOddTimes_data()
+{
+    QTest::addColumn<Periods>("kind");
+    QTest::addColumn<QString>("bills");
+    QTest::addColumn<QString>("topUps");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString voidedRuns =
+        "('2012-03-01 09:00:00', 0), ('2012-03-01 23:59:59', 0), ('2012-03-02 08:00:00', 1),"
+        " ('2012-03-02 09:00:00', 1), ('2013-01-01 00:00:00', 1), ('2014-03-03 00:00:00', null),"
+        " ('2014-05-03 07:00:00', 0)";
+    QTest::newRow("days: many bills a day, voided runs between days")
+        << Periods::BusinessDays << voidedRuns << "" << QStringList{"2014-05-03", "2014-03-03", "2012-03-01"};
+    QTest::newRow("months: the same bills")
+        << Periods::Months << voidedRuns << "" << QStringList{"2012-03", "2014-03", "2014-05"};
+    QTest::newRow("years: the same bills")
+        << Periods::Years << voidedRuns << "" << QStringList{"2012", "2014"};
+    const QString oddTexts =
+        "('', 0), ('2012', 0), ('2012-03-04', 0), ('2012-03-04T10:00:00', 0), ('2012-03-05 10:00', 0)";
+    QTest::newRow("days: no time, a T, an empty and a short text")
+        << Periods::BusinessDays << oddTexts << "" << QStringList{"2012-03-05", "2012-03-04", "2012", ""};
+    QTest::newRow("months: the same texts")
+        << Periods::Months << oddTexts << "" << QStringList{"", "2012", "2012-03"};
+    QTest::newRow("days: top-ups on their bill date, else their creation time")
+        << Periods::BusinessDays << "('2012-03-01 09:00:00', 0)"
+        << "('2012-03-09', '2012-03-02 10:00:00'), ('', '2012-03-03 10:00:00'), (null, '2012-03-01 "
+           "12:00:00'),"
+           " (null, null)"
+        << QStringList{"2012-03-09", "2012-03-03", "2012-03-01"};
+}
+
+void tst_dm_DAO_Lookups::periodsOfOddTimes()
+{
+    QFETCH(Periods, kind);
+    QFETCH(QString, bills);
+    QFETCH(QString, topUps);
+    QFETCH(QStringList, expected);
+    exec("insert into Sale_Bill (dtmFillDate, intBackOut) values " + bills);
+    if (!topUps.isEmpty())
+        exec("insert into SaveMoneyBill (dtmBillDate, dtmCreateTime) values " + topUps);
+    QStringList list;
+    QString plain;
+    const QString saleBills = " from Sale_Bill where coalesce(intBackOut,0)=0 and dtmFillDate is not null";
+    switch (kind) {
+    case Periods::Years:
+        dm_DAO->ListSaleYears(list);
+        plain = "select distinct substr(dtmFillDate,1,4) as p" + saleBills + " order by p";
+        break;
+    case Periods::Months:
+        dm_DAO->ListSaleMonths(list);
+        plain = "select distinct substr(dtmFillDate,1,7) as p" + saleBills + " order by p";
+        break;
+    default:
+        dm_DAO->ListBusinessDays(list);
+        plain = "select p from (select substr(dtmFillDate,1,10) as p" + saleBills +
+                " union select substr(coalesce(nullif(dtmBillDate,''),dtmCreateTime),1,10)"
+                " from SaveMoneyBill where coalesce(nullif(dtmBillDate,''),dtmCreateTime) is not null)"
+                " order by p desc";
+        break;
+    }
+    QCOMPARE(list, expected);
+    // Reading every bill gives the same periods.
+    QCOMPARE(rows(plain), expected);
 }
 
 void tst_dm_DAO_Lookups::wageItemAmount_data()

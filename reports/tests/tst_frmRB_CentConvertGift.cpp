@@ -51,9 +51,10 @@ QString giftToday()
 
 void exchange(const QString& cardNO, int gift, double amount, double cents, const QString& time)
 {
-    TestSql::exec("insert into CentConvertGift (intGiftID, vhrMemberCardNO, vhrMemberName, decAmount, decCentPrice,"
-                  " decTotalCent, dtmCreateTime) values (?, ?, '张三', ?, ?, ?, ?)",
-                  {gift, cardNO, amount, cents / amount, cents, time});
+    TestSql::exec(
+        "insert into CentConvertGift (intGiftID, vhrMemberCardNO, vhrMemberName, decAmount, decCentPrice,"
+        " decTotalCent, dtmCreateTime) values (?, ?, '张三', ?, ?, ?, ?)",
+        {gift, cardNO, amount, cents / amount, cents, time});
 }
 
 } // namespace
@@ -114,10 +115,14 @@ void tst_frmRB_CentConvertGift::giftReports_data()
     QTest::addColumn<QString>("line");
 
     const QString days = " 日期:从" + giftToday() + " 到 " + giftToday();
-    QTest::newRow("today") << true << QString() << 3 << "4.00" << "550.00" << days;
-    QTest::newRow("everything") << false << QString() << 4 << "5.00" << "650.00" << QString();
-    QTest::newRow("one card") << false << QString("C001") << 3 << "4.00" << "350.00" << QString(" 卡号:C001");
-    QTest::newRow("quote") << false << QString("C'001") << 0 << "0.00" << "0.00" << QString(" 卡号:C'001");
+    QTest::newRow("today") << true << QString() << 3 << "4.00"
+                           << "550.00" << days;
+    QTest::newRow("everything") << false << QString() << 4 << "5.00"
+                                << "650.00" << QString();
+    QTest::newRow("one card") << false << QString("C001") << 3 << "4.00"
+                              << "350.00" << QString(" 卡号:C001");
+    QTest::newRow("quote") << false << QString("C'001") << 0 << "0.00"
+                           << "0.00" << QString(" 卡号:C'001");
 }
 
 void tst_frmRB_CentConvertGift::giftReports()
@@ -192,15 +197,16 @@ void tst_frmRB_CentConvertGift::cardTypeReportAndChart()
 {
     TestSql::exec("insert into Member_CardType (intID, vhrCode, vhrName, intSaleType, intShowNO) values"
                   " (1, '01', '金卡', 1, 1), (2, '02', '次卡', 2, 2), (3, '03', '空卡', 1, 3)");
-    TestSql::exec("insert into Member_CardInfo (vhrCardNO, intCardTypeID, intSaleType, intStatus, intTime) values"
-                  " ('T1', 2, 2, 0, 7), ('T2', 2, 2, 0, 3), ('T3', 2, 2, 1, 100)");
+    TestSql::exec(
+        "insert into Member_CardInfo (vhrCardNO, intCardTypeID, intSaleType, intStatus, intTime) values"
+        " ('T1', 2, 2, 0, 7), ('T2', 2, 2, 0, 3), ('T3', 2, 2, 1, 100)");
     TfrmRB_CardTypeSum report;
-    report.show(); // computed at once
+    report.show(); // computed once shown
     QVERIFY(QTest::qWaitForWindowExposed(&report));
     QVERIFY(!report.FilterBox()->isVisible());
     QVERIFY(report.FindButton()->isVisible());
     QStandardItemModel* rows = report.Result();
-    QCOMPARE(rows->rowCount(), 3);
+    QTRY_COMPARE(rows->rowCount(), 3);
     QCOMPARE(MemoryTable::Value(rows, 1, "intCardCount").toInt(), 2);
     QVERIFY(MemoryTable::Value(rows, 2, "intCardCount").isNull()); // no cards: empty figures
     QCOMPARE(report.Footer()->Text("intCardCount"), QStringLiteral("2.00"));

@@ -5,13 +5,13 @@
 #include "core/dm_Common.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
-#include "reports/ui/ReportsWindows.h"
-#include "core/testsupport/TestRegistry.h"
 #include "core/ui/GridFooter.h"
 #include "members/MemoryTable.h"
 #include "reports/ui/ReportColumns.h"
+#include "reports/ui/ReportsWindows.h"
 #include "reports/ui/frmRB_MemberMoney.h"
 #include "reports/ui/frmReportListBase.h"
 
@@ -51,11 +51,13 @@ QString today()
     return QDate::currentDate().toString("yyyy-MM-dd");
 }
 
-int expenseBill(const QString& code, int type, const QVariant& audit, int deleted = 0, const QVariant& voided = {})
+int expenseBill(const QString& code, int type, const QVariant& audit, int deleted = 0,
+                const QVariant& voided = {})
 {
-    return memberMoneyRow("insert into Expense_Bill (vhrBillCode, dtmBillDate, intBillType, dtmAuditTime, intIsDel,"
-                          " dtmBackOutTime, vhrDoMan) values (?, ?, ?, ?, ?, ?, '小王')",
-                          {code, today(), type, audit, deleted, voided});
+    return memberMoneyRow(
+        "insert into Expense_Bill (vhrBillCode, dtmBillDate, intBillType, dtmAuditTime, intIsDel,"
+        " dtmBackOutTime, vhrDoMan) values (?, ?, ?, ?, ?, ?, '小王')",
+        {code, today(), type, audit, deleted, voided});
 }
 
 void expenseEntry(int bill, const QString& item, double money)
@@ -90,6 +92,7 @@ private slots:
     void moneyInOutReadsLongListsAsScrolled();
     void historyRowsAndConditions();
     void cardListOncePerCard();
+    void cardListReadAsScrolled();
     void menusOpenTheirReports();
     void menusThroughDispatcher();
 
@@ -129,8 +132,10 @@ void tst_frmRB_MemberMoney::expenseDetailSignsAndFilters_data()
     // has no entries; deleted and voided bills never show.
     QTest::newRow("all") << 2 << QString() << false << QStringList{"E1", "I1", "X1", "E2"} << "¥60.00";
     QTest::newRow("audited") << 1 << QString() << false << QStringList{"E1"} << "-¥30.00";
-    QTest::newRow("item with quote") << 2 << QString("O'Brien 房租") << false << QStringList{"I1"} << "¥100.00";
-    QTest::newRow("type box selects expense") << 2 << QString() << true << QStringList{"E1", "E2"} << "-¥30.00";
+    QTest::newRow("item with quote") << 2 << QString("O'Brien 房租") << false << QStringList{"I1"}
+                                     << "¥100.00";
+    QTest::newRow("type box selects expense")
+        << 2 << QString() << true << QStringList{"E1", "E2"} << "-¥30.00";
 }
 
 void tst_frmRB_MemberMoney::expenseDetailSignsAndFilters()
@@ -214,10 +219,12 @@ void tst_frmRB_MemberMoney::expenseSummaryAndDateCheck()
 void tst_frmRB_MemberMoney::seedMoney()
 {
     const QString now = today() + " 10:00:00";
-    TestSql::exec("insert into Member_CardType (intID, vhrCode, vhrName, intShowNO) values (1, '01', '金卡', 1),"
-                  " (2, '02', '疗程卡', 2), (3, '03', '停用卡', 3)");
+    TestSql::exec(
+        "insert into Member_CardType (intID, vhrCode, vhrName, intShowNO) values (1, '01', '金卡', 1),"
+        " (2, '02', '疗程卡', 2), (3, '03', '停用卡', 3)");
     TestSql::exec("update Member_CardType set intIsStop = 1 where intID = 3");
-    TestSql::exec("insert into Member_Info (intID, vhrCode, vhrName) values (1, 'M1', '张三'), (2, 'M2', '李四')");
+    TestSql::exec(
+        "insert into Member_Info (intID, vhrCode, vhrName) values (1, 'M1', '张三'), (2, 'M2', '李四')");
     TestSql::exec("insert into Member_CardInfo (intID, intCardTypeID, vhrCardNO, intMemberID, intSaleType,"
                   " dtmCreateTime, vhrPassWord, vhrSafeKey, intTime) values"
                   " (1, 1, 'C001', 1, 1, ?, 'secret', 'key', 0), (2, 2, 'P002', 2, 3, ?, 'secret', 'key', 5)",
@@ -228,7 +235,8 @@ void tst_frmRB_MemberMoney::seedMoney()
                   " (3, 4, 2), (4, 5, 2)");
     TestSql::exec("update Member_Account set decFundSurplus = 300 where intID = 3");
     TestSql::exec("update Member_Account set decFundSurplus = 40 where intID = 4");
-    TestSql::exec("insert into Card_AccountSet (intCardID, intAccountCate, intAccountID) values (2, 1, 3), (2, 3, 4)");
+    TestSql::exec(
+        "insert into Card_AccountSet (intCardID, intAccountCate, intAccountID) values (2, 1, 3), (2, 3, 4)");
     TestSql::exec("insert into Member_AccountDetail (intID, intAccountID, intDataType, vhrOPKey, intProperty,"
                   " decAccountMoney, decFundMoney, dtmOPDateTime, vhrOPMan) values"
                   " (1, 1, 1, 'D1', 1, 500, 450, ?, '前台'), (2, 1, 2, 'W1', -1, 80, 999, ?, '前台'),"
@@ -237,14 +245,16 @@ void tst_frmRB_MemberMoney::seedMoney()
     // The deposit paid with two cash lines and one bank line.
     TestSql::exec("insert into Sale_BillPayDetails (intType, intExtraID, intPayMode, decPayMoney) values"
                   " (2, 1, 1, 300), (2, 1, 1, 100), (2, 1, 6, 50)");
-    TestSql::exec("insert into SaveMoneyBill (intID, vhrCode, dtmCreateTime, vhrMemberCardNO, vhrMemberCardType,"
-                  " vhrMemberName, decAccountMoney, decFUNDMoney, intSaleType, vhrCreateMan) values"
-                  " (1, 'S1', ?, 'P002', '疗程卡', '李四', 340, 300, 3, '前台'),"
-                  " (2, 'S2', ?, 'C001', '金卡', '张三', 1, 1, 1, '前台')",
-                  {today() + " 12:00:00", now});
-    TestSql::exec("insert into Card_WithdrawalRecords (vhrBillCode, intCardID, decMoney, dtmTime, vhrCardNO,"
-                  " vhrCardType, vhrMemberName, intSaleType) values ('W2', 2, 25, ?, 'P002', '疗程卡', '李四', 3)",
-                  {today() + " 13:00:00"});
+    TestSql::exec(
+        "insert into SaveMoneyBill (intID, vhrCode, dtmCreateTime, vhrMemberCardNO, vhrMemberCardType,"
+        " vhrMemberName, decAccountMoney, decFUNDMoney, intSaleType, vhrCreateMan) values"
+        " (1, 'S1', ?, 'P002', '疗程卡', '李四', 340, 300, 3, '前台'),"
+        " (2, 'S2', ?, 'C001', '金卡', '张三', 1, 1, 1, '前台')",
+        {today() + " 12:00:00", now});
+    TestSql::exec(
+        "insert into Card_WithdrawalRecords (vhrBillCode, intCardID, decMoney, dtmTime, vhrCardNO,"
+        " vhrCardType, vhrMemberName, intSaleType) values ('W2', 2, 25, ?, 'P002', '疗程卡', '李四', 3)",
+        {today() + " 13:00:00"});
 }
 
 void tst_frmRB_MemberMoney::moneyInOutSources_data()
@@ -255,11 +265,16 @@ void tst_frmRB_MemberMoney::moneyInOutSources_data()
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("fundTotal");
 
-    QTest::newRow("deposits") << 0 << QString() << QStringList{"D1", "S1"} << "¥840.00" << "¥750.00";
-    QTest::newRow("withdrawals") << 1 << QString() << QStringList{"W1", "W2"} << "-¥105.00" << "-¥105.00";
-    QTest::newRow("all") << 2 << QString() << QStringList{"D1", "W1", "S1", "W2"} << "¥735.00" << "¥645.00";
-    QTest::newRow("card with quote") << 2 << QString("P'002") << QStringList{} << "¥0.00" << "¥0.00";
-    QTest::newRow("package card") << 2 << QString("P002") << QStringList{"S1", "W2"} << "¥315.00" << "¥275.00";
+    QTest::newRow("deposits") << 0 << QString() << QStringList{"D1", "S1"} << "¥840.00"
+                              << "¥750.00";
+    QTest::newRow("withdrawals") << 1 << QString() << QStringList{"W1", "W2"} << "-¥105.00"
+                                 << "-¥105.00";
+    QTest::newRow("all") << 2 << QString() << QStringList{"D1", "W1", "S1", "W2"} << "¥735.00"
+                         << "¥645.00";
+    QTest::newRow("card with quote") << 2 << QString("P'002") << QStringList{} << "¥0.00"
+                                     << "¥0.00";
+    QTest::newRow("package card") << 2 << QString("P002") << QStringList{"S1", "W2"} << "¥315.00"
+                                  << "¥275.00";
 }
 
 void tst_frmRB_MemberMoney::moneyInOutSources()
@@ -360,9 +375,10 @@ void tst_frmRB_MemberMoney::historyRowsAndConditions()
     memberMoneyRow("insert into Sale_BillEntry (intBillID, vhrItemName, decAmount, decDiscountTotal,"
                    " vhrEmployeeName) values (?, '洗剪吹', 1, 60, '小李')",
                    {sale});
-    const int voided = memberMoneyRow("insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut,"
-                                      " intBuyerType, vhrBuyerCardCode) values ('B2', ?, 1, 1, 3, 'C001')",
-                                      {today()});
+    const int voided =
+        memberMoneyRow("insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut,"
+                       " intBuyerType, vhrBuyerCardCode) values ('B2', ?, 1, 1, 3, 'C001')",
+                       {today()});
     memberMoneyRow("insert into Sale_BillEntry (intBillID, vhrItemName) values (?, 'x')", {voided});
     memberMoneyRow("insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut, intBuyerType)"
                    " values ('B3', ?, 0, 0, 3)",
@@ -384,7 +400,8 @@ void tst_frmRB_MemberMoney::historyRowsAndConditions()
     // In time order; voided, unsettled and non-member bills, the points
     // account's ledger and the money card's deposit bill are left out.
     QCOMPARE(shown, (QStringList{"B1", "D1", "W1", "S1", "W2"}));
-    QCOMPARE(MemoryTable::Value(report.Result(), 0, "CardType").toString(), QString()); // no type name on the card
+    QCOMPARE(MemoryTable::Value(report.Result(), 0, "CardType").toString(),
+             QString()); // no type name on the card
     for (const char* field : {"SaveAccountMoney", "SaveFUNDMoney", "WithdrawalMoney"}) {
         const QVariant v = MemoryTable::Value(report.Result(), 0, field);
         QVERIFY2(!v.isNull() && v.toDouble() == 0.0, field);
@@ -426,7 +443,7 @@ void tst_frmRB_MemberMoney::cardListOncePerCard()
     QCOMPARE(q->rowCount(), 2);
     QCOMPARE(q->record(0).value("vhrCardNO").toString(), QStringLiteral("C001"));
     QCOMPARE(q->record(0).value("Balance").toDouble(), 500.0 - 80.0); // its money account's ledger balance
-    QCOMPARE(q->record(1).value("Balance").toDouble(), 340.0);                // category 1 and 3 surpluses
+    QCOMPARE(q->record(1).value("Balance").toDouble(), 340.0);        // category 1 and 3 surpluses
     QCOMPARE(q->record().indexOf("vhrPassWord"), -1);
     QCOMPARE(q->record().indexOf("vhrSafeKey"), -1);
     QCOMPARE(report.Footer()->Text("vhrCardTypeName"), QStringLiteral("记录数:2"));
@@ -436,6 +453,32 @@ void tst_frmRB_MemberMoney::cardListOncePerCard()
     report.FindButton()->click();
     QCOMPARE(q->rowCount(), 1);
     QCOMPARE(report.ConditionLine(), " 卡类型:疗程卡 日期:从" + today() + " 到 " + today());
+}
+
+// Years of cards are not read at once: the grid holds the first rows, the
+// footer counts and sums every card, and scrolling reads the rest.
+void tst_frmRB_MemberMoney::cardListReadAsScrolled()
+{
+    seedMoney();
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)"
+                  " insert into Member_CardInfo (intID, intCardTypeID, vhrCardNO, intSaleType, dtmCreateTime,"
+                  " intTime) select 100 + i, 1, printf('X%04d', i), 2, ?, 2 from n",
+                  {today() + " 08:00:00"});
+    TfrmRB_MemberStat report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    report.FindButton()->click();
+    QSqlQueryModel* q = report.ReportQuery();
+    QVERIFY(q->rowCount() < 602);
+    QVERIFY(q->canFetchMore());
+    QCOMPARE(report.Footer()->Text("vhrCardTypeName"), QStringLiteral("记录数:602"));
+    QCOMPARE(report.Footer()->Text("intTime"), QStringLiteral("¥1,205.00")); // 600 × 2 and the package card's 5
+    QCOMPARE(report.Footer()->Text("Balance"), QStringLiteral("¥760.00"));
+    report.Grid()->scrollToBottom();
+    while (q->canFetchMore())
+        q->fetchMore();
+    QCOMPARE(q->rowCount(), 602);
+    QCOMPARE(q->record(601).value("vhrCardNO").toString(), QStringLiteral("X0600"));
 }
 
 void tst_frmRB_MemberMoney::menusOpenTheirReports()

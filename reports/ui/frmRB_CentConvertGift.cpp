@@ -10,6 +10,7 @@
 #include "reports/MemberMoneyReports.h"
 #include "reports/ui/ReportColumns.h"
 #include "reports/ui/ReportFilters.h"
+#include "reports/ui/WaitedRead.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,7 +32,8 @@ void giftFooterFixed(TfrmReportBase* report, const QString& field)
 {
     report->Footer()->SetText(
         field,
-        QString::number(TReportSql::Sum(DataSetFields::dataSet(report->Grid()->model()), field).toDouble(), 'f', 2));
+        QString::number(TReportSql::Sum(DataSetFields::dataSet(report->Grid()->model()), field).toDouble(),
+                        'f', 2));
 }
 
 } // namespace
@@ -96,7 +99,8 @@ void TfrmRB_CentConvertGiftBase::btnFindClick()
     RunSearch();
 }
 
-TfrmRB_CentConvertGiftEntry::TfrmRB_CentConvertGiftEntry(QWidget* parent) : TfrmRB_CentConvertGiftBase(false, parent)
+TfrmRB_CentConvertGiftEntry::TfrmRB_CentConvertGiftEntry(QWidget* parent)
+    : TfrmRB_CentConvertGiftBase(false, parent)
 {
     setObjectName(QStringLiteral("frmRB_CentConvertGiftEntry"));
 }
@@ -127,7 +131,8 @@ void TfrmRB_CentConvertGiftEntry::Execute()
     ReportParts::ExecuteModal<TfrmRB_CentConvertGiftEntry>();
 }
 
-TfrmRB_CentConvertGiftTotal::TfrmRB_CentConvertGiftTotal(QWidget* parent) : TfrmRB_CentConvertGiftBase(true, parent)
+TfrmRB_CentConvertGiftTotal::TfrmRB_CentConvertGiftTotal(QWidget* parent)
+    : TfrmRB_CentConvertGiftBase(true, parent)
 {
     setObjectName(QStringLiteral("frmRB_CentConvertGiftTotal"));
 }
@@ -160,9 +165,11 @@ TfrmRB_CardTypeSum::TfrmRB_CardTypeSum(QWidget* parent) : TfrmReportBase(parent)
     for (int c = 0; c < m_result->columnCount(); ++c) {
         const QString field = DataSetFields::fieldName(m_result, c);
         if (field == QLatin1String("intCardCount"))
-            m_result->setHeaderData(c, Qt::Horizontal, int(DataSetFields::Integer), DataSetFields::FieldTypeRole);
+            m_result->setHeaderData(c, Qt::Horizontal, int(DataSetFields::Integer),
+                                    DataSetFields::FieldTypeRole);
         else if (field.startsWith(QLatin1String("dec")))
-            m_result->setHeaderData(c, Qt::Horizontal, int(DataSetFields::Float), DataSetFields::FieldTypeRole);
+            m_result->setHeaderData(c, Qt::Horizontal, int(DataSetFields::Float),
+                                    DataSetFields::FieldTypeRole);
     }
     // Only the search button shows.
     FilterBox()->hide();
@@ -177,19 +184,29 @@ void TfrmRB_CardTypeSum::FormShow()
 {
     SetCaption(QStringLiteral("卡类型统计表"));
     TfrmReportBase::FormShow();
-    FindButton()->click();
+    // Computed once the window is up, under the wait dialog.
+    QTimer::singleShot(0, this, [this] { FindButton()->click(); });
 }
 
 void TfrmRB_CardTypeSum::RunQuery()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        TDM_Model_Member::LoadCardTypeTotals(m_result);
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    // Every usable card's movements are summed: read on a worker while the
+    // window shows, with the wait dialog's stop.
+    QList<QVariantMap> rows;
+    QString error;
+    const int outcome = TWaitedRead::Run(
+        DMSys->Connection(), QStringLiteral("正在统计各卡类型的有效卡..."), 0,
+        [&rows](const QSqlDatabase& db, const std::atomic_bool&) {
+            rows = TDM_Model_Member::ReadCardTypeTotals(db);
+        },
+        &error);
+    if (outcome == 2)
+        RaiseError(error);
+    if (outcome != 1)
+        return;
+    MemoryTable::Empty(m_result);
+    for (const QVariantMap& row : std::as_const(rows))
+        MemoryTable::Append(m_result, row);
     ShowMemoryResult(m_result);
     using C = TReportColumn;
     ApplyReportColumns(Grid(), {{QStringLiteral("vhrCode"), QStringLiteral("卡类型编码"), C::Text, true},

@@ -253,8 +253,10 @@ void TfrmRB_MemberMoneyBase::btnFindClick()
                                                : rbWithdraw->isChecked() ? TMemberMoneyReports::Withdrawals
                                                                          : TMemberMoneyReports::AllKinds;
         m_conditions.AppendKind(kind);
-        line += QStringLiteral(" 类型:") +
-                (rbSave->isChecked() ? rbSave : rbWithdraw->isChecked() ? rbWithdraw : rbAll)->text();
+        line += QStringLiteral(" 类型:") + (rbSave->isChecked()       ? rbSave
+                                            : rbWithdraw->isChecked() ? rbWithdraw
+                                                                      : rbAll)
+                                               ->text();
     } else if (!cardNO.trimmed().isEmpty()) {
         m_conditions.AppendCardNO(cardNO);
         line += QStringLiteral(" 卡号:") + cardNO;
@@ -354,7 +356,11 @@ void TfrmRB_MemberHistory::RunQuery()
              {TMemberMoneyReports::HistoryLedgerSql(), &m_conditions.ledger},
              {TMemberMoneyReports::HistoryBillSql(), &m_conditions.bills},
              {TMemberMoneyReports::HistoryWithdrawalSql(), &m_conditions.withdrawals}},
-            memberMoneyConnection(), [] { QApplication::processEvents(); });
+            memberMoneyConnection(), [read = 0]() mutable {
+                // The window stays drawn, without a round of events per row.
+                if (++read % 256 == 1)
+                    QApplication::processEvents();
+            });
         TMemberMoneyReports::SortByField(m_result, QStringLiteral("Time"));
     }
     ShowMemoryResult(m_result);
@@ -391,6 +397,9 @@ void TfrmRB_MemberHistory::Execute()
 TfrmRB_MemberStat::TfrmRB_MemberStat(QWidget* parent) : TfrmReportBase(parent)
 {
     setObjectName(QStringLiteral("frmRB_MemberStat"));
+    // Years of cards run to hundreds of thousands of rows: read as the grid
+    // scrolls, the footer's count and sums in one statement.
+    SetLazyQuery(true);
     SetAllTitleButtons(true);
     FilterBox()->setFixedHeight(260);
     auto* layout = new QVBoxLayout(FilterBox());

@@ -64,6 +64,8 @@ private slots:
 
     void opensThroughDispatcherSavesAndAudits();
     void allotTypeOpensEmpty();
+    void memberOwnersListedWhenReached_data();
+    void memberOwnersListedWhenReached();
     void auditedBillAndMoneyCells();
     void navigationWraps();
     void voidOnlyToday();
@@ -177,6 +179,45 @@ void tst_frmMaterialBill::allotTypeOpensEmpty()
     QVERIFY(w.lblVoided->isVisibleTo(&w));
     QCOMPARE(m_msg->messages, QStringList{"单据作废成功！"});
     QCOMPARE(value("select decTotalAmount from ProductItem where intID = ?", {p}).toDouble(), 0.0);
+}
+
+// A sale-out or customer return bill opens with its own member only; the
+// operator's first key on the member box lists every live member, the
+// bill's member still chosen.
+void tst_frmMaterialBill::memberOwnersListedWhenReached_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("sale out") << 2;
+    QTest::newRow("customer return") << 5;
+}
+
+void tst_frmMaterialBill::memberOwnersListedWhenReached()
+{
+    QFETCH(int, type);
+    exec("insert into Member_Info (intID, vhrCode, vhrName, intIsDel) values (1, 'M01', '甲', 0),"
+         " (2, 'M02', '乙', 0), (3, 'M03', '丙', 1), (4, 'M04', '丁', 0)");
+    const int p = addMaterialBillProduct("P01", 10);
+    const int bill = StockFixture::addBill(type, {{p, 1, 5}});
+    exec("update Material_Bill set intCustomOwnerID = 2, vhrCustomOwnerCode = 'M02',"
+         " vhrCustomOwnerName = '乙' where intID = ?",
+         {bill});
+    TfrmMaterialBill w(bill, type, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.cbOwner->count(), 2);
+    QCOMPARE(w.cbOwner->currentText(), QStringLiteral("M02"));
+    QCOMPARE(w.edtOwnerName->text(), QStringLiteral("乙"));
+
+    w.cbOwner->setFocus();
+    QTest::keyClick(w.cbOwner, Qt::Key_Down);
+    QStringList codes;
+    for (int i = 0; i < w.cbOwner->count(); ++i)
+        codes << w.cbOwner->itemText(i);
+    QCOMPARE(codes, (QStringList{"", "M01", "M02", "M04"}));
+    // The key moved on from the bill's member, as in a full list.
+    QCOMPARE(w.cbOwner->currentText(), QStringLiteral("M04"));
+    QCOMPARE(w.edtOwnerName->text(), QStringLiteral("丁"));
+    materialBillShot(&w, QStringLiteral("frmMaterialBill_members_%1").arg(type));
 }
 
 void tst_frmMaterialBill::auditedBillAndMoneyCells()

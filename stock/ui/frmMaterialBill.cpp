@@ -409,6 +409,10 @@ bool TfrmMaterialBill::headerKey(QWidget* w, QKeyEvent* key)
 
 bool TfrmMaterialBill::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == cbOwner && !m_ownerListLoaded &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress ||
+         event->type() == QEvent::Wheel))
+        ensureOwnerList();
     if (event->type() != QEvent::KeyPress || !isVisible())
         return QDialog::eventFilter(watched, event);
     if (auto* target = qobject_cast<QWidget*>(watched); target && target->hasFocus() &&
@@ -443,9 +447,29 @@ bool TfrmMaterialBill::eventFilter(QObject* watched, QEvent* event)
 void TfrmMaterialBill::loadLookups()
 {
     m_filling = true;
-    fillPicksMaterialBill(cbOwner, TMaterialBillStore::OwnerList(m_type));
+    m_ownerListLoaded = !ownerListIsLazy();
+    fillPicksMaterialBill(cbOwner, m_ownerListLoaded ? TMaterialBillStore::OwnerList(m_type)
+                                                     : QList<TMaterialBillPick>());
     fillPicksMaterialBill(cbHandler, TMaterialBillStore::HandlerList(m_type));
     m_filling = false;
+}
+
+bool TfrmMaterialBill::ownerListIsLazy() const
+{
+    return m_type == TDM_Material::SaleOut || m_type == TDM_Material::BuyerBackIn;
+}
+
+void TfrmMaterialBill::ensureOwnerList()
+{
+    if (m_ownerListLoaded || !m_typeKnown)
+        return;
+    m_ownerListLoaded = true;
+    const QVariant current = cbOwner->currentData();
+    const bool filling = m_filling;
+    m_filling = true;
+    run([&] { fillPicksMaterialBill(cbOwner, TMaterialBillStore::OwnerList(m_type)); });
+    cbOwner->setCurrentIndex(current.isNull() ? 0 : std::max(0, cbOwner->findData(current)));
+    m_filling = filling;
 }
 
 void TfrmMaterialBill::updateSums()
@@ -489,6 +513,14 @@ void TfrmMaterialBill::showHead()
     lblVoided->setVisible(m_hasBill && m_head.BackOut != 0);
     dtBillDate->setDateTime(m_head.BillDate.isValid() ? m_head.BillDate
                                                       : QDateTime(QDate(2000, 1, 1), QTime()));
+    if (!m_ownerListLoaded) {
+        // Only the bill's own owner until the list is wanted.
+        TMaterialBillPick owner;
+        if (!m_head.OwnerId.isNull() && !m_head.OwnerCode.isEmpty())
+            owner = {m_head.OwnerId.toInt(), m_head.OwnerCode, m_head.OwnerName};
+        fillPicksMaterialBill(cbOwner,
+                              owner.Id ? QList<TMaterialBillPick>{owner} : QList<TMaterialBillPick>());
+    }
     cbOwner->setCurrentIndex(std::max(0, cbOwner->findData(m_head.OwnerId)));
     if (m_head.OwnerId.isNull())
         cbOwner->setCurrentIndex(0);

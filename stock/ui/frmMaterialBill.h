@@ -114,6 +114,10 @@ protected:
 private:
     void buildUi();
     void loadLookups();
+    // The members a sale or customer return picks from are many: the owner
+    // list holds the bill's own owner until the operator reaches for it.
+    bool ownerListIsLazy() const;
+    void ensureOwnerList();
     void showHead();
     void collectHead();
     void updateSums();
@@ -131,6 +135,7 @@ private:
     bool m_printAllowed = true;
     bool m_typeKnown = true;
     bool m_intellisense = true;
+    bool m_ownerListLoaded = false;
     TMaterialBillHead m_head;
     TMaterialBillEntryModel* m_entries = nullptr;
 };

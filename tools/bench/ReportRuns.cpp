@@ -814,7 +814,18 @@ QList<TReportRun> ReportRuns()
         [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, true); }, nullptr);
     add(
         QStringLiteral("会员卡统计"), kAll,
-        [](const QSqlDatabase& db, const TRange& r) { return cardList(db, r); }, nullptr);
+        [](const QSqlDatabase& db, const TRange& r) { return cardList(db, r); },
+        [](const QSqlDatabase& db, const TRange& r) {
+            // The window: its first rows, and the count and sums of its footer.
+            TReportCondition c;
+            TMemberMoneyReports::AppendCreateDates(c, r.first, r.last);
+            const QString sql =
+                TMemberMoneyReports::CardListSql() + c.Text() + TMemberMoneyReports::CardListOrder();
+            QSqlQueryModel model;
+            TReportSql::OpenLazily(&model, sql, c.Values(), db);
+            const TReportSql::TTotals totals(db, sql, c.Values());
+            (void)totals.Rows();
+        });
     add(
         QStringLiteral("卡类型统计 319"), {R::Day},
         [](const QSqlDatabase& db, const TRange& r) { return cardTypes(db, r); }, nullptr);
