@@ -382,7 +382,9 @@ void Tdm_BackCalc::runRange(const QString& arguments)
                                 " and d.dtmDate = Empl_DayItemTurnover.dtmDate)"));
         exec(db,
              aggregateInsert(QStringLiteral("b.dtmFillDate >= :lo and b.dtmFillDate < :hi"
-                                            " and be.intItemID in (select intItemID from temp.BackCalcDays)"
+                                            // The bills of the days lead: an item's lines
+                                            // of every year are far more than a day's.
+                                            " and +be.intItemID in (select intItemID from temp.BackCalcDays)"
                                             " and exists (select 1 from temp.BackCalcDays d"
                                             " where d.intItemID = be.intItemID and d.dtmDate = %1)")
                                  .arg(dayOf(QStringLiteral("b.dtmFillDate")))),
