@@ -114,12 +114,11 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
 
     // Second panel: bill kind and the split.
     m_billBox = new QGroupBox(QStringLiteral("帐单范围"), this);
-    auto* billBox = m_billBox;
-    auto* billLayout = new QHBoxLayout(billBox);
+    auto* billLayout = new QHBoxLayout(m_billBox);
     m_billKinds = new QButtonGroup(this);
     const QStringList billTexts = {QStringLiteral("全部"), QStringLiteral("非划卡"), QStringLiteral("划卡")};
     for (int k = 0; k < billTexts.size(); ++k) {
-        auto* radio = new QRadioButton(billTexts.at(k), billBox);
+        auto* radio = new QRadioButton(billTexts.at(k), m_billBox);
         m_billKinds->addButton(radio, k);
         billLayout->addWidget(radio);
     }
@@ -127,7 +126,7 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
     m_split = new QCheckBox(QStringLiteral("逐项目类别统计业绩客数区分指定非指定"), this);
     m_split->setObjectName(QStringLiteral("CheckBox_EachItemCateDistSpecify"));
     auto* second = new QHBoxLayout;
-    second->addWidget(billBox);
+    second->addWidget(m_billBox);
     second->addWidget(m_split);
     second->addStretch(1);
 
