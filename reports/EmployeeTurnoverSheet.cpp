@@ -3,6 +3,7 @@
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/dm_DAO.h"
+#include "reports/StatementStop.h"
 
 #include <algorithm>
 
@@ -468,9 +469,33 @@ void TEmployeeTurnoverSheet::FigureSets::readCards(QHash<QString, Figures>& figu
 
 // ---------------------------------------------------------------- calculation
 
+TEmployeeTurnoverSheet::SheetFigures TEmployeeTurnoverSheet::Read(const QList<TItemKindGroup>& groups,
+                                                                  const Options& options,
+                                                                  const std::atomic_bool* cancel) const
+{
+    const TStatementStop stop(m_db, cancel);
+    // Every employee's figures at once: a few statements over the bills of
+    // the period, whatever the number of employees and item kinds.
+    const FigureSets sets(m_db, GroupBy::Employee, 0, options.period, options.billKind,
+                          options.ignoreNotInStati);
+    const bool anyKind =
+        std::any_of(groups.cbegin(), groups.cend(), [](const TItemKindGroup& g) { return !g.categoryTotal; });
+    // Without the split the kinds show the turnover credited to each.
+    SheetFigures figures;
+    sets.Read(&figures.lines, anyKind ? &figures.kinds : nullptr, !options.split);
+    return figures;
+}
+
 void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups,
                                        const Options& options,
                                        const std::function<void(int done, int total)>& progress) const
+{
+    Fill(model, groups, options, Read(groups, options), progress);
+}
+
+void TEmployeeTurnoverSheet::Fill(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups,
+                                  const Options& options, const SheetFigures& figures,
+                                  const std::function<void(int done, int total)>& progress) const
 {
     const bool tier = ComputesTierGain(options.mode, options.rangeKind);
     const auto field = [&model](const char* name) { return model.FieldIndex(QLatin1String(name)); };
@@ -485,16 +510,8 @@ void TEmployeeTurnoverSheet::Calculate(TTurnoverColumnModel& model, const QList<
         ~Batch() { m.EndBatch(); }
     } batch(model);
 
-    // Every employee's figures at once: a few statements over the bills of
-    // the period, whatever the number of employees and item kinds.
-    const FigureSets sets(m_db, GroupBy::Employee, 0, options.period, options.billKind,
-                          options.ignoreNotInStati);
-    const bool anyKind =
-        std::any_of(groups.cbegin(), groups.cend(), [](const TItemKindGroup& g) { return !g.categoryTotal; });
-    // Without the split the kinds show the turnover credited to each.
-    QHash<QString, Figures> lines;
-    QHash<QString, KindFigures> kinds;
-    sets.Read(&lines, anyKind ? &kinds : nullptr, !options.split);
+    const QHash<QString, Figures>& lines = figures.lines;
+    const QHash<QString, KindFigures>& kinds = figures.kinds;
     // The tier commission's sales totals of every employee read at once.
     const Tdm_DAO::TEmployeeTurnoverBatch turnovers(tier ? dm_DAO : nullptr);
 

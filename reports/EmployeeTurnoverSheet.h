@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -162,9 +163,27 @@ public:
         bool m_ignoreNotInStati;
     };
 
-    // Fills every row of the model (hidden ones too) with the figures; the
-    // groups' fields start at DynamicPosition. The progress hears the row
-    // just done and the row count.
+    // What a calculation reads from the bills and card operations: every
+    // employee's figures and, where the groups show item kinds, his figures
+    // by kind.
+    struct SheetFigures
+    {
+        QHash<QString, Figures> lines;
+        QHash<QString, KindFigures> kinds;
+    };
+    // Reads the figures; with a flag the statements are broken off (and
+    // the read fails) once it turns true. Touches no model, so it may run on
+    // a worker's own connection.
+    SheetFigures Read(const QList<TItemKindGroup>& groups, const Options& options,
+                      const std::atomic_bool* cancel = nullptr) const;
+    // Fills every row of the model (hidden ones too) with the figures read;
+    // the groups' fields start at DynamicPosition. A business month's
+    // turnover-tier commission is worked out here, through the common data
+    // module. The progress hears the row just done and the row count.
+    void Fill(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups, const Options& options,
+              const SheetFigures& figures,
+              const std::function<void(int done, int total)>& progress = {}) const;
+    // Read and Fill on this connection.
     void Calculate(TTurnoverColumnModel& model, const QList<TItemKindGroup>& groups, const Options& options,
                    const std::function<void(int done, int total)>& progress = {}) const;
 

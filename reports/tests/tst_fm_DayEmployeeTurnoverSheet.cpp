@@ -26,11 +26,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 namespace tst_fm_DayEmployeeTurnoverSheet_unit {
@@ -70,6 +73,8 @@ private slots:
     void monthSheet();
     void dateRangeChecksItsEnd();
     void daySheetHidesTheTierColumn();
+    void rangeReadOnTheWorkerKeepsTheFigures();
+    void stopLeavesTheSheetUncalculated();
     void splitAndClassesRebuildTheColumns();
     void openersStoreTheFirstDay();
     void employeeMonthContrast();
@@ -77,6 +82,8 @@ private slots:
 
 private:
     std::unique_ptr<Tfm_DayEmployeeTurnoverSheet> sheet(int mode);
+    // The month sheet set to the date range.
+    std::unique_ptr<Tfm_DayEmployeeTurnoverSheet> rangeSheet(const QDate& from, const QDate& to);
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedMessenger> m_boxes;
     TurnoverSheetFixture::Ids m_ids;
@@ -119,6 +126,16 @@ std::unique_ptr<Tfm_DayEmployeeTurnoverSheet> tst_fm_DayEmployeeTurnoverSheet::s
     w->show();
     // The window prepares itself on its timer.
     (void)QTest::qWaitFor([&w] { return w->IsInitialized(); }, 5000);
+    return w;
+}
+
+std::unique_ptr<Tfm_DayEmployeeTurnoverSheet> tst_fm_DayEmployeeTurnoverSheet::rangeSheet(const QDate& from,
+                                                                                          const QDate& to)
+{
+    auto w = sheet(TEmployeeTurnoverSheet::MonthMode);
+    w->RangeKindBox()->setCurrentIndex(1);
+    w->FromDate()->setDate(from);
+    w->ToDate()->setDate(to);
     return w;
 }
 
@@ -219,6 +236,91 @@ void tst_fm_DayEmployeeTurnoverSheet::daySheetHidesTheTierColumn()
     turnoverSheetShot(w.get(), QStringLiteral("fm_DayEmployeeTurnoverSheet_day"));
     w->DayBox()->setCurrentText(QStringLiteral("2024-02-01"));
     QVERIFY(!w->IsCalculated());
+}
+
+void tst_fm_DayEmployeeTurnoverSheet::rangeReadOnTheWorkerKeepsTheFigures()
+{
+    // A range of both months, read by the window's worker, against the same
+    // calculation on this thread's connection: every cell of every row.
+    auto w = rangeSheet(QDate(2024, 1, 1), QDate(2024, 2, 29));
+    QVERIFY(w->IsInitialized());
+    w->TotalButton()->click();
+    QVERIFY(w->IsCalculated());
+    QVERIFY(!w->IsCalculating() && w->CalcArea()->isHidden() && w->StopButton()->isHidden());
+
+    TEmployeeTurnoverSheet::Options o;
+    o.mode = TEmployeeTurnoverSheet::MonthMode;
+    o.rangeKind = TEmployeeTurnoverSheet::DateRange;
+    o.period = TEmployeeTurnoverSheet::RangePeriod(QDate(2024, 1, 1), QDate(2024, 2, 29));
+    o.ignoreNotInStati = dm_Common->IsStatisticBillsOnly();
+    TTurnoverColumnModel expected;
+    expected.SetFields(TEmployeeTurnoverSheet::FixedFields());
+    expected.InsertFields(TEmployeeTurnoverSheet::DynamicPosition, w->Plan().fields);
+    const TEmployeeTurnoverSheet here(DMSys->Connection());
+    here.FillEmployees(expected);
+    here.Calculate(expected, w->Plan().groups, o);
+
+    const TTurnoverColumnModel* shown = w->Model();
+    QCOMPARE(shown->AllRowCount(), expected.AllRowCount());
+    QCOMPARE(shown->FieldCount(), expected.FieldCount());
+    int filled = 0;
+    for (int r = 0; r < expected.AllRowCount(); ++r)
+        for (int f = 0; f < expected.FieldCount(); ++f) {
+            QCOMPARE(shown->Value(r, f), expected.Value(r, f));
+            filled += expected.Value(r, f).isNull() ? 0 : 1;
+        }
+    QVERIFY(filled > 3 * expected.AllRowCount());
+    QVERIFY(!cellOf(shown, m_ids.wang, "decTodayMoney").isEmpty());
+    QVERIFY(m_boxes->messages.isEmpty());
+}
+
+void tst_fm_DayEmployeeTurnoverSheet::stopLeavesTheSheetUncalculated()
+{
+    auto w = rangeSheet(QDate(2024, 1, 1), QDate(2024, 1, 31));
+    QVERIFY(w->IsInitialized());
+
+    // The worker holds before its read until the stop comes; meanwhile the
+    // window shows the wait and its stop, with the choices locked.
+    std::atomic_bool reading = false;
+    w->SetReadHook([&reading](const std::atomic_bool& stop) {
+        reading = true;
+        for (int i = 0; i < 2000 && !stop.load(); ++i)
+            QThread::msleep(5);
+    });
+    bool sawWait = false;
+    QTimer press;
+    press.setInterval(5);
+    QObject::connect(&press, &QTimer::timeout, w.get(), [&] {
+        if (!reading.load())
+            return;
+        press.stop();
+        sawWait = w->IsCalculating() && w->CalcArea()->isVisible() && w->StopButton()->isVisible() &&
+                  w->StopButton()->isEnabled() && !w->TotalButton()->isEnabled() &&
+                  !w->RangeKindBox()->isEnabled() && !w->SplitBox()->isEnabled() &&
+                  !w->BillKindButton(1)->isEnabled() && !w->ClassButton()->isEnabled();
+        turnoverSheetShot(w.get(), QStringLiteral("fm_DayEmployeeTurnoverSheet_wait"));
+        w->StopButton()->click();
+    });
+    press.start();
+    w->TotalButton()->click();
+    QVERIFY(reading.load());
+    QVERIFY(sawWait);
+    // Stopped: as before the calculation, and nothing to say about it.
+    QVERIFY(!w->IsCalculated() && !w->IsCalculating());
+    QVERIFY(w->TotalButton()->isEnabled() && !w->ExportButton()->isEnabled());
+    QVERIFY(w->CalcArea()->isHidden() && w->StopButton()->isHidden());
+    QVERIFY(w->RangeKindBox()->isEnabled() && w->SplitBox()->isEnabled() && w->ClassButton()->isEnabled());
+    QVERIFY(w->Grid()->Footer()->isHidden());
+    QCOMPARE(cellOf(w->Model(), m_ids.wang, "decTodayMoney"), QString());
+    QCOMPARE(cellOf(w->Model(), m_ids.wang, "intTodayPers"), QString());
+    QVERIFY(m_boxes->messages.isEmpty());
+
+    // The next calculation runs to its end.
+    w->SetReadHook({});
+    w->TotalButton()->click();
+    QVERIFY(w->IsCalculated());
+    QCOMPARE(cellOf(w->Model(), m_ids.wang, "decTodayMoney"), QStringLiteral("330"));
+    turnoverSheetShot(w.get(), QStringLiteral("fm_DayEmployeeTurnoverSheet_range"));
 }
 
 void tst_fm_DayEmployeeTurnoverSheet::splitAndClassesRebuildTheColumns()

@@ -6,15 +6,16 @@
 
 #include <QAtomicInteger>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <memory>
 
 namespace {
 
 QAtomicInteger<quint64> g_waitedReadSerial;
 
-// Runs the read on a private connection that is gone again when it returns.
-void readOnOwnConnection(const QString& sourceName, const TWaitedRead::Read& read,
-                         const std::atomic_bool& cancel)
+} // namespace
+
+void TWaitedRead::OnOwnConnection(const QString& sourceName, const Read& read, const std::atomic_bool& cancel)
 {
     const QString name = QStringLiteral("WaitedRead%1").arg(g_waitedReadSerial.fetchAndAddOrdered(1));
     {
@@ -30,12 +31,13 @@ void readOnOwnConnection(const QString& sourceName, const TWaitedRead::Read& rea
             QSqlDatabase& db;
             ~Close() { db.close(); }
         } close{db};
+        // Long sorts and groupings keep their scratch pages in memory, as
+        // on the program's own connections.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         read(db, cancel);
     }
     QSqlDatabase::removeDatabase(name);
 }
-
-} // namespace
 
 int TWaitedRead::Run(const QSqlDatabase& source, const QString& text, int minimumDisplaySec, const Read& read,
                      QString* error)
@@ -56,7 +58,7 @@ int TWaitedRead::Run(const QSqlDatabase& source, const QString& text, int minimu
             QString failure;
             bool done = true;
             try {
-                readOnOwnConnection(sourceName, read, *cancel);
+                OnOwnConnection(sourceName, read, *cancel);
             } catch (const std::exception& e) {
                 done = false;
                 failure = ErrorText(e);

@@ -21,4 +21,9 @@ public:
 
     static int Run(const QSqlDatabase& source, const QString& text, int minimumDisplaySec, const Read& read,
                    QString* error);
+
+    // The read on a connection of its own to the database of the named
+    // connection, opened on the calling (worker) thread and gone again when
+    // the read returns; raises when it cannot be opened.
+    static void OnOwnConnection(const QString& sourceName, const Read& read, const std::atomic_bool& cancel);
 };

@@ -3,17 +3,20 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
+#include "core/SingleThreadTask.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "reports/ItemKindClasses.h"
 #include "reports/ui/ItemKindClassEditor.h"
 #include "reports/ui/ReportParts.h"
 #include "reports/ui/TurnoverSheetGrid.h"
+#include "reports/ui/WaitedRead.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,12 +113,12 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
     top->addWidget(m_export);
 
     // Second panel: bill kind and the split.
-    auto* billBox = new QGroupBox(QStringLiteral("帐单范围"), this);
-    auto* billLayout = new QHBoxLayout(billBox);
+    m_billBox = new QGroupBox(QStringLiteral("帐单范围"), this);
+    auto* billLayout = new QHBoxLayout(m_billBox);
     m_billKinds = new QButtonGroup(this);
     const QStringList billTexts = {QStringLiteral("全部"), QStringLiteral("非划卡"), QStringLiteral("划卡")};
     for (int k = 0; k < billTexts.size(); ++k) {
-        auto* radio = new QRadioButton(billTexts.at(k), billBox);
+        auto* radio = new QRadioButton(billTexts.at(k), m_billBox);
         m_billKinds->addButton(radio, k);
         billLayout->addWidget(radio);
     }
@@ -123,7 +126,7 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
     m_split = new QCheckBox(QStringLiteral("逐项目类别统计业绩客数区分指定非指定"), this);
     m_split->setObjectName(QStringLiteral("CheckBox_EachItemCateDistSpecify"));
     auto* second = new QHBoxLayout;
-    second->addWidget(billBox);
+    second->addWidget(m_billBox);
     second->addWidget(m_split);
     second->addStretch(1);
 
@@ -132,6 +135,11 @@ Tfm_DayEmployeeTurnoverSheet::Tfm_DayEmployeeTurnoverSheet(const TTurnoverSheetS
     m_explain = new QLabel(this);
     m_explain->setObjectName(QStringLiteral("Label_Explain"));
     m_calcArea = ReportParts::NewProgressArea(QStringLiteral("计算进度"), &m_calcBar, this);
+    m_stop = new QPushButton(QStringLiteral("停止"), m_calcArea);
+    m_stop->setObjectName(QStringLiteral("Button_Stop"));
+    m_calcArea->layout()->addWidget(m_stop);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, &Tfm_DayEmployeeTurnoverSheet::StopCalculation);
     m_initArea = ReportParts::NewProgressArea(QStringLiteral("初始进度"), &m_initBar, this);
 
     auto* layout = new QVBoxLayout(this);
@@ -313,6 +321,8 @@ void Tfm_DayEmployeeTurnoverSheet::applyJobFilter()
 
 void Tfm_DayEmployeeTurnoverSheet::Calculate()
 {
+    if (m_cancel)
+        return;
     TEmployeeTurnoverSheet::Options o;
     o.mode = m_settings.mode;
     o.rangeKind = m_rangeKind->currentIndex() == 1 ? TEmployeeTurnoverSheet::DateRange
@@ -336,17 +346,99 @@ void Tfm_DayEmployeeTurnoverSheet::Calculate()
     o.distBillKind = m_settings.distBillKind;
     o.categoryTiers = m_settings.categoryTiers;
 
-    m_calcArea->show();
+    // The figures are read on a worker with a connection of its own; the
+    // grid is filled here from what it read. The wait ends only when the
+    // worker has: a stop breaks its statement off.
+    struct Outcome
+    {
+        TEmployeeTurnoverSheet::SheetFigures figures;
+        QString error;
+        bool failed = false;
+        std::atomic_bool finished{false};
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const auto cancel = std::make_shared<std::atomic_bool>(false);
+    const QString sourceName = db().connectionName();
+    const QList<TItemKindGroup> groups = m_plan.groups;
+    const ReadHook hook = m_readHook;
+    QEventLoop wait;
+    m_cancel = cancel;
+    setCalculating(true);
+    const ReportParts::THideWhenDone done(m_calcArea);
+    m_calcBar->setRange(0, 0);
+    QPointer<TSingleThreadTask> task = TSingleThreadTask::RunMethodWithThread(
+        [outcome, cancel, sourceName, groups, hook, o, loop = &wait](TSingleThreadTask*) {
+            try {
+                TWaitedRead::OnOwnConnection(
+                    sourceName,
+                    [&](const QSqlDatabase& own, const std::atomic_bool& stop) {
+                        if (hook)
+                            hook(stop);
+                        if (!stop.load())
+                            outcome->figures = TEmployeeTurnoverSheet(own).Read(groups, o, &stop);
+                    },
+                    *cancel);
+            } catch (const std::exception& e) {
+                outcome->failed = true;
+                outcome->error = ErrorText(e);
+            }
+            outcome->finished = true;
+            QMetaObject::invokeMethod(
+                loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+        });
+    if (!outcome->finished.load())
+        wait.exec();
+    if (task)
+        task->wait();
+    m_cancel.reset();
+    setCalculating(false);
+    if (cancel->load()) {
+        // Stopped: nothing was filled, the sheet stays uncalculated.
+        updateButtons();
+        return;
+    }
+    if (outcome->failed)
+        RaiseError(outcome->error);
+
     m_calcBar->setRange(0, std::max(m_model->AllRowCount(), 1));
     m_calcBar->setValue(0);
-    const ReportParts::THideWhenDone done(m_calcArea);
-    TEmployeeTurnoverSheet(db()).Calculate(*m_model, m_plan.groups, o, [this](int row, int) {
+    TEmployeeTurnoverSheet(db()).Fill(*m_model, groups, o, outcome->figures, [this](int row, int) {
         m_calcBar->setValue(row);
         m_calcBar->repaint();
     });
     m_grid->View()->scrollToTop();
     m_calculated = true;
     updateButtons();
+}
+
+void Tfm_DayEmployeeTurnoverSheet::StopCalculation()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    m_stop->setEnabled(false);
+}
+
+void Tfm_DayEmployeeTurnoverSheet::reject()
+{
+    // Closing stops the read; the calculation gives up once it has.
+    StopCalculation();
+    TStatisticSheetWindow::reject();
+}
+
+void Tfm_DayEmployeeTurnoverSheet::setCalculating(bool calculating)
+{
+    // The choices stay as the worker was given them.
+    for (QWidget* w : {static_cast<QWidget*>(m_periodPages), static_cast<QWidget*>(m_billBox),
+                       static_cast<QWidget*>(m_split)})
+        w->setEnabled(!calculating);
+    m_classes->setEnabled(!calculating && !m_settings.readOnly);
+    if (calculating) {
+        m_total->setEnabled(false);
+        m_export->setEnabled(false);
+        m_calcArea->show();
+    }
+    m_stop->setEnabled(calculating);
+    m_stop->setVisible(calculating);
 }
 
 void Tfm_DayEmployeeTurnoverSheet::EditStatisticClasses()

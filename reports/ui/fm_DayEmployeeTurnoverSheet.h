@@ -4,10 +4,15 @@
 #include "reports/TurnoverColumnModel.h"
 #include "reports/ui/StatisticSheetWindow.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -54,8 +59,19 @@ public:
     void BuildColumns();
     void FillEmployees();
     void ResetResult();
+    // Reads the figures on a worker with a connection of its own while the
+    // calculation progress and "停止" show, then fills the grid. A stop
+    // leaves the sheet as it was before the calculation.
     void Calculate();
     void EditStatisticClasses();
+    // Stops a running calculation.
+    void StopCalculation();
+    bool IsCalculating() const { return bool(m_cancel); }
+
+    // Called on the worker before it reads, with the stop flag (for tests
+    // that must stop a read at a known point).
+    using ReadHook = std::function<void(const std::atomic_bool& stop)>;
+    void SetReadHook(ReadHook hook) { m_readHook = std::move(hook); }
 
     bool IsInitialized() const { return m_initialized; }
     int MonthFirstDay() const;
@@ -74,11 +90,17 @@ public:
     QLabel* Explanation() const { return m_explain; }
     TTurnoverColumnModel* Model() const { return m_model; }
     QTimer* InitTimer() const { return m_timer; }
+    QWidget* CalcArea() const { return m_calcArea; }
+    QPushButton* StopButton() const { return m_stop; }
+
+public slots:
+    void reject() override;
 
 private:
     int billKind() const;
     void applyJobFilter();
     void updateButtons();
+    void setCalculating(bool calculating);
 
     TTurnoverSheetSettings m_settings;
     bool m_initialized = false;
@@ -95,12 +117,16 @@ private:
     QComboBox* m_firstDay;
     QDateEdit* m_from;
     QDateEdit* m_to;
+    QGroupBox* m_billBox;
     QButtonGroup* m_billKinds;
     QCheckBox* m_split;
     QPushButton* m_classes;
     QLabel* m_explain;
     QWidget* m_calcArea;
     QProgressBar* m_calcBar;
+    QPushButton* m_stop;
+    std::shared_ptr<std::atomic_bool> m_cancel; // set while a calculation runs
+    ReadHook m_readHook;
     QWidget* m_initArea;
     QProgressBar* m_initBar;
     QTimer* m_timer;
