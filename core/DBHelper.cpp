@@ -148,11 +148,6 @@ QSqlDatabase TDBHelper::OpenConnection(const QString& connectionString, const QS
         db.close();
         throw std::runtime_error(err.toStdString());
     }
-    // Sorts and groupings of long reports keep their scratch pages in memory
-    // from the first statement on, as every writing unit of the connection
-    // asks anyway; on a temporary file they would be written out and read
-    // back once more.
-    q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     return db;
 }
 

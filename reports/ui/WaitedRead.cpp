@@ -31,9 +31,6 @@ void TWaitedRead::OnOwnConnection(const QString& sourceName, const Read& read, c
             QSqlDatabase& db;
             ~Close() { db.close(); }
         } close{db};
-        // Long sorts and groupings keep their scratch pages in memory, as
-        // on the program's own connections.
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         read(db, cancel);
     }
     QSqlDatabase::removeDatabase(name);
