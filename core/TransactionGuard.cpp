@@ -35,6 +35,16 @@ struct ConnectionState
 
 QMutex g_mutex;
 
+// Savepoint units keep their statement journal in memory: spilled to a
+// temporary file, every page a unit changes would be written out once more.
+// This is set for the whole library before its first connection, so sorts
+// and temporary tables keep SQLite's own temporary storage (a sort of
+// millions of rows held in memory takes twice as long as one that merges
+// sorted runs from a file, and changing a connection's temp_store drops
+// the temporary tables it holds). Where the library was started before
+// this ran, the connection's own setting is the fallback.
+const bool g_memoryJournals = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
+
 // States are never removed, so the hooks may keep a pointer to theirs.
 ConnectionState* stateOf(const QString& connectionName)
 {
@@ -189,10 +199,8 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting, Dura
     }
     if (sqlite3* h = sqliteHandle(m_db)) {
         installHooks(state, h);
-        // Savepoint units keep their statement journal in memory: spilled to
-        // a temporary file, every page a unit changes would be written out
-        // once more.
-        sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+        if (!g_memoryJournals)
+            sqlite3_exec(h, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
         // In write-ahead log mode a commit at level NORMAL appends its pages
         // to the log without a sync; the log only grows, so the next synced
         // commit makes them durable too. The level can only change outside
@@ -200,7 +208,8 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting, Dura
         if (durability == SyncLater &&
             pragmaValueOfGuard(h, "PRAGMA journal_mode").compare("wal", Qt::CaseInsensitive) == 0) {
             const int level = pragmaValueOfGuard(h, "PRAGMA synchronous").toInt();
-            if (level > 1 && sqlite3_exec(h, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK)
+            if (level > 1 &&
+                sqlite3_exec(h, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK)
                 m_restoreSync = level;
         }
         QString error;
@@ -237,7 +246,8 @@ void TransactionGuard::commit()
     }
     QString error;
     const bool ok = m_savepoint.isEmpty()
-                        ? (sqliteHandle(m_db) ? runTransactionGuard(m_db, QStringLiteral("COMMIT"), &error) : m_db.commit())
+                        ? (sqliteHandle(m_db) ? runTransactionGuard(m_db, QStringLiteral("COMMIT"), &error)
+                                              : m_db.commit())
                         : runTransactionGuard(m_db, QStringLiteral("RELEASE ") + m_savepoint, &error);
     if (!ok) {
         if (error.isEmpty())

@@ -82,6 +82,7 @@ private slots:
     void writerLockIsTakenAtTheBegin();
     void savepointUnitTakesBackOnlyItsOwnWork();
     void unitRolledBackByTheDatabaseRefusesUntilEnded();
+    void unitLeavesTheConnectionsTemporaryStorage();
     void afterCommit_data();
     void afterCommit();
     void settingsAndUsersAreAnnouncedAfterCommit();
@@ -184,6 +185,32 @@ void tst_TransactionGuard::savepointUnitTakesBackOnlyItsOwnWork()
              QStringLiteral("1,3,4"));
 }
 
+// A unit leaves the connection's temporary storage as it was: a temporary
+// table made before the first unit is still there after it, and a large
+// savepoint unit taken back restores every row it changed.
+void tst_TransactionGuard::unitLeavesTheConnectionsTemporaryStorage()
+{
+    const QString before = scalar("pragma temp_store").toString();
+    exec("create temp table KeptKeys (intID INTEGER)");
+    exec("insert into KeptKeys values (7)");
+    TransactionGuard outer(db());
+    exec("insert into Member_Account (intType) values (1)");
+    exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+         "insert into Member_Account (intType, vhrMemberCardNO) select 2, hex(randomblob(200)) from n");
+    {
+        TransactionGuard inner(db(), TransactionGuard::Savepoint);
+        exec("update Member_Account set vhrMemberCardNO = 'changed', intType = 3");
+        QCOMPARE(scalar("select count(*) from Member_Account where intType = 3").toInt(), 3001);
+    }
+    outer.commit();
+    QCOMPARE(scalar("select count(*) from Member_Account where intType = 2 and vhrMemberCardNO <> 'changed'")
+                 .toInt(),
+             3000);
+    QCOMPARE(scalar("select count(*) from Member_Account where intType = 3").toInt(), 0);
+    QCOMPARE(scalar("pragma temp_store").toString(), before);
+    QCOMPARE(scalar("select intID from KeptKeys").toInt(), 7);
+}
+
 // When the database ends a unit by itself, nothing may be booked outside of
 // it as though it were still open: every unit refuses until its owner ends
 // it, and the owner's commit reports the loss.
@@ -223,7 +250,8 @@ void tst_TransactionGuard::afterCommit_data()
     QTest::newRow("unit committed") << Ending::Committed << 1 << 0;
     QTest::newRow("unit rolled back") << Ending::RolledBack << 0 << 1;
     QTest::newRow("savepoint released, unit committed") << Ending::SavepointReleasedThenCommitted << 1 << 0;
-    QTest::newRow("savepoint rolled back, unit committed") << Ending::SavepointRolledBackThenCommitted << 0 << 1;
+    QTest::newRow("savepoint rolled back, unit committed")
+        << Ending::SavepointRolledBackThenCommitted << 0 << 1;
     QTest::newRow("same key twice in one unit") << Ending::SameKeyTwice << 1 << 0;
     QTest::newRow("plain SQL transaction committed") << Ending::PlainSqlCommitted << 1 << 0;
     QTest::newRow("plain SQL transaction rolled back") << Ending::PlainSqlRolledBack << 0 << 1;
