@@ -72,8 +72,8 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(int year, int month, co
     return sql;
 }
 
-TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QString& typeName, const QDate& first,
-                                                        const QDate& last)
+TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QString& typeName,
+                                                       const QDate& first, const QDate& last)
 {
     TSql sql;
     QString where;
@@ -87,13 +87,27 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
         sql.Params.append({QStringLiteral(":dAfter"), isoDay(last.addDays(1))});
     }
     sql.Params.append({QStringLiteral(":sTypeName"), billType > 0 ? typeName : QStringLiteral("所有")});
-    const QString cost = billType > 0
-                             ? QStringLiteral("CostPrice")
-                             : QStringLiteral("(case when CostPrice > 0 then CostPrice else decCostPrice end)");
-    // The lines are summed per product, the product's names looked up once
-    // per product; each line is worked out as a row of its own ("limit -1"
-    // keeps it from being merged into the sums), so that an out line's lot
-    // price is read once.
+    // The price of an issued line's first lot; a line without lot records
+    // (most of them) is told by the lot index alone, before the lookup.
+    const QString lotPrice =
+        QStringLiteral(
+            "(case when b.intID in (select intBillEntryID from Material_ProductOutEntry) then (select ") +
+        TDM_Material::LotUnitPriceSql(QStringLiteral("z"), QStringLiteral("y")) +
+        QStringLiteral(
+            " from Material_ProductOutEntry z left join Material_BillEntry y on z.intOutBillEntryID = y.intID"
+            " where z.intBillEntryID = b.intID order by z.intID limit 1) end)");
+    const QString cost =
+        billType > 0 ? lotPrice
+                     : QStringLiteral("(case when %1 > 0 then %1 else (select decCostPrice from ProductItem"
+                                      " where intID = b.intMaterialID) end)")
+                           .arg(lotPrice);
+    const QString units = QString::fromLatin1(kLineUnits);
+    // The lines are summed per product and direction first (the lines in
+    // and the lines out of a product are each added up in the order read),
+    // then the directions of each product are put side by side, and only
+    // then are the product's names looked up: the per-line work stays the
+    // sums themselves, and the product's cost price is read once the lines
+    // are in product order.
     sql.Text = QStringLiteral(
                    "select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode,"
                    " (select vhrName from BaseData where intID = c.intProItemType) as vhrType,"
@@ -104,26 +118,20 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
                    " sum(case when intProperty = 1 then decTotal else 0 end) as decInTotal,"
                    " sum(case when intProperty = -1 then decAmount else 0 end) as decOutAmount,"
                    " sum(case when intProperty = -1 then decTotal else 0 end) as decOutTotal,"
-                   " sum(case when intProperty = -1 then decAmount * coalesce(") +
-               cost +
-               QStringLiteral(", 0) else 0 end) as decOutCost,"
-                              " sum(decAmount * intProperty) as decAmount,"
-                              " sum(decTotal * intProperty) as decTotal"
-                              " from ( select c.intID, c.decCostPrice, ") +
-               QString::fromLatin1(kLineUnits) +
-               QStringLiteral(" as decAmount, b.intProperty, b.decTotal,"
-                              " case when b.intProperty = -1 then (select ") +
-               TDM_Material::LotUnitPriceSql(QStringLiteral("z"), QStringLiteral("y")) +
-               QStringLiteral(" from Material_ProductOutEntry z"
-                              " left join Material_BillEntry y on z.intOutBillEntryID = y.intID"
-                              " where z.intBillEntryID = b.intID order by z.intID limit 1) end as CostPrice"
-                              " from Material_Bill a"
-                              " left join Material_BillEntry b on a.intID = b.intBillID"
-                              " left join ProductItem c on c.intID = b.intMaterialID"
-                              " where a.intBackOut <> 1 and a.intIsAudit = 1 and c.intID > 0") +
+                   " sum(case when intProperty = -1 then decOutCost else 0 end) as decOutCost,"
+                   " sum(decAmount * intProperty) as decAmount,"
+                   " sum(decTotal * intProperty) as decTotal"
+                   " from ( select b.intMaterialID as intID, b.intProperty, sum(") +
+               units +
+               QStringLiteral(") as decAmount, sum(b.decTotal) as decTotal,"
+                              " sum(case when b.intProperty = -1 then ") +
+               units + QStringLiteral(" * coalesce(") + cost +
+               QStringLiteral(", 0) end) as decOutCost"
+                              " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
+                              " where a.intBackOut <> 1 and a.intIsAudit = 1 and b.intMaterialID > 0") +
                where +
-               QStringLiteral(" limit -1 ) x group by intID ) s join ProductItem c on c.intID = s.intID"
-                              " order by c.vhrCode");
+               QStringLiteral(" group by b.intMaterialID, b.intProperty ) x group by intID ) s"
+                              " join ProductItem c on c.intID = s.intID order by c.vhrCode");
     return sql;
 }
 

@@ -59,6 +59,7 @@ private slots:
     void productTotalsCostPerBaseUnit_data();
     void productTotalsCostPerBaseUnit();
     void productTotalsDatesAndVoidMark();
+    void productTotalsOddLines();
     void stockListShowsActiveProducts();
     void alertListsProductsUnderTheirLimit();
     void alertTexts();
@@ -194,6 +195,34 @@ void tst_MaterialReports::productTotalsDatesAndVoidMark()
     QCOMPARE(reportRows(TMaterialReports::ProductTotals(0, {}, QDate(), QDate(2025, 3, 4)), f), QStringList{"3"});
     QCOMPARE(TMaterialReports::ProductTotalsCaption("所有", "2025-03-02", "2025-03-04"),
              QString("单据类型是所有 单据日期是从2025-03-02到2025-03-04"));
+}
+
+void tst_MaterialReports::productTotalsOddLines()
+{
+    // A: two lots (1 at 2, 5 at 9), a sale-out of 3 drawn from both and
+    // costed at the first lot's price, and a line of neither direction;
+    // B: bought, then the product was deleted.
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    const int b = StockFixture::addProduct("B1", "护发素");
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 2}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 5, 9}, {b, 2, 4}})));
+    const int sale = StockFixture::addBill(TDM_Material::SaleOut, {{a, 3, 5}});
+    QVERIFY(DM_Material->AuditBill(sale));
+    QCOMPARE(TestSql::value("select count(*) from Material_ProductOutEntry where intBillEntryID = ?",
+                            {StockFixture::entryOf(sale)})
+                 .toInt(),
+             2);
+    const int odd = StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}});
+    QVERIFY(DM_Material->AuditBill(odd));
+    exec("update Material_BillEntry set intProperty = 0 where intBillID = ?", {odd});
+    exec("delete from ProductItem where intID = ?", {b});
+    const QStringList fields = {"vhrCode",     "decInAmount", "decInTotal", "decOutAmount",
+                                "decOutTotal", "decOutCost",  "decAmount",  "decTotal"};
+    for (int type : {0, 2}) {
+        const QStringList rows = reportRows(
+            TMaterialReports::ProductTotals(type, "类型", StockFixture::day(), StockFixture::day()), fields);
+        QCOMPARE(rows, type == 0 ? QStringList{"A1|6|47|3|15|6|3|32"} : QStringList{"A1|0|0|3|15|6|-3|-15"});
+    }
 }
 
 void tst_MaterialReports::stockListShowsActiveProducts()
