@@ -281,6 +281,17 @@ TReportCondition itemDates(const TRange& range)
     return c;
 }
 
+// An entry summary as its window reads it: a long range in item order.
+TReportOutput entrySummary(const QSqlDatabase& db, const TRange& range, const QString& byDateSql,
+                           const QString& byItemSql)
+{
+    if (!TSaleReports::ReadsItemsInItemOrder(range.first, range.last))
+        return codedRows(db, byDateSql, TReportSqlMode::LookUp, itemDates(range));
+    TReportCondition c;
+    TSaleReports::AppendBillDates(c, range.first, range.last);
+    return codedRows(db, byItemSql, TReportSqlMode::LookUp, c);
+}
+
 // The revenue reports: the sale rows of the template and the card money of
 // the range, as the window gathers them.
 TReportOutput revenue(const QSqlDatabase& db, const TRange& range, bool daily)
@@ -766,19 +777,15 @@ QList<TReportRun> ReportRuns()
     add(
         QStringLiteral("前台项目、产品汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            // As the window reads it: a long range in item order.
-            if (!TSaleReports::ReadsItemsInItemOrder(r.first, r.last))
-                return codedRows(db, TSaleReports::ItemTotalSql(), TReportSqlMode::LookUp, itemDates(r));
-            TReportCondition c;
-            TSaleReports::AppendBillDates(c, r.first, r.last);
-            return codedRows(db, TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems),
-                             TReportSqlMode::LookUp, c);
+            return entrySummary(db, r, TSaleReports::ItemTotalSql(),
+                                TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems));
         },
         nullptr);
     add(
         QStringLiteral("前台项目、产品分类汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            return codedRows(db, TSaleReports::ItemTypeTotalSql(), TReportSqlMode::LookUp, itemDates(r));
+            return entrySummary(db, r, TSaleReports::ItemTypeTotalSql(),
+                                TSaleReports::ItemTypeTotalInItemOrderSql(TSaleReports::AllItems));
         },
         nullptr);
     add(
