@@ -281,15 +281,36 @@ TReportCondition itemDates(const TRange& range)
     return c;
 }
 
-// An entry summary as its window reads it: a long range in item order.
+// An entry summary's statement and condition as its window reads it: a
+// long range in item order.
+QPair<QString, TReportCondition> entrySummarySql(const TRange& range, const QString& byDateSql,
+                                                 const QString& byItemSql)
+{
+    if (!TSaleReports::ReadsItemsInItemOrder(range.first, range.last))
+        return {TReportSql::Build(byDateSql, TReportSqlMode::LookUp, itemDates(range).Text()),
+                itemDates(range)};
+    TReportCondition c;
+    TSaleReports::AppendBillDates(c, range.first, range.last);
+    return {TReportSql::Build(byItemSql, TReportSqlMode::LookUp, c.Text()), c};
+}
+
 TReportOutput entrySummary(const QSqlDatabase& db, const TRange& range, const QString& byDateSql,
                            const QString& byItemSql)
 {
-    if (!TSaleReports::ReadsItemsInItemOrder(range.first, range.last))
-        return codedRows(db, byDateSql, TReportSqlMode::LookUp, itemDates(range));
-    TReportCondition c;
-    TSaleReports::AppendBillDates(c, range.first, range.last);
-    return codedRows(db, byItemSql, TReportSqlMode::LookUp, c);
+    const auto [sql, condition] = entrySummarySql(range, byDateSql, byItemSql);
+    return queryRows(db, sql, condition.Values());
+}
+
+// What the window does: every row in its grid's model, the footers added
+// up from the model.
+void entrySummaryShown(const QSqlDatabase& db, const TRange& range, const QString& byDateSql,
+                       const QString& byItemSql)
+{
+    const auto [sql, condition] = entrySummarySql(range, byDateSql, byItemSql);
+    QSqlQueryModel model;
+    TReportSql::Open(&model, sql, condition.Values(), db);
+    for (const char* field : {"数量", "金额", "折后金额"})
+        (void)TReportSql::Sum(&model, QString::fromUtf8(field));
 }
 
 // The revenue reports: the sale rows of the template and the card money of
@@ -780,14 +801,20 @@ QList<TReportRun> ReportRuns()
             return entrySummary(db, r, TSaleReports::ItemTotalSql(),
                                 TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems));
         },
-        nullptr);
+        [](const QSqlDatabase& db, const TRange& r) {
+            entrySummaryShown(db, r, TSaleReports::ItemTotalSql(),
+                              TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems));
+        });
     add(
         QStringLiteral("前台项目、产品分类汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
             return entrySummary(db, r, TSaleReports::ItemTypeTotalSql(),
                                 TSaleReports::ItemTypeTotalInItemOrderSql(TSaleReports::AllItems));
         },
-        nullptr);
+        [](const QSqlDatabase& db, const TRange& r) {
+            entrySummaryShown(db, r, TSaleReports::ItemTypeTotalSql(),
+                              TSaleReports::ItemTypeTotalInItemOrderSql(TSaleReports::AllItems));
+        });
     add(
         QStringLiteral("收入明细"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return revenue(db, r, false); }, revenueShown);
