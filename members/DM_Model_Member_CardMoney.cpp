@@ -183,23 +183,55 @@ void TDM_Model_Member::SumDepositsAndWithdrawals(const QSqlDatabase& db, const Q
         sums.freeBill += money(q, QStringLiteral("免单"));
     };
 
-    // Money and time cards through the details of their accounts.
+    // Money and time cards through the details of their accounts. The
+    // details' money and their pay lines are each added up per account
+    // first, so that an account's type (and card) is looked up once per
+    // account, not once per detail; of each pay mode the first top-up line
+    // of a detail counts, found from the detail along the lines' index of
+    // their detail (the planner would read every pay line instead).
     {
+        QString accountTest =
+            QStringLiteral(" where exists(select 1 from Member_Account where intID = t.intAccountID"
+                           " and (intType is null or intType = 1))");
+        if (byCard)
+            accountTest += QStringLiteral(" and ((select y.vhrCardNO from Member_CardInfo y"
+                                          " where y.intID = (select z.intMemberCardID from Member_Account z"
+                                          " where z.intID = t.intAccountID)) = :cardNo)");
+        QString paySums, payTotals, payModes;
+        for (const PayColumn& c : kPayColumns) {
+            const QString name = QString::fromUtf8(c.name);
+            paySums +=
+                QStringLiteral(", sum(case when p.intPayMode = %1 then p.decPayMoney else 0 end) as %2")
+                    .arg(c.payMode)
+                    .arg(name);
+            payTotals += QStringLiteral("%1sum(t.%2) as %2")
+                             .arg(payTotals.isEmpty() ? QString() : QStringLiteral(", "), name);
+            payModes += (payModes.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(c.payMode);
+        }
+        // "+" keeps the planner from reading every detail in account order
+        // to spare sorting the range's few.
+        const QString details =
+            QStringLiteral(" where a.intDataType in (1, 2)") + dates(QStringLiteral("a.dtmOPDateTime"));
         TDAOQuery q(
             db,
             QStringLiteral(
-                "select sum(case when a.intDataType = 1 then a.decFundMoney else 0 end)"
-                " as 实收金额,"
-                " sum(case when a.intDataType = 2 then a.decAccountMoney else 0 end) as 取款金额") +
-                payColumns(QStringLiteral("intExtraID"), true) +
-                QStringLiteral(" from Member_AccountDetail a where a.intDataType in (1, 2)"
-                               " and exists(select 1 from Member_Account where intID = a.intAccountID"
-                               " and (intType is null or intType = 1))") +
-                (byCard ? QStringLiteral(" and ((select y.vhrCardNO from Member_CardInfo y"
-                                         " where y.intID = (select z.intMemberCardID from Member_Account z"
-                                         " where z.intID = a.intAccountID)) = :cardNo)")
-                        : QString()) +
-                dates(QStringLiteral("a.dtmOPDateTime")));
+                "select s.*, p.* from (select sum(t.paid) as 实收金额, sum(t.withdrawn) as 取款金额"
+                " from (select a.intAccountID,"
+                " sum(case when a.intDataType = 1 then a.decFundMoney else 0 end) as paid,"
+                " sum(case when a.intDataType = 2 then a.decAccountMoney else 0 end) as withdrawn"
+                " from Member_AccountDetail a") +
+                details + QStringLiteral(" group by +a.intAccountID) t") + accountTest +
+                QStringLiteral(") s cross join (select ") + payTotals +
+                QStringLiteral(" from (select a.intAccountID") + paySums +
+                QStringLiteral(
+                    " from Member_AccountDetail a cross join Sale_BillPayDetails p"
+                    " indexed by IX_Sale_BillPayDetails_Extra on p.intExtraID = a.intID and p.intType = 2") +
+                details + QStringLiteral(" and p.intPayMode in (") + payModes +
+                QStringLiteral(
+                    ") and p.intID = (select min(z.intID) from Sale_BillPayDetails z"
+                    " where z.intExtraID = a.intID and z.intType = 2 and z.intPayMode = p.intPayMode)"
+                    " group by +a.intAccountID) t") +
+                accountTest + QStringLiteral(") p"));
         bind(q);
         q.open();
         if (q.next()) {

@@ -139,14 +139,20 @@ QString TSaleReports::BillTotalByDaySql()
         QStringLiteral(" from Sale_Bill a join Sale_BillPayDetails y on y.intBillID = a.intID"
                        " and y.intType = 1 where ") +
         LiveBill() + QStringLiteral("[sLookUp] group by 1");
+    // The entries, several to a bill, first added up per stored fill time
+    // as the date index gives the bills (no sorting of every entry of the
+    // range), then those rows per day.
     const QString entries =
-        QStringLiteral("select ") + day +
-        QStringLiteral(" as d, sum(case when e.intItemType = 1 then e.decTotal end) as 服务消费合计,"
-                       " sum(case when e.intItemType = 1 then e.decDiscountTotal end) as 服务折后合计,"
-                       " sum(case when e.intItemType = 2 then e.decTotal end) as 产品消费合计,"
-                       " sum(case when e.intItemType = 2 then e.decDiscountTotal end) as 产品折后合计"
-                       " from Sale_Bill a join Sale_BillEntry e on e.intBillID = a.intID where ") +
-        LiveBill() + QStringLiteral("[sLookUp] group by 1");
+        QStringLiteral("select ") + SqlDates::DateOf(QStringLiteral("z.t")) +
+        QStringLiteral(
+            " as d, sum(z.s1) as 服务消费合计, sum(z.s2) as 服务折后合计,"
+            " sum(z.s3) as 产品消费合计, sum(z.s4) as 产品折后合计 from (select a.dtmFillDate as t,"
+            " sum(case when e.intItemType = 1 then e.decTotal end) as s1,"
+            " sum(case when e.intItemType = 1 then e.decDiscountTotal end) as s2,"
+            " sum(case when e.intItemType = 2 then e.decTotal end) as s3,"
+            " sum(case when e.intItemType = 2 then e.decDiscountTotal end) as s4"
+            " from Sale_Bill a join Sale_BillEntry e on e.intBillID = a.intID where ") +
+        LiveBill() + QStringLiteral("[sLookUp] group by a.dtmFillDate) z group by 1");
     return QStringLiteral(
                "select t.d as dtmFillDate, p.现金, p.会员储值卡, p.积分冲减, p.次卡, p.优惠券, p.银行卡,"
                " p.会员挂账, p.免单, p.计次结算账户额, p.计次结算实收额, p.积分, t.decSaleTotal,"
@@ -169,28 +175,69 @@ QString TSaleReports::ItemTotalSql()
                           " group by b.intItemID, 服务项目, 销售产品, b.vhrItemType");
 }
 
+namespace {
+
+// The entries of the condition's settled live bills added up per item, read
+// along the item index (which holds every column the sums need), so that
+// they come out grouped by item without sorting every entry of the range.
+// Whether an entry's bill is one of the condition's is asked of the few
+// bills it is not: the bills' ids are bounded by the condition's first and
+// last bill ("r"), and the ids within those bounds that are not counted
+// ("skip") are the bills that fail the test and the ids no bill has (an
+// entry left of a deleted bill is not counted). Over years nearly every
+// bill is counted, and a look in that short list is much cheaper than one
+// in the list of every counted bill. Gives "with ... <select> t".
+QString itemSumsInItemOrder(TSaleReports::ItemKind kind, const QString& select)
+{
+    const QString kindTest = kind == TSaleReports::ServiceItems ? QStringLiteral(" and b.intItemType = 1")
+                             : kind == TSaleReports::Products   ? QStringLiteral(" and b.intItemType = 2")
+                                                                : QString();
+    return QStringLiteral(
+               "with recursive r(lo, hi) as (select min(a.intID), max(a.intID) from Sale_Bill a"
+               " where 1 = 1[sLookUp]),"
+               " gap(id, last) as (select (select max(z.intID) from Sale_Bill z"
+               " where z.intID < a.intID) + 1, a.intID - 1 from r, Sale_Bill a"
+               " where a.intID > r.lo and a.intID <= r.hi"
+               " and not exists (select 1 from Sale_Bill y where y.intID = a.intID - 1)"
+               " union all select id + 1, last from gap where id < last),"
+               " skip(id) as (select a.intID from r, Sale_Bill a where a.intID between r.lo and r.hi"
+               " and not coalesce((") +
+           TSaleReports::LiveBill() +
+           QStringLiteral(" and (a.intIsAccount = 1)[sLookUp]), 0)"
+                          " union all select id from gap) ") +
+           select +
+           QStringLiteral(
+               " from (select b.intItemID, b.intItemType, b.vhrItemName, b.vhrItemType,"
+               " sum(b.decAmount) as decAmount, sum(b.decTotal) as decTotal,"
+               " sum(b.decDiscountTotal) as decDiscountTotal from r, Sale_BillEntry b"
+               " where +b.intBillID between r.lo and r.hi and b.intBillID not in (select id from skip)") +
+           kindTest + QStringLiteral(" group by b.intItemID, b.intItemType, b.vhrItemName, b.vhrItemType) t");
+}
+
+} // namespace
+
 QString TSaleReports::ItemTotalInItemOrderSql(ItemKind kind)
 {
-    // The entries read along the item index, which holds every column the
-    // sums need, and kept when their bill is one of the condition's: the
-    // bills' ids are found first along the date index. The rows come out
-    // grouped by item without sorting every entry of the range; the few
-    // groups are then put in the order and the columns of the date-ordered
-    // statement.
-    const QString kindTest = kind == ServiceItems ? QStringLiteral(" and b.intItemType = 1")
-                             : kind == Products   ? QStringLiteral(" and b.intItemType = 2")
-                                                  : QString();
-    return QStringLiteral("select case when t.intItemType = 1 then t.vhrItemName else '' end as 服务项目"
-                          ", case when t.intItemType = 2 then t.vhrItemName else '' end as 销售产品"
-                          ", t.vhrItemType as 分类, sum(t.decAmount) as 数量, sum(t.decTotal) as 金额"
-                          ", sum(t.decDiscountTotal) as 折后金额, t.intItemID from ("
-                          "select b.intItemID, b.intItemType, b.vhrItemName, b.vhrItemType,"
-                          " sum(b.decAmount) as decAmount, sum(b.decTotal) as decTotal,"
-                          " sum(b.decDiscountTotal) as decDiscountTotal from Sale_BillEntry b"
-                          " where +b.intBillID in (select a.intID from Sale_Bill a where ") +
-           LiveBill() + QStringLiteral(" and (a.intIsAccount = 1)[sLookUp])") + kindTest +
-           QStringLiteral(" group by b.intItemID, b.intItemType, b.vhrItemName, b.vhrItemType) t"
-                          " group by t.intItemID, 服务项目, 销售产品, t.vhrItemType");
+    // The few groups of the items are then put in the order and the
+    // columns of the date-ordered statement.
+    return itemSumsInItemOrder(
+               kind,
+               QStringLiteral("select case when t.intItemType = 1 then t.vhrItemName else '' end as 服务项目"
+                              ", case when t.intItemType = 2 then t.vhrItemName else '' end as 销售产品"
+                              ", t.vhrItemType as 分类, sum(t.decAmount) as 数量, sum(t.decTotal) as 金额"
+                              ", sum(t.decDiscountTotal) as 折后金额, t.intItemID")) +
+           QStringLiteral(" group by t.intItemID, 服务项目, 销售产品, t.vhrItemType");
+}
+
+QString TSaleReports::ItemTypeTotalInItemOrderSql(ItemKind kind)
+{
+    return itemSumsInItemOrder(
+               kind, QStringLiteral(
+                         "select case when t.intItemType = 1 then t.vhrItemType else '' end as 服务项目分类"
+                         ", case when t.intItemType = 2 then t.vhrItemType else '' end as 销售产品分类"
+                         ", sum(t.decAmount) as 数量, sum(t.decTotal) as 金额"
+                         ", sum(t.decDiscountTotal) as 折后金额")) +
+           QStringLiteral(" group by 服务项目分类, 销售产品分类");
 }
 
 bool TSaleReports::ReadsItemsInItemOrder(const QDate& first, const QDate& last)

@@ -44,8 +44,11 @@ public:
     // where that order spares sorting millions of entries. "[sLookUp]"
     // takes the bills' condition only (dates, not the item kind).
     static QString ItemTotalInItemOrderSql(ItemKind kind);
-    // Whether the range of bill days is long enough to read the item
-    // summary in item order (an open range always is).
+    // Whether the range of bill days is long enough to read the item and
+    // the category summaries in item order (an open range always is).
+    // The category summary's rows, the same as ItemTypeTotalSql gives,
+    // read in item order as above.
+    static QString ItemTypeTotalInItemOrderSql(ItemKind kind);
     static bool ReadsItemsInItemOrder(const QDate& first, const QDate& last);
     static constexpr qint64 kItemOrderDays = 2 * 366;
 

@@ -95,6 +95,8 @@ private slots:
     void cleanup();
 
     void depositsAndWithdrawalsByPayMode();
+    void depositPayLines_data();
+    void depositPayLines();
     void packageCardsCountThroughTheirBills();
     void creditRepayments();
     void cardTypeTotals();
@@ -149,6 +151,46 @@ void tst_CardMoneyStatistics::depositsAndWithdrawalsByPayMode()
     QCOMPARE(sums({}, "2024-03-06", "2024-03-07").paid, Money());
     // Invalid dates give zeros.
     QCOMPARE(sums({}, "abc", "2024-03-05").paid, Money());
+}
+
+// The pay lines of the deposit details: of each pay mode the first top-up
+// line of a detail counts, once; the details' own money counts once
+// however many lines they have.
+void tst_CardMoneyStatistics::depositPayLines_data()
+{
+    QTest::addColumn<QString>("lines"); // "mode:amount:type" per line of the first detail
+    QTest::addColumn<QString>("cardNo");
+    QTest::addColumn<QString>("expected"); // paid, cash, coupon, bank card, credit, free bill
+
+    QTest::newRow("one line per mode") << "1:60:2 6:30:2 5:10:2" << "" << "150 60 10 30 0 0";
+    QTest::newRow("second line of a mode ignored") << "1:60:2 1:15:2 10:40:2" << "" << "150 60 0 0 40 0";
+    QTest::newRow("lines not of a top-up ignored") << "1:60:1 8:20:3 8:5:2" << "" << "150 0 0 0 0 5";
+    QTest::newRow("no lines") << "" << "" << "150 0 0 0 0 0";
+    QTest::newRow("one card's details") << "1:60:2 6:40:2" << "C001" << "100 60 0 40 0 0";
+    QTest::newRow("another card's details") << "1:60:2" << "C002" << "50 0 0 0 0 0";
+}
+
+void tst_CardMoneyStatistics::depositPayLines()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, cardNo);
+    QFETCH(QString, expected);
+    const int type = newType("金卡", 1, 1);
+    const int card = newCard("C001", type, 1);
+    const int first = deposit(card, 100, 100, "2024-03-05 10:00:00");
+    for (const QString& line : lines.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(':');
+        payLine(0, first, f.at(0).toInt(), f.at(1).toDouble(), f.at(2).toInt());
+    }
+    // Another card's deposit with a line, and a deposit of the day before.
+    payLine(0, deposit(newCard("C002", type, 1), 50, 50, "2024-03-05 12:00:00"), 7, 50);
+    payLine(0, deposit(card, 70, 70, "2024-03-04 23:59:59"), 1, 70);
+
+    const TDM_Model_Member::TCardMoneySums s = sums(cardNo, "2024-03-05", "2024-03-05");
+    const QStringList got = {s.paid.toTrimmedString(2),   s.cash.toTrimmedString(2),
+                             s.coupon.toTrimmedString(2), s.bankCard.toTrimmedString(2),
+                             s.memberCredit.toTrimmedString(2), s.freeBill.toTrimmedString(2)};
+    QCOMPARE(got.join(' '), expected);
 }
 
 void tst_CardMoneyStatistics::packageCardsCountThroughTheirBills()

@@ -333,6 +333,12 @@ void tst_SaleReports::dailyRowsEqualTheBillRowsOfTheirDay()
     pay(b, 6, 60);
     pay(b, 1, 0, 0, 0, 0, 0, 6);
     newBill({"B004", "2024-03-06 10:00:00", 99, 99, 0, 1, 1}); // voided
+    // Entries of bills of one fill time and of later times add up to the day.
+    entry(b, 3, 1, "剪发", "美发", 1, 60, 55);
+    const int c = newBill({"B005", "2024-03-06 09:00:00", 40, 40, 0});
+    entry(c, 3, 1, "剪发", "美发", 1, 40, 40);
+    entry(c, 4, 2, "发蜡", "产品", 2, 30, 28);
+    entry(newBill({"B006", "2024-03-06 21:00:00", 10, 10, 0}), 3, 1, "剪发", "美发", 1, 10, 9);
 
     TReportCondition condition;
     TSaleReports::AppendBillDates(condition, QDate(2024, 3, 5), QDate(2024, 3, 6));
@@ -366,6 +372,10 @@ void tst_SaleReports::dailyRowsEqualTheBillRowsOfTheirDay()
     QCOMPARE(num(days, 0, "decSaleTotal"), 150.0); // the merged bill's total is not counted twice
     QCOMPARE(num(days, 0, "服务消费合计"), 100.0);
     QCOMPARE(num(days, 0, "产品折后合计"), 50.0);
+    QCOMPARE(num(days, 1, "服务消费合计"), 110.0);
+    QCOMPARE(num(days, 1, "服务折后合计"), 104.0);
+    QCOMPARE(num(days, 1, "产品消费合计"), 30.0);
+    QCOMPARE(num(days, 1, "产品折后合计"), 28.0);
 }
 
 void tst_SaleReports::dailyRowOfBillsWithoutPayLinesHasEmptyPayment()
@@ -430,19 +440,30 @@ void tst_SaleReports::itemRowsNameOneColumn()
 void tst_SaleReports::itemOrderGivesTheRowsOfTheDateOrder_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("byCategory");
     QTest::addColumn<int>("rows");
-    QTest::newRow("all") << int(TSaleReports::AllItems) << 6;
-    QTest::newRow("services") << int(TSaleReports::ServiceItems) << 4;
-    QTest::newRow("products") << int(TSaleReports::Products) << 2;
+    QTest::newRow("all") << int(TSaleReports::AllItems) << false << 6;
+    QTest::newRow("services") << int(TSaleReports::ServiceItems) << false << 4;
+    QTest::newRow("products") << int(TSaleReports::Products) << false << 2;
+    QTest::newRow("categories, all") << int(TSaleReports::AllItems) << true << 4;
+    QTest::newRow("categories, services") << int(TSaleReports::ServiceItems) << true << 3;
+    QTest::newRow("categories, products") << int(TSaleReports::Products) << true << 1;
 }
 
 void tst_SaleReports::itemOrderGivesTheRowsOfTheDateOrder()
 {
     QFETCH(int, kind);
+    QFETCH(bool, byCategory);
     QFETCH(int, rows);
     // Items renamed and moved between categories, one sold both as a
-    // service and a product, bills out of the range, unsettled and voided.
+    // service and a product, bills out of the range, unsettled and voided,
+    // and an entry left of a deleted bill between the range's bills.
     const int a = newBill({"B001", "2024-03-05 10:00:00", 0, 0, 0});
+    const int deleted = newBill({"B000", "2024-03-05 11:00:00", 0, 0, 0});
+    entry(deleted, 7, 1, "剪发", "剪发类", 1, 50, 50);
+    TestSql::exec("delete from Sale_Bill where intID = ?", {deleted});
+    const int earlier = newBill({"B007", "2024-03-01 10:00:00", 0, 0, 0}); // entered late
+    entry(earlier, 3, 1, "护理", "护理类", 1, 90, 90);
     entry(a, 7, 1, "剪发", "剪发类", 1, 30, 27.5);
     entry(a, 3, 1, "护理", "护理类", 2, 200, 180);
     entry(a, 3, 2, "护理", "产品类", 1, 60, 60);
@@ -465,10 +486,14 @@ void tst_SaleReports::itemOrderGivesTheRowsOfTheDateOrder()
     TReportCondition withKind = dated;
     TSaleReports::AppendItemKind(withKind, TSaleReports::ItemKind(kind));
     QSqlQueryModel byDate;
-    TReportSql::Open(&byDate,
-                     TReportSql::Build(TSaleReports::ItemTotalSql(), TReportSqlMode::LookUp, withKind.Text()),
-                     withKind.Values(), DMSys->Connection());
-    const QSqlQueryModel* byItem = open(TSaleReports::ItemTotalInItemOrderSql(TSaleReports::ItemKind(kind)),
+    TReportSql::Open(
+        &byDate,
+        TReportSql::Build(byCategory ? TSaleReports::ItemTypeTotalSql() : TSaleReports::ItemTotalSql(),
+                          TReportSqlMode::LookUp, withKind.Text()),
+        withKind.Values(), DMSys->Connection());
+    const auto itemKind = TSaleReports::ItemKind(kind);
+    const QSqlQueryModel* byItem = open(byCategory ? TSaleReports::ItemTypeTotalInItemOrderSql(itemKind)
+                                                   : TSaleReports::ItemTotalInItemOrderSql(itemKind),
                                         TReportSqlMode::LookUp, dated);
     QCOMPARE(byItem->rowCount(), rows);
     QCOMPARE(byDate.rowCount(), rows);

@@ -328,18 +328,28 @@ void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()
 void tst_frmRB_SaleReports::itemSummaryOfYearsReadInItemOrder_data()
 {
     QTest::addColumn<int>("kind"); // the radio: 1 services, 2 products, 3 all
+    QTest::addColumn<bool>("byCategory");
     QTest::addColumn<int>("rows");
-    QTest::newRow("services") << 1 << 3;
-    QTest::newRow("products") << 2 << 1;
-    QTest::newRow("all") << 3 << 4;
+    QTest::newRow("services") << 1 << false << 3;
+    QTest::newRow("products") << 2 << false << 1;
+    QTest::newRow("all") << 3 << false << 4;
+    QTest::newRow("categories, services") << 1 << true << 1;
+    QTest::newRow("categories, products") << 2 << true << 1;
+    QTest::newRow("categories, all") << 3 << true << 2;
 }
 
 void tst_frmRB_SaleReports::itemSummaryOfYearsReadInItemOrder()
 {
     QFETCH(int, kind);
+    QFETCH(bool, byCategory);
     QFETCH(int, rows);
     seed();
-    TfrmRB_SaleItemTotal report;
+    std::unique_ptr<TfrmRB_SaleItemTotalBase> window;
+    if (byCategory)
+        window = std::make_unique<TfrmRB_SaleItemTypeTotal>();
+    else
+        window = std::make_unique<TfrmRB_SaleItemTotal>();
+    TfrmRB_SaleItemTotalBase& report = *window;
     report.show();
     QVERIFY(QTest::qWaitForWindowExposed(&report));
     QRadioButton* radio = kind == 1 ? report.rb1 : kind == 2 ? report.rb2 : report.rb3;
@@ -366,6 +376,8 @@ void tst_frmRB_SaleReports::itemSummaryOfYearsReadInItemOrder()
     QCOMPARE(byItem.size(), rows);
     QCOMPARE(byItem, byDate);
     QCOMPARE(report.ConditionLine().contains("类型:"), kind != 3);
+    if (kind == 3)
+        shot(&report, byCategory ? "frmRB_SaleItemTypeTotal_years" : "frmRB_SaleItemTotal_years");
     QCOMPARE(report.Footer()->Text("金额"),
              TReportSql::MoneyText(TReportSql::Sum(report.ReportQuery(), QStringLiteral("金额"))));
     QVERIFY(m_boxes->messages.isEmpty());

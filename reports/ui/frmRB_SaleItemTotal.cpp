@@ -77,8 +77,7 @@ void TfrmRB_SaleItemTotalBase::btnFindClick()
     m_kind = rb1->isChecked()   ? TSaleReports::ServiceItems
              : rb2->isChecked() ? TSaleReports::Products
                                 : TSaleReports::AllItems;
-    m_itemOrder =
-        !m_byCategory && TSaleReports::ReadsItemsInItemOrder(C_BillDate_B->date(), C_BillDate_E->date());
+    m_itemOrder = TSaleReports::ReadsItemsInItemOrder(C_BillDate_B->date(), C_BillDate_E->date());
     // Read in item order, the item kind is a part of the statement.
     TReportCondition kindOnly;
     ReportFilters::AppendItemKind(m_itemOrder ? kindOnly : Condition(), line, rb1, rb2);
@@ -88,10 +87,15 @@ void TfrmRB_SaleItemTotalBase::btnFindClick()
 
 void TfrmRB_SaleItemTotalBase::RunQuery()
 {
-    OpenReportQuery(m_byCategory  ? TSaleReports::ItemTypeTotalSql()
-                    : m_itemOrder ? TSaleReports::ItemTotalInItemOrderSql(TSaleReports::ItemKind(m_kind))
-                                  : TSaleReports::ItemTotalSql(),
-                    TReportSqlMode::LookUp);
+    const auto kind = TSaleReports::ItemKind(m_kind);
+    if (m_byCategory)
+        OpenReportQuery(m_itemOrder ? TSaleReports::ItemTypeTotalInItemOrderSql(kind)
+                                    : TSaleReports::ItemTypeTotalSql(),
+                        TReportSqlMode::LookUp);
+    else
+        OpenReportQuery(m_itemOrder ? TSaleReports::ItemTotalInItemOrderSql(kind)
+                                    : TSaleReports::ItemTotalSql(),
+                        TReportSqlMode::LookUp);
     using C = TReportColumn;
     TReportColumns columns{{ServiceField(), ServiceField(), C::Text, true},
                            {ProductField(), ProductField(), C::Text, true}};

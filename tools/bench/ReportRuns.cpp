@@ -281,6 +281,38 @@ TReportCondition itemDates(const TRange& range)
     return c;
 }
 
+// An entry summary's statement and condition as its window reads it: a
+// long range in item order.
+QPair<QString, TReportCondition> entrySummarySql(const TRange& range, const QString& byDateSql,
+                                                 const QString& byItemSql)
+{
+    if (!TSaleReports::ReadsItemsInItemOrder(range.first, range.last))
+        return {TReportSql::Build(byDateSql, TReportSqlMode::LookUp, itemDates(range).Text()),
+                itemDates(range)};
+    TReportCondition c;
+    TSaleReports::AppendBillDates(c, range.first, range.last);
+    return {TReportSql::Build(byItemSql, TReportSqlMode::LookUp, c.Text()), c};
+}
+
+TReportOutput entrySummary(const QSqlDatabase& db, const TRange& range, const QString& byDateSql,
+                           const QString& byItemSql)
+{
+    const auto [sql, condition] = entrySummarySql(range, byDateSql, byItemSql);
+    return queryRows(db, sql, condition.Values());
+}
+
+// What the window does: every row in its grid's model, the footers added
+// up from the model.
+void entrySummaryShown(const QSqlDatabase& db, const TRange& range, const QString& byDateSql,
+                       const QString& byItemSql)
+{
+    const auto [sql, condition] = entrySummarySql(range, byDateSql, byItemSql);
+    QSqlQueryModel model;
+    TReportSql::Open(&model, sql, condition.Values(), db);
+    for (const char* field : {"数量", "金额", "折后金额"})
+        (void)TReportSql::Sum(&model, QString::fromUtf8(field));
+}
+
 // The revenue reports: the sale rows of the template and the card money of
 // the range, as the window gathers them.
 TReportOutput revenue(const QSqlDatabase& db, const TRange& range, bool daily)
@@ -766,21 +798,23 @@ QList<TReportRun> ReportRuns()
     add(
         QStringLiteral("前台项目、产品汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            // As the window reads it: a long range in item order.
-            if (!TSaleReports::ReadsItemsInItemOrder(r.first, r.last))
-                return codedRows(db, TSaleReports::ItemTotalSql(), TReportSqlMode::LookUp, itemDates(r));
-            TReportCondition c;
-            TSaleReports::AppendBillDates(c, r.first, r.last);
-            return codedRows(db, TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems),
-                             TReportSqlMode::LookUp, c);
+            return entrySummary(db, r, TSaleReports::ItemTotalSql(),
+                                TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems));
         },
-        nullptr);
+        [](const QSqlDatabase& db, const TRange& r) {
+            entrySummaryShown(db, r, TSaleReports::ItemTotalSql(),
+                              TSaleReports::ItemTotalInItemOrderSql(TSaleReports::AllItems));
+        });
     add(
         QStringLiteral("前台项目、产品分类汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            return codedRows(db, TSaleReports::ItemTypeTotalSql(), TReportSqlMode::LookUp, itemDates(r));
+            return entrySummary(db, r, TSaleReports::ItemTypeTotalSql(),
+                                TSaleReports::ItemTypeTotalInItemOrderSql(TSaleReports::AllItems));
         },
-        nullptr);
+        [](const QSqlDatabase& db, const TRange& r) {
+            entrySummaryShown(db, r, TSaleReports::ItemTypeTotalSql(),
+                              TSaleReports::ItemTypeTotalInItemOrderSql(TSaleReports::AllItems));
+        });
     add(
         QStringLiteral("收入明细"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return revenue(db, r, false); }, revenueShown);

@@ -209,6 +209,28 @@ PlainSql billDaysPlain()
         " and b.intIsAccount=1 and b.dtmFillDate>=?1 and b.dtmFillDate<?2 group by 1, 2"};
 }
 
+// The entries of settled live bills added up per item (a service's and a
+// product's name in their own columns) and per category.
+const std::string kSettledEntries =
+    " from Sale_Bill b join Sale_BillEntry e on e.intBillID=b.intID where coalesce(b.intBackOut,0)=0"
+    " and b.intIsAccount=1 and b.dtmFillDate>=?1 and b.dtmFillDate<?2";
+
+PlainSql itemTotalPlain()
+{
+    return {"select e.intItemID, case when e.intItemType=1 then e.vhrItemName else '' end,"
+            " case when e.intItemType=2 then e.vhrItemName else '' end, e.vhrItemType, sum(e.decAmount),"
+            " sum(e.decTotal), sum(e.decDiscountTotal)" +
+            kSettledEntries + " group by 1, 2, 3, 4"};
+}
+
+PlainSql itemTypeTotalPlain()
+{
+    return {"select case when e.intItemType=1 then e.vhrItemType else '' end,"
+            " case when e.intItemType=2 then e.vhrItemType else '' end, sum(e.decAmount), sum(e.decTotal),"
+            " sum(e.decDiscountTotal)" +
+            kSettledEntries + " group by 1, 2"};
+}
+
 PlainSql revenueEntryPlain()
 {
     return {
@@ -356,6 +378,8 @@ QHash<QString, PlainSql> plainSql()
             {QStringLiteral("员工月对比 509"), contrastPlain()},
             {QStringLiteral("前台收银汇总"), billTotalPlain()},
             {QStringLiteral("前台收银每日汇总"), billDaysPlain()},
+            {QStringLiteral("前台项目、产品汇总"), itemTotalPlain()},
+            {QStringLiteral("前台项目、产品分类汇总"), itemTypeTotalPlain()},
             {QStringLiteral("收入明细"), revenueEntryPlain()},
             {QStringLiteral("提成明细 212"), gainDetailsPlain()},
             {QStringLiteral("员工提成明细"), empGainEntryPlain()},
