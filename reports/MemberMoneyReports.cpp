@@ -407,13 +407,6 @@ QList<QPair<QString, QString>> inOutSources(const TMemberMoneyReports::Condition
             {TMemberMoneyReports::InOutWithdrawalSql(), conditions.at(2)}};
 }
 
-// The SQL's columns named as the fields, in order.
-QString namedColumns(const QString& sql, const QStringList& fields)
-{
-    return QStringLiteral("with t(") + fields.join(QStringLiteral(", ")) + QStringLiteral(") as (") + sql +
-           QStringLiteral(") select * from t");
-}
-
 } // namespace
 
 void TMemberMoneyReports::OpenInOutList(TStreamedTable* table, const Conditions& conditions,
@@ -432,9 +425,9 @@ void TMemberMoneyReports::OpenInOutList(TStreamedTable* table, const Conditions&
     // found without the card, member and type unless a card number asks for
     // them.
     QStringList parts;
-    if (conditions.days > 0 && conditions.days <= 31)
-        // A month's rows at most: put in order with their columns, in one
-        // simpler statement.
+    if (conditions.days == 1)
+        // A day's rows: put in order with their columns, in one simpler
+        // statement.
         parts << sources.at(0).first + sources.at(0).second + QStringLiteral(" order by a.intID");
     else
         parts << inOutLedgerColumns() + QStringLiteral(" from (select a.intID") +
@@ -460,16 +453,26 @@ QStringList TMemberMoneyReports::InOutSumFields()
 
 namespace {
 
-// The row count and the sums of the fields over the SQL's rows, in one
-// statement; each value at the four decimals of an amount, as the footers
-// of the other lists sum them.
-TMemberMoneyReports::Totals totalsOf(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
-                                     const QStringList& fields)
+// The row count and the sums of the fields over the rows of the sources
+// (each a statement whose columns are named as the fields), in one
+// statement: each source counted and summed on its own and the results
+// added, so that no row passes from one statement to another. Each value
+// at the four decimals of an amount, as the footers of the other lists sum
+// them.
+TMemberMoneyReports::Totals totalsOf(const QSqlDatabase& db, const QStringList& sources,
+                                     const QVariantMap& values, const QStringList& fields)
 {
-    QStringList expressions{QStringLiteral("count(*)")};
-    for (const QString& f : fields)
-        expressions << QStringLiteral("sum(round(t.%1, 4))").arg(f);
-    const QVariantList sums = TReportSql::Aggregates(db, sql, values, expressions);
+    QStringList each{QStringLiteral("count(*) as n")}, all{QStringLiteral("sum(t.n)")};
+    for (int i = 0; i < fields.size(); ++i) {
+        each << QStringLiteral("sum(round(s.%1, 4)) as s%2").arg(fields.at(i)).arg(i);
+        all << QStringLiteral("sum(t.s%1)").arg(i);
+    }
+    QStringList parts;
+    for (const QString& source : sources)
+        parts << QStringLiteral("select ") + each.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+                     source + QStringLiteral(") s");
+    const QVariantList sums =
+        TReportSql::Aggregates(db, parts.join(QStringLiteral(" union all ")), values, all);
     TMemberMoneyReports::Totals totals;
     totals.rows = sums.value(0).toLongLong();
     for (int i = 0; i < fields.size(); ++i)
@@ -518,7 +521,7 @@ TMemberMoneyReports::Totals TMemberMoneyReports::InOutTotalsOf(const Conditions&
                            QStringLiteral("select ") + inOutBillMoney() + inOutBillFrom() + c.at(1),
                            QStringLiteral("select ") + inOutWithdrawalMoney() + inOutWithdrawalFrom() +
                                c.at(2)};
-    return totalsOf(db, arms.join(QStringLiteral(" union all ")), values, InOutSumFields());
+    return totalsOf(db, arms, values, InOutSumFields());
 }
 
 void TMemberMoneyReports::OpenHistoryList(TStreamedTable* table, const Conditions& conditions,
@@ -576,16 +579,23 @@ TMemberMoneyReports::Totals TMemberMoneyReports::HistoryTotalsOf(const Condition
     // the line index alone), and the ledger's card, member and type only
     // when a card number asks for them.
     const QStringList arms{
-        QStringLiteral("select b.decAmount, b.decDiscountTotal, 0, 0, 0") + historySaleFrom() + c.at(0),
-        QStringLiteral("select null, null, ") + memberMoneyWhen(1, QStringLiteral("a.decAccountMoney")) +
-            QStringLiteral(", ") + memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) +
-            QStringLiteral(", ") + memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) +
-            memberMoneyLedgerFrom(QString(), conditions.oneCard) + c.at(1),
-        QStringLiteral("select null, null, a.decAccountMoney, a.decFUNDMoney, null") + historyBillFrom() +
-            c.at(2),
-        QStringLiteral("select null, null, null, null, a.decMoney") + historyWithdrawalFrom() + c.at(3)};
-    return totalsOf(db, namedColumns(arms.join(QStringLiteral(" union all ")), HistorySumFields()), values,
-                    HistorySumFields());
+        QStringLiteral(
+            "select b.decAmount as Amount, b.decDiscountTotal as DiscountTotal, 0 as SaveAccountMoney,"
+            " 0 as SaveFUNDMoney, 0 as WithdrawalMoney") +
+            historySaleFrom() + c.at(0),
+        QStringLiteral("select null as Amount, null as DiscountTotal, ") +
+            memberMoneyWhen(1, QStringLiteral("a.decAccountMoney")) +
+            QStringLiteral(" as SaveAccountMoney, ") + memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) +
+            QStringLiteral(" as SaveFUNDMoney, ") + memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) +
+            QStringLiteral(" as WithdrawalMoney") + memberMoneyLedgerFrom(QString(), conditions.oneCard) +
+            c.at(1),
+        QStringLiteral("select null as Amount, null as DiscountTotal, a.decAccountMoney as SaveAccountMoney,"
+                       " a.decFUNDMoney as SaveFUNDMoney, null as WithdrawalMoney") +
+            historyBillFrom() + c.at(2),
+        QStringLiteral("select null as Amount, null as DiscountTotal, null as SaveAccountMoney,"
+                       " null as SaveFUNDMoney, a.decMoney as WithdrawalMoney") +
+            historyWithdrawalFrom() + c.at(3)};
+    return totalsOf(db, arms, values, HistorySumFields());
 }
 
 QString TMemberMoneyReports::CardListSql()
