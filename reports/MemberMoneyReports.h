@@ -93,7 +93,6 @@ public:
         qint64 rows = 0;
         QHash<QString, Money> sums;
     };
-    using InOutTotals = Totals;
     // The row count of the money report and the sum of each of its money
     // fields (InOutSumFields), over all its sources in one statement.
     static QStringList InOutSumFields();
