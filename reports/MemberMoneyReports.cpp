@@ -1,16 +1,10 @@
 #include "reports/MemberMoneyReports.h"
 
-#include "core/DataSetFields.h"
 #include "core/Errors.h"
-#include "members/MemoryTable.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QStandardItemModel>
-#include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -41,15 +35,20 @@ QString memberMoneyPayColumns(const QString& link)
         int mode;
         const char* name;
     };
-    static const PayColumn columns[] = {
-        {1, "现金收入"}, {6, "银行卡收入"}, {10, "会员挂账"}, {8, "免单"}, {5, "优惠券"}};
+    // Named as the money report's fields: cash, bank card, member credit,
+    // free and coupon.
+    static const PayColumn columns[] = {{1, "SaveMoney_Cash"},
+                                        {6, "SaveMoney_Bank"},
+                                        {10, "SaveMoney_Credit"},
+                                        {8, "SaveMoney_Free"},
+                                        {5, "SaveMoney_Ticket"}};
     QString sql;
     for (const PayColumn& c : columns)
         sql += QStringLiteral(", (select z.decPayMoney from %4 where %1 = a.intID"
                               " and z.intPayMode = %2 and z.intType = 2 order by z.intID limit 1) as %3")
                    .arg(link)
                    .arg(c.mode)
-                   .arg(QString::fromUtf8(c.name), lines);
+                   .arg(QString::fromLatin1(c.name), lines);
     return sql;
 }
 
@@ -62,12 +61,24 @@ QString memberMoneyLedgerJoins()
                           " left join Member_CardType e on c.intCardTypeID = e.intID");
 }
 
-QString memberMoneyLedgerFrom(const QString& access = QString())
+// The money rows of the ledger of money accounts (an account whose type is
+// empty or 1). With the joins the account is joined by its id (its own and
+// only row); without them (a sum over the rows, nothing asked of the card,
+// member or type) the account's type is read from its index, which the
+// query planner does not pick itself over the account's row.
+QString memberMoneyLedgerFrom(const QString& access = QString(), bool joins = true)
 {
-    return QStringLiteral(" from Member_AccountDetail a") + access + memberMoneyLedgerJoins() +
-           QStringLiteral(" where (a.intDataType = 1 or a.intDataType = 2)"
-                          " and exists (select 1 from Member_Account where intID = a.intAccountID and "
-                          "(intType is null or intType = 1))");
+    const QString rows = QStringLiteral(" where (a.intDataType = 1 or a.intDataType = 2)");
+    if (joins)
+        return QStringLiteral(" from Member_AccountDetail a") + access +
+               QStringLiteral(" join Member_Account b on a.intAccountID = b.intID"
+                              " left join Member_CardInfo c on b.intMemberCardID = c.intID"
+                              " left join Member_Info d on c.intMemberID = d.intID"
+                              " left join Member_CardType e on c.intCardTypeID = e.intID") +
+               rows + QStringLiteral(" and (b.intType is null or b.intType = 1)");
+    return QStringLiteral(" from Member_AccountDetail a") + access + rows +
+           QStringLiteral(" and exists (select 1 from Member_Account indexed by IX_Member_Account_IdType"
+                          " where intID = a.intAccountID and (intType is null or intType = 1))");
 }
 
 QString memberMoneyWhen(int dataType, const QString& value, const QString& otherwise = QStringLiteral("null"))
@@ -199,22 +210,62 @@ QStringList TMemberMoneyReports::InOutFields()
 
 namespace {
 
+// The money report's summed columns (InOutSumFields) of a ledger row, of a
+// deposit bill and of a withdrawal, named as its fields (the list reads its
+// columns by these names); the texts are made once.
+QString inOutLedgerMoney()
+{
+    static const QString text =
+        memberMoneyWhen(1, QStringLiteral("a.decAccountMoney")) + QStringLiteral(" as SaveAccountMoney, ") +
+        memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) + QStringLiteral(" as SaveFundMoney") +
+        memberMoneyPayColumns(QStringLiteral("z.intExtraID")) + QStringLiteral(", ") +
+        memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) + QStringLiteral(" as Withdrawal, ") +
+        memberMoneyWhen(1, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) + QStringLiteral(" - ") +
+        memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
+        QStringLiteral(" as TotalMoney, ") +
+        memberMoneyWhen(1, QStringLiteral("a.decFundMoney"), QStringLiteral("0")) + QStringLiteral(" - ") +
+        memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
+        QStringLiteral(" as TotalFundMoney");
+    return text;
+}
+
+QString inOutBillMoney()
+{
+    static const QString text =
+        QStringLiteral("a.decAccountMoney as SaveAccountMoney, a.decFUNDMoney as SaveFundMoney") +
+        memberMoneyPayColumns(QStringLiteral("z.intBillID")) +
+        QStringLiteral(", null as Withdrawal, a.decAccountMoney as TotalMoney,"
+                       " a.decFUNDMoney as TotalFundMoney");
+    return text;
+}
+
+QString inOutWithdrawalMoney()
+{
+    return QStringLiteral("null as SaveAccountMoney, null as SaveFundMoney, null as SaveMoney_Cash,"
+                          " null as SaveMoney_Bank, null as SaveMoney_Credit, null as SaveMoney_Free,"
+                          " null as SaveMoney_Ticket, a.decMoney as Withdrawal, -a.decMoney as TotalMoney,"
+                          " -a.decMoney as TotalFundMoney");
+}
+
+QString inOutBillFrom()
+{
+    return QStringLiteral(" from SaveMoneyBill a where a.intSaleType = 3");
+}
+
+QString inOutWithdrawalFrom()
+{
+    return QStringLiteral(" from Card_WithdrawalRecords a where a.intSaleType = 3");
+}
+
 // The money report's columns of a ledger row.
 QString inOutLedgerColumns()
 {
-    return QStringLiteral("select (case when a.intDataType = 1 then '存款' else '取款' end) as 类型,"
-                          " a.dtmOPDateTime, c.vhrCardNO, e.vhrName, d.vhrName, a.vhrOPKey, ") +
-           memberMoneyWhen(1, QStringLiteral("a.decAccountMoney")) + QStringLiteral(" as 充值金额, ") +
-           memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) + QStringLiteral(" as 实收金额") +
-           memberMoneyPayColumns(QStringLiteral("z.intExtraID")) + QStringLiteral(", ") +
-           memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) + QStringLiteral(" as 取款金额, ") +
-           memberMoneyWhen(1, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
-           QStringLiteral(" - ") +
-           memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
-           QStringLiteral(" as 合计, ") +
-           memberMoneyWhen(1, QStringLiteral("a.decFundMoney"), QStringLiteral("0")) + QStringLiteral(" - ") +
-           memberMoneyWhen(2, QStringLiteral("a.decAccountMoney"), QStringLiteral("0")) +
-           QStringLiteral(" as 实收合计, a.vhrOPMan");
+    static const QString text =
+        QStringLiteral("select (case when a.intDataType = 1 then '存款' else '取款' end) as DataType,"
+                       " a.dtmOPDateTime as Time, c.vhrCardNO as MemberCardNO, e.vhrName as CardType,"
+                       " d.vhrName as MemberName, a.vhrOPKey as BillCode, ") +
+        inOutLedgerMoney() + QStringLiteral(", a.vhrOPMan as OpMan");
+    return text;
 }
 
 } // namespace
@@ -227,19 +278,17 @@ QString TMemberMoneyReports::InOutLedgerSql()
 QString TMemberMoneyReports::InOutBillSql()
 {
     return QStringLiteral(
-               "select '存款', a.dtmCreateTime, a.vhrMemberCardNO, a.vhrMemberCardType, a.vhrMemberName,"
-               " a.vhrCode, a.decAccountMoney, a.decFUNDMoney") +
-           memberMoneyPayColumns(QStringLiteral("z.intBillID")) +
-           QStringLiteral(", null, a.decAccountMoney, a.decFUNDMoney, a.vhrCreateMan"
-                          " from SaveMoneyBill a where a.intSaleType = 3");
+               "select '存款' as DataType, a.dtmCreateTime as Time, a.vhrMemberCardNO as MemberCardNO,"
+               " a.vhrMemberCardType as CardType, a.vhrMemberName as MemberName, a.vhrCode as BillCode, ") +
+           inOutBillMoney() + QStringLiteral(", a.vhrCreateMan as OpMan") + inOutBillFrom();
 }
 
 QString TMemberMoneyReports::InOutWithdrawalSql()
 {
     return QStringLiteral(
-        "select '取款', a.dtmTime, a.vhrCardNO, a.vhrCardType, a.vhrMemberName, a.vhrBillCode,"
-        " null, null, null, null, null, null, null, a.decMoney, -a.decMoney, -a.decMoney, ''"
-        " from Card_WithdrawalRecords a where a.intSaleType = 3");
+               "select '取款' as DataType, a.dtmTime as Time, a.vhrCardNO as MemberCardNO,"
+               " a.vhrCardType as CardType, a.vhrMemberName as MemberName, a.vhrBillCode as BillCode, ") +
+           inOutWithdrawalMoney() + QStringLiteral(", '' as OpMan") + inOutWithdrawalFrom();
 }
 
 QStringList TMemberMoneyReports::HistoryFields()
@@ -253,75 +302,109 @@ QStringList TMemberMoneyReports::HistoryFields()
             QStringLiteral("OPMan")};
 }
 
-QString TMemberMoneyReports::HistorySaleSql()
+namespace {
+
+// The history's sources, each as its columns and the rest of its statement.
+QString historySaleColumns()
 {
     return QStringLiteral(
         "select '消费', (select vhrCardTypeName from Member_CardInfo where intMemberID = a.intBuyerID"
         " and vhrCardNO = a.vhrBuyerCardCode order by intID desc limit 1) as 会员卡类型,"
         " a.vhrBuyerCardCode, a.vhrBuyerName, a.dtmFillDate, a.vhrBillCode, b.vhrItemName, b.decAmount,"
-        " b.decDiscountTotal, 0, 0, 0, b.vhrEmployeeName"
+        " b.decDiscountTotal, 0, 0, 0, b.vhrEmployeeName");
+}
+
+QString historySaleFrom()
+{
+    return QStringLiteral(
         " from Sale_Bill a left join Sale_BillEntry b on a.intID = b.intBillID"
         " where (a.intIsAccount = 1) and (a.intBackOut is null or a.intBackOut <> 1) and (a.intBuyerType = "
         "3)");
 }
 
-QString TMemberMoneyReports::HistoryLedgerSql()
+QString historyLedgerColumns()
 {
     return QStringLiteral(
                "select (case when a.intDataType = 1 then '存款' else '取款' end) as 类型,"
                " e.vhrName, c.vhrCardNO, d.vhrName, a.dtmOPDateTime, a.vhrOPKey, '', null, null, ") +
            memberMoneyWhen(1, QStringLiteral("a.decAccountMoney")) + QStringLiteral(", ") +
            memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) + QStringLiteral(", ") +
-           memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) + QStringLiteral(", a.vhrOPMan") +
-           memberMoneyLedgerFrom();
+           memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) + QStringLiteral(", a.vhrOPMan");
+}
+
+QString historyBillColumns()
+{
+    return QStringLiteral(
+        "select '存款', a.vhrMemberCardType, a.vhrMemberCardNO, a.vhrMemberName, a.dtmCreateTime,"
+        " a.vhrCode, '', null, null, a.decAccountMoney, a.decFUNDMoney, null, a.vhrCreateMan");
+}
+
+QString historyBillFrom()
+{
+    return QStringLiteral(" from SaveMoneyBill a where a.intSaleType = 3");
+}
+
+QString historyWithdrawalColumns()
+{
+    return QStringLiteral(
+        "select '取款', a.vhrCardType, a.vhrCardNO, a.vhrMemberName, a.dtmTime, a.vhrBillCode,"
+        " '', null, null, null, null, a.decMoney, ''");
+}
+
+QString historyWithdrawalFrom()
+{
+    return QStringLiteral(" from Card_WithdrawalRecords a where a.intSaleType = 3");
+}
+
+} // namespace
+
+QString TMemberMoneyReports::HistorySaleSql()
+{
+    return historySaleColumns() + historySaleFrom();
+}
+
+QString TMemberMoneyReports::HistoryLedgerSql()
+{
+    return historyLedgerColumns() + memberMoneyLedgerFrom();
 }
 
 QString TMemberMoneyReports::HistoryBillSql()
 {
-    return QStringLiteral(
-        "select '存款', a.vhrMemberCardType, a.vhrMemberCardNO, a.vhrMemberName, a.dtmCreateTime,"
-        " a.vhrCode, '', null, null, a.decAccountMoney, a.decFUNDMoney, null, a.vhrCreateMan"
-        " from SaveMoneyBill a where a.intSaleType = 3");
+    return historyBillColumns() + historyBillFrom();
 }
 
 QString TMemberMoneyReports::HistoryWithdrawalSql()
 {
-    return QStringLiteral(
-        "select '取款', a.vhrCardType, a.vhrCardNO, a.vhrMemberName, a.dtmTime, a.vhrBillCode,"
-        " '', null, null, null, null, a.decMoney, ''"
-        " from Card_WithdrawalRecords a where a.intSaleType = 3");
+    return historyWithdrawalColumns() + historyWithdrawalFrom();
 }
 
 namespace {
 
-// The money report's sources with their conditions, each condition's
-// placeholders renamed apart (":s1c1", ...) so that one statement or one
-// list can take the values of all of them.
-QList<QPair<QString, QString>> inOutSources(const TMemberMoneyReports::Conditions& c, QVariantMap& values)
+// The conditions' texts, each one's placeholders renamed apart (":s1c1",
+// ...) so that one statement or one list can take the values of all of them.
+QStringList renamedConditions(const QList<const TReportCondition*>& conditions, QVariantMap& values)
 {
-    const QList<QPair<QString, const TReportCondition*>> sources{
-        {TMemberMoneyReports::InOutLedgerSql(), &c.ledger},
-        {TMemberMoneyReports::InOutBillSql(), &c.bills},
-        {TMemberMoneyReports::InOutWithdrawalSql(), &c.withdrawals}};
     static const QRegularExpression placeholder(QStringLiteral(":c([0-9]+)\\b"));
-    QList<QPair<QString, QString>> out;
-    for (int i = 0; i < sources.size(); ++i) {
+    QStringList out;
+    for (int i = 0; i < conditions.size(); ++i) {
         const QString prefix = QStringLiteral(":s%1c").arg(i + 1);
-        QString condition = sources.at(i).second->Text();
+        QString condition = conditions.at(i)->Text();
         condition.replace(placeholder, prefix + QStringLiteral("\\1"));
-        const QVariantMap own = sources.at(i).second->Values();
+        const QVariantMap own = conditions.at(i)->Values();
         for (auto it = own.cbegin(); it != own.cend(); ++it)
             values.insert(prefix + it.key().mid(2), it.value());
-        out.append({sources.at(i).first, condition});
+        out << condition;
     }
     return out;
 }
 
-// The SQL's columns named as the fields, in order.
-QString namedColumns(const QString& sql, const QStringList& fields)
+// The money report's sources with their conditions renamed apart.
+QList<QPair<QString, QString>> inOutSources(const TMemberMoneyReports::Conditions& c, QVariantMap& values)
 {
-    return QStringLiteral("with t(") + fields.join(QStringLiteral(", ")) + QStringLiteral(") as (") + sql +
-           QStringLiteral(") select * from t");
+    const QStringList conditions = renamedConditions({&c.ledger, &c.bills, &c.withdrawals}, values);
+    return {{TMemberMoneyReports::InOutLedgerSql(), conditions.at(0)},
+            {TMemberMoneyReports::InOutBillSql(), conditions.at(1)},
+            {TMemberMoneyReports::InOutWithdrawalSql(), conditions.at(2)}};
 }
 
 } // namespace
@@ -338,17 +421,24 @@ void TMemberMoneyReports::OpenInOutList(TStreamedTable* table, const Conditions&
     // those of more than a year of all cards are read in the order written,
     // so that the first rows show without ordering them all.
     const bool inOrderWritten = !conditions.oneCard && (conditions.days <= 0 || conditions.days > 366);
-    QStringList parts{
-        namedColumns(inOutLedgerColumns() + QStringLiteral(" from (select a.intID") +
-                         memberMoneyLedgerFrom(inOrderWritten ? QStringLiteral(" not indexed") : QString()) +
-                         sources.at(0).second +
-                         QStringLiteral(" order by a.intID limit -1) k"
-                                        " cross join Member_AccountDetail a on a.intID = k.intID") +
-                         memberMoneyLedgerJoins(),
-                     InOutFields())};
+    // The sources' columns are named as the table's fields. The ids are
+    // found without the card, member and type unless a card number asks for
+    // them.
+    QStringList parts;
+    if (conditions.days == 1)
+        // A day's rows: put in order with their columns, in one simpler
+        // statement.
+        parts << sources.at(0).first + sources.at(0).second + QStringLiteral(" order by a.intID");
+    else
+        parts << inOutLedgerColumns() + QStringLiteral(" from (select a.intID") +
+                     memberMoneyLedgerFrom(inOrderWritten ? QStringLiteral(" not indexed") : QString(),
+                                           conditions.oneCard) +
+                     sources.at(0).second +
+                     QStringLiteral(" order by a.intID limit -1) k"
+                                    " cross join Member_AccountDetail a on a.intID = k.intID") +
+                     memberMoneyLedgerJoins();
     for (int i = 1; i < sources.size(); ++i)
-        parts << namedColumns(
-            sources.at(i).first + sources.at(i).second + QStringLiteral(" order by a.intID"), InOutFields());
+        parts << sources.at(i).first + sources.at(i).second + QStringLiteral(" order by a.intID");
     table->Open(db, parts, values);
 }
 
@@ -361,86 +451,151 @@ QStringList TMemberMoneyReports::InOutSumFields()
             QStringLiteral("TotalMoney"),       QStringLiteral("TotalFundMoney")};
 }
 
-TMemberMoneyReports::InOutTotals TMemberMoneyReports::InOutTotalsOf(const Conditions& conditions,
-                                                                    const QSqlDatabase& db)
+namespace {
+
+// The row count and the sums of the fields over the rows of the sources
+// (each a statement whose columns are named as the fields), in one
+// statement: each source counted and summed on its own and the results
+// added, so that no row passes from one statement to another. Each value
+// at the four decimals of an amount, as the footers of the other lists sum
+// them.
+TMemberMoneyReports::Totals totalsOf(const QSqlDatabase& db, const QStringList& sources,
+                                     const QVariantMap& values, const QStringList& fields)
 {
-    QVariantMap values;
-    QStringList all;
-    for (const auto& [sql, condition] : inOutSources(conditions, values))
-        all << sql + condition;
-    const QStringList fields = InOutSumFields();
-    // Each value at the four decimals of an amount, as the footers of the
-    // other lists sum them.
-    QStringList expressions{QStringLiteral("count(*)")};
-    for (const QString& f : fields)
-        expressions << QStringLiteral("sum(round(t.%1, 4))").arg(f);
-    const QVariantList sums = TReportSql::Aggregates(
-        db, namedColumns(all.join(QStringLiteral(" union all ")), InOutFields()), values, expressions);
-    InOutTotals totals;
+    QStringList each{QStringLiteral("count(*) as n")}, all{QStringLiteral("sum(t.n)")};
+    for (int i = 0; i < fields.size(); ++i) {
+        each << QStringLiteral("sum(round(s.%1, 4)) as s%2").arg(fields.at(i)).arg(i);
+        all << QStringLiteral("sum(t.s%1)").arg(i);
+    }
+    QStringList parts;
+    for (const QString& source : sources)
+        parts << QStringLiteral("select ") + each.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+                     source + QStringLiteral(") s");
+    const QVariantList sums =
+        TReportSql::Aggregates(db, parts.join(QStringLiteral(" union all ")), values, all);
+    TMemberMoneyReports::Totals totals;
     totals.rows = sums.value(0).toLongLong();
     for (int i = 0; i < fields.size(); ++i)
         totals.sums.insert(fields.at(i), Money::fromVariant(sums.value(i + 1)));
     return totals;
 }
 
-void TMemberMoneyReports::Gather(QStandardItemModel* table, const QList<Source>& sources,
-                                 const QSqlDatabase& db, const std::function<void()>& step)
+// The totals of a list whose rows are all read, from its rows.
+TMemberMoneyReports::Totals totalsOfRows(const TStreamedTable& list, const QStringList& fields)
 {
-    QStringList fields;
-    for (int c = 0; c < table->columnCount(); ++c)
-        fields << table->headerData(c, Qt::Horizontal, DataSetFields::FieldNameRole).toString();
-    for (const Source& source : sources) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        // Each source's rows in the order they were written (a bill's entries
-        // after it), whichever index finds them.
-        const QString sql = TReportSql::Build(source.sql, TReportSqlMode::Append, source.condition->Text()) +
-                            (source.sql.contains(QStringLiteral("Sale_BillEntry b"))
-                                 ? QStringLiteral(" order by a.intID, b.intID")
-                                 : QStringLiteral(" order by a.intID"));
-        if (!query.prepare(sql))
-            RaiseError(query.lastError().text());
-        const QVariantMap values = source.condition->Values();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            query.bindValue(it.key(), it.value());
-        if (!query.exec())
-            RaiseError(query.lastError().text());
-        if (step)
-            step();
-        while (query.next()) {
-            QVariantMap row;
-            const int count = std::min<int>(int(fields.size()), query.record().count());
-            for (int c = 0; c < count; ++c) {
-                const QVariant v = query.value(c);
-                if (!v.isNull())
-                    row.insert(fields.at(c), v);
-            }
-            MemoryTable::Append(table, row);
-            if (step)
-                step();
-        }
-    }
+    TMemberMoneyReports::Totals totals;
+    totals.rows = list.rowCount();
+    for (const QString& f : fields)
+        totals.sums.insert(f, TReportSql::Sum(&list, f));
+    return totals;
 }
 
-void TMemberMoneyReports::SortByField(QStandardItemModel* table, const QString& field)
+} // namespace
+
+TMemberMoneyReports::Totals TMemberMoneyReports::InOutTotalsOf(const TStreamedTable& list,
+                                                               const Conditions& conditions,
+                                                               const QSqlDatabase& db)
 {
-    // The rows' own cells are moved into the order: nothing is copied.
-    const int column = DataSetFields::fieldIndex(table, field, Qt::CaseSensitive);
-    const int rows = table->rowCount();
-    if (column < 0 || rows < 2)
-        return;
-    QStringList keys;
-    keys.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-        keys << table->data(table->index(r, column)).toString();
-    QList<int> order(rows);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys.at(a) < keys.at(b); });
-    QList<QList<QStandardItem*>> cells(rows);
-    for (int r = rows - 1; r >= 0; --r)
-        cells[r] = table->takeRow(r);
-    for (int r : std::as_const(order))
-        table->appendRow(cells.at(r));
+    return list.canFetchMore(QModelIndex()) ? InOutTotalsOf(conditions, db)
+                                            : totalsOfRows(list, InOutSumFields());
+}
+
+TMemberMoneyReports::Totals TMemberMoneyReports::HistoryTotalsOf(const TStreamedTable& list,
+                                                                 const Conditions& conditions,
+                                                                 const QSqlDatabase& db)
+{
+    return list.canFetchMore(QModelIndex()) ? HistoryTotalsOf(conditions, db)
+                                            : totalsOfRows(list, HistorySumFields());
+}
+
+TMemberMoneyReports::Totals TMemberMoneyReports::InOutTotalsOf(const Conditions& conditions,
+                                                               const QSqlDatabase& db)
+{
+    QVariantMap values;
+    const QStringList c =
+        renamedConditions({&conditions.ledger, &conditions.bills, &conditions.withdrawals}, values);
+    // Only the summed columns of each source, and the ledger's card, member
+    // and type only when a card number asks for them.
+    const QStringList arms{QStringLiteral("select ") + inOutLedgerMoney() +
+                               memberMoneyLedgerFrom(QString(), conditions.oneCard) + c.at(0),
+                           QStringLiteral("select ") + inOutBillMoney() + inOutBillFrom() + c.at(1),
+                           QStringLiteral("select ") + inOutWithdrawalMoney() + inOutWithdrawalFrom() +
+                               c.at(2)};
+    return totalsOf(db, arms, values, InOutSumFields());
+}
+
+void TMemberMoneyReports::OpenHistoryList(TStreamedTable* table, const Conditions& conditions,
+                                          const QSqlDatabase& db)
+{
+    QVariantMap values;
+    const QStringList c = renamedConditions({&conditions.sales, &conditions.ledger, &conditions.ledger,
+                                             &conditions.bills, &conditions.withdrawals},
+                                            values);
+    // The rows of every source in the order of their time, those of one time
+    // in the order of the sources and, within one, in the order written (a
+    // bill's entries after it). Each source reads its rows in time order
+    // from its date index and the sources are merged as they are read, so
+    // that the first rows of years show without ordering them all; the
+    // ledger is read as its deposits and its withdrawals, each in the order
+    // of the type and time index.
+    const QStringList arms{
+        historySaleColumns() + QStringLiteral(", 1, a.intID, b.intID") + historySaleFrom() + c.at(0),
+        historyLedgerColumns() + QStringLiteral(", 2, a.intID, null") + memberMoneyLedgerFrom() +
+            QStringLiteral(" and a.intDataType = 1") + c.at(1),
+        historyLedgerColumns() + QStringLiteral(", 2, a.intID, null") + memberMoneyLedgerFrom() +
+            QStringLiteral(" and a.intDataType = 2") + c.at(2),
+        historyBillColumns() + QStringLiteral(", 3, a.intID, null") + historyBillFrom() + c.at(3),
+        historyWithdrawalColumns() + QStringLiteral(", 4, a.intID, null") + historyWithdrawalFrom() +
+            c.at(4)};
+    const QString columns =
+        (HistoryFields() +
+         QStringList{QStringLiteral("SourceNO"), QStringLiteral("RowKey"), QStringLiteral("LineKey")})
+            .join(QStringLiteral(", "));
+    QStringList with, read;
+    for (int i = 0; i < arms.size(); ++i) {
+        with << QStringLiteral("h%1(%2) as (%3)").arg(i + 1).arg(columns, arms.at(i));
+        read << QStringLiteral("select * from h%1").arg(i + 1);
+    }
+    table->Open(db,
+                QStringLiteral("with ") + with.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                    read.join(QStringLiteral(" union all ")) +
+                    QStringLiteral(" order by Time, SourceNO, RowKey, LineKey"),
+                values);
+}
+
+QStringList TMemberMoneyReports::HistorySumFields()
+{
+    return {QStringLiteral("Amount"), QStringLiteral("DiscountTotal"), QStringLiteral("SaveAccountMoney"),
+            QStringLiteral("SaveFUNDMoney"), QStringLiteral("WithdrawalMoney")};
+}
+
+TMemberMoneyReports::Totals TMemberMoneyReports::HistoryTotalsOf(const Conditions& conditions,
+                                                                 const QSqlDatabase& db)
+{
+    QVariantMap values;
+    const QStringList c = renamedConditions(
+        {&conditions.sales, &conditions.ledger, &conditions.bills, &conditions.withdrawals}, values);
+    // Only the summed columns of each source (a bill line's amounts from
+    // the line index alone), and the ledger's card, member and type only
+    // when a card number asks for them.
+    const QStringList arms{
+        QStringLiteral(
+            "select b.decAmount as Amount, b.decDiscountTotal as DiscountTotal, 0 as SaveAccountMoney,"
+            " 0 as SaveFUNDMoney, 0 as WithdrawalMoney") +
+            historySaleFrom() + c.at(0),
+        QStringLiteral("select null as Amount, null as DiscountTotal, ") +
+            memberMoneyWhen(1, QStringLiteral("a.decAccountMoney")) +
+            QStringLiteral(" as SaveAccountMoney, ") + memberMoneyWhen(1, QStringLiteral("a.decFundMoney")) +
+            QStringLiteral(" as SaveFUNDMoney, ") + memberMoneyWhen(2, QStringLiteral("a.decAccountMoney")) +
+            QStringLiteral(" as WithdrawalMoney") + memberMoneyLedgerFrom(QString(), conditions.oneCard) +
+            c.at(1),
+        QStringLiteral("select null as Amount, null as DiscountTotal, a.decAccountMoney as SaveAccountMoney,"
+                       " a.decFUNDMoney as SaveFUNDMoney, null as WithdrawalMoney") +
+            historyBillFrom() + c.at(2),
+        QStringLiteral("select null as Amount, null as DiscountTotal, null as SaveAccountMoney,"
+                       " null as SaveFUNDMoney, a.decMoney as WithdrawalMoney") +
+            historyWithdrawalFrom() + c.at(3)};
+    return totalsOf(db, arms, values, HistorySumFields());
 }
 
 QString TMemberMoneyReports::CardListSql()

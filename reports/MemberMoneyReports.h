@@ -8,9 +8,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <functional>
-
-class QStandardItemModel;
 
 // The shop's in-store income and expense reports: the detail (one row per
 // bill entry, bills without entries once with empty entry columns) and the
@@ -46,8 +43,7 @@ public:
 // history of the cards with their consumption, and the list of live cards.
 // Money cards keep their deposits and withdrawals in the account ledger,
 // package cards in deposit bills and withdrawal records; the two money
-// reports read every source with its own query and gather the rows in one
-// in-memory table.
+// reports read their sources as one list, read as the grid scrolls.
 class TMemberMoneyReports
 {
 public:
@@ -88,18 +84,23 @@ public:
     static QString InOutBillSql();
     static QString InOutWithdrawalSql();
     // The money report as a list read while the grid scrolls: its three
-    // sources one after the other, each in the order Gather gives, its
-    // columns named as the table's fields. The table's earlier rows go.
+    // sources one after the other, each in the order its rows were written,
+    // its columns named as the table's fields. The table's earlier rows go.
     static void OpenInOutList(TStreamedTable* table, const Conditions& conditions, const QSqlDatabase& db);
-    // The row count of the money report and the sum of each of its money
-    // fields (InOutSumFields), over all its sources in one statement.
-    struct InOutTotals
+    // The row count of a report and the sum of each of its money fields.
+    struct Totals
     {
         qint64 rows = 0;
         QHash<QString, Money> sums;
     };
+    // The row count of the money report and the sum of each of its money
+    // fields (InOutSumFields), over all its sources in one statement.
     static QStringList InOutSumFields();
-    static InOutTotals InOutTotalsOf(const Conditions& conditions, const QSqlDatabase& db);
+    static Totals InOutTotalsOf(const Conditions& conditions, const QSqlDatabase& db);
+    // The same for the list just opened with the conditions: summed from its
+    // rows when its first read took every row, else from the statement.
+    static Totals InOutTotalsOf(const TStreamedTable& list, const Conditions& conditions,
+                                const QSqlDatabase& db);
 
     // The history's table and its sources' SQL.
     static QStringList HistoryFields();
@@ -107,22 +108,18 @@ public:
     static QString HistoryLedgerSql();
     static QString HistoryBillSql();
     static QString HistoryWithdrawalSql();
-
-    // Runs the queries one after the other and appends their rows to the
-    // table (each source's rows in the order of its table "a"), the columns
-    // copied in order into the table's fields. After each
-    // query and each row the step is called (the window keeps itself alive
-    // with it). A database error raises EKorvaneError; rows appended before
-    // it stay.
-    struct Source
-    {
-        QString sql;
-        const TReportCondition* condition;
-    };
-    static void Gather(QStandardItemModel* table, const QList<Source>& sources, const QSqlDatabase& db,
-                       const std::function<void()>& step = {});
-    // Sorts the rows by a field's text, keeping the order of equal ones.
-    static void SortByField(QStandardItemModel* table, const QString& field);
+    // The history as a list read while the grid scrolls: the rows of all its
+    // sources in the order of their time (the rows of one time in the order
+    // of the sources above, each source's in the order written, a bill's
+    // lines after it), its columns named as the table's fields. The table's
+    // earlier rows go.
+    static void OpenHistoryList(TStreamedTable* table, const Conditions& conditions, const QSqlDatabase& db);
+    // The row count of the history and the sums of its summed fields
+    // (HistorySumFields), over all its sources in one statement.
+    static QStringList HistorySumFields();
+    static Totals HistoryTotalsOf(const Conditions& conditions, const QSqlDatabase& db);
+    static Totals HistoryTotalsOf(const TStreamedTable& list, const Conditions& conditions,
+                                  const QSqlDatabase& db);
 
     // The card list: every card that was not returned and whose member was
     // not deleted, once, with its balance, points and credit. The condition

@@ -10,6 +10,7 @@
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/GridFooter.h"
 #include "members/MemoryTable.h"
+#include "reports/MemberMoneyReports.h"
 #include "reports/ui/ReportColumns.h"
 #include "reports/ui/ReportsWindows.h"
 #include "reports/ui/frmRB_MemberMoney.h"
@@ -75,6 +76,22 @@ QVariantList column(const QAbstractItemModel* model, const QString& field)
     return values;
 }
 
+// Scrolls the grid to its end until the list holds all its rows: false when
+// a scroll read nothing more or the list holds more.
+bool scrollToTheEnd(QTableView* grid, QStandardItemModel* rows, int all)
+{
+    while (rows->rowCount() < all) {
+        const int before = rows->rowCount();
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        if (rows->rowCount() == before && rows->canFetchMore(QModelIndex()))
+            rows->fetchMore(QModelIndex());
+        if (rows->rowCount() == before)
+            return false;
+    }
+    return rows->rowCount() == all && !rows->canFetchMore(QModelIndex());
+}
+
 } // namespace
 
 class tst_frmRB_MemberMoney : public QObject
@@ -91,6 +108,9 @@ private slots:
     void moneyInOutSources();
     void moneyInOutReadsLongListsAsScrolled();
     void historyRowsAndConditions();
+    void historyReadsLongListsAsScrolled();
+    void footerStatementsMatchTheRows_data();
+    void footerStatementsMatchTheRows();
     void cardListOncePerCard();
     void cardListReadAsScrolled();
     void menusOpenTheirReports();
@@ -339,16 +359,7 @@ void tst_frmRB_MemberMoney::moneyInOutReadsLongListsAsScrolled()
     QCOMPARE(report.Footer()->Text("SaveMoney_Cash"), QStringLiteral("¥300.00"));
     QCOMPARE(report.Footer()->Text("Withdrawal"), QStringLiteral("¥105.00"));
     // Scrolling to the end reads the rest, in the order of the sources.
-    QTableView* grid = report.Grid();
-    while (rows->rowCount() < 1004) {
-        const int before = rows->rowCount();
-        grid->scrollToBottom();
-        QCoreApplication::processEvents();
-        if (rows->rowCount() == before && rows->canFetchMore(QModelIndex()))
-            rows->fetchMore(QModelIndex());
-        QVERIFY(rows->rowCount() > before);
-    }
-    QVERIFY(!rows->canFetchMore(QModelIndex()));
+    QVERIFY(scrollToTheEnd(report.Grid(), rows, 1004));
     const QVariantList codes = column(rows, "BillCode");
     QCOMPARE(codes.value(0).toString(), QStringLiteral("D1"));
     QCOMPARE(codes.value(1).toString(), QStringLiteral("W1"));
@@ -431,6 +442,141 @@ void tst_frmRB_MemberMoney::historyRowsAndConditions()
     QCOMPARE(report.Result()->rowCount(), 2);
 }
 
+void tst_frmRB_MemberMoney::historyReadsLongListsAsScrolled()
+{
+    seedMoney();
+    // A member's bill of 1,000 lines at the time of the deposit D1, and a
+    // withdrawal and a deposit of the ledger at that time too, written after
+    // it: rows of one time come in the order of the sources, the ledger's in
+    // the order written whatever their type, a bill's lines in theirs.
+    const QString nine = today() + " 09:00:00";
+    const int sale = memberMoneyRow(
+        "insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut, intBuyerType, intBuyerID,"
+        " vhrBuyerCardCode, vhrBuyerName) values ('B1', ?, 1, 0, 3, 1, 'C001', '张三')",
+        {nine});
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000)"
+                  " insert into Sale_BillEntry (intBillID, vhrItemName, decAmount, decDiscountTotal)"
+                  " select ?, 'L' || i, 1, 2.5 from n",
+                  {sale});
+    TestSql::exec("insert into Member_AccountDetail (intID, intAccountID, intDataType, vhrOPKey, intProperty,"
+                  " decAccountMoney, decFundMoney, dtmOPDateTime, vhrOPMan) values"
+                  " (50, 1, 2, 'W9', -1, 12, 0, ?, '前台'), (60, 1, 1, 'D9', 1, 7.5, 7, ?, '前台')",
+                  {nine, nine});
+
+    TfrmRB_MemberHistory report;
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+    report.FindButton()->click();
+    QCOMPARE(m_boxes->messages, QStringList());
+    QStandardItemModel* rows = report.Result();
+    // The first rows only, and the footers of all 1,006.
+    QVERIFY(rows->rowCount() > 0);
+    QVERIFY(rows->rowCount() < 1006);
+    QCOMPARE(report.Footer()->Text("CardNO"), QStringLiteral("记录数:1006"));
+    QCOMPARE(report.Footer()->Text("Amount"), QStringLiteral("1,000.00"));
+    QCOMPARE(report.Footer()->Text("DiscountTotal"), QStringLiteral("¥2,500.00"));
+    QCOMPARE(report.Footer()->Text("SaveAccountMoney"), QStringLiteral("¥847.50"));
+    QCOMPARE(report.Footer()->Text("SaveFUNDMoney"), QStringLiteral("¥757.00"));
+    QCOMPARE(report.Footer()->Text("WithdrawalMoney"), QStringLiteral("¥117.00"));
+    // Scrolling to the end reads the rest.
+    QVERIFY(scrollToTheEnd(report.Grid(), rows, 1006));
+    const QVariantList codes = column(rows, "BillCode");
+    const QVariantList items = column(rows, "ItemName");
+    QCOMPARE(codes.count(QStringLiteral("B1")), 1000);
+    QCOMPARE(items.value(0).toString(), QStringLiteral("L1"));
+    QCOMPARE(items.value(999).toString(), QStringLiteral("L1000"));
+    QCOMPARE(codes.mid(999), (QVariantList{"B1", "D1", "W9", "D9", "W1", "S1", "W2"}));
+    QCOMPARE(MemoryTable::Value(rows, 1001, "WithdrawalMoney").toDouble(), 12.0);
+    memberMoneyShot(&report, "frmRB_MemberHistory_scrolled");
+
+    // A card number starts again from the first rows of that card.
+    report.C_CardNO->setText("P002");
+    report.FindButton()->click();
+    QCOMPARE(column(report.Result(), "BillCode"), (QVariantList{"S1", "W2"}));
+    QCOMPARE(report.Footer()->Text("CardNO"), QStringLiteral("记录数:2"));
+    QCOMPARE(report.Footer()->Text("WithdrawalMoney"), QStringLiteral("¥25.00"));
+    QCOMPARE(report.Footer()->Text("Amount"), QStringLiteral("0.00"));
+}
+
+void tst_frmRB_MemberMoney::footerStatementsMatchTheRows_data()
+{
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("cardNO");
+    QTest::addColumn<bool>("dated");
+
+    QTest::newRow("money: deposits") << false << 0 << QString() << true;
+    QTest::newRow("money: withdrawals") << false << 1 << QString() << true;
+    QTest::newRow("money: all, undated") << false << 2 << QString() << false;
+    QTest::newRow("money: ledger card") << false << 2 << QString("C001") << true;
+    QTest::newRow("money: package card") << false << 2 << QString("P002") << true;
+    QTest::newRow("history: all") << true << 2 << QString() << true;
+    QTest::newRow("history: undated") << true << 2 << QString() << false;
+    QTest::newRow("history: ledger card") << true << 2 << QString("C001") << true;
+    QTest::newRow("history: package card") << true << 2 << QString("P002") << false;
+}
+
+// The footers of a long list come from one statement over its sources: it
+// must give what the list's own rows add up to.
+void tst_frmRB_MemberMoney::footerStatementsMatchTheRows()
+{
+    QFETCH(bool, history);
+    QFETCH(int, kind);
+    QFETCH(QString, cardNO);
+    QFETCH(bool, dated);
+    seedMoney();
+    const int sale = memberMoneyRow(
+        "insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut, intBuyerType, intBuyerID,"
+        " vhrBuyerCardCode, vhrBuyerName) values ('B1', ?, 1, 0, 3, 1, 'C001', '张三')",
+        {today() + " 08:00:00"});
+    TestSql::exec("insert into Sale_BillEntry (intBillID, vhrItemName, decAmount, decDiscountTotal) values"
+                  " (?, 'a', 1.5, 60.125), (?, 'b', 2, 30)",
+                  {sale, sale});
+    // A bill without lines, and a deposit bill and a ledger deposit of
+    // yesterday.
+    memberMoneyRow("insert into Sale_Bill (vhrBillCode, dtmFillDate, intIsAccount, intBackOut, intBuyerType,"
+                   " vhrBuyerCardCode) values ('B2', ?, 1, 0, 3, 'P002')",
+                   {today() + " 08:30:00"});
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd") + " 10:00:00";
+    TestSql::exec("insert into SaveMoneyBill (vhrCode, dtmCreateTime, vhrMemberCardNO, decAccountMoney,"
+                  " decFUNDMoney, intSaleType) values ('S0', ?, 'P002', 70, 66.6666, 3)",
+                  {yesterday});
+    TestSql::exec("insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney) values"
+                  " (2, last_insert_rowid(), 10, 66.6666)");
+    TestSql::exec("insert into Member_AccountDetail (intAccountID, intDataType, vhrOPKey, intProperty,"
+                  " decAccountMoney, decFundMoney, dtmOPDateTime) values (1, 1, 'D0', 1, 9.99, 9, ?)",
+                  {yesterday});
+
+    TMemberMoneyReports::Conditions c;
+    if (!history)
+        c.AppendKind(TMemberMoneyReports::Kind(kind));
+    if (dated)
+        c.AppendDates(QDate::currentDate(), QDate::currentDate());
+    if (!cardNO.isEmpty())
+        c.AppendCardNO(cardNO);
+    const QSqlDatabase db = DMSys->Connection();
+    TStreamedTable list(history ? TMemberMoneyReports::HistoryFields() : TMemberMoneyReports::InOutFields());
+    if (history)
+        TMemberMoneyReports::OpenHistoryList(&list, c, db);
+    else
+        TMemberMoneyReports::OpenInOutList(&list, c, db);
+    list.FetchAll();
+    QVERIFY(list.rowCount() > 0);
+    const TMemberMoneyReports::Totals rows = history ? TMemberMoneyReports::HistoryTotalsOf(list, c, db)
+                                                     : TMemberMoneyReports::InOutTotalsOf(list, c, db);
+    const TMemberMoneyReports::Totals statement =
+        history ? TMemberMoneyReports::HistoryTotalsOf(c, db) : TMemberMoneyReports::InOutTotalsOf(c, db);
+    QCOMPARE(statement.rows, qint64(list.rowCount()));
+    QCOMPARE(rows.rows, statement.rows);
+    const QStringList fields =
+        history ? TMemberMoneyReports::HistorySumFields() : TMemberMoneyReports::InOutSumFields();
+    QCOMPARE(rows.sums.keys().size(), fields.size());
+    for (const QString& f : fields)
+        QVERIFY2(rows.sums.value(f) == statement.sums.value(f),
+                 qPrintable(f + ": " + rows.sums.value(f).toString(4) + " / " +
+                            statement.sums.value(f).toString(4)));
+}
+
 void tst_frmRB_MemberMoney::cardListOncePerCard()
 {
     seedMoney();
@@ -472,7 +618,8 @@ void tst_frmRB_MemberMoney::cardListReadAsScrolled()
     QVERIFY(q->rowCount() < 602);
     QVERIFY(q->canFetchMore());
     QCOMPARE(report.Footer()->Text("vhrCardTypeName"), QStringLiteral("记录数:602"));
-    QCOMPARE(report.Footer()->Text("intTime"), QStringLiteral("¥1,205.00")); // 600 × 2 and the package card's 5
+    QCOMPARE(report.Footer()->Text("intTime"),
+             QStringLiteral("¥1,205.00")); // 600 × 2 and the package card's 5
     QCOMPARE(report.Footer()->Text("Balance"), QStringLiteral("¥760.00"));
     report.Grid()->scrollToBottom();
     while (q->canFetchMore())

@@ -4,7 +4,6 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/ui/GridFooter.h"
-#include "members/MemoryTable.h"
 #include "reports/ui/ReportColumns.h"
 #include "reports/ui/ReportFilters.h"
 #include "stock/DM_Expense.h"
@@ -192,10 +191,11 @@ void TfrmRB_ExpenseItemTotal::Execute()
 TfrmRB_MemberMoneyBase::TfrmRB_MemberMoneyBase(bool history, QWidget* parent)
     : TfrmReportBase(parent), m_history(history)
 {
-    // The deposits and withdrawals of years run to hundreds of thousands of
-    // rows: they are read as the grid scrolls to them.
-    m_result = history ? MemoryTable::Create(TMemberMoneyReports::HistoryFields(), this)
-                       : new TStreamedTable(TMemberMoneyReports::InOutFields(), {}, this);
+    // The deposits and withdrawals, and the history, of years run to
+    // hundreds of thousands of rows: they are read as the grid scrolls to
+    // them.
+    m_result = new TStreamedTable(
+        history ? TMemberMoneyReports::HistoryFields() : TMemberMoneyReports::InOutFields(), {}, this);
     FilterBox()->setFixedHeight(history ? 220 : 320);
     auto* layout = new QVBoxLayout(FilterBox());
     if (!history) {
@@ -300,32 +300,33 @@ TfrmRB_MemberMoneyInOut::TfrmRB_MemberMoneyInOut(QWidget* parent) : TfrmRB_Membe
 
 void TfrmRB_MemberMoneyInOut::RunQuery()
 {
-    TMemberMoneyReports::InOutTotals totals;
+    TMemberMoneyReports::Totals totals;
     {
         MemberMoneyWaitCursor wait;
-        TMemberMoneyReports::OpenInOutList(static_cast<TStreamedTable*>(m_result), m_conditions,
-                                           memberMoneyConnection());
-        totals = TMemberMoneyReports::InOutTotalsOf(m_conditions, memberMoneyConnection());
+        auto* list = static_cast<TStreamedTable*>(m_result);
+        TMemberMoneyReports::OpenInOutList(list, m_conditions, memberMoneyConnection());
+        totals = TMemberMoneyReports::InOutTotalsOf(*list, m_conditions, memberMoneyConnection());
     }
     ShowMemoryResult(m_result);
     using C = TReportColumn;
-    ApplyReportColumns(Grid(), {{QStringLiteral("DataType"), QStringLiteral("类型"), C::Text, true},
-                                {QStringLiteral("Time"), QStringLiteral("时间"), C::Text, true},
-                                {QStringLiteral("MemberCardNO"), QStringLiteral("会员卡号")},
-                                {QStringLiteral("CardType"), QStringLiteral("卡类型")},
-                                {QStringLiteral("MemberName"), QStringLiteral("姓名")},
-                                {QStringLiteral("BillCode"), QStringLiteral("账单号")},
-                                {QStringLiteral("SaveAccountMoney"), QStringLiteral("充值金额"), C::Money},
-                                {QStringLiteral("SaveFundMoney"), QStringLiteral("实收金额"), C::Money},
-                                {QStringLiteral("SaveMoney_Cash"), QStringLiteral("充值结算|现金收入"), C::Money},
-                                {QStringLiteral("SaveMoney_Bank"), QStringLiteral("充值结算|银行卡收入"), C::Money},
-                                {QStringLiteral("SaveMoney_Credit"), QStringLiteral("充值结算|会员挂账"), C::Money},
-                                {QStringLiteral("SaveMoney_Free"), QStringLiteral("充值结算|免单"), C::Money},
-                                {QStringLiteral("SaveMoney_Ticket"), QStringLiteral("充值结算|优惠券"), C::Money},
-                                {QStringLiteral("Withdrawal"), QStringLiteral("取款金额"), C::Money},
-                                {QStringLiteral("TotalMoney"), QStringLiteral("合计"), C::Money},
-                                {QStringLiteral("TotalFundMoney"), QStringLiteral("实收合计"), C::Money},
-                                {QStringLiteral("OpMan"), QStringLiteral("操作员")}});
+    ApplyReportColumns(Grid(),
+                       {{QStringLiteral("DataType"), QStringLiteral("类型"), C::Text, true},
+                        {QStringLiteral("Time"), QStringLiteral("时间"), C::Text, true},
+                        {QStringLiteral("MemberCardNO"), QStringLiteral("会员卡号")},
+                        {QStringLiteral("CardType"), QStringLiteral("卡类型")},
+                        {QStringLiteral("MemberName"), QStringLiteral("姓名")},
+                        {QStringLiteral("BillCode"), QStringLiteral("账单号")},
+                        {QStringLiteral("SaveAccountMoney"), QStringLiteral("充值金额"), C::Money},
+                        {QStringLiteral("SaveFundMoney"), QStringLiteral("实收金额"), C::Money},
+                        {QStringLiteral("SaveMoney_Cash"), QStringLiteral("充值结算|现金收入"), C::Money},
+                        {QStringLiteral("SaveMoney_Bank"), QStringLiteral("充值结算|银行卡收入"), C::Money},
+                        {QStringLiteral("SaveMoney_Credit"), QStringLiteral("充值结算|会员挂账"), C::Money},
+                        {QStringLiteral("SaveMoney_Free"), QStringLiteral("充值结算|免单"), C::Money},
+                        {QStringLiteral("SaveMoney_Ticket"), QStringLiteral("充值结算|优惠券"), C::Money},
+                        {QStringLiteral("Withdrawal"), QStringLiteral("取款金额"), C::Money},
+                        {QStringLiteral("TotalMoney"), QStringLiteral("合计"), C::Money},
+                        {QStringLiteral("TotalFundMoney"), QStringLiteral("实收合计"), C::Money},
+                        {QStringLiteral("OpMan"), QStringLiteral("操作员")}});
     // The footers are of every row, not only of those read so far.
     SetFooterText(QStringLiteral("DataType"), QStringLiteral("合计"));
     SetFooterText(QStringLiteral("Time"), QStringLiteral("记录数:%1").arg(totals.rows));
@@ -347,21 +348,12 @@ TfrmRB_MemberHistory::TfrmRB_MemberHistory(QWidget* parent) : TfrmRB_MemberMoney
 
 void TfrmRB_MemberHistory::RunQuery()
 {
-    MemoryTable::Empty(m_result);
+    TMemberMoneyReports::Totals totals;
     {
         MemberMoneyWaitCursor wait;
-        TMemberMoneyReports::Gather(
-            m_result,
-            {{TMemberMoneyReports::HistorySaleSql(), &m_conditions.sales},
-             {TMemberMoneyReports::HistoryLedgerSql(), &m_conditions.ledger},
-             {TMemberMoneyReports::HistoryBillSql(), &m_conditions.bills},
-             {TMemberMoneyReports::HistoryWithdrawalSql(), &m_conditions.withdrawals}},
-            memberMoneyConnection(), [read = 0]() mutable {
-                // The window stays drawn, without a round of events per row.
-                if (++read % 256 == 1)
-                    QApplication::processEvents();
-            });
-        TMemberMoneyReports::SortByField(m_result, QStringLiteral("Time"));
+        auto* list = static_cast<TStreamedTable*>(m_result);
+        TMemberMoneyReports::OpenHistoryList(list, m_conditions, memberMoneyConnection());
+        totals = TMemberMoneyReports::HistoryTotalsOf(*list, m_conditions, memberMoneyConnection());
     }
     ShowMemoryResult(m_result);
     using C = TReportColumn;
@@ -378,11 +370,14 @@ void TfrmRB_MemberHistory::RunQuery()
                                 {QStringLiteral("SaveFUNDMoney"), QStringLiteral("实收金额"), C::Money},
                                 {QStringLiteral("WithdrawalMoney"), QStringLiteral("取款金额"), C::Money},
                                 {QStringLiteral("OPMan"), QStringLiteral("操作员")}});
+    // The footers are of every row, not only of those read so far.
     SetFooterText(QStringLiteral("DataType"), QStringLiteral("合计"));
-    SetFooterCount(QStringLiteral("CardNO"));
-    SetFooterNumber(QStringLiteral("Amount"));
+    SetFooterText(QStringLiteral("CardNO"), QStringLiteral("记录数:%1").arg(totals.rows));
+    SetFooterText(QStringLiteral("Amount"),
+                  TReportSql::NumberText(totals.sums.value(QStringLiteral("Amount"))));
     for (const char* field : {"DiscountTotal", "SaveAccountMoney", "SaveFUNDMoney", "WithdrawalMoney"})
-        SetFooterSum(QString::fromLatin1(field));
+        SetFooterText(QString::fromLatin1(field),
+                      TReportSql::MoneyText(totals.sums.value(QString::fromLatin1(field))));
     FitColumnsToFooter(Grid(), Footer());
     SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }

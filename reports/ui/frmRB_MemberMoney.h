@@ -56,7 +56,8 @@ public:
 };
 
 // "会员存、取款明细表" and "会员卡历史记录": the member money reports that
-// gather the rows of several sources in an in-memory table.
+// list the rows of several sources, read as the grid scrolls, with the
+// footers of all of them.
 class TfrmRB_MemberMoneyBase : public TfrmReportBase
 {
     Q_OBJECT

@@ -497,32 +497,33 @@ TMemberMoneyReports::Conditions memberMoneyConditions(const TRange& range, bool 
 TReportOutput memberMoney(const QSqlDatabase& db, const TRange& range, bool history)
 {
     const TMemberMoneyReports::Conditions c = memberMoneyConditions(range, history);
+    // Every row of the list the window reads as it scrolls.
     if (!history) {
-        // Every row of the list the window reads as it scrolls.
         TStreamedTable table(TMemberMoneyReports::InOutFields());
         TMemberMoneyReports::OpenInOutList(&table, c, db);
         table.FetchAll();
         return tableRows(&table);
     }
-    std::unique_ptr<QStandardItemModel> table(MemoryTable::Create(TMemberMoneyReports::HistoryFields()));
-    TMemberMoneyReports::Gather(table.get(),
-                                {{TMemberMoneyReports::HistorySaleSql(), &c.sales},
-                                 {TMemberMoneyReports::HistoryLedgerSql(), &c.ledger},
-                                 {TMemberMoneyReports::HistoryBillSql(), &c.bills},
-                                 {TMemberMoneyReports::HistoryWithdrawalSql(), &c.withdrawals}},
-                                db);
-    TMemberMoneyReports::SortByField(table.get(), QStringLiteral("Time"));
-    return tableRows(table.get());
+    TStreamedTable table(TMemberMoneyReports::HistoryFields());
+    TMemberMoneyReports::OpenHistoryList(&table, c, db);
+    table.FetchAll();
+    return tableRows(&table);
 }
 
-// The deposits and withdrawals as the window shows them: the first rows and
-// the footers of all.
-void memberMoneyShown(const QSqlDatabase& db, const TRange& range)
+// The deposits and withdrawals, or the history, as the window shows them:
+// the first rows and the footers of all.
+void memberMoneyShown(const QSqlDatabase& db, const TRange& range, bool history)
 {
-    const TMemberMoneyReports::Conditions c = memberMoneyConditions(range, false);
-    TStreamedTable table(TMemberMoneyReports::InOutFields());
-    TMemberMoneyReports::OpenInOutList(&table, c, db);
-    (void)TMemberMoneyReports::InOutTotalsOf(c, db);
+    const TMemberMoneyReports::Conditions c = memberMoneyConditions(range, history);
+    if (!history) {
+        TStreamedTable table(TMemberMoneyReports::InOutFields());
+        TMemberMoneyReports::OpenInOutList(&table, c, db);
+        (void)TMemberMoneyReports::InOutTotalsOf(table, c, db);
+        return;
+    }
+    TStreamedTable table(TMemberMoneyReports::HistoryFields());
+    TMemberMoneyReports::OpenHistoryList(&table, c, db);
+    (void)TMemberMoneyReports::HistoryTotalsOf(table, c, db);
 }
 
 TReportOutput cardList(const QSqlDatabase& db, const TRange& range)
@@ -842,10 +843,12 @@ QList<TReportRun> ReportRuns()
     // The member (312) and expense (607) reports, points and card types.
     add(
         QStringLiteral("存、取款明细"), kAll,
-        [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, false); }, memberMoneyShown);
+        [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, false); },
+        [](const QSqlDatabase& db, const TRange& r) { memberMoneyShown(db, r, false); });
     add(
-        QStringLiteral("会员卡历史记录"), {R::Day, R::Month},
-        [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, true); }, nullptr);
+        QStringLiteral("会员卡历史记录"), kAll,
+        [](const QSqlDatabase& db, const TRange& r) { return memberMoney(db, r, true); },
+        [](const QSqlDatabase& db, const TRange& r) { memberMoneyShown(db, r, true); });
     add(
         QStringLiteral("会员卡统计"), kAll,
         [](const QSqlDatabase& db, const TRange& r) { return cardList(db, r); },

@@ -335,6 +335,34 @@ PlainSql memberMoneyPlain()
             " order by a.intID"};
 }
 
+// The card history: the lines of the settled live bills of members with
+// their card's type, the money rows of the ledger of money accounts with
+// their card, member and card type, the deposit bills and the withdrawals
+// of package cards; each in the order of its time.
+PlainSql memberHistoryPlain()
+{
+    return {
+        "select a.dtmFillDate, (select vhrCardTypeName from Member_CardInfo where intMemberID=a.intBuyerID"
+        " and vhrCardNO=a.vhrBuyerCardCode order by intID desc limit 1), a.vhrBuyerCardCode,"
+        " a.vhrBuyerName, a.vhrBillCode, b.vhrItemName, b.decAmount, b.decDiscountTotal, b.vhrEmployeeName"
+        " from Sale_Bill a left join Sale_BillEntry b on b.intBillID=a.intID where a.intIsAccount=1"
+        " and coalesce(a.intBackOut,0)<>1 and a.intBuyerType=3 and a.dtmFillDate>=?1 and a.dtmFillDate<?2"
+        " order by a.dtmFillDate, a.intID, b.intID",
+        "select a.intDataType, a.dtmOPDateTime, e.vhrName, c.vhrCardNO, d.vhrName, a.vhrOPKey,"
+        " a.decAccountMoney, a.decFundMoney, a.vhrOPMan from Member_AccountDetail a"
+        " join Member_Account b on b.intID=a.intAccountID left join Member_CardInfo c"
+        " on c.intID=b.intMemberCardID left join Member_Info d on d.intID=c.intMemberID"
+        " left join Member_CardType e on e.intID=c.intCardTypeID where a.intDataType in (1,2)"
+        " and (b.intType is null or b.intType=1) and a.dtmOPDateTime>=?1 and a.dtmOPDateTime<?2"
+        " order by a.dtmOPDateTime, a.intID",
+        "select a.dtmCreateTime, a.vhrMemberCardType, a.vhrMemberCardNO, a.vhrMemberName, a.vhrCode,"
+        " a.decAccountMoney, a.decFUNDMoney, a.vhrCreateMan from SaveMoneyBill a where a.intSaleType=3"
+        " and a.dtmCreateTime>=?1 and a.dtmCreateTime<?2 order by a.dtmCreateTime, a.intID",
+        "select a.dtmTime, a.vhrCardType, a.vhrCardNO, a.vhrMemberName, a.vhrBillCode, a.decMoney"
+        " from Card_WithdrawalRecords a where a.intSaleType=3 and a.dtmTime>=?1 and a.dtmTime<?2"
+        " order by a.dtmTime, a.intID"};
+}
+
 // Per product the lines in and out and their money, the cost of the lines
 // out at the price of the lot each was taken from (else the product's cost
 // price): every bill type, then the sale outs.
@@ -386,7 +414,8 @@ QHash<QString, PlainSql> plainSql()
             {QStringLiteral("员工提成统计"), empGainTotalPlain()},
             {QStringLiteral("库存统计 424"), stockStatisticsPlain()},
             {QStringLiteral("产品汇总 428"), productTotalsPlain()},
-            {QStringLiteral("存、取款明细"), memberMoneyPlain()}};
+            {QStringLiteral("存、取款明细"), memberMoneyPlain()},
+            {QStringLiteral("会员卡历史记录"), memberHistoryPlain()}};
 }
 
 double runPlain(Db& db, const PlainSql& sql, const TRange& range)
