@@ -1,5 +1,6 @@
 #include "reports/EmpGainDetails.h"
 
+#include "core/DAOQuery.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
@@ -220,11 +221,17 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
                                                                     const std::atomic_bool* cancel)
 {
     // A stop breaks off the statement itself: over years it runs for seconds.
+    // The statement is kept prepared: a day's sums cost as much again to
+    // prepare as to read.
     const TStatementStop stop(db, cancel);
     Totals totals;
-    QSqlQuery q(db);
+    TDAOQuery q(db, TotalsSql(filter.AllDates));
+    const QVariantMap values = Values(filter);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.Params().setValue(it.key(), it.value());
     try {
-        q = openGainDetailsQuery(db, TotalsSql(filter.AllDates), Values(filter));
+        // The sums are worked out as the statement runs to its one row.
+        q.open();
     } catch (const EKorvaneError&) {
         if (cancelledGainDetails(cancel))
             return totals;
@@ -233,7 +240,7 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
     if (!q.next()) {
         if (cancelledGainDetails(cancel))
             return totals;
-        RaiseError(q.lastError().text());
+        RaiseError(QStringLiteral("提成明细的合计未能读出"));
     }
     totals.Rows = q.value(0).toLongLong();
     totals.Base = Money::fromRaw(q.value(1).toLongLong());
