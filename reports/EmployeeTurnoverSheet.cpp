@@ -411,7 +411,8 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
         const QVariant employeeValue = q.value(1);
         if (employeeValue.isNull())
             continue;
-        const int key = keyNames.Of(q.value(0));
+        // By employee the key is the employee's id, read once.
+        const int key = keyNames.Of(m_by == GroupBy::Employee ? employeeValue : q.value(0));
         if (size_t(key) >= keySums.size())
             keySums.resize(size_t(key) + 1);
         const qint64 employee = employeeValue.toLongLong();
