@@ -1,5 +1,6 @@
 #include "reports/EmpGainDetails.h"
 
+#include "core/DAOQuery.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
@@ -56,27 +57,32 @@ namespace {
 // The rows of the list as one compound statement without an order. Each of
 // its parts gives its date as a stored column, so that ordered by it the
 // parts are read in the order of their date indexes and merged: the first
-// rows come at once, whatever the range.
-QString gainDetailsRows(bool allDates)
+// rows come at once, whatever the range. For the sums only the two amounts
+// are read: the rows are then found from the indexes alone, without a visit
+// to every bill for its codes.
+QString gainDetailsRows(bool allDates, bool amountsOnly = false)
 {
     // The days as ranges of the stored times, so that the sale bills and the
     // card operations of the days are found by their date indexes.
     const QString saleDays =
         allDates ? QString() : QStringLiteral("  and c.dtmFillDate>=:dtmSDate and c.dtmFillDate<:dtmEDate");
     const QString sale =
-        QStringLiteral(
-            " select c.vhrBillCode as vhrBillCode, c.vhrAddCode as vhrAddCode,"
-            "  d.vhrCode || ':' || d.vhrName as vhrEmployeeName, '' as vhrCardNo,"
-            "  c.dtmFillDate as dtmBillDate, iif(e.intDataType=0,1,2) as intType, e.vhrName as vhrItemName,"
-            "  a.decGainMoney as decGainMoney, a.decTurnoverMoney as decBaseMoney,"
-            "  iif(a.intGainType=19,a.decGainValue,null) as decGainRate,"
-            "  iif(a.intGainType=20,a.decGainValue,null) as decGainValue, b.decAmount as decAmount"
-            " from Sale_EntryEmployee a"
-            "  inner join Sale_BillEntry b on a.intSaleEntryID=b.intID"
-            "  inner join Sale_Bill c on b.intBillID=c.intID"
-            "  inner join Employee d on a.intEmployeeID=d.intID"
-            "  inner join ProductItem e on b.intItemID=e.intID"
-            " where (c.intBackOut=0)") +
+        (amountsOnly
+             ? QStringLiteral(" select a.decGainMoney as decGainMoney, a.decTurnoverMoney as decBaseMoney")
+             : QStringLiteral(
+                   " select c.vhrBillCode as vhrBillCode, c.vhrAddCode as vhrAddCode,"
+                   "  d.vhrCode || ':' || d.vhrName as vhrEmployeeName, '' as vhrCardNo,"
+                   "  c.dtmFillDate as dtmBillDate, iif(e.intDataType=0,1,2) as intType,"
+                   "  e.vhrName as vhrItemName, a.decGainMoney as decGainMoney,"
+                   "  a.decTurnoverMoney as decBaseMoney, iif(a.intGainType=19,a.decGainValue,null) as "
+                   "decGainRate,"
+                   "  iif(a.intGainType=20,a.decGainValue,null) as decGainValue, b.decAmount as decAmount")) +
+        QStringLiteral(" from Sale_EntryEmployee a"
+                       "  inner join Sale_BillEntry b on a.intSaleEntryID=b.intID"
+                       "  inner join Sale_Bill c on b.intBillID=c.intID"
+                       "  inner join Employee d on a.intEmployeeID=d.intID"
+                       "  inner join ProductItem e on b.intItemID=e.intID"
+                       " where (c.intBackOut=0)") +
         saleDays +
         QStringLiteral("  and (:intGainCate=0 or (:intGainCate in (-1,1) and e.intDataType=0)"
                        "   or (:intGainCate in (-1,2) and e.intDataType=1))"
@@ -86,7 +92,10 @@ QString gainDetailsRows(bool allDates)
     // A card operation's time is its record's, else the commission row's:
     // in days, the operations whose record has a time and those whose
     // record has none (or is gone), each found by its own date index.
-    const auto cardRow = [](const QString& time) {
+    const auto cardRow = [amountsOnly](const QString& time) -> QString {
+        if (amountsOnly)
+            return QStringLiteral(" select a.decGainMoney as decGainMoney,"
+                                  "  ifnull(c.decMoney,a.decAmount) as decBaseMoney");
         return QStringLiteral(" select '' as vhrBillCode, '' as vhrAddCode, b.vhrCode || ':' || b.vhrName as "
                               "vhrEmployeeName,"
                               "  ifnull(c.vhrCardNo,a.vhrCardNo) as vhrCardNo, ") +
@@ -141,7 +150,7 @@ QString TEmpSaleCardGainDetails::TotalsSql(bool allDates)
     // Each amount at the four decimals Money keeps, summed as whole numbers.
     return QStringLiteral("select count(*), sum(cast(round(decBaseMoney*10000) as integer)),"
                           " sum(cast(round(decGainMoney*10000) as integer)) from (") +
-           gainDetailsRows(allDates) + QStringLiteral(")");
+           gainDetailsRows(allDates, true) + QStringLiteral(")");
 }
 
 QVariantMap TEmpSaleCardGainDetails::Values(const Filter& filter)
@@ -212,11 +221,17 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
                                                                     const std::atomic_bool* cancel)
 {
     // A stop breaks off the statement itself: over years it runs for seconds.
+    // The statement is kept prepared: a day's sums cost as much again to
+    // prepare as to read.
     const TStatementStop stop(db, cancel);
     Totals totals;
-    QSqlQuery q(db);
+    TDAOQuery q(db, TotalsSql(filter.AllDates));
+    const QVariantMap values = Values(filter);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.Params().setValue(it.key(), it.value());
     try {
-        q = openGainDetailsQuery(db, TotalsSql(filter.AllDates), Values(filter));
+        // The sums are worked out as the statement runs to its one row.
+        q.open();
     } catch (const EKorvaneError&) {
         if (cancelledGainDetails(cancel))
             return totals;
@@ -225,7 +240,7 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
     if (!q.next()) {
         if (cancelledGainDetails(cancel))
             return totals;
-        RaiseError(q.lastError().text());
+        RaiseError(QStringLiteral("提成明细的合计未能读出"));
     }
     totals.Rows = q.value(0).toLongLong();
     totals.Base = Money::fromRaw(q.value(1).toLongLong());

@@ -1,5 +1,6 @@
 #include "reports/EmpGainReports.h"
 
+#include "core/DAOQuery.h"
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
@@ -127,37 +128,31 @@ bool TEmpGainReports::ReadsByEmployee(const QSqlDatabase& db, qintptr employeeId
     // days have more than four bills per share of the employee. The bills
     // are counted only that far, and days of a few bills go the bills' way
     // without counting the shares.
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral(
-            "select case when (select count(*) from (select 1 from Sale_Bill"
-            "  where dtmFillDate >= :first and dtmFillDate < :after limit 2000)) < 2000 then 0"
-            " else (select count(*) from (select 1 from Sale_Bill"
-            "  where dtmFillDate >= :first and dtmFillDate < :after limit"
-            "  (select 4 * count(*) + 1 from Sale_EntryEmployee where intEmployeeID = :employee)))"
-            "  > (select 4 * count(*) from Sale_EntryEmployee where intEmployeeID = :employee) end")))
-        RaiseError(q.lastError().text());
-    q.bindValue(QStringLiteral(":employee"), qlonglong(employeeId));
-    q.bindValue(QStringLiteral(":first"), DbTime::toText(first));
-    q.bindValue(QStringLiteral(":after"), DbTime::toText(last.addDays(1)));
-    if (!q.exec() || !q.next())
-        RaiseError(q.lastError().text());
-    return q.value(0).toInt() != 0;
+    TDAOQuery q(db,
+                QStringLiteral(
+                    "select case when (select count(*) from (select 1 from Sale_Bill"
+                    "  where dtmFillDate >= :first and dtmFillDate < :after limit 2000)) < 2000 then 0"
+                    " else (select count(*) from (select 1 from Sale_Bill"
+                    "  where dtmFillDate >= :first and dtmFillDate < :after limit"
+                    "  (select 4 * count(*) + 1 from Sale_EntryEmployee where intEmployeeID = :employee)))"
+                    "  > (select 4 * count(*) from Sale_EntryEmployee where intEmployeeID = :employee) end"));
+    q.bind(QStringLiteral("employee"), qlonglong(employeeId));
+    q.bind(QStringLiteral("first"), DbTime::toText(first));
+    q.bind(QStringLiteral("after"), DbTime::toText(last.addDays(1)));
+    q.open();
+    return q.next() && q.value(0).toInt() != 0;
 }
 
 void TEmpGainReports::ReadTotalRows(QStandardItemModel* result, const QSqlDatabase& db,
                                     const TReportCondition& condition, bool byEmployee)
 {
-    const QString sql = TReportSql::Build(TotalSql(byEmployee), TReportSqlMode::LookUp, condition.Text());
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        RaiseError(q.lastError().text());
+    // The statement is kept prepared: a day's rows cost less to read than
+    // it costs to prepare.
+    TDAOQuery q(db, TReportSql::Build(TotalSql(byEmployee), TReportSqlMode::LookUp, condition.Text()));
     const QVariantMap values = condition.Values();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        RaiseError(q.lastError().text());
+        q.Params().setValue(it.key(), it.value());
+    q.open();
     // The query's column of each of the table's, read straight into a row.
     const QSqlRecord record = q.record();
     QList<int> columns;
@@ -177,8 +172,6 @@ void TEmpGainReports::ReadTotalRows(QStandardItemModel* result, const QSqlDataba
         }
         result->appendRow(items);
     }
-    if (q.lastError().isValid())
-        RaiseError(q.lastError().text());
 }
 
 void TEmpGainReports::AppendEmployee(TReportCondition& condition, qintptr employeeId)
@@ -327,14 +320,15 @@ void TEmpGainSummary::Reset()
 
 int TEmpGainSummary::findRow(int itemId, const QString& itemName) const
 {
+    const int idColumn = DataSetFields::fieldIndex(m_table, QStringLiteral("ItemID"), Qt::CaseSensitive);
+    const int nameColumn = DataSetFields::fieldIndex(m_table, QStringLiteral("ItemName"), Qt::CaseSensitive);
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        const int id = MemoryTable::Value(m_table, row, QStringLiteral("ItemID")).toInt();
+        const int id = m_table->index(row, idColumn).data().toInt();
         if (itemId > 0
                 ? id == itemId
                 // Only per-item rows are found by name: an item may be
                 // called like a fixed row.
-                : id > ProductTotalRow &&
-                      MemoryTable::Value(m_table, row, QStringLiteral("ItemName")).toString() == itemName)
+                : id > ProductTotalRow && m_table->index(row, nameColumn).data().toString() == itemName)
             return row;
     }
     return -1;
@@ -460,6 +454,22 @@ QVariantMap TEmpGainSummary::Row(int itemId) const
 
 void TEmpGainSummary::AppendRows(QStandardItemModel* result) const
 {
+    if (!result)
+        return;
+    // The result's column of each field (the first of a name), found once
+    // for all the rows.
+    QHash<QString, int> columns;
+    for (int c = result->columnCount() - 1; c >= 0; --c)
+        columns.insert(DataSetFields::fieldName(result, c), c);
+    const auto append = [result, &columns](const QVariantMap& row) {
+        const int r = result->rowCount();
+        result->insertRow(r);
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            const int column = columns.value(it.key(), -1);
+            if (column >= 0 && !it.value().isNull())
+                result->setData(result->index(r, column), it.value());
+        }
+    };
     const auto values = [](const QVariantMap& summary, QVariantMap row) {
         row.insert(
             QStringLiteral("vhrIsAssigner"),
@@ -473,30 +483,28 @@ void TEmpGainSummary::AppendRows(QStandardItemModel* result) const
                    empGainNumber(summary.value(QStringLiteral("Performance"))));
         return row;
     };
-    MemoryTable::Append(result, {});
+    append({});
     const int women = Money::fromVariant(Row(WomenRow).value(QStringLiteral("Amount"))).toDouble();
     const int men = Money::fromVariant(Row(MenRow).value(QStringLiteral("Amount"))).toDouble();
-    MemoryTable::Append(
-        result, values(Row(TotalRow),
-                       {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("合计:")},
-                        {QStringLiteral("vhrEmployeeName"), QStringLiteral("女客数:%1").arg(women)},
-                        {QStringLiteral("vhrServiceItem"), QStringLiteral("男客数:%1").arg(men)},
-                        {QStringLiteral("vhrProductItem"), QStringLiteral("总客数:%1").arg(women + men)}}));
+    append(values(Row(TotalRow),
+                  {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("合计:")},
+                   {QStringLiteral("vhrEmployeeName"), QStringLiteral("女客数:%1").arg(women)},
+                   {QStringLiteral("vhrServiceItem"), QStringLiteral("男客数:%1").arg(men)},
+                   {QStringLiteral("vhrProductItem"), QStringLiteral("总客数:%1").arg(women + men)}}));
     for (const int id : {DesignatedRow, NotDesignatedRow, ServiceTotalRow, ProductTotalRow}) {
         const QVariantMap summary = Row(id);
-        MemoryTable::Append(result,
-                            values(summary, {{id == ProductTotalRow ? QStringLiteral("vhrProductItem")
-                                                                    : QStringLiteral("vhrServiceItem"),
-                                              summary.value(QStringLiteral("ItemName"))}}));
+        append(values(summary, {{id == ProductTotalRow ? QStringLiteral("vhrProductItem")
+                                                       : QStringLiteral("vhrServiceItem"),
+                                 summary.value(QStringLiteral("ItemName"))}}));
     }
     if (m_table->rowCount() <= ProductTotalRow)
         return;
-    MemoryTable::Append(result, {{QStringLiteral("vhrEmployeeCode"), QStringLiteral("项目汇总:")}});
+    append({{QStringLiteral("vhrEmployeeCode"), QStringLiteral("项目汇总:")}});
     for (int row = ProductTotalRow; row < m_table->rowCount(); ++row) {
         const QVariantMap summary = MemoryTable::Row(m_table, row);
         const bool service = summary.value(QStringLiteral("Type")).toInt() == ServiceKind;
-        MemoryTable::Append(result, values(summary, {{service ? QStringLiteral("vhrServiceItem")
-                                                              : QStringLiteral("vhrProductItem"),
-                                                      summary.value(QStringLiteral("ItemName"))}}));
+        append(
+            values(summary, {{service ? QStringLiteral("vhrServiceItem") : QStringLiteral("vhrProductItem"),
+                              summary.value(QStringLiteral("ItemName"))}}));
     }
 }

@@ -235,8 +235,8 @@ QString turnoverSheetLineKey(TEmployeeTurnoverSheet::GroupBy by)
 // lines' employees (one employee's only, when given).
 const QString kTurnoverSheetLines =
     QStringLiteral(" from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a"
-                   " %1 where b.intBillID=c.intID and a.intSaleEntryID=b.intID"
-                   " and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID) and %2");
+                   " where b.intBillID=c.intID and a.intSaleEntryID=b.intID"
+                   " and (:intEmployeeID=0 or a.intEmployeeID=:intEmployeeID) and %1");
 
 } // namespace
 
@@ -279,7 +279,7 @@ private:
 // The figures of one key's lines on one bill.
 struct TurnoverSheetBill
 {
-    QString key;
+    int key = 0;
     TurnoverSheetSum turnover, designatedTurnover, freeTurnover, gain;
     bool free = false, designated = false;
     bool freeMan = false, freeWoman = false, designatedMan = false, designatedWoman = false;
@@ -295,6 +295,13 @@ struct TurnoverSheetKind
     int lastCreditedBill = 0;
 };
 
+// The sums of one key's bills.
+struct TurnoverSheetKey
+{
+    TEmployeeTurnoverSheet::Figures figures;
+    TurnoverSheetSum turnover, designated, free, gain;
+};
+
 // The flags of a line's row as the statement packs them.
 enum TurnoverSheetFlag
 {
@@ -304,44 +311,91 @@ enum TurnoverSheetFlag
     WomanBuyer = 8
 };
 
+// The values of a column numbered as they first come, so that millions of
+// rows are summed by number; each keeps its text.
+class TurnoverSheetNames
+{
+public:
+    int Of(const QVariant& v)
+    {
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            const qint64 whole = v.toLongLong();
+            const auto it = m_wholes.constFind(whole);
+            if (it != m_wholes.cend())
+                return *it;
+            return m_wholes.insert(whole, add(v.toString())).value();
+        }
+        const QString text = v.toString();
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        return m_texts.insert(text, add(text)).value();
+    }
+    const QString& Text(int number) const { return m_names.at(number); }
+    int Count() const { return int(m_names.size()); }
+
+private:
+    int add(const QString& text)
+    {
+        m_names.append(text);
+        return int(m_names.size()) - 1;
+    }
+    QHash<qint64, int> m_wholes;
+    QHash<QString, int> m_texts;
+    QStringList m_names;
+};
+
 } // namespace
 
 void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
                                               QHash<QString, KindFigures>* kinds, bool credited) const
 {
+    // The kind of every item, read once: looked up per row, years of rows
+    // cost as much again as reading them.
+    QHash<qint64, QVariant> itemKinds;
+    if (kinds) {
+        TDAOQuery items(m_db, QStringLiteral("select intID, intProItemType from ProductItem"));
+        items.open();
+        while (items.next())
+            itemKinds.insert(items.value(0).toLongLong(), items.value(1));
+        items.close();
+    }
     // Every row of the lines' employees once, by bill, line and row, so
     // that a bill's rows come together and an employee's first row on a
-    // line comes first; the rows are summed as they come.
-    TDAOQuery q(m_db,
-                QStringLiteral(
-                    "select %1, a.intEmployeeID, c.intID, b.intID, d.intProItemType,"
-                    " (case when c.intInStati<>0 then 1 else 0 end)"
-                    " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
-                    " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
-                    " a.decGainMoney, a.decTurnoverMoney,"
-                    " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100)")
-                        .arg(turnoverSheetLineKey(m_by), BuyerSexTest(true), BuyerSexTest(false)) +
-                    kTurnoverSheetLines.arg(QStringLiteral("left join ProductItem d on d.intID=b.intItemID"),
-                                            kTurnoverSheetBill) +
-                    QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID"));
+    // line comes first; the rows are summed as they come. The rows' rate is
+    // looked up only for the rare row without its turnover, so that the
+    // rows are read from the index of the lines' employees alone.
+    TDAOQuery q(
+        m_db,
+        QStringLiteral("select %1, a.intEmployeeID, c.intID, b.intID, b.intItemID,"
+                       " (case when c.intInStati<>0 then 1 else 0 end)"
+                       " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
+                       " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
+                       " a.decGainMoney, a.decTurnoverMoney,"
+                       " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce((select r.decTurnoverRate"
+                       " from Sale_EntryEmployee r where r.intID=a.intID),100)/100)")
+                .arg(turnoverSheetLineKey(m_by), BuyerSexTest(true), BuyerSexTest(false)) +
+            kTurnoverSheetLines.arg(kTurnoverSheetBill) +
+            QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID"));
     q.bind(QStringLiteral("intEmployeeID"), m_employeeId);
     bindTurnoverSheetBill(q, m_period, m_billKind, m_ignoreNotInStati);
 
-    QHash<QString, TurnoverSheetKind> kindSums;
-    QHash<QString, Figures> keyFigures;
-    QHash<QString, TurnoverSheetSum> keyTurnover, keyDesignated, keyFree, keyGain;
-    QList<TurnoverSheetBill> bill; // the current bill's keys
-    QList<int> entryEmployees;     // the employees of the current line so far
-    int billId = 0;
-    int entryId = 0;
+    TurnoverSheetNames keyNames, kindNames;
+    std::vector<TurnoverSheetKey> keySums;
+    QHash<quint64, TurnoverSheetKind> kindSums; // by key and kind number
+    QList<TurnoverSheetBill> bill;              // the current bill's keys
+    QList<qint64> entryEmployees;               // the employees of the current line so far
+    qint64 billId = 0;
+    qint64 entryId = 0;
     const auto closeBill = [&] {
         for (const TurnoverSheetBill& b : std::as_const(bill)) {
-            Figures& f = keyFigures[b.key];
+            TurnoverSheetKey& k = keySums[size_t(b.key)];
+            Figures& f = k.figures;
             ++f.todayPers;
-            keyTurnover[b.key].Add(b.turnover.Value());
-            keyDesignated[b.key].Add(b.designatedTurnover.Value());
-            keyFree[b.key].Add(b.freeTurnover.Value());
-            keyGain[b.key].Add(b.gain.Value());
+            k.turnover.Add(b.turnover.Value());
+            k.designated.Add(b.designatedTurnover.Value());
+            k.free.Add(b.freeTurnover.Value());
+            k.gain.Add(b.gain.Value());
             f.clientCount += b.free;
             f.specifyClientCount += b.designated;
             f.clientCountM += b.freeMan;
@@ -354,12 +408,16 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
     q.open();
     while (q.next()) {
         // A row without an employee is nobody's first and shows nowhere.
-        if (q.value(1).isNull())
+        const QVariant employeeValue = q.value(1);
+        if (employeeValue.isNull())
             continue;
-        const QString key = q.value(0).toString();
-        const int employee = q.value(1).toInt();
-        const int rowBill = q.value(2).toInt();
-        const int rowEntry = q.value(3).toInt();
+        // By employee the key is the employee's id, read once.
+        const int key = keyNames.Of(m_by == GroupBy::Employee ? employeeValue : q.value(0));
+        if (size_t(key) >= keySums.size())
+            keySums.resize(size_t(key) + 1);
+        const qint64 employee = employeeValue.toLongLong();
+        const qint64 rowBill = q.value(2).toLongLong();
+        const qint64 rowEntry = q.value(3).toLongLong();
         const int flags = q.value(5).toInt();
         const QVariant gain = q.value(6);
         const QVariant turnover = q.value(8);
@@ -377,7 +435,7 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
         const bool designated = flags & DesignatedRow;
         if (lines) {
             auto b = std::find_if(bill.begin(), bill.end(),
-                                  [&key](const TurnoverSheetBill& x) { return x.key == key; });
+                                  [key](const TurnoverSheetBill& x) { return x.key == key; });
             if (b == bill.end()) {
                 bill.append(TurnoverSheetBill());
                 b = bill.end() - 1;
@@ -396,29 +454,41 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
             }
         }
         // Lines whose item is gone have no kind and no column.
-        if (kinds && !q.value(4).isNull()) {
-            TurnoverSheetKind& k = kindSums[key + QLatin1Char('|') + q.value(4).toString()];
-            k.gain.Add(gain);
-            (designated ? k.countSpecify : k.count) += 1;
-            (designated ? k.turnoverSpecify : k.turnover).Add(q.value(7));
-            if (flags & InStatistics) {
-                if (k.lastCreditedBill != rowBill || k.creditedBills == 0)
-                    ++k.creditedBills;
-                k.lastCreditedBill = rowBill;
-                if (first)
-                    k.credited.Add(turnover);
-            }
+        if (!kinds)
+            continue;
+        const QVariant item = q.value(4);
+        const QVariant kind = item.isNull() ? QVariant() : itemKinds.value(item.toLongLong());
+        if (kind.isNull())
+            continue;
+        TurnoverSheetKind& k = kindSums[(quint64(quint32(key)) << 32) | quint32(kindNames.Of(kind))];
+        k.gain.Add(gain);
+        (designated ? k.countSpecify : k.count) += 1;
+        (designated ? k.turnoverSpecify : k.turnover).Add(q.value(7));
+        if (flags & InStatistics) {
+            if (k.lastCreditedBill != rowBill || k.creditedBills == 0)
+                ++k.creditedBills;
+            k.lastCreditedBill = int(rowBill);
+            if (first)
+                k.credited.Add(turnover);
         }
     }
     q.close();
     closeBill();
 
     if (lines) {
-        for (auto it = keyFigures.begin(); it != keyFigures.end(); ++it) {
-            it->todayMoney = keyTurnover.value(it.key()).Value();
-            it->todayMoneySpecify = keyDesignated.value(it.key()).Value();
-            it->todayMoneyNSpecify = keyFree.value(it.key()).Value();
-            it->gainMoney = keyGain.value(it.key()).Value();
+        QHash<QString, Figures> keyFigures;
+        keyFigures.reserve(keyNames.Count());
+        for (int key = 0; key < keyNames.Count(); ++key) {
+            const TurnoverSheetKey& k = keySums[size_t(key)];
+            // Keys of rows that counted nowhere (the kinds' alone) have no line.
+            if (k.figures.todayPers == 0)
+                continue;
+            Figures f = k.figures;
+            f.todayMoney = k.turnover.Value();
+            f.todayMoneySpecify = k.designated.Value();
+            f.todayMoneyNSpecify = k.free.Value();
+            f.gainMoney = k.gain.Value();
+            keyFigures.insert(keyNames.Text(key), f);
         }
         *lines = keyFigures;
         readCards(*lines);
@@ -426,7 +496,8 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
     if (kinds) {
         kinds->clear();
         for (auto it = kindSums.cbegin(); it != kindSums.cend(); ++it) {
-            KindFigures& k = (*kinds)[it.key()];
+            KindFigures& k = (*kinds)[keyNames.Text(int(it.key() >> 32)) + QLatin1Char('|') +
+                                      kindNames.Text(int(it.key() & 0xffffffffu))];
             k.gain = Money::fromVariant(it->gain.Value());
             k.count = it->count;
             k.countSpecify = it->countSpecify;

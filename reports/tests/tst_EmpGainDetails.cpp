@@ -71,6 +71,7 @@ private slots:
 
     void commissionRowsByFilter_data();
     void commissionRowsByFilter();
+    void totalsOfFiltersInTurn();
     void groupFieldsAndValues_data();
     void groupFieldsAndValues();
     void itemTotalsByFilter_data();
@@ -244,6 +245,35 @@ void tst_EmpGainDetails::commissionRowsByFilter()
     for (int i = 0; i < rows.size(); ++i)
         QCOMPARE(batches.at(i).BillDate, rows.at(i).BillDate);
     QVERIFY(reader.Next(2).isEmpty());
+}
+
+void tst_EmpGainDetails::totalsOfFiltersInTurn()
+{
+    // The sums' statement is kept prepared on the connection: each filter
+    // in turn is bound afresh, none keeps a value of the one before.
+    seedCommissions();
+    const QList<GainFilterEdit> edits{
+        [](auto&) {},
+        [](auto& f) { f.GainCate = -1; },
+        [this](auto& f) { f.EmployeeId = m_li; },
+        [](auto& f) { f.HasGainMoneyOnly = false; },
+        [](auto& f) { f.AllDates = true; },
+        [](auto& f) { f.JobId = 2; },
+    };
+    for (int i = 0; i < edits.size(); ++i) {
+        TEmpSaleCardGainDetails::Filter f;
+        f.Start = f.End = QDate::currentDate();
+        edits.at(i)(f);
+        Money base, gain;
+        const auto rows = TEmpSaleCardGainDetails::Read(DMSys->Connection(), f);
+        for (const auto& r : rows) {
+            base += Money::fromVariant(r.BaseMoney);
+            gain += Money::fromVariant(r.GainMoney);
+        }
+        const auto totals = TEmpSaleCardGainDetails::ReadTotals(DMSys->Connection(), f);
+        QVERIFY2(totals.Rows == rows.size() && totals.Base == base && totals.Gain == gain,
+                 qPrintable(QStringLiteral("filter %1").arg(i)));
+    }
 }
 
 void tst_EmpGainDetails::groupFieldsAndValues_data()

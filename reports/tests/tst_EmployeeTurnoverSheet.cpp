@@ -79,6 +79,7 @@ private slots:
     void figuresOfTheMonth();
     void secondRowOnALine_data();
     void secondRowOnALine();
+    void lineOfAnItemGoneAndRowOfNobody();
     void dayAndRangeLeaveTheTierColumn();
     void jobFilterChangesTheSums();
     void classesEditedAtOnce();
@@ -89,6 +90,8 @@ private slots:
 private:
     TItemKindColumnPlan plan(bool split) const;
     void prepare(TTurnoverColumnModel& model, const TItemKindColumnPlan& p) const;
+    // The rows prepared and the business month 2024-01 calculated.
+    void calculateMonth(TTurnoverColumnModel& model, const TItemKindColumnPlan& p) const;
     std::unique_ptr<TestHome> m_home;
     TurnoverSheetFixture::Ids m_ids;
 };
@@ -130,6 +133,16 @@ void tst_EmployeeTurnoverSheet::prepare(TTurnoverColumnModel& model, const TItem
     model.SetFields(Sheet::FixedFields());
     model.InsertFields(Sheet::DynamicPosition, p.fields);
     Sheet(DMSys->Connection()).FillEmployees(model);
+}
+
+void tst_EmployeeTurnoverSheet::calculateMonth(TTurnoverColumnModel& model,
+                                               const TItemKindColumnPlan& p) const
+{
+    prepare(model, p);
+    Sheet::Options o;
+    o.mode = Sheet::MonthMode;
+    o.period = Sheet::MonthPeriod("2024-01", 26);
+    Sheet(DMSys->Connection()).Calculate(model, p.groups, o);
 }
 
 void tst_EmployeeTurnoverSheet::periods_data()
@@ -372,6 +385,44 @@ void tst_EmployeeTurnoverSheet::secondRowOnALine()
     QCOMPARE(sheetText(model, sheetRowOf(model, m_ids.li), "decTodayMoney"), QStringLiteral("70"));
 }
 
+void tst_EmployeeTurnoverSheet::lineOfAnItemGoneAndRowOfNobody()
+{
+    // A walk-in bill in the month: 王's line of an item deleted since counts
+    // in his turnover and commission but in no kind; a row without an
+    // employee on his wash line counts nowhere.
+    using TurnoverSheetFixture::addBill;
+    using TurnoverSheetFixture::addEntry;
+    using TurnoverSheetFixture::addServer;
+    using TurnoverSheetFixture::insertRow;
+    const int bill = addBill(QStringLiteral("2024-02-03 11:00:00"), 1, 1);
+    const int gone = insertRow(QStringLiteral("insert into ProductItem (vhrCode, vhrName, intDataType,"
+                                              " intProItemType) values ('S09', '旧项目', 0, ?)"),
+                               {m_ids.cut});
+    addServer(addEntry(bill, gone, 40), m_ids.wang, 40, 4);
+    TestSql::exec(QStringLiteral("delete from ProductItem where intID = ?"), {gone});
+    const int wash = addEntry(bill, m_ids.wash, 50);
+    TestSql::exec(
+        QStringLiteral("insert into Sale_EntryEmployee (intSaleEntryID, decTurnoverMoney, decGainMoney)"
+                       " values (?, 30, 3)"),
+        {wash});
+    addServer(wash, m_ids.wang, 20, 2);
+
+    const TItemKindColumnPlan p = plan(false);
+    TTurnoverColumnModel model;
+    calculateMonth(model, p);
+    const int wang = sheetRowOf(model, m_ids.wang);
+    QStringList shown;
+    for (const char* field : {"intTodayPers", "decTodayMoney", "decGainMoney", "intClientCount"})
+        shown << QStringLiteral("%1=%2").arg(field, sheetText(model, wang, field));
+    QCOMPARE(shown,
+             (QStringList{"intTodayPers=3", "decTodayMoney=335", "decGainMoney=51", "intClientCount=3"}));
+    QStringList dynamic;
+    for (int c = Sheet::DynamicPosition; c < Sheet::DynamicPosition + p.fields.size(); ++c)
+        dynamic << model.data(model.index(wang, c)).toString();
+    QCOMPARE(dynamic, (QStringList{"2", "120", "12", "1", "150", "30", "1", "25", "5"}));
+    QCOMPARE(sheetText(model, sheetRowOf(model, m_ids.li), "decTodayMoney"), QStringLiteral("50"));
+}
+
 void tst_EmployeeTurnoverSheet::dayAndRangeLeaveTheTierColumn()
 {
     // The stylists earn 10 % of their whole turnover (20 % designated).
@@ -424,11 +475,7 @@ void tst_EmployeeTurnoverSheet::jobFilterChangesTheSums()
 {
     const TItemKindColumnPlan p = plan(false);
     TTurnoverColumnModel model;
-    prepare(model, p);
-    Sheet::Options o;
-    o.mode = Sheet::MonthMode;
-    o.period = Sheet::MonthPeriod("2024-01", 26);
-    Sheet(DMSys->Connection()).Calculate(model, p.groups, o);
+    calculateMonth(model, p);
     const int money = model.FieldIndex("decTodayMoney");
     const int pers = model.FieldIndex("intTodayPers");
     QCOMPARE(model.SumText(money), QStringLiteral("325"));

@@ -348,7 +348,9 @@ void revenueShown(const QSqlDatabase& db, const TRange& range)
     TRevenueReports::OpenEntryList(&table, c, TRevenueReports::ListCondition(start, end, 0), db);
 }
 
-TReportOutput empGainTotal(const QSqlDatabase& db, const TRange& range)
+// The commission statistics of the first employee as the window holds
+// them: his rows and the summary rows after them.
+std::unique_ptr<QStandardItemModel> empGainTotalTable(const QSqlDatabase& db, const TRange& range)
 {
     const int employee = firstEmployee(db);
     TReportCondition c;
@@ -360,7 +362,7 @@ TReportOutput empGainTotal(const QSqlDatabase& db, const TRange& range)
     TEmpGainSummary summary;
     summary.Build(result.get());
     summary.AppendRows(result.get());
-    return tableRows(result.get());
+    return result;
 }
 
 // The commission detail's days as its window asks for them.
@@ -838,7 +840,8 @@ QList<TReportRun> ReportRuns()
         });
     add(
         QStringLiteral("员工提成统计"), kAll,
-        [](const QSqlDatabase& db, const TRange& r) { return empGainTotal(db, r); }, nullptr);
+        [](const QSqlDatabase& db, const TRange& r) { return tableRows(empGainTotalTable(db, r).get()); },
+        [](const QSqlDatabase& db, const TRange& r) { (void)empGainTotalTable(db, r); });
 
     // The member (312) and expense (607) reports, points and card types.
     add(
