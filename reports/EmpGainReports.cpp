@@ -146,13 +146,16 @@ bool TEmpGainReports::ReadsByEmployee(const QSqlDatabase& db, qintptr employeeId
 void TEmpGainReports::ReadTotalRows(QStandardItemModel* result, const QSqlDatabase& db,
                                     const TReportCondition& condition, bool byEmployee)
 {
-    // The statement is kept prepared: a day's rows cost less to read than
-    // it costs to prepare.
-    TDAOQuery q(db, TReportSql::Build(TotalSql(byEmployee), TReportSqlMode::LookUp, condition.Text()));
+    const QString sql = TReportSql::Build(TotalSql(byEmployee), TReportSqlMode::LookUp, condition.Text());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        RaiseError(q.lastError().text());
     const QVariantMap values = condition.Values();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.Params().setValue(it.key(), it.value());
-    q.open();
+        q.bindValue(it.key(), it.value());
+    if (!q.exec())
+        RaiseError(q.lastError().text());
     // The query's column of each of the table's, read straight into a row.
     const QSqlRecord record = q.record();
     QList<int> columns;
@@ -172,6 +175,10 @@ void TEmpGainReports::ReadTotalRows(QStandardItemModel* result, const QSqlDataba
         }
         result->appendRow(items);
     }
+    // A database error ends the rows as their end does: the rows read so
+    // far are not the summary.
+    if (q.lastError().isValid())
+        RaiseError(q.lastError().text());
 }
 
 void TEmpGainReports::AppendEmployee(TReportCondition& condition, qintptr employeeId)
