@@ -287,9 +287,34 @@ void TDAOQuery::open()
     run(true);
 }
 
+namespace {
+
+bool cutShortByError(const QSqlError& error)
+{
+    constexpr int interrupted = 9; // SQLITE_INTERRUPT
+    return error.isValid() && (error.nativeErrorCode().toInt() & 0xff) != interrupted;
+}
+
+} // namespace
+
+void TDAOQuery::raiseRowsCutShort(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (cutShortByError(error))
+        raiseSqlError(db, error);
+}
+
 bool TDAOQuery::next()
 {
-    return m_query && m_query->next();
+    if (!m_query)
+        return false;
+    if (m_query->next())
+        return true;
+    const QSqlError error = m_query->lastError();
+    if (cutShortByError(error)) {
+        close();
+        raiseSqlError(QSqlDatabase::database(m_connectionName, false), error);
+    }
+    return false;
 }
 
 void TDAOQuery::setFields(const QSqlRecord& fields)

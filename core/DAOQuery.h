@@ -92,6 +92,11 @@ public:
     static QVariant storageValue(const QVariant& value);
     // Raises the database error of a failed statement.
     [[noreturn]] static void raiseSqlError(const QSqlDatabase& db, const QSqlError& error);
+    // Raises the error that ended a statement's rows before their end (a
+    // damaged page, a sum that overflowed): a list cut short must not pass
+    // for the whole. A read broken off by its stop just ends; its owner
+    // asks its stop flag.
+    static void raiseRowsCutShort(const QSqlDatabase& db, const QSqlError& error);
 
 private:
     static void parseSql(const QString& sql, QString* prepared, QList<int>* occurrences, TDAOParams* params);

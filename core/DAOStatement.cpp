@@ -116,7 +116,10 @@ int TDAOStatement::exec(std::initializer_list<QVariant> values)
 
 bool TDAOStatement::next()
 {
-    return m_statement->next();
+    if (m_statement->next())
+        return true;
+    TDAOQuery::raiseRowsCutShort(m_db, m_statement->lastError());
+    return false;
 }
 
 QVariant TDAOStatement::value(int column) const

@@ -118,8 +118,7 @@ std::unique_ptr<TSqliteRun> TSqliteRun::Of(const QSqlQuery& query)
 
 TSqliteRun::TSqliteRun(const QSqlQuery& query, sqlite3_stmt* stmt)
     : m_query(&query), m_stmt(stmt), m_columns(sqlite3_column_count(stmt))
-{
-}
+{}
 
 bool TSqliteRun::StillPrepared() const
 {
@@ -151,6 +150,7 @@ QMetaType TSqliteRun::typeOf(int column) const
 bool TSqliteRun::exec(const QList<QVariant>& values, QSqlError* error)
 {
     finish();
+    m_error = QSqlError();
     if (!StillPrepared()) {
         *error = QSqlError(QStringLiteral("Unable to fetch row"), QStringLiteral("No query"),
                            QSqlError::ConnectionError);
@@ -184,11 +184,21 @@ bool TSqliteRun::exec(const QList<QVariant>& values, QSqlError* error)
             if (m_declared[size_t(c)].isValid())
                 continue;
             switch (sqlite3_column_type(m_stmt, c)) {
-            case SQLITE_INTEGER: m_runTypes[size_t(c)] = QMetaType::fromType<int>(); break;
-            case SQLITE_FLOAT: m_runTypes[size_t(c)] = QMetaType::fromType<double>(); break;
-            case SQLITE_BLOB: m_runTypes[size_t(c)] = QMetaType::fromType<QByteArray>(); break;
-            case SQLITE_TEXT: m_runTypes[size_t(c)] = QMetaType::fromType<QString>(); break;
-            default: m_runTypes[size_t(c)] = QMetaType(); break;
+            case SQLITE_INTEGER:
+                m_runTypes[size_t(c)] = QMetaType::fromType<int>();
+                break;
+            case SQLITE_FLOAT:
+                m_runTypes[size_t(c)] = QMetaType::fromType<double>();
+                break;
+            case SQLITE_BLOB:
+                m_runTypes[size_t(c)] = QMetaType::fromType<QByteArray>();
+                break;
+            case SQLITE_TEXT:
+                m_runTypes[size_t(c)] = QMetaType::fromType<QString>();
+                break;
+            default:
+                m_runTypes[size_t(c)] = QMetaType();
+                break;
             }
         }
         m_pending = true;
@@ -223,11 +233,15 @@ bool TSqliteRun::next()
         m_active = false;
         return false;
     }
-    if (sqlite3_step(m_stmt) == SQLITE_ROW) {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
         m_onRow = true;
         return true;
     }
-    // The end, or an error: the rows stop there, as with the driver.
+    // The end, or an error: the rows stop there, as with the driver, and
+    // the error is kept for the caller to ask.
+    if (rc != SQLITE_DONE)
+        m_error = errorOf(m_stmt, "Unable to fetch row", QSqlError::ConnectionError, rc);
     sqlite3_reset(m_stmt);
     m_active = false;
     return false;

@@ -32,8 +32,11 @@ public:
     // Binds the values in order and runs the statement to its first row;
     // false with the error (the driver's texts and codes) when it fails.
     bool exec(const QList<QVariant>& values, QSqlError* error);
-    // The next row (the first after exec); false at the end or on an error.
+    // The next row (the first after exec); false at the end or on an error,
+    // which lastError then holds.
     bool next();
+    // The error that ended the last run's rows; invalid when none did.
+    const QSqlError& lastError() const { return m_error; }
     bool isSelect() const { return m_columns > 0; }
     int numRowsAffected() const;
     qint64 lastInsertId() const;
@@ -64,4 +67,5 @@ private:
     bool m_onRow = false;
     bool m_pending = false; // the first row, stepped by exec, not yet handed out
     bool m_active = false;
+    QSqlError m_error;
 };

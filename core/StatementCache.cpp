@@ -165,7 +165,8 @@ int Size(const QSqlDatabase& db)
 TKeptStatement::TKeptStatement() = default;
 TKeptStatement::~TKeptStatement() = default;
 
-std::unique_ptr<TKeptStatement> TKeptStatement::Prepare(const QSqlDatabase& db, const QString& sql, QSqlError* error)
+std::unique_ptr<TKeptStatement> TKeptStatement::Prepare(const QSqlDatabase& db, const QString& sql,
+                                                        QSqlError* error)
 {
     auto kept = std::make_unique<TKeptStatement>();
     kept->query = std::make_unique<QSqlQuery>(db);
@@ -208,6 +209,11 @@ bool TKeptStatement::exec(const QList<QVariant>& values, QSqlError* error)
 bool TKeptStatement::next()
 {
     return run ? run->next() : query->next();
+}
+
+QSqlError TKeptStatement::lastError() const
+{
+    return run ? run->lastError() : query->lastError();
 }
 
 QVariant TKeptStatement::value(int column) const

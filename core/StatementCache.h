@@ -18,7 +18,8 @@ struct TKeptStatement
     ~TKeptStatement();
     // Prepared on the connection, forward-only; null with the error when
     // the text does not prepare.
-    static std::unique_ptr<TKeptStatement> Prepare(const QSqlDatabase& db, const QString& sql, QSqlError* error);
+    static std::unique_ptr<TKeptStatement> Prepare(const QSqlDatabase& db, const QString& sql,
+                                                   QSqlError* error);
     std::unique_ptr<QSqlQuery> query;
     std::unique_ptr<TSqliteRun> run;
     // The hash of the text it was prepared with, worked out once: the texts
@@ -31,6 +32,8 @@ struct TKeptStatement
     // statement; false with the error when it fails.
     bool exec(const QList<QVariant>& values, QSqlError* error);
     bool next();
+    // The error that ended the rows early; invalid at their true end.
+    QSqlError lastError() const;
     QVariant value(int column) const;
     bool isNull(int column) const;
     QSqlRecord record() const;

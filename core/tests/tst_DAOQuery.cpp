@@ -2,6 +2,7 @@
 // often it occurs, ":name" by name, values bound typed and never written
 // into the text.
 #include "core/DAOQuery.h"
+#include "core/DAOStatement.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Money.h"
@@ -9,8 +10,10 @@
 #include "core/testsupport/TestHome.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace tst_DAOQuery_unit {
 
@@ -25,6 +28,8 @@ private slots:
     void namesAreFoundWhateverTheirCase();
     void textValuesCannotChangeTheStatement();
     void errorsCarryTheDatabaseMessage();
+    void rowsCutShortByAnErrorRaiseIt_data();
+    void rowsCutShortByAnErrorRaiseIt();
     void keptStatementsStayCorrect();
     void starColumnsAreNotKept_data();
     void starColumnsAreNotKept();
@@ -175,6 +180,71 @@ void tst_DAOQuery::errorsCarryTheDatabaseMessage()
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, p.bind("b", 1));
     // The connection stays as it was: no reconnect for a statement's error.
     QCOMPARE(sys.ConnectCount(), 1u);
+}
+
+void tst_DAOQuery::rowsCutShortByAnErrorRaiseIt_data()
+{
+    QTest::addColumn<bool>("statement");
+    QTest::addColumn<bool>("interrupted");
+    QTest::newRow("query, a sum overflows") << false << false;
+    QTest::newRow("statement, a sum overflows") << true << false;
+    QTest::newRow("query, read broken off by its stop") << false << true;
+    QTest::newRow("statement, read broken off by its stop") << true << true;
+}
+
+// The first group's row comes out; the second group's sum overflows while
+// the rows are read. That error is raised: a report must not show the
+// rows before it as all there are. A read broken off on purpose (its stop
+// flag, as a long report's Cancel) just ends, as before.
+void tst_DAOQuery::rowsCutShortByAnErrorRaiseIt()
+{
+    QFETCH(bool, statement);
+    QFETCH(bool, interrupted);
+    TestHome home;
+    TDMSys sys;
+    const QSqlDatabase db = sys.Connection();
+    const QString sql =
+        interrupted ? QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                     "where i < 1000000) select i, i from n")
+                    : QStringLiteral("select k, sum(v) from (select 1 as k, 1 as v union all select 2, "
+                                     "9223372036854775807 union all select 2, 1) group by k order by k");
+    sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().data());
+    QString error;
+    int rows = 0;
+    auto readAll = [&](auto& q) {
+        while (q.next()) {
+            if (++rows == 1 && interrupted)
+                sqlite3_progress_handler(
+                    handle, 100, [](void*) { return 1; }, nullptr);
+        }
+    };
+    try {
+        if (statement) {
+            TDAOStatementCache cache;
+            TDAOStatement q(cache, db, sql);
+            q.exec();
+            readAll(q);
+        } else {
+            TDAOQuery q(db, sql);
+            q.open();
+            readAll(q);
+        }
+    } catch (const EKorvaneError& e) {
+        error = e.message();
+    }
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    if (interrupted) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(rows >= 1 && rows < 1000);
+    } else {
+        QCOMPARE(rows, 1);
+        QVERIFY2(error.contains(QStringLiteral("overflow")), qPrintable(error));
+    }
+    // The connection reads on.
+    TDAOQuery after(db, QStringLiteral("select 7"));
+    after.open();
+    QVERIFY(after.next());
+    QCOMPARE(after.value(0).toInt(), 7);
 }
 
 // Statements are kept prepared between runs: the same text open twice at
