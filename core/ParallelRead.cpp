@@ -104,6 +104,65 @@ QList<Part> Split(const QDate& first, const QDate& last, int minDays)
     return parts;
 }
 
+namespace {
+
+// The number of the first (or last) bill filled in from the day on (or
+// before the day), found along the fill-time index.
+std::optional<qint64> billAtDay(const QSqlDatabase& db, const QDate& day, bool from)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(from ? QStringLiteral("select intID from Sale_Bill where dtmFillDate >= ?"
+                                         " order by dtmFillDate limit 1")
+                        : QStringLiteral("select intID from Sale_Bill where dtmFillDate < ?"
+                                         " order by dtmFillDate desc limit 1")))
+        return std::nullopt;
+    q.addBindValue(day.toString(Qt::ISODate));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+// The day of the first bill numbered at least id.
+QDate dayOfBill(const QSqlDatabase& db, qint64 id)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(
+            QStringLiteral("select dtmFillDate from Sale_Bill where intID >= ? order by intID limit 1")))
+        return QDate();
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return QDate();
+    return QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
+}
+
+} // namespace
+
+QList<Part> SplitByBills(const QSqlDatabase& db, const QDate& first, const QDate& last, int minDays)
+{
+    const QList<Part> byDays = Split(first, last, minDays);
+    const int count = int(byDays.size());
+    if (count <= 1 || !db.isOpen())
+        return byDays;
+    const std::optional<qint64> from = billAtDay(db, first, true);
+    const std::optional<qint64> to = billAtDay(db, last.addDays(1), false);
+    if (!from || !to || *to - *from < count)
+        return byDays;
+    QList<Part> parts;
+    QDate start = first;
+    for (int i = 1; i < count; ++i) {
+        const QDate next = dayOfBill(db, *from + (*to - *from) * i / count);
+        // Each part at least a day, in order, within the range.
+        if (!next.isValid() || next <= start || next > last)
+            return byDays;
+        parts.append(Part{i - 1, start, next.addDays(-1)});
+        start = next;
+    }
+    parts.append(Part{count - 1, start, last});
+    return parts;
+}
+
 void Run(const QSqlDatabase& db, const QList<Part>& parts,
          const std::function<void(const QSqlDatabase&, const Part&)>& work)
 {

@@ -30,6 +30,13 @@ struct Part
 // one-core machine gives a single part over the whole run.
 QList<Part> Split(const QDate& first, const QDate& last, int minDays = 92);
 
+// As many parts, but of about the same number of bills rather than days: a
+// salon's business grows over the years, and the part of the last years
+// would hold the most and be the last to end. The bills' numbers follow
+// their fill times closely enough to share out by; where they do not (no
+// bills in the range, a database without them) the parts are of days.
+QList<Part> SplitByBills(const QSqlDatabase& db, const QDate& first, const QDate& last, int minDays = 92);
+
 // Runs work for every part; with more than one part each runs on a thread
 // and connection of its own, else on db itself. Returns when every part has
 // ended; the first exception a part threw is thrown again then.

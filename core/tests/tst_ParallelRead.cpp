@@ -75,6 +75,8 @@ private slots:
     void splitCoversTheDaysInOrder_data();
     void splitCoversTheDaysInOrder();
     void partsAddUpToOneRead();
+    void partsHoldAboutAsManyBills_data();
+    void partsHoldAboutAsManyBills();
     void partsSeeOneStateOfTheFile();
     void failureOfAPartIsThrownAfterAllEnded();
     void oneConnectionReadsInOnePart();
@@ -116,6 +118,88 @@ void tst_ParallelRead::splitCoversTheDaysInOrder()
             QVERIFY(qAbs(split[i].first.daysTo(split[i].last) - split[0].first.daysTo(split[0].last)) <= 1);
         }
     }
+}
+
+void tst_ParallelRead::partsHoldAboutAsManyBills_data()
+{
+    QTest::addColumn<int>("maxParts");
+    QTest::newRow("two parts") << 2;
+    QTest::newRow("four parts") << 4;
+}
+
+// A salon that grows from one bill a day to seventeen: parts of days would
+// give the last part most of the bills; parts of bills share them out, and
+// still cover every day of the range in order.
+void tst_ParallelRead::partsHoldAboutAsManyBills()
+{
+    QFETCH(int, maxParts);
+    ParallelRead::SetMaxPartsForTesting(maxParts);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_bills"));
+    {
+        QTemporaryDir dir;
+        db.setDatabaseName(dir.filePath(QStringLiteral("bills.db")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(QStringLiteral("create table Sale_Bill (intID integer primary key, dtmFillDate text)")));
+        QVERIFY(q.exec(QStringLiteral("create index IX_Sale_Bill_FillDate on Sale_Bill (dtmFillDate)")));
+        QVERIFY(db.transaction());
+        QVERIFY(q.prepare(QStringLiteral("insert into Sale_Bill (dtmFillDate) values (?)")));
+        const QDate first(2024, 1, 1), last(2025, 12, 31);
+        // A bill of the day before and after the range: not counted.
+        for (const QDate& d : {first.addDays(-1), last.addDays(1)}) {
+            q.addBindValue(d.toString(Qt::ISODate) + QStringLiteral(" 10:00:00"));
+            QVERIFY(q.exec());
+        }
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            for (int i = 0, n = 1 + int(first.daysTo(d) * 16 / first.daysTo(last)); i < n; ++i) {
+                q.addBindValue(d.toString(Qt::ISODate) + QStringLiteral(" 09:00:00"));
+                QVERIFY(q.exec());
+            }
+        QVERIFY(db.commit());
+
+        auto billsIn = [&](const ParallelRead::Part& p) {
+            QSqlQuery c(db);
+            c.prepare(
+                QStringLiteral("select count(*) from Sale_Bill where dtmFillDate >= ? and dtmFillDate < ?"));
+            c.addBindValue(p.first.toString(Qt::ISODate));
+            c.addBindValue(p.last.addDays(1).toString(Qt::ISODate));
+            return c.exec() && c.next() ? c.value(0).toInt() : -1;
+        };
+        const QList<ParallelRead::Part> byDays = ParallelRead::Split(first, last);
+        const QList<ParallelRead::Part> byBills = ParallelRead::SplitByBills(db, first, last);
+        QCOMPARE(byBills.size(), maxParts);
+        QCOMPARE(byBills.first().first, first);
+        QCOMPARE(byBills.last().last, last);
+        int total = 0;
+        for (int i = 0; i < byBills.size(); ++i) {
+            QCOMPARE(byBills[i].index, i);
+            QVERIFY(byBills[i].first <= byBills[i].last);
+            if (i > 0)
+                QCOMPARE(byBills[i].first, byBills[i - 1].last.addDays(1));
+            total += billsIn(byBills[i]);
+        }
+        const int share = total / maxParts;
+        for (const ParallelRead::Part& p : byBills)
+            QVERIFY2(qAbs(billsIn(p) - share) <= share / 20, qPrintable(QString::number(billsIn(p))));
+        QVERIFY(billsIn(byDays.last()) > 2 * billsIn(byDays.first()));
+
+        // Without bills in the range, the parts are of days.
+        QCOMPARE(ParallelRead::SplitByBills(db, QDate(2030, 1, 1), QDate(2031, 12, 31)).size(), maxParts);
+        QCOMPARE(ParallelRead::SplitByBills(db, QDate(2030, 1, 1), QDate(2031, 12, 31)).first().last,
+                 ParallelRead::Split(QDate(2030, 1, 1), QDate(2031, 12, 31)).first().last);
+        db.close();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_bills"));
+
+    // A database without bills: parts of days.
+    DayFile file;
+    const QList<ParallelRead::Part> days = ParallelRead::Split(kFirst, kLast);
+    const QList<ParallelRead::Part> split = ParallelRead::SplitByBills(file.db(), kFirst, kLast);
+    QCOMPARE(split.size(), days.size());
+    for (int i = 0; i < split.size(); ++i)
+        QCOMPARE(split[i].last, days[i].last);
 }
 
 // The parts, each on a connection and thread of its own, add up to the
