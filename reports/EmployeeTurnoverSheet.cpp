@@ -632,6 +632,10 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
                                       parts.size() > 1 ? turnoverSheetPartPeriod(m_period, part) : m_period,
                                       m_billKind, m_ignoreNotInStati, lines != nullptr, kinds != nullptr);
         });
+    // A statement broken off ends its rows as though they were all: what
+    // was read is not the figures.
+    if (cancel && cancel->load())
+        RaiseError(QStringLiteral("提取数据被人为中断"));
     TurnoverSheetTally tally = tallies.value(0);
     for (qsizetype i = 1; i < tallies.size(); ++i)
         tally.Add(tallies.at(i));

@@ -2,6 +2,7 @@
 // column plan, the per-employee figures with the item-kind groups, the
 // statistic item classes, and the twelve-month contrast.
 #include "core/DMSys.h"
+#include "core/Errors.h"
 #include "core/ParallelRead.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
@@ -85,6 +86,7 @@ private slots:
     void jobFilterChangesTheSums();
     void yearsReadInRunsOfDays_data();
     void yearsReadInRunsOfDays();
+    void stopBreaksOffEveryRun();
     void classesEditedAtOnce();
     void monthContrastOfEmployees();
     void monthContrastMonthOfADateAlone();
@@ -591,6 +593,43 @@ void tst_EmployeeTurnoverSheet::yearsReadInRunsOfDays()
     QCOMPARE(sheetText(inRuns, wang, "intTodayPers"), QString::number(wangBills));
     QCOMPARE(sheetText(inRuns, li, "intTodayPers"), QString::number(liBills));
     QCOMPARE(sheetText(inRuns, li, "intCardCount"), QStringLiteral("4"));
+}
+
+void tst_EmployeeTurnoverSheet::stopBreaksOffEveryRun()
+{
+    // Three bills of 王 a day for two years, read in four runs.
+    TestSql::exec(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 2189)"
+        " insert into Sale_Bill (vhrBillCode, dtmFillDate, dtmAccountTime, intBuyerType, intInStati,"
+        " intIsAccount) select 'R' || i, datetime('2023-03-01', '+' || (i / 3) || ' days', '+' || (9 + i % 3)"
+        " || ' hours'), datetime('2023-03-01', '+' || (i / 3) || ' days'), 1, 1, 1 from n");
+    TestSql::exec("insert into Sale_BillEntry (intBillID, intItemID, decDiscountTotal)"
+                  " select intID, ?, 10 from Sale_Bill where vhrBillCode like 'R%'",
+                  {m_ids.wash});
+    TestSql::exec("insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, decTurnoverMoney,"
+                  " decGainMoney) select e.intID, ?, 10, 1 from Sale_BillEntry e"
+                  " join Sale_Bill c on c.intID = e.intBillID where c.vhrBillCode like 'R%'",
+                  {m_ids.wang});
+    const TItemKindColumnPlan p = plan(false);
+    Sheet::Options o;
+    o.mode = Sheet::MonthMode;
+    o.rangeKind = Sheet::DateRange;
+    o.period = Sheet::RangePeriod(QDate(2023, 3, 1), QDate(2025, 2, 28));
+    ParallelRead::SetMaxPartsForTesting(4);
+    const Sheet sheet(DMSys->Connection());
+    const std::atomic_bool stop{true};
+    QString stopped;
+    try {
+        sheet.Read(p.groups, o, &stop);
+    } catch (const EKorvaneError& e) {
+        stopped = QString::fromUtf8(e.what());
+    }
+    const std::atomic_bool go{false};
+    const Sheet::SheetFigures read = sheet.Read(p.groups, o, &go);
+    ParallelRead::SetMaxPartsForTesting(0);
+    QCOMPARE(stopped, QStringLiteral("提取数据被人为中断"));
+    // The fixture's four bills of 王 lie in the range too.
+    QCOMPARE(read.lines.value(QString::number(m_ids.wang)).todayPers, 2190 + 4);
 }
 
 void tst_EmployeeTurnoverSheet::classesEditedAtOnce()
