@@ -444,14 +444,16 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
                                       int billKind, bool ignoreNotInStati, bool lines, bool kinds)
 {
     using GroupBy = TEmployeeTurnoverSheet::GroupBy;
-    // The kind of every item, read once: looked up per row, years of rows
-    // cost as much again as reading them.
-    QHash<qint64, QVariant> itemKinds;
+    // The kind of every item with one, numbered, read once: looked up per
+    // row, years of rows cost as much again as reading them.
+    TurnoverSheetNames keyNames, kindNames;
+    QHash<qint64, int> itemKinds;
     if (kinds) {
         TDAOQuery items(db, QStringLiteral("select intID, intProItemType from ProductItem"));
         items.open();
         while (items.next())
-            itemKinds.insert(items.value(0).toLongLong(), items.value(1));
+            if (!items.value(1).isNull())
+                itemKinds.insert(items.value(0).toLongLong(), kindNames.Of(items.value(1)));
         items.close();
     }
     // Every row of the lines' employees once, by bill, line and row, so
@@ -474,7 +476,6 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
     q.bind(QStringLiteral("intEmployeeID"), employeeId);
     bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
 
-    TurnoverSheetNames keyNames, kindNames;
     std::vector<TurnoverSheetKey> keySums;
     QHash<quint64, TurnoverSheetKind> kindSums; // by key and kind number
     QList<TurnoverSheetBill> bill;              // the current bill's keys
@@ -551,10 +552,10 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
         if (!kinds)
             continue;
         const QVariant item = q.value(4);
-        const QVariant kind = item.isNull() ? QVariant() : itemKinds.value(item.toLongLong());
-        if (kind.isNull())
+        const auto kind = item.isNull() ? itemKinds.cend() : itemKinds.constFind(item.toLongLong());
+        if (kind == itemKinds.cend())
             continue;
-        TurnoverSheetKind& k = kindSums[(quint64(quint32(key)) << 32) | quint32(kindNames.Of(kind))];
+        TurnoverSheetKind& k = kindSums[(quint64(quint32(key)) << 32) | quint32(*kind)];
         k.gain.Add(gain);
         (designated ? k.countSpecify : k.count) += 1;
         (designated ? k.turnoverSpecify : k.turnover).Add(q.value(7));
