@@ -2,6 +2,7 @@
 
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
+#include "core/ParallelRead.h"
 #include "core/dm_DAO.h"
 #include "reports/StatementStop.h"
 
@@ -262,6 +263,16 @@ public:
             m_approx = true;
         }
     }
+    // Adds the sum of later values.
+    void Add(const TurnoverSheetSum& later)
+    {
+        if (!later.m_any)
+            return;
+        m_any = true;
+        m_whole += later.m_whole;
+        m_real += later.m_real;
+        m_approx = m_approx || later.m_approx;
+    }
     QVariant Value() const
     {
         if (!m_any)
@@ -293,6 +304,19 @@ struct TurnoverSheetKind
     int countSpecify = 0;
     int creditedBills = 0;
     int lastCreditedBill = 0;
+
+    // Adds the figures of later days: a bill lies in one run of days, so
+    // the credited bills add up.
+    void Add(const TurnoverSheetKind& later)
+    {
+        gain.Add(later.gain);
+        turnover.Add(later.turnover);
+        turnoverSpecify.Add(later.turnoverSpecify);
+        credited.Add(later.credited);
+        count += later.count;
+        countSpecify += later.countSpecify;
+        creditedBills += later.creditedBills;
+    }
 };
 
 // The sums of one key's bills.
@@ -300,6 +324,73 @@ struct TurnoverSheetKey
 {
     TEmployeeTurnoverSheet::Figures figures;
     TurnoverSheetSum turnover, designated, free, gain;
+
+    // Adds the bills of later days (the card figures are kept apart).
+    void Add(const TurnoverSheetKey& later)
+    {
+        TEmployeeTurnoverSheet::Figures& f = figures;
+        const TEmployeeTurnoverSheet::Figures& l = later.figures;
+        f.todayPers += l.todayPers;
+        f.clientCount += l.clientCount;
+        f.specifyClientCount += l.specifyClientCount;
+        f.clientCountM += l.clientCountM;
+        f.clientCountW += l.clientCountW;
+        f.specifyClientCountM += l.specifyClientCountM;
+        f.specifyClientCountW += l.specifyClientCountW;
+        turnover.Add(later.turnover);
+        designated.Add(later.designated);
+        free.Add(later.free);
+        gain.Add(later.gain);
+    }
+};
+
+// The card issues and top-ups credited to one key: sums as the statement
+// gives them.
+struct TurnoverSheetCards
+{
+    int count = 0;
+    QVariant issued, toppedUp, gain;
+};
+
+// Two sums of the statement added up: empty while both are, whole while
+// both are.
+QVariant turnoverSheetAdded(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull())
+        return b;
+    if (b.isNull())
+        return a;
+    const auto whole = [](const QVariant& v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
+    };
+    if (whole(a) && whole(b))
+        return QVariant(a.toLongLong() + b.toLongLong());
+    return QVariant(a.toDouble() + b.toDouble());
+}
+
+// What one run of days adds to the figure sets, by the keys' texts and
+// "key|kind".
+struct TurnoverSheetTally
+{
+    QHash<QString, TurnoverSheetKey> keys;
+    QHash<QString, TurnoverSheetKind> kinds;
+    QHash<QString, TurnoverSheetCards> cards;
+
+    // Adds the figures of the run of days after this one's.
+    void Add(const TurnoverSheetTally& later)
+    {
+        for (auto it = later.keys.cbegin(); it != later.keys.cend(); ++it)
+            keys[it.key()].Add(*it);
+        for (auto it = later.kinds.cbegin(); it != later.kinds.cend(); ++it)
+            kinds[it.key()].Add(*it);
+        for (auto it = later.cards.cbegin(); it != later.cards.cend(); ++it) {
+            TurnoverSheetCards& c = cards[it.key()];
+            c.count += it->count;
+            c.issued = turnoverSheetAdded(c.issued, it->issued);
+            c.toppedUp = turnoverSheetAdded(c.toppedUp, it->toppedUp);
+            c.gain = turnoverSheetAdded(c.gain, it->gain);
+        }
+    }
 };
 
 // The flags of a line's row as the statement packs them.
@@ -345,19 +436,24 @@ private:
     QStringList m_names;
 };
 
-} // namespace
-
-void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
-                                              QHash<QString, KindFigures>* kinds, bool credited) const
+// The lines' and the card operations' figures of one run of days, on the
+// connection given and nothing else: the runs of a long period are read
+// at the same time, each on a connection and thread of its own.
+TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverSheet::GroupBy by,
+                                      int employeeId, const TEmployeeTurnoverSheet::Period& period,
+                                      int billKind, bool ignoreNotInStati, bool lines, bool kinds)
 {
-    // The kind of every item, read once: looked up per row, years of rows
-    // cost as much again as reading them.
-    QHash<qint64, QVariant> itemKinds;
+    using GroupBy = TEmployeeTurnoverSheet::GroupBy;
+    // The kind of every item with one, numbered, read once: looked up per
+    // row, years of rows cost as much again as reading them.
+    TurnoverSheetNames keyNames, kindNames;
+    QHash<qint64, int> itemKinds;
     if (kinds) {
-        TDAOQuery items(m_db, QStringLiteral("select intID, intProItemType from ProductItem"));
+        TDAOQuery items(db, QStringLiteral("select intID, intProItemType from ProductItem"));
         items.open();
         while (items.next())
-            itemKinds.insert(items.value(0).toLongLong(), items.value(1));
+            if (!items.value(1).isNull())
+                itemKinds.insert(items.value(0).toLongLong(), kindNames.Of(items.value(1)));
         items.close();
     }
     // Every row of the lines' employees once, by bill, line and row, so
@@ -365,22 +461,21 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
     // line comes first; the rows are summed as they come. The rows' rate is
     // looked up only for the rare row without its turnover, so that the
     // rows are read from the index of the lines' employees alone.
-    TDAOQuery q(
-        m_db,
-        QStringLiteral("select %1, a.intEmployeeID, c.intID, b.intID, b.intItemID,"
-                       " (case when c.intInStati<>0 then 1 else 0 end)"
-                       " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
-                       " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
-                       " a.decGainMoney, a.decTurnoverMoney,"
-                       " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce((select r.decTurnoverRate"
-                       " from Sale_EntryEmployee r where r.intID=a.intID),100)/100)")
-                .arg(turnoverSheetLineKey(m_by), BuyerSexTest(true), BuyerSexTest(false)) +
-            kTurnoverSheetLines.arg(kTurnoverSheetBill) +
-            QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID"));
-    q.bind(QStringLiteral("intEmployeeID"), m_employeeId);
-    bindTurnoverSheetBill(q, m_period, m_billKind, m_ignoreNotInStati);
+    TDAOQuery q(db, QStringLiteral(
+                        "select %1, a.intEmployeeID, c.intID, b.intID, b.intItemID,"
+                        " (case when c.intInStati<>0 then 1 else 0 end)"
+                        " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
+                        " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
+                        " a.decGainMoney, a.decTurnoverMoney,"
+                        " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce((select r.decTurnoverRate"
+                        " from Sale_EntryEmployee r where r.intID=a.intID),100)/100)")
+                            .arg(turnoverSheetLineKey(by), TEmployeeTurnoverSheet::BuyerSexTest(true),
+                                 TEmployeeTurnoverSheet::BuyerSexTest(false)) +
+                        kTurnoverSheetLines.arg(kTurnoverSheetBill) +
+                        QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID"));
+    q.bind(QStringLiteral("intEmployeeID"), employeeId);
+    bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
 
-    TurnoverSheetNames keyNames, kindNames;
     std::vector<TurnoverSheetKey> keySums;
     QHash<quint64, TurnoverSheetKind> kindSums; // by key and kind number
     QList<TurnoverSheetBill> bill;              // the current bill's keys
@@ -390,7 +485,7 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
     const auto closeBill = [&] {
         for (const TurnoverSheetBill& b : std::as_const(bill)) {
             TurnoverSheetKey& k = keySums[size_t(b.key)];
-            Figures& f = k.figures;
+            TEmployeeTurnoverSheet::Figures& f = k.figures;
             ++f.todayPers;
             k.turnover.Add(b.turnover.Value());
             k.designated.Add(b.designatedTurnover.Value());
@@ -412,7 +507,7 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
         if (employeeValue.isNull())
             continue;
         // By employee the key is the employee's id, read once.
-        const int key = keyNames.Of(m_by == GroupBy::Employee ? employeeValue : q.value(0));
+        const int key = keyNames.Of(by == GroupBy::Employee ? employeeValue : q.value(0));
         if (size_t(key) >= keySums.size())
             keySums.resize(size_t(key) + 1);
         const qint64 employee = employeeValue.toLongLong();
@@ -457,10 +552,10 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
         if (!kinds)
             continue;
         const QVariant item = q.value(4);
-        const QVariant kind = item.isNull() ? QVariant() : itemKinds.value(item.toLongLong());
-        if (kind.isNull())
+        const auto kind = item.isNull() ? itemKinds.cend() : itemKinds.constFind(item.toLongLong());
+        if (kind == itemKinds.cend())
             continue;
-        TurnoverSheetKind& k = kindSums[(quint64(quint32(key)) << 32) | quint32(kindNames.Of(kind))];
+        TurnoverSheetKind& k = kindSums[(quint64(quint32(key)) << 32) | quint32(*kind)];
         k.gain.Add(gain);
         (designated ? k.countSpecify : k.count) += 1;
         (designated ? k.turnoverSpecify : k.turnover).Add(q.value(7));
@@ -475,29 +570,104 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
     q.close();
     closeBill();
 
+    TurnoverSheetTally tally;
+    if (lines) {
+        tally.keys.reserve(keyNames.Count());
+        for (int key = 0; key < keyNames.Count(); ++key)
+            tally.keys.insert(keyNames.Text(key), keySums[size_t(key)]);
+    }
+    for (auto it = kindSums.cbegin(); it != kindSums.cend(); ++it)
+        tally.kinds.insert(keyNames.Text(int(it.key() >> 32)) + QLatin1Char('|') +
+                               kindNames.Text(int(it.key() & 0xffffffffu)),
+                           *it);
+    if (!lines)
+        return tally;
+
+    // The valid card issues and top-ups credited to the employees.
+    TDAOQuery cards(
+        db,
+        QStringLiteral("select %1, sum(case when intGainType=1 then 1 else 0 end),"
+                       " sum(case when intGainType=1 then decAmount end),"
+                       " sum(case when intGainType=2 then decAmount end), sum(decGainMoney)"
+                       " from Member_CardOperateGainDetails where dtmTime>=:dtmSDate and dtmTime<:dtmEDate"
+                       " and (:intEmployeeID=0 or intEmployeeID=:intEmployeeID) and coalesce(bitValid,0)<>0"
+                       " group by 1")
+            .arg(by == GroupBy::Employee ? QStringLiteral("intEmployeeID")
+                                         : Tdm_DAO::DayOfTimeSql(QStringLiteral("dtmTime"))));
+    cards.bind(QStringLiteral("intEmployeeID"), employeeId);
+    cards.bind(QStringLiteral("dtmSDate"), period.start);
+    cards.bind(QStringLiteral("dtmEDate"), period.end);
+    cards.open();
+    while (cards.next())
+        tally.cards.insert(
+            cards.value(0).toString(),
+            TurnoverSheetCards{cards.value(1).toInt(), cards.value(2), cards.value(3), cards.value(4)});
+    cards.close();
+    return tally;
+}
+
+// The fill times of a run of days that lie in the period.
+TEmployeeTurnoverSheet::Period turnoverSheetPartPeriod(const TEmployeeTurnoverSheet::Period& period,
+                                                       const ParallelRead::Part& part)
+{
+    return {std::max(period.start, QDateTime(part.first, QTime(0, 0))),
+            std::min(period.end, QDateTime(part.last.addDays(1), QTime(0, 0)))};
+}
+
+} // namespace
+
+void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
+                                              QHash<QString, KindFigures>* kinds, bool credited,
+                                              const std::atomic_bool* cancel) const
+{
+    // A long period is read in runs of days at once; a day or a month is
+    // one run, read on this connection. The runs' sums are added in their
+    // order, a bill lying in one run alone.
+    const QDate last =
+        m_period.end.time() == QTime(0, 0) ? m_period.end.date().addDays(-1) : m_period.end.date();
+    const QList<ParallelRead::Part> parts = ParallelRead::Split(m_period.start.date(), last);
+    const QList<TurnoverSheetTally> tallies = ParallelRead::Map<TurnoverSheetTally>(
+        m_db, parts, [&](const QSqlDatabase& db, const ParallelRead::Part& part) {
+            const TStatementStop stop(db, cancel);
+            return turnoverSheetTally(db, m_by, m_employeeId,
+                                      parts.size() > 1 ? turnoverSheetPartPeriod(m_period, part) : m_period,
+                                      m_billKind, m_ignoreNotInStati, lines != nullptr, kinds != nullptr);
+        });
+    // A statement broken off ends its rows as though they were all: what
+    // was read is not the figures.
+    if (cancel && cancel->load())
+        RaiseError(QStringLiteral("提取数据被人为中断"));
+    TurnoverSheetTally tally = tallies.value(0);
+    for (qsizetype i = 1; i < tallies.size(); ++i)
+        tally.Add(tallies.at(i));
+
     if (lines) {
         QHash<QString, Figures> keyFigures;
-        keyFigures.reserve(keyNames.Count());
-        for (int key = 0; key < keyNames.Count(); ++key) {
-            const TurnoverSheetKey& k = keySums[size_t(key)];
+        keyFigures.reserve(tally.keys.size());
+        for (auto it = tally.keys.cbegin(); it != tally.keys.cend(); ++it) {
             // Keys of rows that counted nowhere (the kinds' alone) have no line.
-            if (k.figures.todayPers == 0)
+            if (it->figures.todayPers == 0)
                 continue;
-            Figures f = k.figures;
-            f.todayMoney = k.turnover.Value();
-            f.todayMoneySpecify = k.designated.Value();
-            f.todayMoneyNSpecify = k.free.Value();
-            f.gainMoney = k.gain.Value();
-            keyFigures.insert(keyNames.Text(key), f);
+            Figures f = it->figures;
+            f.todayMoney = it->turnover.Value();
+            f.todayMoneySpecify = it->designated.Value();
+            f.todayMoneyNSpecify = it->free.Value();
+            f.gainMoney = it->gain.Value();
+            keyFigures.insert(it.key(), f);
+        }
+        for (auto it = tally.cards.cbegin(); it != tally.cards.cend(); ++it) {
+            Figures& f = keyFigures[it.key()];
+            f.cardCount = it->count;
+            f.sufficientMoney2 = it->issued;
+            f.sufficientMoney = it->toppedUp;
+            f.cardGainMoney = it->gain;
         }
         *lines = keyFigures;
-        readCards(*lines);
     }
     if (kinds) {
         kinds->clear();
-        for (auto it = kindSums.cbegin(); it != kindSums.cend(); ++it) {
-            KindFigures& k = (*kinds)[keyNames.Text(int(it.key() >> 32)) + QLatin1Char('|') +
-                                      kindNames.Text(int(it.key() & 0xffffffffu))];
+        for (auto it = tally.kinds.cbegin(); it != tally.kinds.cend(); ++it) {
+            KindFigures& k = (*kinds)[it.key()];
             k.gain = Money::fromVariant(it->gain.Value());
             k.count = it->count;
             k.countSpecify = it->countSpecify;
@@ -511,40 +681,12 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
     }
 }
 
-void TEmployeeTurnoverSheet::FigureSets::readCards(QHash<QString, Figures>& figures) const
-{
-    // The valid card issues and top-ups credited to the employees.
-    TDAOQuery cards(
-        m_db,
-        QStringLiteral("select %1, sum(case when intGainType=1 then 1 else 0 end),"
-                       " sum(case when intGainType=1 then decAmount end),"
-                       " sum(case when intGainType=2 then decAmount end), sum(decGainMoney)"
-                       " from Member_CardOperateGainDetails where dtmTime>=:dtmSDate and dtmTime<:dtmEDate"
-                       " and (:intEmployeeID=0 or intEmployeeID=:intEmployeeID) and coalesce(bitValid,0)<>0"
-                       " group by 1")
-            .arg(m_by == GroupBy::Employee ? QStringLiteral("intEmployeeID")
-                                           : Tdm_DAO::DayOfTimeSql(QStringLiteral("dtmTime"))));
-    cards.bind(QStringLiteral("intEmployeeID"), m_employeeId);
-    cards.bind(QStringLiteral("dtmSDate"), m_period.start);
-    cards.bind(QStringLiteral("dtmEDate"), m_period.end);
-    cards.open();
-    while (cards.next()) {
-        Figures& f = figures[cards.value(0).toString()];
-        f.cardCount = cards.value(1).toInt();
-        f.sufficientMoney2 = cards.value(2);
-        f.sufficientMoney = cards.value(3);
-        f.cardGainMoney = cards.value(4);
-    }
-    cards.close();
-}
-
 // ---------------------------------------------------------------- calculation
 
 TEmployeeTurnoverSheet::SheetFigures TEmployeeTurnoverSheet::Read(const QList<TItemKindGroup>& groups,
                                                                   const Options& options,
                                                                   const std::atomic_bool* cancel) const
 {
-    const TStatementStop stop(m_db, cancel);
     // Every employee's figures at once: a few statements over the bills of
     // the period, whatever the number of employees and item kinds.
     const FigureSets sets(m_db, GroupBy::Employee, 0, options.period, options.billKind,
@@ -553,7 +695,7 @@ TEmployeeTurnoverSheet::SheetFigures TEmployeeTurnoverSheet::Read(const QList<TI
         std::any_of(groups.cbegin(), groups.cend(), [](const TItemKindGroup& g) { return !g.categoryTotal; });
     // Without the split the kinds show the turnover credited to each.
     SheetFigures figures;
-    sets.Read(&figures.lines, anyKind ? &figures.kinds : nullptr, !options.split);
+    sets.Read(&figures.lines, anyKind ? &figures.kinds : nullptr, !options.split, cancel);
     return figures;
 }
 

@@ -148,13 +148,14 @@ public:
         // The lines' and the card operations' figures by key; the lines on
         // items of each kind by key and kind ("key|kind"), with credited the
         // credited turnover and its bills too. Both from one pass over the
-        // period's lines (either may be null).
-        void Read(QHash<QString, Figures>* lines, QHash<QString, KindFigures>* kinds, bool credited) const;
+        // period's lines (either may be null). A period of many months is
+        // read in runs of days at the same time, each on a connection of
+        // its own. With a flag the statements are broken off (and the read
+        // fails) once it turns true.
+        void Read(QHash<QString, Figures>* lines, QHash<QString, KindFigures>* kinds, bool credited,
+                  const std::atomic_bool* cancel = nullptr) const;
 
     private:
-        // Adds the card issues and top-ups credited to each key.
-        void readCards(QHash<QString, Figures>& figures) const;
-
         QSqlDatabase m_db;
         GroupBy m_by;
         int m_employeeId;

@@ -2,6 +2,8 @@
 // column plan, the per-employee figures with the item-kind groups, the
 // statistic item classes, and the twelve-month contrast.
 #include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/ParallelRead.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "core/testsupport/TestHome.h"
@@ -82,6 +84,9 @@ private slots:
     void lineOfAnItemGoneAndRowOfNobody();
     void dayAndRangeLeaveTheTierColumn();
     void jobFilterChangesTheSums();
+    void yearsReadInRunsOfDays_data();
+    void yearsReadInRunsOfDays();
+    void stopBreaksOffEveryRun();
     void classesEditedAtOnce();
     void monthContrastOfEmployees();
     void monthContrastMonthOfADateAlone();
@@ -495,6 +500,136 @@ void tst_EmployeeTurnoverSheet::jobFilterChangesTheSums()
     QCOMPARE(model.SumText(money), QStringLiteral("325"));
     model.SetRowFilter({});
     QCOMPARE(model.VisibleRowCount(), 3);
+}
+
+void tst_EmployeeTurnoverSheet::yearsReadInRunsOfDays_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<int>("billKind");
+    QTest::addColumn<int>("wangBills");
+    QTest::addColumn<int>("liBills");
+    // Eight moments with a card and a walk-in bill each, and the fixture's
+    // four bills of 王 (one on a card) and one of 李 in the range.
+    QTest::newRow("credited, every bill") << false << 0 << 20 << 9;
+    QTest::newRow("split, every bill") << true << 0 << 20 << 9;
+    QTest::newRow("credited, card bills") << false << 2 << 9 << 8;
+}
+
+void tst_EmployeeTurnoverSheet::yearsReadInRunsOfDays()
+{
+    QFETCH(bool, split);
+    QFETCH(int, billKind);
+    QFETCH(int, wangBills);
+    QFETCH(int, liBills);
+    // Two years read in four runs of days show what one run shows: bills
+    // and card operations at the first moment of a run's first day and
+    // the last moment of its last day, shared lines, a second row of the
+    // same employee, turnover from a rate and amounts in cents.
+    using TurnoverSheetFixture::addBill;
+    using TurnoverSheetFixture::addEntry;
+    using TurnoverSheetFixture::addServer;
+    const QDate from(2023, 3, 1);
+    const QDate to(2025, 2, 28);
+    ParallelRead::SetMaxPartsForTesting(4);
+    const QList<ParallelRead::Part> parts = ParallelRead::Split(from, to);
+    QCOMPARE(parts.size(), 4);
+    const int member = TestSql::value("select min(intID) from Member_Info").toInt();
+    const QString gain =
+        QStringLiteral("insert into Member_CardOperateGainDetails (intGainType, intEmployeeID,"
+                       " decAmount, decGainMoney, dtmTime, bitValid) values (?, ?, ?, ?, ?, 1)");
+    int n = 0;
+    for (const ParallelRead::Part& part : parts) {
+        // The fill time is the bill code: the walk-in bill a second inside.
+        for (const auto& [at, walkInAt] : {std::pair(part.first.toString("yyyy-MM-dd 00:00:00"),
+                                                     part.first.toString("yyyy-MM-dd 00:00:01")),
+                                           std::pair(part.last.toString("yyyy-MM-dd 23:59:59"),
+                                                     part.last.toString("yyyy-MM-dd 23:59:58"))}) {
+            ++n;
+            const int card = addBill(at, 3, QVariant(), member);
+            addServer(addEntry(card, m_ids.wash, 33.33), m_ids.wang, 33.33, 3.3 + n);
+            const int shared = addEntry(card, m_ids.permItem, 80.01);
+            addServer(shared, m_ids.li, QVariant(), 1.01, false, 33);
+            addServer(shared, m_ids.wang, 40, 4, true);
+            addServer(shared, m_ids.li, 10, 1, true);
+            const int walkIn = addBill(walkInAt, 2);
+            addServer(addEntry(walkIn, m_ids.shampoo, 20 + n), m_ids.wang, 20 + n, 2);
+            TestSql::exec(gain, {1 + n % 2, m_ids.li, 100.5 * n, 1.25, at});
+        }
+    }
+    // Just outside the range.
+    addServer(addEntry(addBill("2023-02-28 23:59:59", 3, QVariant(), member), m_ids.wash, 70), m_ids.wang, 70,
+              7);
+    addServer(addEntry(addBill("2025-03-01 00:00:00", 3, QVariant(), member), m_ids.wash, 90), m_ids.wang, 90,
+              9);
+
+    const TItemKindColumnPlan p = plan(split);
+    Sheet::Options o;
+    o.mode = Sheet::MonthMode;
+    o.rangeKind = Sheet::DateRange;
+    o.period = Sheet::RangePeriod(from, to);
+    o.split = split;
+    o.billKind = billKind;
+    const auto shown = [&](int maxParts, TTurnoverColumnModel& model) {
+        ParallelRead::SetMaxPartsForTesting(maxParts);
+        prepare(model, p);
+        Sheet(DMSys->Connection()).Calculate(model, p.groups, o);
+        QStringList cells;
+        for (int r = 0; r < model.VisibleRowCount(); ++r)
+            for (int c = 0; c < model.FieldCount(); ++c)
+                cells << model.Field(c).name + QLatin1Char('=') + model.data(model.index(r, c)).toString();
+        for (int c = 0; c < model.FieldCount(); ++c)
+            cells << model.Field(c).name + QStringLiteral(" sum=") + model.SumText(c);
+        return cells;
+    };
+    TTurnoverColumnModel inRuns, inOne;
+    const QStringList runCells = shown(4, inRuns);
+    const QStringList oneCells = shown(1, inOne);
+    ParallelRead::SetMaxPartsForTesting(0);
+    QCOMPARE(runCells, oneCells);
+    // Each bill in the range once, none outside it; the card issues of
+    // every run.
+    const int wang = sheetRowOf(inRuns, m_ids.wang);
+    const int li = sheetRowOf(inRuns, m_ids.li);
+    QCOMPARE(sheetText(inRuns, wang, "intTodayPers"), QString::number(wangBills));
+    QCOMPARE(sheetText(inRuns, li, "intTodayPers"), QString::number(liBills));
+    QCOMPARE(sheetText(inRuns, li, "intCardCount"), QStringLiteral("4"));
+}
+
+void tst_EmployeeTurnoverSheet::stopBreaksOffEveryRun()
+{
+    // Three bills of 王 a day for two years, read in four runs.
+    TestSql::exec(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 2189)"
+        " insert into Sale_Bill (vhrBillCode, dtmFillDate, dtmAccountTime, intBuyerType, intInStati,"
+        " intIsAccount) select 'R' || i, datetime('2023-03-01', '+' || (i / 3) || ' days', '+' || (9 + i % 3)"
+        " || ' hours'), datetime('2023-03-01', '+' || (i / 3) || ' days'), 1, 1, 1 from n");
+    TestSql::exec("insert into Sale_BillEntry (intBillID, intItemID, decDiscountTotal)"
+                  " select intID, ?, 10 from Sale_Bill where vhrBillCode like 'R%'",
+                  {m_ids.wash});
+    TestSql::exec("insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, decTurnoverMoney,"
+                  " decGainMoney) select e.intID, ?, 10, 1 from Sale_BillEntry e"
+                  " join Sale_Bill c on c.intID = e.intBillID where c.vhrBillCode like 'R%'",
+                  {m_ids.wang});
+    const TItemKindColumnPlan p = plan(false);
+    Sheet::Options o;
+    o.mode = Sheet::MonthMode;
+    o.rangeKind = Sheet::DateRange;
+    o.period = Sheet::RangePeriod(QDate(2023, 3, 1), QDate(2025, 2, 28));
+    ParallelRead::SetMaxPartsForTesting(4);
+    const Sheet sheet(DMSys->Connection());
+    const std::atomic_bool stop{true};
+    QString stopped;
+    try {
+        sheet.Read(p.groups, o, &stop);
+    } catch (const EKorvaneError& e) {
+        stopped = QString::fromUtf8(e.what());
+    }
+    const std::atomic_bool go{false};
+    const Sheet::SheetFigures read = sheet.Read(p.groups, o, &go);
+    ParallelRead::SetMaxPartsForTesting(0);
+    QCOMPARE(stopped, QStringLiteral("提取数据被人为中断"));
+    // The fixture's four bills of 王 lie in the range too.
+    QCOMPARE(read.lines.value(QString::number(m_ids.wang)).todayPers, 2190 + 4);
 }
 
 void tst_EmployeeTurnoverSheet::classesEditedAtOnce()
