@@ -565,7 +565,7 @@ TReportOutput expenses(const QSqlDatabase& db, const TRange& range, bool totals)
 TReportOutput stockStatistics(const QSqlDatabase& db, const TRange& range)
 {
     const TMaterialReports::TSql sql =
-        TMaterialReports::StockStatistics(range.first.year(), range.first.month(), QString(), {});
+        TMaterialReports::StockStatistics(db, range.first.year(), range.first.month(), QString(), {});
     return queryRows(db, sql.Text, sql.Params);
 }
 
