@@ -266,35 +266,32 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
                                       " where intID = b.intMaterialID) end)")
                            .arg(lotPrice);
     const QString units = QString::fromLatin1(kLineUnits);
-    // The lines are summed per product and direction first (the lines in
-    // and the lines out of a product are each added up in the order read),
-    // then the directions of each product are put side by side, and only
-    // then are the product's names looked up: the per-line work stays the
-    // sums themselves, and the product's cost price is read once the lines
-    // are in product order.
+    // The lines are summed per product in one pass, each into the figures
+    // of its direction, and only then are the product's names looked up:
+    // the per-line work stays the sums themselves.
+    const QString inLine = QStringLiteral("b.intProperty = 1");
+    const QString outLine = QStringLiteral("b.intProperty = -1");
+    const auto sumOf = [](const QString& line, const QString& value, const QString& name) {
+        return QStringLiteral(" sum(case when %1 then %2 else 0 end) as %3,").arg(line, value, name);
+    };
     sql.Text = QStringLiteral(
                    "select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode,"
                    " (select vhrName from BaseData where intID = c.intProItemType) as vhrType,"
                    " (select vhrName from BaseData where intID = c.intUnit) as vhrUnit,"
                    " s.decInAmount, s.decInTotal, s.decOutAmount, s.decOutTotal, s.decOutCost, s.decAmount,"
-                   " s.decTotal from ( select intID,"
-                   " sum(case when intProperty = 1 then decAmount else 0 end) as decInAmount,"
-                   " sum(case when intProperty = 1 then decTotal else 0 end) as decInTotal,"
-                   " sum(case when intProperty = -1 then decAmount else 0 end) as decOutAmount,"
-                   " sum(case when intProperty = -1 then decTotal else 0 end) as decOutTotal,"
-                   " sum(case when intProperty = -1 then decOutCost else 0 end) as decOutCost,"
-                   " sum(decAmount * intProperty) as decAmount,"
-                   " sum(decTotal * intProperty) as decTotal"
-                   " from ( select b.intMaterialID as intID, b.intProperty, sum(") +
-               units +
-               QStringLiteral(") as decAmount, sum(b.decTotal) as decTotal,"
-                              " sum(case when b.intProperty = -1 then ") +
-               units + QStringLiteral(" * coalesce(") + cost +
-               QStringLiteral(", 0) end) as decOutCost"
+                   " s.decTotal from ( select b.intMaterialID as intID,") +
+               sumOf(inLine, units, QStringLiteral("decInAmount")) +
+               sumOf(inLine, QStringLiteral("b.decTotal"), QStringLiteral("decInTotal")) +
+               sumOf(outLine, units, QStringLiteral("decOutAmount")) +
+               sumOf(outLine, QStringLiteral("b.decTotal"), QStringLiteral("decOutTotal")) +
+               sumOf(outLine, units + QStringLiteral(" * coalesce(") + cost + QStringLiteral(", 0)"),
+                     QStringLiteral("decOutCost")) +
+               QStringLiteral(" sum(") + units +
+               QStringLiteral(" * b.intProperty) as decAmount, sum(b.decTotal * b.intProperty) as decTotal"
                               " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
                               " where a.intBackOut <> 1 and a.intIsAudit = 1 and b.intMaterialID > 0") +
                where +
-               QStringLiteral(" group by b.intMaterialID, b.intProperty ) x group by intID ) s"
+               QStringLiteral(" group by b.intMaterialID ) s"
                               " join ProductItem c on c.intID = s.intID order by c.vhrCode");
     return sql;
 }
