@@ -2,10 +2,17 @@
 
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
+#include "core/Errors.h"
+#include "core/ParallelRead.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -25,49 +32,206 @@ QString andCondition(const QString& condition)
                                          : QStringLiteral(" and (") + condition + QLatin1Char(')');
 }
 
+// A sum of line figures added up as the database's sum() adds them: whole
+// numbers exactly until one with decimals joins them, then every figure as
+// a double in the order added; null when no figure was summed.
+class TLineSum
+{
+public:
+    void add(const QVariant& v)
+    {
+        if (v.isNull())
+            return;
+        ++m_count;
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            const qint64 n = v.toLongLong();
+            m_real += double(n);
+            if (!m_approx && !m_overflow && __builtin_add_overflow(m_whole, n, &m_whole))
+                m_approx = m_overflow = true;
+        } else {
+            m_real += v.toDouble();
+            m_approx = true;
+        }
+    }
+    // The figures of a later part of the lines.
+    void add(const TLineSum& later)
+    {
+        if (later.m_count == 0)
+            return;
+        m_count += later.m_count;
+        m_real += later.m_real;
+        if (!m_approx && !m_overflow && !later.m_approx && !later.m_overflow &&
+            __builtin_add_overflow(m_whole, later.m_whole, &m_whole))
+            m_approx = m_overflow = true;
+        m_overflow = m_overflow || later.m_overflow;
+        m_approx = m_approx || later.m_approx;
+    }
+    QVariant value() const
+    {
+        if (m_count == 0)
+            return QVariant();
+        if (m_overflow)
+            RaiseError(QStringLiteral("integer overflow"));
+        return m_approx ? QVariant(m_real) : QVariant(m_whole);
+    }
+
+private:
+    double m_real = 0;
+    qint64 m_whole = 0;
+    qint64 m_count = 0;
+    bool m_approx = false;
+    bool m_overflow = false;
+};
+
+// A product's stock figures over some of its lines: the stock before the
+// month, the month's in- and out-lines and the stock at the month's end.
+using TStockFigures = std::array<TLineSum, 4>;
+using TStockFigureMap = QHash<qint64, TStockFigures>;
+
+// The figures of every product over the lines of the audited, valid bills
+// dated from `from` (empty: from the first) up to before `to`. The lines
+// are added up per product here as they are read: grouped by the
+// statement, the lines of years would be sorted by product first.
+TStockFigureMap readStockFigures(const QSqlDatabase& db, const QString& first, const QString& from,
+                                 const QString& to)
+{
+    const QString units = QString::fromLatin1(kLineUnits);
+    // The figures of a line: all of it is stock before the month in a part
+    // of the days that ends before it.
+    const bool beforeMonth = to <= first;
+    const QString figures =
+        beforeMonth ? QStringLiteral("%1 * t.intProperty").arg(units)
+                    : QStringLiteral("case when a.dtmBillDate < :dFirst then %1 * t.intProperty end,"
+                                     " case when b.intProperty = 1 and a.dtmBillDate >= :dFirst then %1 end,"
+                                     " case when b.intProperty = -1 and a.dtmBillDate >= :dFirst then %1 end,"
+                                     " %1 * t.intProperty")
+                          .arg(units);
+    // The bills are read by date and their lines by bill, both from indexes
+    // that hold every column read ("cross join" keeps that order: by
+    // product, each line would look up its bill).
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("select b.intMaterialID, ") + figures +
+        QStringLiteral(" from Material_Bill a"
+                       " cross join Material_BillEntry b on a.intID = b.intBillID"
+                       " join Material_ManageType t on t.intID = a.intBillType"
+                       " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0)") +
+        (from.isEmpty() ? QString() : QStringLiteral(" and a.dtmBillDate >= :dFrom")) +
+        QStringLiteral(" and a.dtmBillDate < :dTo");
+    if (!q.prepare(sql))
+        RaiseError(q.lastError().text());
+    if (!beforeMonth)
+        q.bindValue(QStringLiteral(":dFirst"), first);
+    if (!from.isEmpty())
+        q.bindValue(QStringLiteral(":dFrom"), from);
+    q.bindValue(QStringLiteral(":dTo"), to);
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+    TStockFigureMap out;
+    while (q.next()) {
+        // Lines of no product belong to no row of the list.
+        if (q.isNull(0))
+            continue;
+        TStockFigures& sums = out[q.value(0).toLongLong()];
+        if (beforeMonth) {
+            const QVariant stock = q.value(1);
+            sums[0].add(stock);
+            sums[3].add(stock);
+        } else {
+            for (int f = 0; f < 4; ++f)
+                sums[f].add(q.value(f + 1));
+        }
+    }
+    if (q.lastError().isValid())
+        RaiseError(q.lastError().text());
+    return out;
+}
+
+// A figure as JSON that reads back as the same value and type: a whole
+// number, an amount with a point or an exponent, or null.
+QString jsonFigure(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("null");
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return QString::number(v.toLongLong());
+    const double d = v.toDouble();
+    if (std::isnan(d))
+        return QStringLiteral("null");
+    if (std::isinf(d))
+        return d > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
+    QString text = QString::number(d, 'g', 17);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
 } // namespace
 
-TMaterialReports::TSql TMaterialReports::StockStatistics(int year, int month, const QString& condition,
-                                                          const TParams& params)
+TMaterialReports::TSql TMaterialReports::StockStatistics(const QSqlDatabase& db, int year, int month,
+                                                         const QString& condition, const TParams& params)
 {
     const QDate first(year, month, 1);
-    const QDate after = first.addMonths(1);
-    const QString units = QString::fromLatin1(kLineUnits);
-    // Every figure from one pass over the audited lines up to the month's
-    // end: the stock before the month, what came in and went out in it, and
-    // the stock at its end. The bills are read by date and their lines by
-    // bill, both from indexes that hold every column summed ("cross join"
-    // keeps that order: by product, each line would look up its bill).
-    const QString figures =
-        QStringLiteral(
-            "select b.intMaterialID,"
-            " sum(case when a.dtmBillDate < :dFirst then %1 * t.intProperty end) as decLastAmount,"
-            " sum(case when b.intProperty = 1 and a.dtmBillDate >= :dFirst then %1 end) as decInAmount,"
-            " sum(case when b.intProperty = -1 and a.dtmBillDate >= :dFirst then %1 end)"
-            " as decOutAmount,"
-            " sum(%1 * t.intProperty) as decEndAmount"
-            " from Material_Bill a"
-            " cross join Material_BillEntry b on a.intID = b.intBillID"
-            " join Material_ManageType t on t.intID = a.intBillType"
-            " where a.intIsAudit = 1 and (a.intBackOut is null or a.intBackOut = 0)"
-            " and a.dtmBillDate < :dAfter group by b.intMaterialID")
-            .arg(units);
+    const QDate last = first.addMonths(1).addDays(-1);
+    const QString firstDay = isoDay(first);
+    // The lines of every year up to the month's end, read in consecutive
+    // parts at the same time (a short history in one, on db itself); the
+    // first part also takes lines dated before any day. The parts begin at
+    // the first bill dated in a year the year box offers.
+    QDate earliest;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select min(dtmBillDate) from Material_Bill where dtmBillDate >= '1900'")))
+            RaiseError(q.lastError().text());
+        if (q.next())
+            earliest = QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
+    }
+    const QList<ParallelRead::Part> parts =
+        ParallelRead::Split(earliest.isValid() && earliest < last ? earliest : last, last);
+    const QList<TStockFigureMap> read = ParallelRead::Map<TStockFigureMap>(
+        db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& p) {
+            return readStockFigures(c, firstDay, p.index == 0 ? QString() : isoDay(p.first),
+                                    isoDay(p.last.addDays(1)));
+        });
+    // The parts' sums of each product added in the parts' order.
+    TStockFigureMap all = read.value(0);
+    for (qsizetype i = 1; i < read.size(); ++i)
+        for (auto it = read.at(i).cbegin(); it != read.at(i).cend(); ++it) {
+            TStockFigures& sums = all[it.key()];
+            for (int f = 0; f < 4; ++f)
+                sums[f].add(it.value()[f]);
+        }
+    QStringList rows;
+    rows.reserve(all.size());
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        rows << QStringLiteral("[%1,%2,%3,%4,%5]")
+                    .arg(it.key())
+                    .arg(jsonFigure(it.value()[0].value()), jsonFigure(it.value()[1].value()),
+                         jsonFigure(it.value()[2].value()), jsonFigure(it.value()[3].value()));
+
+    // The products with their figures: the figures are looked up by the
+    // product's id ("right join" reads the figures and finds each product
+    // by its key, then adds the products without figures).
     TSql sql;
-    sql.Text = QStringLiteral("select * from ( select :nYear as intYear, :nMonth as intMonth, p.intID,"
+    sql.Text = QStringLiteral("with s as (select json_extract(value, '$[0]') as intMaterialID,"
+                              " json_extract(value, '$[1]') as decLastAmount,"
+                              " json_extract(value, '$[2]') as decInAmount,"
+                              " json_extract(value, '$[3]') as decOutAmount,"
+                              " json_extract(value, '$[4]') as decEndAmount from json_each(:sFigures))"
+                              " select * from ( select :nYear as intYear, :nMonth as intMonth, p.intID,"
                               " (select vhrName from BaseData where intID = p.intProItemType) as vhrType,"
                               " p.vhrCode, p.vhrName, p.vhrSpec,"
                               " (select vhrName from BaseData where intID = p.intUnit) as vhrUnit,"
                               " s.decLastAmount, s.decInAmount, s.decOutAmount, s.decEndAmount"
-                              " from ProductItem p left join (") +
-               figures +
-               QStringLiteral(") s on s.intMaterialID = p.intID"
+                              " from s right join ProductItem p on s.intMaterialID = p.intID"
                               " where p.intDataType = 1 and (p.bitIsStop is null or p.bitIsStop = 0)"
                               " ) as w where intID > 0") +
                andCondition(condition) + QStringLiteral(" order by vhrCode");
-    sql.Params = {{QStringLiteral(":nYear"), year},
-                  {QStringLiteral(":nMonth"), month},
-                  {QStringLiteral(":dFirst"), isoDay(first)},
-                  {QStringLiteral(":dAfter"), isoDay(after)}};
+    sql.Params = {
+        {QStringLiteral(":nYear"), year},
+        {QStringLiteral(":nMonth"), month},
+        {QStringLiteral(":sFigures"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']')}};
     sql.Params.append(params);
     return sql;
 }
@@ -102,35 +266,32 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
                                       " where intID = b.intMaterialID) end)")
                            .arg(lotPrice);
     const QString units = QString::fromLatin1(kLineUnits);
-    // The lines are summed per product and direction first (the lines in
-    // and the lines out of a product are each added up in the order read),
-    // then the directions of each product are put side by side, and only
-    // then are the product's names looked up: the per-line work stays the
-    // sums themselves, and the product's cost price is read once the lines
-    // are in product order.
+    // The lines are summed per product in one pass, each into the figures
+    // of its direction, and only then are the product's names looked up:
+    // the per-line work stays the sums themselves.
+    const QString inLine = QStringLiteral("b.intProperty = 1");
+    const QString outLine = QStringLiteral("b.intProperty = -1");
+    const auto sumOf = [](const QString& line, const QString& value, const QString& name) {
+        return QStringLiteral(" sum(case when %1 then %2 else 0 end) as %3,").arg(line, value, name);
+    };
     sql.Text = QStringLiteral(
                    "select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode,"
                    " (select vhrName from BaseData where intID = c.intProItemType) as vhrType,"
                    " (select vhrName from BaseData where intID = c.intUnit) as vhrUnit,"
                    " s.decInAmount, s.decInTotal, s.decOutAmount, s.decOutTotal, s.decOutCost, s.decAmount,"
-                   " s.decTotal from ( select intID,"
-                   " sum(case when intProperty = 1 then decAmount else 0 end) as decInAmount,"
-                   " sum(case when intProperty = 1 then decTotal else 0 end) as decInTotal,"
-                   " sum(case when intProperty = -1 then decAmount else 0 end) as decOutAmount,"
-                   " sum(case when intProperty = -1 then decTotal else 0 end) as decOutTotal,"
-                   " sum(case when intProperty = -1 then decOutCost else 0 end) as decOutCost,"
-                   " sum(decAmount * intProperty) as decAmount,"
-                   " sum(decTotal * intProperty) as decTotal"
-                   " from ( select b.intMaterialID as intID, b.intProperty, sum(") +
-               units +
-               QStringLiteral(") as decAmount, sum(b.decTotal) as decTotal,"
-                              " sum(case when b.intProperty = -1 then ") +
-               units + QStringLiteral(" * coalesce(") + cost +
-               QStringLiteral(", 0) end) as decOutCost"
+                   " s.decTotal from ( select b.intMaterialID as intID,") +
+               sumOf(inLine, units, QStringLiteral("decInAmount")) +
+               sumOf(inLine, QStringLiteral("b.decTotal"), QStringLiteral("decInTotal")) +
+               sumOf(outLine, units, QStringLiteral("decOutAmount")) +
+               sumOf(outLine, QStringLiteral("b.decTotal"), QStringLiteral("decOutTotal")) +
+               sumOf(outLine, units + QStringLiteral(" * coalesce(") + cost + QStringLiteral(", 0)"),
+                     QStringLiteral("decOutCost")) +
+               QStringLiteral(" sum(") + units +
+               QStringLiteral(" * b.intProperty) as decAmount, sum(b.decTotal * b.intProperty) as decTotal"
                               " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
                               " where a.intBackOut <> 1 and a.intIsAudit = 1 and b.intMaterialID > 0") +
                where +
-               QStringLiteral(" group by b.intMaterialID, b.intProperty ) x group by intID ) s"
+               QStringLiteral(" group by b.intMaterialID ) s"
                               " join ProductItem c on c.intID = s.intID order by c.vhrCode");
     return sql;
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,8 +31,12 @@ public:
     // bills, in base units: decLastAmount (the stock before the month),
     // decInAmount and decOutAmount (the month's in- and out-lines) and
     // decEndAmount (the stock at the month's end), so that last + in - out
-    // = end. A product without movements has empty figures.
-    static TSql StockStatistics(int year, int month, const QString& condition = {},
+    // = end. A product without movements has empty figures. The figures are
+    // read from db when the statement is made (the years of lines before
+    // the month in parts read at the same time) and travel bound to it;
+    // the statement lists the products with them. A failed read raises
+    // EKorvaneError.
+    static TSql StockStatistics(const QSqlDatabase& db, int year, int month, const QString& condition = {},
                                 const TParams& params = {});
 
     // Product in/out summary over the lines of audited bills not voided

@@ -1,6 +1,7 @@
 // The rows of the stock report lists and the texts of the stock alert.
 #include "stock/tests/StockFixture.h"
 
+#include "core/ParallelRead.h"
 #include "core/testsupport/TestRegistry.h"
 #include "stock/MaterialReports.h"
 
@@ -49,11 +50,16 @@ class tst_MaterialReports : public QObject
     Q_OBJECT
 private slots:
     void init() { m_f = std::make_unique<StockFixture>(); }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        ParallelRead::SetMaxPartsForTesting(0);
+        m_f.reset();
+    }
 
     void statisticsOfAMonthWithoutMovements();
     void statisticsBalanceInBaseUnits();
     void statisticsCondition();
+    void statisticsOfYearsReadInParts();
     void productTotalsCostOfIssuedLines_data();
     void productTotalsCostOfIssuedLines();
     void productTotalsCostPerBaseUnit_data();
@@ -78,10 +84,10 @@ void tst_MaterialReports::statisticsOfAMonthWithoutMovements()
     const QStringList fields = {"intYear", "intMonth", "vhrCode", "decLastAmount", "decInAmount",
                                 "decOutAmount", "decEndAmount"};
     // Before any bill: every active product, empty figures.
-    QCOMPARE(reportRows(TMaterialReports::StockStatistics(2024, 12), fields),
+    QCOMPARE(reportRows(TMaterialReports::StockStatistics(DMSys->Connection(), 2024, 12), fields),
              QStringList({"2024|12|A1||||", "2024|12|B1||||"}));
     // A later month: what came before is the opening and the closing stock.
-    QCOMPARE(reportRows(TMaterialReports::StockStatistics(2025, 2), fields),
+    QCOMPARE(reportRows(TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 2), fields),
              QStringList({"2025|2|A1|4|||4", "2025|2|B1||||"}));
 }
 
@@ -95,7 +101,7 @@ void tst_MaterialReports::statisticsBalanceInBaseUnits()
     // Unaudited and next-month bills count nowhere in March.
     StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}}, QDate(2025, 3, 10));
     QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}}, QDate(2025, 4, 1))));
-    const QStringList rows = reportRows(TMaterialReports::StockStatistics(2025, 3),
+    const QStringList rows = reportRows(TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 3),
                                         {"decLastAmount", "decInAmount", "decOutAmount", "decEndAmount"});
     QCOMPARE(rows, QStringList{"10|6|4|12"});
 }
@@ -105,11 +111,55 @@ void tst_MaterialReports::statisticsCondition()
     StockFixture::addProduct("A1", "洗发水");
     StockFixture::addProduct("B1", "护发素");
     // A condition of the builder: its value is bound, never SQL text.
-    const auto sql = TMaterialReports::StockStatistics(2025, 3, "\"vhrName\" = :qv1",
+    const auto sql = TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 3, "\"vhrName\" = :qv1",
                                                        {{":qv1", QStringLiteral("护发素' or '1'='1")}});
     QCOMPARE(reportRows(sql, {"vhrCode"}), QStringList());
-    const auto named = TMaterialReports::StockStatistics(2025, 3, "\"vhrName\" = :qv1", {{":qv1", "护发素"}});
+    const auto named = TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 3, "\"vhrName\" = :qv1",
+                                                         {{":qv1", "护发素"}});
     QCOMPARE(reportRows(named, {"vhrCode"}), QStringList{"B1"});
+}
+
+void tst_MaterialReports::statisticsOfYearsReadInParts()
+{
+    // A: whole amounts; B: amounts with decimals, bought by the box of 4;
+    // C: bought on the first day and on a bill without a date; D: no lines.
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    const int b = StockFixture::addProduct("B1", "护发素");
+    const int c = StockFixture::addProduct("C1", "发蜡");
+    StockFixture::addProduct("D1", "精油");
+    const auto audited = [](int type, const QList<StockLine>& lines, const QDate& date) {
+        const int bill = StockFixture::addBill(type, lines, date);
+        exec("update Material_Bill set intIsAudit = 1 where intID = ?", {bill});
+        return bill;
+    };
+    // The years up to December 2025 in four parts; lines on the first and
+    // the last day of each (the last part's last day is in the month).
+    ParallelRead::SetMaxPartsForTesting(4);
+    const QList<ParallelRead::Part> parts = ParallelRead::Split(QDate(2016, 1, 4), QDate(2025, 12, 31));
+    QCOMPARE(parts.size(), 4);
+    audited(TDM_Material::BuyIn, {{a, 100, 1}, {c, 3, 1}}, parts.first().first);
+    for (const ParallelRead::Part& p : parts) {
+        audited(TDM_Material::BuyIn, {{a, 5, 1}, {b, 1.25, 8, 4}}, p.first);
+        audited(TDM_Material::UseOut, {{a, 2, 1}, {b, 0.5, 1}}, p.last);
+    }
+    audited(TDM_Material::UseOut, {{a, 1, 1}}, QDate(2025, 12, 1));
+    audited(TDM_Material::BuyIn, {{b, 0.1, 1}}, QDate(2025, 12, 31));
+    exec("update Material_Bill set dtmBillDate = '' where intID = ?",
+         {audited(TDM_Material::BuyIn, {{c, 7, 1}}, QDate(2020, 1, 1))});
+    // Counted nowhere: not audited, voided, after the month.
+    StockFixture::addBill(TDM_Material::BuyIn, {{a, 1000, 1}}, QDate(2020, 6, 1));
+    exec("update Material_Bill set intBackOut = 1 where intID = ?",
+         {audited(TDM_Material::BuyIn, {{a, 1000, 1}}, QDate(2021, 6, 1))});
+    audited(TDM_Material::BuyIn, {{a, 1000, 1}}, QDate(2026, 1, 1));
+
+    const QStringList fields = {"vhrCode", "decLastAmount", "decInAmount", "decOutAmount", "decEndAmount"};
+    const QStringList inParts =
+        reportRows(TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 12), fields);
+    ParallelRead::SetMaxPartsForTesting(1);
+    const QStringList inOne =
+        reportRows(TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 12), fields);
+    QCOMPARE(inParts, inOne);
+    QCOMPARE(inParts, QStringList({"A1|114||3|111", "B1|18.5|0.1|0.5|18.1", "C1|10|||10", "D1||||"}));
 }
 
 void tst_MaterialReports::productTotalsCostOfIssuedLines_data()

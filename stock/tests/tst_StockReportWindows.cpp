@@ -162,6 +162,13 @@ void tst_StockReportWindows::statisticsOfAQuietMonth()
     QCOMPARE(shownRows(w, fields), QStringList({"2025|2|A1|4.00|||4.00", "2025|2|B1||||"}));
     QCOMPARE(w.Footer()->Text(w.ColumnOf("decEndAmount")), QString("4.00"));
     QCOMPARE(w.Footer()->Text(w.ColumnOf("intYear")), QString("合计"));
+    // "刷新" reads the figures of the month shown again, whatever the boxes
+    // say meanwhile.
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 2}}, QDate(2025, 2, 3))));
+    w.YearBox()->setValue(2024);
+    w.Refresh();
+    QCOMPARE(shownRows(w, fields), QStringList({"2025|2|A1|4.00|1.00||5.00", "2025|2|B1||||"}));
     w.resize(1000, 400);
     w.show();
     stockShot(&w, QStringLiteral("stock_424"));

@@ -237,11 +237,17 @@ bool TfrmMaterialListReport::RunReport(const QString& condition, const TMaterial
     QElapsedTimer clock;
     m_open = false;
     try {
-        const TMaterialReports::TSql sql = BuildSql(condition, params);
-        m_query->clear();
+        // The time shown is that of the whole read, figures read while the
+        // statement is made included.
         clock.start();
-        ok = ok && TQueryListSource::Open(m_query, DMSys->Connection(), sql.Text, sql.Params, &error);
-        m_lastSql = sql;
+        if (ok) {
+            const TMaterialReports::TSql sql = BuildSql(condition, params);
+            m_query->clear();
+            ok = TQueryListSource::Open(m_query, DMSys->Connection(), sql.Text, sql.Params, &error);
+            m_lastSql = sql;
+            m_lastCondition = condition;
+            m_lastParams = params;
+        }
     } catch (const std::exception& e) {
         ok = false;
         error = QString::fromUtf8(e.what());
@@ -358,7 +364,14 @@ void TfrmMaterialListReport::Refresh()
     QString error;
     QElapsedTimer clock;
     clock.start();
-    if (!TQueryListSource::Open(m_query, DMSys->Connection(), m_lastSql.Text, m_lastSql.Params, &error)) {
+    bool ok = false;
+    try {
+        m_lastSql = RefreshSql(m_lastSql, m_lastCondition, m_lastParams);
+        ok = TQueryListSource::Open(m_query, DMSys->Connection(), m_lastSql.Text, m_lastSql.Params, &error);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!ok) {
         CloseList();
         Messenger().showMessage(ReportsOrganiseError() ? QStringLiteral("组织数据时出错！") : error);
         return;

@@ -92,6 +92,16 @@ public:
 protected:
     // The window's SQL for an extra condition.
     virtual TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) = 0;
+    // The statement "刷新" runs again for the list last run with the
+    // condition: that statement itself, unless the window's statement
+    // carries figures read when it was made.
+    virtual TMaterialReports::TSql RefreshSql(const TMaterialReports::TSql& last, const QString& condition,
+                                              const TMaterialReports::TParams& params)
+    {
+        Q_UNUSED(condition);
+        Q_UNUSED(params);
+        return last;
+    }
     // The condition line's text after "条件：" for the readable condition.
     virtual QString ConditionText(const QString& conditionText) const { return conditionText; }
     // Windows that report a failure as "组织数据时出错！" (else the
@@ -120,6 +130,8 @@ private:
     bool m_open = false;
     qint64 m_lastLoadMs = 0;
     TMaterialReports::TSql m_lastSql;
+    QString m_lastCondition;
+    TMaterialReports::TParams m_lastParams;
     TQueryConditionRows m_rows;
 
     QToolBar* m_toolBar;

@@ -114,7 +114,18 @@ void TfrmMaterialAmtTotal::ShowStockStatistics(TfrmMaterialAmtTotal* window, boo
 TMaterialReports::TSql TfrmMaterialAmtTotal::BuildSql(const QString& condition,
                                                        const TMaterialReports::TParams& params)
 {
-    return TMaterialReports::StockStatistics(m_year->value(), m_month->currentData().toInt(), condition, params);
+    m_shownYear = m_year->value();
+    m_shownMonth = m_month->currentData().toInt();
+    return TMaterialReports::StockStatistics(DMSys->Connection(), m_shownYear, m_shownMonth, condition,
+                                             params);
+}
+
+TMaterialReports::TSql TfrmMaterialAmtTotal::RefreshSql(const TMaterialReports::TSql&,
+                                                        const QString& condition,
+                                                        const TMaterialReports::TParams& params)
+{
+    return TMaterialReports::StockStatistics(DMSys->Connection(), m_shownYear, m_shownMonth, condition,
+                                             params);
 }
 
 QString TfrmMaterialAmtTotal::ConditionText(const QString& conditionText) const

@@ -27,9 +27,14 @@ public:
 
 protected:
     TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) override;
+    // The figures of the month last shown, read again.
+    TMaterialReports::TSql RefreshSql(const TMaterialReports::TSql& last, const QString& condition,
+                                      const TMaterialReports::TParams& params) override;
     QString ConditionText(const QString& conditionText) const override;
 
 private:
+    int m_shownYear = 0;
+    int m_shownMonth = 0;
     QSpinBox* m_year;
     QComboBox* m_month;
     QPushButton* m_search;

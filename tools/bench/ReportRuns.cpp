@@ -10,6 +10,7 @@
 #include "commission/dm_BackCalc.h"
 #include "core/DMSys.h"
 #include "core/PickList.h"
+#include "core/QueryListSource.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
@@ -565,7 +566,7 @@ TReportOutput expenses(const QSqlDatabase& db, const TRange& range, bool totals)
 TReportOutput stockStatistics(const QSqlDatabase& db, const TRange& range)
 {
     const TMaterialReports::TSql sql =
-        TMaterialReports::StockStatistics(range.first.year(), range.first.month(), QString(), {});
+        TMaterialReports::StockStatistics(db, range.first.year(), range.first.month(), QString(), {});
     return queryRows(db, sql.Text, sql.Params);
 }
 
@@ -580,6 +581,26 @@ TReportOutput productTotals(const QSqlDatabase& db, const TRange& range)
         all.rows += one.rows;
     }
     return all;
+}
+
+// The product summary as its window shows it, for all types and for the
+// sale outs: every row of the list in a query model, and the sums of its
+// footer over them.
+void productTotalsShown(const QSqlDatabase& db, const TRange& range)
+{
+    for (int type : {0, 2}) {
+        const TMaterialReports::TSql sql = TMaterialReports::ProductTotals(
+            type, type ? QStringLiteral("销售出库") : QString(), range.first, range.last);
+        QSqlQueryModel model;
+        QString error;
+        if (!TQueryListSource::Open(&model, db, sql.Text, sql.Params, &error))
+            throw std::runtime_error(error.toStdString());
+        volatile double footer = 0;
+        for (int c = model.record().indexOf(QStringLiteral("decInAmount")); c >= 0 && c < model.columnCount();
+             ++c)
+            for (int r = 0; r < model.rowCount(); ++r)
+                footer = footer + model.index(r, c).data().toDouble();
+    }
 }
 
 // Rows the generator does not write, on the days it made, in the order of
@@ -889,7 +910,7 @@ QList<TReportRun> ReportRuns()
         [](const QSqlDatabase& db, const TRange& r) { return stockStatistics(db, r); }, nullptr);
     add(
         QStringLiteral("产品汇总 428"), kAll,
-        [](const QSqlDatabase& db, const TRange& r) { return productTotals(db, r); }, nullptr);
+        [](const QSqlDatabase& db, const TRange& r) { return productTotals(db, r); }, productTotalsShown);
     add(
         QStringLiteral("库存表 409"), {R::Day},
         [](const QSqlDatabase& db, const TRange&) {
