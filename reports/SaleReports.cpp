@@ -1,6 +1,14 @@
 #include "reports/SaleReports.h"
 
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
+#include "core/ParallelRead.h"
 #include "core/SqlDates.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
 
 QString TSaleReports::LiveBill()
 {
@@ -254,6 +262,92 @@ QString TSaleReports::ItemTypeTotalSql()
                           " from Sale_Bill a join Sale_BillEntry b on a.intID = b.intBillID where ") +
            LiveBill() +
            QStringLiteral(" and (a.intIsAccount = 1)[sLookUp] group by 服务项目分类, 销售产品分类");
+}
+
+namespace {
+
+// The values of a part of the condition's days: the condition's own when
+// the range is read in one part.
+QVariantMap saleConditionValuesOfPart(const TReportCondition& condition,
+                                      const QList<ParallelRead::Part>& parts, const ParallelRead::Part& part)
+{
+    return parts.size() == 1 ? condition.Values() : condition.ValuesWithin(part.first, part.last);
+}
+
+struct SaleDayRowsOfPart
+{
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+
+} // namespace
+
+void TSaleReports::ReadBillTotalByDay(const QSqlDatabase& db, const TReportCondition& condition,
+                                      QStandardItemModel* table)
+{
+    const QString sql = TReportSql::Build(BillTotalByDaySql(), TReportSqlMode::LookUp, condition.Text());
+    const QList<ParallelRead::Part> parts =
+        ParallelRead::Split(condition.RangeFirst(), condition.RangeLast());
+    // A day's bills are all in one part, so each part's days follow the
+    // days of the parts before it.
+    const QList<SaleDayRowsOfPart> read = ParallelRead::Map<SaleDayRowsOfPart>(
+        db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& part) {
+            QSqlQuery q = TReportSql::Run(c, sql, saleConditionValuesOfPart(condition, parts, part));
+            SaleDayRowsOfPart out;
+            const QSqlRecord record = q.record();
+            for (int f = 0; f < record.count(); ++f)
+                out.fields << record.fieldName(f);
+            while (q.next()) {
+                QVariantList row;
+                row.reserve(record.count());
+                for (int f = 0; f < record.count(); ++f)
+                    row << q.value(f);
+                out.rows << row;
+            }
+            if (q.lastError().isValid())
+                RaiseError(q.lastError().text());
+            return out;
+        });
+
+    table->clear();
+    const QStringList& fields = read.first().fields;
+    table->setColumnCount(int(fields.size()));
+    for (int f = 0; f < fields.size(); ++f) {
+        table->setHeaderData(f, Qt::Horizontal, fields.at(f), Qt::DisplayRole);
+        table->setHeaderData(f, Qt::Horizontal, fields.at(f), DataSetFields::FieldNameRole);
+    }
+    for (const SaleDayRowsOfPart& part : read)
+        for (const QVariantList& row : part.rows) {
+            QList<QStandardItem*> items;
+            items.reserve(row.size());
+            for (const QVariant& v : row) {
+                // An empty value holds no item, as a query's null shows.
+                if (v.isNull()) {
+                    items << nullptr;
+                    continue;
+                }
+                auto* item = new QStandardItem;
+                item->setData(v, Qt::EditRole);
+                items << item;
+            }
+            table->appendRow(items);
+        }
+}
+
+TReportSql::TTotals TSaleReports::BillTotalFooters(const QSqlDatabase& db, const TReportCondition& condition)
+{
+    const QString sql = TReportSql::Build(BillTotalFooterSql(), TReportSqlMode::LookUp, condition.Text());
+    const QList<ParallelRead::Part> parts =
+        ParallelRead::Split(condition.RangeFirst(), condition.RangeLast());
+    // Counts and sums: the parts' added up.
+    const QList<TReportSql::TTotals> read = ParallelRead::Map<TReportSql::TTotals>(
+        db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& part) {
+            return TReportSql::TTotals::Read(c, sql, saleConditionValuesOfPart(condition, parts, part));
+        });
+    TReportSql::TTotals totals = read.first();
+    for (qsizetype i = 1; i < read.size(); ++i)
+        totals.Add(read.at(i));
+    return totals;
 }
 
 void TSaleReports::AppendBillDates(TReportCondition& condition, const QDate& first, const QDate& last)
