@@ -29,6 +29,9 @@ struct PaySum
     QString name;
     QString sum; // the sum over the pay lines "y" of a bill or a day
     bool nullWithoutLines = true;
+    // The same sum over the lines of its pay mode only: empty, not 0, where
+    // there are none.
+    QString filtered;
 };
 
 // The sale payment of the bills' lines "y" split by pay mode, in the order
@@ -38,7 +41,8 @@ QList<PaySum> salePaySums()
     const auto paid = [](const QString& value, int payMode, const QString& name) {
         return PaySum{
             name,
-            QStringLiteral("sum(case when y.intPayMode = %1 then %2 else 0 end)").arg(payMode).arg(value)};
+            QStringLiteral("sum(case when y.intPayMode = %1 then %2 else 0 end)").arg(payMode).arg(value),
+            true, QStringLiteral("sum(%2) filter (where y.intPayMode = %1)").arg(payMode).arg(value)};
     };
     return {paid(QStringLiteral("y.decCashMoney"), 1, QStringLiteral("现金实收")),
             paid(QStringLiteral("y.decCashMoney - y.decPayMoney"), 1, QStringLiteral("现金找零")),
@@ -52,7 +56,8 @@ QList<PaySum> salePaySums()
             paid(QStringLiteral("y.decPayMoney"), 8, QStringLiteral("免单")),
             paid(QStringLiteral("y.decPayMoney"), 7, QStringLiteral("计次结算账户额")),
             paid(QStringLiteral("y.decRealMoney"), 7, QStringLiteral("计次结算实收额")),
-            PaySum{QStringLiteral("积分"), QStringLiteral("sum(y.decAddCent)"), false}};
+            PaySum{QStringLiteral("积分"), QStringLiteral("sum(y.decAddCent)"), false,
+                   QStringLiteral("sum(y.decAddCent)")}};
 }
 
 // The payment columns, each a sum over the lines of one bill or day; a
@@ -120,8 +125,13 @@ QString TSaleReports::BillTotalFooterSql()
                        ", coalesce(sum(case when a.intBuyerSex = 2 then 1 else 0 end), 0) as 男客"
                        " from Sale_Bill a where ") +
         LiveBill() + QStringLiteral("[sLookUp]");
+    // Each pay mode's sums over that mode's lines only (a line adds to the
+    // sums of its own mode, not a nought to every other): the same sums.
+    QStringList paySums;
+    for (const PaySum& p : salePaySums())
+        paySums << p.filtered + QStringLiteral(" as ") + p.name;
     const QString pays =
-        QStringLiteral("select ") + saleReportPayColumns(true).join(QStringLiteral(", ")) +
+        QStringLiteral("select ") + paySums.join(QStringLiteral(", ")) +
         QStringLiteral(" from Sale_Bill a join Sale_BillPayDetails y on y.intBillID = a.intID"
                        " and y.intType = 1 where ") +
         LiveBill() + QStringLiteral("[sLookUp]");
