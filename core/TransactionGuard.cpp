@@ -45,6 +45,13 @@ QMutex g_mutex;
 // this ran, the connection's own setting is the fallback.
 const bool g_memoryJournals = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
 
+// The library keeps no count of the memory it uses: the count is kept
+// under one lock of the whole process, taken on every allocation, so that
+// connections reading at once on threads of their own (a long report read
+// in parts) would wait on one another for most of their time. Nothing here
+// asks the library for that count.
+const bool g_noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // States are never removed, so the hooks may keep a pointer to theirs.
 ConnectionState* stateOf(const QString& connectionName)
 {

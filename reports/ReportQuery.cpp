@@ -17,6 +17,9 @@ void TReportCondition::Clear()
     m_text.clear();
     m_values.clear();
     m_next = 0;
+    m_rangeFrom.clear();
+    m_rangeTo.clear();
+    m_rangeFirst = m_rangeLast = QDate();
 }
 
 QString TReportCondition::NewName()
@@ -50,6 +53,20 @@ void TReportCondition::AppendDateRange(const QString& column, const QDate& first
     Append(QStringLiteral(" and ") + column + QStringLiteral(" >= ") + from + QStringLiteral(" and ") +
                column + QStringLiteral(" < ") + to,
            {{from, DbTime::toText(first)}, {to, DbTime::toText(last.addDays(1))}});
+    m_rangeFrom = from;
+    m_rangeTo = to;
+    m_rangeFirst = first;
+    m_rangeLast = last;
+}
+
+QVariantMap TReportCondition::ValuesWithin(const QDate& first, const QDate& last) const
+{
+    QVariantMap values = m_values;
+    if (!m_rangeFrom.isEmpty()) {
+        values.insert(m_rangeFrom, DbTime::toText(first));
+        values.insert(m_rangeTo, DbTime::toText(last.addDays(1)));
+    }
+    return values;
 }
 
 QString TReportSql::Build(const QString& templateSql, TReportSqlMode mode, const QString& condition)
@@ -114,6 +131,11 @@ QSqlQuery runReportQuery(const QSqlDatabase& db, const QString& sql, const QVari
 
 } // namespace
 
+QSqlQuery TReportSql::Run(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
+{
+    return runReportQuery(db, sql, values, true);
+}
+
 void TReportSql::Open(QSqlQueryModel* model, const QString& sql, const QVariantMap& values,
                       const QSqlDatabase& db)
 {
@@ -177,6 +199,20 @@ TReportSql::TTotals TReportSql::TTotals::Read(const QSqlDatabase& db, const QStr
         totals.m_sums << Money::fromVariant(q.value(c));
     }
     return totals;
+}
+
+void TReportSql::TTotals::Add(const TTotals& other)
+{
+    m_rows += other.m_rows;
+    for (int c = 0; c < other.m_fields.size(); ++c) {
+        const qsizetype mine = m_fields.indexOf(other.m_fields.at(c));
+        if (mine >= 0) {
+            m_sums[mine] += other.m_sums.at(c);
+        } else {
+            m_fields << other.m_fields.at(c);
+            m_sums << other.m_sums.at(c);
+        }
+    }
 }
 
 Money TReportSql::TTotals::Sum(const QString& fieldName) const

@@ -34,11 +34,19 @@ public:
     // Both days whole and included: the column (a stored date-time text)
     // from the first day's start up to the start of the day after the last.
     void AppendDateRange(const QString& column, const QDate& first, const QDate& last);
+    // The days of the last date range appended (invalid without one), and
+    // the values of the same condition over some of those days only: the
+    // range's two values set to the first and the last day given.
+    QDate RangeFirst() const { return m_rangeFirst; }
+    QDate RangeLast() const { return m_rangeLast; }
+    QVariantMap ValuesWithin(const QDate& first, const QDate& last) const;
 
 private:
     QString m_text;
     QVariantMap m_values;
     int m_next = 0;
+    QString m_rangeFrom, m_rangeTo; // the names of the range's values
+    QDate m_rangeFirst, m_rangeLast;
 };
 
 // The three ways a report's template receives its condition.
@@ -55,6 +63,9 @@ public:
     TReportSql() = delete;
 
     static QString Build(const QString& templateSql, TReportSqlMode mode, const QString& condition);
+    // The SQL run on the connection with the values of the placeholders it
+    // has bound, to be read forward. A database error raises EKorvaneError.
+    static QSqlQuery Run(const QSqlDatabase& db, const QString& sql, const QVariantMap& values);
     // Runs the SQL with the values bound on the connection and shows every
     // row of the result in the model. A database error raises EKorvaneError;
     // the model then keeps its last result.
@@ -88,6 +99,9 @@ public:
         qint64 Rows() const { return m_rows; }
         // 0 for a field the result does not have.
         Money Sum(const QString& fieldName) const;
+        // Adds the count and the sums of totals of the same fields read over
+        // other rows (another part of the days).
+        void Add(const TTotals& other);
 
     private:
         qint64 m_rows = 0;

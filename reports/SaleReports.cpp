@@ -1,6 +1,14 @@
 #include "reports/SaleReports.h"
 
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
+#include "core/ParallelRead.h"
 #include "core/SqlDates.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
 
 QString TSaleReports::LiveBill()
 {
@@ -21,6 +29,9 @@ struct PaySum
     QString name;
     QString sum; // the sum over the pay lines "y" of a bill or a day
     bool nullWithoutLines = true;
+    // The same sum over the lines of its pay mode only: empty, not 0, where
+    // there are none.
+    QString filtered;
 };
 
 // The sale payment of the bills' lines "y" split by pay mode, in the order
@@ -30,7 +41,8 @@ QList<PaySum> salePaySums()
     const auto paid = [](const QString& value, int payMode, const QString& name) {
         return PaySum{
             name,
-            QStringLiteral("sum(case when y.intPayMode = %1 then %2 else 0 end)").arg(payMode).arg(value)};
+            QStringLiteral("sum(case when y.intPayMode = %1 then %2 else 0 end)").arg(payMode).arg(value),
+            true, QStringLiteral("sum(%2) filter (where y.intPayMode = %1)").arg(payMode).arg(value)};
     };
     return {paid(QStringLiteral("y.decCashMoney"), 1, QStringLiteral("现金实收")),
             paid(QStringLiteral("y.decCashMoney - y.decPayMoney"), 1, QStringLiteral("现金找零")),
@@ -44,7 +56,8 @@ QList<PaySum> salePaySums()
             paid(QStringLiteral("y.decPayMoney"), 8, QStringLiteral("免单")),
             paid(QStringLiteral("y.decPayMoney"), 7, QStringLiteral("计次结算账户额")),
             paid(QStringLiteral("y.decRealMoney"), 7, QStringLiteral("计次结算实收额")),
-            PaySum{QStringLiteral("积分"), QStringLiteral("sum(y.decAddCent)"), false}};
+            PaySum{QStringLiteral("积分"), QStringLiteral("sum(y.decAddCent)"), false,
+                   QStringLiteral("sum(y.decAddCent)")}};
 }
 
 // The payment columns, each a sum over the lines of one bill or day; a
@@ -112,8 +125,13 @@ QString TSaleReports::BillTotalFooterSql()
                        ", coalesce(sum(case when a.intBuyerSex = 2 then 1 else 0 end), 0) as 男客"
                        " from Sale_Bill a where ") +
         LiveBill() + QStringLiteral("[sLookUp]");
+    // Each pay mode's sums over that mode's lines only (a line adds to the
+    // sums of its own mode, not a nought to every other): the same sums.
+    QStringList paySums;
+    for (const PaySum& p : salePaySums())
+        paySums << p.filtered + QStringLiteral(" as ") + p.name;
     const QString pays =
-        QStringLiteral("select ") + saleReportPayColumns(true).join(QStringLiteral(", ")) +
+        QStringLiteral("select ") + paySums.join(QStringLiteral(", ")) +
         QStringLiteral(" from Sale_Bill a join Sale_BillPayDetails y on y.intBillID = a.intID"
                        " and y.intType = 1 where ") +
         LiveBill() + QStringLiteral("[sLookUp]");
@@ -254,6 +272,92 @@ QString TSaleReports::ItemTypeTotalSql()
                           " from Sale_Bill a join Sale_BillEntry b on a.intID = b.intBillID where ") +
            LiveBill() +
            QStringLiteral(" and (a.intIsAccount = 1)[sLookUp] group by 服务项目分类, 销售产品分类");
+}
+
+namespace {
+
+// The values of a part of the condition's days: the condition's own when
+// the range is read in one part.
+QVariantMap saleConditionValuesOfPart(const TReportCondition& condition,
+                                      const QList<ParallelRead::Part>& parts, const ParallelRead::Part& part)
+{
+    return parts.size() == 1 ? condition.Values() : condition.ValuesWithin(part.first, part.last);
+}
+
+struct SaleDayRowsOfPart
+{
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+
+} // namespace
+
+void TSaleReports::ReadBillTotalByDay(const QSqlDatabase& db, const TReportCondition& condition,
+                                      QStandardItemModel* table)
+{
+    const QString sql = TReportSql::Build(BillTotalByDaySql(), TReportSqlMode::LookUp, condition.Text());
+    const QList<ParallelRead::Part> parts =
+        ParallelRead::Split(condition.RangeFirst(), condition.RangeLast());
+    // A day's bills are all in one part, so each part's days follow the
+    // days of the parts before it.
+    const QList<SaleDayRowsOfPart> read = ParallelRead::Map<SaleDayRowsOfPart>(
+        db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& part) {
+            QSqlQuery q = TReportSql::Run(c, sql, saleConditionValuesOfPart(condition, parts, part));
+            SaleDayRowsOfPart out;
+            const QSqlRecord record = q.record();
+            for (int f = 0; f < record.count(); ++f)
+                out.fields << record.fieldName(f);
+            while (q.next()) {
+                QVariantList row;
+                row.reserve(record.count());
+                for (int f = 0; f < record.count(); ++f)
+                    row << q.value(f);
+                out.rows << row;
+            }
+            if (q.lastError().isValid())
+                RaiseError(q.lastError().text());
+            return out;
+        });
+
+    table->clear();
+    const QStringList& fields = read.first().fields;
+    table->setColumnCount(int(fields.size()));
+    for (int f = 0; f < fields.size(); ++f) {
+        table->setHeaderData(f, Qt::Horizontal, fields.at(f), Qt::DisplayRole);
+        table->setHeaderData(f, Qt::Horizontal, fields.at(f), DataSetFields::FieldNameRole);
+    }
+    for (const SaleDayRowsOfPart& part : read)
+        for (const QVariantList& row : part.rows) {
+            QList<QStandardItem*> items;
+            items.reserve(row.size());
+            for (const QVariant& v : row) {
+                // An empty value holds no item, as a query's null shows.
+                if (v.isNull()) {
+                    items << nullptr;
+                    continue;
+                }
+                auto* item = new QStandardItem;
+                item->setData(v, Qt::EditRole);
+                items << item;
+            }
+            table->appendRow(items);
+        }
+}
+
+TReportSql::TTotals TSaleReports::BillTotalFooters(const QSqlDatabase& db, const TReportCondition& condition)
+{
+    const QString sql = TReportSql::Build(BillTotalFooterSql(), TReportSqlMode::LookUp, condition.Text());
+    const QList<ParallelRead::Part> parts =
+        ParallelRead::Split(condition.RangeFirst(), condition.RangeLast());
+    // Counts and sums: the parts' added up.
+    const QList<TReportSql::TTotals> read = ParallelRead::Map<TReportSql::TTotals>(
+        db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& part) {
+            return TReportSql::TTotals::Read(c, sql, saleConditionValuesOfPart(condition, parts, part));
+        });
+    TReportSql::TTotals totals = read.first();
+    for (qsizetype i = 1; i < read.size(); ++i)
+        totals.Add(read.at(i));
+    return totals;
 }
 
 void TSaleReports::AppendBillDates(TReportCondition& condition, const QDate& first, const QDate& last)

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+class QStandardItemModel;
+
 // The front-desk sale summaries: the query templates of the bill summary
 // (one row per live bill with its payment split by pay mode), the daily
 // summary (those rows added up per bill date), the item and the category
@@ -37,6 +39,16 @@ public:
     // "女客" and of men "男客".
     static QString BillTotalFooterSql();
     static QString BillTotalByDaySql();
+    // The daily summary's rows over the condition (its bill dates appended
+    // by AppendBillDates), one per day in the days' order, in the table
+    // (emptied first; its columns named as the statement's). A range of
+    // many months is read in parts of its days at once, each on a
+    // connection of its own. A database error raises EKorvaneError.
+    static void ReadBillTotalByDay(const QSqlDatabase& db, const TReportCondition& condition,
+                                   QStandardItemModel* table);
+    // The bill summary's footers (BillTotalFooterSql) over the condition, a
+    // long range read in parts at once and added up.
+    static TReportSql::TTotals BillTotalFooters(const QSqlDatabase& db, const TReportCondition& condition);
     static QString ItemTotalSql();
     static QString ItemTypeTotalSql();
     // The item summary's rows, the same as ItemTotalSql gives, read in

@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/Money.h"
+#include "core/ParallelRead.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "members/MemoryTable.h"
@@ -14,7 +15,10 @@
 #include "sales/DM_Sale.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QtTest>
 #include <memory>
@@ -126,6 +130,8 @@ private slots:
     void billFootersEqualTheSumsOfTheBillRows();
     void dailyRowsEqualTheBillRowsOfTheirDay();
     void dailyRowOfBillsWithoutPayLinesHasEmptyPayment();
+    void longRangeReadInPartsGivesTheFiguresOfOneRead_data();
+    void longRangeReadInPartsGivesTheFiguresOfOneRead();
     void itemRowsNameOneColumn();
     void itemOrderGivesTheRowsOfTheDateOrder_data();
     void itemOrderGivesTheRowsOfTheDateOrder();
@@ -151,6 +157,7 @@ void tst_SaleReports::init()
 
 void tst_SaleReports::cleanup()
 {
+    ParallelRead::SetMaxPartsForTesting(0);
     m_model.reset();
     delete DM_Sale;
     DM_Sale = nullptr;
@@ -399,6 +406,110 @@ void tst_SaleReports::dailyRowOfBillsWithoutPayLinesHasEmptyPayment()
     QCOMPARE(num(days, 1, "decSaleTotal"), 90.0);
     QCOMPARE(num(days, 1, "decDiscountTotal"), 85.0);
     QCOMPARE(num(days, 1, "decPreferentialMoney"), 5.0);
+}
+
+void tst_SaleReports::longRangeReadInPartsGivesTheFiguresOfOneRead_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("user");
+    QTest::newRow("settled") << int(TSaleReports::Settled) << 0;
+    QTest::newRow("unsettled") << int(TSaleReports::Unsettled) << 0;
+    QTest::newRow("all, operator 7") << int(TSaleReports::AnySettleState) << 7;
+}
+
+// Two years of days read in four parts at once give the daily rows and the
+// bill summary's footers of one read, with bills on the first and the last
+// moment of every part and just outside the range.
+void tst_SaleReports::longRangeReadInPartsGivesTheFiguresOfOneRead()
+{
+    QFETCH(int, state);
+    QFETCH(int, user);
+    const QDate first(2023, 1, 1), last(2024, 12, 31);
+    ParallelRead::SetMaxPartsForTesting(4);
+    const QList<ParallelRead::Part> parts = ParallelRead::Split(first, last);
+    QCOMPARE(parts.size(), 4);
+    // The parts have connections of their own only on a database file.
+    QVERIFY(QFileInfo(DMSys->Connection().databaseName()).isFile());
+
+    int n = 0;
+    const auto billAt = [&n](const QString& time, int settled, int accountMan, int parent = 0) {
+        ++n;
+        const int id = newBill({QStringLiteral("B%1").arg(n, 3, 10, QLatin1Char('0')), time, 10.0 * n,
+                                9.0 * n, 1.0 * n, settled, 0, parent, n % 3, accountMan});
+        pay(id, 1, 9.0 * n, 10.0 * n);
+        pay(id, 1 + n % 8, 0.5 * n, 0, 0.25, n % 2, 0.1, n);
+        entry(id, n % 4, 1 + n % 2, QStringLiteral("项目"), QStringLiteral("分类"), 1, 9.0 * n, 8.0 * n);
+        return id;
+    };
+    int previous = 0;
+    for (const ParallelRead::Part& p : parts) {
+        const int opening = billAt(p.first.toString(Qt::ISODate) + " 00:00:00", 1, 7);
+        billAt(p.first.toString(Qt::ISODate) + " 12:00:00", 0, 5, previous);
+        billAt(p.first.addDays(40).toString(Qt::ISODate) + " 09:30:00", 1, 5);
+        billAt(p.last.toString(Qt::ISODate) + " 23:59:59", 1, 7, opening);
+        billAt(p.last.toString(Qt::ISODate) + " 18:00:00", 0, 7);
+        previous = opening;
+    }
+    billAt("2022-12-31 23:59:59", 1, 7);                               // before the range
+    billAt("2025-01-01 00:00:00", 1, 7);                               // after it
+    newBill({"V01", "2024-06-30 23:59:59", 99, 99, 0, 1, 1, 0, 1, 7}); // voided
+
+    TReportCondition condition;
+    TSaleReports::AppendBillDates(condition, first, last);
+    TSaleReports::AppendSettleState(condition, TSaleReports::SettleState(state));
+    TSaleReports::AppendOperator(condition, user);
+    const QSqlDatabase db = DMSys->Connection();
+    QStandardItemModel inParts, inOne;
+    TSaleReports::ReadBillTotalByDay(db, condition, &inParts);
+    const TReportSql::TTotals footersInParts = TSaleReports::BillTotalFooters(db, condition);
+    ParallelRead::SetMaxPartsForTesting(1);
+    TSaleReports::ReadBillTotalByDay(db, condition, &inOne);
+    const TReportSql::TTotals footersInOne = TSaleReports::BillTotalFooters(db, condition);
+
+    // Every bill of the range: the rows are those of the statement itself.
+    QSqlQueryModel direct;
+    TReportSql::Open(
+        &direct,
+        TReportSql::Build(TSaleReports::BillTotalByDaySql(), TReportSqlMode::LookUp, condition.Text()),
+        condition.Values(), db);
+    QVERIFY(inOne.rowCount() >= 4);
+    QCOMPARE(inOne.rowCount(), direct.rowCount());
+    QCOMPARE(inParts.rowCount(), inOne.rowCount());
+    QCOMPARE(inParts.columnCount(), direct.columnCount());
+    for (int c = 0; c < direct.columnCount(); ++c) {
+        const QString field = direct.record().fieldName(c);
+        QCOMPARE(DataSetFields::fieldName(&inParts, c), field);
+        for (int r = 0; r < direct.rowCount(); ++r) {
+            // Empty cells alike, whatever the type of their null.
+            const QVariant want = cell(&direct, r, field);
+            for (const QStandardItemModel* read : {&inOne, &inParts}) {
+                const QVariant got = cell(read, r, field);
+                QVERIFY2(got.isNull() ? want.isNull() : got == want,
+                         qPrintable(QStringLiteral("%1 row %2 %3: %4 against %5")
+                                        .arg(read == &inOne ? "one part" : "four parts")
+                                        .arg(r)
+                                        .arg(field, got.toString(), want.toString())));
+            }
+        }
+    }
+
+    QSqlQuery count = TReportSql::Run(db,
+                                      QStringLiteral("select count(*) from Sale_Bill a where ") +
+                                          TSaleReports::LiveBill() + condition.Text(),
+                                      condition.Values());
+    QVERIFY(count.next());
+    const qint64 bills = count.value(0).toLongLong();
+    QVERIFY(bills > 0);
+    QCOMPARE(footersInOne.Rows(), bills);
+    QCOMPARE(footersInParts.Rows(), bills);
+    for (const QString& field :
+         QStringList{"decSaleTotal", "decDiscountTotal", "decPreferentialMoney", "现金实收", "现金找零",
+                     "现金", "会员储值卡", "积分冲减", "次卡", "优惠券", "银行卡", "会员挂账", "免单",
+                     "计次结算账户额", "计次结算实收额", "积分", "女客", "男客"})
+        QVERIFY2(footersInParts.Sum(field) == footersInOne.Sum(field),
+                 qPrintable(field + QStringLiteral(": %1 against %2")
+                                        .arg(footersInParts.Sum(field).toString(4),
+                                             footersInOne.Sum(field).toString(4))));
 }
 
 void tst_SaleReports::itemRowsNameOneColumn()

@@ -255,13 +255,31 @@ void tst_frmRB_SaleReports::dailySummaryCountsDays()
     QCOMPARE(report.findChild<QLabel*>("LblTitle")->text(), QStringLiteral("前台收银每日汇总表"));
     report.C_BillDate_B->setDate(QDate::currentDate().addDays(-1));
     report.FindButton()->click();
-    QCOMPARE(report.ReportQuery()->rowCount(), 2);
+    QCOMPARE(report.Grid()->model()->rowCount(), 2);
+    QCOMPARE(report.Days()->rowCount(), 2);
     QCOMPARE(report.Footer()->Text("dtmFillDate"), QStringLiteral("合计:2"));
     QCOMPARE(report.Footer()->Text("decSaleTotal"), QStringLiteral("¥291.00"));
     QCOMPARE(report.Footer()->Text("现金"), QStringLiteral("¥211.00"));
     QCOMPARE(visibleTitles(report.Grid()).first(), QStringLiteral("日期"));
     QCOMPARE(visibleTitles(report.Grid()).last(), QStringLiteral("优惠金额"));
     shot(&report, "frmRB_SaleBillTotalByDay");
+    // The title buttons sort the days; the next search reads them again.
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const int date = DataSetFields::fieldIndex(report.Grid()->model(), "dtmFillDate");
+    const auto dates = [&] {
+        return QStringList{report.Grid()->model()->index(0, date).data(Qt::EditRole).toString(),
+                           report.Grid()->model()->index(1, date).data(Qt::EditRole).toString()};
+    };
+    QCOMPARE(dates(), (QStringList{yesterday, today}));
+    report.Grid()->horizontalHeader()->setSortIndicatorShown(false);
+    emit report.Grid()->horizontalHeader()->sectionClicked(date);
+    emit report.Grid()->horizontalHeader()->sectionClicked(date);
+    QCOMPARE(dates(), (QStringList{today, yesterday}));
+    report.rb3->setChecked(true);
+    report.FindButton()->click();
+    QCOMPARE(report.Footer()->Text("decSaleTotal"), QStringLiteral("¥321.00"));
+    QVERIFY(m_boxes->messages.isEmpty());
 }
 
 void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()

@@ -385,6 +385,17 @@ void tst_frmReportBase::titleSortsQueriesOnly()
     report.SetAllTitleButtons(true);
     emit grid->horizontalHeader()->sectionClicked(0);
     QCOMPARE(column(grid->model(), 0), QStringList({"M3", "M2", "M1"}));
+    // Rows the report read from the database into memory sort as a query.
+    report.ShowRowsRead(&memory);
+    grid->horizontalHeader()->setSortIndicatorShown(false);
+    emit grid->horizontalHeader()->sectionClicked(0);
+    QCOMPARE(column(grid->model(), 0), QStringList({"M1", "M2", "M3"}));
+    emit grid->horizontalHeader()->sectionClicked(0);
+    QCOMPARE(column(grid->model(), 0), QStringList({"M3", "M2", "M1"}));
+    // Shown as a plain in-memory result again: not sorted.
+    report.ShowMemoryResult(&memory);
+    emit grid->horizontalHeader()->sectionClicked(0);
+    QCOMPARE(column(grid->model(), 0), QStringList({"M3", "M2", "M1"}));
     report.ShowMemoryResult(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "reports/ui/frmRB_SaleBillTotal.h"
 
+#include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
@@ -7,6 +8,7 @@
 #include "reports/ui/ReportColumns.h"
 #include "reports/ui/ReportFilters.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -122,8 +125,8 @@ void TfrmRB_SaleBillTotal::RunQuery()
     ApplyReportColumns(Grid(), columns);
 
     // Every footer, the bills of women and of men with them, over all the
-    // bills in one statement.
-    SetQueryTotals(TSaleReports::BillTotalFooterSql(), TReportSqlMode::LookUp);
+    // bills in one statement (a long range in parts at once).
+    SetQueryTotals(TSaleReports::BillTotalFooters(DMSys->Connection(), Condition()));
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterCount(QStringLiteral("vhrAddCode"));
     const auto customers = [this](const QString& field) {
@@ -145,6 +148,8 @@ TfrmRB_SaleBillTotalByDay::TfrmRB_SaleBillTotalByDay(QWidget* parent) : TfrmRB_S
     SetAllTitleButtons(true);
 }
 
+TfrmRB_SaleBillTotalByDay::~TfrmRB_SaleBillTotalByDay() = default;
+
 void TfrmRB_SaleBillTotalByDay::Execute()
 {
     ReportParts::ExecuteModal<TfrmRB_SaleBillTotalByDay>();
@@ -158,7 +163,16 @@ void TfrmRB_SaleBillTotalByDay::FormShow()
 
 void TfrmRB_SaleBillTotalByDay::RunQuery()
 {
-    OpenReportQuery(TSaleReports::BillTotalByDaySql(), TReportSqlMode::LookUp);
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        // The days of a long range read in parts at once; the grid keeps its
+        // last result when the read fails.
+        auto days = std::make_unique<QStandardItemModel>();
+        TSaleReports::ReadBillTotalByDay(DMSys->Connection(), Condition(), days.get());
+        ShowRowsRead(days.get());
+        m_days = std::move(days);
+    }
     using C = TReportColumn;
     TReportColumns columns{{QStringLiteral("dtmFillDate"), QStringLiteral("日期"), C::Date, true}};
     columns += saleBillPayColumns();
@@ -171,7 +185,7 @@ void TfrmRB_SaleBillTotalByDay::RunQuery()
                               {QStringLiteral("decPreferentialMoney"), QStringLiteral("优惠金额"), C::Money}};
     ApplyReportColumns(Grid(), columns);
 
-    SetFooterText(QStringLiteral("dtmFillDate"), QStringLiteral("合计:%1").arg(ReportQuery()->rowCount()));
+    SetFooterText(QStringLiteral("dtmFillDate"), QStringLiteral("合计:%1").arg(m_days->rowCount()));
     setSaleBillFooters(this, columns.mid(1));
     FitColumnsToFooter(Grid(), Footer());
 }

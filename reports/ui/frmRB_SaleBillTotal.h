@@ -2,9 +2,12 @@
 
 #include "reports/ui/frmReportBase.h"
 
+#include <memory>
+
 class QComboBox;
 class QDateEdit;
 class QRadioButton;
+class QStandardItemModel;
 
 // The filter panel and search of the front-desk bill summaries: bill dates,
 // "结算情况" (settled, unsettled, all) and the operator who settled them.
@@ -45,9 +48,15 @@ class TfrmRB_SaleBillTotalByDay : public TfrmRB_SaleBillFilter
     Q_OBJECT
 public:
     explicit TfrmRB_SaleBillTotalByDay(QWidget* parent = nullptr);
+    ~TfrmRB_SaleBillTotalByDay() override;
     static void Execute();
     void RunQuery() override;
+    // The days of the last search, one row each.
+    const QStandardItemModel* Days() const { return m_days.get(); }
 
 protected:
     void FormShow() override;
+
+private:
+    std::unique_ptr<QStandardItemModel> m_days;
 };

@@ -372,8 +372,17 @@ void TfrmReportBase::OpenReportQuery(const QString& templateSql, TReportSqlMode 
 
 void TfrmReportBase::ShowMemoryResult(QStandardItemModel* table)
 {
+    m_rowsRead = nullptr;
     m_grid->setModel(table);
     m_footer->Clear();
+}
+
+void TfrmReportBase::ShowRowsRead(QStandardItemModel* table)
+{
+    ShowMemoryResult(table);
+    m_rowsRead = table;
+    m_grid->resizeColumnsToContents();
+    SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 
 void TfrmReportBase::SetFooterText(const QString& field, const QString& text)
@@ -394,6 +403,11 @@ void TfrmReportBase::SetQueryTotals(const QString& totalsTemplateSql, TReportSql
     m_totals.emplace(TReportSql::TTotals::Read(
         DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()),
         TReportSql::Build(totalsTemplateSql, mode, m_condition.Text()), m_openValues));
+}
+
+void TfrmReportBase::SetQueryTotals(const TReportSql::TTotals& totals)
+{
+    m_totals = totals;
 }
 
 QVariantList TfrmReportBase::QueryAggregates(const QStringList& expressions)
@@ -474,6 +488,10 @@ void TfrmReportBase::OnTitleClicked(int column)
             m_openValues, DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()));
         header->setSortIndicatorShown(true);
         header->setSortIndicator(column, up ? Qt::DescendingOrder : Qt::AscendingOrder);
+        return;
+    }
+    if (m_rowsRead && DataSetFields::dataSet(m_grid->model()) == m_rowsRead) {
+        SortGridByTitleMemData(m_grid, column);
         return;
     }
     // Only a query result is sorted by its title.

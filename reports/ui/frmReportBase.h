@@ -75,6 +75,10 @@ public:
     void OpenReportQuery(const QString& templateSql, TReportSqlMode mode);
     // Shows an in-memory result instead of the query.
     void ShowMemoryResult(QStandardItemModel* table);
+    // Shows the report's rows read from the database into memory (a long
+    // range read in parts) in place of the query, and stamps the making
+    // time: the title buttons sort them as they sort the query.
+    void ShowRowsRead(QStandardItemModel* table);
     // A report whose rows run to years opens its query lazily: the grid reads
     // the rows as it scrolls to them, and the footers' count and sums come
     // from one statement over the whole result. Off (every row read at once)
@@ -88,6 +92,8 @@ public:
     // own (see TTotals::Read), built with the search's condition, in place
     // of the statement over the last query's result.
     void SetQueryTotals(const QString& totalsTemplateSql, TReportSqlMode mode);
+    // The same from totals the report has read itself.
+    void SetQueryTotals(const TReportSql::TTotals& totals);
     // Aggregate expressions over the last query's whole result "t", in one
     // statement: their values in order.
     QVariantList QueryAggregates(const QStringList& expressions);
@@ -160,6 +166,7 @@ private:
     QString m_openSql;
     QVariantMap m_openValues;
     std::optional<TReportSql::TTotals> m_totals;
+    QStandardItemModel* m_rowsRead = nullptr; // shown by ShowRowsRead
     int m_rowHeight = 0;
     bool m_shown = false;
     QSet<QString> m_titleButtons;

@@ -127,8 +127,9 @@ TReportOutput codedRows(const QSqlDatabase& db, const QString& templateSql, TRep
 // What a coded report's window does when its rows run to years: opens its
 // first rows, and the count, the sums and the further figures of its
 // footers over every row from the report's statement of them.
-void codedShownLazily(const QSqlDatabase& db, const QString& templateSql, TReportSqlMode mode,
-                      const TReportCondition& condition, const QString& totalsTemplateSql)
+[[maybe_unused]] void codedShownLazily(const QSqlDatabase& db, const QString& templateSql,
+                                       TReportSqlMode mode, const TReportCondition& condition,
+                                       const QString& totalsTemplateSql)
 {
     QSqlQueryModel model;
     TReportSql::OpenLazily(&model, TReportSql::Build(templateSql, mode, condition.Text()), condition.Values(),
@@ -810,13 +811,21 @@ QList<TReportRun> ReportRuns()
             return codedRows(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, saleDates(r));
         },
         [](const QSqlDatabase& db, const TRange& r) {
-            codedShownLazily(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, saleDates(r),
-                             TSaleReports::BillTotalFooterSql());
+            // What the window does: opens the first rows, and reads the
+            // count and the sums of the footers over every row.
+            const TReportCondition c = saleDates(r);
+            QSqlQueryModel model;
+            TReportSql::OpenLazily(
+                &model, TReportSql::Build(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, c.Text()),
+                c.Values(), db);
+            (void)TSaleReports::BillTotalFooters(db, c).Rows();
         });
     add(
         QStringLiteral("前台收银每日汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            return codedRows(db, TSaleReports::BillTotalByDaySql(), TReportSqlMode::LookUp, saleDates(r));
+            QStandardItemModel days;
+            TSaleReports::ReadBillTotalByDay(db, saleDates(r), &days);
+            return tableRows(&days);
         },
         nullptr);
     add(
