@@ -625,7 +625,7 @@ void TEmployeeTurnoverSheet::FigureSets::Read(QHash<QString, Figures>* lines,
     // order, a bill lying in one run alone.
     const QDate last =
         m_period.end.time() == QTime(0, 0) ? m_period.end.date().addDays(-1) : m_period.end.date();
-    const QList<ParallelRead::Part> parts = ParallelRead::Split(m_period.start.date(), last);
+    const QList<ParallelRead::Part> parts = ParallelRead::SplitByBills(m_db, m_period.start.date(), last);
     const QList<TurnoverSheetTally> tallies = ParallelRead::Map<TurnoverSheetTally>(
         m_db, parts, [&](const QSqlDatabase& db, const ParallelRead::Part& part) {
             const TStatementStop stop(db, cancel);

@@ -297,7 +297,7 @@ void TSaleReports::ReadBillTotalByDay(const QSqlDatabase& db, const TReportCondi
 {
     const QString sql = TReportSql::Build(BillTotalByDaySql(), TReportSqlMode::LookUp, condition.Text());
     const QList<ParallelRead::Part> parts =
-        ParallelRead::Split(condition.RangeFirst(), condition.RangeLast());
+        ParallelRead::SplitByBills(db, condition.RangeFirst(), condition.RangeLast());
     // A day's bills are all in one part, so each part's days follow the
     // days of the parts before it.
     const QList<SaleDayRowsOfPart> read = ParallelRead::Map<SaleDayRowsOfPart>(
@@ -348,7 +348,7 @@ TReportSql::TTotals TSaleReports::BillTotalFooters(const QSqlDatabase& db, const
 {
     const QString sql = TReportSql::Build(BillTotalFooterSql(), TReportSqlMode::LookUp, condition.Text());
     const QList<ParallelRead::Part> parts =
-        ParallelRead::Split(condition.RangeFirst(), condition.RangeLast());
+        ParallelRead::SplitByBills(db, condition.RangeFirst(), condition.RangeLast());
     // Counts and sums: the parts' added up.
     const QList<TReportSql::TTotals> read = ParallelRead::Map<TReportSql::TTotals>(
         db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& part) {
