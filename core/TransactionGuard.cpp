@@ -45,6 +45,13 @@ QMutex g_mutex;
 // this ran, the connection's own setting is the fallback.
 const bool g_memoryJournals = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
 
+// Nor does the library keep count of the memory it takes: the count is kept
+// under one lock for the whole program, which every allocation of every
+// connection takes, so that reads on several threads at once (a long report
+// read in parts) wait on one another for most of their time. Nothing here
+// asks for the count or sets a limit on it.
+[[maybe_unused]] const bool g_noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // States are never removed, so the hooks may keep a pointer to theirs.
 ConnectionState* stateOf(const QString& connectionName)
 {
