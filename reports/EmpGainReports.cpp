@@ -239,23 +239,22 @@ namespace {
 // commission, turnover. Raises when the statement fails or is broken off.
 QList<qint64> empGainEntrySums(const QSqlDatabase& db, const TReportCondition& condition)
 {
-    // One pass over the rows in the list's order, a row per bill: its
-    // buyer's sex, and the sums of its shares, each amount at the four
-    // decimals Money keeps as a whole number. An entry's discounted money
-    // counts on its first share the condition keeps (the condition again
-    // over that entry's shares), however many employees share it.
-    const QString perBill =
-        QStringLiteral("select max(a.intBuyerSex) as sex,"
+    // One pass over the rows in the list's order, a row per entry of a
+    // bill: the bill and its buyer's sex, and the sums of the entry's shares
+    // the condition keeps, each amount at the four decimals Money keeps as a
+    // whole number. An entry's discounted money counts once, however many
+    // employees share it; a bill counts once by its buyer's sex.
+    const QString perEntry =
+        QStringLiteral("select a.intID as bill, max(a.intBuyerSex) as sex,"
                        " sum(not (c.bitIsAssigner is null or c.bitIsAssigner = 0)) as designated,"
-                       " sum(case when c.intID = (select min(c.intID) from Sale_EntryEmployee c"
-                       "  where c.intSaleEntryID = b.intID and (c.intID > 0)[sLookUp])"
-                       "  then cast(round(b.decDiscountTotal * 10000) as integer) end) as discount,"
+                       " max(cast(round(b.decDiscountTotal * 10000) as integer)) as discount,"
                        " sum(cast(round(coalesce(c.decGainMoney, 0) * 10000) as integer)) as gain,"
                        " sum(cast(round(c.decTurnoverMoney * 10000) as integer)) as turnover") +
-        empGainFrom(true) + QStringLiteral(" group by a.intID");
+        empGainFrom(true) + QStringLiteral(" group by a.intID, b.intID");
     const QVariantList v = TReportSql::Aggregates(
-        db, TReportSql::Build(perBill, TReportSqlMode::LookUp, condition.Text()), condition.Values(),
-        {QStringLiteral("sum(t.sex = 1)"), QStringLiteral("sum(t.sex = 2)"),
+        db, TReportSql::Build(perEntry, TReportSqlMode::LookUp, condition.Text()), condition.Values(),
+        {QStringLiteral("count(distinct case when t.sex = 1 then t.bill end)"),
+         QStringLiteral("count(distinct case when t.sex = 2 then t.bill end)"),
          QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
          QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
     QList<qint64> sums;
