@@ -4,6 +4,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "core/ParallelRead.h"
 #include "reports/StatementStop.h"
 
 #include <QSqlError>
@@ -122,6 +123,9 @@ QString gainDetailsRows(bool allDates, bool amountsOnly = false)
                cardWhere;
     } else {
         // The record's time where it has one, the row's where it has none.
+        // The rows of the second kind are found by their own time, the
+        // commission rows first: by the employee, they are looked up all over
+        // the table, at six times the cost.
         card = cardRow(QStringLiteral("c.dtmTime")) +
                QStringLiteral(" from Card_OperateRecords c"
                               "  inner join Member_CardOperateGainDetails a on a.intCORID=c.intID"
@@ -129,7 +133,7 @@ QString gainDetailsRows(bool allDates, bool amountsOnly = false)
                               " where (a.bitValid<>0) and c.dtmTime>=:dtmSDate and c.dtmTime<:dtmEDate") +
                cardWhere + QStringLiteral(" union all") + cardRow(QStringLiteral("a.dtmTime")) +
                QStringLiteral(" from Member_CardOperateGainDetails a"
-                              "  inner join Employee b on a.intEmployeeID=b.intID"
+                              "  cross join Employee b on a.intEmployeeID=b.intID"
                               "  left join Card_OperateRecords c on a.intCORID=c.intID"
                               " where (a.bitValid<>0) and c.dtmTime is null"
                               "  and a.dtmTime>=:dtmSDate and a.dtmTime<:dtmEDate") +
@@ -201,18 +205,98 @@ TEmpSaleCardGainDetails::Row gainDetailsRow(const QSqlQuery& q, GainDetailsTime&
     return r;
 }
 
+// The filter over the days of one part; all dates are one part.
+TEmpSaleCardGainDetails::Filter gainDetailsOfPart(const TEmpSaleCardGainDetails::Filter& filter,
+                                                  const ParallelRead::Part& part)
+{
+    TEmpSaleCardGainDetails::Filter f = filter;
+    if (!f.AllDates) {
+        f.Start = part.first;
+        f.End = part.last;
+    }
+    return f;
+}
+
+// Years of days are read in parts at once, each on a connection of its own;
+// a short range, or all dates, in one part on the caller's connection.
+QList<ParallelRead::Part> gainDetailsParts(const TEmpSaleCardGainDetails::Filter& filter)
+{
+    return filter.AllDates ? ParallelRead::Split(QDate(), QDate())
+                           : ParallelRead::Split(filter.Start, filter.End);
+}
+
+// The rows of a part's days, and whether they are all there: a stop ends
+// them where it came.
+struct GainDetailsPartRows
+{
+    QList<TEmpSaleCardGainDetails::Row> rows;
+    bool whole = false;
+};
+
+GainDetailsPartRows readGainDetailsPart(const QSqlDatabase& db, const TEmpSaleCardGainDetails::Filter& filter,
+                                        const std::atomic_bool* cancel)
+{
+    GainDetailsPartRows part;
+    QSqlQuery q = openGainDetailsQuery(db, TEmpSaleCardGainDetails::Sql(filter.AllDates),
+                                       TEmpSaleCardGainDetails::Values(filter));
+    GainDetailsTime lastTime;
+    while (!cancelledGainDetails(cancel)) {
+        if (!q.next()) {
+            if (q.lastError().isValid())
+                RaiseError(q.lastError().text());
+            part.whole = true;
+            break;
+        }
+        part.rows.append(gainDetailsRow(q, lastTime));
+    }
+    return part;
+}
+
+// The count and sums of a part's days as whole numbers of Money's units.
+// Raises when the statement fails or is broken off.
+TEmpSaleCardGainDetails::Totals readGainDetailsTotals(const QSqlDatabase& db,
+                                                      const TEmpSaleCardGainDetails::Filter& filter)
+{
+    // The statement is kept prepared: a day's sums cost as much again to
+    // prepare as to read.
+    TDAOQuery q(db, TEmpSaleCardGainDetails::TotalsSql(filter.AllDates));
+    const QVariantMap values = TEmpSaleCardGainDetails::Values(filter);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.Params().setValue(it.key(), it.value());
+    // The sums are worked out as the statement runs to its one row.
+    q.open();
+    if (!q.next())
+        RaiseError(QStringLiteral("提成明细的合计未能读出"));
+    TEmpSaleCardGainDetails::Totals totals;
+    totals.Rows = q.value(0).toLongLong();
+    totals.Base = Money::fromRaw(q.value(1).toLongLong());
+    totals.Gain = Money::fromRaw(q.value(2).toLongLong());
+    return totals;
+}
+
 } // namespace
 
 QList<TEmpSaleCardGainDetails::Row>
 TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, const std::atomic_bool* cancel)
 {
+    // A part's days all come before the next part's: the parts' rows one
+    // after the other are in the order of their date. After a stop the
+    // rows end with the first part broken off, so that what was read is
+    // the beginning of the list.
+    const QList<GainDetailsPartRows> parts = ParallelRead::Map<GainDetailsPartRows>(
+        db, gainDetailsParts(filter), [&filter, cancel](const QSqlDatabase& c, const ParallelRead::Part& p) {
+            return readGainDetailsPart(c, gainDetailsOfPart(filter, p), cancel);
+        });
     QList<Row> rows;
-    QSqlQuery q = openGainDetailsQuery(db, Sql(filter.AllDates), Values(filter));
-    GainDetailsTime lastTime;
-    while (!cancelledGainDetails(cancel) && q.next())
-        rows.append(gainDetailsRow(q, lastTime));
-    if (q.lastError().isValid())
-        RaiseError(q.lastError().text());
+    qsizetype count = 0;
+    for (const GainDetailsPartRows& part : parts)
+        count += part.rows.size();
+    rows.reserve(count);
+    for (const GainDetailsPartRows& part : parts) {
+        rows += part.rows;
+        if (!part.whole)
+            break;
+    }
     return rows;
 }
 
@@ -220,31 +304,28 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
                                                                     const Filter& filter,
                                                                     const std::atomic_bool* cancel)
 {
-    // A stop breaks off the statement itself: over years it runs for seconds.
-    // The statement is kept prepared: a day's sums cost as much again to
-    // prepare as to read.
-    const TStatementStop stop(db, cancel);
+    // The parts' counts and sums added up. A stop breaks off each part's
+    // statement itself: over years it runs for seconds.
     Totals totals;
-    TDAOQuery q(db, TotalsSql(filter.AllDates));
-    const QVariantMap values = Values(filter);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.Params().setValue(it.key(), it.value());
     try {
-        // The sums are worked out as the statement runs to its one row.
-        q.open();
-    } catch (const EKorvaneError&) {
+        const QList<Totals> parts =
+            ParallelRead::Map<Totals>(db, gainDetailsParts(filter),
+                                      [&filter, cancel](const QSqlDatabase& c, const ParallelRead::Part& p) {
+                                          const TStatementStop stop(c, cancel);
+                                          return readGainDetailsTotals(c, gainDetailsOfPart(filter, p));
+                                      });
+        for (const Totals& part : parts) {
+            totals.Rows += part.Rows;
+            totals.Base += part.Base;
+            totals.Gain += part.Gain;
+        }
+    } catch (const std::exception&) {
         if (cancelledGainDetails(cancel))
-            return totals;
+            return {};
         throw;
     }
-    if (!q.next()) {
-        if (cancelledGainDetails(cancel))
-            return totals;
-        RaiseError(QStringLiteral("提成明细的合计未能读出"));
-    }
-    totals.Rows = q.value(0).toLongLong();
-    totals.Base = Money::fromRaw(q.value(1).toLongLong());
-    totals.Gain = Money::fromRaw(q.value(2).toLongLong());
+    if (cancelledGainDetails(cancel))
+        return {};
     return totals;
 }
 

@@ -64,8 +64,9 @@ public:
     static QString Sql(bool allDates);
     static QString TotalsSql(bool allDates);
     static QVariantMap Values(const Filter& filter);
-    // Reads the rows ordered by date. Stops early (with what was read so far)
-    // once cancel turns true. A database error raises EKorvaneError.
+    // Reads the rows ordered by date, a long run of days in parts at once.
+    // Stops early once cancel turns true, with the rows read up to where the
+    // first part stopped. A database error raises EKorvaneError.
     static QList<Row> Read(const QSqlDatabase& db, const Filter& filter,
                            const std::atomic_bool* cancel = nullptr);
     struct Totals
@@ -74,9 +75,10 @@ public:
         Money Base;
         Money Gain;
     };
-    // The count and sums of the filter's rows without reading them. Once
-    // cancel turns true the statement is broken off and the totals are
-    // empty. A database error raises EKorvaneError.
+    // The count and sums of the filter's rows without reading them, a long
+    // run of days in parts at once. Once cancel turns true the statements
+    // are broken off and the totals are empty. A database error raises
+    // EKorvaneError.
     static Totals ReadTotals(const QSqlDatabase& db, const Filter& filter,
                              const std::atomic_bool* cancel = nullptr);
 

@@ -5,7 +5,9 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Money.h"
+#include "core/ParallelRead.h"
 #include "members/MemoryTable.h"
+#include "reports/SaleReports.h"
 #include "reports/StatementStop.h"
 
 #include <QSqlError>
@@ -230,48 +232,99 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QAbstractItemMo
     return counts;
 }
 
+namespace {
+
+// The footer's figures over the rows of the condition as whole numbers
+// (the amounts in Money's units): women, men, designated, discounted money,
+// commission, turnover. Raises when the statement fails or is broken off.
+QList<qint64> empGainEntrySums(const QSqlDatabase& db, const TReportCondition& condition)
+{
+    // One pass over the rows in the list's order, a row per entry of a
+    // bill: the bill and its buyer's sex, and the sums of the entry's shares
+    // the condition keeps, each amount at the four decimals Money keeps as a
+    // whole number. An entry's discounted money counts once, however many
+    // employees share it; a bill counts once by its buyer's sex.
+    const QString perEntry =
+        QStringLiteral("select a.intID as bill, max(a.intBuyerSex) as sex,"
+                       " sum(not (c.bitIsAssigner is null or c.bitIsAssigner = 0)) as designated,"
+                       " max(cast(round(b.decDiscountTotal * 10000) as integer)) as discount,"
+                       " sum(cast(round(coalesce(c.decGainMoney, 0) * 10000) as integer)) as gain,"
+                       " sum(cast(round(c.decTurnoverMoney * 10000) as integer)) as turnover") +
+        empGainFrom(true) + QStringLiteral(" group by a.intID, b.intID");
+    const QVariantList v = TReportSql::Aggregates(
+        db, TReportSql::Build(perEntry, TReportSqlMode::LookUp, condition.Text()), condition.Values(),
+        {QStringLiteral("count(distinct case when t.sex = 1 then t.bill end)"),
+         QStringLiteral("count(distinct case when t.sex = 2 then t.bill end)"),
+         QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
+         QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
+    QList<qint64> sums;
+    for (int i = 0; i < 6; ++i)
+        sums << v.value(i).toLongLong();
+    return sums;
+}
+
+TEmpGainReports::EntryCounts empGainEntryCounts(const QList<qint64>& sums)
+{
+    TEmpGainReports::EntryCounts counts;
+    counts.women = int(sums.value(0));
+    counts.men = int(sums.value(1));
+    counts.designated = int(sums.value(2));
+    counts.discountTotal = Money::fromRaw(sums.value(3));
+    counts.gainTotal = Money::fromRaw(sums.value(4));
+    counts.turnoverTotal = Money::fromRaw(sums.value(5));
+    return counts;
+}
+
+} // namespace
+
 TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& db,
                                                            const TReportCondition& condition,
                                                            const std::atomic_bool* cancel)
 {
-    // One pass over the rows in the list's order, a row per bill: its
-    // buyer's sex, and the sums of its shares, each amount at the four
-    // decimals Money keeps as a whole number. An entry's discounted money
-    // counts on its first share the condition keeps (the condition again
-    // over that entry's shares), however many employees share it.
-    const QString perBill =
-        QStringLiteral("select max(a.intBuyerSex) as sex,"
-                       " sum(not (c.bitIsAssigner is null or c.bitIsAssigner = 0)) as designated,"
-                       " sum(case when c.intID = (select min(c.intID) from Sale_EntryEmployee c"
-                       "  where c.intSaleEntryID = b.intID and (c.intID > 0)[sLookUp])"
-                       "  then cast(round(b.decDiscountTotal * 10000) as integer) end) as discount,"
-                       " sum(cast(round(coalesce(c.decGainMoney, 0) * 10000) as integer)) as gain,"
-                       " sum(cast(round(c.decTurnoverMoney * 10000) as integer)) as turnover") +
-        empGainFrom(true) + QStringLiteral(" group by a.intID");
-    EntryCounts counts;
     // Over years the pass runs for seconds: a stop breaks it off.
     const TStatementStop stop(db, cancel);
-    QVariantList v;
+    QList<qint64> sums;
     try {
-        v = TReportSql::Aggregates(db, TReportSql::Build(perBill, TReportSqlMode::LookUp, condition.Text()),
-                                   condition.Values(),
-                                   {QStringLiteral("sum(t.sex = 1)"), QStringLiteral("sum(t.sex = 2)"),
-                                    QStringLiteral("sum(t.designated)"), QStringLiteral("sum(t.discount)"),
-                                    QStringLiteral("sum(t.gain)"), QStringLiteral("sum(t.turnover)")});
+        sums = empGainEntrySums(db, condition);
     } catch (const EKorvaneError&) {
         if (stop.Stopped())
-            return counts;
+            return {};
         throw;
     }
     if (stop.Stopped())
-        return counts;
-    counts.women = v.value(0).toInt();
-    counts.men = v.value(1).toInt();
-    counts.designated = v.value(2).toInt();
-    counts.discountTotal = Money::fromRaw(v.value(3).toLongLong());
-    counts.gainTotal = Money::fromRaw(v.value(4).toLongLong());
-    counts.turnoverTotal = Money::fromRaw(v.value(5).toLongLong());
-    return counts;
+        return {};
+    return empGainEntryCounts(sums);
+}
+
+TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& db,
+                                                           const TReportCondition& filters,
+                                                           const QDate& first, const QDate& last,
+                                                           const std::atomic_bool* cancel)
+{
+    // Each part's bills by their dates and numbers, as the list walks them;
+    // a bill is of one day, so of one part, and the parts' figures add up.
+    QList<qint64> sums(6, 0);
+    try {
+        const QList<QList<qint64>> parts = ParallelRead::Map<QList<qint64>>(
+            db, ParallelRead::Split(first, last),
+            [&filters, cancel](const QSqlDatabase& c, const ParallelRead::Part& p) {
+                const TStatementStop stop(c, cancel);
+                TReportCondition condition = filters;
+                TSaleReports::AppendBillDates(condition, p.first, p.last);
+                AppendBillNumbers(condition, c, p.first, p.last);
+                return empGainEntrySums(c, condition);
+            });
+        for (const QList<qint64>& part : parts)
+            for (int i = 0; i < sums.size(); ++i)
+                sums[i] += part.value(i);
+    } catch (const std::exception&) {
+        if (cancel && cancel->load())
+            return {};
+        throw;
+    }
+    if (cancel && cancel->load())
+        return {};
+    return empGainEntryCounts(sums);
 }
 
 void TEmpGainReports::AppendBillNumbers(TReportCondition& condition, const QSqlDatabase& db,

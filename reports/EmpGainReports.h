@@ -64,6 +64,13 @@ public:
     // the counts are empty. A database error raises EKorvaneError.
     static EntryCounts CountEntries(const QSqlDatabase& db, const TReportCondition& condition,
                                     const std::atomic_bool* cancel = nullptr);
+    // The same over the bills filled in from the first day to the last that
+    // the filters (a condition without the days) keep, as the detail lists
+    // them with the days and their bills' numbers: a long run of days is
+    // counted in parts at once, each on a connection of its own.
+    static EntryCounts CountEntries(const QSqlDatabase& db, const TReportCondition& filters,
+                                    const QDate& first, const QDate& last,
+                                    const std::atomic_bool* cancel = nullptr);
     // Appends the bounds of the numbers of the bills filled in on the days
     // (their dates are in the condition already), which the detail walks in
     // order. A database error raises EKorvaneError.

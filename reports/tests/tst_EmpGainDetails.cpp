@@ -5,6 +5,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "reports/EmpGainDetails.h"
+#include "reports/tests/LongRangeFixture.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
@@ -72,6 +73,7 @@ private slots:
     void commissionRowsByFilter_data();
     void commissionRowsByFilter();
     void totalsOfFiltersInTurn();
+    void longRangeReadInPartsAsInOne();
     void groupFieldsAndValues_data();
     void groupFieldsAndValues();
     void itemTotalsByFilter_data();
@@ -111,6 +113,7 @@ void tst_EmpGainDetails::init()
 
 void tst_EmpGainDetails::cleanup()
 {
+    ParallelRead::SetMaxPartsForTesting(0);
     delete DMSys;
     DMSys = nullptr;
     m_home.reset();
@@ -274,6 +277,88 @@ void tst_EmpGainDetails::totalsOfFiltersInTurn()
         QVERIFY2(totals.Rows == rows.size() && totals.Base == base && totals.Gain == gain,
                  qPrintable(QStringLiteral("filter %1").arg(i)));
     }
+}
+
+void tst_EmpGainDetails::longRangeReadInPartsAsInOne()
+{
+    // Over more than a year the rows are read in four parts at once. Each
+    // part's first and last moment has a sale and a card commission (one of
+    // whose operation record is gone, read by its own time); the moments
+    // just outside the range have some too.
+    const TLongRange range;
+    QCOMPARE(range.parts.size(), 4);
+    int n = 0;
+    const auto sale = [&](const QString& time) {
+        const QString code = QStringLiteral("B%1").arg(++n, 3, 10, QLatin1Char('0'));
+        const int bill = gainDetailsRow("insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmFillDate,"
+                                        " intIsAccount, intBackOut) values (?, '', ?, 1, 0)",
+                                        {code, time});
+        const int entry = gainDetailsRow(
+            "insert into Sale_BillEntry (intBillID, intItemID, decAmount) values (?, ?, 1)", {bill, m_wash});
+        gainDetailsRow("insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, decGainMoney,"
+                       " decTurnoverMoney, intGainType, decGainValue) values (?, ?, ?, 100, 19, 10)",
+                       {entry, m_wang, n + 0.25});
+    };
+    const auto card = [&](const QString& time, bool recordGone) {
+        const QString number = QStringLiteral("C%1").arg(++n, 3, 10, QLatin1Char('0'));
+        const int record = recordGone ? 900000 + n
+                                      : gainDetailsRow("insert into Card_OperateRecords (intType, vhrCardNo,"
+                                                       " decMoney, dtmTime) values (1, ?, 500, ?)",
+                                                       {number, time});
+        gainDetailsRow("insert into Member_CardOperateGainDetails (intCORID, intGainType, intEmployeeID,"
+                       " vhrCardNo, decAmount, decGainRate, decGainValue, decGainMoney, dtmTime, bitValid)"
+                       " values (?, 2, ?, ?, 300, null, 30, ?, ?, 1)",
+                       {record, m_li, number, n + 0.5, time});
+    };
+    sale(TLongRange::At(range.first.addDays(-1), "23:59:59"));
+    card(TLongRange::At(range.last.addDays(1), "00:00:00"), true);
+    for (const ParallelRead::Part& p : range.parts) {
+        sale(TLongRange::At(p.first, "00:00:00"));
+        card(TLongRange::At(p.first, "00:00:01"), false);
+        card(TLongRange::At(p.last, "23:59:58"), true);
+        sale(TLongRange::At(p.last, "23:59:59"));
+    }
+    const auto texts = [](const QList<TEmpSaleCardGainDetails::Row>& rows) {
+        QStringList t;
+        for (const auto& r : rows)
+            t << r.BillCode + r.CardNo + QLatin1Char('|') + r.BillDate.toString(Qt::ISODate) +
+                     QLatin1Char('|') + QString::number(r.GainMoney.toDouble());
+        return t;
+    };
+
+    TEmpSaleCardGainDetails::Filter f;
+    f.Start = range.first;
+    f.End = range.last;
+    const QList<TEmpSaleCardGainDetails::Row> inParts = TEmpSaleCardGainDetails::Read(DMSys->Connection(), f);
+    const TEmpSaleCardGainDetails::Totals totalsInParts =
+        TEmpSaleCardGainDetails::ReadTotals(DMSys->Connection(), f);
+    ParallelRead::SetMaxPartsForTesting(1);
+    const QList<TEmpSaleCardGainDetails::Row> inOne = TEmpSaleCardGainDetails::Read(DMSys->Connection(), f);
+    const TEmpSaleCardGainDetails::Totals totalsInOne =
+        TEmpSaleCardGainDetails::ReadTotals(DMSys->Connection(), f);
+
+    // Every moment of the range and none outside it, in the order of time.
+    QCOMPARE(inOne.size(), 16);
+    QCOMPARE(inOne.first().BillCode, QStringLiteral("B003"));
+    QCOMPARE(inOne.last().BillCode, QStringLiteral("B018"));
+    QCOMPARE(texts(inParts), texts(inOne));
+    QCOMPARE(totalsInOne.Rows, qint64(16));
+    QCOMPARE(totalsInParts.Rows, totalsInOne.Rows);
+    QCOMPARE(totalsInParts.Base.raw(), totalsInOne.Base.raw());
+    QCOMPARE(totalsInParts.Gain.raw(), totalsInOne.Gain.raw());
+    Money gain;
+    for (const auto& r : inOne)
+        gain += Money::fromVariant(r.GainMoney);
+    QCOMPARE(totalsInOne.Gain.raw(), gain.raw());
+
+    // Stopped, the parts give no rows and no sums, and no error.
+    ParallelRead::SetMaxPartsForTesting(4);
+    const std::atomic_bool stop{true};
+    QVERIFY(TEmpSaleCardGainDetails::Read(DMSys->Connection(), f, &stop).isEmpty());
+    const TEmpSaleCardGainDetails::Totals stopped =
+        TEmpSaleCardGainDetails::ReadTotals(DMSys->Connection(), f, &stop);
+    QCOMPARE(stopped.Rows, qint64(0));
+    QVERIFY(stopped.Gain.isZero());
 }
 
 void tst_EmpGainDetails::groupFieldsAndValues_data()

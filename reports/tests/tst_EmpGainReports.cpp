@@ -8,6 +8,7 @@
 #include "members/MemoryTable.h"
 #include "reports/EmpGainReports.h"
 #include "reports/SaleReports.h"
+#include "reports/tests/LongRangeFixture.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QSqlQueryModel>
@@ -80,6 +81,8 @@ private slots:
     void detailCountsBillsOncePerRun();
     void footerCountsTheRowsListed_data();
     void footerCountsTheRowsListed();
+    void footerOfLongRangeCountedInParts_data();
+    void footerOfLongRangeCountedInParts();
     void summaryRowsOfOneEmployee();
     void summaryOfNoRows();
     void addToSummaryFindsRows();
@@ -101,6 +104,7 @@ void tst_EmpGainReports::init()
 
 void tst_EmpGainReports::cleanup()
 {
+    ParallelRead::SetMaxPartsForTesting(0);
     m_rows.reset();
     delete DMSys;
     DMSys = nullptr;
@@ -259,6 +263,81 @@ void tst_EmpGainReports::footerCountsTheRowsListed()
         TEmpGainReports::CountEntries(DMSys->Connection(), condition, &stop);
     QCOMPARE(stopped.women, 0);
     QVERIFY(stopped.discountTotal.isZero());
+}
+
+void tst_EmpGainReports::footerOfLongRangeCountedInParts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("employee"); // 0 none, 1 王, 2 李
+    QTest::addColumn<int>("women");
+    QTest::addColumn<QString>("discounted");
+
+    // Four parts, each with a woman's bill on its first moment and a man's
+    // on its last: 60 + 300 shared by 王 and 李, taken once, and 80.
+    QTest::newRow("every share") << int(TSaleReports::AllItems) << 0 << 4 << QStringLiteral("1760.00");
+    QTest::newRow("李's shares") << int(TSaleReports::AllItems) << 2 << 4 << QStringLiteral("1520.00");
+    QTest::newRow("products") << int(TSaleReports::Products) << 0 << 0 << QStringLiteral("320.00");
+}
+
+void tst_EmpGainReports::footerOfLongRangeCountedInParts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, employee);
+    QFETCH(int, women);
+    QFETCH(QString, discounted);
+    m_wang = insertGainRow("insert into Employee (vhrCode, vhrName) values ('E01', '王芳')", {});
+    m_li = insertGainRow("insert into Employee (vhrCode, vhrName) values ('E02', '李强')", {});
+    const TLongRange range;
+    QCOMPARE(range.parts.size(), 4);
+    int n = 0;
+    const auto womansBill = [&](const QString& time) {
+        const int bill = gainBill(QStringLiteral("B%1").arg(++n, 2, 10, QLatin1Char('0')), time, 1);
+        gainShare(gainEntry(bill, 1, "洗剪吹", 1, 60), m_wang, 1, 6, 60);
+        const int shared = gainEntry(bill, 1, "染发", 1, 300);
+        gainShare(shared, m_wang, 0, 15, 150);
+        gainShare(shared, m_li, 1, 15, 150);
+    };
+    const auto mansBill = [&](const QString& time) {
+        const int bill = gainBill(QStringLiteral("B%1").arg(++n, 2, 10, QLatin1Char('0')), time, 2);
+        gainShare(gainEntry(bill, 2, "护发素", 1, 80), m_li, 0, 8, 80);
+    };
+    // Bills just outside the range, which no part counts.
+    mansBill(TLongRange::At(range.first.addDays(-1), "23:59:59"));
+    womansBill(TLongRange::At(range.last.addDays(1), "00:00:00"));
+    for (const ParallelRead::Part& p : range.parts) {
+        womansBill(TLongRange::At(p.first, "00:00:00"));
+        mansBill(TLongRange::At(p.last, "23:59:59"));
+    }
+
+    TReportCondition filters;
+    TSaleReports::AppendItemKind(filters, TSaleReports::ItemKind(kind));
+    if (employee)
+        TEmpGainReports::AppendEmployee(filters, employee == 1 ? m_wang : m_li);
+    // The list's condition: the days, their bills' numbers, the filters.
+    TReportCondition listed;
+    TSaleReports::AppendBillDates(listed, range.first, range.last);
+    TEmpGainReports::AppendBillNumbers(listed, DMSys->Connection(), range.first, range.last);
+    TSaleReports::AppendItemKind(listed, TSaleReports::ItemKind(kind));
+    if (employee)
+        TEmpGainReports::AppendEmployee(listed, employee == 1 ? m_wang : m_li);
+
+    const TEmpGainReports::EntryCounts inParts =
+        TEmpGainReports::CountEntries(DMSys->Connection(), filters, range.first, range.last);
+    QCOMPARE(inParts.women, women);
+    QCOMPARE(inParts.discountTotal.toString(), discounted);
+    // The same as the rows listed count, and as one part counts.
+    compareCounts(inParts, TEmpGainReports::CountEntries(open(TEmpGainReports::EntrySql(), listed)));
+    ParallelRead::SetMaxPartsForTesting(1);
+    compareCounts(inParts,
+                  TEmpGainReports::CountEntries(DMSys->Connection(), filters, range.first, range.last));
+
+    // Stopped, the parts leave the footer empty, without an error.
+    ParallelRead::SetMaxPartsForTesting(4);
+    const std::atomic_bool stop{true};
+    const TEmpGainReports::EntryCounts stopped =
+        TEmpGainReports::CountEntries(DMSys->Connection(), filters, range.first, range.last, &stop);
+    QCOMPARE(stopped.women + stopped.men, 0);
+    QVERIFY(stopped.turnoverTotal.isZero());
 }
 
 void tst_EmpGainReports::summaryRowsOfOneEmployee()

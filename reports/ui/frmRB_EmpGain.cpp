@@ -119,11 +119,22 @@ void TfrmRB_EmpGainEntry::btnFindClick()
         Messenger().showMessage(ErrorText(e));
         return;
     }
-    ReportFilters::AppendItemKind(Condition(), line, rb1, rb2);
-    if (const qintptr employee = ChosenEmployee(); employee > 0) {
-        TEmpGainReports::AppendEmployee(Condition(), employee);
-        line += QStringLiteral(" 员工:") + C_Emp->currentText();
-    }
+    // The list's condition: the days, their bills' numbers and the filters;
+    // the footer's: the filters alone, the days counted in parts.
+    const qintptr employee = ChosenEmployee();
+    const auto appendFilters = [&](TReportCondition& condition, QString& text) {
+        ReportFilters::AppendItemKind(condition, text, rb1, rb2);
+        if (employee > 0) {
+            TEmpGainReports::AppendEmployee(condition, employee);
+            text += QStringLiteral(" 员工:") + C_Emp->currentText();
+        }
+    };
+    appendFilters(Condition(), line);
+    m_footerFilters.Clear();
+    QString footerLine;
+    appendFilters(m_footerFilters, footerLine);
+    m_firstDay = first;
+    m_lastDay = last;
     SetConditionLine(line);
     RunSearch();
 }
@@ -152,11 +163,13 @@ void TfrmRB_EmpGainEntry::RunQuery()
     // stop leaves the footer empty); the grid reads its rows as it scrolls.
     TEmpGainReports::EntryCounts counts;
     QString error;
-    const TReportCondition condition = Condition();
+    const TReportCondition filters = m_footerFilters;
+    const QDate first = m_firstDay;
+    const QDate last = m_lastDay;
     const int counted = TWaitedRead::Run(
         connection(), QStringLiteral("统计员工提成明细合计"), 0,
-        [&counts, condition](const QSqlDatabase& db, const std::atomic_bool& cancel) {
-            counts = TEmpGainReports::CountEntries(db, condition, &cancel);
+        [&counts, filters, first, last](const QSqlDatabase& db, const std::atomic_bool& cancel) {
+            counts = TEmpGainReports::CountEntries(db, filters, first, last, &cancel);
         },
         &error);
     if (counted == 2)

@@ -55,6 +55,11 @@ protected:
 
 private:
     void showNameColumns();
+
+    // The search's filters without its days, and its days, for the footer.
+    TReportCondition m_footerFilters;
+    QDate m_firstDay;
+    QDate m_lastDay;
 };
 
 // "员工提成统计表": one employee's shares followed by the summary rows.

@@ -866,7 +866,7 @@ QList<TReportRun> ReportRuns()
             TReportSql::OpenLazily(
                 &model, TReportSql::Build(TEmpGainReports::EntrySql(), TReportSqlMode::LookUp, c.Text()),
                 c.Values(), db);
-            (void)TEmpGainReports::CountEntries(db, c);
+            (void)TEmpGainReports::CountEntries(db, TReportCondition(), r.first, r.last);
         });
     add(
         QStringLiteral("员工提成统计"), kAll,
