@@ -219,10 +219,11 @@ TEmpSaleCardGainDetails::Filter gainDetailsOfPart(const TEmpSaleCardGainDetails:
 
 // Years of days are read in parts at once, each on a connection of its own;
 // a short range, or all dates, in one part on the caller's connection.
-QList<ParallelRead::Part> gainDetailsParts(const TEmpSaleCardGainDetails::Filter& filter)
+QList<ParallelRead::Part> gainDetailsParts(const QSqlDatabase& db,
+                                           const TEmpSaleCardGainDetails::Filter& filter)
 {
     return filter.AllDates ? ParallelRead::Split(QDate(), QDate())
-                           : ParallelRead::Split(filter.Start, filter.End);
+                           : ParallelRead::SplitByBills(db, filter.Start, filter.End);
 }
 
 // The rows of a part's days, and whether they are all there: a stop ends
@@ -284,7 +285,8 @@ TEmpSaleCardGainDetails::Read(const QSqlDatabase& db, const Filter& filter, cons
     // rows end with the first part broken off, so that what was read is
     // the beginning of the list.
     const QList<GainDetailsPartRows> parts = ParallelRead::Map<GainDetailsPartRows>(
-        db, gainDetailsParts(filter), [&filter, cancel](const QSqlDatabase& c, const ParallelRead::Part& p) {
+        db, gainDetailsParts(db, filter),
+        [&filter, cancel](const QSqlDatabase& c, const ParallelRead::Part& p) {
             return readGainDetailsPart(c, gainDetailsOfPart(filter, p), cancel);
         });
     QList<Row> rows;
@@ -309,7 +311,7 @@ TEmpSaleCardGainDetails::Totals TEmpSaleCardGainDetails::ReadTotals(const QSqlDa
     Totals totals;
     try {
         const QList<Totals> parts =
-            ParallelRead::Map<Totals>(db, gainDetailsParts(filter),
+            ParallelRead::Map<Totals>(db, gainDetailsParts(db, filter),
                                       [&filter, cancel](const QSqlDatabase& c, const ParallelRead::Part& p) {
                                           const TStatementStop stop(c, cancel);
                                           return readGainDetailsTotals(c, gainDetailsOfPart(filter, p));

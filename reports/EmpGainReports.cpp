@@ -306,7 +306,7 @@ TEmpGainReports::EntryCounts TEmpGainReports::CountEntries(const QSqlDatabase& d
     QList<qint64> sums(6, 0);
     try {
         const QList<QList<qint64>> parts = ParallelRead::Map<QList<qint64>>(
-            db, ParallelRead::Split(first, last),
+            db, ParallelRead::SplitByBills(db, first, last),
             [&filters, cancel](const QSqlDatabase& c, const ParallelRead::Part& p) {
                 const TStatementStop stop(c, cancel);
                 TReportCondition condition = filters;
