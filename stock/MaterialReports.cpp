@@ -4,6 +4,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/ParallelRead.h"
+#include "core/SqlValueRows.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
 
@@ -148,25 +149,6 @@ TStockFigureMap readStockFigures(const QSqlDatabase& db, const QString& first, c
     return out;
 }
 
-// A figure as JSON that reads back as the same value and type: a whole
-// number, an amount with a point or an exponent, or null.
-QString jsonFigure(const QVariant& v)
-{
-    if (v.isNull())
-        return QStringLiteral("null");
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-        return QString::number(v.toLongLong());
-    const double d = v.toDouble();
-    if (std::isnan(d))
-        return QStringLiteral("null");
-    if (std::isinf(d))
-        return d > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
-    QString text = QString::number(d, 'g', 17);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
-
 } // namespace
 
 TMaterialReports::TSql TMaterialReports::StockStatistics(const QSqlDatabase& db, int year, int month,
@@ -205,20 +187,21 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(const QSqlDatabase& db,
     QStringList rows;
     rows.reserve(all.size());
     for (auto it = all.cbegin(); it != all.cend(); ++it)
-        rows << QStringLiteral("[%1,%2,%3,%4,%5]")
-                    .arg(it.key())
-                    .arg(jsonFigure(it.value()[0].value()), jsonFigure(it.value()[1].value()),
-                         jsonFigure(it.value()[2].value()), jsonFigure(it.value()[3].value()));
+        rows << SqlValueRows::Row({QString::number(it.key()), SqlValueRows::Number(it.value()[0].value()),
+                                   SqlValueRows::Number(it.value()[1].value()),
+                                   SqlValueRows::Number(it.value()[2].value()),
+                                   SqlValueRows::Number(it.value()[3].value())});
 
     // The products with their figures: the figures are looked up by the
     // product's id ("right join" reads the figures and finds each product
     // by its key, then adds the products without figures).
     TSql sql;
-    sql.Text = QStringLiteral("with s as (select json_extract(value, '$[0]') as intMaterialID,"
-                              " json_extract(value, '$[1]') as decLastAmount,"
-                              " json_extract(value, '$[2]') as decInAmount,"
-                              " json_extract(value, '$[3]') as decOutAmount,"
-                              " json_extract(value, '$[4]') as decEndAmount from json_each(:sFigures))"
+    sql.Text = QStringLiteral("with s as (") +
+               SqlValueRows::Table(QStringLiteral(":sFigures"),
+                                   {QStringLiteral("intMaterialID"), QStringLiteral("decLastAmount"),
+                                    QStringLiteral("decInAmount"), QStringLiteral("decOutAmount"),
+                                    QStringLiteral("decEndAmount")}) +
+               QStringLiteral(")"
                               " select * from ( select :nYear as intYear, :nMonth as intMonth, p.intID,"
                               " (select vhrName from BaseData where intID = p.intProItemType) as vhrType,"
                               " p.vhrCode, p.vhrName, p.vhrSpec,"
@@ -228,10 +211,9 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(const QSqlDatabase& db,
                               " where p.intDataType = 1 and (p.bitIsStop is null or p.bitIsStop = 0)"
                               " ) as w where intID > 0") +
                andCondition(condition) + QStringLiteral(" order by vhrCode");
-    sql.Params = {
-        {QStringLiteral(":nYear"), year},
-        {QStringLiteral(":nMonth"), month},
-        {QStringLiteral(":sFigures"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']')}};
+    sql.Params = {{QStringLiteral(":nYear"), year},
+                  {QStringLiteral(":nMonth"), month},
+                  {QStringLiteral(":sFigures"), SqlValueRows::Text(rows)}};
     sql.Params.append(params);
     return sql;
 }
@@ -306,16 +288,17 @@ QString TMaterialReports::ProductTotalsCaption(const QString& typeName, const QS
 TMaterialReports::TSql TMaterialReports::StockList(const QString& condition, const TParams& params)
 {
     TSql sql;
-    sql.Text = QStringLiteral("select * from ( select *,"
-                              " (select vhrName from BaseData where intID = a.intProItemType) as vhrType,"
-                              " (select vhrName from BaseData where intID = a.intUnit) as vhrUnit,"
-                              " (select vhrName from BaseData where intID = a.intUnitUp) as vhrUnitUp,"
-                              " (select vhrName from BaseData where intID = a.intGainType) as vhrGainType,"
-                              " (select vhrName from Material_Company where intID = a.intProducerID) as vhrProducer,"
-                              " (select vhrName from Material_Company where intID = a.intProviderID) as vhrProvider"
-                              " from ProductItem a where (intDataType = 1) ) z"
-                              " where (bitIsStop is null or bitIsStop = 0)") +
-               andCondition(condition) + QStringLiteral(" order by vhrCode");
+    sql.Text =
+        QStringLiteral("select * from ( select *,"
+                       " (select vhrName from BaseData where intID = a.intProItemType) as vhrType,"
+                       " (select vhrName from BaseData where intID = a.intUnit) as vhrUnit,"
+                       " (select vhrName from BaseData where intID = a.intUnitUp) as vhrUnitUp,"
+                       " (select vhrName from BaseData where intID = a.intGainType) as vhrGainType,"
+                       " (select vhrName from Material_Company where intID = a.intProducerID) as vhrProducer,"
+                       " (select vhrName from Material_Company where intID = a.intProviderID) as vhrProvider"
+                       " from ProductItem a where (intDataType = 1) ) z"
+                       " where (bitIsStop is null or bitIsStop = 0)") +
+        andCondition(condition) + QStringLiteral(" order by vhrCode");
     sql.Params = params;
     return sql;
 }
@@ -324,7 +307,8 @@ TMaterialReports::TSql TMaterialReports::StockAlert(const QString& condition, co
 {
     TSql sql;
     sql.Text = QStringLiteral("select * from (") + TMaterialFindQueries::ProductWarningSql() +
-               QStringLiteral(" ) a where intID > 0") + andCondition(condition) + QStringLiteral(" order by vhrCode");
+               QStringLiteral(" ) a where intID > 0") + andCondition(condition) +
+               QStringLiteral(" order by vhrCode");
     sql.Params = params;
     return sql;
 }
@@ -333,7 +317,8 @@ void TMaterialReports::ListBillTypes(QStringList& names, QStringList& ids)
 {
     names.clear();
     ids.clear();
-    TDAOQuery q(DMSys->Connection(), QStringLiteral("select intID, vhrDisplay from Material_ManageType order by vhrCode"));
+    TDAOQuery q(DMSys->Connection(),
+                QStringLiteral("select intID, vhrDisplay from Material_ManageType order by vhrCode"));
     q.open();
     while (q.next()) {
         ids << q.value(0).toString();
