@@ -3,6 +3,7 @@
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/ParallelRead.h"
+#include "core/SqlSum.h"
 #include "core/dm_DAO.h"
 #include "reports/StatementStop.h"
 
@@ -243,55 +244,11 @@ const QString kTurnoverSheetLines =
 
 namespace {
 
-// A sum as SQLite's sum() gives it: empty over no values, a whole number
-// while every value is one, else the sum of the values as reals in the
-// order they were added.
-class TurnoverSheetSum
-{
-public:
-    void Add(const QVariant& v)
-    {
-        if (v.isNull())
-            return;
-        m_any = true;
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-            const qint64 i = v.toLongLong();
-            m_whole += i;
-            m_real += double(i);
-        } else {
-            m_real += v.toDouble();
-            m_approx = true;
-        }
-    }
-    // Adds the sum of later values.
-    void Add(const TurnoverSheetSum& later)
-    {
-        if (!later.m_any)
-            return;
-        m_any = true;
-        m_whole += later.m_whole;
-        m_real += later.m_real;
-        m_approx = m_approx || later.m_approx;
-    }
-    QVariant Value() const
-    {
-        if (!m_any)
-            return QVariant(QMetaType::fromType<QString>());
-        return m_approx ? QVariant(m_real) : QVariant(m_whole);
-    }
-
-private:
-    qint64 m_whole = 0;
-    double m_real = 0;
-    bool m_any = false;
-    bool m_approx = false;
-};
-
 // The figures of one key's lines on one bill.
 struct TurnoverSheetBill
 {
     int key = 0;
-    TurnoverSheetSum turnover, designatedTurnover, freeTurnover, gain;
+    TSqlSum turnover, designatedTurnover, freeTurnover, gain;
     bool free = false, designated = false;
     bool freeMan = false, freeWoman = false, designatedMan = false, designatedWoman = false;
 };
@@ -299,7 +256,7 @@ struct TurnoverSheetBill
 // The figures of one key's lines on items of one kind.
 struct TurnoverSheetKind
 {
-    TurnoverSheetSum gain, turnover, turnoverSpecify, credited;
+    TSqlSum gain, turnover, turnoverSpecify, credited;
     int count = 0;
     int countSpecify = 0;
     int creditedBills = 0;
@@ -323,7 +280,7 @@ struct TurnoverSheetKind
 struct TurnoverSheetKey
 {
     TEmployeeTurnoverSheet::Figures figures;
-    TurnoverSheetSum turnover, designated, free, gain;
+    TSqlSum turnover, designated, free, gain;
 
     // Adds the bills of later days (the card figures are kept apart).
     void Add(const TurnoverSheetKey& later)

@@ -4,6 +4,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/ParallelRead.h"
+#include "core/SqlSum.h"
 #include "core/SqlValueRows.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
@@ -33,60 +34,9 @@ QString andCondition(const QString& condition)
                                          : QStringLiteral(" and (") + condition + QLatin1Char(')');
 }
 
-// A sum of line figures added up as the database's sum() adds them: whole
-// numbers exactly until one with decimals joins them, then every figure as
-// a double in the order added; null when no figure was summed.
-class TLineSum
-{
-public:
-    void add(const QVariant& v)
-    {
-        if (v.isNull())
-            return;
-        ++m_count;
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-            const qint64 n = v.toLongLong();
-            m_real += double(n);
-            if (!m_approx && !m_overflow && __builtin_add_overflow(m_whole, n, &m_whole))
-                m_approx = m_overflow = true;
-        } else {
-            m_real += v.toDouble();
-            m_approx = true;
-        }
-    }
-    // The figures of a later part of the lines.
-    void add(const TLineSum& later)
-    {
-        if (later.m_count == 0)
-            return;
-        m_count += later.m_count;
-        m_real += later.m_real;
-        if (!m_approx && !m_overflow && !later.m_approx && !later.m_overflow &&
-            __builtin_add_overflow(m_whole, later.m_whole, &m_whole))
-            m_approx = m_overflow = true;
-        m_overflow = m_overflow || later.m_overflow;
-        m_approx = m_approx || later.m_approx;
-    }
-    QVariant value() const
-    {
-        if (m_count == 0)
-            return QVariant();
-        if (m_overflow)
-            RaiseError(QStringLiteral("integer overflow"));
-        return m_approx ? QVariant(m_real) : QVariant(m_whole);
-    }
-
-private:
-    double m_real = 0;
-    qint64 m_whole = 0;
-    qint64 m_count = 0;
-    bool m_approx = false;
-    bool m_overflow = false;
-};
-
 // A product's stock figures over some of its lines: the stock before the
 // month, the month's in- and out-lines and the stock at the month's end.
-using TStockFigures = std::array<TLineSum, 4>;
+using TStockFigures = std::array<TSqlSum, 4>;
 using TStockFigureMap = QHash<qint64, TStockFigures>;
 
 // The figures of every product over the lines of the audited, valid bills
@@ -137,11 +87,11 @@ TStockFigureMap readStockFigures(const QSqlDatabase& db, const QString& first, c
         TStockFigures& sums = out[q.value(0).toLongLong()];
         if (beforeMonth) {
             const QVariant stock = q.value(1);
-            sums[0].add(stock);
-            sums[3].add(stock);
+            sums[0].Add(stock);
+            sums[3].Add(stock);
         } else {
             for (int f = 0; f < 4; ++f)
-                sums[f].add(q.value(f + 1));
+                sums[f].Add(q.value(f + 1));
         }
     }
     if (q.lastError().isValid())
@@ -182,15 +132,15 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(const QSqlDatabase& db,
         for (auto it = read.at(i).cbegin(); it != read.at(i).cend(); ++it) {
             TStockFigures& sums = all[it.key()];
             for (int f = 0; f < 4; ++f)
-                sums[f].add(it.value()[f]);
+                sums[f].Add(it.value()[f]);
         }
     QStringList rows;
     rows.reserve(all.size());
     for (auto it = all.cbegin(); it != all.cend(); ++it)
-        rows << SqlValueRows::Row({QString::number(it.key()), SqlValueRows::Number(it.value()[0].value()),
-                                   SqlValueRows::Number(it.value()[1].value()),
-                                   SqlValueRows::Number(it.value()[2].value()),
-                                   SqlValueRows::Number(it.value()[3].value())});
+        rows << SqlValueRows::Row({QString::number(it.key()), SqlValueRows::Number(it.value()[0].Value()),
+                                   SqlValueRows::Number(it.value()[1].Value()),
+                                   SqlValueRows::Number(it.value()[2].Value()),
+                                   SqlValueRows::Number(it.value()[3].Value())});
 
     // The products with their figures: the figures are looked up by the
     // product's id ("right join" reads the figures and finds each product
