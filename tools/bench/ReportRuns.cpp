@@ -124,21 +124,6 @@ TReportOutput codedRows(const QSqlDatabase& db, const QString& templateSql, TRep
     return queryRows(db, TReportSql::Build(templateSql, mode, condition.Text()), condition.Values());
 }
 
-// What a coded report's window does when its rows run to years: opens its
-// first rows, and the count, the sums and the further figures of its
-// footers over every row from the report's statement of them.
-[[maybe_unused]] void codedShownLazily(const QSqlDatabase& db, const QString& templateSql,
-                                       TReportSqlMode mode, const TReportCondition& condition,
-                                       const QString& totalsTemplateSql)
-{
-    QSqlQueryModel model;
-    TReportSql::OpenLazily(&model, TReportSql::Build(templateSql, mode, condition.Text()), condition.Values(),
-                           db);
-    (void)TReportSql::TTotals::Read(db, TReportSql::Build(totalsTemplateSql, mode, condition.Text()),
-                                    condition.Values())
-        .Rows();
-}
-
 TReportOutput tableRows(const QAbstractItemModel* table)
 {
     TReportOutput out;
