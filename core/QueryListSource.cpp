@@ -62,6 +62,32 @@ bool TQueryListSource::Open(QSqlQueryModel* model, const QSqlDatabase& db, const
     return true;
 }
 
+QVariantList TQueryListSource::ColumnValues(const QSqlQueryModel* model, int column)
+{
+    QVariantList values;
+    if (!model || column < 0 || column >= model->columnCount())
+        return values;
+    const int rows = model->rowCount();
+    values.reserve(rows);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    QSqlQuery result = model->query(Qt::Disambiguated);
+#else
+    QSqlQuery result = model->query();
+#endif
+    // The model moves its result to a cell's row before reading it, so the
+    // row left here is no matter to it.
+    if (result.isSelect() && result.record().count() == model->columnCount()) {
+        for (int row = 0; row < rows && result.seek(row); ++row)
+            values << result.value(column);
+        if (values.size() == rows)
+            return values;
+        values.clear();
+    }
+    for (int row = 0; row < rows; ++row)
+        values << model->index(row, column).data();
+    return values;
+}
+
 bool TQueryListSource::Fields(const QSqlDatabase& db, const QString& sql,
                               const QList<QPair<QString, QVariant>>& params, QSqlRecord* fields, QString* error)
 {

@@ -26,6 +26,12 @@ public:
     // message when the query fails (the model is then left as it was).
     static bool Open(QSqlQueryModel* model, const QSqlDatabase& db, const QString& sql,
                      const QList<QPair<QString, QVariant>>& params, QString* error = nullptr);
+    // The values of a column over the rows a query model has read, as its
+    // result holds them: what data() gives, without the copy of the
+    // column's description data() makes for every cell (which takes longer
+    // than the cell). For a model that shows its query's columns as they
+    // are; empty for a column it does not have.
+    static QVariantList ColumnValues(const QSqlQueryModel* model, int column);
     // The fields of the query's rows, read without a row; false with the
     // database's message when the query fails.
     static bool Fields(const QSqlDatabase& db, const QString& sql, const QList<QPair<QString, QVariant>>& params,

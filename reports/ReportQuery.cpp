@@ -3,6 +3,7 @@
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/QueryListSource.h"
 #include "core/vx_StrTools.h"
 
 #include <QRegularExpression>
@@ -229,6 +230,13 @@ Money TReportSql::Sum(const QAbstractItemModel* model, const QString& fieldName)
     const int column = DataSetFields::fieldIndex(model, fieldName);
     if (column < 0)
         return total;
+    // A query model's cells read from its result.
+    if (const auto* query = qobject_cast<const QSqlQueryModel*>(model);
+        query && query->metaObject() == &QSqlQueryModel::staticMetaObject) {
+        for (const QVariant& v : TQueryListSource::ColumnValues(query, column))
+            total += Money::fromVariant(v);
+        return total;
+    }
     for (int row = 0; row < model->rowCount(); ++row)
         total += Money::fromVariant(model->index(row, column).data(Qt::EditRole));
     return total;

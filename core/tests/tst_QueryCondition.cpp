@@ -52,6 +52,7 @@ private slots:
     void leavingRules();
     void comparisons();
     void whereClause();
+    void columnValuesAsTheModelShowsThem();
 
 private:
     static TQueryColumns columns();
@@ -223,6 +224,47 @@ void tst_QueryCondition::whereClause()
     QCOMPARE(TQueryListSource::WhereClause(" intBillType=2 ", " a = :qv1"),
              QString(" Where  intBillType=2  and ( a = :qv1)"));
     QCOMPARE(TQueryListSource::WhereClause(QString(), QString()), QString());
+}
+
+void tst_QueryCondition::columnValuesAsTheModelShowsThem()
+{
+    // More rows than a query model reads at once, with empty cells.
+    TestSql::exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+                  " INSERT INTO TBill SELECT 10 + i, 1, printf('n%04d', i),"
+                  " CASE WHEN i % 7 = 0 THEN NULL ELSE i * 0.25 END, NULL FROM n");
+    const QString sql = QStringLiteral("select * from TBill order by intID");
+    const auto compare = [](QSqlQueryModel& model, const char* what) {
+        for (int c = 0; c < model.columnCount(); ++c) {
+            // The model reads each cell from its own row, wherever the
+            // values were last read.
+            (void)model.index(model.rowCount() / 2, 0).data();
+            const QVariantList values = TQueryListSource::ColumnValues(&model, c);
+            QCOMPARE(values.size(), model.rowCount());
+            for (int r = 0; r < model.rowCount(); ++r)
+                QVERIFY2(values.at(r) == model.index(r, c).data() &&
+                             values.at(r).isNull() == model.index(r, c).data().isNull(),
+                         qPrintable(QStringLiteral("%1: row %2 column %3").arg(what).arg(r).arg(c)));
+        }
+        QVERIFY(TQueryListSource::ColumnValues(&model, model.columnCount()).isEmpty());
+        QVERIFY(TQueryListSource::ColumnValues(&model, -1).isEmpty());
+    };
+
+    QSqlQueryModel whole;
+    QString error;
+    QVERIFY2(TQueryListSource::Open(&whole, DMSys->Connection(), sql, {}, &error), qPrintable(error));
+    QCOMPARE(whole.rowCount(), 605);
+    compare(whole, "every row read");
+
+    // Only the rows read so far.
+    QSqlQueryModel firstRows;
+    firstRows.setQuery(sql, DMSys->Connection());
+    QVERIFY(firstRows.canFetchMore());
+    compare(firstRows, "first rows");
+
+    // A column put before the query's: the model's own cells.
+    QVERIFY(whole.insertColumn(0));
+    compare(whole, "a column inserted");
+    QCOMPARE(TQueryListSource::ColumnValues(&whole, 1).value(4).toInt(), 5);
 }
 
 KORVANE_TEST_MAIN(tst_QueryCondition)

@@ -317,8 +317,8 @@ void TfrmMaterialListReport::updateFooter()
         switch (col.FooterKind) {
         case TColumn::Sum: {
             double sum = 0;
-            for (int r = 0; r < m_query->rowCount(); ++r)
-                sum += m_query->index(r, c).data().toDouble();
+            for (const QVariant& v : TQueryListSource::ColumnValues(m_query, c))
+                sum += v.toDouble();
             m_footer->SetText(c, groupedNumberMaterial(sum, 2));
             break;
         }

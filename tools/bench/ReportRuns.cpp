@@ -584,8 +584,8 @@ void productTotalsShown(const QSqlDatabase& db, const TRange& range)
         volatile double footer = 0;
         for (int c = model.record().indexOf(QStringLiteral("decInAmount")); c >= 0 && c < model.columnCount();
              ++c)
-            for (int r = 0; r < model.rowCount(); ++r)
-                footer = footer + model.index(r, c).data().toDouble();
+            for (const QVariant& v : TQueryListSource::ColumnValues(&model, c))
+                footer = footer + v.toDouble();
     }
 }
 

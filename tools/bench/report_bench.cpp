@@ -3,13 +3,14 @@
 // year and ten years, each beside the plain SQLite statements of the same
 // figures where the table has them.
 //
-//   korvane-bench-reports --dir FOLDER [--rounds R] [--only TEXT] [--dump FILE]
-//                         [--give-up SECONDS]
+//   korvane-bench-reports --dir FOLDER [--rounds R] [--only TEXT] [--range NAME]
+//                         [--dump FILE] [--give-up SECONDS]
 //   korvane-bench-reports --figures FILE [--scale S] [--dump FILE]
 //
 // FOLDER is a program folder the generator (korvane-bench-gen) filled; the
 // last day of its sales ends every range. Figures are medians of R rounds
-// (default 3). --only runs the reports whose name holds the text. --dump
+// (default 3). --only runs the reports whose name holds the text, --range
+// only the range of that name ("day", "month", "year", "ten years"). --dump
 // writes every report's figures for every range to FILE (for comparing the
 // figures of two builds). A report whose run took longer than --give-up
 // seconds (default 120) is not run again for its longer ranges.
@@ -42,6 +43,7 @@ struct Options
     QString dir;
     int rounds = 3;
     QString only;
+    QString range;
     QString dump;
     double giveUp = 120;
     QString figures;
@@ -60,6 +62,8 @@ Options parse(const QStringList& args)
             o.rounds = next.toInt(), ++i;
         else if (a == QLatin1String("--only"))
             o.only = next, ++i;
+        else if (a == QLatin1String("--range"))
+            o.range = next, ++i;
         else if (a == QLatin1String("--dump"))
             o.dump = next, ++i;
         else if (a == QLatin1String("--give-up"))
@@ -69,9 +73,9 @@ Options parse(const QStringList& args)
         else if (a == QLatin1String("--scale"))
             o.scale = next.toDouble(), ++i;
         else
-            throw std::runtime_error(
-                "usage: korvane-bench-reports --dir FOLDER [--rounds R] [--only TEXT]"
-                " [--dump FILE] [--give-up SECONDS] | --figures FILE [--scale S] [--dump FILE]");
+            throw std::runtime_error("usage: korvane-bench-reports --dir FOLDER [--rounds R] [--only TEXT]"
+                                     " [--range NAME] [--dump FILE] [--give-up SECONDS] | --figures FILE "
+                                     "[--scale S] [--dump FILE]");
     }
     if ((o.dir.isEmpty() && o.figures.isEmpty()) || o.rounds < 1)
         throw std::runtime_error("--dir or --figures is needed; --rounds must be at least 1");
@@ -190,9 +194,16 @@ PlainSql contrastPlain()
 
 PlainSql billTotalPlain()
 {
+    // Every figure of the summary: each bill's own columns, and its sale
+    // payment per pay mode with every amount its columns are made of.
     return {
-        "select b.intID, b.vhrBillCode, b.decSaleTotal, b.decDiscountTotal, p.intPayMode, sum(p.decPayMoney)"
-        " from Sale_Bill b left join Sale_BillPayDetails p on p.intBillID=b.intID and p.intType=1"
+        "select b.intID, b.vhrBillCode, b.vhrAddCode, b.vhrBuyerCode, b.vhrBuyerName, b.vhrBuyerCardCode,"
+        " b.intBuyerSex, b.intParentBillID, b.decSaleTotal, b.decDiscountTotal, b.decPreferentialMoney"
+        " from Sale_Bill b where coalesce(b.intBackOut,0)=0 and b.intIsAccount=1 and b.dtmFillDate>=?1"
+        " and b.dtmFillDate<?2",
+        "select b.intID, p.intPayMode, sum(p.decPayMoney), sum(p.decCashMoney), sum(p.decCentDesc),"
+        " sum(p.intPayTime), sum(p.decRealMoney), sum(p.decAddCent)"
+        " from Sale_Bill b join Sale_BillPayDetails p on p.intBillID=b.intID and p.intType=1"
         " where coalesce(b.intBackOut,0)=0 and b.intIsAccount=1 and b.dtmFillDate>=?1 and b.dtmFillDate<?2"
         " group by b.intID, p.intPayMode"};
 }
@@ -527,7 +538,7 @@ int main(int argc, char** argv)
                 continue;
             bool gaveUp = false;
             for (const TRange& range : ranges) {
-                if (!run.ranges.contains(range.kind))
+                if (!run.ranges.contains(range.kind) || (!o.range.isEmpty() && range.Name() != o.range))
                     continue;
                 char what[160];
                 std::snprintf(what, sizeof what, "%s: %s", qPrintable(run.name), qPrintable(range.Name()));
