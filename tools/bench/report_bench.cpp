@@ -9,11 +9,12 @@
 //
 // FOLDER is a program folder the generator (korvane-bench-gen) filled; the
 // last day of its sales ends every range. Figures are medians of R rounds
-// (default 3). --only runs the reports whose name holds the text, --range
-// only the range of that name ("day", "month", "year", "ten years"). --dump
-// writes every report's figures for every range to FILE (for comparing the
-// figures of two builds). A report whose run took longer than --give-up
-// seconds (default 120) is not run again for its longer ranges.
+// (default 3), or of up to 200 for a run of a few milliseconds. --only runs
+// the reports whose name holds the text, --range only the range of that
+// name ("day", "month", "year", "ten years"). --dump writes every report's
+// figures for every range to FILE (for comparing the figures of two
+// builds). A report whose run took longer than --give-up seconds (default
+// 120) is not run again for its longer ranges.
 //
 // --figures makes the salon of the reports' figure comparison (at scale S,
 // by default the comparison's own) in a temporary folder and writes the
@@ -33,6 +34,8 @@
 #include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <algorithm>
 
 using namespace Bench;
 
@@ -547,12 +550,25 @@ int main(int argc, char** argv)
                     continue;
                 }
                 TReportOutput figures;
-                const double own = medianMs(o.rounds, [&] {
+                const auto work = [&] {
                     if (run.shown && !out)
                         run.shown(connection, range);
                     else
                         figures = run.figures(connection, range);
-                });
+                };
+                // A run of a few milliseconds is timed over more rounds
+                // (about half a second of them, at most 200), so that its
+                // median stands clear of the machine's noise; its plain
+                // statements run as many.
+                int rounds = o.rounds;
+                if (!out) {
+                    const auto start = Clock::now();
+                    work();
+                    const double once = msSince(start);
+                    if (once < 25)
+                        rounds = std::clamp(int(500 / std::max(once, 2.5)), o.rounds, 200);
+                }
+                const double own = medianMs(rounds, work);
                 if (out)
                     *out << "== " << run.name << " / " << range.Name() << " "
                          << range.first.toString(Qt::ISODate) << " " << range.last.toString(Qt::ISODate)
@@ -562,7 +578,7 @@ int main(int argc, char** argv)
                 if (p == plain.cend()) {
                     figure(what, own, goalOf(range.kind));
                 } else {
-                    const double plainMs = medianMs(o.rounds, [&] { (void)runPlain(db, *p, range); });
+                    const double plainMs = medianMs(rounds, [&] { (void)runPlain(db, *p, range); });
                     row(what, own, plainMs, goalOf(range.kind));
                 }
                 gaveUp = own > o.giveUp * 1000;
