@@ -309,20 +309,18 @@ struct TurnoverSheetCards
     QVariant issued, toppedUp, gain;
 };
 
-// Two sums of the statement added up: empty while both are, whole while
-// both are.
+// Two sums of the statement added up as its sum() adds: either as it is
+// where the other is empty.
 QVariant turnoverSheetAdded(const QVariant& a, const QVariant& b)
 {
     if (a.isNull())
         return b;
     if (b.isNull())
         return a;
-    const auto whole = [](const QVariant& v) {
-        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
-    };
-    if (whole(a) && whole(b))
-        return QVariant(a.toLongLong() + b.toLongLong());
-    return QVariant(a.toDouble() + b.toDouble());
+    TSqlSum sum;
+    sum.Add(a);
+    sum.Add(b);
+    return sum.Value();
 }
 
 // What one run of days adds to the figure sets, by the keys' texts and

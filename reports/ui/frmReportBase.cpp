@@ -398,13 +398,6 @@ const TReportSql::TTotals& TfrmReportBase::QueryTotals()
     return *m_totals;
 }
 
-void TfrmReportBase::SetQueryTotals(const QString& totalsTemplateSql, TReportSqlMode mode)
-{
-    m_totals.emplace(TReportSql::TTotals::Read(
-        DMSys ? DMSys->Connection() : QSqlDatabase::database(TDMSys::MainConnectionName()),
-        TReportSql::Build(totalsTemplateSql, mode, m_condition.Text()), m_openValues));
-}
-
 void TfrmReportBase::SetQueryTotals(const TReportSql::TTotals& totals)
 {
     m_totals = totals;

@@ -88,11 +88,9 @@ public:
     // The count and the column sums of the last query's whole result (one
     // statement, made once per query).
     const TReportSql::TTotals& QueryTotals();
-    // The count and the sums of the footers from a statement of the report's
-    // own (see TTotals::Read), built with the search's condition, in place
-    // of the statement over the last query's result.
-    void SetQueryTotals(const QString& totalsTemplateSql, TReportSqlMode mode);
-    // The same from totals the report has read itself.
+    // The count and the sums of the footers as the report has read them
+    // itself (see TTotals::Read), in place of the statement over the last
+    // query's result.
     void SetQueryTotals(const TReportSql::TTotals& totals);
     // Aggregate expressions over the last query's whole result "t", in one
     // statement: their values in order.
