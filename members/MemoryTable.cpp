@@ -35,7 +35,7 @@ void Append(QStandardItemModel* table, const QVariantMap& values)
     }
 }
 
-QVariant Value(const QStandardItemModel* table, int row, const QString& field)
+QVariant Value(const QAbstractItemModel* table, int row, const QString& field)
 {
     if (!table || row < 0 || row >= table->rowCount())
         return {};
@@ -43,7 +43,7 @@ QVariant Value(const QStandardItemModel* table, int row, const QString& field)
     return column < 0 ? QVariant() : table->data(table->index(row, column));
 }
 
-QVariantMap Row(const QStandardItemModel* table, int row)
+QVariantMap Row(const QAbstractItemModel* table, int row)
 {
     QVariantMap values;
     if (!table || row < 0 || row >= table->rowCount())

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class QAbstractItemModel;
 class QObject;
 class QStandardItemModel;
 
@@ -19,7 +20,7 @@ void Empty(QStandardItemModel* table);
 void Append(QStandardItemModel* table, const QVariantMap& values);
 // The value of a field in a row; an invalid value when there is no such
 // field or row.
-QVariant Value(const QStandardItemModel* table, int row, const QString& field);
-QVariantMap Row(const QStandardItemModel* table, int row);
+QVariant Value(const QAbstractItemModel* table, int row, const QString& field);
+QVariantMap Row(const QAbstractItemModel* table, int row);
 
 } // namespace MemoryTable

@@ -7,6 +7,7 @@
 #include "core/vx_StrTools.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -262,16 +263,59 @@ QString TReportSql::MoneyText(Money amount)
 // ---------------------------------------------------------------- streamed table
 
 TStreamedTable::TStreamedTable(const QStringList& fields, const QStringList& timeFields, QObject* parent)
-    : QStandardItemModel(0, int(fields.size()), parent), m_fields(fields)
+    : QAbstractTableModel(parent), m_fields(fields)
 {
+    m_headers.resize(fields.size());
     for (int c = 0; c < fields.size(); ++c) {
-        setHeaderData(c, Qt::Horizontal, fields.at(c), Qt::DisplayRole);
-        setHeaderData(c, Qt::Horizontal, fields.at(c), DataSetFields::FieldNameRole);
+        m_headers[c].insert(Qt::DisplayRole, fields.at(c));
+        m_headers[c].insert(DataSetFields::FieldNameRole, fields.at(c));
         m_time << timeFields.contains(fields.at(c));
     }
 }
 
 TStreamedTable::~TStreamedTable() = default;
+
+int TStreamedTable::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TStreamedTable::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant TStreamedTable::data(const QModelIndex& index, int role) const
+{
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid))
+        return QVariant();
+    return m_cells.at(qsizetype(index.row()) * m_fields.size() + index.column());
+}
+
+QVariant TStreamedTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    // A title is its display and its edit role alike.
+    return m_headers.at(section).value(role == Qt::EditRole ? int(Qt::DisplayRole) : role);
+}
+
+bool TStreamedTable::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
+        return false;
+    m_headers[section].insert(role == Qt::EditRole ? int(Qt::DisplayRole) : role, value);
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+Qt::ItemFlags TStreamedTable::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
 
 void TStreamedTable::Close()
 {
@@ -279,7 +323,12 @@ void TStreamedTable::Close()
     m_parts.clear();
     m_values.clear();
     m_db = QSqlDatabase();
-    removeRows(0, rowCount());
+    if (m_rows == 0)
+        return;
+    beginRemoveRows(QModelIndex(), 0, m_rows - 1);
+    m_cells.clear();
+    m_rows = 0;
+    endRemoveRows();
 }
 
 void TStreamedTable::Open(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
@@ -308,10 +357,15 @@ void TStreamedTable::Open(const QSqlDatabase& db, const QStringList& parts, cons
 
 void TStreamedTable::readRows(int count)
 {
-    if (!m_query)
+    // A view that asks for more while a batch is being added (from its
+    // rowsInserted) gets it after the batch.
+    if (!m_query || m_adding)
         return;
-    QList<QList<QStandardItem*>> rows;
-    rows.reserve(count);
+    // The batch is read apart and then added as a whole, so that a view
+    // sees its rows arrive at once.
+    QList<QVariant> cells;
+    cells.reserve(qsizetype(count) * m_columns.size());
+    int read = 0;
     QString error;
     while (count-- > 0) {
         if (!m_query->next()) {
@@ -336,37 +390,39 @@ void TStreamedTable::readRows(int count)
             ++count;
             continue;
         }
-        QList<QStandardItem*> items;
-        items.reserve(m_fields.size());
         for (int c = 0; c < m_columns.size(); ++c) {
             const int column = m_columns.at(c);
-            const QVariant v = column >= 0 ? m_query->value(column) : QVariant();
-            if (v.isNull()) {
-                items << nullptr;
-                continue;
-            }
-            auto* item = new QStandardItem;
-            item->setData(m_time.at(c) ? QVariant(DbTime::fromText(v.toString())) : v, Qt::EditRole);
-            items << item;
+            QVariant v = column >= 0 ? m_query->value(column) : QVariant();
+            // An empty cell is a null value, whatever the column's type.
+            if (v.isNull())
+                cells.emplace_back();
+            else if (m_time.at(c))
+                cells.emplace_back(DbTime::fromText(v.toString()));
+            else
+                cells.append(std::move(v));
         }
-        rows << items;
+        ++read;
     }
-    // Empty cells hold no item.
-    for (const QList<QStandardItem*>& items : std::as_const(rows))
-        appendRow(items);
+    if (read > 0) {
+        const QScopedValueRollback adding(m_adding, true);
+        beginInsertRows(QModelIndex(), m_rows, m_rows + read - 1);
+        m_cells.append(std::move(cells));
+        m_rows += read;
+        endInsertRows();
+    }
     if (!error.isEmpty())
         RaiseError(error);
 }
 
 void TStreamedTable::FetchAll()
 {
-    while (m_query)
+    while (m_query && !m_adding)
         readRows(4096);
 }
 
 bool TStreamedTable::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_query != nullptr;
+    return !parent.isValid() && m_query != nullptr && !m_adding;
 }
 
 void TStreamedTable::fetchMore(const QModelIndex& parent)

@@ -1,5 +1,6 @@
 // Report conditions with bound values, the three ways a template takes
 // them, footer sums and the date ranges of the range frame.
+#include "core/DataSetFields.h"
 #include "core/DateRange.h"
 #include "core/Errors.h"
 #include "reports/ReportQuery.h"
@@ -217,6 +218,13 @@ void tst_ReportQuery::streamedTableReadsAsTheViewScrolls()
     // Its columns are its own fields, in its order, whatever the query's.
     TStreamedTable table({QStringLiteral("Time"), QStringLiteral("Money"), QStringLiteral("Absent")},
                          {QStringLiteral("Time")});
+    // Every row added, read and taken away keeps to the rules of an item
+    // model (the grid relies on them).
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(DataSetFields::fieldName(&table, 1), QStringLiteral("Money"));
+    QVERIFY(table.setHeaderData(1, Qt::Horizontal, QStringLiteral("金额")));
+    QCOMPARE(table.headerData(1, Qt::Horizontal).toString(), QStringLiteral("金额"));
+    QCOMPARE(DataSetFields::fieldIndex(&table, QStringLiteral("Money")), 1);
     const QString sql = QStringLiteral(
         "select decMoney as Money, intID, dtmTime as Time from Many where intID >= :first order by intID");
     table.Open(m_db, sql, {{QStringLiteral(":first"), 1}}, 100);
@@ -224,6 +232,8 @@ void tst_ReportQuery::streamedTableReadsAsTheViewScrolls()
     QVERIFY(table.canFetchMore(QModelIndex()));
     QCOMPARE(table.index(0, 0).data(Qt::EditRole), QVariant(QDateTime(QDate(2024, 3, 4), QTime(10, 0, 1))));
     QCOMPARE(table.index(5, 1).data(Qt::EditRole).toInt(), 6);
+    QCOMPARE(table.index(5, 1).data(Qt::DisplayRole), table.index(5, 1).data(Qt::EditRole));
+    QVERIFY(!(table.flags(table.index(5, 1)) & Qt::ItemIsEditable));
     QVERIFY(!table.index(6, 1).data(Qt::EditRole).isValid()); // a null: an empty cell
     QVERIFY(!table.index(0, 2).data(Qt::EditRole).isValid());
     table.fetchMore(QModelIndex());

@@ -25,7 +25,6 @@
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
@@ -78,7 +77,7 @@ QVariantList column(const QAbstractItemModel* model, const QString& field)
 
 // Scrolls the grid to its end until the list holds all its rows: false when
 // a scroll read nothing more or the list holds more.
-bool scrollToTheEnd(QTableView* grid, QStandardItemModel* rows, int all)
+bool scrollToTheEnd(QTableView* grid, QAbstractItemModel* rows, int all)
 {
     while (rows->rowCount() < all) {
         const int before = rows->rowCount();
@@ -349,7 +348,7 @@ void tst_frmRB_MemberMoney::moneyInOutReadsLongListsAsScrolled()
     report.rbAll->setChecked(true);
     report.FindButton()->click();
     QCOMPARE(m_boxes->messages, QStringList());
-    QStandardItemModel* rows = report.Result();
+    QAbstractItemModel* rows = report.Result();
     // The first rows only, and the footers of all 1,004.
     QVERIFY(rows->rowCount() > 0);
     QVERIFY(rows->rowCount() < 1004);
@@ -468,7 +467,7 @@ void tst_frmRB_MemberMoney::historyReadsLongListsAsScrolled()
     QVERIFY(QTest::qWaitForWindowExposed(&report));
     report.FindButton()->click();
     QCOMPARE(m_boxes->messages, QStringList());
-    QStandardItemModel* rows = report.Result();
+    QAbstractItemModel* rows = report.Result();
     // The first rows only, and the footers of all 1,006.
     QVERIFY(rows->rowCount() > 0);
     QVERIFY(rows->rowCount() < 1006);

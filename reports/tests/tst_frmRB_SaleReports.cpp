@@ -416,7 +416,7 @@ void tst_frmRB_SaleReports::revenueDetailWindow()
     QVERIFY(report.C_WorkdayBeginTime_Use->isChecked());
     QVERIFY(!report.Action("TBtnDrawChart")->isVisible());
     report.FindButton()->click();
-    QStandardItemModel* rows = report.Result();
+    QAbstractItemModel* rows = report.Result();
     QCOMPARE(report.Grid()->model(), rows);
     // Three bills of entries and subtotals, one top-up, three totals.
     QCOMPARE(rows->rowCount(), 4 + 3 + 1 + 3);

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -303,7 +302,7 @@ void TfrmRB_MemberMoneyInOut::RunQuery()
     TMemberMoneyReports::Totals totals;
     {
         MemberMoneyWaitCursor wait;
-        auto* list = static_cast<TStreamedTable*>(m_result);
+        TStreamedTable* list = m_result;
         TMemberMoneyReports::OpenInOutList(list, m_conditions, memberMoneyConnection());
         totals = TMemberMoneyReports::InOutTotalsOf(*list, m_conditions, memberMoneyConnection());
     }
@@ -351,7 +350,7 @@ void TfrmRB_MemberHistory::RunQuery()
     TMemberMoneyReports::Totals totals;
     {
         MemberMoneyWaitCursor wait;
-        auto* list = static_cast<TStreamedTable*>(m_result);
+        TStreamedTable* list = m_result;
         TMemberMoneyReports::OpenHistoryList(list, m_conditions, memberMoneyConnection());
         totals = TMemberMoneyReports::HistoryTotalsOf(*list, m_conditions, memberMoneyConnection());
     }

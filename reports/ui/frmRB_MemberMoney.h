@@ -8,7 +8,6 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QRadioButton;
-class QStandardItemModel;
 
 // The in-store income and expense reports: the detail "店内收、支明细表" and
 // the item summary "店内收、支项目汇总表", filtered by bill date, audit state,
@@ -76,12 +75,12 @@ public:
     QRadioButton* rbWithdraw = nullptr;
     QRadioButton* rbAll = nullptr;
 
-    QStandardItemModel* Result() const { return m_result; }
+    QAbstractItemModel* Result() const { return m_result; }
 
 protected:
     void FormShow() override;
     TMemberMoneyReports::Conditions m_conditions;
-    QStandardItemModel* m_result = nullptr;
+    TStreamedTable* m_result = nullptr;
 
 private:
     bool m_history;

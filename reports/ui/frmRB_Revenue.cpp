@@ -73,6 +73,11 @@ void TfrmRB_RevenueEntry::Execute()
     ReportParts::ExecuteModal<TfrmRB_RevenueEntry>();
 }
 
+QAbstractItemModel* TfrmRB_RevenueEntry::Result() const
+{
+    return m_result;
+}
+
 void TfrmRB_RevenueEntry::FormShow()
 {
     SetReportTitle(QStringLiteral("收入明细表"));
@@ -82,7 +87,7 @@ void TfrmRB_RevenueEntry::FormShow()
 void TfrmRB_RevenueEntry::RunQuery()
 {
     Grid()->setUpdatesEnabled(false);
-    TRevenueReports::OpenEntryList(static_cast<TStreamedTable*>(m_result), Condition(), ListCondition(),
+    TRevenueReports::OpenEntryList(m_result, Condition(), ListCondition(),
                                    DMSys ? DMSys->Connection()
                                          : QSqlDatabase::database(TDMSys::MainConnectionName()));
     ShowMemoryResult(m_result);

@@ -5,7 +5,9 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QAbstractItemModel;
 class QStandardItemModel;
+class TStreamedTable;
 
 // The filter panel and search of the revenue reports: dates, the operator
 // and whether top-ups and withdrawals follow the sales' workday.
@@ -25,9 +27,6 @@ public:
     QComboBox* C_Operator = nullptr;
     QCheckBox* C_WorkdayBeginTime_Use = nullptr;
 
-protected:
-    QStandardItemModel* m_result = nullptr;
-
 private:
     QString m_listCondition;
 };
@@ -41,10 +40,13 @@ public:
     explicit TfrmRB_RevenueEntry(QWidget* parent = nullptr);
     static void Execute();
     void RunQuery() override;
-    QStandardItemModel* Result() const { return m_result; }
+    QAbstractItemModel* Result() const;
 
 protected:
     void FormShow() override;
+
+private:
+    TStreamedTable* m_result = nullptr;
 };
 
 // "收入统计表": one row per day with sale payments, top-ups and withdrawals;
@@ -63,5 +65,6 @@ protected:
     void FormShow() override;
 
 private:
+    QStandardItemModel* m_result = nullptr;
     QStandardItemModel* m_chartRows = nullptr;
 };

@@ -370,7 +370,7 @@ void TfrmReportBase::OpenReportQuery(const QString& templateSql, TReportSqlMode 
     SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 
-void TfrmReportBase::ShowMemoryResult(QStandardItemModel* table)
+void TfrmReportBase::ShowMemoryResult(QAbstractItemModel* table)
 {
     m_rowsRead = nullptr;
     m_grid->setModel(table);

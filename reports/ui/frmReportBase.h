@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractItemModel;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -73,8 +74,9 @@ public:
     // time. The wait cursor shows meanwhile. Database errors raise
     // EKorvaneError; the grid keeps its last result.
     void OpenReportQuery(const QString& templateSql, TReportSqlMode mode);
-    // Shows an in-memory result instead of the query.
-    void ShowMemoryResult(QStandardItemModel* table);
+    // Shows an in-memory result (a memory table, or a list read as the
+    // grid scrolls) instead of the query.
+    void ShowMemoryResult(QAbstractItemModel* table);
     // Shows the report's rows read from the database into memory (a long
     // range read in parts) in place of the query, and stamps the making
     // time: the title buttons sort them as they sort the query.
