@@ -190,13 +190,26 @@ TReportSql::TTotals::TTotals(const QSqlDatabase& db, const QString& sql, const Q
 TReportSql::TTotals TReportSql::TTotals::Read(const QSqlDatabase& db, const QString& totalsSql,
                                               const QVariantMap& values)
 {
-    QSqlQuery q = runReportQuery(db, totalsSql, values, true);
+    return readRow(db, totalsSql, values, true);
+}
+
+TReportSql::TTotals TReportSql::TTotals::ReadSums(const QSqlDatabase& db, const QString& sumsSql,
+                                                  const QVariantMap& values)
+{
+    return readRow(db, sumsSql, values, false);
+}
+
+TReportSql::TTotals TReportSql::TTotals::readRow(const QSqlDatabase& db, const QString& sql,
+                                                 const QVariantMap& values, bool counted)
+{
+    QSqlQuery q = runReportQuery(db, sql, values, true);
     if (!q.next())
         RaiseError(q.lastError().text());
     TTotals totals;
     const QSqlRecord record = q.record();
-    totals.m_rows = q.value(0).toLongLong();
-    for (int c = 1; c < record.count(); ++c) {
+    if (counted)
+        totals.m_rows = q.value(0).toLongLong();
+    for (int c = counted ? 1 : 0; c < record.count(); ++c) {
         totals.m_fields << record.fieldName(c);
         totals.m_sums << Money::fromVariant(q.value(c));
     }

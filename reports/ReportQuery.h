@@ -97,6 +97,9 @@ public:
         // The totals a report's own statement gives in its one row: the
         // count first, then each field's sum under the field's name.
         static TTotals Read(const QSqlDatabase& db, const QString& totalsSql, const QVariantMap& values);
+        // The same for a statement of sums only: each column's sum under its
+        // name, and no rows counted (added to other totals, it adds sums).
+        static TTotals ReadSums(const QSqlDatabase& db, const QString& sumsSql, const QVariantMap& values);
         qint64 Rows() const { return m_rows; }
         // 0 for a field the result does not have.
         Money Sum(const QString& fieldName) const;
@@ -105,6 +108,11 @@ public:
         void Add(const TTotals& other);
 
     private:
+        // The statement's one row: the count first when counted, then the
+        // sums.
+        static TTotals readRow(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                               bool counted);
+
         qint64 m_rows = 0;
         QStringList m_fields;
         QList<Money> m_sums;

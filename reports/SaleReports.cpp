@@ -109,11 +109,14 @@ QString TSaleReports::BillTotalSql()
            LiveBill() + QStringLiteral("[sLookUp]) group by a.intID order by a.intID");
 }
 
-QString TSaleReports::BillTotalFooterSql()
+QStringList TSaleReports::BillTotalFooterSql()
 {
     // The bills' own totals in one pass over the bills, their payment in
     // one pass over their pay lines: a sum over every line of the range is
-    // the sum of the bills' sums, with no bill grouped on the way.
+    // the sum of the bills' sums, with no bill grouped on the way. Two
+    // statements, not one joining their rows: each row of a join of two
+    // aggregates is first written to a temporary table, which costs a day's
+    // footers more than a third again.
     const auto billSum = [](const QString& column) {
         return QStringLiteral("sum(") + UnmergedTotal(column) + QStringLiteral(") as ") + column;
     };
@@ -135,8 +138,7 @@ QString TSaleReports::BillTotalFooterSql()
         QStringLiteral(" from Sale_Bill a join Sale_BillPayDetails y on y.intBillID = a.intID"
                        " and y.intType = 1 where ") +
         LiveBill() + QStringLiteral("[sLookUp]");
-    return QStringLiteral("select b.*, p.* from (") + bills + QStringLiteral(") b, (") + pays +
-           QStringLiteral(") p");
+    return {bills, pays};
 }
 
 QString TSaleReports::BillTotalByDaySql()
@@ -346,13 +348,18 @@ void TSaleReports::ReadBillTotalByDay(const QSqlDatabase& db, const TReportCondi
 
 TReportSql::TTotals TSaleReports::BillTotalFooters(const QSqlDatabase& db, const TReportCondition& condition)
 {
-    const QString sql = TReportSql::Build(BillTotalFooterSql(), TReportSqlMode::LookUp, condition.Text());
+    const QStringList sql = BillTotalFooterSql();
+    const QString bills = TReportSql::Build(sql.at(0), TReportSqlMode::LookUp, condition.Text());
+    const QString pays = TReportSql::Build(sql.at(1), TReportSqlMode::LookUp, condition.Text());
     const QList<ParallelRead::Part> parts =
         ParallelRead::SplitByBills(db, condition.RangeFirst(), condition.RangeLast());
     // Counts and sums: the parts' added up.
     const QList<TReportSql::TTotals> read = ParallelRead::Map<TReportSql::TTotals>(
         db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& part) {
-            return TReportSql::TTotals::Read(c, sql, saleConditionValuesOfPart(condition, parts, part));
+            const QVariantMap values = saleConditionValuesOfPart(condition, parts, part);
+            TReportSql::TTotals totals = TReportSql::TTotals::Read(c, bills, values);
+            totals.Add(TReportSql::TTotals::ReadSums(c, pays, values));
+            return totals;
         });
     TReportSql::TTotals totals = read.first();
     for (qsizetype i = 1; i < read.size(); ++i)

@@ -33,11 +33,12 @@ public:
 
     // "[sLookUp]" takes the condition. Bills in the order they were made.
     static QString BillTotalSql();
-    // The bill summary's footers over every row of its result, in one
-    // statement of one row: the count of bills "n", the sums of the bills'
-    // totals and payment columns by their names, and the bills of women
-    // "女客" and of men "男客".
-    static QString BillTotalFooterSql();
+    // The bill summary's footers over every row of its result, in two
+    // statements of one row each: the bills' (the count of bills "n", the
+    // sums of the bills' totals by their names, and the bills of women
+    // "女客" and of men "男客"), then their payment's (the sums of the payment
+    // columns by their names).
+    static QStringList BillTotalFooterSql();
     static QString BillTotalByDaySql();
     // The daily summary's rows over the condition (its bill dates appended
     // by AppendBillDates), one per day in the days' order, in the table
@@ -47,7 +48,8 @@ public:
     static void ReadBillTotalByDay(const QSqlDatabase& db, const TReportCondition& condition,
                                    QStandardItemModel* table);
     // The bill summary's footers (BillTotalFooterSql) over the condition, a
-    // long range read in parts at once and added up.
+    // long range read in parts at once and added up; the count and the sums
+    // of both statements in one set of totals.
     static TReportSql::TTotals BillTotalFooters(const QSqlDatabase& db, const TReportCondition& condition);
     static QString ItemTotalSql();
     static QString ItemTypeTotalSql();

@@ -302,9 +302,7 @@ void tst_SaleReports::billFootersEqualTheSumsOfTheBillRows()
     const QString rowsSql =
         TReportSql::Build(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, condition.Text());
     const TReportSql::TTotals overRows(db, rowsSql, condition.Values());
-    const TReportSql::TTotals footers = TReportSql::TTotals::Read(
-        db, TReportSql::Build(TSaleReports::BillTotalFooterSql(), TReportSqlMode::LookUp, condition.Text()),
-        condition.Values());
+    const TReportSql::TTotals footers = TSaleReports::BillTotalFooters(db, condition);
     QCOMPARE(footers.Rows(), bills);
     QCOMPARE(overRows.Rows(), bills);
     const QStringList fields{"decSaleTotal", "decDiscountTotal", "decPreferentialMoney",
