@@ -276,58 +276,20 @@ QString TReportSql::MoneyText(Money amount)
 // ---------------------------------------------------------------- streamed table
 
 TStreamedTable::TStreamedTable(const QStringList& fields, const QStringList& timeFields, QObject* parent)
-    : QAbstractTableModel(parent), m_fields(fields)
+    : TRecordTable(int(fields.size()), parent), m_fields(fields)
 {
-    m_headers.resize(fields.size());
     for (int c = 0; c < fields.size(); ++c) {
-        m_headers[c].insert(Qt::DisplayRole, fields.at(c));
-        m_headers[c].insert(DataSetFields::FieldNameRole, fields.at(c));
+        setHeaderData(c, Qt::Horizontal, fields.at(c), Qt::DisplayRole);
+        setHeaderData(c, Qt::Horizontal, fields.at(c), DataSetFields::FieldNameRole);
         m_time << timeFields.contains(fields.at(c));
     }
 }
 
 TStreamedTable::~TStreamedTable() = default;
 
-int TStreamedTable::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
-}
-
-int TStreamedTable::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_fields.size());
-}
-
-QVariant TStreamedTable::data(const QModelIndex& index, int role) const
-{
-    if ((role != Qt::DisplayRole && role != Qt::EditRole) ||
-        !checkIndex(index, CheckIndexOption::IndexIsValid))
-        return QVariant();
-    return m_cells.at(qsizetype(index.row()) * m_fields.size() + index.column());
-}
-
-QVariant TStreamedTable::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
-        return QAbstractTableModel::headerData(section, orientation, role);
-    // A title is its display and its edit role alike.
-    return m_headers.at(section).value(role == Qt::EditRole ? int(Qt::DisplayRole) : role);
-}
-
-bool TStreamedTable::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
-        return false;
-    m_headers[section].insert(role == Qt::EditRole ? int(Qt::DisplayRole) : role, value);
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
 Qt::ItemFlags TStreamedTable::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return TRecordTable::flags(index) & ~Qt::ItemIsEditable;
 }
 
 void TStreamedTable::Close()
@@ -336,12 +298,7 @@ void TStreamedTable::Close()
     m_parts.clear();
     m_values.clear();
     m_db = QSqlDatabase();
-    if (m_rows == 0)
-        return;
-    beginRemoveRows(QModelIndex(), 0, m_rows - 1);
-    m_cells.clear();
-    m_rows = 0;
-    endRemoveRows();
+    Clear();
 }
 
 void TStreamedTable::Open(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
@@ -418,10 +375,7 @@ void TStreamedTable::readRows(int count)
     }
     if (read > 0) {
         const QScopedValueRollback adding(m_adding, true);
-        beginInsertRows(QModelIndex(), m_rows, m_rows + read - 1);
-        m_cells.append(std::move(cells));
-        m_rows += read;
-        endInsertRows();
+        AppendRows(std::move(cells));
     }
     if (!error.isEmpty())
         RaiseError(error);

@@ -2,9 +2,9 @@
 
 #include "core/Money.h"
 
-#include <QAbstractTableModel>
+#include "online/RecordTable.h"
+
 #include <QDate>
-#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -128,9 +128,9 @@ public:
 // view scrolls to its end: the first rows when it opens, then a batch at a
 // time, so that a list of years shows at once and holds only the rows shown
 // so far. A value of a time field is kept as a date-time. The cells are
-// read-only values, kept row after row in one list: a cell costs a value,
-// not an item object, and an empty cell shows nothing (a null value).
-class TStreamedTable : public QAbstractTableModel
+// read-only values of a record table (a cell costs a value, not an item
+// object), and an empty cell shows nothing (a null value).
+class TStreamedTable : public TRecordTable
 {
     Q_OBJECT
 public:
@@ -150,14 +150,7 @@ public:
     // Reads every row not read yet.
     void FetchAll();
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    // The value of a cell, as its display and its edit role.
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // A column's title (or any role of it) as the grid is to show it.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role = Qt::EditRole) override;
+    // Cells are not edited.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     bool canFetchMore(const QModelIndex& parent) const override;
@@ -168,9 +161,6 @@ private:
 
     QStringList m_fields;
     QList<bool> m_time;
-    QList<QHash<int, QVariant>> m_headers; // per column: its data by role
-    QList<QVariant> m_cells;               // the rows read, one after the other
-    int m_rows = 0;
     bool m_adding = false; // a batch is being added
     std::unique_ptr<QSqlQuery> m_query;
     QList<int> m_columns; // the query's column of each field, -1 none
