@@ -147,6 +147,17 @@ QMetaType TSqliteRun::typeOf(int column) const
     return declared.isValid() ? declared : m_runTypes[size_t(column)];
 }
 
+QStringList TSqliteRun::parameterNames() const
+{
+    QStringList names;
+    if (!StillPrepared())
+        return names;
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= count; ++i)
+        names << QString::fromUtf8(sqlite3_bind_parameter_name(m_stmt, i));
+    return names;
+}
+
 bool TSqliteRun::exec(const QList<QVariant>& values, QSqlError* error)
 {
     finish();

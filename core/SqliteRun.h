@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     QVariant value(int column) const;
     bool isNull(int column) const;
     int count() const { return m_columns; }
+    // The name of each placeholder in the order exec binds its value (":a"
+    // as written; empty for a "?").
+    QStringList parameterNames() const;
     // The columns with their names and, on a row, its values.
     QSqlRecord record() const;
     // Ends the run (the statement is reset, its bindings kept).

@@ -4,6 +4,8 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/QueryListSource.h"
+#include "core/SqliteRun.h"
+#include "core/StatementCache.h"
 #include "core/vx_StrTools.h"
 
 #include <QRegularExpression>
@@ -202,17 +204,49 @@ TReportSql::TTotals TReportSql::TTotals::ReadSums(const QSqlDatabase& db, const 
 TReportSql::TTotals TReportSql::TTotals::readRow(const QSqlDatabase& db, const QString& sql,
                                                  const QVariantMap& values, bool counted)
 {
+    TTotals totals;
+    const auto read = [&](const QSqlRecord& record, const auto& value) {
+        if (counted)
+            totals.m_rows = value(0).toLongLong();
+        for (int c = counted ? 1 : 0; c < record.count(); ++c) {
+            totals.m_fields << record.fieldName(c);
+            totals.m_sums << Money::fromVariant(value(c));
+        }
+    };
+    // A footer is read again at every search with other values: its
+    // statement is kept prepared on the connection rather than parsed and
+    // planned each time. That needs a value for each of its placeholders;
+    // a text that leaves one out is run as any other report query.
+    QSqlError error;
+    std::unique_ptr<TKeptStatement> kept = TStatementCache::Take(db, sql, &error);
+    if (!kept)
+        RaiseError(error.text());
+    QList<QVariant> bound;
+    bool complete = kept->run != nullptr;
+    if (complete) {
+        for (const QString& name : kept->run->parameterNames()) {
+            const auto it = values.constFind(name);
+            if (it == values.cend()) {
+                complete = false;
+                break;
+            }
+            bound << *it;
+        }
+    }
+    if (complete) {
+        if (!kept->exec(bound, &error))
+            RaiseError(error.text());
+        if (!kept->next())
+            RaiseError(kept->lastError().text());
+        read(kept->record(), [&kept](int c) { return kept->value(c); });
+        TStatementCache::Give(db.connectionName(), sql, std::move(kept));
+        return totals;
+    }
+    kept.reset();
     QSqlQuery q = runReportQuery(db, sql, values, true);
     if (!q.next())
         RaiseError(q.lastError().text());
-    TTotals totals;
-    const QSqlRecord record = q.record();
-    if (counted)
-        totals.m_rows = q.value(0).toLongLong();
-    for (int c = counted ? 1 : 0; c < record.count(); ++c) {
-        totals.m_fields << record.fieldName(c);
-        totals.m_sums << Money::fromVariant(q.value(c));
-    }
+    read(q.record(), [&q](int c) { return q.value(c); });
     return totals;
 }
 

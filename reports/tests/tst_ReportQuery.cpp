@@ -3,6 +3,7 @@
 #include "core/DataSetFields.h"
 #include "core/DateRange.h"
 #include "core/Errors.h"
+#include "core/StatementCache.h"
 #include "reports/ReportQuery.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -28,6 +29,7 @@ private slots:
     void openErrorKeepsTheLastResult();
     void sumsAndMoneyText();
     void totalsCoverTheWholeResult();
+    void footerReadAgainWithOtherValues();
     void streamedTableReadsAsTheViewScrolls();
     void dateRanges_data();
     void dateRanges();
@@ -205,6 +207,72 @@ void tst_ReportQuery::totalsCoverTheWholeResult()
              (QVariantList{11, 2563}));
     QVERIFY_THROWS_EXCEPTION(EKorvaneError,
                              TReportSql::TTotals(m_db, QStringLiteral("select x from Nowhere"), {}));
+}
+
+void tst_ReportQuery::footerReadAgainWithOtherValues()
+{
+    // A footer's statement is kept prepared and run again with the next
+    // search's values: each read has its own figures, on a connection
+    // closed and opened again too; a placeholder left without a value and a
+    // text that does not prepare behave as in any report query.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QStringLiteral("reportquery_footer");
+    const auto remove = qScopeGuard([&name] { QSqlDatabase::removeDatabase(name); });
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir.filePath(QStringLiteral("footer.db")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE Pay (intID INTEGER PRIMARY KEY, dtmDay TEXT, intMode INTEGER,"
+                       " decMoney NUMERIC)"));
+        QVERIFY(q.exec("INSERT INTO Pay VALUES (1, '2024-03-01', 1, 10), (2, '2024-03-01', 2, 2.5),"
+                       " (3, '2024-03-02', 1, 7.25), (4, '2024-03-02', 1, NULL), (5, '2024-03-03', 2, 1)"));
+        const QString sql =
+            QStringLiteral("select count(*) as n, sum(decMoney) filter (where intMode = 1) as cash,"
+                           " sum(decMoney) filter (where intMode = 2) as card from Pay where dtmDay >= :from "
+                           "and dtmDay < :to");
+        const auto read = [&](const char* from, const char* to) {
+            return TReportSql::TTotals::Read(db, sql,
+                                             {{QStringLiteral(":from"), QLatin1String(from)},
+                                              {QStringLiteral(":to"), QLatin1String(to)},
+                                              {QStringLiteral(":unused"), 1}});
+        };
+        const int kept = TStatementCache::Size(db);
+        struct Case
+        {
+            const char* from;
+            const char* to;
+            qint64 rows;
+            Money cash, card;
+        };
+        const Case cases[] = {
+            {"2024-03-01", "2024-03-02", 2, Money::fromDouble(10), Money::fromDouble(2.5)},
+            {"2024-03-02", "2024-03-04", 3, Money::fromDouble(7.25), Money::fromDouble(1)},
+            {"2025-01-01", "2025-01-02", 0, Money(), Money()},
+            {"2024-03-01", "2024-03-04", 5, Money::fromDouble(17.25), Money::fromDouble(3.5)}};
+        for (const Case& c : cases) {
+            const TReportSql::TTotals totals = read(c.from, c.to);
+            QCOMPARE(totals.Rows(), c.rows);
+            QCOMPARE(totals.Sum(QStringLiteral("cash")), c.cash);
+            QCOMPARE(totals.Sum(QStringLiteral("card")), c.card);
+        }
+        QCOMPARE(TStatementCache::Size(db), kept + 1);
+
+        db.close();
+        QVERIFY(db.open());
+        QCOMPARE(read("2024-03-01", "2024-03-02").Sum(QStringLiteral("cash")), Money::fromDouble(10));
+
+        // A placeholder without a value stands for nothing, as in any
+        // report query.
+        const TReportSql::TTotals open =
+            TReportSql::TTotals::Read(db, sql, {{QStringLiteral(":from"), QStringLiteral("2024-03-01")}});
+        QCOMPARE(open.Rows(), 0);
+        QCOMPARE(open.Sum(QStringLiteral("cash")), Money());
+        QVERIFY_THROWS_EXCEPTION(
+            EKorvaneError, TReportSql::TTotals::ReadSums(db, QStringLiteral("select x from Nowhere"), {}));
+        db.close();
+    }
 }
 
 void tst_ReportQuery::streamedTableReadsAsTheViewScrolls()
