@@ -242,7 +242,9 @@ TReportSql::TTotals TReportSql::TTotals::readRow(const QSqlDatabase& db, const Q
         TStatementCache::Give(db.connectionName(), sql, std::move(kept));
         return totals;
     }
-    kept.reset();
+    // Kept for the next read all the same, so that this one prepares the
+    // text once.
+    TStatementCache::Give(db.connectionName(), sql, std::move(kept));
     QSqlQuery q = runReportQuery(db, sql, values, true);
     if (!q.next())
         RaiseError(q.lastError().text());

@@ -2,10 +2,10 @@
 
 #include "reports/ui/frmReportBase.h"
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QAbstractItemModel;
 class QStandardItemModel;
 class TStreamedTable;
 
