@@ -230,6 +230,30 @@ void tst_frmRB_SaleReports::billSummaryFootersAndConditions()
     report.FindButton()->click();
     QCOMPARE(report.ReportQuery()->rowCount(), 4);
     QVERIFY(!report.ConditionLine().contains("制单人"));
+    QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("记录数:4"));
+
+    // The first search again, then yesterday's and a day's without bills:
+    // each with its own footers.
+    report.rb1->setChecked(true);
+    report.FindButton()->click();
+    QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("记录数:3"));
+    QCOMPARE(report.Footer()->Text("现金实收"), QStringLiteral("¥170.00"));
+    struct Day
+    {
+        int before;
+        int rows;
+        const char* count;
+        const char* cash;
+    };
+    for (const Day& day : {Day{1, 1, "记录数:1", "¥66.00"}, Day{2, 0, "记录数:0", "¥0.00"}}) {
+        const QDate date = QDate::currentDate().addDays(-day.before);
+        report.C_BillDate_B->setDate(date);
+        report.C_BillDate_E->setDate(date);
+        report.FindButton()->click();
+        QCOMPARE(report.ReportQuery()->rowCount(), day.rows);
+        QCOMPARE(report.Footer()->Text("vhrAddCode"), QString::fromUtf8(day.count));
+        QCOMPARE(report.Footer()->Text("现金实收"), QString::fromUtf8(day.cash));
+    }
     QVERIFY(m_boxes->messages.isEmpty());
 }
 
