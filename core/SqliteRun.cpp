@@ -1,5 +1,7 @@
 #include "core/SqliteRun.h"
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlField>
@@ -16,8 +18,17 @@ sqlite3_stmt* statementOf(const QSqlQuery& query)
     if (!r)
         return nullptr;
     const QVariant v = r->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0)
+    const QMetaType type = v.metaType();
+    if (!type.isValid())
         return nullptr;
+    // The driver's handle type is known by its name the first time, then by
+    // its identity: this is asked at every value read.
+    static std::atomic<const QtPrivate::QMetaTypeInterface*> known{nullptr};
+    if (type.iface() != known.load(std::memory_order_relaxed)) {
+        if (qstrcmp(type.name(), "sqlite3_stmt*") != 0)
+            return nullptr;
+        known.store(type.iface(), std::memory_order_relaxed);
+    }
     return *static_cast<sqlite3_stmt* const*>(v.constData());
 }
 
@@ -268,25 +279,43 @@ qint64 TSqliteRun::lastInsertId() const
     return sqlite3_last_insert_rowid(sqlite3_db_handle(m_stmt));
 }
 
+namespace {
+
+QVariant columnValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default: {
+        const auto* p = static_cast<const QChar*>(sqlite3_column_text16(stmt, column));
+        return QVariant(QString(p, sqlite3_column_bytes16(stmt, column) / int(sizeof(QChar))));
+    }
+    }
+}
+
+} // namespace
+
 QVariant TSqliteRun::value(int column) const
 {
     if (!m_onRow || column < 0 || column >= m_columns || !StillPrepared())
         return QVariant();
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
-                                   sqlite3_column_bytes(m_stmt, column)));
-    default: {
-        const auto* p = static_cast<const QChar*>(sqlite3_column_text16(m_stmt, column));
-        return QVariant(QString(p, sqlite3_column_bytes16(m_stmt, column) / int(sizeof(QChar))));
-    }
-    }
+    return columnValue(m_stmt, column);
+}
+
+bool TSqliteRun::values(QVariant* out) const
+{
+    if (!m_onRow || !StillPrepared())
+        return false;
+    for (int c = 0; c < m_columns; ++c)
+        out[c] = columnValue(m_stmt, c);
+    return true;
 }
 
 bool TSqliteRun::isNull(int column) const

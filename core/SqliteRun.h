@@ -44,6 +44,9 @@ public:
 
     // The current row's value of a column; invalid when not on a row.
     QVariant value(int column) const;
+    // Every value of the current row, in the columns' order, into out (as
+    // many as count()); false, with nothing read, when not on a row.
+    bool values(QVariant* out) const;
     bool isNull(int column) const;
     int count() const { return m_columns; }
     // The name of each placeholder in the order exec binds its value (":a"

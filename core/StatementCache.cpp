@@ -221,6 +221,18 @@ QVariant TKeptStatement::value(int column) const
     return run ? run->value(column) : query->value(column);
 }
 
+bool TKeptStatement::values(QVariant* out) const
+{
+    if (run)
+        return run->values(out);
+    if (!query->isValid())
+        return false;
+    const int columns = query->record().count();
+    for (int c = 0; c < columns; ++c)
+        out[c] = query->value(c);
+    return true;
+}
+
 bool TKeptStatement::isNull(int column) const
 {
     return run ? run->isNull(column) : query->isNull(column);

@@ -35,6 +35,9 @@ struct TKeptStatement
     // The error that ended the rows early; invalid at their true end.
     QSqlError lastError() const;
     QVariant value(int column) const;
+    // Every value of the current row into out (record().count() of them);
+    // false when not on a row.
+    bool values(QVariant* out) const;
     bool isNull(int column) const;
     QSqlRecord record() const;
     bool isSelect() const;

@@ -201,22 +201,13 @@ TReportSql::TTotals TReportSql::TTotals::ReadSums(const QSqlDatabase& db, const 
     return readRow(db, sumsSql, values, false);
 }
 
-TReportSql::TTotals TReportSql::TTotals::readRow(const QSqlDatabase& db, const QString& sql,
-                                                 const QVariantMap& values, bool counted)
+void TReportSql::ForEachRow(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                            const TRowReader& onRow)
 {
-    TTotals totals;
-    const auto read = [&](const QSqlRecord& record, const auto& value) {
-        if (counted)
-            totals.m_rows = value(0).toLongLong();
-        for (int c = counted ? 1 : 0; c < record.count(); ++c) {
-            totals.m_fields << record.fieldName(c);
-            totals.m_sums << Money::fromVariant(value(c));
-        }
-    };
-    // A footer is read again at every search with other values: its
-    // statement is kept prepared on the connection rather than parsed and
-    // planned each time. That needs a value for each of its placeholders;
-    // a text that leaves one out is run as any other report query.
+    // A text read at every search with other values is kept prepared on the
+    // connection rather than parsed and planned each time. That needs a
+    // value for each of its placeholders; a text that leaves one out is run
+    // as any other report query.
     QSqlError error;
     std::unique_ptr<TKeptStatement> kept = TStatementCache::Take(db, sql, &error);
     if (!kept)
@@ -234,21 +225,74 @@ TReportSql::TTotals TReportSql::TTotals::readRow(const QSqlDatabase& db, const Q
         }
     }
     if (complete) {
+        // Given back finished whatever happens to the rows.
+        struct GiveBack
+        {
+            const QSqlDatabase& db;
+            const QString& sql;
+            std::unique_ptr<TKeptStatement>& kept;
+            ~GiveBack() { TStatementCache::Give(db.connectionName(), sql, std::move(kept)); }
+        } giveBack{db, sql, kept};
         if (!kept->exec(bound, &error))
             RaiseError(error.text());
-        if (!kept->next())
-            RaiseError(kept->lastError().text());
-        read(kept->record(), [&kept](int c) { return kept->value(c); });
-        TStatementCache::Give(db.connectionName(), sql, std::move(kept));
-        return totals;
+        QSqlRecord columns;
+        QList<QVariant> row;
+        TKeptStatement* const k = kept.get();
+        while (k->next()) {
+            if (row.isEmpty()) {
+                columns = k->record();
+                row.resize(columns.count());
+            }
+            // The connection closed under the rows.
+            if (!k->values(row.data()))
+                RaiseError(QStringLiteral("Unable to fetch row"));
+            onRow(columns, row.constData());
+        }
+        if (k->lastError().isValid())
+            RaiseError(k->lastError().text());
+        return;
     }
     // Kept for the next read all the same, so that this one prepares the
     // text once.
     TStatementCache::Give(db.connectionName(), sql, std::move(kept));
     QSqlQuery q = runReportQuery(db, sql, values, true);
-    if (!q.next())
+    const QSqlRecord columns = q.record();
+    QList<QVariant> row(columns.count());
+    while (q.next()) {
+        for (int c = 0; c < columns.count(); ++c)
+            row[c] = q.value(c);
+        onRow(columns, row.constData());
+    }
+    if (q.lastError().isValid())
         RaiseError(q.lastError().text());
-    read(q.record(), [&q](int c) { return q.value(c); });
+}
+
+TReportSql::TTotals TReportSql::TTotals::readRow(const QSqlDatabase& db, const QString& sql,
+                                                 const QVariantMap& values, bool counted)
+{
+    // The statement's one row (none: nothing counted).
+    TTotals totals;
+    bool read = false;
+    ForEachRow(db, sql, values, [&](const QSqlRecord& columns, const QVariant* row) {
+        if (read)
+            return;
+        read = true;
+        if (counted)
+            totals.m_rows = row[0].toLongLong();
+        for (int c = counted ? 1 : 0; c < columns.count(); ++c) {
+            totals.m_fields << columns.fieldName(c);
+            totals.m_sums << Money::fromVariant(row[c]);
+        }
+    });
+    return totals;
+}
+
+TReportSql::TTotals TReportSql::TTotals::Of(qint64 rows, const QStringList& fields, const QList<Money>& sums)
+{
+    TTotals totals;
+    totals.m_rows = rows;
+    totals.m_fields = fields;
+    totals.m_sums = sums;
     return totals;
 }
 

@@ -9,10 +9,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class QAbstractItemModel;
 class QSqlQuery;
+class QSqlRecord;
 class QSqlQueryModel;
 
 // The condition of a report's search: SQL fragments that each begin with
@@ -78,6 +80,15 @@ public:
     // shown so far.
     static void OpenLazily(QSqlQueryModel* model, const QString& sql, const QVariantMap& values,
                            const QSqlDatabase& db);
+    // Runs the SQL with the values of its placeholders through a statement
+    // kept prepared on the connection (a text run at every search is parsed
+    // once) and hands each row to onRow: the result's columns (names and
+    // types) and the row's values in their order. A text that leaves a
+    // placeholder without a value is run as Run runs it. A database error
+    // raises EKorvaneError.
+    using TRowReader = std::function<void(const QSqlRecord& columns, const QVariant* row)>;
+    static void ForEachRow(const QSqlDatabase& db, const QString& sql, const QVariantMap& values,
+                           const TRowReader& onRow);
     // The sum of a field over the model's rows (nulls and texts that are not
     // numbers count 0).
     static Money Sum(const QAbstractItemModel* model, const QString& fieldName);
@@ -100,6 +111,8 @@ public:
         // The same for a statement of sums only: each column's sum under its
         // name, and no rows counted (added to other totals, it adds sums).
         static TTotals ReadSums(const QSqlDatabase& db, const QString& sumsSql, const QVariantMap& values);
+        // Totals worked out otherwise: the count of rows and each field's sum.
+        static TTotals Of(qint64 rows, const QStringList& fields, const QList<Money>& sums);
         qint64 Rows() const { return m_rows; }
         // 0 for a field the result does not have.
         Money Sum(const QString& fieldName) const;

@@ -5,10 +5,12 @@
 #include "core/ParallelRead.h"
 #include "core/SqlDates.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <array>
 
 QString TSaleReports::LiveBill()
 {
@@ -365,6 +367,236 @@ TReportSql::TTotals TSaleReports::BillTotalFooters(const QSqlDatabase& db, const
     for (qsizetype i = 1; i < read.size(); ++i)
         totals.Add(read.at(i));
     return totals;
+}
+
+QStringList TSaleReports::BillTotalFields()
+{
+    QStringList fields{QStringLiteral("vhrBillCode"),      QStringLiteral("vhrAddCode"),
+                       QStringLiteral("vhrBuyerCode"),     QStringLiteral("vhrBuyerName"),
+                       QStringLiteral("vhrBuyerCardCode"), QStringLiteral("decSaleTotal"),
+                       QStringLiteral("decDiscountTotal"), QStringLiteral("decPreferentialMoney")};
+    for (const PaySum& p : salePaySums())
+        fields << p.name;
+    return fields << QStringLiteral("intID") << QStringLiteral("intBuyerSex");
+}
+
+bool TSaleReports::ReadsBillTotalWhole(const TReportCondition& condition)
+{
+    // A week of the busiest salon is a few thousand bills.
+    return condition.RangeFirst().isValid() && condition.RangeLast().isValid() &&
+           condition.RangeFirst().daysTo(condition.RangeLast()) < 7;
+}
+
+namespace {
+
+// A number as SQLite's sum() adds it up: integers exactly, every value also
+// as a real; the sum is real once a real was added, null with no value.
+struct SqlSum
+{
+    qint64 whole = 0;
+    double real = 0;
+    bool approx = false;
+    bool any = false;
+
+    // False where the sum would leave what an integer holds (the statement
+    // then fails) or the value is not a number.
+    bool Add(const QVariant& v)
+    {
+        if (v.isNull())
+            return true;
+        any = true;
+        if (v.typeId() == QMetaType::LongLong) {
+            const qint64 i = v.toLongLong();
+            real += double(i);
+            return approx || !__builtin_add_overflow(whole, i, &whole);
+        }
+        if (v.typeId() != QMetaType::Double)
+            return false;
+        real += v.toDouble();
+        approx = true;
+        return true;
+    }
+    QVariant Value() const
+    {
+        if (!any)
+            return QVariant();
+        return approx ? QVariant(real) : QVariant(whole);
+    }
+};
+
+// Whether a pay line's mode is the column's (its stored number).
+bool isMode(const QVariant& mode, int k)
+{
+    if (mode.typeId() == QMetaType::LongLong)
+        return mode.toLongLong() == k;
+    if (mode.typeId() == QMetaType::Double)
+        return mode.toDouble() == double(k);
+    return false;
+}
+
+// cash - paid as SQLite works it out; false where it would not be a
+// plain number (not a number, out of range).
+bool difference(const QVariant& cash, const QVariant& paid, QVariant* out)
+{
+    if (cash.isNull() || paid.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    const auto number = [](const QVariant& v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    };
+    if (!number(cash) || !number(paid))
+        return false;
+    if (cash.typeId() == QMetaType::LongLong && paid.typeId() == QMetaType::LongLong) {
+        qint64 d = 0;
+        if (__builtin_sub_overflow(cash.toLongLong(), paid.toLongLong(), &d))
+            return false;
+        *out = QVariant(d);
+        return true;
+    }
+    *out = QVariant(cash.toDouble() - paid.toDouble());
+    return true;
+}
+
+} // namespace
+
+bool TSaleReports::ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondition& condition,
+                                      TRecordTable* table, TReportSql::TTotals* footers)
+{
+    table->Clear();
+    // The bills in the order they were made, then their sale pay lines in
+    // the bills' order (each bill's as its statement reads them), as the
+    // plain figures are read: no bill grouped nor any payment pivoted in
+    // the statements.
+    const QString bills = QStringLiteral(" where a.intID in (select a.intID from Sale_Bill a where ") +
+                          LiveBill() + condition.Text() + QStringLiteral(") order by a.intID");
+    const QString billSql =
+        QStringLiteral("select a.intID, a.vhrBillCode, a.vhrAddCode, a.vhrBuyerCode, a.vhrBuyerName,"
+                       " a.vhrBuyerCardCode, ") +
+        UnmergedTotal(QStringLiteral("decSaleTotal")) + QStringLiteral(", ") +
+        UnmergedTotal(QStringLiteral("decDiscountTotal")) + QStringLiteral(", ") +
+        UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
+        QStringLiteral(", a.intBuyerSex from Sale_Bill a") + bills;
+    const QString lineSql =
+        QStringLiteral("select y.intBillID, y.intPayMode, y.decPayMoney, y.decCashMoney,"
+                       " y.decCentDesc, y.intPayTime, y.decRealMoney, y.decAddCent from Sale_Bill a"
+                       " join Sale_BillPayDetails y on y.intBillID = a.intID and y.intType = 1") +
+        bills;
+    const QVariantMap& values = condition.Values();
+    // Both read from one state of the file: a bill settled in between would
+    // have lines and no row. (Already in a transaction, the reads are in
+    // it.)
+    QSqlDatabase connection(db);
+    const bool reading = connection.transaction();
+    const auto end = qScopeGuard([&] {
+        if (reading)
+            connection.commit();
+    });
+
+    // Each bill's own columns; the pay columns follow.
+    constexpr int kOwn = 8;
+    const QList<PaySum> pays = salePaySums();
+    const int columns = int(BillTotalFields().size());
+    QList<QVariant> cells;
+    QList<qint64> ids;
+    qint64 women = 0;
+    qint64 men = 0;
+    QList<Money> sums(kOwn - 5 + pays.size());
+    TReportSql::ForEachRow(db, billSql, values, [&](const QSqlRecord&, const QVariant* bill) {
+        ids << bill[0].toLongLong();
+        for (int c = 1; c <= kOwn; ++c)
+            cells << bill[c];
+        for (int c = kOwn; c < columns - 2; ++c)
+            cells << QVariant();
+        cells << bill[0] << bill[9];
+        women += isMode(bill[9], 1);
+        men += isMode(bill[9], 2);
+    });
+
+    // Each bill's pay lines summed into its pay columns, as the summary's
+    // statement does: every line adds its amount to its mode's columns and
+    // a nought to the others; a bill without lines has empty pay columns.
+    // The modes of the columns and the amount each takes from a line (the
+    // values after the bill and the mode): the cash tendered less the
+    // amount is the change.
+    struct PayColumn
+    {
+        int mode;   // 0: every line
+        int amount; // the line's value, -1: the change
+        bool real;  // a count shown as a real number
+    };
+    static const PayColumn payColumns[] = {{1, 3, false},  {1, -1, false}, {1, 2, false}, {2, 2, false},
+                                           {3, 4, false},  {4, 5, true},   {5, 2, false}, {6, 2, false},
+                                           {10, 2, false}, {8, 2, false},  {7, 2, false}, {7, 6, false},
+                                           {0, 7, false}};
+    static_assert(std::size(payColumns) == 13);
+    if (pays.size() != qsizetype(std::size(payColumns)))
+        return false;
+    bool exact = true;
+    qsizetype bill = -1;
+    qint64 billId = 0;
+    std::array<SqlSum, std::size(payColumns)> acc;
+    const auto flush = [&] {
+        if (bill < 0)
+            return;
+        const qsizetype at = bill * columns + kOwn;
+        for (size_t j = 0; j < acc.size(); ++j) {
+            QVariant v = acc[j].Value();
+            if (payColumns[j].real && !v.isNull())
+                v = QVariant(v.toDouble() * 1.00);
+            cells[at + qsizetype(j)] = v;
+        }
+        acc = {};
+    };
+    const QVariant nought(qint64(0));
+    TReportSql::ForEachRow(db, lineSql, values, [&](const QSqlRecord&, const QVariant* line) {
+        if (!exact)
+            return;
+        const qint64 id = line[0].toLongLong();
+        if (bill < 0 || id != billId) {
+            flush();
+            bill = ids.indexOf(id, bill < 0 ? 0 : bill);
+            billId = id;
+            if (bill < 0) {
+                exact = false;
+                return;
+            }
+        }
+        QVariant change;
+        for (size_t j = 0; j < acc.size() && exact; ++j) {
+            const PayColumn& p = payColumns[j];
+            const QVariant* amount = &nought;
+            if (p.mode == 0 || isMode(line[1], p.mode)) {
+                if (p.amount >= 0)
+                    amount = &line[p.amount];
+                else if (difference(line[3], line[2], &change))
+                    amount = &change;
+                else
+                    exact = false;
+            }
+            if (exact && !acc[j].Add(*amount))
+                exact = false;
+        }
+    });
+    flush();
+    if (!exact)
+        return false;
+
+    // The footers: the count, the bills' own sums, the women's and men's
+    // bills, the payment's sums.
+    QStringList fields{QStringLiteral("decSaleTotal"), QStringLiteral("decDiscountTotal"),
+                       QStringLiteral("decPreferentialMoney")};
+    for (const PaySum& p : pays)
+        fields << p.name;
+    const qsizetype rows = ids.size();
+    for (qsizetype r = 0; r < rows; ++r)
+        for (qsizetype f = 0; f < fields.size(); ++f)
+            sums[f] += Money::fromVariant(cells.at(r * columns + 5 + f));
+    fields << QStringLiteral("女客") << QStringLiteral("男客");
+    sums << Money::fromInt(women) << Money::fromInt(men);
+    *footers = TReportSql::TTotals::Of(rows, fields, sums);
+    table->AppendRows(std::move(cells));
+    return true;
 }
 
 void TSaleReports::AppendBillDates(TReportCondition& condition, const QDate& first, const QDate& last)

@@ -51,6 +51,22 @@ public:
     // long range read in parts at once and added up; the count and the sums
     // of both statements in one set of totals.
     static TReportSql::TTotals BillTotalFooters(const QSqlDatabase& db, const TReportCondition& condition);
+    // The bill summary's columns, in the order BillTotalSql gives them.
+    static QStringList BillTotalFields();
+    // Whether the summary over the condition is read whole (its days are
+    // few) rather than as the grid scrolls.
+    static bool ReadsBillTotalWhole(const TReportCondition& condition);
+    // The summary over the condition read whole into the table (its columns
+    // BillTotalFields; emptied first), with its footers as BillTotalFooters
+    // gives them: the bills and their pay lines read once each, each bill's
+    // payment spread over its columns and the footers added up here, the
+    // same figures as BillTotalSql's in less than half its time. False, the
+    // table empty, where that could give other figures than the statement
+    // (a pay line whose amount is not a number, a sum out of range): the
+    // summary is then read through BillTotalSql. A database error raises
+    // EKorvaneError.
+    static bool ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondition& condition,
+                                   TRecordTable* table, TReportSql::TTotals* footers);
     static QString ItemTotalSql();
     static QString ItemTypeTotalSql();
     // The item summary's rows, the same as ItemTotalSql gives, read in

@@ -16,11 +16,14 @@ namespace {
 enum class DataSetKind
 {
     Query,
-    MemoryTable
+    MemoryTable,
+    AnyTable // sorted in the view, whatever holds its rows
 };
 
 bool isKind(const QAbstractItemModel* model, DataSetKind kind)
 {
+    if (kind == DataSetKind::AnyTable)
+        return true;
     if (kind == DataSetKind::Query)
         return qobject_cast<const QSqlQueryModel*>(model) != nullptr ||
                qobject_cast<const TSqlPageModel*>(model) != nullptr;
@@ -53,7 +56,7 @@ void sortGridByTitle(QTableView* grid, int column, DataSetKind kind)
         data->fetchMore(QModelIndex());
 
     auto* proxy = qobject_cast<QSortFilterProxyModel*>(shown);
-    if (!proxy && query) {
+    if (!proxy && (query || kind == DataSetKind::AnyTable)) {
         // A query cannot reorder its rows: the grid shows it through a sort
         // proxy from now on.
         proxy = new QSortFilterProxyModel(grid);
@@ -87,6 +90,11 @@ void SortGridByTitleAdo(QTableView* grid, int column)
 void SortGridByTitleMemData(QTableView* grid, int column)
 {
     sortGridByTitle(grid, column, DataSetKind::MemoryTable);
+}
+
+void SortGridByTitleInView(QTableView* grid, int column)
+{
+    sortGridByTitle(grid, column, DataSetKind::AnyTable);
 }
 
 void SetTreeNodeRecord(QTreeWidgetItem* node, const TTreeVRec& record)

@@ -24,6 +24,9 @@ void SortGridByTitleAdo(QTableView* grid, int column);
 // The same for a grid over a memory table (QStandardItemModel), which sorts
 // itself (or through the grid's sort proxy).
 void SortGridByTitleMemData(QTableView* grid, int column);
+// The same for a grid over any other table read whole: through a sort proxy
+// the grid gets.
+void SortGridByTitleInView(QTableView* grid, int column);
 
 // The record attached to a tree node (see TTreeVRec) and its fields; 0 or an
 // empty text when the node or its record is missing.

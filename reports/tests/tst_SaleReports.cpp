@@ -128,6 +128,7 @@ private slots:
     void billFilters();
     void billFootersEqualTheSumsOfTheBillRows_data();
     void billFootersEqualTheSumsOfTheBillRows();
+    void wholeReadGivesTheStatementsRowsAndFooters();
     void dailyRowsEqualTheBillRowsOfTheirDay();
     void dailyRowOfBillsWithoutPayLinesHasEmptyPayment();
     void longRangeReadInPartsGivesTheFiguresOfOneRead_data();
@@ -323,6 +324,108 @@ void tst_SaleReports::billFootersEqualTheSumsOfTheBillRows()
                                 QStringLiteral("coalesce(sum(t.intBuyerSex = 2), 0)")});
     QCOMPARE(qRound64(footers.Sum("女客").toDouble()), sexes.value(0).toLongLong());
     QCOMPARE(qRound64(footers.Sum("男客").toDouble()), sexes.value(1).toLongLong());
+}
+
+// A few days read whole: every cell of every row as the summary's statement
+// gives it (an empty cell empty, a whole number whole, a real number real),
+// and the footers of the footer statements; bills without pay lines, with
+// lines of no mode or without amounts, merged, with integer and real
+// amounts among them.
+void tst_SaleReports::wholeReadGivesTheStatementsRowsAndFooters()
+{
+    const auto line = [](int bill, const QVariant& mode, const QVariant& money, const QVariant& cash,
+                         const QVariant& cent, const QVariant& times, const QVariant& real,
+                         const QVariant& addCent) {
+        insertRow(
+            "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decCashMoney,"
+            " decCentDesc, intPayTime, decRealMoney, decAddCent) values (1, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {bill, mode, money, cash, cent, times, real, addCent});
+    };
+    const QVariant none;
+    const int a = newBill({"B001", "2024-03-05 10:00:00", 150, 140, 10, 1, 0, 0, 1, 5});
+    line(a, 1, 100, 120, 0, 0, 0, 3);
+    line(a, 1, 15.5, 15.5, none, none, none, 0.25);
+    line(a, 2, 24.5, none, none, none, none, none);
+    line(a, 3, 0, 0, 10.75, 0, 0, 0);
+    line(a, 4, 0, 0, 0, 2, 0, 0);
+    line(a, 7, 8, 0, 0, 0, 6.5, 12);
+    const int merged = newBill({"B002", "2024-03-05 11:00:00", 80, 70, 5, 1, 0, a, 2, 7});
+    line(merged, 6, 70, none, none, none, none, none);
+    line(merged, 10, 0.01, none, none, none, none, none);
+    newBill({"B003", "2024-03-05 12:00:00", 20, 20, 0, 1, 0, 0, 1, 7}); // no pay lines
+    // Every line of one mode without an amount: that column empty.
+    const int unpaid = newBill({"B004", "2024-03-06 09:00:00", 30, 30, 0, 1, 0, 0, 0, 5});
+    line(unpaid, 5, none, none, none, none, none, none);
+    line(unpaid, 5, none, none, none, none, none, none);
+    // A line of no mode, one of cash without the money tendered.
+    const int odd = newBill({"B005", "2024-03-06 10:00:00", 12, 12, 0, 1, 0, 0, 2, 5});
+    line(odd, none, 5, 5, 1, 1, 1, 1);
+    line(odd, 1, 7, none, none, none, none, none);
+    line(odd, 8, 0.33, none, none, none, none, none);
+    newBill({"B006", "2024-03-06 11:00:00", 99, 99, 0, 1, 1, 0, 1, 5}); // voided
+    newBill({"B007", "2024-03-06 12:00:00", 33, 30, 3, 0, 0, 0, 2, 5}); // not settled
+    const int later = newBill({"B008", "2024-03-08 00:00:00", 50, 50, 0, 1, 0, 0, 2, 5});
+    line(later, 1, 50, 50, 0, 0, 0, 0);
+
+    TReportCondition condition;
+    TSaleReports::AppendBillDates(condition, QDate(2024, 3, 5), QDate(2024, 3, 7));
+    TSaleReports::AppendSettleState(condition, TSaleReports::Settled);
+    QVERIFY(TSaleReports::ReadsBillTotalWhole(condition));
+    const QSqlDatabase db = DMSys->Connection();
+    const QSqlQueryModel* rows = open(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, condition);
+    TStreamedTable whole(TSaleReports::BillTotalFields());
+    TReportSql::TTotals footers;
+    QVERIFY(TSaleReports::ReadBillTotalWhole(db, condition, &whole, &footers));
+    QCOMPARE(rows->rowCount(), 5);
+    QCOMPARE(whole.rowCount(), rows->rowCount());
+    QCOMPARE(whole.columnCount(), rows->columnCount());
+    for (int c = 0; c < rows->columnCount(); ++c) {
+        const QString field = rows->record().fieldName(c);
+        QCOMPARE(DataSetFields::fieldName(&whole, c), field);
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const QVariant want = cell(rows, r, field);
+            const QVariant got = cell(&whole, r, field);
+            const QString where =
+                QStringLiteral("row %1 %2: %3 against %4").arg(r).arg(field, got.toString(), want.toString());
+            QVERIFY2(got.isNull() == want.isNull(), qPrintable(where));
+            if (want.isNull())
+                continue;
+            QVERIFY2(
+                got.typeId() == want.typeId() ||
+                    (got.typeId() == QMetaType::LongLong && want.typeId() == QMetaType::Int),
+                qPrintable(where + QStringLiteral(" (%1 against %2)").arg(got.typeName(), want.typeName())));
+            QVERIFY2(got.typeId() == QMetaType::Double ? Money::fromVariant(got) == Money::fromVariant(want)
+                                                       : got == want,
+                     qPrintable(where));
+        }
+    }
+    // The cases above are where they should be.
+    QVERIFY(cell(&whole, 2, "现金").isNull());   // no pay lines
+    QVERIFY(cell(&whole, 3, "优惠券").isNull()); // lines without an amount
+    QCOMPARE(num(&whole, 3, "现金"), 0.0);
+    QCOMPARE(num(&whole, 4, "现金找零"), 0.0); // cash tendered unknown
+    QCOMPARE(num(&whole, 0, "积分冲减"), 10.75);
+
+    const TReportSql::TTotals statements = TSaleReports::BillTotalFooters(db, condition);
+    QCOMPARE(footers.Rows(), qint64(5));
+    QCOMPARE(statements.Rows(), qint64(5));
+    for (const QString& field :
+         QStringList{"decSaleTotal", "decDiscountTotal", "decPreferentialMoney", "现金实收", "现金找零",
+                     "现金", "会员储值卡", "积分冲减", "次卡", "优惠券", "银行卡", "会员挂账", "免单",
+                     "计次结算账户额", "计次结算实收额", "积分", "女客", "男客"})
+        QVERIFY2(
+            footers.Sum(field) == statements.Sum(field),
+            qPrintable(field + QStringLiteral(": %1 against %2")
+                                   .arg(footers.Sum(field).toString(4), statements.Sum(field).toString(4))));
+
+    // An amount that is not a number: read by the statement instead.
+    line(odd, 2, QStringLiteral("五元"), none, none, none, none, none);
+    QVERIFY(!TSaleReports::ReadBillTotalWhole(db, condition, &whole, &footers));
+    QCOMPARE(whole.rowCount(), 0);
+    // A longer range is not read whole.
+    TReportCondition week;
+    TSaleReports::AppendBillDates(week, QDate(2024, 3, 1), QDate(2024, 3, 8));
+    QVERIFY(!TSaleReports::ReadsBillTotalWhole(week));
 }
 
 void tst_SaleReports::dailyRowsEqualTheBillRowsOfTheirDay()

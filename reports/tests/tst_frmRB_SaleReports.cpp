@@ -106,6 +106,15 @@ QString shown(QTableView* grid, int row, int column)
     return ReportCellText(grid, grid->model()->index(row, column));
 }
 
+// A field's value in a row of the grid, as text.
+QString cellText(QTableView* grid, int row, const QString& field)
+{
+    return grid->model()
+        ->index(row, DataSetFields::fieldIndex(grid->model(), field))
+        .data(Qt::EditRole)
+        .toString();
+}
+
 } // namespace
 
 class tst_frmRB_SaleReports : public QObject
@@ -197,7 +206,7 @@ void tst_frmRB_SaleReports::billSummaryFootersAndConditions()
     QCOMPARE(report.C_Operator->currentIndex(), -1);
 
     report.FindButton()->click();
-    QCOMPARE(report.ReportQuery()->rowCount(), 3);
+    QCOMPARE(report.Grid()->model()->rowCount(), 3);
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     QCOMPARE(report.ConditionLine(), " 单据日期:从" + today + " 到 " + today + " 结算情况:已结");
     QCOMPARE(report.Footer()->Text("vhrBillCode"), QStringLiteral("合计"));
@@ -212,23 +221,23 @@ void tst_frmRB_SaleReports::billSummaryFootersAndConditions()
              (QStringList{"单据号", "附加号", "顾客编码", "顾客姓名", "会员卡号", "消费合计", "折后合计",
                           "优惠金额", "现金实收", "现金找零", "现金收入"}));
     QCOMPARE(headerTitle(report.Grid(), "计次结算账户额"), QStringLiteral("计次结算|账户额"));
-    QCOMPARE(shown(report.Grid(), 0, report.ReportQuery()->record().indexOf("现金实收")),
+    QCOMPARE(shown(report.Grid(), 0, DataSetFields::fieldIndex(report.Grid()->model(), "现金实收")),
              QStringLiteral("120.00"));
     shot(&report, "frmRB_SaleBillTotal");
 
     // Unsettled bills, and the operator's condition.
     report.rb2->setChecked(true);
     report.FindButton()->click();
-    QCOMPARE(report.ReportQuery()->rowCount(), 1);
-    QCOMPARE(report.ReportQuery()->record(0).value("vhrBillCode").toString(), QStringLiteral("B0004"));
+    QCOMPARE(report.Grid()->model()->rowCount(), 1);
+    QCOMPARE(cellText(report.Grid(), 0, "vhrBillCode"), QStringLiteral("B0004"));
     report.rb3->setChecked(true);
     report.C_Operator->setCurrentIndex(1); // 收银员, 12
     report.FindButton()->click();
-    QCOMPARE(report.ReportQuery()->rowCount(), 2);
+    QCOMPARE(report.Grid()->model()->rowCount(), 2);
     QVERIFY(report.ConditionLine().endsWith(" 结算情况:全部 制单人:收银员"));
     report.C_Operator->setCurrentIndex(2); // the blank item
     report.FindButton()->click();
-    QCOMPARE(report.ReportQuery()->rowCount(), 4);
+    QCOMPARE(report.Grid()->model()->rowCount(), 4);
     QVERIFY(!report.ConditionLine().contains("制单人"));
     QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("记录数:4"));
 
@@ -250,10 +259,47 @@ void tst_frmRB_SaleReports::billSummaryFootersAndConditions()
         report.C_BillDate_B->setDate(date);
         report.C_BillDate_E->setDate(date);
         report.FindButton()->click();
-        QCOMPARE(report.ReportQuery()->rowCount(), day.rows);
+        QCOMPARE(report.Grid()->model()->rowCount(), day.rows);
         QCOMPARE(report.Footer()->Text("vhrAddCode"), QString::fromUtf8(day.count));
         QCOMPARE(report.Footer()->Text("现金实收"), QString::fromUtf8(day.cash));
     }
+
+    // More than a week: read as the grid scrolls, the footers over the
+    // whole range in their statements.
+    report.C_BillDate_B->setDate(QDate::currentDate().addDays(-10));
+    report.C_BillDate_E->setDate(QDate::currentDate());
+    report.FindButton()->click();
+    QCOMPARE(DataSetFields::dataSet(report.Grid()->model()), report.ReportQuery());
+    QCOMPARE(report.Grid()->model()->rowCount(), 4);
+    QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("记录数:4"));
+    QCOMPARE(report.Footer()->Text("现金实收"), QStringLiteral("¥236.00"));
+    QCOMPARE(report.Footer()->Text("vhrBuyerName"), QStringLiteral("男客:2"));
+
+    // A day again, read whole: its title buttons sort its rows, and the
+    // next search shows its own.
+    report.C_BillDate_B->setDate(QDate::currentDate());
+    report.FindButton()->click();
+    QVERIFY(DataSetFields::dataSet(report.Grid()->model()) != report.ReportQuery());
+    QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("记录数:3"));
+    const int code = DataSetFields::fieldIndex(report.Grid()->model(), "vhrBillCode");
+    const auto codes = [&] {
+        QStringList texts;
+        for (int r = 0; r < report.Grid()->model()->rowCount(); ++r)
+            texts << report.Grid()->model()->index(r, code).data().toString();
+        return texts;
+    };
+    QCOMPARE(codes(), (QStringList{"B0001", "B0002", "B0003"}));
+    report.Grid()->horizontalHeader()->setSortIndicatorShown(false);
+    emit report.Grid()->horizontalHeader()->sectionClicked(code);
+    QCOMPARE(codes(), (QStringList{"B0001", "B0002", "B0003"}));
+    emit report.Grid()->horizontalHeader()->sectionClicked(code);
+    QCOMPARE(codes(), (QStringList{"B0003", "B0002", "B0001"}));
+    QCOMPARE(report.Footer()->Text("vhrAddCode"), QStringLiteral("记录数:3"));
+    report.C_BillDate_B->setDate(QDate::currentDate().addDays(-1));
+    report.C_BillDate_E->setDate(QDate::currentDate().addDays(-1));
+    report.FindButton()->click();
+    QCOMPARE(codes(), QStringList{"B0006"});
+    QCOMPARE(report.Footer()->Text("现金实收"), QStringLiteral("¥66.00"));
     QVERIFY(m_boxes->messages.isEmpty());
 }
 
@@ -262,12 +308,12 @@ void tst_frmRB_SaleReports::billSummaryWantsItsDates()
     seed();
     TfrmRB_SaleBillTotal report;
     report.FindButton()->click();
-    QCOMPARE(report.ReportQuery()->rowCount(), 3);
+    QCOMPARE(report.Grid()->model()->rowCount(), 3);
     report.C_BillDate_E->setDate(report.C_BillDate_E->minimumDate());
     report.FindButton()->click();
     QCOMPARE(m_boxes->messages, QStringList{"请输入单据日期"});
     QCOMPARE(report.ConditionLine(), QString());
-    QCOMPARE(report.ReportQuery()->rowCount(), 3); // nothing queried
+    QCOMPARE(report.Grid()->model()->rowCount(), 3); // nothing queried
 }
 
 void tst_frmRB_SaleReports::dailySummaryCountsDays()

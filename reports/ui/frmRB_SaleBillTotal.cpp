@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -96,6 +97,8 @@ TfrmRB_SaleBillTotal::TfrmRB_SaleBillTotal(QWidget* parent) : TfrmRB_SaleBillFil
     SetLazyQuery(true);
 }
 
+TfrmRB_SaleBillTotal::~TfrmRB_SaleBillTotal() = default;
+
 void TfrmRB_SaleBillTotal::Execute()
 {
     ReportParts::ExecuteModal<TfrmRB_SaleBillTotal>();
@@ -109,7 +112,27 @@ void TfrmRB_SaleBillTotal::FormShow()
 
 void TfrmRB_SaleBillTotal::RunQuery()
 {
-    OpenReportQuery(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp);
+    // A few days are read whole with their footers; longer ranges lazily,
+    // as the grid scrolls, with the footers in one statement over them (a
+    // long range in parts at once).
+    bool whole = false;
+    if (TSaleReports::ReadsBillTotalWhole(Condition())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        auto table = std::make_unique<TStreamedTable>(TSaleReports::BillTotalFields());
+        TReportSql::TTotals footers;
+        whole = TSaleReports::ReadBillTotalWhole(DMSys->Connection(), Condition(), table.get(), &footers);
+        if (whole) {
+            ShowRowsWithTotals(table.get(), footers);
+            // The grid kept the last result until this one was read whole.
+            m_whole = std::move(table);
+        }
+    }
+    if (!whole) {
+        OpenReportQuery(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp);
+        SetQueryTotals(TSaleReports::BillTotalFooters(DMSys->Connection(), Condition()));
+        m_whole.reset();
+    }
     using C = TReportColumn;
     TReportColumns columns{{QStringLiteral("vhrBillCode"), QStringLiteral("单据号"), C::Text, true},
                            {QStringLiteral("vhrAddCode"), QStringLiteral("附加号"), C::Text, true},
@@ -125,8 +148,7 @@ void TfrmRB_SaleBillTotal::RunQuery()
     ApplyReportColumns(Grid(), columns);
 
     // Every footer, the bills of women and of men with them, over all the
-    // bills in one statement (a long range in parts at once).
-    SetQueryTotals(TSaleReports::BillTotalFooters(DMSys->Connection(), Condition()));
+    // bills.
     SetFooterText(QStringLiteral("vhrBillCode"), QStringLiteral("合计"));
     SetFooterCount(QStringLiteral("vhrAddCode"));
     const auto customers = [this](const QString& field) {

@@ -8,6 +8,7 @@ class QComboBox;
 class QDateEdit;
 class QRadioButton;
 class QStandardItemModel;
+class TStreamedTable;
 
 // The filter panel and search of the front-desk bill summaries: bill dates,
 // "结算情况" (settled, unsettled, all) and the operator who settled them.
@@ -35,11 +36,15 @@ class TfrmRB_SaleBillTotal : public TfrmRB_SaleBillFilter
     Q_OBJECT
 public:
     explicit TfrmRB_SaleBillTotal(QWidget* parent = nullptr);
+    ~TfrmRB_SaleBillTotal() override;
     static void Execute();
     void RunQuery() override;
 
 protected:
     void FormShow() override;
+
+private:
+    std::unique_ptr<TStreamedTable> m_whole; // a few days' rows read whole
 };
 
 // "前台收银每日汇总表": the bill summary's rows added up per bill date.

@@ -363,6 +363,7 @@ void TfrmReportBase::OpenReportQuery(const QString& templateSql, TReportSqlMode 
         TReportSql::OpenLazily(m_query, sql, m_openValues, db);
     else
         TReportSql::Open(m_query, sql, m_openValues, db);
+    m_rowsWithTotals = false;
     if (DataSetFields::dataSet(m_grid->model()) != m_query)
         m_grid->setModel(m_query);
     m_grid->resizeColumnsToContents();
@@ -373,8 +374,21 @@ void TfrmReportBase::OpenReportQuery(const QString& templateSql, TReportSqlMode 
 void TfrmReportBase::ShowMemoryResult(QAbstractItemModel* table)
 {
     m_rowsRead = nullptr;
+    m_rowsWithTotals = false;
     m_grid->setModel(table);
     m_footer->Clear();
+}
+
+void TfrmReportBase::ShowRowsWithTotals(QAbstractItemModel* table, const TReportSql::TTotals& totals)
+{
+    ShowMemoryResult(table);
+    // The query of an earlier search ends its read of the file.
+    m_query->clear();
+    m_openSql.clear();
+    m_totals = totals;
+    m_rowsWithTotals = true;
+    m_grid->resizeColumnsToContents();
+    SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 
 void TfrmReportBase::ShowRowsRead(QStandardItemModel* table)
@@ -421,12 +435,15 @@ bool showsLazyQuery(const QTableView* grid, const QSqlQueryModel* query, bool la
 
 } // namespace
 
+bool TfrmReportBase::footersFromTotals() const
+{
+    return m_rowsWithTotals || showsLazyQuery(m_grid, m_query, m_lazy);
+}
+
 void TfrmReportBase::SetFooterCount(const QString& field)
 {
     const QAbstractItemModel* data = DataSetFields::dataSet(m_grid->model());
-    const qint64 rows = showsLazyQuery(m_grid, m_query, m_lazy) ? QueryTotals().Rows()
-                        : data                                  ? data->rowCount()
-                                                                : 0;
+    const qint64 rows = footersFromTotals() ? QueryTotals().Rows() : data ? data->rowCount() : 0;
     m_footer->SetText(field, QStringLiteral("记录数:%1").arg(rows));
 }
 
@@ -434,7 +451,7 @@ void TfrmReportBase::SetFooterSum(const QString& field, const QString& sumField)
 {
     const QString summed = sumField.isEmpty() ? field : sumField;
     m_footer->SetText(
-        field, TReportSql::MoneyText(showsLazyQuery(m_grid, m_query, m_lazy)
+        field, TReportSql::MoneyText(footersFromTotals()
                                          ? QueryTotals().Sum(summed)
                                          : TReportSql::Sum(DataSetFields::dataSet(m_grid->model()), summed)));
 }
@@ -443,7 +460,7 @@ void TfrmReportBase::SetFooterNumber(const QString& field, const QString& sumFie
 {
     const QString summed = sumField.isEmpty() ? field : sumField;
     m_footer->SetText(field, TReportSql::NumberText(
-                                 showsLazyQuery(m_grid, m_query, m_lazy)
+                                 footersFromTotals()
                                      ? QueryTotals().Sum(summed)
                                      : TReportSql::Sum(DataSetFields::dataSet(m_grid->model()), summed)));
 }
@@ -485,6 +502,10 @@ void TfrmReportBase::OnTitleClicked(int column)
     }
     if (m_rowsRead && DataSetFields::dataSet(m_grid->model()) == m_rowsRead) {
         SortGridByTitleMemData(m_grid, column);
+        return;
+    }
+    if (m_rowsWithTotals) {
+        SortGridByTitleInView(m_grid, column);
         return;
     }
     // Only a query result is sorted by its title.

@@ -81,6 +81,11 @@ public:
     // range read in parts) in place of the query, and stamps the making
     // time: the title buttons sort them as they sort the query.
     void ShowRowsRead(QStandardItemModel* table);
+    // Shows a result read whole into memory with the count and the sums of
+    // its footers as the report worked them out while reading it, and stamps
+    // the making time: the footers take them, and the title buttons sort the
+    // rows in memory.
+    void ShowRowsWithTotals(QAbstractItemModel* table, const TReportSql::TTotals& totals);
     // A report whose rows run to years opens its query lazily: the grid reads
     // the rows as it scrolls to them, and the footers' count and sums come
     // from one statement over the whole result. Off (every row read at once)
@@ -167,6 +172,10 @@ private:
     QVariantMap m_openValues;
     std::optional<TReportSql::TTotals> m_totals;
     QStandardItemModel* m_rowsRead = nullptr; // shown by ShowRowsRead
+    bool m_rowsWithTotals = false;            // shown by ShowRowsWithTotals
+    // Whether the footers take the totals (QueryTotals) rather than sum the
+    // grid's rows.
+    bool footersFromTotals() const;
     int m_rowHeight = 0;
     bool m_shown = false;
     QSet<QString> m_titleButtons;

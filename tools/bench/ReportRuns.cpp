@@ -793,12 +793,27 @@ QList<TReportRun> ReportRuns()
     add(
         QStringLiteral("前台收银汇总"), kAll,
         [](const QSqlDatabase& db, const TRange& r) {
-            return codedRows(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, saleDates(r));
+            // A few days as the window reads them: whole.
+            const TReportCondition c = saleDates(r);
+            if (TSaleReports::ReadsBillTotalWhole(c)) {
+                TStreamedTable table(TSaleReports::BillTotalFields());
+                TReportSql::TTotals footers;
+                if (TSaleReports::ReadBillTotalWhole(db, c, &table, &footers))
+                    return tableRows(&table);
+            }
+            return codedRows(db, TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, c);
         },
         [](const QSqlDatabase& db, const TRange& r) {
             // What the window does: opens the first rows, and reads the
             // count and the sums of the footers over every row.
+            // A few days are read whole with their footers.
             const TReportCondition c = saleDates(r);
+            if (TSaleReports::ReadsBillTotalWhole(c)) {
+                TStreamedTable table(TSaleReports::BillTotalFields());
+                TReportSql::TTotals footers;
+                if (TSaleReports::ReadBillTotalWhole(db, c, &table, &footers))
+                    return;
+            }
             QSqlQueryModel model;
             TReportSql::OpenLazily(
                 &model, TReportSql::Build(TSaleReports::BillTotalSql(), TReportSqlMode::LookUp, c.Text()),
