@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
-#include <array>
 
 QString TSaleReports::LiveBill()
 {
@@ -26,6 +25,39 @@ QString TSaleReports::UnmergedTotal(const QString& column)
 
 namespace {
 
+// The value a pay line "y" gives a payment column.
+enum class LineValue
+{
+    Paid,     // y.decPayMoney
+    Cash,     // y.decCashMoney, the money tendered
+    Change,   // the money tendered less the amount
+    Points,   // y.decCentDesc, points taken off
+    Times,    // y.intPayTime, a count card's uses
+    Real,     // y.decRealMoney
+    AddPoints // y.decAddCent, points earned
+};
+
+QString lineValueSql(LineValue v)
+{
+    switch (v) {
+    case LineValue::Paid:
+        return QStringLiteral("y.decPayMoney");
+    case LineValue::Cash:
+        return QStringLiteral("y.decCashMoney");
+    case LineValue::Change:
+        return QStringLiteral("y.decCashMoney - y.decPayMoney");
+    case LineValue::Points:
+        return QStringLiteral("y.decCentDesc");
+    case LineValue::Times:
+        return QStringLiteral("y.intPayTime");
+    case LineValue::Real:
+        return QStringLiteral("y.decRealMoney");
+    case LineValue::AddPoints:
+        break;
+    }
+    return QStringLiteral("y.decAddCent");
+}
+
 struct PaySum
 {
     QString name;
@@ -34,32 +66,44 @@ struct PaySum
     // The same sum over the lines of its pay mode only: empty, not 0, where
     // there are none.
     QString filtered;
+    int payMode = 0; // the lines' mode it sums, 0 every line
+    LineValue value = LineValue::Paid;
 };
 
 // The sale payment of the bills' lines "y" split by pay mode, in the order
 // of the columns.
 QList<PaySum> salePaySums()
 {
-    const auto paid = [](const QString& value, int payMode, const QString& name) {
+    const auto paid = [](LineValue v, int payMode, const QString& name) {
+        const QString value = lineValueSql(v);
         return PaySum{
             name,
             QStringLiteral("sum(case when y.intPayMode = %1 then %2 else 0 end)").arg(payMode).arg(value),
-            true, QStringLiteral("sum(%2) filter (where y.intPayMode = %1)").arg(payMode).arg(value)};
+            true,
+            QStringLiteral("sum(%2) filter (where y.intPayMode = %1)").arg(payMode).arg(value),
+            payMode,
+            v};
     };
-    return {paid(QStringLiteral("y.decCashMoney"), 1, QStringLiteral("现金实收")),
-            paid(QStringLiteral("y.decCashMoney - y.decPayMoney"), 1, QStringLiteral("现金找零")),
-            paid(QStringLiteral("y.decPayMoney"), 1, QStringLiteral("现金")),
-            paid(QStringLiteral("y.decPayMoney"), 2, QStringLiteral("会员储值卡")),
-            paid(QStringLiteral("y.decCentDesc"), 3, QStringLiteral("积分冲减")),
-            paid(QStringLiteral("y.intPayTime"), 4, QStringLiteral("次卡")),
-            paid(QStringLiteral("y.decPayMoney"), 5, QStringLiteral("优惠券")),
-            paid(QStringLiteral("y.decPayMoney"), 6, QStringLiteral("银行卡")),
-            paid(QStringLiteral("y.decPayMoney"), 10, QStringLiteral("会员挂账")),
-            paid(QStringLiteral("y.decPayMoney"), 8, QStringLiteral("免单")),
-            paid(QStringLiteral("y.decPayMoney"), 7, QStringLiteral("计次结算账户额")),
-            paid(QStringLiteral("y.decRealMoney"), 7, QStringLiteral("计次结算实收额")),
+    return {paid(LineValue::Cash, 1, QStringLiteral("现金实收")),
+            paid(LineValue::Change, 1, QStringLiteral("现金找零")),
+            paid(LineValue::Paid, 1, QStringLiteral("现金")),
+            paid(LineValue::Paid, 2, QStringLiteral("会员储值卡")),
+            paid(LineValue::Points, 3, QStringLiteral("积分冲减")),
+            paid(LineValue::Times, 4, QStringLiteral("次卡")),
+            paid(LineValue::Paid, 5, QStringLiteral("优惠券")),
+            paid(LineValue::Paid, 6, QStringLiteral("银行卡")),
+            paid(LineValue::Paid, 10, QStringLiteral("会员挂账")),
+            paid(LineValue::Paid, 8, QStringLiteral("免单")),
+            paid(LineValue::Paid, 7, QStringLiteral("计次结算账户额")),
+            paid(LineValue::Real, 7, QStringLiteral("计次结算实收额")),
             PaySum{QStringLiteral("积分"), QStringLiteral("sum(y.decAddCent)"), false,
-                   QStringLiteral("sum(y.decAddCent)")}};
+                   QStringLiteral("sum(y.decAddCent)"), 0, LineValue::AddPoints}};
+}
+
+// A count card's uses shown as a real number, as the money beside them.
+bool timesColumn(const PaySum& p)
+{
+    return p.value == LineValue::Times;
 }
 
 // The payment columns, each a sum over the lines of one bill or day; a
@@ -69,8 +113,7 @@ QStringList saleReportPayColumns(bool timesAsDecimal)
 {
     QStringList columns;
     for (const PaySum& p : salePaySums()) {
-        const QString sum =
-            timesAsDecimal && p.name == QStringLiteral("次卡") ? p.sum + QStringLiteral(" * 1.00") : p.sum;
+        const QString sum = timesAsDecimal && timesColumn(p) ? p.sum + QStringLiteral(" * 1.00") : p.sum;
         columns << (p.nullWithoutLines
                         ? QStringLiteral("case when count(y.intBillID) = 0 then null else %1 end as %2")
                               .arg(sum, p.name)
@@ -477,8 +520,10 @@ bool TSaleReports::ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondi
         UnmergedTotal(QStringLiteral("decDiscountTotal")) + QStringLiteral(", ") +
         UnmergedTotal(QStringLiteral("decPreferentialMoney")) +
         QStringLiteral(", a.intBuyerSex from Sale_Bill a") + bills;
+    // A line's bill, its mode, then its values in the order of LineValue
+    // (the change worked out here).
     const QString lineSql =
-        QStringLiteral("select y.intBillID, y.intPayMode, y.decPayMoney, y.decCashMoney,"
+        QStringLiteral("select y.intBillID, y.intPayMode, y.decPayMoney, y.decCashMoney, null,"
                        " y.decCentDesc, y.intPayTime, y.decRealMoney, y.decAddCent from Sale_Bill a"
                        " join Sale_BillPayDetails y on y.intBillID = a.intID and y.intType = 1") +
         bills;
@@ -489,8 +534,8 @@ bool TSaleReports::ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondi
     QSqlDatabase connection(db);
     const bool reading = connection.transaction();
     const auto end = qScopeGuard([&] {
-        if (reading)
-            connection.commit();
+        if (reading && !connection.commit())
+            connection.rollback();
     });
 
     // Each bill's own columns; the pay columns follow.
@@ -514,39 +559,24 @@ bool TSaleReports::ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondi
     });
 
     // Each bill's pay lines summed into its pay columns, as the summary's
-    // statement does: every line adds its amount to its mode's columns and
-    // a nought to the others; a bill without lines has empty pay columns.
-    // The modes of the columns and the amount each takes from a line (the
-    // values after the bill and the mode): the cash tendered less the
-    // amount is the change.
-    struct PayColumn
-    {
-        int mode;   // 0: every line
-        int amount; // the line's value, -1: the change
-        bool real;  // a count shown as a real number
-    };
-    static const PayColumn payColumns[] = {{1, 3, false},  {1, -1, false}, {1, 2, false}, {2, 2, false},
-                                           {3, 4, false},  {4, 5, true},   {5, 2, false}, {6, 2, false},
-                                           {10, 2, false}, {8, 2, false},  {7, 2, false}, {7, 6, false},
-                                           {0, 7, false}};
-    static_assert(std::size(payColumns) == 13);
-    if (pays.size() != qsizetype(std::size(payColumns)))
-        return false;
+    // statement does: every line adds its value to the columns of its mode
+    // and a nought to the others; a bill without lines has empty pay
+    // columns.
     bool exact = true;
     qsizetype bill = -1;
     qint64 billId = 0;
-    std::array<SqlSum, std::size(payColumns)> acc;
+    QList<SqlSum> acc(pays.size());
     const auto flush = [&] {
         if (bill < 0)
             return;
         const qsizetype at = bill * columns + kOwn;
-        for (size_t j = 0; j < acc.size(); ++j) {
-            QVariant v = acc[j].Value();
-            if (payColumns[j].real && !v.isNull())
+        for (qsizetype j = 0; j < acc.size(); ++j) {
+            QVariant v = acc.at(j).Value();
+            if (timesColumn(pays.at(j)) && !v.isNull())
                 v = QVariant(v.toDouble() * 1.00);
-            cells[at + qsizetype(j)] = v;
+            cells[at + j] = v;
+            acc[j] = SqlSum();
         }
-        acc = {};
     };
     const QVariant nought(qint64(0));
     TReportSql::ForEachRow(db, lineSql, values, [&](const QSqlRecord&, const QVariant* line) {
@@ -562,20 +592,16 @@ bool TSaleReports::ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondi
                 return;
             }
         }
+        const QVariant* lineValues = line + 2;
         QVariant change;
-        for (size_t j = 0; j < acc.size() && exact; ++j) {
-            const PayColumn& p = payColumns[j];
-            const QVariant* amount = &nought;
-            if (p.mode == 0 || isMode(line[1], p.mode)) {
-                if (p.amount >= 0)
-                    amount = &line[p.amount];
-                else if (difference(line[3], line[2], &change))
-                    amount = &change;
-                else
-                    exact = false;
-            }
-            if (exact && !acc[j].Add(*amount))
-                exact = false;
+        if (!difference(lineValues[int(LineValue::Cash)], lineValues[int(LineValue::Paid)], &change))
+            change = QVariant(QStringLiteral("?")); // not a number: refused below when taken
+        for (qsizetype j = 0; j < acc.size() && exact; ++j) {
+            const PaySum& p = pays.at(j);
+            const QVariant* value = &nought;
+            if (p.payMode == 0 || isMode(line[1], p.payMode))
+                value = p.value == LineValue::Change ? &change : &lineValues[int(p.value)];
+            exact = acc[j].Add(*value);
         }
     });
     flush();
