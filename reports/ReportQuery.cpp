@@ -9,6 +9,7 @@
 #include "core/vx_StrTools.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSqlError>
@@ -226,13 +227,8 @@ void TReportSql::ForEachRow(const QSqlDatabase& db, const QString& sql, const QV
     }
     if (complete) {
         // Given back finished whatever happens to the rows.
-        struct GiveBack
-        {
-            const QSqlDatabase& db;
-            const QString& sql;
-            std::unique_ptr<TKeptStatement>& kept;
-            ~GiveBack() { TStatementCache::Give(db.connectionName(), sql, std::move(kept)); }
-        } giveBack{db, sql, kept};
+        const auto giveBack =
+            qScopeGuard([&] { TStatementCache::Give(db.connectionName(), sql, std::move(kept)); });
         if (!kept->exec(bound, &error))
             RaiseError(error.text());
         QSqlRecord columns;

@@ -538,15 +538,18 @@ bool TSaleReports::ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondi
             connection.rollback();
     });
 
-    // Each bill's own columns; the pay columns follow.
+    // Each bill's own columns (its texts, then its totals); the pay columns
+    // follow.
+    constexpr int kTexts = 5;
     constexpr int kOwn = 8;
     const QList<PaySum> pays = salePaySums();
-    const int columns = int(BillTotalFields().size());
+    const QStringList allFields = BillTotalFields();
+    const int columns = int(allFields.size());
     QList<QVariant> cells;
     QList<qint64> ids;
     qint64 women = 0;
     qint64 men = 0;
-    QList<Money> sums(kOwn - 5 + pays.size());
+    QList<Money> sums(kOwn - kTexts + pays.size());
     TReportSql::ForEachRow(db, billSql, values, [&](const QSqlRecord&, const QVariant* bill) {
         ids << bill[0].toLongLong();
         for (int c = 1; c <= kOwn; ++c)
@@ -608,16 +611,13 @@ bool TSaleReports::ReadBillTotalWhole(const QSqlDatabase& db, const TReportCondi
     if (!exact)
         return false;
 
-    // The footers: the count, the bills' own sums, the women's and men's
-    // bills, the payment's sums.
-    QStringList fields{QStringLiteral("decSaleTotal"), QStringLiteral("decDiscountTotal"),
-                       QStringLiteral("decPreferentialMoney")};
-    for (const PaySum& p : pays)
-        fields << p.name;
+    // The footers: the count, the sums of the bills' totals and of the
+    // payment (the columns after the texts), the women's and men's bills.
+    QStringList fields = allFields.mid(kTexts, sums.size());
     const qsizetype rows = ids.size();
     for (qsizetype r = 0; r < rows; ++r)
         for (qsizetype f = 0; f < fields.size(); ++f)
-            sums[f] += Money::fromVariant(cells.at(r * columns + 5 + f));
+            sums[f] += Money::fromVariant(cells.at(r * columns + kTexts + f));
     fields << QStringLiteral("女客") << QStringLiteral("男客");
     sums << Money::fromInt(women) << Money::fromInt(men);
     *footers = TReportSql::TTotals::Of(rows, fields, sums);
