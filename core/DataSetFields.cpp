@@ -88,27 +88,33 @@ bool isMemoField(const QAbstractItemModel* model, int column)
     return fieldTypeCode(model, column) == Memo;
 }
 
+int schemaTypeCode(const QSqlField& field)
+{
+    const QString name = field.name();
+    const auto prefixed = [&](const char* prefix) {
+        return name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+    };
+    if (prefixed("int"))
+        return Integer;
+    if (prefixed("dec"))
+        return Float;
+    if (prefixed("dtm"))
+        return DateTime;
+    if (prefixed("bit"))
+        return Boolean;
+    if (prefixed("txt"))
+        return Memo;
+    if (prefixed("vhr"))
+        return WideString;
+    return fieldTypeCode(field);
+}
+
 int schemaTypeCode(const QAbstractItemModel* model, int column)
 {
     const QAbstractItemModel* m = dataSet(model);
-    if (qobject_cast<const QSqlQueryModel*>(m)) {
-        const QString name = fieldName(m, column);
-        const auto prefixed = [&](const char* prefix) {
-            return name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
-        };
-        if (prefixed("int"))
-            return Integer;
-        if (prefixed("dec"))
-            return Float;
-        if (prefixed("dtm"))
-            return DateTime;
-        if (prefixed("bit"))
-            return Boolean;
-        if (prefixed("txt"))
-            return Memo;
-        if (prefixed("vhr"))
-            return WideString;
-    }
+    if (auto query = qobject_cast<const QSqlQueryModel*>(m))
+        return column >= 0 && column < query->columnCount() ? schemaTypeCode(query->record().field(column))
+                                                            : 0;
     return fieldTypeCode(model, column);
 }
 

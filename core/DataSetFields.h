@@ -56,5 +56,7 @@ int fieldTypeCode(const QSqlField& field);
 // they hold; a memory table's declared code and other columns as
 // fieldTypeCode.
 int schemaTypeCode(const QAbstractItemModel* model, int column);
+// The same for a query field.
+int schemaTypeCode(const QSqlField& field);
 
 } // namespace DataSetFields

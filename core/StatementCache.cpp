@@ -3,6 +3,7 @@
 #include "core/SqliteRun.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <QThread>
@@ -148,6 +149,53 @@ bool StillPrepared(const QSqlQuery& q)
 bool Keeps(const QString& sql)
 {
     return !hasStarColumns(sql);
+}
+
+TReadRows ReadRows(const QSqlDatabase& db, const QString& sql, const QVariantMap& values, QSqlRecord* columns,
+                   const TRowValues& onRow, QSqlError* error)
+{
+    QSqlError failed;
+    std::unique_ptr<TKeptStatement> kept = Take(db, sql, &failed);
+    if (!kept) {
+        if (error)
+            *error = failed;
+        return TReadRows::Failed;
+    }
+    // Given back finished whatever happens to the rows: kept for the next
+    // read even when this one is not run here, so that the text is
+    // prepared once.
+    const auto giveBack = qScopeGuard([&] { Give(db.connectionName(), sql, std::move(kept)); });
+    if (!kept->run)
+        return TReadRows::NotRun;
+    QList<QVariant> bound;
+    for (const QString& name : kept->run->parameterNames()) {
+        const auto it = values.constFind(name);
+        if (it == values.cend())
+            return TReadRows::NotRun;
+        bound << *it;
+    }
+    TKeptStatement* const k = kept.get();
+    const auto fail = [&](const QSqlError& e) {
+        if (error)
+            *error = e;
+        return TReadRows::Failed;
+    };
+    if (!k->exec(bound, &failed))
+        return fail(failed);
+    const QSqlRecord fields = k->record();
+    if (columns)
+        *columns = fields;
+    QList<QVariant> row(fields.count());
+    while (k->next()) {
+        // The connection closed under the rows.
+        if (!k->values(row.data()))
+            return fail(
+                QSqlError(QStringLiteral("Unable to fetch row"), QString(), QSqlError::ConnectionError));
+        onRow(row.constData());
+    }
+    if (k->lastError().isValid())
+        return fail(k->lastError());
+    return TReadRows::Read;
 }
 
 int Size(const QSqlDatabase& db)

@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class TSqliteRun;
@@ -70,6 +72,23 @@ bool StillPrepared(const QSqlQuery& query);
 // columns, whose number changes with the table (statements run through
 // SQLite directly are described again when their table changed).
 bool Keeps(const QString& sql);
+
+// How a read through a kept statement went.
+enum class TReadRows
+{
+    Read,
+    Failed,
+    NotRun // a placeholder without a value, or a driver not run directly: nothing ran
+};
+// Runs a select with the values of its named placeholders (values the text
+// has no placeholder for are left out) through a statement kept prepared on
+// the connection, and hands every row's values, in the order of the
+// result's columns, to onRow. The columns (names and types) are set once
+// the statement has run, before its first row. Failed with the error when
+// it does not prepare or run, or when the connection closes under its rows.
+using TRowValues = std::function<void(const QVariant* row)>;
+TReadRows ReadRows(const QSqlDatabase& db, const QString& sql, const QVariantMap& values, QSqlRecord* columns,
+                   const TRowValues& onRow, QSqlError* error);
 
 // Statements kept prepared for one connection (for tests).
 int Size(const QSqlDatabase& db);

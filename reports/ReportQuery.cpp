@@ -4,12 +4,10 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/QueryListSource.h"
-#include "core/SqliteRun.h"
 #include "core/StatementCache.h"
 #include "core/vx_StrTools.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSqlError>
@@ -209,50 +207,19 @@ void TReportSql::ForEachRow(const QSqlDatabase& db, const QString& sql, const QV
     // connection rather than parsed and planned each time. That needs a
     // value for each of its placeholders; a text that leaves one out is run
     // as any other report query.
+    QSqlRecord columns;
     QSqlError error;
-    std::unique_ptr<TKeptStatement> kept = TStatementCache::Take(db, sql, &error);
-    if (!kept)
-        RaiseError(error.text());
-    QList<QVariant> bound;
-    bool complete = kept->run != nullptr;
-    if (complete) {
-        for (const QString& name : kept->run->parameterNames()) {
-            const auto it = values.constFind(name);
-            if (it == values.cend()) {
-                complete = false;
-                break;
-            }
-            bound << *it;
-        }
-    }
-    if (complete) {
-        // Given back finished whatever happens to the rows.
-        const auto giveBack =
-            qScopeGuard([&] { TStatementCache::Give(db.connectionName(), sql, std::move(kept)); });
-        if (!kept->exec(bound, &error))
-            RaiseError(error.text());
-        QSqlRecord columns;
-        QList<QVariant> row;
-        TKeptStatement* const k = kept.get();
-        while (k->next()) {
-            if (row.isEmpty()) {
-                columns = k->record();
-                row.resize(columns.count());
-            }
-            // The connection closed under the rows.
-            if (!k->values(row.data()))
-                RaiseError(QStringLiteral("Unable to fetch row"));
-            onRow(columns, row.constData());
-        }
-        if (k->lastError().isValid())
-            RaiseError(k->lastError().text());
+    switch (TStatementCache::ReadRows(
+        db, sql, values, &columns, [&](const QVariant* row) { onRow(columns, row); }, &error)) {
+    case TStatementCache::TReadRows::Read:
         return;
+    case TStatementCache::TReadRows::Failed:
+        RaiseError(error.text());
+    case TStatementCache::TReadRows::NotRun:
+        break;
     }
-    // Kept for the next read all the same, so that this one prepares the
-    // text once.
-    TStatementCache::Give(db.connectionName(), sql, std::move(kept));
     QSqlQuery q = runReportQuery(db, sql, values, true);
-    const QSqlRecord columns = q.record();
+    columns = q.record();
     QList<QVariant> row(columns.count());
     while (q.next()) {
         for (int c = 0; c < columns.count(); ++c)
