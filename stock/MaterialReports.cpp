@@ -2,10 +2,13 @@
 
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
+#include "core/DataSetFields.h"
 #include "core/Errors.h"
 #include "core/ParallelRead.h"
 #include "core/SqlSum.h"
 #include "core/SqlValueRows.h"
+#include "core/StatementCache.h"
+#include "online/RecordTable.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialFindQueries.h"
 
@@ -13,6 +16,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <array>
 #include <cmath>
 
@@ -100,6 +104,52 @@ TStockFigureMap readStockFigures(const QSqlDatabase& db, const QString& first, c
 }
 
 } // namespace
+
+std::unique_ptr<TRecordTable> TMaterialReports::ReadList(const QSqlDatabase& db, const TSql& sql,
+                                                         QObject* parent)
+{
+    QVariantMap values;
+    for (const auto& p : sql.Params)
+        values.insert(p.first, p.second);
+    QSqlRecord columns;
+    QList<QVariant> cells;
+    QSqlError error;
+    const TStatementCache::TReadRows read = TStatementCache::ReadRows(
+        db, sql.Text, values, &columns,
+        [&](const QVariant* row) {
+            for (int c = 0; c < columns.count(); ++c)
+                cells << row[c];
+        },
+        &error);
+    if (read == TStatementCache::TReadRows::Failed)
+        RaiseError(error.text());
+    if (read == TStatementCache::TReadRows::NotRun) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql.Text))
+            RaiseError(q.lastError().text());
+        for (const auto& p : sql.Params)
+            q.bindValue(p.first, p.second);
+        if (!q.exec())
+            RaiseError(q.lastError().text());
+        columns = q.record();
+        while (q.next())
+            for (int c = 0; c < columns.count(); ++c)
+                cells << q.value(c);
+        if (q.lastError().isValid())
+            RaiseError(q.lastError().text());
+    }
+    auto table = std::make_unique<TRecordTable>(columns.count(), parent);
+    for (int c = 0; c < columns.count(); ++c) {
+        const QSqlField field = columns.field(c);
+        table->setHeaderData(c, Qt::Horizontal, field.name(), Qt::DisplayRole);
+        table->setHeaderData(c, Qt::Horizontal, field.name(), DataSetFields::FieldNameRole);
+        table->setHeaderData(c, Qt::Horizontal, DataSetFields::schemaTypeCode(field),
+                             DataSetFields::FieldTypeRole);
+    }
+    table->AppendRows(std::move(cells));
+    return table;
+}
 
 TMaterialReports::TSql TMaterialReports::StockStatistics(const QSqlDatabase& db, int year, int month,
                                                          const QString& condition, const TParams& params)
@@ -207,9 +257,8 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
         return QStringLiteral(" sum(case when %1 then %2 else 0 end) as %3,").arg(line, value, name);
     };
     sql.Text = QStringLiteral(
-                   "select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode,"
-                   " (select vhrName from BaseData where intID = c.intProItemType) as vhrType,"
-                   " (select vhrName from BaseData where intID = c.intUnit) as vhrUnit,"
+                   "select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode, t.vhrName as vhrType,"
+                   " u.vhrName as vhrUnit,"
                    " s.decInAmount, s.decInTotal, s.decOutAmount, s.decOutTotal, s.decOutCost, s.decAmount,"
                    " s.decTotal from ( select b.intMaterialID as intID,") +
                sumOf(inLine, units, QStringLiteral("decInAmount")) +
@@ -224,7 +273,9 @@ TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QStri
                               " where a.intBackOut <> 1 and a.intIsAudit = 1 and b.intMaterialID > 0") +
                where +
                QStringLiteral(" group by b.intMaterialID ) s"
-                              " join ProductItem c on c.intID = s.intID order by c.vhrCode");
+                              " join ProductItem c on c.intID = s.intID"
+                              " left join BaseData t on t.intID = c.intProItemType"
+                              " left join BaseData u on u.intID = c.intUnit order by c.vhrCode");
     return sql;
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
+
+class TRecordTable;
 
 // The rows of the stock report windows: the SQL of each list with its bound
 // values, the bill types they filter by and the texts of the stock alert.
@@ -24,6 +27,14 @@ public:
         QString Text;
         TParams Params;
     };
+
+    // Every row of a list's statement, read through a statement kept
+    // prepared on the connection into a table: its columns carry the
+    // result's field names and the type codes of their names (as the
+    // condition dialog reads them off a query), its cells the values a query
+    // gives. A failed read raises EKorvaneError.
+    static std::unique_ptr<TRecordTable> ReadList(const QSqlDatabase& db, const TSql& sql,
+                                                  QObject* parent = nullptr);
 
     // Monthly stock statistics: one row per active product with the year
     // (intYear), the month (intMonth), intID, vhrType, vhrCode, vhrName,

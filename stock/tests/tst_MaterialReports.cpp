@@ -1,10 +1,14 @@
 // The rows of the stock report lists and the texts of the stock alert.
 #include "stock/tests/StockFixture.h"
 
+#include "core/DataSetFields.h"
+#include "core/Errors.h"
 #include "core/ParallelRead.h"
 #include "core/testsupport/TestRegistry.h"
+#include "online/RecordTable.h"
 #include "stock/MaterialReports.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -67,6 +71,7 @@ private slots:
     void productTotalsDatesAndVoidMark();
     void productTotalsOddLines();
     void stockListShowsActiveProducts();
+    void readListGivesTheQuerysCells();
     void alertListsProductsUnderTheirLimit();
     void alertTexts();
 
@@ -285,6 +290,66 @@ void tst_MaterialReports::stockListShowsActiveProducts()
     exec("update ProductItem set bitIsStop = 1 where intID = ?", {b});
     QCOMPARE(reportRows(TMaterialReports::StockList(), {"vhrCode", "vhrUnit", "decTotalAmount"}),
              QStringList{"A1|瓶|3"});
+}
+
+// The lists read whole hold what a query of the same statement gives: its
+// columns with the type codes the condition dialog reads off a query, and
+// every cell null or not, of the same type and value.
+void tst_MaterialReports::readListGivesTheQuerysCells()
+{
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    const int b = StockFixture::addProduct("B1", "护发素", 12);
+    StockFixture::addProduct("C1", "发蜡");
+    exec("insert into BaseData (vhrName) values ('瓶')");
+    exec("update ProductItem set intUnit = (select max(intID) from BaseData), decTotalAmount = 2.5"
+         " where intID = ?",
+         {a});
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 2}, {b, 1, 120, 12}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{a, 1, 5}})));
+    const QList<TMaterialReports::TSql> lists = {
+        TMaterialReports::ProductTotals(0, {}, StockFixture::day(), StockFixture::day()),
+        TMaterialReports::ProductTotals(2, "销售出库", StockFixture::day(), StockFixture::day()),
+        TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 3),
+        TMaterialReports::StockList("\"vhrCode\" <> :qv1", {{":qv1", "C1"}}),
+        // No row: the columns all the same.
+        TMaterialReports::ProductTotals(0, {}, QDate(2024, 1, 1), QDate(2024, 1, 1))};
+    for (int n = 0; n < 2; ++n) { // the second time through kept statements
+        for (const TMaterialReports::TSql& sql : lists) {
+            const std::unique_ptr<TRecordTable> table = TMaterialReports::ReadList(DMSys->Connection(), sql);
+            QSqlQuery q(DMSys->Connection());
+            QVERIFY(q.prepare(sql.Text));
+            for (const auto& p : sql.Params)
+                q.bindValue(p.first, p.second);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            const QSqlRecord columns = q.record();
+            QCOMPARE(table->columnCount(), columns.count());
+            for (int c = 0; c < columns.count(); ++c) {
+                QCOMPARE(DataSetFields::fieldName(table.get(), c), columns.fieldName(c));
+                QCOMPARE(DataSetFields::schemaTypeCode(table.get(), c),
+                         DataSetFields::schemaTypeCode(columns.field(c)));
+            }
+            int row = 0;
+            for (; q.next(); ++row) {
+                QVERIFY(row < table->rowCount());
+                for (int c = 0; c < columns.count(); ++c) {
+                    const QVariant want = q.value(c);
+                    const QVariant got = table->data(table->index(row, c), Qt::EditRole);
+                    const QByteArray where = sql.Text.left(30).toUtf8() + " row " + QByteArray::number(row) +
+                                             " " + columns.fieldName(c).toUtf8();
+                    QVERIFY2(got.isNull() == want.isNull(), where.constData());
+                    if (!want.isNull()) {
+                        QVERIFY2(got.typeId() == want.typeId(), where.constData());
+                        QVERIFY2(got == want, where.constData());
+                    }
+                }
+            }
+            QCOMPARE(table->rowCount(), row);
+        }
+    }
+    QCOMPARE(TMaterialReports::ReadList(DMSys->Connection(), lists.at(0))->rowCount(), 2);
+    // A statement that does not run raises the database's message.
+    QVERIFY_THROWS_EXCEPTION(
+        EKorvaneError, TMaterialReports::ReadList(DMSys->Connection(), {"select nothing from nowhere", {}}));
 }
 
 void tst_MaterialReports::alertListsProductsUnderTheirLimit()

@@ -7,8 +7,8 @@
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/GridExport.h"
-#include "core/ui/fQueryListFind.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/fQueryListFind.h"
 #include "members/tests/RecordingSms.h"
 #include "stock/ui/StockWindows.h"
 #include "stock/ui/frmMaterialStockReports.h"
@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -258,6 +259,19 @@ void tst_StockReportWindows::stockListAndRefresh()
     QCOMPARE(w.RowCount(), 3);
     QCOMPARE(kCountLine.match(w.CountLabel()->text()).captured(1), QString("3"));
     QCOMPARE(w.Value(w.CurrentRow(), "vhrCode").toString(), QString("B1"));
+    // A title sorts the rows by their numbers, up and then down; the next
+    // search shows them in code order again.
+    const QStringList fields = {"vhrCode", "decTotalAmount"};
+    QHeaderView* titles = w.Grid()->horizontalHeader();
+    emit titles->sectionClicked(w.ColumnOf("decTotalAmount"));
+    QCOMPARE(shownRows(w, fields), QStringList({"A0|", "B1|2.00", "A1|1234.50"}));
+    emit titles->sectionClicked(w.ColumnOf("decTotalAmount"));
+    QCOMPARE(shownRows(w, fields), QStringList({"A1|1234.50", "B1|2.00", "A0|"}));
+    QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+    QVERIFY(w.RunReport());
+    QCOMPARE(shownRows(w, fields), QStringList({"A0|", "A1|1234.50", "B1|2.00"}));
+    QVERIFY(!titles->isSortIndicatorShown());
+    QCOMPARE(w.Footer()->Text(w.ColumnOf("decTotalAmount")), QString("1,236.50"));
     w.show();
     stockShot(&w, QStringLiteral("stock_409"));
 }

@@ -1,8 +1,8 @@
 #include "stock/ui/frmMaterialListReport.h"
 
 #include "core/DMSys.h"
+#include "core/DataSetFields.h"
 #include "core/Messenger.h"
-#include "core/QueryListSource.h"
 #include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
@@ -10,6 +10,7 @@
 #include "core/ui/GridPrinter.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/ui/frmSetDBGEhCols.h"
+#include "online/RecordTable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +22,6 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QSortFilterProxyModel>
-#include <QSqlRecord>
-#include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -88,7 +87,7 @@ TfrmMaterialListReport::TfrmMaterialListReport(const QString& caption, bool with
             [this] { TGridExport::ExportGridWithDialog(m_grid); });
     m_toolBar->addSeparator();
     connect(add(QStringLiteral("±列")), &QAction::triggered, this, [this] {
-        TfrmSetDBGEhCols::ChooseColumns(m_grid, this, QList<bool>(m_query->columnCount(), true));
+        TfrmSetDBGEhCols::ChooseColumns(m_grid, this, QList<bool>(m_table->columnCount(), true));
     });
     if (withFind)
         connect(add(QStringLiteral("查询")), &QAction::triggered, this, [this] { Find(); });
@@ -136,10 +135,10 @@ TfrmMaterialListReport::TfrmMaterialListReport(const QString& caption, bool with
     bandLayout->addWidget(m_condition);
     bandLayout->addWidget(m_count);
 
-    m_query = new QSqlQueryModel(this);
+    m_table = new TRecordTable(0, this);
     m_shown = new TMaterialReportShown(this);
     m_shown->setObjectName(QStringLiteral("ReportShown"));
-    m_shown->setSourceModel(m_query);
+    m_shown->setSourceModel(m_table);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdReport"));
     m_grid->setHorizontalHeader(new TBandedHeaderView(m_grid));
@@ -155,7 +154,7 @@ TfrmMaterialListReport::TfrmMaterialListReport(const QString& caption, bool with
         const auto* shown = static_cast<TMaterialReportShown*>(m_shown);
         const auto it = shown->ColumnOfSource.constFind(column);
         if (it != shown->ColumnOfSource.constEnd() && m_columns.at(*it).Sortable)
-            SortGridByTitleAdo(m_grid, column);
+            SortGridByTitleInView(m_grid, column);
     });
 
     m_status = new QStatusBar(this);
@@ -242,11 +241,10 @@ bool TfrmMaterialListReport::RunReport(const QString& condition, const TMaterial
         clock.start();
         if (ok) {
             const TMaterialReports::TSql sql = BuildSql(condition, params);
-            m_query->clear();
-            ok = TQueryListSource::Open(m_query, DMSys->Connection(), sql.Text, sql.Params, &error);
             m_lastSql = sql;
             m_lastCondition = condition;
             m_lastParams = params;
+            showTable(TMaterialReports::ReadList(DMSys->Connection(), sql));
         }
     } catch (const std::exception& e) {
         ok = false;
@@ -258,7 +256,7 @@ bool TfrmMaterialListReport::RunReport(const QString& condition, const TMaterial
         DMSys->SetWaitingCaption(TDMSys::DefaultWaitingCaption());
     }
     if (!ok) {
-        m_query->clear();
+        showTable(nullptr);
         m_footer->Clear();
         Messenger().showMessage(ReportsOrganiseError() || error.isEmpty() ? QStringLiteral("组织数据时出错！")
                                                                           : error,
@@ -278,7 +276,7 @@ bool TfrmMaterialListReport::RunReport(const QString& condition, const TMaterial
 
 void TfrmMaterialListReport::showCount()
 {
-    m_count->setText(QStringLiteral("共计：") + QString::number(m_query->rowCount()) +
+    m_count->setText(QStringLiteral("共计：") + QString::number(m_table->rowCount()) +
                      QStringLiteral("条记录(取数时间：") + QString::number(m_lastLoadMs / 1000.0) +
                      QStringLiteral("秒)"));
 }
@@ -288,17 +286,17 @@ void TfrmMaterialListReport::applyColumns()
     auto* shown = static_cast<TMaterialReportShown*>(m_shown);
     shown->ColumnOfSource.clear();
     QHeaderView* header = m_grid->horizontalHeader();
-    for (int c = 0; c < m_query->columnCount(); ++c)
+    for (int c = 0; c < m_table->columnCount(); ++c)
         m_grid->setColumnHidden(c, true);
     int visual = 0;
     for (int i = 0; i < m_columns.size(); ++i) {
         const TColumn& col = m_columns.at(i);
-        const int c = m_query->record().indexOf(col.Field);
+        const int c = ColumnOf(col.Field);
         if (c < 0)
             continue;
         shown->ColumnOfSource.insert(c, i);
-        m_query->setHeaderData(c, Qt::Horizontal, col.Caption);
-        m_query->setHeaderData(c, Qt::Horizontal, QStringLiteral("[%1]").arg(col.Field), Qt::ToolTipRole);
+        m_table->setHeaderData(c, Qt::Horizontal, col.Caption);
+        m_table->setHeaderData(c, Qt::Horizontal, QStringLiteral("[%1]").arg(col.Field), Qt::ToolTipRole);
         m_grid->setColumnHidden(c, col.Hidden);
         if (col.Hidden)
             continue;
@@ -311,19 +309,19 @@ void TfrmMaterialListReport::updateFooter()
 {
     m_footer->Clear();
     for (const TColumn& col : m_columns) {
-        const int c = m_query->record().indexOf(col.Field);
+        const int c = ColumnOf(col.Field);
         if (c < 0)
             continue;
         switch (col.FooterKind) {
         case TColumn::Sum: {
             double sum = 0;
-            for (const QVariant& v : TQueryListSource::ColumnValues(m_query, c))
-                sum += v.toDouble();
+            for (int row = 0; row < m_table->rowCount(); ++row)
+                sum += m_table->data(m_table->index(row, c), Qt::EditRole).toDouble();
             m_footer->SetText(c, groupedNumberMaterial(sum, 2));
             break;
         }
         case TColumn::Count:
-            m_footer->SetText(c, QString::number(m_query->rowCount()));
+            m_footer->SetText(c, QString::number(m_table->rowCount()));
             break;
         case TColumn::TotalCaption:
             m_footer->SetText(c, QStringLiteral("合计"));
@@ -367,7 +365,8 @@ void TfrmMaterialListReport::Refresh()
     bool ok = false;
     try {
         m_lastSql = RefreshSql(m_lastSql, m_lastCondition, m_lastParams);
-        ok = TQueryListSource::Open(m_query, DMSys->Connection(), m_lastSql.Text, m_lastSql.Params, &error);
+        showTable(TMaterialReports::ReadList(DMSys->Connection(), m_lastSql));
+        ok = true;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -390,9 +389,20 @@ void TfrmMaterialListReport::Refresh()
     }
 }
 
+void TfrmMaterialListReport::showTable(std::unique_ptr<TRecordTable> table)
+{
+    if (!table)
+        table = std::make_unique<TRecordTable>(0);
+    table->setParent(this);
+    TRecordTable* const old = m_table;
+    m_table = table.release();
+    m_shown->setSourceModel(m_table);
+    delete old;
+}
+
 void TfrmMaterialListReport::CloseList()
 {
-    m_query->clear();
+    showTable(nullptr);
     m_footer->Clear();
     m_open = false;
 }
@@ -409,7 +419,7 @@ int TfrmMaterialListReport::CurrentRow() const
 
 int TfrmMaterialListReport::ColumnOf(const QString& field) const
 {
-    return m_query->record().indexOf(field);
+    return DataSetFields::fieldIndex(m_table, field);
 }
 
 QVariant TfrmMaterialListReport::Value(int row, const QString& field) const

@@ -12,11 +12,11 @@ class QHBoxLayout;
 class QLabel;
 class QPrinter;
 class QSortFilterProxyModel;
-class QSqlQueryModel;
 class QStatusBar;
 class QTableView;
 class QToolBar;
 class TGridFooter;
+class TRecordTable;
 
 // The skeleton of the stock list reports: a tool bar (预览, 打印, 导出, ±列,
 // 查询 where offered, 刷新, the window's own commands, 退出) with the
@@ -117,6 +117,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Shows the rows of a table read whole instead of the list shown.
+    void showTable(std::unique_ptr<TRecordTable> table);
     void applyColumns();
     void showCount();
     void updateFooter();
@@ -142,7 +144,7 @@ private:
     QLabel* m_condition;
     QLabel* m_count;
     QTableView* m_grid;
-    QSqlQueryModel* m_query;
+    TRecordTable* m_table; // the rows shown, read whole
     QSortFilterProxyModel* m_shown;
     TGridFooter* m_footer;
     QStatusBar* m_status;

@@ -9,13 +9,14 @@
 #include "cards/dm_AccountMgr.h"
 #include "commission/dm_BackCalc.h"
 #include "core/DMSys.h"
+#include "core/DataSetFields.h"
 #include "core/PickList.h"
-#include "core/QueryListSource.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
 #include "members/MemoryTable.h"
+#include "online/RecordTable.h"
 #include "reports/DM_Business_Day.h"
 #include "reports/DayTurnoverMonthSheets.h"
 #include "reports/EmpGainDetails.h"
@@ -570,22 +571,19 @@ TReportOutput productTotals(const QSqlDatabase& db, const TRange& range)
 }
 
 // The product summary as its window shows it, for all types and for the
-// sale outs: every row of the list in a query model, and the sums of its
+// sale outs: every row of the list read into a table, and the sums of its
 // footer over them.
 void productTotalsShown(const QSqlDatabase& db, const TRange& range)
 {
     for (int type : {0, 2}) {
-        const TMaterialReports::TSql sql = TMaterialReports::ProductTotals(
-            type, type ? QStringLiteral("销售出库") : QString(), range.first, range.last);
-        QSqlQueryModel model;
-        QString error;
-        if (!TQueryListSource::Open(&model, db, sql.Text, sql.Params, &error))
-            throw std::runtime_error(error.toStdString());
+        const std::unique_ptr<TRecordTable> table = TMaterialReports::ReadList(
+            db, TMaterialReports::ProductTotals(type, type ? QStringLiteral("销售出库") : QString(),
+                                                range.first, range.last));
         volatile double footer = 0;
-        for (int c = model.record().indexOf(QStringLiteral("decInAmount")); c >= 0 && c < model.columnCount();
-             ++c)
-            for (const QVariant& v : TQueryListSource::ColumnValues(&model, c))
-                footer = footer + v.toDouble();
+        for (int c = DataSetFields::fieldIndex(table.get(), QStringLiteral("decInAmount"));
+             c >= 0 && c < table->columnCount(); ++c)
+            for (int row = 0; row < table->rowCount(); ++row)
+                footer = footer + table->data(table->index(row, c), Qt::EditRole).toDouble();
     }
 }
 
