@@ -386,6 +386,13 @@ void tst_StockReportWindows::findNarrowsWithBoundValues()
     QCOMPARE(findName("护发素"), QStringList{"B1"});
     QVERIFY2(w.ConditionLabel()->text().startsWith("条件：2025年3月"), qPrintable(w.ConditionLabel()->text()));
     QVERIFY(w.ConditionLabel()->text().contains("护发素"));
+    // Cancel leaves the list and its condition as they were.
+    const QString condition = w.ConditionLabel()->text();
+    auto cancel = whenModal<TfQueryListFind>([](TfQueryListFind* find) { find->reject(); });
+    w.Action("查询")->trigger();
+    QCOMPARE(shownRows(w, {"vhrCode"}), QStringList{"B1"});
+    QCOMPARE(w.ConditionLabel()->text(), condition);
+    QVERIFY(w.IsOpen());
     // A quote in the value is a value like any other.
     QCOMPARE(findName("x' or '1'='1"), QStringList());
     QVERIFY(w.IsOpen());
