@@ -105,8 +105,7 @@ TStockFigureMap readStockFigures(const QSqlDatabase& db, const QString& first, c
 
 } // namespace
 
-std::unique_ptr<TRecordTable> TMaterialReports::ReadList(const QSqlDatabase& db, const TSql& sql,
-                                                         QObject* parent)
+std::unique_ptr<TRecordTable> TMaterialReports::ReadList(const QSqlDatabase& db, const TSql& sql)
 {
     QVariantMap values;
     for (const auto& p : sql.Params)
@@ -139,7 +138,7 @@ std::unique_ptr<TRecordTable> TMaterialReports::ReadList(const QSqlDatabase& db,
         if (q.lastError().isValid())
             RaiseError(q.lastError().text());
     }
-    auto table = std::make_unique<TRecordTable>(columns.count(), parent);
+    auto table = std::make_unique<TRecordTable>(columns.count());
     for (int c = 0; c < columns.count(); ++c) {
         const QSqlField field = columns.field(c);
         table->setHeaderData(c, Qt::Horizontal, field.name(), Qt::DisplayRole);

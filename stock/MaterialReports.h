@@ -33,8 +33,7 @@ public:
     // result's field names and the type codes of their names (as the
     // condition dialog reads them off a query), its cells the values a query
     // gives. A failed read raises EKorvaneError.
-    static std::unique_ptr<TRecordTable> ReadList(const QSqlDatabase& db, const TSql& sql,
-                                                  QObject* parent = nullptr);
+    static std::unique_ptr<TRecordTable> ReadList(const QSqlDatabase& db, const TSql& sql);
 
     // Monthly stock statistics: one row per active product with the year
     // (intYear), the month (intMonth), intID, vhrType, vhrCode, vhrName,
