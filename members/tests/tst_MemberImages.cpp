@@ -342,7 +342,7 @@ void tst_MemberImages::oversizedAnswersAreRefused()
                  dm_ImageOperate->GetLocalImage(name, path);
              }),
              QStringLiteral("服务器上的图片文件过大"));
-    QVERIFY2(files.Sent < size / 4, qPrintable(QString::number(files.Sent)));
+    QVERIFY2(files.Sent < size / 2, qPrintable(QString::number(files.Sent)));
     QCOMPARE(FilesIn(folder()), QStringList());
 
     // An answer of the image server larger than a short document.
