@@ -34,331 +34,6 @@ namespace {
 
 const QString kCategory = QStringLiteral("Print");
 
-// ---------------------------------------------------------------- expressions
-
-QString formatValue(const QVariant& value, const QString& format)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    if (format.isEmpty()) {
-        if (value.typeId() == QMetaType::Double)
-            return QLocale::c().toString(value.toDouble(), 'g', 15);
-        return value.toString();
-    }
-    if (format == QLatin1String("date") || format == QLatin1String("datetime")) {
-        const QDateTime dt = DbTime::fromText(value.toString());
-        if (!dt.isValid())
-            return value.toString();
-        return dt.toString(format == QLatin1String("date") ? QStringLiteral("yyyy-MM-dd")
-                                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok)
-        return value.toString();
-    const Money m = Money::fromDouble(d);
-    if (format == QLatin1String("0.00"))
-        return m.toString(2);
-    if (format == QLatin1String("#,##0.00"))
-        return QLocale(QLocale::English, QLocale::UnitedStates).toString(m.toDouble(), 'f', 2);
-    if (format == QLatin1String("0.##"))
-        return TrimmedNumberText(QString::number(m.toDouble(), 'f', 2));
-    return value.toString();
-}
-
-bool isEmptyValue(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    const QString text = v.toString().trimmed();
-    if (text.isEmpty())
-        return true;
-    double d = 0;
-    return Conversion::TryToFloat(text, &d) && Money::fromDouble(d) == Money();
-}
-
-// The template's values: datasets, the current row of a repeated block and
-// the variables.
-struct TScope
-{
-    const QList<TPrintDataSet>* dataSets = nullptr;
-    const TPrintDataSet* rowSet = nullptr;
-    const TPrintRow* row = nullptr;
-    std::function<QString(const QString&)> variable;
-
-    const TPrintDataSet* dataSet(const QString& name) const
-    {
-        for (const TPrintDataSet& s : *dataSets)
-            if (s.name == name)
-                return &s;
-        return nullptr;
-    }
-
-    // One term: "set.field", "field", "SUM(set.field)", a number or a
-    // variable.
-    QVariant term(const QString& text) const
-    {
-        const QString t = text.trimmed();
-        if (double number = 0; Conversion::TryToFloat(t, &number))
-            return number;
-        if (t.startsWith(QLatin1String("SUM("), Qt::CaseInsensitive) && t.endsWith(QLatin1Char(')'))) {
-            const QString inner = t.mid(4, t.size() - 5).trimmed();
-            const qsizetype dot = inner.indexOf(QLatin1Char('.'));
-            const TPrintDataSet* set = dot > 0 ? dataSet(inner.left(dot)) : rowSet;
-            const QString field = dot > 0 ? inner.mid(dot + 1) : inner;
-            Money sum;
-            if (set)
-                for (const TPrintRow& r : set->rows)
-                    sum += Money::fromDouble(r.value(field).toDouble());
-            return sum.toDouble();
-        }
-        const qsizetype dot = t.indexOf(QLatin1Char('.'));
-        if (dot > 0) {
-            const QString setName = t.left(dot);
-            const QString field = t.mid(dot + 1);
-            if (rowSet && row && rowSet->name == setName)
-                return row->value(field);
-            if (const TPrintDataSet* set = dataSet(setName))
-                return set->rows.isEmpty() ? QVariant() : set->rows.first().value(field);
-        }
-        if (row && row->contains(t))
-            return row->value(t);
-        return variable ? QVariant(variable(t)) : QVariant();
-    }
-
-    // An expression: terms joined by "+", with an optional ":format".
-    QString text(const QString& expression, QVariant* raw = nullptr) const
-    {
-        QString expr = expression;
-        QString format;
-        const qsizetype colon = expr.lastIndexOf(QLatin1Char(':'));
-        if (colon > 0) {
-            format = expr.mid(colon + 1).trimmed();
-            expr = expr.left(colon);
-        }
-        const QStringList terms = expr.split(QLatin1Char('+'));
-        QVariant value;
-        if (terms.size() == 1) {
-            value = term(terms.first());
-        } else {
-            Money sum;
-            for (const QString& t : terms)
-                sum += Money::fromDouble(term(t).toDouble());
-            value = sum.toDouble();
-        }
-        if (raw)
-            *raw = value;
-        return formatValue(value, format);
-    }
-
-    // Text with "[expression]" fields.
-    QString expand(const QString& source) const
-    {
-        QString out;
-        qsizetype pos = 0;
-        while (pos < source.size()) {
-            const qsizetype open = source.indexOf(QLatin1Char('['), pos);
-            if (open < 0) {
-                out += source.mid(pos);
-                break;
-            }
-            const qsizetype close = source.indexOf(QLatin1Char(']'), open);
-            if (close < 0) {
-                out += source.mid(pos);
-                break;
-            }
-            out += source.mid(pos, open - pos);
-            out += text(source.mid(open + 1, close - open - 1));
-            pos = close + 1;
-        }
-        return out;
-    }
-
-    bool holds(const QString& condition) const
-    {
-        QVariant v;
-        text(condition, &v);
-        return !isEmptyValue(v);
-    }
-};
-
-QString styleOf(const QXmlStreamAttributes& a, int baseSize)
-{
-    QString style = QStringLiteral("margin:0;");
-    const QString align = a.value(QLatin1String("align")).toString();
-    if (!align.isEmpty())
-        style += QStringLiteral("text-align:%1;").arg(align);
-    const int size =
-        a.hasAttribute(QLatin1String("size")) ? a.value(QLatin1String("size")).toInt() : baseSize;
-    style += QStringLiteral("font-size:%1pt;").arg(size);
-    if (a.value(QLatin1String("bold")) == QLatin1String("1"))
-        style += QStringLiteral("font-weight:bold;");
-    return style;
-}
-
-// One element of a template, read into memory so that blocks can repeat.
-struct TNode
-{
-    QString tag;
-    QXmlStreamAttributes attributes;
-    QString text;
-    QList<TNode> children;
-};
-
-TNode readNode(QXmlStreamReader& xml)
-{
-    TNode node;
-    node.tag = xml.name().toString();
-    node.attributes = xml.attributes();
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement())
-            node.children.append(readNode(xml));
-        else if (xml.isCharacters())
-            node.text += xml.text().toString();
-        else if (xml.isEndElement())
-            break;
-    }
-    return node;
-}
-
-class TLayout
-{
-public:
-    TLayout(const TScope& scope, int baseSize, std::function<bool(const QString&)> setting)
-        : m_scope(scope), m_baseSize(baseSize), m_setting(std::move(setting))
-    {}
-
-    QString blocks(const QList<TNode>& nodes)
-    {
-        QString html;
-        for (const TNode& n : nodes)
-            html += block(n);
-        return html;
-    }
-
-private:
-    // "if": shown when the expression has a value; "unless": when it has
-    // none; "setting": when the named print option is on.
-    bool shown(const TNode& n) const
-    {
-        const QString condition = n.attributes.value(QLatin1String("if")).toString();
-        if (!condition.isEmpty() && !m_scope.holds(condition))
-            return false;
-        const QString unless = n.attributes.value(QLatin1String("unless")).toString();
-        if (!unless.isEmpty() && m_scope.holds(unless))
-            return false;
-        const QString setting = n.attributes.value(QLatin1String("setting")).toString();
-        return setting.isEmpty() || m_setting(setting);
-    }
-
-    // One row of a table: "|" between the cells. The first cell (a name or
-    // a caption) is on the left and may wrap; the others are values on the
-    // right, never broken, kept apart from their neighbours.
-    static QString cellsRow(const TNode& c, const TScope& scope, const QStringList& widths, bool head)
-    {
-        QString html = QStringLiteral("<tr>");
-        const QStringList cells = c.text.trimmed().split(QLatin1Char('|'));
-        for (int i = 0; i < cells.size(); ++i) {
-            QString text = scope.expand(cells.at(i)).toHtmlEscaped();
-            if (head)
-                text = QStringLiteral("<b>") + text + QStringLiteral("</b>");
-            // The last cell takes the columns the row does not fill.
-            const int span = i == cells.size() - 1 ? std::max<int>(1, int(widths.size()) - i) : 1;
-            html += QStringLiteral("<td width=\"%1%\"%2%3>%4</td>")
-                        .arg(widths.value(i).toInt())
-                        .arg(span > 1 ? QStringLiteral(" colspan=\"%1\"").arg(span) : QString())
-                        .arg(i == 0 ? QStringLiteral(" align=\"left\"")
-                                    : QStringLiteral(" align=\"right\" style=\"white-space:nowrap;"
-                                                     " padding-left:3px;\""),
-                             text);
-        }
-        return html + QStringLiteral("</tr>\n");
-    }
-
-    QString line(const TNode& n)
-    {
-        return m_scope.expand(n.text.trimmed())
-            .toHtmlEscaped()
-            .replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
-    }
-
-    QString block(const TNode& n)
-    {
-        if (!shown(n))
-            return QString();
-        if (n.tag == QLatin1String("band"))
-            return QStringLiteral("<p style=\"%1\">%2</p>\n").arg(styleOf(n.attributes, m_baseSize), line(n));
-        if (n.tag == QLatin1String("rows") || n.tag == QLatin1String("table"))
-            return repeat(n);
-        if (n.tag == QLatin1String("line"))
-            return QStringLiteral("<hr/>\n");
-        return QString();
-    }
-
-    // A table or a repeated block. With a dataset its children repeat for
-    // every row of it; a table without one shows its rows once.
-    QString repeat(const TNode& n)
-    {
-        const QString setName = n.attributes.value(QLatin1String("dataset")).toString();
-        const TPrintDataSet* set = setName.isEmpty() ? nullptr : m_scope.dataSet(setName);
-        const bool table = n.tag == QLatin1String("table");
-        const QStringList widths =
-            n.attributes.value(QLatin1String("widths")).toString().split(QLatin1Char(','));
-        const QString style = styleOf(n.attributes, m_baseSize);
-        QString html;
-        if (table) {
-            html +=
-                QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"%1\">\n")
-                    .arg(style);
-            const QString header = n.attributes.value(QLatin1String("header")).toString();
-            if (!header.isEmpty()) {
-                TNode head;
-                head.text = header;
-                html += cellsRow(head, m_scope, widths, true);
-            }
-        }
-        const auto children = [&](const TScope& inner) {
-            TLayout rowLayout(inner, m_baseSize, m_setting);
-            for (const TNode& c : n.children) {
-                if (!rowLayout.shown(c))
-                    continue;
-                if (table && (c.tag == QLatin1String("cells") || c.tag == QLatin1String("head")))
-                    html += cellsRow(c, inner, widths, c.tag == QLatin1String("head"));
-                else if (table)
-                    html += QStringLiteral("<tr><td colspan=\"%1\">%2</td></tr>\n")
-                                .arg(std::max<qsizetype>(widths.size(), 1))
-                                .arg(rowLayout.line(c));
-                else
-                    html += rowLayout.block(c);
-            }
-        };
-        if (set) {
-            const bool numbered = n.attributes.value(QLatin1String("numbered")) == QLatin1String("1");
-            int number = 0;
-            for (const TPrintRow& r : set->rows) {
-                TScope inner = m_scope;
-                inner.rowSet = set;
-                inner.row = &r;
-                TPrintRow withNumber = r;
-                withNumber.insert(QStringLiteral("Line"), ++number);
-                if (numbered)
-                    inner.row = &withNumber;
-                children(inner);
-            }
-        } else if (setName.isEmpty()) {
-            children(m_scope);
-        }
-        if (table)
-            html += QStringLiteral("</table>\n");
-        return html;
-    }
-
-    const TScope& m_scope;
-    int m_baseSize;
-    std::function<bool(const QString&)> m_setting;
-};
-
 struct TTemplateRow
 {
     const char* name;
@@ -567,7 +242,10 @@ TPrintDataSet TDMBillPrint::query(const QString& name, const QString& sql, const
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
         TDAOQuery::raiseSqlError(db, q.lastError());
-    TPrintDataSet set{name, {}};
+    TPrintDataSet set{name, {}, {}};
+    const QSqlRecord columns = q.record();
+    for (int i = 0; i < columns.count(); ++i)
+        set.fields << columns.fieldName(i);
     while (q.next()) {
         TPrintRow row;
         const QSqlRecord record = q.record();
@@ -639,6 +317,8 @@ TPrintDataSet TDMBillPrint::SaleBillEntries(int billId) const
         " where b.intID = :bill or b.intParentBillID = :bill"
         " order by case when b.intID = :bill then 0 else 1 end, b.intID, e.intID");
     TPrintDataSet set = query(QStringLiteral("收银单明细表"), sql, {{QStringLiteral("bill"), billId}});
+    set.fields << QStringLiteral("票面单价") << QStringLiteral("票面金额") << QStringLiteral("票面原价")
+               << QStringLiteral("票面节省") << QStringLiteral("员工");
     const bool countedItemMoney = receiptOptions().countedItemMoney;
     for (TPrintRow& row : set.rows) {
         // The money a line prints: none for an item counted on a package
@@ -734,17 +414,86 @@ QString TDMBillPrint::TemplateFolder() const
     return QDir(TDBHelper::GetAppPath()).filePath(QStringLiteral("FReports"));
 }
 
+QString TDMBillPrint::TemplateFile(const QString& name) const
+{
+    return QDir(TemplateFolder()).filePath(name + QStringLiteral(".xml"));
+}
+
+bool TDMBillPrint::BuiltInPaper(const QString& name, TBillPaper& paper, bool* grows)
+{
+    const TTemplateRow* row = templateRow(name);
+    if (!row)
+        return false;
+    paper = {row->width, row->height, row->left, row->right, row->top, row->bottom};
+    if (grows)
+        *grows = row->grows;
+    return true;
+}
+
 QString TDMBillPrint::TemplateText(const QString& name) const
 {
     if (!templateRow(name))
         return QString();
-    for (const QString& path : {QDir(TemplateFolder()).filePath(name + QStringLiteral(".xml")),
-                                QStringLiteral(":/reports/") + name + QStringLiteral(".xml")}) {
+    for (const QString& path :
+         {TemplateFile(name), QStringLiteral(":/reports/") + name + QStringLiteral(".xml")}) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             return QString::fromUtf8(f.readAll());
     }
     return QString();
+}
+
+TBillTemplate TDMBillPrint::BuiltInTemplate(const QString& name)
+{
+    initTemplates();
+    QFile f(QStringLiteral(":/reports/") + name + QStringLiteral(".xml"));
+    TBillTemplate t;
+    QString error;
+    if (!templateRow(name) || !f.open(QIODevice::ReadOnly))
+        RaiseError(QStringLiteral("找不到打印格式文件: %1").arg(name));
+    if (!TBillTemplate::Parse(QString::fromUtf8(f.readAll()), t, &error))
+        RaiseError(QStringLiteral("打印格式文件有误: %1 (%2)").arg(name, error));
+    t.name = name;
+    return t;
+}
+
+TBillTemplate TDMBillPrint::LoadTemplate(const QString& name) const
+{
+    if (!templateRow(name))
+        RaiseError(QStringLiteral("找不到打印格式文件: %1").arg(name));
+    QFile own(TemplateFile(name));
+    if (own.open(QIODevice::ReadOnly)) {
+        TBillTemplate t;
+        QString error;
+        if (TBillTemplate::Parse(QString::fromUtf8(own.readAll()), t, &error)) {
+            t.name = name;
+            return t;
+        }
+        // A damaged copy does not stop the print: the built-in template
+        // prints, and the cashier is told which file to mend.
+        Messenger().showMessage(QStringLiteral("打印格式文件有误: %1 (%2)，将使用系统内置的打印格式。")
+                                    .arg(QDir::toNativeSeparators(own.fileName()), error),
+                                IMessenger::Warning);
+    }
+    return BuiltInTemplate(name);
+}
+
+QStringList TDMBillPrint::TemplateVariables(const QString& name)
+{
+    QStringList names{QStringLiteral("Date"), QStringLiteral("FooterText"), QStringLiteral("EmployeeTitle")};
+    const auto add = [&names](std::initializer_list<const char*> list) {
+        for (const char* n : list)
+            names << QString::fromUtf8(n);
+    };
+    if (name == QLatin1String("frxrprt_CardSaveMoney"))
+        add({"单位名称", "单据号", "充值时间", "会员卡号", "顾客姓名", "卡类型", "充值金额", "实收金额",
+             "结算方式", "卡余额", "联系地址"});
+    else if (name == QLatin1String("frxrpt_Card_WithdrawalRecords"))
+        add({"单位名称", "会员卡号", "卡类型", "取款金额", "卡余额", "顾客姓名", "取款时间", "单据号",
+             "联系地址"});
+    else if (name.startsWith(QLatin1String("frxrprt_")) && !isReceipt(name))
+        add({"单位名称", "数量合计", "金额合计", "大写金额合计", "联系电话"});
+    return names;
 }
 
 TDMBillPrint::TGetValue TDMBillPrint::providerOf(const QString& name) const
@@ -773,86 +522,73 @@ TDMBillPrint::TEndDoc TDMBillPrint::endDocOf(const QString& name) const
     return {};
 }
 
-TDMBillPrint::TDocument TDMBillPrint::Render(const QString& templateName,
-                                             const QList<TPrintDataSet>& dataSets,
-                                             const TGetValue& values) const
+std::shared_ptr<TRenderSource> TDMBillPrint::Source(const TBillTemplate& tmpl,
+                                                    const QList<TPrintDataSet>& dataSets,
+                                                    const TGetValue& values,
+                                                    const QStringList& variables) const
 {
-    const TTemplateRow* row = templateRow(templateName);
-    const QString text = TemplateText(templateName);
-    if (!row || text.isEmpty())
+    const QString& templateName = tmpl.name;
+    auto source = std::make_shared<TRenderSource>();
+    source->templateName = templateName;
+    if (!BuiltInPaper(templateName, source->builtInPaper, &source->grows))
         RaiseError(QStringLiteral("找不到打印格式文件: %1").arg(templateName));
-
-    TDocument doc;
-    doc.page = {templateName, row->width, row->height, row->left,
-                row->right,   row->top,   row->bottom, row->grows};
-    if (isReceipt(templateName)) {
-        doc.page.leftMm = m_left * 10;
-        doc.page.rightMm = m_right * 10;
-        doc.page.topMm = m_top * 10;
-        doc.page.bottomMm = m_bottom * 10;
+    const bool receipt = isReceipt(templateName);
+    if (receipt) {
+        source->settingMargins = true;
+        source->settingPaper = {0, 0, m_left * 10, m_right * 10, m_top * 10, m_bottom * 10};
+        source->feedLines = m_nullRow;
     }
 
     // The old templates read the sale datasets under their old names.
-    QList<TPrintDataSet> sets = dataSets;
+    source->dataSets = dataSets;
     for (const TPrintDataSet& s : dataSets) {
-        if (s.name == QStringLiteral("收银单主表"))
-            sets.append({QStringLiteral("收银单据"), s.rows});
-        else if (s.name == QStringLiteral("收银单明细表"))
-            sets.append({QStringLiteral("收银明细"), s.rows});
-        else if (s.name == QStringLiteral("单据主表"))
-            sets.append({QStringLiteral("库房单据"), s.rows});
-        else if (s.name == QStringLiteral("单据明细表"))
-            sets.append({QStringLiteral("库房明细"), s.rows});
+        static const std::pair<const char*, const char*> kOldNames[] = {{"收银单主表", "收银单据"},
+                                                                        {"收银单明细表", "收银明细"},
+                                                                        {"单据主表", "库房单据"},
+                                                                        {"单据明细表", "库房明细"}};
+        for (const auto& [now, old] : kOldNames)
+            if (s.name == QString::fromUtf8(now))
+                source->dataSets.append({QString::fromUtf8(old), s.rows, s.fields});
     }
 
+    // The variables are asked once, now: those the print knows of the
+    // template and any other its file names.
     const TGetValue provider = values ? values : providerOf(templateName);
+    QStringList names = TemplateVariables(templateName) + variables;
+    TBillFieldCatalog catalog = source->Catalog();
+    catalog.variables = names;
+    for (const QString& n : tmpl.Variables(catalog))
+        if (!names.contains(n))
+            names << n;
     const QDateTime now = DMSys->GetNow();
-    TScope scope;
-    scope.dataSets = &sets;
-    scope.variable = [this, provider, now](const QString& name) {
-        if (name == QLatin1String("Date"))
-            return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (name == QLatin1String("FooterText"))
-            return m_footerText;
-        if (name == QLatin1String("EmployeeTitle"))
-            return m_employeeTitle;
+    for (const QString& name : names) {
         QString value;
-        if (provider)
+        if (name == QLatin1String("Date"))
+            value = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        else if (name == QLatin1String("FooterText"))
+            value = m_footerText;
+        else if (name == QLatin1String("EmployeeTitle"))
+            value = m_employeeTitle;
+        else if (provider)
             provider(name, value);
-        return value;
-    };
+        source->variables.insert(name, value);
+    }
 
-    QXmlStreamReader xml(text);
-    while (!xml.atEnd() && !xml.isStartElement())
-        xml.readNext();
-    if (xml.name() != QLatin1String("report"))
-        RaiseError(QStringLiteral("打印格式文件有误: %1").arg(templateName));
-    const TNode report = readNode(xml);
-    if (xml.hasError())
-        RaiseError(QStringLiteral("打印格式文件有误: %1 (%2)").arg(templateName, xml.errorString()));
-    const int baseSize = report.attributes.hasAttribute(QLatin1String("size"))
-                             ? report.attributes.value(QLatin1String("size")).toInt()
-                             : 9;
     const TReceiptOptions options = receiptOptions();
-    TLayout layout(scope, baseSize, [this, options](const QString& setting) {
-        if (setting == QLatin1String("MemberSignVisible"))
-            return m_memberSignVisible;
-        if (setting == QLatin1String("PackageBalanceTotal"))
-            return options.packageBalance == 0;
-        if (setting == QLatin1String("PackageBalanceMoney"))
-            return options.packageBalance == 1;
-        if (setting == QLatin1String("CountedPayMoneyVisible"))
-            return options.countedPayMoney;
-        if (setting == QLatin1String("CountedRealMoneyVisible"))
-            return options.countedRealMoney;
-        return true;
-    });
-    doc.html = QStringLiteral("<html><body style=\"font-size:%1pt;\">\n").arg(baseSize) +
-               layout.blocks(report.children);
-    if (isReceipt(templateName))
-        for (int i = 0; i < m_nullRow; ++i)
-            doc.html += QStringLiteral("<p style=\"margin:0;\">&nbsp;</p>\n");
-    doc.html += QStringLiteral("</body></html>\n");
+    source->settings = {{QStringLiteral("MemberSignVisible"), m_memberSignVisible},
+                        {QStringLiteral("PackageBalanceTotal"), options.packageBalance == 0},
+                        {QStringLiteral("PackageBalanceMoney"), options.packageBalance == 1},
+                        {QStringLiteral("CountedPayMoneyVisible"), options.countedPayMoney},
+                        {QStringLiteral("CountedRealMoneyVisible"), options.countedRealMoney}};
+    return source;
+}
+
+TDMBillPrint::TDocument TDMBillPrint::Render(const QString& templateName,
+                                             const QList<TPrintDataSet>& dataSets, const TGetValue& values,
+                                             const QStringList& variables) const
+{
+    const TBillTemplate tmpl = LoadTemplate(templateName);
+    TDocument doc = LayOutBill(tmpl, Source(tmpl, dataSets, values, variables));
     if (const TEndDoc end = endDocOf(templateName))
         end();
     return doc;
@@ -872,9 +608,13 @@ TDMBillPrint::TDocument TDMBillPrint::RenderSaleBill(int billId, int format) con
 TDMBillPrint::TDocument TDMBillPrint::RenderMaterialBill(int billId, const QString& templateName) const
 {
     const TPrintDataSet entries = MaterialBillEntries(billId);
-    TDocument doc = Render(templateName, {MaterialBill(billId), entries});
-    if (doc.page.grows)
-        doc.page.heightMm = AdjustTicketPageHeight(int(entries.rows.size()));
+    const TBillTemplate tmpl = LoadTemplate(templateName);
+    const std::shared_ptr<TRenderSource> source = Source(tmpl, {MaterialBill(billId), entries});
+    if (source->grows)
+        source->heightMm = AdjustTicketPageHeight(int(entries.rows.size()));
+    TDocument doc = LayOutBill(tmpl, source);
+    if (const TEndDoc end = endDocOf(templateName))
+        end();
     return doc;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/BillDocument.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -7,16 +9,6 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
-
-// One row of a print dataset: values by their printed names (aliases).
-using TPrintRow = QVariantMap;
-
-// A dataset a template prints: its report name and its rows.
-struct TPrintDataSet
-{
-    QString name;
-    QList<TPrintRow> rows;
-};
 
 // The printed bills of the system: the front-desk receipts, the member-card
 // top-up and withdrawal vouchers and the stock bills. Holds the print
@@ -90,37 +82,44 @@ public:
     TPrintDataSet MaterialBillEntries(int billId) const;
 
     // ---- templates ----
-    struct TTemplateInfo
-    {
-        QString name;
-        double widthMm = 0;
-        double heightMm = 0;
-        double leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;
-        bool grows = false;
-    };
     // Every template of the system, by name.
     static QStringList TemplateNames();
     // The receipt template of a format of setting 507 (0 the old receipt).
     static QString ReceiptTemplate(int format);
+    // The built-in paper of a template (millimetres); false for a name that
+    // is no template of the system.
+    static bool BuiltInPaper(const QString& name, TBillPaper& paper, bool* grows = nullptr);
+    QString TemplateFolder() const;
+    // The file in the template folder that overrides the built-in template.
+    QString TemplateFile(const QString& name) const;
     // The template's text (the program folder's copy first); empty when none.
     QString TemplateText(const QString& name) const;
-    QString TemplateFolder() const;
+    // The template read into its model: the program folder's copy when it
+    // reads, else the built-in one (a damaged copy is named in a message and
+    // passed over). Raises EKorvaneError for a name that is no template.
+    TBillTemplate LoadTemplate(const QString& name) const;
+    // The built-in template; raises EKorvaneError for an unknown name.
+    static TBillTemplate BuiltInTemplate(const QString& name);
 
-    // A laid-out document: its page and its HTML body.
-    struct TDocument
-    {
-        TTemplateInfo page;
-        QString html;
-    };
+    // A laid-out document.
+    using TDocument = TBillDocument;
     // Lays the template out over the datasets (by report name; the old names
     // "收银单据"/"收银明细" read the sale header and entries too). Variables
     // the datasets do not answer go to the provider of the template, then
-    // the built-in ones. Raises EKorvaneError for a missing or broken
-    // template. Calls the template's end-of-document provider. A report that
-    // is not a bill hands its own variables in values (asked in place of the
-    // template's provider).
+    // the built-in ones. Raises EKorvaneError for a missing template. Calls
+    // the template's end-of-document provider. A report that is not a bill
+    // hands its own variables in values (asked in place of the template's
+    // provider) and names them in variables. The document keeps its source,
+    // so that it can be laid out again.
     TDocument Render(const QString& templateName, const QList<TPrintDataSet>& dataSets,
-                     const TGetValue& values = {}) const;
+                     const TGetValue& values = {}, const QStringList& variables = {}) const;
+    // The source of a bill's print: its datasets, the values of the
+    // variables the template can name and the print options of now.
+    std::shared_ptr<TRenderSource> Source(const TBillTemplate& tmpl, const QList<TPrintDataSet>& dataSets,
+                                          const TGetValue& values = {},
+                                          const QStringList& variables = {}) const;
+    // The variables the print answers for a template, besides its datasets.
+    static QStringList TemplateVariables(const QString& templateName);
     // The receipt of a bill in the format of setting 507.
     TDocument RenderSaleBill(int billId) const;
     TDocument RenderSaleBill(int billId, int format) const;

@@ -289,6 +289,14 @@ void TfrmEmpSaleTotal::showResult(const TEmpSaleTotal::Result& r)
     m_footer->SetText(ColTurnover, turnover.toString(2));
 }
 
+QStringList TfrmEmpSaleTotal::ReportVariables()
+{
+    QStringList names{QStringLiteral("Emp"), QStringLiteral("FindDate"), QStringLiteral("CardBand")};
+    for (const EmpSaleTotalBox& b : kEmpSaleTotalBoxes)
+        names << QString::fromLatin1(b.variable);
+    return names;
+}
+
 QString TfrmEmpSaleTotal::ReportValue(const QString& name) const
 {
     if (name == QLatin1String("Emp"))
@@ -306,16 +314,19 @@ QString TfrmEmpSaleTotal::ReportValue(const QString& name) const
 
 TDMBillPrint::TDocument TfrmEmpSaleTotal::PrepareReport() const
 {
-    TPrintDataSet items{QStringLiteral("项目"), {}};
+    TPrintDataSet items{QStringLiteral("项目"),
+                        {},
+                        {QStringLiteral("项目"), QStringLiteral("单数"), QStringLiteral("数量"),
+                         QStringLiteral("业绩"), QStringLiteral("提成")}};
     for (int row = 0; row < m_model->rowCount(); ++row)
         items.rows.append({{QStringLiteral("项目"), m_model->item(row, ColItemName)->text()},
                            {QStringLiteral("单数"), m_model->item(row, ColBillCount)->text()},
                            {QStringLiteral("数量"), m_model->item(row, ColAmount)->text()},
                            {QStringLiteral("业绩"), m_model->item(row, ColTurnover)->text()},
                            {QStringLiteral("提成"), m_model->item(row, ColGain)->text()}});
-    TDMBillPrint::TDocument doc =
-        DMBillPrint->Render(QStringLiteral("frxrpt_EmpSaleTotal"), {items},
-                            [this](const QString& name, QString& value) { value = ReportValue(name); });
+    TDMBillPrint::TDocument doc = DMBillPrint->Render(
+        QStringLiteral("frxrpt_EmpSaleTotal"), {items},
+        [this](const QString& name, QString& value) { value = ReportValue(name); }, ReportVariables());
     // The page grows with the rows: as high as the laid-out text.
     auto text = BillPrinter::Document(doc);
     const double dpi =

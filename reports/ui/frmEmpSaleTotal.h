@@ -38,6 +38,8 @@ public:
     void DrawChart();
     // A report variable: the text of the box of the same meaning.
     QString ReportValue(const QString& name) const;
+    // The variables the summary sheet's template can name.
+    static QStringList ReportVariables();
 
     QComboBox* EmployeeBox() const { return m_employee; }
     QDateEdit* BeginDate() const { return m_begin; }

@@ -139,6 +139,10 @@ private slots:
     void twoLineReceiptFitsOneSlip_data();
     void twoLineReceiptFitsOneSlip();
     void everyTemplateLaysOut();
+    void templatesReadWriteAndCheck();
+    void templateCheckNamesTheFault_data();
+    void templateCheckNamesTheFault();
+    void damagedTemplateFileFallsBack();
     void ticketHeight_data();
     void ticketHeight();
     void providers();
@@ -435,6 +439,84 @@ void tst_DMBillPrint::everyTemplateLaysOut()
     own.close();
     QCOMPARE(plainText(m_print->RenderSaleBill(m_bill, 1)).trimmed(), QStringLiteral("自定义 XS0001"));
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, m_print->Render(QStringLiteral("frxnone"), {}));
+}
+
+void tst_DMBillPrint::templatesReadWriteAndCheck()
+{
+    // Every built-in template reads into the model, writes out and reads
+    // back the same, and names only fields its datasets and print have.
+    // A stock bill that is not there still gives its datasets' fields.
+    const int stockBill = 0;
+    for (const QString& name : TDMBillPrint::TemplateNames()) {
+        const TBillTemplate t = TDMBillPrint::BuiltInTemplate(name);
+        QVERIFY2(!t.items.isEmpty(), qPrintable(name));
+        TBillTemplate again;
+        QVERIFY2(TBillTemplate::Parse(t.ToXml(), again), qPrintable(name));
+        QCOMPARE(again, t);
+        if (name == QLatin1String("frxrpt_EmpSaleTotal"))
+            continue; // its variables are the summary window's
+        TDMBillPrint::TDocument doc;
+        if (name.startsWith(QLatin1String("frxprt_")) || name.startsWith(QLatin1String("frxrprt_SaleBill")))
+            doc = m_print->Render(name, {m_print->SaleBillHeader(m_bill), m_print->SaleBillEntries(m_bill),
+                                         m_print->TimeSurplus(m_bill)});
+        else
+            doc = m_print->RenderMaterialBill(stockBill, name);
+        QVERIFY(doc.source);
+        QCOMPARE(t.Check(doc.source->Catalog()), QStringList());
+        // Laid out again from its source, the document is the same.
+        QCOMPARE(LayOutBill(t, doc.source).html, doc.html);
+    }
+}
+
+void tst_DMBillPrint::templateCheckNamesTheFault_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("sound")
+        << "<report><band>[收银单主表.单据号] [Date] [SUM(收银单明细表.金额):0.00]</band></report>"
+        << "";
+    QTest::newRow("unknown field") << "<report><band>[收银单主表.会员电话]</band></report>"
+                                   << "数据集“收银单主表”没有字段“会员电话”";
+    QTest::newRow("unknown dataset") << "<report><band>[会员表.姓名]</band></report>"
+                                     << "数据集“会员表”不存在（字段“会员表.姓名”）";
+    QTest::newRow("field of the row") << "<report><table dataset=\"收银单明细表\" widths=\"50,50\">"
+                                         "<cells>[项目名称]|[库存]</cells></table></report>"
+                                      << "数据集“收银单明细表”没有字段“库存”";
+    QTest::newRow("unknown variable") << "<report><band>[打印人]</band></report>"
+                                      << "字段“打印人”不存在";
+    QTest::newRow("bad format") << "<report><band>[收银单主表.应收:0.000]</band></report>"
+                                << "字段“收银单主表.应收:0.000”的格式“0.000”无法识别";
+    QTest::newRow("condition") << "<report><band if=\"收银单主表.卡号\">x</band></report>"
+                               << "数据集“收银单主表”没有字段“卡号”";
+    QTest::newRow("open bracket") << "<report><band>应收:[收银单主表.应收</band></report>"
+                                  << "“应收:[收银单主表.应收”中的“[”没有对应的“]”";
+}
+
+void tst_DMBillPrint::templateCheckNamesTheFault()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, problem);
+    TBillTemplate t;
+    QVERIFY(TBillTemplate::Parse(xml, t));
+    const TDMBillPrint::TDocument doc = m_print->RenderSaleBill(m_bill, 1);
+    QCOMPARE(t.Check(doc.source->Catalog()), problem.isEmpty() ? QStringList() : QStringList{problem});
+}
+
+void tst_DMBillPrint::damagedTemplateFileFallsBack()
+{
+    // A damaged copy in the program folder: the built-in receipt prints and
+    // the message names the file.
+    ScriptedMessenger& messenger = m_fx->messenger;
+    messenger.clear();
+    QDir().mkpath(m_print->TemplateFolder());
+    QFile own(m_print->TemplateFile("frxprt_Sale58"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("<report><band>半截");
+    own.close();
+    QVERIFY(receiptText(m_print->RenderSaleBill(m_bill, 1)).contains(QStringLiteral("单据号:|XS0001")));
+    QCOMPARE(messenger.messages.size(), 1);
+    QVERIFY2(messenger.messages.first().contains(QDir::toNativeSeparators(own.fileName())),
+             qPrintable(messenger.messages.first()));
 }
 
 void tst_DMBillPrint::ticketHeight_data()

@@ -62,7 +62,7 @@ private slots:
 
     void timeCardBillSettlesAndTakesOneTime();
     void receiptReachesThePreview();
-    void impossibleReceiptSaysSo();
+    void damagedReceiptLayoutPrintsTheBuiltIn();
     void memberPanelShowsTheBalanceAfterPaying();
     void frontDeskFits1024x768();
     void badFiguresRefused_data();
@@ -193,10 +193,11 @@ void tst_frmSaleBillCashier::receiptReachesThePreview()
     QCOMPARE(m_messenger->messages, QStringList());
 }
 
-void tst_frmSaleBillCashier::impossibleReceiptSaysSo()
+void tst_frmSaleBillCashier::damagedReceiptLayoutPrintsTheBuiltIn()
 {
     moneyCard(500);
-    // A receipt layout that cannot be read.
+    // A receipt layout that cannot be read: the cashier is told which file,
+    // and the receipt prints in the built-in layout.
     QDir(m_rig->home->path()).mkpath("FReports");
     QFile broken(QDir(m_rig->home->path()).filePath("FReports/frxprt_Sale58.xml"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
@@ -213,9 +214,10 @@ void tst_frmSaleBillCashier::impossibleReceiptSaysSo()
     });
     QTest::keyClick(window.get(), Qt::Key_F6);
     QVERIFY(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt() == 1);
-    QVERIFY(!previewShown);
+    QTRY_VERIFY(previewShown);
     QCOMPARE(m_messenger->messages.size(), 1);
-    QVERIFY2(m_messenger->messages.first().startsWith("小票打印失败: 打印格式文件有误"),
+    QVERIFY2(m_messenger->messages.first().startsWith("打印格式文件有误: " +
+                                                      QDir::toNativeSeparators(broken.fileName())),
              qPrintable(m_messenger->messages.first()));
 }
 

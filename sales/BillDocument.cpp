@@ -1,0 +1,536 @@
+#include "sales/BillDocument.h"
+
+#include "core/Conversion.h"
+#include "core/DbTime.h"
+#include "core/Money.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+QStringList TPrintDataSet::FieldNames() const
+{
+    if (!fields.isEmpty())
+        return fields;
+    return rows.isEmpty() ? QStringList() : rows.first().keys();
+}
+
+TBillFieldCatalog TRenderSource::Catalog() const
+{
+    TBillFieldCatalog catalog;
+    for (const TPrintDataSet& set : dataSets)
+        catalog.dataSets.insert(set.name, set.FieldNames());
+    catalog.variables = variables.keys();
+    return catalog;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- values
+
+QString formatValue(const QVariant& value, const QString& format)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (format.isEmpty()) {
+        if (value.typeId() == QMetaType::Double)
+            return QLocale::c().toString(value.toDouble(), 'g', 15);
+        return value.toString();
+    }
+    if (format == QLatin1String("date") || format == QLatin1String("datetime")) {
+        const QDateTime dt = DbTime::fromText(value.toString());
+        if (!dt.isValid())
+            return value.toString();
+        return dt.toString(format == QLatin1String("date") ? QStringLiteral("yyyy-MM-dd")
+                                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return value.toString();
+    const Money m = Money::fromDouble(d);
+    if (format == QLatin1String("0.00"))
+        return m.toString(2);
+    if (format == QLatin1String("#,##0.00"))
+        return QLocale(QLocale::English, QLocale::UnitedStates).toString(m.toDouble(), 'f', 2);
+    if (format == QLatin1String("0.##"))
+        return TrimmedNumberText(QString::number(m.toDouble(), 'f', 2));
+    return value.toString();
+}
+
+bool isEmptyValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+        return true;
+    double d = 0;
+    return Conversion::TryToFloat(text, &d) && Money::fromDouble(d) == Money();
+}
+
+// The template's values: datasets, the current row of a repeated block and
+// the variables.
+struct TScope
+{
+    const TRenderSource* source = nullptr;
+    const TPrintDataSet* rowSet = nullptr;
+    const TPrintRow* row = nullptr;
+
+    const TPrintDataSet* dataSet(const QString& name) const
+    {
+        for (const TPrintDataSet& s : source->dataSets)
+            if (s.name == name)
+                return &s;
+        return nullptr;
+    }
+
+    QVariant term(const TBillExpression::Term& t) const
+    {
+        if (t.number) {
+            double number = 0;
+            Conversion::TryToFloat(t.text, &number);
+            return number;
+        }
+        if (t.sum) {
+            const TPrintDataSet* set = t.dataSet.isEmpty() ? rowSet : dataSet(t.dataSet);
+            Money sum;
+            if (set)
+                for (const TPrintRow& r : set->rows)
+                    sum += Money::fromDouble(r.value(t.field).toDouble());
+            return sum.toDouble();
+        }
+        if (!t.dataSet.isEmpty()) {
+            if (rowSet && row && rowSet->name == t.dataSet)
+                return row->value(t.field);
+            if (const TPrintDataSet* set = dataSet(t.dataSet))
+                return set->rows.isEmpty() ? QVariant() : set->rows.first().value(t.field);
+            // A name with a dot that is no dataset's may be a variable.
+        }
+        if (row && row->contains(t.text))
+            return row->value(t.text);
+        const auto it = source->variables.constFind(t.text);
+        return it == source->variables.constEnd() ? QVariant() : QVariant(*it);
+    }
+
+    // An expression: terms joined by "+", with an optional ":format".
+    QString text(const QString& expression, QVariant* raw = nullptr) const
+    {
+        const TBillExpression e = TBillExpression::Parse(expression);
+        QVariant value;
+        if (e.terms.size() == 1) {
+            value = term(e.terms.first());
+        } else {
+            Money sum;
+            for (const TBillExpression::Term& t : e.terms)
+                sum += Money::fromDouble(term(t).toDouble());
+            value = sum.toDouble();
+        }
+        if (raw)
+            *raw = value;
+        return formatValue(value, e.format);
+    }
+
+    // Text with "[expression]" fields.
+    QString expand(const QString& source) const
+    {
+        QString out;
+        qsizetype pos = 0;
+        while (pos < source.size()) {
+            const qsizetype open = source.indexOf(QLatin1Char('['), pos);
+            if (open < 0) {
+                out += source.mid(pos);
+                break;
+            }
+            const qsizetype close = source.indexOf(QLatin1Char(']'), open);
+            if (close < 0) {
+                out += source.mid(pos);
+                break;
+            }
+            out += source.mid(pos, open - pos);
+            out += text(source.mid(open + 1, close - open - 1));
+            pos = close + 1;
+        }
+        return out;
+    }
+
+    bool holds(const QString& condition) const
+    {
+        QVariant v;
+        text(condition, &v);
+        return !isEmptyValue(v);
+    }
+};
+
+QString styleOf(const TBillTemplateItem& item, int baseSize)
+{
+    QString style = QStringLiteral("margin:0;");
+    if (!item.align.isEmpty())
+        style += QStringLiteral("text-align:%1;").arg(item.align);
+    style += QStringLiteral("font-size:%1pt;").arg(item.size > 0 ? item.size : baseSize);
+    if (item.bold)
+        style += QStringLiteral("font-weight:bold;");
+    return style;
+}
+
+// The names of the elements: "Band3" at the top, "Table2.Row1" inside.
+QString childName(const QString& parent, const TBillTemplateItem& item, QMap<QString, int>& counters)
+{
+    QString kind;
+    switch (item.kind) {
+    case TBillTemplateItem::Band:
+        kind = QStringLiteral("Band");
+        break;
+    case TBillTemplateItem::Table:
+        kind = QStringLiteral("Table");
+        break;
+    case TBillTemplateItem::Rows:
+        kind = QStringLiteral("Rows");
+        break;
+    case TBillTemplateItem::Cells:
+    case TBillTemplateItem::Head:
+        kind = QStringLiteral("Row");
+        break;
+    case TBillTemplateItem::Line:
+        kind = QStringLiteral("Line");
+        break;
+    }
+    const QString name = kind + QString::number(++counters[kind]);
+    return parent.isEmpty() ? name : parent + QLatin1Char('.') + name;
+}
+
+class TLayout
+{
+public:
+    TLayout(const TScope& scope, int baseSize, QList<TLaidRow>& rows)
+        : m_scope(scope), m_baseSize(baseSize), m_rows(rows)
+    {}
+
+    QString blocks(const QList<TBillTemplateItem>& items, const QString& parent = QString())
+    {
+        QString html;
+        QMap<QString, int> counters;
+        for (const TBillTemplateItem& item : items)
+            html += block(item, childName(parent, item, counters));
+        return html;
+    }
+
+private:
+    bool shown(const TBillTemplateItem& item) const
+    {
+        if (!item.ifExpression.isEmpty() && !m_scope.holds(item.ifExpression))
+            return false;
+        if (!item.unlessExpression.isEmpty() && m_scope.holds(item.unlessExpression))
+            return false;
+        return item.setting.isEmpty() || m_scope.source->settings.value(item.setting, true);
+    }
+
+    TLaidRow& laid(const QString& band, const QString& kind)
+    {
+        m_rows.append({band, kind, m_scope.rowSet ? m_scope.rowSet->name : QString(), {}});
+        return m_rows.last();
+    }
+
+    // One row of a table: "|" between the cells. The first cell (a name or
+    // a caption) is on the left and may wrap; the others are values on the
+    // right, never broken, kept apart from their neighbours.
+    QString cellsRow(const QString& text, const QString& band, const QStringList& widths, bool head)
+    {
+        TLaidRow& row = laid(band, head ? QStringLiteral("head") : QStringLiteral("cells"));
+        QString html = QStringLiteral("<tr>");
+        const QStringList cells = text.trimmed().split(QLatin1Char('|'));
+        for (int i = 0; i < cells.size(); ++i) {
+            const QString value = m_scope.expand(cells.at(i));
+            row.cells.append({value, BillTextFields(cells.at(i))});
+            QString shownText = value.toHtmlEscaped();
+            if (head)
+                shownText = QStringLiteral("<b>") + shownText + QStringLiteral("</b>");
+            // The last cell takes the columns the row does not fill.
+            const int span = i == cells.size() - 1 ? std::max<int>(1, int(widths.size()) - i) : 1;
+            html += QStringLiteral("<td width=\"%1%\"%2%3>%4</td>")
+                        .arg(widths.value(i).toInt())
+                        .arg(span > 1 ? QStringLiteral(" colspan=\"%1\"").arg(span) : QString())
+                        .arg(i == 0 ? QStringLiteral(" align=\"left\"")
+                                    : QStringLiteral(" align=\"right\" style=\"white-space:nowrap;"
+                                                     " padding-left:3px;\""),
+                             shownText);
+        }
+        return html + QStringLiteral("</tr>\n");
+    }
+
+    QString line(const TBillTemplateItem& item, const QString& band)
+    {
+        const QString value = m_scope.expand(item.text);
+        laid(band, QStringLiteral("band")).cells.append({value, BillTextFields(item.text)});
+        return value.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    }
+
+    QString block(const TBillTemplateItem& item, const QString& band)
+    {
+        if (!shown(item))
+            return QString();
+        switch (item.kind) {
+        case TBillTemplateItem::Band:
+        case TBillTemplateItem::Cells:
+        case TBillTemplateItem::Head:
+            return QStringLiteral("<p style=\"%1\">%2</p>\n")
+                .arg(styleOf(item, m_baseSize), line(item, band));
+        case TBillTemplateItem::Table:
+        case TBillTemplateItem::Rows:
+            return repeat(item, band);
+        case TBillTemplateItem::Line:
+            laid(band, QStringLiteral("line"));
+            return QStringLiteral("<hr/>\n");
+        }
+        return QString();
+    }
+
+    // The children of a table or repeated block once, in the scope given.
+    QString children(const TBillTemplateItem& item, const QString& band, const TScope& inner,
+                     const QStringList& widths)
+    {
+        QString html;
+        const bool table = item.kind == TBillTemplateItem::Table;
+        TLayout rowLayout(inner, m_baseSize, m_rows);
+        QMap<QString, int> counters;
+        for (const TBillTemplateItem& c : item.children) {
+            const QString name = childName(band, c, counters);
+            if (!rowLayout.shown(c))
+                continue;
+            if (table && (c.kind == TBillTemplateItem::Cells || c.kind == TBillTemplateItem::Head))
+                html += rowLayout.cellsRow(c.text, name, widths, c.kind == TBillTemplateItem::Head);
+            else if (table && c.kind == TBillTemplateItem::Line)
+                html += QStringLiteral("<tr><td colspan=\"%1\"><hr/></td></tr>\n")
+                            .arg(std::max<qsizetype>(widths.size(), 1));
+            else if (table)
+                html += QStringLiteral("<tr><td colspan=\"%1\">%2</td></tr>\n")
+                            .arg(std::max<qsizetype>(widths.size(), 1))
+                            .arg(rowLayout.line(c, name));
+            else
+                html += rowLayout.block(c, name);
+        }
+        return html;
+    }
+
+    // A table or a repeated block. With a dataset its children repeat for
+    // every row of it; a table without one shows its rows once.
+    QString repeat(const TBillTemplateItem& item, const QString& band)
+    {
+        const TPrintDataSet* set = item.dataSet.isEmpty() ? nullptr : m_scope.dataSet(item.dataSet);
+        const bool table = item.kind == TBillTemplateItem::Table;
+        const QStringList widths = item.widths.split(QLatin1Char(','));
+        QString html;
+        if (table) {
+            html +=
+                QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"%1\">\n")
+                    .arg(styleOf(item, m_baseSize));
+            if (!item.header.isEmpty())
+                html += cellsRow(item.header, band + QStringLiteral(".Header"), widths, true);
+        }
+        if (set) {
+            int number = 0;
+            for (const TPrintRow& r : set->rows) {
+                TPrintRow withNumber = r;
+                withNumber.insert(QStringLiteral("Line"), ++number);
+                TScope inner = m_scope;
+                inner.rowSet = set;
+                inner.row = item.numbered ? &withNumber : &r;
+                html += children(item, band, inner, widths);
+            }
+        } else if (item.dataSet.isEmpty()) {
+            html += children(item, band, m_scope, widths);
+        }
+        if (table)
+            html += QStringLiteral("</table>\n");
+        return html;
+    }
+
+    const TScope& m_scope;
+    int m_baseSize;
+    QList<TLaidRow>& m_rows;
+};
+
+} // namespace
+
+TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const TRenderSource>& source)
+{
+    TBillDocument doc;
+    doc.source = source;
+    const TBillPaper paper = tmpl.paper.value_or(source->builtInPaper);
+    doc.page.name = source->templateName;
+    doc.page.widthMm = paper.widthMm;
+    doc.page.heightMm = source->heightMm > 0 ? source->heightMm : paper.heightMm;
+    const TBillPaper& margins = source->settingMargins ? source->settingPaper : paper;
+    doc.page.leftMm = margins.leftMm;
+    doc.page.rightMm = margins.rightMm;
+    doc.page.topMm = margins.topMm;
+    doc.page.bottomMm = margins.bottomMm;
+    doc.page.grows = source->grows;
+
+    TScope scope;
+    scope.source = source.get();
+    TLayout layout(scope, tmpl.size, doc.rows);
+    doc.html =
+        QStringLiteral("<html><body style=\"font-size:%1pt;\">\n").arg(tmpl.size) + layout.blocks(tmpl.items);
+    for (int i = 0; i < source->feedLines; ++i)
+        doc.html += QStringLiteral("<p style=\"margin:0;\">&nbsp;</p>\n");
+    doc.html += QStringLiteral("</body></html>\n");
+    return doc;
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+const QLatin1String kPreparedRoot("korvane-prepared-bill");
+
+void writePage(QXmlStreamWriter& xml, const TBillPage& page)
+{
+    xml.writeAttribute(QStringLiteral("template"), page.name);
+    const auto mm = [](double v) { return QString::number(v, 'g', 10); };
+    xml.writeAttribute(QStringLiteral("width"), mm(page.widthMm));
+    xml.writeAttribute(QStringLiteral("height"), mm(page.heightMm));
+    xml.writeAttribute(QStringLiteral("left"), mm(page.leftMm));
+    xml.writeAttribute(QStringLiteral("right"), mm(page.rightMm));
+    xml.writeAttribute(QStringLiteral("top"), mm(page.topMm));
+    xml.writeAttribute(QStringLiteral("bottom"), mm(page.bottomMm));
+}
+
+void writeRows(QXmlStreamWriter& xml, const QList<TLaidRow>& rows)
+{
+    for (const TLaidRow& row : rows) {
+        xml.writeStartElement(QStringLiteral("band"));
+        xml.writeAttribute(QStringLiteral("name"), row.band);
+        xml.writeAttribute(QStringLiteral("kind"), row.kind);
+        if (!row.dataSet.isEmpty())
+            xml.writeAttribute(QStringLiteral("dataset"), row.dataSet);
+        for (const TLaidCell& cell : row.cells) {
+            xml.writeStartElement(QStringLiteral("cell"));
+            if (!cell.fields.isEmpty())
+                xml.writeAttribute(QStringLiteral("fields"), cell.fields.join(QLatin1Char('|')));
+            xml.writeCharacters(cell.text);
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+}
+
+} // namespace
+
+QByteArray TBillDocument::ToXml() const
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("bill"));
+    writePage(xml, page);
+    writeRows(xml, rows);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+QByteArray TBillDocument::ToPrepared() const
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(kPreparedRoot);
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    writePage(xml, page);
+    if (page.grows)
+        xml.writeAttribute(QStringLiteral("grows"), QStringLiteral("1"));
+    xml.writeTextElement(QStringLiteral("html"), html);
+    xml.writeStartElement(QStringLiteral("rows"));
+    writeRows(xml, rows);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+namespace {
+
+bool readPage(const QXmlStreamAttributes& a, TBillPage& page)
+{
+    bool ok = true;
+    const auto mm = [&a, &ok](const char* name) {
+        double v = 0;
+        if (!Conversion::TryToFloat(a.value(QLatin1String(name)).toString(), &v) || v < 0 || v > 10000)
+            ok = false;
+        return v;
+    };
+    page.name = a.value(QLatin1String("template")).toString();
+    page.widthMm = mm("width");
+    page.heightMm = mm("height");
+    page.leftMm = mm("left");
+    page.rightMm = mm("right");
+    page.topMm = mm("top");
+    page.bottomMm = mm("bottom");
+    page.grows = a.value(QLatin1String("grows")) == QLatin1String("1");
+    return ok && page.widthMm > page.leftMm + page.rightMm && page.heightMm > page.topMm + page.bottomMm;
+}
+
+void readRow(QXmlStreamReader& xml, TBillDocument& doc)
+{
+    TLaidRow row;
+    const QXmlStreamAttributes a = xml.attributes();
+    row.band = a.value(QLatin1String("name")).toString();
+    row.kind = a.value(QLatin1String("kind")).toString();
+    row.dataSet = a.value(QLatin1String("dataset")).toString();
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("cell")) {
+            TLaidCell cell;
+            const QString fields = xml.attributes().value(QLatin1String("fields")).toString();
+            if (!fields.isEmpty())
+                cell.fields = fields.split(QLatin1Char('|'));
+            cell.text = xml.readElementText();
+            row.cells.append(cell);
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    doc.rows.append(row);
+}
+
+} // namespace
+
+bool TBillDocument::FromPrepared(const QByteArray& bytes, TBillDocument& out, QString* error)
+{
+    QXmlStreamReader xml(bytes);
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!xml.readNextStartElement() || xml.name() != kPreparedRoot)
+        return fail(xml.hasError() ? xml.errorString() : QStringLiteral("不是预览文档"));
+    TBillDocument doc;
+    if (!readPage(xml.attributes(), doc.page))
+        return fail(QStringLiteral("纸张大小有误"));
+    bool hasHtml = false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("html")) {
+            doc.html = xml.readElementText();
+            hasHtml = true;
+        } else if (xml.name() == QLatin1String("rows")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("band"))
+                    readRow(xml, doc);
+                else
+                    xml.skipCurrentElement();
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (xml.hasError())
+        return fail(xml.errorString());
+    if (!hasHtml)
+        return fail(QStringLiteral("不是预览文档"));
+    out = doc;
+    return true;
+}

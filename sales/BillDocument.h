@@ -1,0 +1,102 @@
+#pragma once
+
+#include "sales/BillTemplate.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+// One row of a print dataset: values by their printed names (aliases).
+using TPrintRow = QVariantMap;
+
+// A dataset a template prints: its report name, its fields (also when it
+// has no rows) and its rows.
+struct TPrintDataSet
+{
+    QString name;
+    QList<TPrintRow> rows;
+    QStringList fields;
+
+    // The fields: those named, else those of the first row.
+    QStringList FieldNames() const;
+};
+
+// What a bill is printed from, held so that it can be laid out again (the
+// designer's preview) without the database or the providers: the template's
+// name, its datasets, the values of its variables as they were asked and the
+// print options of the moment.
+struct TRenderSource
+{
+    QString templateName;
+    QList<TPrintDataSet> dataSets;
+    QMap<QString, QString> variables;
+    QMap<QString, bool> settings;
+    // The paper of the template's own (before a template file names one).
+    TBillPaper builtInPaper;
+    // Receipts take their margins from the print settings, not the template.
+    bool settingMargins = false;
+    TBillPaper settingPaper;
+    bool grows = false;
+    // The page height the bill asks for (a ticket that grows with its
+    // lines); 0 takes the paper's.
+    double heightMm = 0;
+    int feedLines = 0;
+
+    // The catalog the field check reads: the datasets' fields and the
+    // variables the print answers.
+    TBillFieldCatalog Catalog() const;
+};
+
+// The page a document is laid out on, in millimetres.
+struct TBillPage
+{
+    QString name;
+    double widthMm = 0;
+    double heightMm = 0;
+    double leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;
+    bool grows = false;
+};
+
+// A laid-out cell: its text and the fields it shows.
+struct TLaidCell
+{
+    QString text;
+    QStringList fields;
+};
+
+// A laid-out line of the document: the template element it came from (its
+// band name: "Band3", "Table2.Row1"), its kind ("band", "cells", "head",
+// "line"), the dataset whose row it shows and its cells.
+struct TLaidRow
+{
+    QString band;
+    QString kind;
+    QString dataSet;
+    QList<TLaidCell> cells;
+};
+
+// A laid-out bill: its page, the HTML body the printer draws and the rows
+// the exports write; source, when set, lays it out again.
+struct TBillDocument
+{
+    TBillPage page;
+    QString html;
+    QList<TLaidRow> rows;
+    std::shared_ptr<const TRenderSource> source;
+
+    // A prepared document: the file of our own that keeps a laid-out bill so
+    // that it shows again exactly as printed, without the database.
+    QByteArray ToPrepared() const;
+    // False with the reason for bytes that are not a prepared document.
+    static bool FromPrepared(const QByteArray& bytes, TBillDocument& out, QString* error = nullptr);
+    // The XML export: the laid-out values with their band and field names.
+    QByteArray ToXml() const;
+};
+
+// Lays a template out over its source: the template's elements in order,
+// its conditions and fields read from the datasets and variables.
+TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const TRenderSource>& source);
