@@ -111,6 +111,14 @@ void TBillMultiPay::ResetLines()
     changed();
 }
 
+void TBillMultiPay::FollowBalances()
+{
+    if (IsReadOnly() || m_committing || !m_model.IsReady())
+        return;
+    m_model.RefreshBalances();
+    changed();
+}
+
 void TBillMultiPay::ApplyCountedSettlement(int line, const QList<TTimePayableEntry>& paid)
 {
     const bool priced = !m_model.Totals().decBeforePreferentMoney.isZero();

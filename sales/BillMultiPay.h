@@ -55,6 +55,10 @@ public:
     int SelectedPayMode() const { return m_selectedMode; }
     // The lines start again with one empty line.
     void ResetLines();
+    // The lines show their cards' and credit members' balances as they are
+    // now (a booking of this program moved them): amounts and modes stay.
+    // Nothing for a saved bill or while the commit runs.
+    void FollowBalances();
     // The counted-settlement dialog confirmed these payable entries for the
     // line: each becomes an entry paid by it.
     void ApplyCountedSettlement(int line, const QList<TTimePayableEntry>& paid);
