@@ -559,6 +559,22 @@ public:
     Money GetCardPointsSurplus(int cardId);
     bool CanReturnCard(int cardId);
 
+    // ---- balances as they stand (dm_DAO_CardAccounts.cpp) ----
+    // Read on the ledger's connection, so that inside the unit that booked a
+    // sale they count its bookings; each is the balance the front desk shows
+    // of that account, at the ledger's four decimals.
+    // The stored value of a card: a package card's stored-value account (0
+    // without one); any other card the movements of the accounts linked to
+    // it, without opening money, as the member-card query and the sale debit
+    // count it.
+    Money GetCardStoredValue(int cardId);
+    // A package card's stored-value and time-item accounts together.
+    Money GetPackageCardTotal(int cardId);
+    // The times left on an old time card (0 without the card).
+    int GetCardTimesLeft(int cardId);
+    // The balance of the member's credit account (below 0 while in debt).
+    Money GetMemberCreditSurplus(int memberId);
+
     // ---- payment links, card operation records, prices (dm_DAO_Prices.cpp) ----
     void DeletePayTimeDetails(int payDetailId);
     QStringList ListPayTimeDetails(int payDetailId);

@@ -13,6 +13,7 @@
 #include "core/dm_DAO_Lines.h"
 #include "core/dm_DAO_Unit.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace DAOLines;
@@ -582,6 +583,54 @@ Money Tdm_DAO::GetCardPointsSurplus(int cardId)
     if (accountId < 1)
         return Money();
     return GetAccountMoneySurplus(accountId);
+}
+
+// ---------------------------------------------------------------- balances as they stand
+
+Money Tdm_DAO::GetCardStoredValue(int cardId)
+{
+    QSqlDatabase db = Connection();
+    TDAOQuery c(db, QStringLiteral("select intSaleType from Member_CardInfo where intID=:intID"));
+    c.bind(QStringLiteral("intID"), cardId);
+    c.open();
+    const bool package = c.next() && !c.isNull(QStringLiteral("intSaleType")) &&
+                         c.value(0).toInt() == toInt(CardSaleType::Package);
+    c.close();
+    if (package) {
+        const std::vector<CardAccount> rows = cardAccounts(db, cardId);
+        const auto stored = std::find_if(rows.cbegin(), rows.cend(), [](const CardAccount& a) {
+            return a.category == toInt(CardAccountCategory::StoredValue);
+        });
+        return stored == rows.cend() ? Money() : GetAccountMoneySurplus(stored->account);
+    }
+    TDAOQuery q(db,
+                QStringLiteral("select ") + TLedgerBook::CardMovementsBalanceRaw(QStringLiteral(":card")));
+    q.bind(QStringLiteral("card"), cardId);
+    q.open();
+    return q.next() ? Money::fromRaw(q.value(0).toLongLong()) : Money();
+}
+
+Money Tdm_DAO::GetPackageCardTotal(int cardId)
+{
+    Money total;
+    for (const CardAccount& a : cardAccounts(Connection(), cardId))
+        if (a.category == toInt(CardAccountCategory::StoredValue) ||
+            a.category == toInt(CardAccountCategory::TimeItem))
+            total += GetAccountMoneySurplus(a.account);
+    return total;
+}
+
+int Tdm_DAO::GetCardTimesLeft(int cardId)
+{
+    TDAOQuery q(Connection(), QStringLiteral("select intTime from Member_CardInfo where intID=:intID"));
+    q.bind(QStringLiteral("intID"), cardId);
+    q.open();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+Money Tdm_DAO::GetMemberCreditSurplus(int memberId)
+{
+    return GetAccountMoneySurplus(EnsureMemberCreditAccount(memberId));
 }
 
 // A times card may always be returned; a money card when no money is left

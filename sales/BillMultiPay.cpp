@@ -80,6 +80,9 @@ struct TBillMultiPay::TNewRow
     std::optional<Money> decBandCardSurplus;
     int intPosOperateID = 0;
     int intID = 0; // once written
+    // The card (or credit member) whose balance the line keeps: the one its
+    // booking took from.
+    int balanceOwner = 0;
 };
 
 TBillMultiPay::TBillMultiPay() = default;
@@ -105,6 +108,14 @@ void TBillMultiPay::resetLines()
 void TBillMultiPay::ResetLines()
 {
     resetLines();
+    changed();
+}
+
+void TBillMultiPay::FollowBalances()
+{
+    if (IsReadOnly() || m_committing || !m_model.IsReady())
+        return;
+    m_model.RefreshBalances();
     changed();
 }
 
@@ -610,7 +621,7 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
     QList<TNewRow> rows;
     try {
         bookNewPayments(conn, billCode, rows);
-        setPackageCardBalances(rows);
+        readBalancesAfterPayment(rows);
         insertPaymentRows(conn, billId, rows);
         insertPaidEntries(conn, rows);
     } catch (const std::exception& e) {
@@ -703,10 +714,6 @@ TBillMultiPay::TNewRow TBillMultiPay::newPaymentRow(int i) const
     r.intCardDetailID = l.intCardDetailID;
     r.vhrCardNo = l.vhrCardCode;
     r.vhrMemberName = l.vhrMemberName;
-    if (l.intPayMode == kStoredValue)
-        r.decMoneyCardSurplus = m.AfterPayCardSurplusMoney(i);
-    if (l.intPayMode == kPoints)
-        r.decCardCentSurplus = m.AfterPayCentSurplus(i);
     return r;
 }
 
@@ -722,6 +729,7 @@ void TBillMultiPay::bookPayment(const QSqlDatabase& conn, const QString& billCod
     case kStoredValue:
         if (card > 0) {
             r.intCardID = card;
+            r.balanceOwner = card;
             Money real;
             if (m.OnPayStoredValue)
                 r.intCardDetailID = m.OnPayStoredValue(false, card, &real, r.decPayMoney);
@@ -732,18 +740,18 @@ void TBillMultiPay::bookPayment(const QSqlDatabase& conn, const QString& billCod
     case kPoints:
         if (card > 0) {
             r.intCardID = card;
+            r.balanceOwner = l.intAvailableCardID > 0 ? l.intAvailableCardID : l.intMoneyCardID;
             r.decCentExchangeRate = m.pointsRate;
             if (m.OnPayPoints)
                 r.intCardDetailID =
-                    m.OnPayPoints(false, l.intAvailableCardID > 0 ? l.intAvailableCardID : l.intMoneyCardID,
-                                  Money::fromDouble(r.decCentDesc.value_or(0)));
+                    m.OnPayPoints(false, r.balanceOwner, Money::fromDouble(r.decCentDesc.value_or(0)));
             r.decRealMoney = r.decPayMoney;
             r.decAccountMoney = Money();
         }
         break;
     case kOldTimeCard: {
         r.intCardID = l.intTimeCardID;
-        r.intTimeCardSurplus = m.AfterPayTimeCardSurplusTime(i);
+        r.balanceOwner = r.intCardID;
         Money real;
         if (m.OnPayTimeCard)
             r.intCardDetailID = m.OnPayTimeCard(false, r.intCardID, &real, l.intPayTime.value_or(0));
@@ -772,7 +780,7 @@ void TBillMultiPay::bookPayment(const QSqlDatabase& conn, const QString& billCod
         break;
     case kCredit: {
         r.intCardID = l.intCreditMemberID;
-        r.decMoneyCardSurplus = m.AfterPayMCASurplus(i);
+        r.balanceOwner = r.intCardID;
         Money paidPart;
         if (m.OnPayMemberCredit)
             r.intCardDetailID = m.OnPayMemberCredit(false, r.intCardID, &paidPart, r.decPayMoney);
@@ -839,27 +847,42 @@ void TBillMultiPay::awardLinePoints(TNewRow& row)
         row.intAddCentDetailID = detail;
 }
 
-// A package card's balances after all lines, kept on every line.
-void TBillMultiPay::setPackageCardBalances(QList<TNewRow>& rows) const
+// The balances a line keeps are its account's after the bill's bookings,
+// read from the ledger inside this unit: whatever moved the account since
+// the payment read it (a top-up, another desk) counts, and so does this
+// bill. Stored value and member credit in money, points, an old time card's
+// times; a bill of the bound package card keeps on every line the card's
+// total and its stored value.
+void TBillMultiPay::readBalancesAfterPayment(QList<TNewRow>& rows) const
 {
-    const TPayTotals& totals = m_model.Totals();
-    const int package = totals.intCurrAvailableCardID;
+    for (TNewRow& r : rows) {
+        if (r.balanceOwner <= 0)
+            continue;
+        switch (r.intPayMode) {
+        case kStoredValue:
+            r.decMoneyCardSurplus = dm_DAO->GetCardStoredValue(r.balanceOwner);
+            break;
+        case kPoints:
+            r.decCardCentSurplus = dm_DAO->GetCardPointsSurplus(r.balanceOwner).toDouble();
+            break;
+        case kOldTimeCard:
+            r.intTimeCardSurplus = dm_DAO->GetCardTimesLeft(r.balanceOwner);
+            break;
+        case kCredit:
+            r.decMoneyCardSurplus = dm_DAO->GetMemberCreditSurplus(r.balanceOwner);
+            break;
+        default:
+            break;
+        }
+    }
+    const int package = m_model.Totals().intCurrAvailableCardID;
     if (package <= 0)
         return;
-    Money balance = totals.decBandCardMoney;
-    Money own = totals.decBandCardMoneyAcountMoney;
-    for (const TNewRow& r : rows) {
-        if (r.intCardID != package)
-            continue;
-        const Money account = r.decAccountMoney.value_or(Money());
-        if (r.intPayMode == kStoredValue || r.intPayMode == kCounted)
-            balance -= account;
-        if (r.intPayMode == kStoredValue)
-            own -= account;
-    }
+    const Money total = dm_DAO->GetPackageCardTotal(package);
+    const Money stored = dm_DAO->GetCardStoredValue(package);
     for (TNewRow& r : rows) {
-        r.decBandCardSurplus = balance;
-        r.decMoneyCardSurplus = own;
+        r.decBandCardSurplus = total;
+        r.decMoneyCardSurplus = stored;
     }
 }
 

@@ -55,6 +55,10 @@ public:
     int SelectedPayMode() const { return m_selectedMode; }
     // The lines start again with one empty line.
     void ResetLines();
+    // The lines show their cards' and credit members' balances as they are
+    // now (a booking of this program moved them): amounts and modes stay.
+    // Nothing for a saved bill or while the commit runs.
+    void FollowBalances();
     // The counted-settlement dialog confirmed these payable entries for the
     // line: each becomes an entry paid by it.
     void ApplyCountedSettlement(int line, const QList<TTimePayableEntry>& paid);
@@ -72,11 +76,14 @@ public:
     // ---- the commit ----
     // Replaces the bill's saved payment lines: undoes their card bookings
     // and deletes them; then, unless undo-only or the payment is
-    // incomplete, books every line and writes it. Raises on failure; the
-    // transaction's rollback takes back what it wrote and voids a terminal
-    // sale made for it. The terminal's sales of the saved bank-card lines
-    // are not touched here (the terminal is never asked inside the unit):
-    // whoever undoes stored lines voids them first (VoidStoredTerminalSales).
+    // incomplete, books every line and writes it with the balance its
+    // account holds after the bill's bookings (read inside the unit, so that
+    // a card moved since the payment read it is stored as it stands). Raises
+    // on failure; the transaction's rollback takes back what it wrote and
+    // voids a terminal sale made for it. The terminal's sales of the saved
+    // bank-card lines are not touched here (the terminal is never asked
+    // inside the unit): whoever undoes stored lines voids them first
+    // (VoidStoredTerminalSales).
     void SaveBillPayments(int billId, const QString& billCode, bool undoOnly);
 
     // What the terminal did for the bank-card lines of a stored bill.
@@ -128,7 +135,7 @@ private:
     void bookPayment(const QSqlDatabase& conn, const QString& billCode, TNewRow& row);
     void bookCountedPayment(const QString& billCode, TNewRow& row);
     void awardLinePoints(TNewRow& row);
-    void setPackageCardBalances(QList<TNewRow>& rows) const;
+    void readBalancesAfterPayment(QList<TNewRow>& rows) const;
     void insertPaymentRows(const QSqlDatabase& conn, int billId, QList<TNewRow>& rows);
     void insertPaidEntries(const QSqlDatabase& conn, const QList<TNewRow>& rows);
     void cancelNewBookings(const QList<TNewRow>& rows);

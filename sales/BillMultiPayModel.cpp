@@ -301,12 +301,7 @@ void TBillMultiPayModel::loadMoneyCard(int i, int cardId, bool package)
         const TArgRecord s(text);
         l.vhrMemberName = s.Value(QStringLiteral("sMemberName"));
         l.vhrCardCode = s.Value(QStringLiteral("sCardNo"));
-        l.decCardSurplusMoney = s.MoneyOrZero(QStringLiteral("fValidSurplusMoney"));
-        l.decMoneyCardCreditMoney = s.MoneyOrZero(QStringLiteral("fValidCreditMoney"));
-        l.decCentSurplus = s.MoneyOrZero(QStringLiteral("fCentSurplus"));
-        m_totals.decBandCardMoney =
-            package ? s.MoneyOrZero(QStringLiteral("fTotalAccountSurplus")) : l.decCardSurplusMoney;
-        m_totals.decBandCardMoneyAcountMoney = l.decCardSurplusMoney;
+        takeCardBalances(l, s, package);
     }
     if (package)
         l.intAvailableCardID = cardId;
@@ -320,6 +315,43 @@ void TBillMultiPayModel::loadMoneyCard(int i, int cardId, bool package)
         setAutoAmount(l, std::min(availableStoredValue(l), maximum));
     else if (l.intPayMode == kPoints)
         setAutoAmount(l, std::min(PointsValue(l.decCentSurplus), maximum));
+}
+
+void TBillMultiPayModel::takeCardBalances(TPayLine& l, const TArgRecord& s, bool package)
+{
+    l.decCardSurplusMoney = s.MoneyOrZero(QStringLiteral("fValidSurplusMoney"));
+    l.decMoneyCardCreditMoney = s.MoneyOrZero(QStringLiteral("fValidCreditMoney"));
+    l.decCentSurplus = s.MoneyOrZero(QStringLiteral("fCentSurplus"));
+    m_totals.decBandCardMoney =
+        package ? s.MoneyOrZero(QStringLiteral("fTotalAccountSurplus")) : l.decCardSurplusMoney;
+    m_totals.decBandCardMoneyAcountMoney = l.decCardSurplusMoney;
+}
+
+void TBillMultiPayModel::RefreshBalances()
+{
+    if (!m_ready || readOnly)
+        return;
+    for (TPayLine& l : m_lines) {
+        const bool package = l.intAvailableCardID > 0;
+        const int card = package ? l.intAvailableCardID : l.intMoneyCardID;
+        if (card > 0 && OnGetCardSummary) {
+            const QString text = OnGetCardSummary(card);
+            if (!text.trimmed().isEmpty())
+                takeCardBalances(l, TArgRecord(text), package);
+        }
+        if (l.intTimeCardID > 0 && l.intPayMode == kOldTimeCard && OnGetCardSummary) {
+            const QString text = OnGetCardSummary(l.intTimeCardID);
+            if (!text.trimmed().isEmpty())
+                l.intCardSurplusTime = TArgRecord(text).IntOrZero(QStringLiteral("nVaildSurplusTime"));
+        }
+        if (l.intCreditMemberID > 0 && OnGetMemberCreditInfo) {
+            QString text;
+            OnGetMemberCreditInfo(l.intCreditMemberID, text);
+            if (!text.trimmed().isEmpty())
+                l.decMemberCreditAccountSurplus =
+                    TArgRecord(text).MoneyOrZero(QStringLiteral("AccountSurplus"));
+        }
+    }
 }
 
 void TBillMultiPayModel::SetMoneyCard(int i, int cardId)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class TArgRecord;
+
 // How one sale bill is paid, in several pay modes at once: the totals, the
 // payment lines, the line reference used by the duplicate checks, the bill
 // entries a time item may pay and the entries paid with time items. The
@@ -181,6 +183,10 @@ public:
     // Balances of the bound card as last read (or as a saved bill kept them).
     void SetBandCardMoney(Money money, Money ownAccountMoney);
     void SetBandCardTime(int times) { m_totals.intBandCardTime = times; }
+    // The balances the lines show of their cards and credit members are
+    // read again (a booking moved them since): amounts, modes and cards stay.
+    // Nothing while read-only.
+    void RefreshBalances();
     // Starts the lines again with one empty line; the payable and paid
     // entries are emptied. Totals and bound cards stay.
     void ResetLines();
@@ -253,6 +259,9 @@ public:
 private:
     TPayLine& line(int i);
     void loadMoneyCard(int i, int cardId, bool package);
+    // The balances of a card summary on the line and on the bound card's
+    // totals.
+    void takeCardBalances(TPayLine& l, const TArgRecord& summary, bool package);
     bool cardUsedByOtherLine(int lineId, int mode, int cardId) const;
     Money availableStoredValue(const TPayLine& l) const;
     void setAutoAmount(TPayLine& l, Money amount);

@@ -12,6 +12,7 @@
 #include "members/DM_Member.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillController.h"
+#include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
 
 #include <QLocale>
@@ -135,6 +136,8 @@ void TSaleBillBuyer::RefreshCard()
         return;
     m_card = fresh;
     emit CardShown();
+    // The payment's balances follow the card as the display does.
+    m_bill->Settlement().FollowCardBalances(m_card);
 }
 
 void TSaleBillBuyer::writeBuyerFromCard()

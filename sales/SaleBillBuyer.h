@@ -92,7 +92,8 @@ public:
     // The card of a stored bill shown again (from vhrBuyerCardCode).
     void ShowLoadedBillCard();
     // Reads the shown card again (its balances, points and times after a
-    // booking) and shows it; the bill is not touched.
+    // booking) and shows it; the bill is not touched, its payment shows the
+    // new balances.
     void RefreshCard();
 
     // ---- discounts and display ----

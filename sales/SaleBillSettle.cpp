@@ -18,8 +18,8 @@
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillController.h"
-#include "sales/SaleSmsTemplate.h"
 #include "sales/SaleCardPaymentEvents.h"
+#include "sales/SaleSmsTemplate.h"
 #include "sales/SvrItemEntryModel.h"
 
 #include <QLocale>
@@ -141,6 +141,16 @@ void TSaleBillSettle::FeedPayment(int timeItemLines, double amount)
     } catch (const std::exception& e) {
         show(ErrorText(e));
     }
+}
+
+void TSaleBillSettle::FollowCardBalances(const QVariantMap& card)
+{
+    if (m_running || m_bill.IsBusy() || !m_bill.IsEditable() || m_pay.IsReadOnly())
+        return;
+    const int cardId = card.value(QStringLiteral("intID")).toInt();
+    if (cardId > 0 && cardId == m_cards.cardId)
+        m_cards.SetCard(card);
+    m_pay.FollowBalances();
 }
 
 void TSaleBillSettle::log(const QString& step) const
@@ -524,13 +534,14 @@ void TSaleBillSettle::afterSettle(int billId)
     if (DM_Sale->GetAutoOpenCashdrawerOnAccount())
         emit OpenCashDrawer();
     // A print nobody listens for is not offered.
-    const auto offer = [this](int mode, const QString& title, const QString& question, void (TSaleBillSettle::*print)()) {
+    const auto offer = [this](int mode, const QString& title, const QString& question,
+                              void (TSaleBillSettle::*print)()) {
         if (!isSignalConnected(QMetaMethod::fromSignal(print)))
             return;
         if (mode == 1 ||
             (mode == 0 &&
              Messenger().askTitled(title, question, IMessenger::Yes | IMessenger::No) == IMessenger::Yes))
-            emit (this->*print)();
+            emit(this->*print)();
     };
     offer(DM_Sale->GetAfterAccountPrint(), QStringLiteral("打印小票"),
           QStringLiteral("结算成功！是否打印小票？"), &TSaleBillSettle::PrintReceipt);
@@ -553,9 +564,10 @@ QString TSaleBillSettle::AfterSaleSmsText(int billId)
     const QString date = DMSys->GetNow().toString(QStringLiteral("yy-MM-dd"));
     QString text;
     if (m_bill.Value(QStringLiteral("intBuyerType")).toInt() != 3) {
-        text = FormatText(DM_Sale->GetAfterAccountSMS_SendContent(),
-                          {date, moneyTextSaleBillSettle(m_bill.MoneyValue(QStringLiteral("decAccountReceivable"))) +
-                                     QStringLiteral("元")});
+        text = FormatText(
+            DM_Sale->GetAfterAccountSMS_SendContent(),
+            {date, moneyTextSaleBillSettle(m_bill.MoneyValue(QStringLiteral("decAccountReceivable"))) +
+                       QStringLiteral("元")});
     } else {
         const TDM_Sale::TBillPayInfo info = DM_Sale->GetBillPayInfo(billId);
         const int kind = cardKind();
@@ -577,10 +589,11 @@ QString TSaleBillSettle::AfterSaleSmsText(int billId)
         }
         // The member template takes only its seven placeholders; any other
         // "%" the operator typed stays text.
-        text = SaleSmsTemplate::Apply(DM_Sale->GetAfterAccountSMSTemplate(),
-                          {date, paid, left, m_bill.Value(QStringLiteral("vhrBuyerName")).toString(),
-                           m_bill.Value(QStringLiteral("vhrBuyerCardCode")).toString(), DMSys->GetShopName(),
-                           moneyTextSaleBillSettle(Money::fromDouble(info.points))});
+        text = SaleSmsTemplate::Apply(
+            DM_Sale->GetAfterAccountSMSTemplate(),
+            {date, paid, left, m_bill.Value(QStringLiteral("vhrBuyerName")).toString(),
+             m_bill.Value(QStringLiteral("vhrBuyerCardCode")).toString(), DMSys->GetShopName(),
+             moneyTextSaleBillSettle(Money::fromDouble(info.points))});
     }
     const QString shop = DMSys->GetShopName();
     if (!text.isEmpty() && !text.contains(shop))

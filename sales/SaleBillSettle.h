@@ -46,6 +46,12 @@ public:
     // mode). A payment showing stored lines starts afresh first.
     void FeedPayment(int timeItemLines, double amount);
 
+    // The bill's card was read again after a booking moved it (a top-up
+    // made from the bill): the card providers take the row and the payment
+    // shows the balances as they are now, amounts kept. Only while the bill
+    // is open for payment and no settle runs.
+    void FollowCardBalances(const QVariantMap& card);
+
     // What only the cashier answers goes to the controller's cashier
     // (ISaleBillCashier).
     using TChecker = ISaleBillCashier::TChecker;

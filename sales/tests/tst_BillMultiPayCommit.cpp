@@ -83,6 +83,19 @@ void newBill(TBillMultiPay& pay, const char* money, int kind = 0, int card = 0)
     pay.SetBillTotals(0, M(money), M(money), 1);
 }
 
+// A payment on the sale bill's card handlers, the card on the bill.
+struct WiredPayment
+{
+    explicit WiredPayment(int card)
+    {
+        owner.billCode = "B100";
+        owner.SetCard(card);
+        PaymentRig::Wire(pay.Model(), owner);
+    }
+    TSaleBillTestOwner owner;
+    TBillMultiPay pay;
+};
+
 } // namespace
 
 class tst_BillMultiPayCommit : public QObject
@@ -95,6 +108,8 @@ private slots:
     void moneyCardSettledAndBackedOut();
     void packageCardLinesAndTimeItems();
     void memberCreditLineKeepsTheMoneyCharged();
+    void keptBalancesAreTheAccountsAfterPaying_data();
+    void keptBalancesAreTheAccountsAfterPaying();
     void failureUndoesTheCardSide();
     void bankSaleVoidedWhenALaterLineFails();
     void storedBankSalesVoidedOnce();
@@ -244,6 +259,78 @@ void tst_BillMultiPayCommit::memberCreditLineKeepsTheMoneyCharged()
     QCOMPARE(payLines("intPayMode, decPayMoney, intCardID, decRealMoney, decAccountMoney, decAddCent,"
                       " intAddCentDetailID > 0, intCardDetailID > 0, decMoneyCardSurplus"),
              QStringList({"1|40|-|40|40|4|1|-|-", QString("10|60|%1|60|60|6|1|1|-60").arg(member)}));
+}
+
+// A line keeps the balance its account holds after the bill's bookings,
+// whatever moved the account after the payment read it: a top-up at the
+// desk, another desk charging the card.
+void tst_BillMultiPayCommit::keptBalancesAreTheAccountsAfterPaying_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("kind");     // the account: 1 money card, 2 old time card, 3 package card, 0 credit
+    QTest::addColumn<double>("moved"); // what came onto it (below 0: what was taken) meanwhile
+    QTest::addColumn<QString>("kept"); // money|package total|points|times
+    QTest::newRow("money card topped up") << int(StoredValue) << 1 << 100.0 << "450|-|-|-";
+    QTest::newRow("money card charged at another desk") << int(StoredValue) << 1 << -30.0 << "320|-|-|-";
+    QTest::newRow("package card topped up") << int(StoredValue) << 3 << 50.0 << "120|200|-|-";
+    QTest::newRow("points given meanwhile") << int(Points) << 1 << 100.0 << "-|-|550|-";
+    QTest::newRow("times used at another desk") << int(OldTimeCard) << 2 << -2.0 << "-|-|-|7";
+    QTest::newRow("credit charged at another desk") << int(Credit) << 0 << -40.0 << "-100|-|-|-";
+}
+
+void tst_BillMultiPayCommit::keptBalancesAreTheAccountsAfterPaying()
+{
+    QFETCH(int, mode);
+    QFETCH(int, kind);
+    QFETCH(double, moved);
+    QFETCH(QString, kept);
+    const Money amount = Money::fromDouble(std::abs(moved));
+    const int card = PaymentRig::NewCard(kind == 0 ? 1 : kind, "0001", 0, 0, 10);
+    const int member = insert("insert into Member_Info (vhrCode, vhrName, decCreditLimitMoney)"
+                              " values ('M9', '李四', 500)");
+    TCardDepositLine stored;
+    stored.Set(TCardDepositLine::StoredValueItem, Money(), M("120"), M("120"));
+    if (kind == 1) {
+        dm_DAO->DepositToCardMoney(card, "K0", M("400"), M("400"));
+        dm_DAO->AddCardPoints(card, "K0", M("500"));
+    } else if (kind == 3) {
+        TCardDepositLine times;
+        times.Set(7, M("16"), M("80"), M("80"));
+        dm_AccountMgr->DepositToCardAccounts(card, "K0", {stored.Text(), times.Text()});
+    }
+    // The payment reads the card as the bill puts it on.
+    WiredPayment wired(card);
+    TBillMultiPay& pay = wired.pay;
+    pay.LoadBill(0);
+    if (kind == 2) {
+        pay.BindTimeCard(card);
+        pay.SetOldTimeCardTimes(1);
+    } else {
+        newBill(pay, mode == Credit ? "60" : "50", kind, kind > 0 ? card : 0);
+    }
+    pay.SelectPayMode(mode);
+    if (mode == Credit)
+        pay.Model().SetCreditMember(0, member);
+    QVERIFY(pay.IsPayComplete());
+
+    // The account moves after the payment read it.
+    if (kind == 1 && mode == StoredValue && moved > 0)
+        dm_DAO->DepositToCardMoney(card, "K1", amount, amount);
+    else if (kind == 1 && mode == StoredValue)
+        dm_DAO->ChargeCardMoneyForSale(card, amount, "Y1", QStringLiteral("收银员乙"));
+    else if (kind == 3) {
+        stored.Set(TCardDepositLine::StoredValueItem, Money(), amount, amount);
+        dm_AccountMgr->DepositToCardAccounts(card, "K1", {stored.Text()});
+    } else if (mode == Points)
+        dm_DAO->AddCardPoints(card, "K1", amount);
+    else if (mode == OldTimeCard)
+        DM_Member->ChargeCardForSale(card, Money(), int(amount.toDouble()), "Y1", nullptr);
+    else
+        dm_DAO->ChargeMemberCredit(member, "Y1", amount, false);
+
+    QCOMPARE(settle(pay), QString());
+    QCOMPARE(payLines("decMoneyCardSurplus, decBandCardSurplus, decCardCentSurplus, intTimeCardSurplus"),
+             QStringList(kept));
 }
 
 void tst_BillMultiPayCommit::failureUndoesTheCardSide()

@@ -4,8 +4,11 @@
 // settle mark. Afterwards every code is distinct, every bill's stock-out and
 // card booking is its own, and backing a bill out gives back only its own
 // stock and money. Twins stored before the codes were unique are told apart
-// the same way once the schema has renamed the later one.
+// the same way once the schema has renamed the later one. A card the other
+// desk charges or tops up while a bill of it is open is stored and printed
+// with what it holds after that bill.
 #include "cards/dm_AccountMgr.h"
+#include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/DbSchema.h"
 #include "core/dm_DAO.h"
@@ -13,12 +16,14 @@
 #include "core/testsupport/TestSql.h"
 #include "members/DM_Member.h"
 #include "sales/BillMultiPay.h"
+#include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillCommands.h"
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/tests/PaymentRig.h"
+#include "sales/tests/ReceiptText.h"
 #include "sales/tests/SaleTestData.h"
 #include "stock/DM_Material.h"
 
@@ -71,8 +76,9 @@ public:
     }
 
     // A bill of one line of the item paid from the money card; the id of
-    // the settled bill, 0 when it did not settle.
-    int Settle(int itemId, int card)
+    // the settled bill, 0 when it did not settle. What happens elsewhere
+    // while the bill is open, with its payment read, runs before the settle.
+    int Settle(int itemId, int card, const std::function<void()>& meanwhile = {})
     {
         if (!m_bill->NewBill())
             return 0;
@@ -88,6 +94,8 @@ public:
         m_items->AddItem(itemId);
         m_items->Post();
         m_bill->ResetPayment();
+        if (meanwhile)
+            meanwhile();
         return m_settle->Settle() ? m_bill->BillId() : 0;
     }
 
@@ -119,6 +127,36 @@ Money cardBalance(int card)
                " where a.intMemberCardID = ?",
                {card}));
 }
+
+// The other workstation: its own connection and ledger on the same file.
+class OtherDesk
+{
+public:
+    OtherDesk()
+    {
+        QSqlDatabase db = TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), kName, 20000);
+        m_dao = std::make_unique<Tdm_DAO>();
+        m_dao->BindConnection(db);
+    }
+    ~OtherDesk()
+    {
+        m_dao.reset();
+        QSqlDatabase::database(kName, false).close();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    // Above 0 a top-up onto the card, below 0 a sale charged to it.
+    void Move(int card, Money amount)
+    {
+        if (amount > Money())
+            m_dao->DepositToCardMoney(card, "K900", amount, amount);
+        else
+            m_dao->ChargeCardMoneyForSale(card, -amount, "Y900", QStringLiteral("收银员乙"));
+    }
+
+private:
+    static constexpr const char* kName = "other_desk";
+    std::unique_ptr<Tdm_DAO> m_dao;
+};
 
 double productStock(int product)
 {
@@ -204,6 +242,8 @@ private slots:
 
     void twoProgramsSettleAtOnce();
     void storedTwinsAreToldApart();
+    void receiptBalanceAfterTheOtherDeskMovedTheCard_data();
+    void receiptBalanceAfterTheOtherDeskMovedTheCard();
 
 private:
     std::unique_ptr<PaymentRig> m_rig;
@@ -363,6 +403,36 @@ void tst_SaleTwoDesks::storedTwinsAreToldApart()
     QVERIFY(third > 0);
     QCOMPARE(scalar("select vhrBillCode from Sale_Bill where intID = ?", {third}).toLongLong(),
              code.toLongLong() + 1);
+}
+
+void tst_SaleTwoDesks::receiptBalanceAfterTheOtherDeskMovedTheCard_data()
+{
+    QTest::addColumn<double>("moved"); // above 0 a top-up, below 0 a charge
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("other desk charges 50") << -50.0 << "320.00";
+    QTest::newRow("other desk tops up 100") << 100.0 << "470.00";
+}
+
+void tst_SaleTwoDesks::receiptBalanceAfterTheOtherDeskMovedTheCard()
+{
+    QFETCH(double, moved);
+    QFETCH(QString, kept);
+    const int product = SaleTest::item("P01", "洗发水", 1, kPrice);
+    SaleTest::buyIn(product, 10);
+    const int card = moneyCard("A001", 400);
+    Desk desk;
+    OtherDesk other;
+    const int bill = desk.Settle(product, card, [&] { other.Move(card, Money::fromDouble(moved)); });
+    QVERIFY2(bill > 0, qPrintable(m_messenger->messages.join('\n')));
+
+    QCOMPARE(cardBalance(card).toString(2), kept);
+    QCOMPARE(Money::fromVariant(scalar("select decMoneyCardSurplus from Sale_BillPayDetails"
+                                       " where intType = 1 and intBillID = ?",
+                                       {bill}))
+                 .toString(2),
+             kept);
+    TDMBillPrint print;
+    QCOMPARE(SaleTest::ReceiptValue(print, bill, "余额:"), kept);
 }
 
 KORVANE_TEST_MAIN(tst_SaleTwoDesks)

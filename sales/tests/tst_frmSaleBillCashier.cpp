@@ -1,6 +1,11 @@
 // The front desk as a cashier works it: a member card typed into the bill,
 // the payment settled with the F6 key, the receipt after the settle and the
-// member panel after the card paid.
+// member panel after the card paid, a top-up made from the bill's toolbar.
+#include "cards/ui/CardsWindows.h"
+#include "cards/ui/Fram_CardDeposit.h"
+#include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmMemberCardManage.h"
+#include "core/WindowOpener.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
@@ -12,6 +17,7 @@
 #include "sales/SvrItemEntryModel.h"
 #include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/PaymentRig.h"
+#include "sales/tests/ReceiptText.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_SelectItemTool.h"
@@ -24,8 +30,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
@@ -51,6 +60,21 @@ QStringList payLines(int billId)
     return out;
 }
 
+// The value the payment frame shows beside a caption ("结后余额").
+QString shownBeside(QWidget* frame, const QString& caption)
+{
+    for (QLabel* label : frame->findChildren<QLabel*>()) {
+        if (label->text() != caption || !label->isVisibleTo(frame) || !label->parentWidget()->layout())
+            continue;
+        QLayout* row = label->parentWidget()->layout();
+        const int at = row->indexOf(label);
+        if (auto* value =
+                at + 1 < row->count() ? qobject_cast<QLabel*>(row->itemAt(at + 1)->widget()) : nullptr)
+            return value->text();
+    }
+    return QStringLiteral("<none>");
+}
+
 } // namespace
 
 class tst_frmSaleBillCashier : public QObject
@@ -64,6 +88,7 @@ private slots:
     void receiptReachesThePreview();
     void damagedReceiptLayoutPrintsTheBuiltIn();
     void memberPanelShowsTheBalanceAfterPaying();
+    void receiptBalanceAfterATopUpFromTheBill();
     void frontDeskFits1024x768();
     void badFiguresRefused_data();
     void badFiguresRefused();
@@ -77,7 +102,7 @@ private:
     void enterCard(TfrmSaleBill& window, const QString& number);
     void addItem(TfrmSaleBill& window, int itemId);
     QString memberField(TfrmSaleBill& window, const QString& caption) const;
-    int moneyCard(double balance);
+    int moneyCard(double balance, const QString& number = QStringLiteral("A001"));
 
     std::unique_ptr<PaymentRig> m_rig;
     std::unique_ptr<ScriptedMessenger> m_messenger;
@@ -103,6 +128,8 @@ void tst_frmSaleBillCashier::init()
 
 void tst_frmSaleBillCashier::cleanup()
 {
+    WindowDispatch::Install(nullptr);
+    TfrmMemberCardManage::links() = {};
     SaleBillCommandHooks().PrintVisualCard = nullptr;
     TfrmSaleBill::CommandHandlers().clear();
     delete DMBillPrint;
@@ -166,9 +193,9 @@ void tst_frmSaleBillCashier::timeCardBillSettlesAndTakesOneTime()
     QTRY_COMPARE(memberField(*window, "剩余次数"), QString("9"));
 }
 
-int tst_frmSaleBillCashier::moneyCard(double balance)
+int tst_frmSaleBillCashier::moneyCard(double balance, const QString& number)
 {
-    const int card = PaymentRig::NewCard(1, "A001");
+    const int card = PaymentRig::NewCard(1, number);
     dm_DAO->DepositToCardMoney(card, "K0", Money::fromDouble(balance), Money::fromDouble(balance));
     return card;
 }
@@ -237,6 +264,72 @@ void tst_frmSaleBillCashier::memberPanelShowsTheBalanceAfterPaying()
     QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), 1);
     QTRY_COMPARE(memberField(*window, "卡余额"), QString("100.00"));
     QCOMPARE(memberField(*window, "可用余额"), QString("100.00"));
+}
+
+// The card is topped up from the bill's toolbar while the bill is open: the
+// payment's balance after paying follows it as the member panel does, and
+// the settled bill stores and prints what the card holds after paying.
+void tst_frmSaleBillCashier::receiptBalanceAfterATopUpFromTheBill()
+{
+    // 充值 opens the card window's deposit page through the dispatcher.
+    RegisterSaleBillCommands();
+    QHash<int, TWindowOpener> openers;
+    RegisterCardsWindows([&](int id, TWindowOpener opener) { openers.insert(id, opener); });
+    WindowDispatch::Install([&openers](int id, QString& message) {
+        TWindowRequest request{id, 1, QString()};
+        const bool opened = openers.contains(id) && openers.value(id)(request);
+        message = request.Message;
+        return opened;
+    });
+    const int card = moneyCard(400, "8001");
+    const int service = SaleTest::item("002", "剪发", 0, 50, "JF");
+    auto window = showWindow();
+    addItem(*window, service);
+    enterCard(*window, "8001");
+    QCOMPARE(memberField(*window, "卡余额"), QString("400.00"));
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("350.00"));
+
+    bool cardWindowShown = false;
+    const auto topUp = whenModal<TfrmMemberCardManage>([&cardWindowShown](TfrmMemberCardManage* cardWindow) {
+        cardWindowShown = true;
+        QTest::keyClicks(cardWindow->CardNoFrame()->Edit(), "8001");
+        cardWindow->findChild<QPushButton*>("btnFindCardNO")->click();
+        auto* page = cardWindow->findChild<TFram_CardDeposit*>("Fram_CardDeposit");
+        QTest::keyClicks(page->C_FUNDMoney, "100");
+        page->btnSaveMoney->click();
+        cardWindow->reject();
+    });
+    window->Command("mnuMemberCardMoneyClick")->trigger();
+    QVERIFY(cardWindowShown);
+    QCOMPARE(m_messenger->messages, QStringList("会员【张三】的【8001】号卡,本次成功存款【¥100.00】元"));
+    QTRY_COMPARE(memberField(*window, "卡余额"), QString("500.00"));
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("450.00"));
+    QCOMPARE(window->PayFrame()->Model().Line(0).PayMoney(), Money::fromInt(50));
+
+    // Settled with the receipt, which goes to the preview.
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    m_messenger->clear();
+    m_messenger->scriptAnswers({IMessenger::Yes});
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    const auto preview = whenModal<QPrintPreviewDialog>([&shots](QPrintPreviewDialog* d) {
+        if (!shots.isEmpty()) {
+            d->resize(1024, 768);
+            QTest::qWait(300);
+            d->grab().save(QDir(shots).filePath("receipt_balance.png"));
+        }
+        d->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList());
+    const int bill = scalar("select intID from Sale_Bill where intIsAccount = 1").toInt();
+    QVERIFY(bill > 0);
+    QCOMPARE(
+        scalar("select decMoneyCardSurplus from Sale_BillPayDetails where intBillID = ?", {bill}).toString(),
+        QString("450"));
+    QCOMPARE(SaleTest::ReceiptValue(*DMBillPrint, bill, "余额:"), QString("450.00"));
+    QCOMPARE(dm_DAO->GetCardStoredValue(card), Money::fromInt(450));
+    QTRY_COMPARE(memberField(*window, "卡余额"), QString("450.00"));
 }
 
 void tst_frmSaleBillCashier::frontDeskFits1024x768()
