@@ -291,7 +291,11 @@ TPrintDataSet TDMBillPrint::SaleBillHeader(int billId) const
         "  sum(case when intPayMode = 10 then decPayMoney end) as credit,"
         "  round(sum(case when intPayMode = 7 then decPayMoney end), 2) as counted,"
         "  round(sum(case when intPayMode = 7 then decRealMoney end), 2) as countedReal,"
-        "  min(decMoneyCardSurplus) as cardSurplus, min(decBandCardSurplus) as bandSurplus,"
+        // A credit line keeps the member's credit balance in the card's
+        // column: the card's balance is that of the other lines when there
+        // are any.
+        "  coalesce(min(case when intPayMode <> 10 then decMoneyCardSurplus end), min(decMoneyCardSurplus))"
+        "  as cardSurplus, min(decBandCardSurplus) as bandSurplus,"
         "  min(case when intPayMode = 4 then intTimeCardSurplus end) as timesLeft,"
         "  sum(decAddCent) as addCent"
         "  from Sale_BillPayDetails where intType = 1 and intBillID = :bill group by intBillID"

@@ -232,6 +232,20 @@ void tst_DMBillPrint::saleHeader()
            {member});
     const TPrintRow counted = m_print->SaleBillHeader(member).rows.first();
     QCOMPARE(counted.value("计次实收额").toDouble(), 3.33);
+
+    // The card's balance: a credit line's member balance (kept in the same
+    // column) is not the card's; alone it is what the bill has.
+    const int credit = storeBill("XS0003", 3, "王五");
+    insert(
+        "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decMoneyCardSurplus)"
+        " values (1, ?, 10, 100, -100)",
+        {credit});
+    QCOMPARE(m_print->SaleBillHeader(credit).rows.first().value("会员卡余额").toDouble(), -100.0);
+    insert(
+        "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decMoneyCardSurplus)"
+        " values (1, ?, 2, 50, 450)",
+        {credit});
+    QCOMPARE(m_print->SaleBillHeader(credit).rows.first().value("会员卡余额").toDouble(), 450.0);
     QCOMPARE(m_print->SaleBillHeader(999).rows.size(), 0);
 }
 
