@@ -482,8 +482,10 @@ public:
     bool IsUpgraderQuiet() const { return m_upgraderQuiet; }
     void SetUpgraderQuiet(bool on) { m_upgraderQuiet = on; }
     // Outcomes of an update check: each shows its message unless the quiet
-    // flag is set, then sets it.
-    void OnUpgraderHostUnreachable();
+    // flag is set, then sets it. An unreachable server is named with the
+    // address asked and why it failed.
+    void OnUpgraderHostUnreachable(const QString& address, const QString& cause);
+    static QString UpgraderUnreachableText(const QString& address, const QString& cause);
     void OnUpgraderNoUpdate();
     // Called after every connect and when the main window shows.
     void RunEmptyHook() {}

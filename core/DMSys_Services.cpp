@@ -11,6 +11,7 @@
 #include "core/SeededScrambler.h"
 #include "core/SmsSend.h"
 #include "core/vx_DateTimeTools.h"
+#include "core/vx_WebTools.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -547,10 +548,16 @@ void TDMSys::ScheduleTerminate(int milliseconds)
     m_terminateTimer->start(milliseconds);
 }
 
-void TDMSys::OnUpgraderHostUnreachable()
+QString TDMSys::UpgraderUnreachableText(const QString& address, const QString& cause)
+{
+    return Tvx_WebTools::UnreachableText(QStringLiteral("服务器连接失败！\n"), address, cause,
+                                         QStringLiteral("[Online] InfoFileURL"));
+}
+
+void TDMSys::OnUpgraderHostUnreachable(const QString& address, const QString& cause)
 {
     if (!m_upgraderQuiet)
-        Messenger().showMessage(QStringLiteral("服务器连接失败！"));
+        Messenger().showMessage(UpgraderUnreachableText(address, cause));
     m_upgraderQuiet = true;
 }
 

@@ -77,3 +77,14 @@ QString Tvx_WebTools::JoinUrl(const QString& baseUrl, const QString& path)
         tail.remove(0, 1);
     return base + QLatin1Char('/') + tail;
 }
+
+QString Tvx_WebTools::UnreachableText(const QString& lead, const QString& url, const QString& cause,
+                                      const QString& setting)
+{
+    QString host = QUrl(url).host();
+    if (host.isEmpty())
+        host = url.trimmed().isEmpty() ? QStringLiteral("（未设置）") : url.trimmed();
+    return lead + QStringLiteral("服务器 %1 没有应答（%2）。\n请检查本机的网络连接，以及 config.ini 中 %3 "
+                                 "设置的服务器地址。")
+                      .arg(host, cause, setting);
+}

@@ -34,4 +34,10 @@ public:
     // One trailing '/' dropped from the base and one leading '/' from the
     // path (an empty part is not changed), joined by "/".
     static QString JoinUrl(const QString& baseUrl, const QString& path);
+    // The message when a server does not answer: the lead (what failed), the
+    // server's host (the address as written when it names no host) with the
+    // cause, and the config.ini setting that holds the address, e.g.
+    // "[Online] OnlineSiteUrl".
+    static QString UnreachableText(const QString& lead, const QString& url, const QString& cause,
+                                   const QString& setting);
 };

@@ -5,13 +5,13 @@
 #include "core/SingleThreadTask.h"
 #include "core/dm_Common.h"
 #include "core/vx_StrTools.h"
+#include "core/vx_WebTools.h"
 #include "online/RecordTable.h"
 #include "online/WebServices.h"
 #include "online/vx_XMLTools.h"
 
 #include <QDomDocument>
 #include <QThread>
-#include <QUrl>
 
 Tdm_CSSMS* dm_CSSMS = nullptr;
 
@@ -173,11 +173,8 @@ void Tdm_CSSMS::StoreAccountStatus(int surplus, int maxWords, int state)
 
 QString Tdm_CSSMS::UnreachableText(const QString& url, const QString& cause)
 {
-    const QString host = QUrl(url).host();
-    return QStringLiteral(
-               "无法连接短信服务：服务器 %1 没有应答（%2）。\n"
-               "请检查本机的网络连接，以及 config.ini 中 [Online] OnlineSiteUrl 设置的服务器地址。")
-        .arg(host.isEmpty() ? url : host, cause);
+    return Tvx_WebTools::UnreachableText(QStringLiteral("无法连接短信服务："), url, cause,
+                                         QStringLiteral("[Online] OnlineSiteUrl"));
 }
 
 void Tdm_CSSMS::Login()

@@ -50,6 +50,8 @@ TOnlineUpgrader::Result TOnlineUpgrader::CheckForUpdate(int timeoutMs)
         url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
     QByteArray body;
     bool reached = false;
+    QString cause = address.trimmed().isEmpty() ? QStringLiteral("没有设置地址")
+                                                : QStringLiteral("地址不是 http 或 https 地址");
     if (allowed) {
         QNetworkRequest request(url);
         request.setTransferTimeout(timeoutMs);
@@ -66,13 +68,18 @@ TOnlineUpgrader::Result TOnlineUpgrader::CheckForUpdate(int timeoutMs)
             reached = true;
             body = reply->readAll();
         } else {
+            // A transfer given up for its time-out ends as cancelled.
+            const bool timedOut =
+                !reply->isFinished() || reply->error() == QNetworkReply::OperationCanceledError;
+            cause = timedOut ? QStringLiteral("%1 秒内没有回答").arg((timeoutMs + 999) / 1000)
+                             : reply->errorString();
             reply->abort();
         }
         reply->deleteLater();
     }
     if (!reached) {
         if (DMSys)
-            DMSys->OnUpgraderHostUnreachable();
+            DMSys->OnUpgraderHostUnreachable(address, cause);
         return Result::HostUnreachable;
     }
     const QString version = VersionOf(body);

@@ -853,20 +853,25 @@ void tst_DMSysServices::upgraderMessagesOncePerCheck()
     ScriptedMessenger boxes;
     // Quiet from creation: automatic checks show nothing.
     QVERIFY(DMSys->IsUpgraderQuiet());
+    const QString address = QStringLiteral("http://update.norv.example/korvane/upgrade.inf");
+    const QString cause = QStringLiteral("Host update.norv.example not found");
     DMSys->OnUpgraderNoUpdate();
-    DMSys->OnUpgraderHostUnreachable();
+    DMSys->OnUpgraderHostUnreachable(address, cause);
     QCOMPARE(boxes.count(), 0);
 
     // A check the operator starts shows one message.
     DMSys->SetUpgraderQuiet(false);
-    DMSys->OnUpgraderHostUnreachable();
+    DMSys->OnUpgraderHostUnreachable(address, cause);
     DMSys->OnUpgraderNoUpdate();
-    QCOMPARE(boxes.messages, QStringList{"服务器连接失败！"});
+    const QString unreachable = TDMSys::UpgraderUnreachableText(address, cause);
+    QVERIFY2(unreachable.startsWith("服务器连接失败！\n服务器 update.norv.example 没有应答（" + cause + "）"),
+             qPrintable(unreachable));
+    QCOMPARE(boxes.messages, QStringList{unreachable});
     QVERIFY(DMSys->IsUpgraderQuiet());
 
     DMSys->SetUpgraderQuiet(false);
     DMSys->OnUpgraderNoUpdate();
-    QCOMPARE(boxes.messages, QStringList({"服务器连接失败！", "管理系统是最新的版本！"}));
+    QCOMPARE(boxes.messages, QStringList({unreachable, "管理系统是最新的版本！"}));
     QVERIFY(!DMSys->IsUpgradeRestarting());
 }
 

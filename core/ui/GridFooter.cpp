@@ -1,6 +1,7 @@
 #include "core/ui/GridFooter.h"
 
 #include "core/DataSetFields.h"
+#include "core/ui/FrozenColumns.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -62,21 +63,49 @@ QSize TGridFooter::sizeHint() const
     return {100, fontMetrics().height() + 8};
 }
 
+int TGridFooter::scrollingLeft() const
+{
+    const QWidget* cells = m_grid->viewport();
+    int left = cells->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    if (const QTableView* frozen = GridFrozenView(m_grid))
+        left += frozen->viewport()->width();
+    return left;
+}
+
+const QTableView* TGridFooter::viewShowing(int column) const
+{
+    // A frozen column is shown by the frozen view lying over the grid's
+    // left edge; the others by the grid's own cells, which start right of
+    // its row header and frame.
+    const QTableView* frozen = GridFrozenView(m_grid);
+    return frozen && !frozen->isColumnHidden(column) ? frozen : m_grid;
+}
+
+QRect TGridFooter::CellRect(int column) const
+{
+    const QHeaderView* header = m_grid->horizontalHeader();
+    if (column < 0 || column >= header->count() || header->isSectionHidden(column))
+        return {};
+    const QTableView* shown = viewShowing(column);
+    const int offset =
+        shown->viewport()->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    const QHeaderView* shownHeader = shown->horizontalHeader();
+    return {offset + shownHeader->sectionViewportPosition(column), 0, shownHeader->sectionSize(column),
+            height()};
+}
+
 void TGridFooter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QHeaderView* header = m_grid->horizontalHeader();
-    // The grid's cells start right of its row header and frame.
-    const int offset = m_grid->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+    const QRect scrolling(QPoint(scrollingLeft(), 0), QPoint(width() - 1, height() - 1));
     p.setPen(palette().color(QPalette::ToolTipText));
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
-        const int column = it.key();
-        if (column < 0 || column >= header->count() || header->isSectionHidden(column))
+        const QRect cell = CellRect(it.key());
+        if (cell.isEmpty())
             continue;
-        const QRect cell(offset + header->sectionViewportPosition(column), 0, header->sectionSize(column),
-                         height());
+        p.setClipRect(viewShowing(it.key()) == m_grid ? scrolling : rect());
         p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                    fontMetrics().elidedText(it.value(), Qt::ElideRight, cell.width() - 6));
     }

@@ -8,7 +8,9 @@ class QTableView;
 
 // The footer row of a grid: one text under each column (a sum, a count, a
 // caption), drawn under the grid's columns as they are sized, moved, hidden
-// and scrolled, on the info background. Place it right under the grid.
+// and scrolled, on the info background. Place it right under the grid. The
+// texts of frozen columns stay under them; the others scroll with their
+// columns and pass under the frozen part.
 class TGridFooter : public QWidget
 {
     Q_OBJECT
@@ -26,12 +28,21 @@ public:
     // The texts by model column, empty where a column has none.
     QStringList Texts() const;
 
+    // Where a column's text is drawn, in the footer's coordinates: under the
+    // column as it is shown now (an empty rect for a hidden column).
+    QRect CellRect(int column) const;
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The view whose cells show a column: the grid, or its frozen part.
+    const QTableView* viewShowing(int column) const;
+    // The left edge of the part where scrolling columns are drawn.
+    int scrollingLeft() const;
+
     QTableView* m_grid;
     QHash<int, QString> m_texts;
 };

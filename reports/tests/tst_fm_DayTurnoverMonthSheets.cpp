@@ -9,6 +9,7 @@
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFooter.h"
 #include "reports/tests/TurnoverSheetFixture.h"
 #include "reports/ui/TurnoverSheetGrid.h"
@@ -23,6 +24,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
@@ -46,6 +48,38 @@ QString dayCell(const TTurnoverColumnModel* model, int day, const QString& field
 QString dayFooter(const TTurnoverSheetGrid* grid, const QString& field)
 {
     return grid->Footer()->Text(grid->Model()->FieldIndex(field));
+}
+
+// Scrolled sideways, the sums move with their columns and pass under the
+// frozen date and weekday, whose part of the footer ("合计") stays as it was.
+void footerFollowsSidewaysScroll(const TTurnoverSheetGrid* grid)
+{
+    QTableView* view = grid->View();
+    TGridFooter* footer = grid->Footer();
+    const QTableView* frozen = GridFrozenView(view);
+    QVERIFY(frozen);
+    const int date = grid->Model()->FieldIndex("dtmDate");
+    const int cards = grid->Model()->FieldIndex("decCardMoney");
+    const QRect frozenPart(frozen->mapTo(footer->window(), QPoint(0, 0)).x() -
+                               footer->mapTo(footer->window(), QPoint(0, 0)).x(),
+                           0, frozen->width(), footer->height());
+    const auto footerImage = [footer, frozenPart] { return footer->grab().toImage().copy(frozenPart); };
+    const QImage frozenBefore = footerImage();
+    const QRect dateBefore = footer->CellRect(date);
+    const QRect cardsBefore = footer->CellRect(cards);
+    QCOMPARE(dateBefore.left(), frozenPart.left());
+
+    const int shift = 300;
+    QVERIFY(view->horizontalScrollBar()->maximum() >= shift);
+    view->horizontalScrollBar()->setValue(shift);
+    QCOMPARE(footer->CellRect(date), dateBefore);
+    QCOMPARE(footer->CellRect(cards), cardsBefore.translated(-shift, 0));
+    // The footer's texts sit under the grid's cells as drawn now.
+    const QRect cell = view->visualRect(grid->Model()->index(0, cards));
+    QCOMPARE(view->viewport()->mapTo(footer->window(), cell.topLeft()).x(),
+             footer->mapTo(footer->window(), footer->CellRect(cards).topLeft()).x());
+    QCOMPARE(footerImage(), frozenBefore);
+    view->horizontalScrollBar()->setValue(0);
 }
 
 template <class W> void prepared(W* w)
@@ -179,6 +213,7 @@ void tst_fm_DayTurnoverMonthSheets::shopSheet()
     QCOMPARE(dayFooter(w.Grid(), "decCardMoney"), QStringLiteral("370"));
     QCOMPARE(dayFooter(w.Grid(), "decCardWithdrawalMoney"), QStringLiteral("60"));
     daySheetShot(&w, QStringLiteral("fm_DayTurnoverMonthSheet"));
+    footerFollowsSidewaysScroll(w.Grid());
 
     w.BillKindRadio(2)->setChecked(true);
     QVERIFY(!w.IsCalculated());

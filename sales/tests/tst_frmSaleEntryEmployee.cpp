@@ -33,6 +33,10 @@ private slots:
     void settledOrVoidBillKeepsItsRows();
 
 private:
+    static QString headCount(const TfrmSaleEntryEmployee& dialog)
+    {
+        return dialog.Footer()->Text(QStringLiteral("intEmployeeID"));
+    }
     QStringList storedRows() const
     {
         return SaleFixture::rows(
@@ -84,9 +88,9 @@ void tst_frmSaleEntryEmployee::offersActiveEmployeesOnly()
     QCOMPARE(dialog.EmployeeIdOf(QStringLiteral("E02-李四")), m_lee);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("【服务项目】－服务员工"));
     QCOMPARE(dialog.InfoLine()->text(), QStringLiteral("项目：S01-洗发"));
-    // The stored row and the appended one.
+    // The stored row and the appended one; the footer counts the employee.
     QCOMPARE(DM_Sale->EntryEmployees()->RowCount(), 2);
-    QCOMPARE(dialog.Footer()->Text(QStringLiteral("intEmployeeID")), QStringLiteral("共：2 人"));
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
     dialog.reject();
 }
 
@@ -125,11 +129,14 @@ void tst_frmSaleEntryEmployee::choosingAndSavingStoresTheRow()
     dialog.Prepare();
     TBatchDataSet* set = DM_Sale->EntryEmployees();
     dialog.ChooseEmployee(1, m_lee);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：2 人"));
     set->SetValue(1, QStringLiteral("bitIsAssigner"), true);
     // A further appended row without a choice is dropped.
     QTest::mouseClick(dialog.AddButton(), Qt::LeftButton);
     QCOMPARE(set->RowCount(), 3);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：2 人"));
     QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：2 人"));
     QCOMPARE(storedRows(), (QStringList{QStringLiteral("%1|%2|E01|张三|0").arg(m_bill).arg(m_service),
                                         QStringLiteral("%1|%2|E02|李四|1").arg(m_bill).arg(m_service)}));
     QCOMPARE(set->RowCount(), 2);
@@ -145,6 +152,7 @@ void tst_frmSaleEntryEmployee::deleteRemovesTheRow()
     dialog.Grid()->setCurrentIndex(DM_Sale->EntryEmployees()->index(0, 0));
     QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
     QCOMPARE(storedRows(), QStringList());
+    QCOMPARE(headCount(dialog), QStringLiteral("共：0 人"));
     QCOMPARE(DM_Sale->GetEntryEmployeesEditState(), 3);
 }
 
@@ -170,7 +178,9 @@ void tst_frmSaleEntryEmployee::reopenedForAnotherLineShowsThatLine()
     QCOMPARE(dialog.EntryId(), second);
     QCOMPARE(dialog.InfoLine()->text(), QStringLiteral("项目：S02-烫发"));
     QCOMPARE(DM_Sale->EntryEmployees()->RowCount(), 1);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：0 人"));
     dialog.ChooseEmployee(0, m_lee);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
     DM_Sale->ServiceEntries()->SetCurrentRow(0);
     QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
     QCOMPARE(storedRows(), (QStringList{QStringLiteral("%1|%2|E01|张三|0").arg(m_bill).arg(m_service),

@@ -167,8 +167,10 @@ TfrmSaleEntryEmployee::TfrmSaleEntryEmployee(QWidget* parent)
     connect(m_delete, &QToolButton::clicked, this, &TfrmSaleEntryEmployee::DeleteCurrent);
     connect(m_exit, &QToolButton::clicked, this, &QDialog::reject);
     connect(set, &QAbstractItemModel::dataChanged, this, [this, set](const QModelIndex& topLeft) {
-        if (!m_choosing && topLeft.column() == set->FieldIndex(kEmployee))
-            employeeChanged(topLeft.row());
+        if (m_choosing || topLeft.column() != set->FieldIndex(kEmployee))
+            return;
+        employeeChanged(topLeft.row());
+        updateFooter();
     });
     // Another bill shown under the dialog takes its line away.
     connect(set, &TBatchDataSet::AfterClose, this, [this] {
@@ -349,6 +351,12 @@ void TfrmSaleEntryEmployee::updateFooter()
 {
     TBatchDataSet* set = DM_Sale->EntryEmployees();
     m_footer->Clear();
-    if (set->IsOpen())
-        m_footer->SetText(set->FieldIndex(kEmployee), QStringLiteral("共：%1 人").arg(set->RowCount()));
+    if (!set->IsOpen())
+        return;
+    // The employees chosen: the empty row waiting for the next one is no one.
+    int chosen = 0;
+    for (int r = 0; r < set->RowCount(); ++r)
+        if (set->Value(r, kEmployee).toInt() != 0)
+            ++chosen;
+    m_footer->SetText(set->FieldIndex(kEmployee), QStringLiteral("共：%1 人").arg(chosen));
 }

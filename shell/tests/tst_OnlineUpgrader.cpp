@@ -71,28 +71,42 @@ void tst_OnlineUpgrader::versions()
 void tst_OnlineUpgrader::reportsOnly_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("address"); // "server" for the fake server's
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");
-    QTest::newRow("newer") << QByteArray("Version=9.0.0.0\n") << true
+    // When set, the message starts with the text above and names these.
+    QTest::addColumn<QStringList>("mentions");
+    const int unreachable = int(TOnlineUpgrader::Result::HostUnreachable);
+    QTest::newRow("newer") << QByteArray("Version=9.0.0.0\n") << "server" << true
                            << int(TOnlineUpgrader::Result::NewVersion)
-                           << TOnlineUpgrader::NewVersionMessage("9.0.0.0");
-    QTest::newRow("same") << QByteArray("Version=1.0.0.0\n") << true << int(TOnlineUpgrader::Result::NoUpdate)
-                          << "管理系统是最新的版本！";
-    QTest::newRow("unreachable") << QByteArray() << false << int(TOnlineUpgrader::Result::HostUnreachable)
-                                 << "服务器连接失败！";
+                           << TOnlineUpgrader::NewVersionMessage("9.0.0.0") << QStringList();
+    QTest::newRow("same") << QByteArray("Version=1.0.0.0\n") << "server" << true
+                          << int(TOnlineUpgrader::Result::NoUpdate) << "管理系统是最新的版本！"
+                          << QStringList();
+    // The operator learns which server failed and where its address is set.
+    QTest::newRow("unreachable") << QByteArray() << "server" << false << unreachable << "服务器连接失败！\n"
+                                 << QStringList{"服务器 127.0.0.1 没有应答", "[Online] InfoFileURL"};
+    QTest::newRow("no address") << QByteArray() << "" << true << unreachable << "服务器连接失败！\n"
+                                << QStringList{"（未设置）", "没有设置地址", "[Online] InfoFileURL"};
+    QTest::newRow("not a web address")
+        << QByteArray() << "ftp://files.norv.example/upgrade.inf" << true << unreachable
+        << "服务器连接失败！\n"
+        << QStringList{"files.norv.example", "不是 http 或 https", "[Online] InfoFileURL"};
 }
 
 void tst_OnlineUpgrader::reportsOnly()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, address);
     QFETCH(bool, serverUp);
     QFETCH(int, result);
     QFETCH(QString, message);
+    QFETCH(QStringList, mentions);
     TestHome home;
     QCoreApplication::setApplicationVersion("1.0.0.0");
     OneFileServer server(file);
-    QString url = server.url();
+    const QString url = address == "server" ? server.url() : address;
     if (!serverUp) {
         server.close(); // nothing listens there any more
     }
@@ -103,7 +117,15 @@ void tst_OnlineUpgrader::reportsOnly()
     sys.SetUpgraderQuiet(false);
     TOnlineUpgrader up;
     QCOMPARE(int(up.CheckForUpdate(3000)), result);
-    QCOMPARE(msg.messages, QStringList{message});
+    if (mentions.isEmpty()) {
+        QCOMPARE(msg.messages, QStringList{message});
+    } else {
+        QCOMPARE(msg.count(), 1);
+        const QString shown = msg.messages.value(0);
+        QVERIFY2(shown.startsWith(message), qPrintable(shown));
+        for (const QString& part : std::as_const(mentions))
+            QVERIFY2(shown.contains(part), qPrintable(part + " not in: " + shown));
+    }
     // Nothing was downloaded into the program folder.
     QCOMPARE(QDir(home.path()).entryList(QDir::Files), (QStringList{"config.ini"}));
     DMSys = nullptr;
