@@ -1,5 +1,6 @@
 #include "reports/EmployeeTurnoverSheet.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/ParallelRead.h"
@@ -413,19 +414,18 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
     }
     // Every row of the lines' employees once, by bill, line and row, so
     // that a bill's rows come together and an employee's first row on a
-    // line comes first; the rows are summed as they come. The rows' rate is
-    // looked up only for the rare row without its turnover, so that the
-    // rows are read from the index of the lines' employees alone.
-    TDAOQuery q(db, QStringLiteral(
-                        "select %1, a.intEmployeeID, c.intID, b.intID, b.intItemID,"
-                        " (case when c.intInStati<>0 then 1 else 0 end)"
-                        " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
-                        " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
-                        " a.decGainMoney, a.decTurnoverMoney,"
-                        " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce((select r.decTurnoverRate"
-                        " from Sale_EntryEmployee r where r.intID=a.intID),100)/100)")
+    // line comes first; the rows are summed as they come, with the turnover
+    // credited to the row. The rows are read from the index of the lines'
+    // employees; the credited turnover visits the table only for a row
+    // without its turnover money.
+    TDAOQuery q(db, QStringLiteral("select %1, a.intEmployeeID, c.intID, b.intID, b.intItemID,"
+                                   " (case when c.intInStati<>0 then 1 else 0 end)"
+                                   " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
+                                   " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
+                                   " a.decGainMoney, %4")
                             .arg(turnoverSheetLineKey(by), TEmployeeTurnoverSheet::BuyerSexTest(true),
-                                 TEmployeeTurnoverSheet::BuyerSexTest(false)) +
+                                 TEmployeeTurnoverSheet::BuyerSexTest(false),
+                                 CreditedTurnover::Sql(QStringLiteral("a"), QStringLiteral("b"))) +
                         kTurnoverSheetLines.arg(kTurnoverSheetBill) +
                         QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID"));
     q.bind(QStringLiteral("intEmployeeID"), employeeId);
@@ -470,7 +470,7 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
         const qint64 rowEntry = q.value(3).toLongLong();
         const int flags = q.value(5).toInt();
         const QVariant gain = q.value(6);
-        const QVariant turnover = q.value(8);
+        const QVariant turnover = q.value(7);
         if (rowBill != billId) {
             closeBill();
             billId = rowBill;
@@ -513,7 +513,7 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
         TurnoverSheetKind& k = kindSums[(quint64(quint32(key)) << 32) | quint32(*kind)];
         k.gain.Add(gain);
         (designated ? k.countSpecify : k.count) += 1;
-        (designated ? k.turnoverSpecify : k.turnover).Add(q.value(7));
+        (designated ? k.turnoverSpecify : k.turnover).Add(turnover);
         if (flags & InStatistics) {
             if (k.lastCreditedBill != rowBill || k.creditedBills == 0)
                 ++k.creditedBills;
