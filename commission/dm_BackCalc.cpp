@@ -1,5 +1,6 @@
 #include "commission/dm_BackCalc.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/DAOQuery.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
@@ -62,13 +63,12 @@ QString aggregateInsert(const QString& restriction)
         " case when b.intBuyerType = 1 or (%2 and coalesce(b.intBuyerSex, 1) = 1) then 1 else 0 end as "
         "female,"
         " case when coalesce(e.bitIsAssigner, 0) <> 0 then 1 else 0 end as s,"
-        " p.intDataType as kind, coalesce(e.decTurnoverMoney, 0) as turnover, coalesce(e.decGainMoney, 0) as "
-        "gain"
+        " p.intDataType as kind, coalesce(%4, 0) as turnover, coalesce(e.decGainMoney, 0) as gain"
         " from Sale_EntryEmployee e join Sale_BillEntry be on be.intID = e.intSaleEntryID"
         " join Sale_Bill b on b.intID = be.intBillID join ProductItem p on p.intID = be.intItemID"
         " where coalesce(b.intBackOut, 0) = 0 and %3) x"
         " group by x.emp, x.item, x.day");
-    return sql.arg(day, other, restriction);
+    return sql.arg(day, other, restriction, CreditedTurnover::Sql(QStringLiteral("e"), QStringLiteral("be")));
 }
 
 void exec(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {})

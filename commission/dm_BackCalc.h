@@ -10,8 +10,9 @@
 
 // Rebuilds the daily item turnover of the employees (Empl_DayItemTurnover:
 // per employee, item and fill day the lines served, by the customer's sex
-// and whether the customer asked for the employee, with their turnover and
-// commission money) from the sale tables. Every request returns at once;
+// and whether the customer asked for the employee, with the turnover
+// credited to him (core/CreditedTurnover.h) and the commission money) from
+// the sale tables. Every request returns at once;
 // its run works on a thread of its own with a connection of its own, and
 // one lock lets one run write at a time. A run deletes and inserts in one
 // transaction, so a failed run leaves the rows as they were. Created once

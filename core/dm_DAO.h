@@ -258,7 +258,8 @@ public:
     // (0 all) for the item kind and statistics category (0 all), bill kind
     // (0 all, 1 without card, 2 card bills) and specify mode (0 all,
     // 1 undesignated, 2 designated); a line counts once per employee. Out:
-    // the credited turnover and the number of bills.
+    // the credited turnover (core/CreditedTurnover.h) and the number of
+    // bills.
     Money GetEmployeeItemKindTurnover(int employeeId, int itemKind, int turnoverCate, const QDateTime& start,
                                       const QDateTime& end, int billKind, int specifyMode, Money* turnover,
                                       int* customerCount);
@@ -316,7 +317,8 @@ public:
                                     bool perCategory, const QDateTime& start, const QDateTime& end,
                                     Money* commission, Money* turnover);
     // Calculation modes 2 to 4, per sale entry: fills the calculation table
-    // of this connection with the employee's entries of the range and the
+    // of this connection with the employee's entries of the range (each
+    // with its credited turnover, core/CreditedTurnover.h) and the
     // commission of each from the tiers of its group (2 all entries,
     // 3 services and products apart, 4 per category), at the group's
     // running (running on) or whole turnover and bill count.

@@ -7,6 +7,7 @@
 // of one calculation stay for the sum that follows it.
 #include "core/dm_DAO.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/SharedCodes.h"
 
 #include <algorithm>
@@ -48,8 +49,7 @@ QString employeeTurnoverSql(const QString& columns, const QString& employee, con
                             const QString& tail)
 {
     return QStringLiteral(
-               "select %1count(distinct c.intID), sum(b.decDiscountTotal),"
-               " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
+               "select %1count(distinct c.intID), sum(b.decDiscountTotal), sum(%8)"
                " from Sale_EntryEmployee a join Sale_BillEntry b on b.intID=a.intSaleEntryID"
                " join Sale_Bill c on c.intID=b.intBillID left join ProductItem d on d.intID=b.intItemID"
                " where %2 and %3 and %4%5"
@@ -57,7 +57,8 @@ QString employeeTurnoverSql(const QString& columns, const QString& employee, con
                " or (@intSpecifyMode=2 and coalesce(a.bitIsAssigner,0)<>0))"
                " and a.intID=(select min(x.intID) from Sale_EntryEmployee x"
                " where x.intSaleEntryID=a.intSaleEntryID%6)%7")
-        .arg(columns, kStatisticBill, kBillKind, kItemKind, employee, firstRow, tail);
+        .arg(columns, kStatisticBill, kBillKind, kItemKind, employee, firstRow, tail,
+             CreditedTurnover::Sql(QStringLiteral("a"), QStringLiteral("b")));
 }
 
 // The values a filter allows: 0 both, 1 or 2 that one.
@@ -275,20 +276,18 @@ Tdm_DAO::TTurnoverTotals Tdm_DAO::GetEmployeeTurnoverTotals(int keys, int employ
     const QString key = columns.join(QStringLiteral(", "));
     // The bills of the range by their fill time, then their lines, then the
     // lines' employees, each line once per employee (his first row on it).
-    TDAOQuery q(
-        Connection(),
-        QStringLiteral(
-            "select %1, count(distinct c.intID), sum(b.decDiscountTotal),"
-            " sum(coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100))"
-            " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a"
-            " left join ProductItem d on d.intID=b.intItemID"
-            " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %2 and %3 and %4"
-            " and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"
-            " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
-            "x.intSaleEntryID=a.intSaleEntryID"
-            " and x.intEmployeeID=a.intEmployeeID)"
-            " group by %1")
-            .arg(key, kStatisticBill, kBillKind, kItemKind));
+    TDAOQuery q(Connection(),
+                QStringLiteral("select %1, count(distinct c.intID), sum(b.decDiscountTotal), sum(%5)"
+                               " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a"
+                               " left join ProductItem d on d.intID=b.intItemID"
+                               " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %2 and %3 and %4"
+                               " and (@intEmployeeID=0 or a.intEmployeeID=@intEmployeeID)"
+                               " and a.intID=(select min(x.intID) from Sale_EntryEmployee x where "
+                               "x.intSaleEntryID=a.intSaleEntryID"
+                               " and x.intEmployeeID=a.intEmployeeID)"
+                               " group by %1")
+                    .arg(key, kStatisticBill, kBillKind, kItemKind,
+                         CreditedTurnover::Sql(QStringLiteral("a"), QStringLiteral("b"))));
     TDAOParams& p = q.Params();
     bindRange(q, start, end);
     SetAtParameter(p, QStringLiteral("intEmployeeID"), employeeId);
@@ -459,7 +458,7 @@ QList<CalcRow> ReadCalcRows(const QSqlDatabase& db, int employeeId, const QDateT
                             const QDateTime& end, bool byStatistics)
 {
     TDAOQuery q(db,
-                QStringLiteral("select a.intID, b.decDiscountTotal, a.decTurnoverMoney, a.bitIsAssigner,"
+                QStringLiteral("select a.intID, b.decDiscountTotal, %2, a.bitIsAssigner,"
                                " c.intBuyerType, c.intID, b.intItemID, d.intDataType, d.intProItemType,"
                                " (select min(k.intKey) from sys_KeyCorrelateSet k where k.intType=100"
                                " and k.intKey2=d.intProItemType)"
@@ -467,7 +466,7 @@ QList<CalcRow> ReadCalcRows(const QSqlDatabase& db, int employeeId, const QDateT
                                " join Sale_Bill c on c.intID=b.intBillID"
                                " left join ProductItem d on d.intID=b.intItemID"
                                " where a.intEmployeeID=@intEmployeeID and %1 order by a.intID")
-                    .arg(kCountingBill));
+                    .arg(kCountingBill, CreditedTurnover::Sql(QStringLiteral("a"), QStringLiteral("b"))));
     bindRange(q, start, end);
     Tdm_DAO::SetAtParameter(q.Params(), QStringLiteral("intEmployeeID"), employeeId);
     QList<CalcRow> rows;

@@ -1,5 +1,6 @@
 #include "reports/EmpGainDetails.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/DAOQuery.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
@@ -67,17 +68,20 @@ QString gainDetailsRows(bool allDates, bool amountsOnly = false)
     // card operations of the days are found by their date indexes.
     const QString saleDays =
         allDates ? QString() : QStringLiteral("  and c.dtmFillDate>=:dtmSDate and c.dtmFillDate<:dtmEDate");
+    // A sale row's base is the turnover credited to the employee.
+    const QString credited = CreditedTurnover::Sql(QStringLiteral("a"), QStringLiteral("b"));
     const QString sale =
         (amountsOnly
-             ? QStringLiteral(" select a.decGainMoney as decGainMoney, a.decTurnoverMoney as decBaseMoney")
-             : QStringLiteral(
-                   " select c.vhrBillCode as vhrBillCode, c.vhrAddCode as vhrAddCode,"
-                   "  d.vhrCode || ':' || d.vhrName as vhrEmployeeName, '' as vhrCardNo,"
-                   "  c.dtmFillDate as dtmBillDate, iif(e.intDataType=0,1,2) as intType,"
-                   "  e.vhrName as vhrItemName, a.decGainMoney as decGainMoney,"
-                   "  a.decTurnoverMoney as decBaseMoney, iif(a.intGainType=19,a.decGainValue,null) as "
-                   "decGainRate,"
-                   "  iif(a.intGainType=20,a.decGainValue,null) as decGainValue, b.decAmount as decAmount")) +
+             ? QStringLiteral(" select a.decGainMoney as decGainMoney, %1 as decBaseMoney").arg(credited)
+             : QStringLiteral(" select c.vhrBillCode as vhrBillCode, c.vhrAddCode as vhrAddCode,"
+                              "  d.vhrCode || ':' || d.vhrName as vhrEmployeeName, '' as vhrCardNo,"
+                              "  c.dtmFillDate as dtmBillDate, iif(e.intDataType=0,1,2) as intType,"
+                              "  e.vhrName as vhrItemName, a.decGainMoney as decGainMoney,"
+                              "  %1 as decBaseMoney, iif(a.intGainType=19,a.decGainValue,null) as "
+                              "decGainRate,"
+                              "  iif(a.intGainType=20,a.decGainValue,null) as decGainValue,"
+                              " b.decAmount as decAmount")
+                   .arg(credited)) +
         QStringLiteral(" from Sale_EntryEmployee a"
                        "  inner join Sale_BillEntry b on a.intSaleEntryID=b.intID"
                        "  inner join Sale_Bill c on b.intBillID=c.intID"

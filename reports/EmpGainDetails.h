@@ -16,8 +16,9 @@
 class QSqlQuery;
 
 // The commission rows of employees: the stored commission of each sale entry
-// share (bills not voided; settled or not) and of each valid card issue or
-// top-up, read as they were stored. Two rows identical in every column are
+// share (bills not voided; settled or not), with the turnover credited to
+// the employee as its base (core/CreditedTurnover.h), and of each valid card
+// issue or top-up, read as they were stored. Two rows identical in every column are
 // two commissions and both are listed.
 class TEmpSaleCardGainDetails
 {

@@ -1,5 +1,6 @@
 #include "reports/EmpGainReports.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/DAOQuery.h"
 #include "core/DataSetFields.h"
 #include "core/DbTime.h"
@@ -31,6 +32,12 @@ QString empGainEmployeeColumns()
 QString empGainItemName(int itemType)
 {
     return QStringLiteral("case when b.intItemType = %1 then b.vhrItemName else '' end").arg(itemType);
+}
+
+// The turnover credited to the share c of the entry b.
+QString empGainTurnover()
+{
+    return CreditedTurnover::Sql(QStringLiteral("c"), QStringLiteral("b"));
 }
 
 QString empGainDesignated()
@@ -80,8 +87,9 @@ QString TEmpGainReports::EntrySql()
     return QStringLiteral("select a.vhrBillCode, a.vhrAddCode, ") + empGainEmployeeColumns() +
            QStringLiteral(", ") + empGainItemName(1) + QStringLiteral(" as 服务项目, ") + empGainItemName(2) +
            QStringLiteral(" as 销售产品, ") + empGainDesignated() +
-           QStringLiteral(" as 指定客, b.decDiscountTotal, coalesce(c.decGainMoney, 0) as 提成金额"
-                          ", c.decTurnoverMoney as 业绩, a.decGainMoneyRote, a.vhrFillMan, a.dtmFillDate"
+           QStringLiteral(" as 指定客, b.decDiscountTotal, coalesce(c.decGainMoney, 0) as 提成金额, ") +
+           empGainTurnover() +
+           QStringLiteral(" as 业绩, a.decGainMoneyRote, a.vhrFillMan, a.dtmFillDate"
                           ", a.intBuyerSex, a.intID, b.intID as intEntryID") +
            empGainFromWhere(true);
 }
@@ -102,8 +110,10 @@ QString TEmpGainReports::TotalSql(bool byEmployee)
            QStringLiteral(" as vhrServiceItem, ") + empGainItemName(2) +
            QStringLiteral(" as vhrProductItem, ") + empGainDesignated() +
            QStringLiteral(" as vhrIsAssigner, b.decAmount, b.decDiscountTotal"
-                          ", coalesce(c.decGainMoney, 0) as decGainMoney, c.decTurnoverMoney"
-                          ", a.decGainMoneyRote, a.vhrBillCode, a.vhrAddCode, a.vhrFillMan, a.dtmFillDate"
+                          ", coalesce(c.decGainMoney, 0) as decGainMoney, ") +
+           empGainTurnover() +
+           QStringLiteral(" as decTurnoverMoney, a.decGainMoneyRote, a.vhrBillCode, a.vhrAddCode, "
+                          "a.vhrFillMan, a.dtmFillDate"
                           ", a.intBuyerSex, a.intID, b.intItemType, c.bitIsAssigner") +
            from;
 }
@@ -249,8 +259,9 @@ QList<qint64> empGainEntrySums(const QSqlDatabase& db, const TReportCondition& c
                        " sum(not (c.bitIsAssigner is null or c.bitIsAssigner = 0)) as designated,"
                        " max(cast(round(b.decDiscountTotal * 10000) as integer)) as discount,"
                        " sum(cast(round(coalesce(c.decGainMoney, 0) * 10000) as integer)) as gain,"
-                       " sum(cast(round(c.decTurnoverMoney * 10000) as integer)) as turnover") +
-        empGainFrom(true) + QStringLiteral(" group by a.intID, b.intID");
+                       " sum(cast(round(") +
+        empGainTurnover() + QStringLiteral(" * 10000) as integer)) as turnover") + empGainFrom(true) +
+        QStringLiteral(" group by a.intID, b.intID");
     const QVariantList v = TReportSql::Aggregates(
         db, TReportSql::Build(perEntry, TReportSqlMode::LookUp, condition.Text()), condition.Values(),
         {QStringLiteral("count(distinct case when t.sex = 1 then t.bill end)"),

@@ -13,8 +13,9 @@ class QAbstractItemModel;
 class QStandardItemModel;
 
 // The employee commission reports: one row per employee share of an entry
-// of a settled, live sale bill, with the commission, turnover and factor as
-// the sale bill stored them. The detail lists the rows with customer counts
+// of a settled, live sale bill, with the commission and factor as the sale
+// bill stored them and the turnover credited to the employee
+// (core/CreditedTurnover.h). The detail lists the rows with customer counts
 // in its footer; the statistics lists one employee's rows followed by
 // summary rows (total, women and men, designated or not, services and
 // products, one row per item).

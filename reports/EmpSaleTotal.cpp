@@ -1,5 +1,6 @@
 #include "reports/EmpSaleTotal.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/DAOQuery.h"
 #include "staff/DM_Employee.h"
 
@@ -65,9 +66,9 @@ TEmpSaleTotal::Result TEmpSaleTotal::Load(const QSqlDatabase& db, int employeeId
     // One pass over the employee's lines in the order of the bills: the
     // totals, the bills and the items. Each bill counts once on an item, on
     // the row of its first line.
-    TDAOQuery q(db, QStringLiteral("select b.intBillID, b.intItemID, b.vhrItemName, b.decAmount,"
-                                   " c.decTurnoverMoney, c.decGainMoney, b.intItemType,"
-                                   " coalesce(c.bitIsAssigner,0)<>0") +
+    TDAOQuery q(db, QStringLiteral("select b.intBillID, b.intItemID, b.vhrItemName, b.decAmount, %1,"
+                                   " c.decGainMoney, b.intItemType, coalesce(c.bitIsAssigner,0)<>0")
+                            .arg(CreditedTurnover::Sql(QStringLiteral("c"), QStringLiteral("b"))) +
                         kEmpSaleTotalLines + QStringLiteral(" order by b.intBillID, b.intID, c.intID"));
     bindEmpSaleTotal(q, employeeId, begin, end);
     QHash<int, qsizetype> rowOfItem;

@@ -8,7 +8,8 @@
 #include <QString>
 
 // One employee's performance over a range of days: the items served or
-// sold with bills, quantity, turnover and item commission, the card-issue
+// sold with bills, quantity, turnover (as credited, core/CreditedTurnover.h)
+// and item commission, the card-issue
 // and top-up commissions, and the totals by services and products,
 // designated and undesignated customers. Sale lines count on settled bills
 // that are not backed out, filled on the days of the range (both included).

@@ -1,5 +1,6 @@
 #include "reports/EmployeeTurnoverSheet.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/DAOQuery.h"
 #include "core/Errors.h"
 #include "core/ParallelRead.h"
@@ -391,55 +392,119 @@ private:
     QStringList m_names;
 };
 
-// The lines' and the card operations' figures of one run of days, on the
-// connection given and nothing else: the runs of a long period are read
-// at the same time, each on a connection and thread of its own.
-TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverSheet::GroupBy by,
-                                      int employeeId, const TEmployeeTurnoverSheet::Period& period,
-                                      int billKind, bool ignoreNotInStati, bool lines, bool kinds)
+// The kind of every item with one, numbered, read once: looked up per row,
+// years of rows cost as much again as reading them.
+QHash<qint64, int> turnoverSheetItemKinds(const QSqlDatabase& db, TurnoverSheetNames& kindNames)
 {
-    using GroupBy = TEmployeeTurnoverSheet::GroupBy;
-    // The kind of every item with one, numbered, read once: looked up per
-    // row, years of rows cost as much again as reading them.
-    TurnoverSheetNames keyNames, kindNames;
     QHash<qint64, int> itemKinds;
-    if (kinds) {
-        TDAOQuery items(db, QStringLiteral("select intID, intProItemType from ProductItem"));
-        items.open();
-        while (items.next())
-            if (!items.value(1).isNull())
-                itemKinds.insert(items.value(0).toLongLong(), kindNames.Of(items.value(1)));
-        items.close();
-    }
-    // Every row of the lines' employees once, by bill, line and row, so
-    // that a bill's rows come together and an employee's first row on a
-    // line comes first; the rows are summed as they come. The rows' rate is
-    // looked up only for the rare row without its turnover, so that the
-    // rows are read from the index of the lines' employees alone.
-    TDAOQuery q(db, QStringLiteral(
-                        "select %1, a.intEmployeeID, c.intID, b.intID, b.intItemID,"
-                        " (case when c.intInStati<>0 then 1 else 0 end)"
-                        " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
-                        " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
-                        " a.decGainMoney, a.decTurnoverMoney,"
-                        " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce((select r.decTurnoverRate"
-                        " from Sale_EntryEmployee r where r.intID=a.intID),100)/100)")
-                            .arg(turnoverSheetLineKey(by), TEmployeeTurnoverSheet::BuyerSexTest(true),
-                                 TEmployeeTurnoverSheet::BuyerSexTest(false)) +
-                        kTurnoverSheetLines.arg(kTurnoverSheetBill) +
-                        QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID"));
-    q.bind(QStringLiteral("intEmployeeID"), employeeId);
-    bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
+    TDAOQuery items(db, QStringLiteral("select intID, intProItemType from ProductItem"));
+    items.open();
+    while (items.next())
+        if (!items.value(1).isNull())
+            itemKinds.insert(items.value(0).toLongLong(), kindNames.Of(items.value(1)));
+    items.close();
+    return itemKinds;
+}
 
-    std::vector<TurnoverSheetKey> keySums;
-    QHash<quint64, TurnoverSheetKind> kindSums; // by key and kind number
-    QList<TurnoverSheetBill> bill;              // the current bill's keys
-    QList<qint64> entryEmployees;               // the employees of the current line so far
-    qint64 billId = 0;
-    qint64 entryId = 0;
-    const auto closeBill = [&] {
-        for (const TurnoverSheetBill& b : std::as_const(bill)) {
-            TurnoverSheetKey& k = keySums[size_t(b.key)];
+// Every row of the lines' employees once, by bill, line and row, so that a
+// bill's rows come together and an employee's first row on a line comes
+// first: the key, the employee, the bill, the line, the item, the flags
+// (TurnoverSheetFlag), the commission and the credited turnover. The rows
+// are read from the index of the lines' employees; the credited turnover
+// visits the table only for a row without its turnover money.
+QString turnoverSheetRowsSql(TEmployeeTurnoverSheet::GroupBy by)
+{
+    return QStringLiteral("select %1, a.intEmployeeID, c.intID, b.intID, b.intItemID,"
+                          " (case when c.intInStati<>0 then 1 else 0 end)"
+                          " + (case when coalesce(a.bitIsAssigner,0)<>0 then 2 else 0 end)"
+                          " + (case when %2 then 4 else 0 end) + (case when %3 then 8 else 0 end),"
+                          " a.decGainMoney, %4")
+               .arg(turnoverSheetLineKey(by), TEmployeeTurnoverSheet::BuyerSexTest(true),
+                    TEmployeeTurnoverSheet::BuyerSexTest(false),
+                    CreditedTurnover::Sql(QStringLiteral("a"), QStringLiteral("b"))) +
+           kTurnoverSheetLines.arg(kTurnoverSheetBill) +
+           QStringLiteral(" order by c.dtmFillDate, c.intID, b.intID, a.intID");
+}
+
+// One row of the statement.
+struct TurnoverSheetRow
+{
+    int key = 0; // numbered by the sums' key names
+    qint64 employee = 0, bill = 0, entry = 0;
+    QVariant item, gain, turnover;
+    int flags = 0;
+    bool first = false; // the employee's first row on the line
+};
+
+// The statement's rows summed as they come: by key over whole bills (the
+// lines' figures) and by key and item kind.
+class TurnoverSheetRowSums
+{
+public:
+    TurnoverSheetRowSums(TEmployeeTurnoverSheet::GroupBy by, bool lines, const QHash<qint64, int>* itemKinds)
+        : m_by(by), m_lines(lines), m_itemKinds(itemKinds)
+    {}
+
+    // Adds the statement's current row.
+    void Add(const TDAOQuery& q)
+    {
+        // A row without an employee is nobody's first and shows nowhere.
+        const QVariant employee = q.value(1);
+        if (employee.isNull())
+            return;
+        TurnoverSheetRow row;
+        // By employee the key is the employee's id, read once.
+        row.key = m_keyNames.Of(m_by == TEmployeeTurnoverSheet::GroupBy::Employee ? employee : q.value(0));
+        if (size_t(row.key) >= m_keySums.size())
+            m_keySums.resize(size_t(row.key) + 1);
+        row.employee = employee.toLongLong();
+        row.bill = q.value(2).toLongLong();
+        row.entry = q.value(3).toLongLong();
+        if (m_itemKinds)
+            row.item = q.value(4);
+        row.flags = q.value(5).toInt();
+        row.gain = q.value(6);
+        row.turnover = q.value(7);
+        if (row.bill != m_billId) {
+            closeBill();
+            m_billId = row.bill;
+        }
+        if (row.entry != m_entryId) {
+            m_entryEmployees.clear();
+            m_entryId = row.entry;
+        }
+        row.first = !m_entryEmployees.contains(row.employee);
+        if (row.first)
+            m_entryEmployees.append(row.employee);
+        if (m_lines)
+            addToBill(row);
+        if (m_itemKinds)
+            addToKind(row);
+    }
+
+    // The sums once every row is added, by the keys' texts and "key|kind".
+    TurnoverSheetTally Tally(const TurnoverSheetNames& kindNames)
+    {
+        closeBill();
+        TurnoverSheetTally tally;
+        if (m_lines) {
+            tally.keys.reserve(m_keyNames.Count());
+            for (int key = 0; key < m_keyNames.Count(); ++key)
+                tally.keys.insert(m_keyNames.Text(key), m_keySums[size_t(key)]);
+        }
+        for (auto it = m_kindSums.cbegin(); it != m_kindSums.cend(); ++it)
+            tally.kinds.insert(m_keyNames.Text(int(it.key() >> 32)) + QLatin1Char('|') +
+                                   kindNames.Text(int(it.key() & 0xffffffffu)),
+                               *it);
+        return tally;
+    }
+
+private:
+    // The current bill's figures go to their keys.
+    void closeBill()
+    {
+        for (const TurnoverSheetBill& b : std::as_const(m_bill)) {
+            TurnoverSheetKey& k = m_keySums[size_t(b.key)];
             TEmployeeTurnoverSheet::Figures& f = k.figures;
             ++f.todayPers;
             k.turnover.Add(b.turnover.Value());
@@ -453,92 +518,72 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
             f.specifyClientCountM += b.designatedMan;
             f.specifyClientCountW += b.designatedWoman;
         }
-        bill.clear();
-    };
-    q.open();
-    while (q.next()) {
-        // A row without an employee is nobody's first and shows nowhere.
-        const QVariant employeeValue = q.value(1);
-        if (employeeValue.isNull())
-            continue;
-        // By employee the key is the employee's id, read once.
-        const int key = keyNames.Of(by == GroupBy::Employee ? employeeValue : q.value(0));
-        if (size_t(key) >= keySums.size())
-            keySums.resize(size_t(key) + 1);
-        const qint64 employee = employeeValue.toLongLong();
-        const qint64 rowBill = q.value(2).toLongLong();
-        const qint64 rowEntry = q.value(3).toLongLong();
-        const int flags = q.value(5).toInt();
-        const QVariant gain = q.value(6);
-        const QVariant turnover = q.value(8);
-        if (rowBill != billId) {
-            closeBill();
-            billId = rowBill;
+        m_bill.clear();
+    }
+
+    // A line counts for an employee once, with his first row on it.
+    void addToBill(const TurnoverSheetRow& row)
+    {
+        const int key = row.key;
+        auto b = std::find_if(m_bill.begin(), m_bill.end(),
+                              [key](const TurnoverSheetBill& x) { return x.key == key; });
+        if (b == m_bill.end()) {
+            m_bill.append(TurnoverSheetBill());
+            b = m_bill.end() - 1;
+            b->key = key;
         }
-        if (rowEntry != entryId) {
-            entryEmployees.clear();
-            entryId = rowEntry;
-        }
-        const bool first = !entryEmployees.contains(employee);
-        if (first)
-            entryEmployees.append(employee);
-        const bool designated = flags & DesignatedRow;
-        if (lines) {
-            auto b = std::find_if(bill.begin(), bill.end(),
-                                  [key](const TurnoverSheetBill& x) { return x.key == key; });
-            if (b == bill.end()) {
-                bill.append(TurnoverSheetBill());
-                b = bill.end() - 1;
-                b->key = key;
-            }
-            b->gain.Add(gain);
-            b->free = b->free || !designated;
-            b->designated = b->designated || designated;
-            if (first) {
-                b->turnover.Add(turnover);
-                (designated ? b->designatedTurnover : b->freeTurnover).Add(turnover);
-                if (flags & ManBuyer)
-                    (designated ? b->designatedMan : b->freeMan) = true;
-                if (flags & WomanBuyer)
-                    (designated ? b->designatedWoman : b->freeWoman) = true;
-            }
-        }
-        // Lines whose item is gone have no kind and no column.
-        if (!kinds)
-            continue;
-        const QVariant item = q.value(4);
-        const auto kind = item.isNull() ? itemKinds.cend() : itemKinds.constFind(item.toLongLong());
-        if (kind == itemKinds.cend())
-            continue;
-        TurnoverSheetKind& k = kindSums[(quint64(quint32(key)) << 32) | quint32(*kind)];
-        k.gain.Add(gain);
+        const bool designated = row.flags & DesignatedRow;
+        b->gain.Add(row.gain);
+        b->free = b->free || !designated;
+        b->designated = b->designated || designated;
+        if (!row.first)
+            return;
+        b->turnover.Add(row.turnover);
+        (designated ? b->designatedTurnover : b->freeTurnover).Add(row.turnover);
+        if (row.flags & ManBuyer)
+            (designated ? b->designatedMan : b->freeMan) = true;
+        if (row.flags & WomanBuyer)
+            (designated ? b->designatedWoman : b->freeWoman) = true;
+    }
+
+    // Lines whose item is gone have no kind and no column.
+    void addToKind(const TurnoverSheetRow& row)
+    {
+        const auto kind =
+            row.item.isNull() ? m_itemKinds->cend() : m_itemKinds->constFind(row.item.toLongLong());
+        if (kind == m_itemKinds->cend())
+            return;
+        TurnoverSheetKind& k = m_kindSums[(quint64(quint32(row.key)) << 32) | quint32(*kind)];
+        const bool designated = row.flags & DesignatedRow;
+        k.gain.Add(row.gain);
         (designated ? k.countSpecify : k.count) += 1;
-        (designated ? k.turnoverSpecify : k.turnover).Add(q.value(7));
-        if (flags & InStatistics) {
-            if (k.lastCreditedBill != rowBill || k.creditedBills == 0)
+        (designated ? k.turnoverSpecify : k.turnover).Add(row.turnover);
+        if (row.flags & InStatistics) {
+            if (k.lastCreditedBill != row.bill || k.creditedBills == 0)
                 ++k.creditedBills;
-            k.lastCreditedBill = int(rowBill);
-            if (first)
-                k.credited.Add(turnover);
+            k.lastCreditedBill = int(row.bill);
+            if (row.first)
+                k.credited.Add(row.turnover);
         }
     }
-    q.close();
-    closeBill();
 
-    TurnoverSheetTally tally;
-    if (lines) {
-        tally.keys.reserve(keyNames.Count());
-        for (int key = 0; key < keyNames.Count(); ++key)
-            tally.keys.insert(keyNames.Text(key), keySums[size_t(key)]);
-    }
-    for (auto it = kindSums.cbegin(); it != kindSums.cend(); ++it)
-        tally.kinds.insert(keyNames.Text(int(it.key() >> 32)) + QLatin1Char('|') +
-                               kindNames.Text(int(it.key() & 0xffffffffu)),
-                           *it);
-    if (!lines)
-        return tally;
+    TEmployeeTurnoverSheet::GroupBy m_by;
+    bool m_lines;
+    const QHash<qint64, int>* m_itemKinds; // none: the kinds are not summed
+    TurnoverSheetNames m_keyNames;
+    std::vector<TurnoverSheetKey> m_keySums;
+    QHash<quint64, TurnoverSheetKind> m_kindSums; // by key and kind number
+    QList<TurnoverSheetBill> m_bill;              // the current bill's keys
+    QList<qint64> m_entryEmployees;               // the employees of the current line so far
+    qint64 m_billId = 0;
+    qint64 m_entryId = 0;
+};
 
-    // The valid card issues and top-ups credited to the employees.
+// The valid card issues and top-ups credited to each key.
+QHash<QString, TurnoverSheetCards> turnoverSheetCards(const QSqlDatabase& db,
+                                                      TEmployeeTurnoverSheet::GroupBy by, int employeeId,
+                                                      const TEmployeeTurnoverSheet::Period& period)
+{
     TDAOQuery cards(
         db,
         QStringLiteral("select %1, sum(case when intGainType=1 then 1 else 0 end),"
@@ -547,17 +592,41 @@ TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverS
                        " from Member_CardOperateGainDetails where dtmTime>=:dtmSDate and dtmTime<:dtmEDate"
                        " and (:intEmployeeID=0 or intEmployeeID=:intEmployeeID) and coalesce(bitValid,0)<>0"
                        " group by 1")
-            .arg(by == GroupBy::Employee ? QStringLiteral("intEmployeeID")
-                                         : Tdm_DAO::DayOfTimeSql(QStringLiteral("dtmTime"))));
+            .arg(by == TEmployeeTurnoverSheet::GroupBy::Employee
+                     ? QStringLiteral("intEmployeeID")
+                     : Tdm_DAO::DayOfTimeSql(QStringLiteral("dtmTime"))));
     cards.bind(QStringLiteral("intEmployeeID"), employeeId);
     cards.bind(QStringLiteral("dtmSDate"), period.start);
     cards.bind(QStringLiteral("dtmEDate"), period.end);
+    QHash<QString, TurnoverSheetCards> byKey;
     cards.open();
     while (cards.next())
-        tally.cards.insert(
-            cards.value(0).toString(),
-            TurnoverSheetCards{cards.value(1).toInt(), cards.value(2), cards.value(3), cards.value(4)});
+        byKey.insert(cards.value(0).toString(), TurnoverSheetCards{cards.value(1).toInt(), cards.value(2),
+                                                                   cards.value(3), cards.value(4)});
     cards.close();
+    return byKey;
+}
+
+// The lines' and the card operations' figures of one run of days, on the
+// connection given and nothing else: the runs of a long period are read
+// at the same time, each on a connection and thread of its own.
+TurnoverSheetTally turnoverSheetTally(const QSqlDatabase& db, TEmployeeTurnoverSheet::GroupBy by,
+                                      int employeeId, const TEmployeeTurnoverSheet::Period& period,
+                                      int billKind, bool ignoreNotInStati, bool lines, bool kinds)
+{
+    TurnoverSheetNames kindNames;
+    const QHash<qint64, int> itemKinds = kinds ? turnoverSheetItemKinds(db, kindNames) : QHash<qint64, int>();
+    TDAOQuery q(db, turnoverSheetRowsSql(by));
+    q.bind(QStringLiteral("intEmployeeID"), employeeId);
+    bindTurnoverSheetBill(q, period, billKind, ignoreNotInStati);
+    TurnoverSheetRowSums sums(by, lines, kinds ? &itemKinds : nullptr);
+    q.open();
+    while (q.next())
+        sums.Add(q);
+    q.close();
+    TurnoverSheetTally tally = sums.Tally(kindNames);
+    if (lines)
+        tally.cards = turnoverSheetCards(db, by, employeeId, period);
     return tally;
 }
 

@@ -1,5 +1,6 @@
 #include "reports/MonthContrastSheets.h"
 
+#include "core/CreditedTurnover.h"
 #include "core/DAOQuery.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
@@ -135,16 +136,15 @@ Tdm_DAO::TTurnoverTotals TMonthContrastSheet::CreditedByMonth(const QDateTime& s
     // a line comes first: each line counts once per employee, with his
     // first row on it.
     TDAOQuery q(
-        m_db,
-        QStringLiteral("select c.intID, c.dtmFillDate, b.intID, a.intEmployeeID,"
-                       " coalesce(a.decTurnoverMoney, b.decDiscountTotal*coalesce(a.decTurnoverRate,100)/100)"
-                       " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a%1"
-                       " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %2%3"
-                       " order by c.dtmFillDate, c.intID, b.intID, a.intID")
-            .arg(itemKind ? QStringLiteral(" cross join ProductItem d") : QString(),
-                 TEmployeeTurnoverSheet::SaleBillCondition(),
-                 itemKind ? QStringLiteral(" and d.intID=b.intItemID and d.intProItemType=:intItemKind")
-                          : QString()));
+        m_db, QStringLiteral("select c.intID, c.dtmFillDate, b.intID, a.intEmployeeID, %4"
+                             " from Sale_Bill c cross join Sale_BillEntry b cross join Sale_EntryEmployee a%1"
+                             " where b.intBillID=c.intID and a.intSaleEntryID=b.intID and %2%3"
+                             " order by c.dtmFillDate, c.intID, b.intID, a.intID")
+                  .arg(itemKind ? QStringLiteral(" cross join ProductItem d") : QString(),
+                       TEmployeeTurnoverSheet::SaleBillCondition(),
+                       itemKind ? QStringLiteral(" and d.intID=b.intItemID and d.intProItemType=:intItemKind")
+                                : QString(),
+                       CreditedTurnover::Sql(QStringLiteral("a"), QStringLiteral("b"))));
     TEmployeeTurnoverSheet::BindSaleBill(q, {start, end}, 0, false);
     if (itemKind)
         q.bind(QStringLiteral("intItemKind"), itemKind);

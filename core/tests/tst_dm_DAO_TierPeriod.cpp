@@ -424,10 +424,12 @@ void tst_dm_DAO_TierPeriod::perEntryCountsEveryRowOfCountingBills()
 {
     // Every row of the employee on settled bills that are not backed out,
     // whether counted in the statistics or not; mode 1 leaves those out.
+    // Each with its credited turnover: 80, 25 (by rate), 999, 200 (by a
+    // missing rate), 300 and 60.
     addSales();
     const Tdm_DAO::TTurnoverGainSum perEntry =
         dm_DAO->CalcEmployeeTurnoverGain(2, 10, kJune, kJuly, true, 0, 0, 0, 0, false, false, false, false);
-    QCOMPARE(text(perEntry), QStringLiteral("6 rows, turnover 1439.00, money 0.00, count 0.00"));
+    QCOMPARE(text(perEntry), QStringLiteral("6 rows, turnover 1664.00, money 0.00, count 0.00"));
     QCOMPARE(calcColumn("intDetailID").size(), 6);
     const Tdm_DAO::TTurnoverGainSum totals =
         dm_DAO->CalcEmployeeTurnoverGain(1, 10, kJune, kJuly, true, 0, 0, 0, 0, false, false, false, false);

@@ -254,7 +254,8 @@ void tst_EmployeeTurnoverSheet::planWithClasses()
                           "甲类|烫染|业绩|点客", "甲类|烫染|提成额"}));
     QCOMPARE(s.fields.at(6).name, QStringLiteral("nClientCount_S_%1").arg(m_ids.perm));
 
-    // The figures: the single kind adds to no subtotal.
+    // The figures: the single kind adds to no subtotal. 王's shampoo row
+    // stores no turnover: credited at its rate of 50, it counts 25.
     TTurnoverColumnModel model;
     prepare(model, s);
     Sheet::Options o;
@@ -266,8 +267,8 @@ void tst_EmployeeTurnoverSheet::planWithClasses()
     QStringList dynamic;
     for (int c = Sheet::DynamicPosition; c < Sheet::DynamicPosition + s.fields.size(); ++c)
         dynamic << model.data(model.index(wang, c)).toString();
-    QCOMPARE(dynamic, (QStringList{"1", "", "100", "", "10", "", "1", "", "150", "30", "1", "", "", "", "5",
-                                   "150", "35"}));
+    QCOMPARE(dynamic, (QStringList{"1", "", "100", "", "10", "", "1", "", "150", "30", "1", "", "25", "", "5",
+                                   "175", "35"}));
 }
 
 void tst_EmployeeTurnoverSheet::figuresOfTheMonth()
