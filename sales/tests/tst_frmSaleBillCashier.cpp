@@ -15,6 +15,7 @@
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frmBillPreview.h"
 #include "sales/ui/frmSaleBill.h"
 #include "sales/ui/frm_BillMultiPay.h"
 #include "sales/ui/frm_SvrItemInput.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
@@ -179,17 +179,23 @@ void tst_frmSaleBillCashier::receiptReachesThePreview()
     auto window = showWindow();
     addItem(*window, m_item);
     enterCard(*window, "A001");
+    // Two copies of a receipt (sale setting 229).
+    DM_Sale->SetSalePrintCopies(2);
     // Yes to the receipt; the preview that shows is closed.
     m_messenger->scriptAnswers({IMessenger::Yes});
     QString previewTitle;
-    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+    int copies = 0;
+    const auto preview = whenModal<TfrmBillPreview>([&](TfrmBillPreview* d) {
         previewTitle = d->windowTitle();
+        copies = d->Copies();
         d->reject();
     });
     QTest::keyClick(window.get(), Qt::Key_F6);
     QCOMPARE(m_messenger->questions, QStringList("结算成功！是否打印小票？"));
-    // This machine has no printer: the receipt went to the preview.
+    // This machine has no printer: the receipt went to the preview, whose
+    // print command prints the receipt's copies.
     QCOMPARE(previewTitle, QString("打印预览"));
+    QCOMPARE(copies, 2);
     QCOMPARE(m_messenger->messages, QStringList());
 }
 
@@ -208,7 +214,7 @@ void tst_frmSaleBillCashier::damagedReceiptLayoutPrintsTheBuiltIn()
     enterCard(*window, "A001");
     m_messenger->scriptAnswers({IMessenger::Yes});
     bool previewShown = false;
-    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+    const auto preview = whenModal<TfrmBillPreview>([&](TfrmBillPreview* d) {
         previewShown = true;
         d->reject();
     });
