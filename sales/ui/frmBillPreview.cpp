@@ -111,7 +111,11 @@ TfrmBillPreview::TfrmBillPreview(const TBillDocument& doc, int copies, QWidget* 
     showPosition();
 }
 
-TfrmBillPreview::~TfrmBillPreview() = default;
+TfrmBillPreview::~TfrmBillPreview()
+{
+    // The view paints on the printer and the pages: it goes first.
+    delete view;
+}
 
 void TfrmBillPreview::buildFileBar(bool editable)
 {
