@@ -34,6 +34,7 @@ public:
     // The file name with "." and the format's extension appended unless it
     // already ends with them (compared without regard to letter case).
     static QString WithExtension(const QString& fileName, Format format);
+    static QString WithExtension(const QString& fileName, const QString& extension);
 
     // Writes the model's header and rows. columns: the model columns in
     // output order; empty means all.

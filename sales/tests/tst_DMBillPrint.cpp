@@ -7,10 +7,10 @@
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/BillPrinter.h"
+#include "sales/ui/frmBillPreview.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
-#include <QPrintPreviewDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -426,8 +426,7 @@ void tst_DMBillPrint::twoLineReceiptFitsOneSlip()
 
     const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
     if (!shots.isEmpty()) {
-        const auto grab = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
-            QTest::qWait(300);
+        const auto grab = whenModal<TfrmBillPreview>([&](TfrmBillPreview* preview) {
             preview->grab().save(QDir(shots).filePath(QStringLiteral("receipt-format%1.png").arg(format)));
             preview->reject();
         });

@@ -21,6 +21,7 @@
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_SelectItemTool.h"
+#include "sales/ui/frmBillPreview.h"
 #include "sales/ui/frmSaleBill.h"
 #include "sales/ui/frm_BillMultiPay.h"
 #include "sales/ui/frm_SvrItemInput.h"
@@ -33,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
@@ -206,17 +206,23 @@ void tst_frmSaleBillCashier::receiptReachesThePreview()
     auto window = showWindow();
     addItem(*window, m_item);
     enterCard(*window, "A001");
+    // Two copies of a receipt (sale setting 229).
+    DM_Sale->SetSalePrintCopies(2);
     // Yes to the receipt; the preview that shows is closed.
     m_messenger->scriptAnswers({IMessenger::Yes});
     QString previewTitle;
-    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+    int copies = 0;
+    const auto preview = whenModal<TfrmBillPreview>([&](TfrmBillPreview* d) {
         previewTitle = d->windowTitle();
+        copies = d->Copies();
         d->reject();
     });
     QTest::keyClick(window.get(), Qt::Key_F6);
     QCOMPARE(m_messenger->questions, QStringList("结算成功！是否打印小票？"));
-    // This machine has no printer: the receipt went to the preview.
+    // This machine has no printer: the receipt went to the preview, whose
+    // print command prints the receipt's copies.
     QCOMPARE(previewTitle, QString("打印预览"));
+    QCOMPARE(copies, 2);
     QCOMPARE(m_messenger->messages, QStringList());
 }
 
@@ -235,7 +241,7 @@ void tst_frmSaleBillCashier::damagedReceiptLayoutPrintsTheBuiltIn()
     enterCard(*window, "A001");
     m_messenger->scriptAnswers({IMessenger::Yes});
     bool previewShown = false;
-    const auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+    const auto preview = whenModal<TfrmBillPreview>([&](TfrmBillPreview* d) {
         previewShown = true;
         d->reject();
     });
@@ -312,7 +318,7 @@ void tst_frmSaleBillCashier::receiptBalanceAfterATopUpFromTheBill()
     m_messenger->clear();
     m_messenger->scriptAnswers({IMessenger::Yes});
     const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
-    const auto preview = whenModal<QPrintPreviewDialog>([&shots](QPrintPreviewDialog* d) {
+    const auto preview = whenModal<TfrmBillPreview>([&shots](TfrmBillPreview* d) {
         if (!shots.isEmpty()) {
             d->resize(1024, 768);
             QTest::qWait(300);

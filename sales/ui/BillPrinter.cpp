@@ -1,68 +1,58 @@
 #include "sales/ui/BillPrinter.h"
 
+#include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/SheetFile.h"
+#include "sales/ui/BillPages.h"
+#include "sales/ui/frmBillPreview.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGuiApplication>
+#include <QBuffer>
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScreen>
 #include <QTextDocument>
-#include <QToolBar>
 
 namespace BillPrinter {
 
 QPageLayout PageLayout(const TDMBillPrint::TDocument& doc)
 {
-    const auto& p = doc.page;
-    const QPageSize size(QSizeF(p.widthMm, p.heightMm), QPageSize::Millimeter, p.name, QPageSize::ExactMatch);
-    return QPageLayout(size, p.widthMm > p.heightMm ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(p.leftMm, p.topMm, p.rightMm, p.bottomMm), QPageLayout::Millimeter);
+    return TBillPages::PageLayoutOf(doc.page);
 }
 
 std::unique_ptr<QTextDocument> Document(const TDMBillPrint::TDocument& doc)
 {
-    auto text = std::make_unique<QTextDocument>();
-    text->setDocumentMargin(0);
-    text->setHtml(doc.html);
-    // The document is laid out on the paper's printable area, page by page:
-    // printed, it fills the paper within the template's margins and nothing
-    // else (a document without pages would be printed inside margins of its
-    // own, 2 cm a side, and with page numbers).
-    const auto& p = doc.page;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpiX = screen ? qRound(screen->logicalDotsPerInchX()) : 96;
-    const double dpiY = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    text->setPageSize(QSizeF((p.widthMm - p.leftMm - p.rightMm) / 25.4 * dpiX,
-                             (p.heightMm - p.topMm - p.bottomMm) / 25.4 * dpiY));
-    return text;
+    QPageLayout layout = PageLayout(doc);
+    return TBillPages::LayOut(doc, layout);
 }
 
-namespace {
-
-void printOn(const TDMBillPrint::TDocument& doc, QPagedPaintDevice* device)
+QByteArray PdfBytes(const TBillPages& pages)
 {
-    auto text = Document(doc);
-    text->print(device);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setPageLayout(pages.PageLayout());
+        pdf.setResolution(300);
+        pdf.setCreator(QStringLiteral("Korvane"));
+        pdf.setTitle(pages.Document().page.name);
+        if (!pages.PaintAll(pdf))
+            RaiseError(QStringLiteral("无法生成PDF文件"));
+    }
+    return bytes;
 }
 
-} // namespace
-
-bool PrintToPdf(const TDMBillPrint::TDocument& doc, const QString& fileName)
+bool PrintToPdf(const TDMBillPrint::TDocument& doc, const QString& fileName, QString* error)
 {
-    QPdfWriter pdf(fileName);
-    if (!pdf.setPageLayout(PageLayout(doc)))
+    try {
+        SheetFile::Write(fileName, PdfBytes(TBillPages(doc)));
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = ErrorText(e);
         return false;
-    pdf.setResolution(300);
-    pdf.setCreator(QStringLiteral("Korvane"));
-    pdf.setTitle(doc.page.name);
-    printOn(doc, &pdf);
-    return QFileInfo(fileName).size() > 0;
+    }
 }
 
 bool HasPrinter()
@@ -72,14 +62,20 @@ bool HasPrinter()
 
 bool Print(const TDMBillPrint::TDocument& doc, int copies)
 {
+    return Print(TBillPages(doc), copies);
+}
+
+bool Print(const TBillPages& pages, int copies)
+{
     QPrinter printer(QPrinter::HighResolution);
     // Without a printer the painter cannot start and nothing would come out.
     if (!printer.isValid() || !HasPrinter() ||
         (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()))
         return false;
-    printer.setPageLayout(PageLayout(doc));
+    printer.setPageLayout(pages.PageLayout());
     printer.setCopyCount(std::max(copies, 1));
-    printOn(doc, &printer);
+    if (!pages.PaintAll(printer))
+        return false;
     return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
 }
 
@@ -90,30 +86,13 @@ void PrintOrPreview(const TDMBillPrint::TDocument& doc, int copies, QWidget* par
             return;
         Messenger().showMessage(QStringLiteral("打印机不能打印，请检查打印机；单据将显示在打印预览中."));
     }
-    Preview(doc, parent);
+    Preview(doc, parent, copies);
 }
 
-void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent)
+void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent, int copies)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(PageLayout(doc));
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印预览"));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&doc](QPrinter* p) { printOn(doc, p); });
-    // Save as PDF beside the preview's own print and page setup.
-    if (auto* bar = dialog.findChild<QToolBar*>()) {
-        bar->addSeparator();
-        bar->addAction(QStringLiteral("存为PDF"), &dialog, [&doc, &dialog] {
-            const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("存为PDF"),
-                                                              doc.page.name + QStringLiteral(".pdf"),
-                                                              QStringLiteral("PDF文件(*.pdf)"));
-            if (!file.isEmpty() && !PrintToPdf(doc, file))
-                Messenger().showMessage(QStringLiteral("不能保存PDF文件: %1").arg(file));
-        });
-    }
-    dialog.resize(720, 800);
-    dialog.exec();
+    TfrmBillPreview preview(doc, copies, parent);
+    preview.exec();
 }
 
 } // namespace BillPrinter

@@ -8,21 +8,25 @@
 class QPageLayout;
 class QTextDocument;
 class QWidget;
+class TBillPages;
 
-// Puts the laid-out bills of the print module on paper: the text document
-// at the template's paper size and margins, printed on the default printer,
-// written to a PDF file or shown in the print preview (print, zoom, page
-// setup, pages, save as PDF).
+// Puts the laid-out bills of the print module on paper (see TBillPages):
+// printed on the default printer, written to a PDF file or shown in the
+// preview window.
 namespace BillPrinter {
 
+// The text of the bill laid out on its paper.
 std::unique_ptr<QTextDocument> Document(const TDMBillPrint::TDocument& doc);
 QPageLayout PageLayout(const TDMBillPrint::TDocument& doc);
-// False when the file cannot be written.
-bool PrintToPdf(const TDMBillPrint::TDocument& doc, const QString& fileName);
+// The pages as a PDF file; raises EKorvaneError when they cannot be drawn.
+QByteArray PdfBytes(const TBillPages& pages);
+// False when the file cannot be written (error: why).
+bool PrintToPdf(const TDMBillPrint::TDocument& doc, const QString& fileName, QString* error = nullptr);
 // Prints the copies on the default printer; false when it cannot print.
 bool Print(const TDMBillPrint::TDocument& doc, int copies = 1);
-// Shows the preview modally.
-void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent = nullptr);
+bool Print(const TBillPages& pages, int copies = 1);
+// Shows the preview window modally; its print command prints the copies.
+void Preview(const TDMBillPrint::TDocument& doc, QWidget* parent = nullptr, int copies = 1);
 // Whether a printer is installed to print on.
 bool HasPrinter();
 // Prints the copies on the default printer. Without a printer the preview

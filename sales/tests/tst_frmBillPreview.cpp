@@ -1,0 +1,807 @@
+// The preview of the printed bills over a settled member bill's receipt:
+// its nine exports, failures to write, Cancel in the file dialogs, find,
+// the prepared document saved and opened again, paging, page setup and
+// 编辑 by the operator's right.
+#include "sales/DMBillPrint.h"
+#include "sales/tests/SaleFixture.h"
+#include "sales/tests/SaleTestData.h"
+#include "sales/ui/BillPages.h"
+#include "sales/ui/frmBillDesigner.h"
+#include "sales/ui/frmBillPageSetup.h"
+#include "sales/ui/frmBillPreview.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/WhenModal.h"
+#include "core/testsupport/XlsxSheet.h"
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+#include <tiffio.h>
+
+namespace tst_frmBillPreview_unit {
+
+using AccountTest::insert;
+using BillExport::Format;
+
+namespace {
+
+const QString kCode = QStringLiteral("XS20250305007");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The pages of a TIFF file and whether each is compressed.
+int tiffPages(const QString& path, bool* compressed)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return 0;
+    int pages = 0;
+    *compressed = true;
+    do {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        *compressed = *compressed && compression != COMPRESSION_NONE;
+        ++pages;
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return pages;
+}
+
+// Pixels of the find highlight's colour.
+int highlighted(const QImage& image)
+{
+    int count = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            count += qRed(p) > 230 && qGreen(p) > 190 && qGreen(p) < 235 && qBlue(p) < 60;
+        }
+    return count;
+}
+
+void addRight(int user, int purview, bool write)
+{
+    insert("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse)"
+           " values (?, ?, -1, ?, 0)",
+           {purview, user, write ? -1 : 0});
+}
+
+// A 58 mm stock ticket of five lines: 215.6 mm high.
+int stockTicket()
+{
+    const int bill = insert("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate)"
+                            " values (2, 'CK0001', '2025-03-05 00:00:00')");
+    for (int i = 1; i <= 5; ++i)
+        insert("insert into Material_BillEntry (intBillID, vhrMaterialCode, vhrMaterialName, decAmount,"
+               " decPrice, decTotal) values (?, ?, ?, 1, 10, 10)",
+               {bill, QStringLiteral("P%1").arg(i), QStringLiteral("洗发水%1").arg(i)});
+    return bill;
+}
+
+} // namespace
+
+class tst_frmBillPreview : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void exportsEveryFormat_data();
+    void exportsEveryFormat();
+    void picturesOfSeveralPages();
+    void writeFailureLeavesNothing_data();
+    void writeFailureLeavesNothing();
+    void cancelInEveryFileDialogWritesNothing();
+    void findShowsEachPlaceOnItsPage();
+    void preparedDocumentOpensAsPrinted();
+    void openRefusesWhatIsNoPreparedDocument_data();
+    void openRefusesWhatIsNoPreparedDocument();
+    void preparedDocumentFetchesNothing();
+    void pagesKeepTheTemplatesPaper_data();
+    void pagesKeepTheTemplatesPaper();
+    void growingPageHoldsItsContent();
+    void movingThroughPagesOutlineAndZoom();
+    void pageSetupLaysPagesOutAgain();
+    void editByTheOperatorsRight_data();
+    void editByTheOperatorsRight();
+    void editLaysTheBillOutAgain_data();
+    void editLaysTheBillOutAgain();
+    void shots();
+
+private:
+    // A settled member bill paid from the card; with lines, that many more
+    // entries, so that the receipt runs over several slips.
+    int settledMemberBill(int lines = 0);
+    std::unique_ptr<TfrmBillPreview> show(const TBillDocument& doc);
+    // The file dialogs answer with the name in the folder (without
+    // extension) and count the questions.
+    void chooseIn(const QTemporaryDir& dir, const QString& name);
+
+    std::unique_ptr<SaleFixture> m_fx;
+    std::unique_ptr<TDMBillPrint> m_print;
+    TfrmBillPreview::TemplateEditor m_editor;
+    int m_bill = 0;
+    QStringList m_asked;
+};
+
+void tst_frmBillPreview::init()
+{
+    m_fx = std::make_unique<SaleFixture>();
+    m_print = std::make_unique<TDMBillPrint>();
+    m_print->LoadPrintSettings();
+    DMBillPrint = m_print.get();
+    m_editor = TfrmBillPreview::Editor();
+    insert("insert into UseCompany (vhrName, vhrAddress, vhrLinkTel) values ('丽人坊', '花园路1号', "
+           "'88886666')");
+    const int member = insert("insert into Member_Info (vhrCode, vhrName) values ('M1', '张三')");
+    insert("insert into Member_CardInfo (intSaleType, vhrCardNO, intMemberID, intStatus) values (1, 'C0001', "
+           "?, 0)",
+           {member});
+    m_bill = settledMemberBill();
+    m_asked.clear();
+}
+
+void tst_frmBillPreview::cleanup()
+{
+    TfrmBillPreview::SetFileChooser({});
+    TfrmBillPreview::Editor() = m_editor;
+    DMBillPrint = nullptr;
+    m_print.reset();
+    m_fx.reset();
+}
+
+int tst_frmBillPreview::settledMemberBill(int lines)
+{
+    const int bill =
+        insert("insert into Sale_Bill (vhrBillCode, intBuyerType, vhrBuyerName, vhrBuyerCardCode,"
+               " decSaleTotal, decDiscountTotal, decPreferentialMoney, decAccountReceivable,"
+               " vhrFillMan, dtmFillDate, dtmCreateTime, intIsAccount)"
+               " values (?, 3, '张三', 'C0001', 100, 88, 0, 88, '收银员', '2025-03-05 00:00:00',"
+               " '2025-03-05 09:30:00', 1)",
+               {lines ? kCode + QStringLiteral("L") : kCode});
+    const auto entry = [bill](const QString& name, double total, double discount) {
+        insert("insert into Sale_BillEntry (intBillID, intItemType, vhrItemCode, vhrItemName, decAmount,"
+               " decPrice, decTotal, decDiscount, decDiscountTotal, vhrEmployeeName)"
+               " values (?, 1, ?, ?, 1, ?, ?, ?, ?, '李四')",
+               {bill, name, name, total, total, discount, total * discount});
+    };
+    entry(QStringLiteral("洗剪吹"), 60, 0.8);
+    entry(QStringLiteral("护发素"), 40, 1);
+    for (int i = 1; i <= lines; ++i)
+        entry(QStringLiteral("项目%1").arg(i, 2, 10, QLatin1Char('0')), 10, 1);
+    insert(
+        "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decMoneyCardSurplus)"
+        " values (1, ?, 2, 88, 412)",
+        {bill});
+    return bill;
+}
+
+std::unique_ptr<TfrmBillPreview> tst_frmBillPreview::show(const TBillDocument& doc)
+{
+    auto preview = std::make_unique<TfrmBillPreview>(doc);
+    preview->show();
+    if (!QTest::qWaitForWindowExposed(preview.get()))
+        qWarning("the preview was not shown");
+    return preview;
+}
+
+void tst_frmBillPreview::chooseIn(const QTemporaryDir& dir, const QString& name)
+{
+    TfrmBillPreview::SetFileChooser(
+        [this, &dir, name](QWidget*, bool save, const QString&, const QString& filter, QString& fileName) {
+            m_asked << QStringLiteral("%1 %2").arg(save ? "save" : "open", filter);
+            fileName = dir.filePath(name);
+            return true;
+        });
+}
+
+// ---------------------------------------------------------------- exports
+
+void tst_frmBillPreview::exportsEveryFormat_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("holdsCode");
+    QTest::newRow("text") << int(BillExport::Text) << QByteArray() << true;
+    QTest::newRow("html") << int(BillExport::Html) << QByteArray("<!DOCTYPE html>") << true;
+    QTest::newRow("spreadsheet") << int(BillExport::Excel) << QByteArray("PK\x03\x04") << false;
+    QTest::newRow("pdf") << int(BillExport::Pdf) << QByteArray("%PDF") << false;
+    QTest::newRow("tiff") << int(BillExport::Tiff) << QByteArray() << false;
+    QTest::newRow("jpeg") << int(BillExport::Jpeg) << QByteArray("\xFF\xD8") << false;
+    QTest::newRow("bmp") << int(BillExport::Bmp) << QByteArray("BM") << false;
+    QTest::newRow("rtf") << int(BillExport::Rtf) << QByteArray("{\\rtf") << true;
+    QTest::newRow("xml") << int(BillExport::Xml) << QByteArray("<?xml") << true;
+}
+
+void tst_frmBillPreview::exportsEveryFormat()
+{
+    QFETCH(int, format);
+    QFETCH(QByteArray, start);
+    QFETCH(bool, holdsCode);
+    const auto f = Format(format);
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("小票"));
+    QVERIFY(preview->Export(f));
+    QCOMPARE(m_asked, QStringList("save " + BillExport::Filter(f)));
+    // The extension of the format is added to the name typed.
+    const QString file = QStringLiteral("小票.") + BillExport::Extension(f);
+    QCOMPARE(filesIn(dir.path()), QStringList(file));
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+    const QString path = dir.filePath(file);
+    const QByteArray bytes = readAll(path);
+    QVERIFY2(bytes.startsWith(start), bytes.left(16).toHex(' ').constData());
+    if (holdsCode)
+        QVERIFY2(bytes.contains(kCode.toUtf8()), bytes.left(400).constData());
+    const QSize page = preview->Pages().PageImage(0, TfrmBillPreview::ImageDotsPerInch).size();
+    switch (f) {
+    case BillExport::Text:
+        QVERIFY(QString::fromUtf8(bytes).contains(QStringLiteral("张三")));
+        break;
+    case BillExport::Excel: {
+        // A workbook whose sheet has the laid-out rows, cells in columns.
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path});
+        QVERIFY(unzip.waitForFinished());
+        QVERIFY(unzip.readAllStandardOutput().contains("xl/worksheets/"));
+        const QList<QStringList> sheet = ReadXlsxSheet(path);
+        // Every laid-out row that prints something is a row of the sheet.
+        const QList<TLaidRow>& rows = preview->Pages().Document().rows;
+        QCOMPARE(sheet.size(), std::count_if(rows.cbegin(), rows.cend(), [](const TLaidRow& row) {
+                     return std::any_of(row.cells.cbegin(), row.cells.cend(),
+                                        [](const TLaidCell& cell) { return !cell.text.isEmpty(); });
+                 }));
+        QVERIFY2(std::any_of(sheet.cbegin(), sheet.cend(),
+                             [](const QStringList& row) {
+                                 return row.join(QLatin1Char(' ')).contains(kCode) && row.size() <= 2;
+                             }),
+                 qPrintable(sheet.value(0).join('|')));
+        QVERIFY(std::any_of(sheet.cbegin(), sheet.cend(), [](const QStringList& row) {
+            return row.size() >= 3 && row.contains(QStringLiteral("洗剪吹"));
+        }));
+        break;
+    }
+    case BillExport::Tiff: {
+        QVERIFY2(bytes.startsWith("II*") || bytes.startsWith("MM\0*"), bytes.left(4).toHex().constData());
+        bool compressed = false;
+        QCOMPARE(tiffPages(path, &compressed), 1);
+        QVERIFY(compressed);
+        break;
+    }
+    case BillExport::Jpeg:
+    case BillExport::Bmp:
+        QCOMPARE(QImage(path).size(), page);
+        break;
+    default:
+        break;
+    }
+}
+
+void tst_frmBillPreview::picturesOfSeveralPages()
+{
+    const auto preview = show(m_print->RenderSaleBill(settledMemberBill(30)));
+    const int pages = preview->PageCount();
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("bill.JPG"));
+    QVERIFY(preview->Export(BillExport::Jpeg));
+    QStringList expected{QStringLiteral("bill.JPG")};
+    for (int n = 2; n <= pages; ++n)
+        expected << QStringLiteral("bill_%1.JPG").arg(n);
+    expected.sort();
+    QCOMPARE(filesIn(dir.path()), expected);
+    // Each picture is its page.
+    const QImage last(dir.filePath(QStringLiteral("bill_%1.JPG").arg(pages)), "jpeg");
+    QCOMPARE(last.size(), preview->Pages().PageImage(pages - 1, TfrmBillPreview::ImageDotsPerInch).size());
+
+    // TIFF: one file of all the pages.
+    QTemporaryDir tiffDir;
+    chooseIn(tiffDir, QStringLiteral("bill"));
+    QVERIFY(preview->Export(BillExport::Tiff));
+    QCOMPARE(filesIn(tiffDir.path()), QStringList("bill.tif"));
+    bool compressed = false;
+    QCOMPARE(tiffPages(tiffDir.filePath(QStringLiteral("bill.tif")), &compressed), pages);
+    QVERIFY(compressed);
+}
+
+void tst_frmBillPreview::writeFailureLeavesNothing_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("blocker");
+    QTest::addColumn<QString>("failing");
+    // A folder that is not there, or a folder where the file would go.
+    QTest::newRow("text, no such folder") << int(BillExport::Text) << "无此文件夹/bill"
+                                          << ""
+                                          << "无此文件夹/bill.txt";
+    QTest::newRow("spreadsheet over a folder") << int(BillExport::Excel) << "bill"
+                                               << "bill.xlsx"
+                                               << "bill.xlsx";
+    QTest::newRow("pdf over a folder") << int(BillExport::Pdf) << "bill"
+                                       << "bill.pdf"
+                                       << "bill.pdf";
+    QTest::newRow("tiff, no such folder") << int(BillExport::Tiff) << "无此文件夹/bill"
+                                          << ""
+                                          << "无此文件夹/bill.tif";
+    // Page 2 cannot be written: page 1 and 3 are not written either.
+    QTest::newRow("jpeg, page 2 over a folder") << int(BillExport::Jpeg) << "bill"
+                                                << "bill_2.jpg"
+                                                << "bill_2.jpg";
+    QTest::newRow("prepared document over a folder") << -1 << "bill"
+                                                     << "bill.kvp"
+                                                     << "bill.kvp";
+}
+
+void tst_frmBillPreview::writeFailureLeavesNothing()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(QString, blocker);
+    QFETCH(QString, failing);
+    const auto preview = show(m_print->RenderSaleBill(settledMemberBill(30)));
+    QTemporaryDir dir;
+    if (!blocker.isEmpty())
+        QVERIFY(QDir(dir.path()).mkdir(blocker));
+    const QStringList before = filesIn(dir.path());
+    chooseIn(dir, name);
+    QVERIFY(!(format < 0 ? preview->SavePrepared() : preview->Export(Format(format))));
+    QCOMPARE(m_fx->messenger.messages.size(), 1);
+    const QString said = m_fx->messenger.messages.first();
+    QVERIFY2(said.startsWith(QStringLiteral("无法写入文件") + dir.filePath(failing) + QStringLiteral(": ")),
+             qPrintable(said));
+    QCOMPARE(filesIn(dir.path()), before);
+}
+
+void tst_frmBillPreview::cancelInEveryFileDialogWritesNothing()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    const QString shown = preview->Pages().Document().html;
+    QTemporaryDir dir;
+    TfrmBillPreview::SetFileChooser(
+        [&](QWidget*, bool, const QString&, const QString& filter, QString& fileName) {
+            m_asked << filter;
+            fileName = dir.filePath(QStringLiteral("bill"));
+            return false;
+        });
+    for (const Format f : BillExport::Formats())
+        QVERIFY(!preview->Export(f));
+    QVERIFY(!preview->SavePrepared());
+    QVERIFY(!preview->LoadPrepared());
+    QCOMPARE(m_asked.size(), 11);
+    QVERIFY(filesIn(dir.path()).isEmpty());
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+    QCOMPARE(preview->Pages().Document().html, shown);
+}
+
+// ---------------------------------------------------------------- find
+
+void tst_frmBillPreview::findShowsEachPlaceOnItsPage()
+{
+    const int bill = settledMemberBill(30);
+    const auto preview = show(m_print->RenderSaleBill(bill));
+    const int pages = preview->PageCount();
+    QVERIFY(pages >= 3);
+    const QString code = kCode + QStringLiteral("L");
+    preview->GoToPage(pages);
+    QCOMPARE(preview->CurrentPage(), pages);
+    QCOMPARE(highlighted(preview->view->grab().toImage()), 0);
+
+    // The bill code, typed and entered: its page shows with the code marked.
+    preview->edtFind->setFocus();
+    QTest::keyClicks(preview->edtFind, code);
+    QTest::keyClick(preview->edtFind, Qt::Key_Return);
+    QCOMPARE(preview->FoundPlace().selectedText(), code);
+    QCOMPARE(preview->CurrentPage(), 1);
+    QCOMPARE(preview->edtPage->text(), QStringLiteral("1"));
+    QVERIFY(highlighted(preview->view->grab().toImage()) > 20);
+    QVERIFY(highlighted(preview->Pages().PageImage(0, 96, {preview->FoundPlace()})) > 20);
+
+    // The last line lands on the last page.
+    QVERIFY(preview->FindNext(QStringLiteral("项目30")));
+    QCOMPARE(preview->CurrentPage(), pages);
+
+    // A text on every page: each place in turn, page by page, then the
+    // first again.
+    const QList<QTextCursor> all = preview->Pages().FindAll(QStringLiteral("项目"));
+    QVERIFY(all.size() > 30);
+    QList<int> visited;
+    for (int i = 0; i <= all.size(); ++i) {
+        QVERIFY(preview->FindNext(QStringLiteral("项目")));
+        visited << preview->CurrentPage();
+    }
+    QCOMPARE(visited.first(), 1);
+    QCOMPARE(visited.at(all.size() - 1), pages);
+    QVERIFY(std::is_sorted(visited.cbegin(), visited.cend() - 1));
+    QCOMPARE(visited.last(), 1);
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+
+    QVERIFY(!preview->FindNext(QStringLiteral("烫染")));
+    QCOMPARE(m_fx->messenger.messages, QStringList(QStringLiteral("没有找到“烫染”")));
+}
+
+// ---------------------------------------------------------------- prepared documents
+
+void tst_frmBillPreview::preparedDocumentOpensAsPrinted()
+{
+    addRight(5, 705, true);
+    const int bill = settledMemberBill(30);
+    const auto printed = show(m_print->RenderSaleBill(bill));
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("bill"));
+    QVERIFY(printed->SavePrepared());
+    QCOMPARE(m_asked, QStringList("save " + TfrmBillPreview::PreparedFilter()));
+    QCOMPARE(filesIn(dir.path()), QStringList("bill.kvp"));
+    QList<QImage> pages;
+    for (int i = 0; i < printed->PageCount(); ++i)
+        pages << printed->Pages().PageImage(i, 72);
+
+    // Opened where the bill's data is gone: the pages as they printed.
+    TestSql::exec("delete from Sale_BillEntry where intBillID = ?", {bill});
+    TestSql::exec("delete from Sale_Bill where intID = ?", {bill});
+    TfrmBillPreview::SetFileChooser(
+        [&](QWidget*, bool save, const QString&, const QString& filter, QString& name) {
+            m_asked << QStringLiteral("%1 %2").arg(save ? "save" : "open", filter);
+            name = dir.filePath(QStringLiteral("bill.kvp"));
+            return true;
+        });
+    const auto other = show(m_print->RenderSaleBill(m_bill));
+    QVERIFY(other->actEdit && other->actEdit->isEnabled());
+    QVERIFY(other->LoadPrepared());
+    QCOMPARE(m_asked.last(), "open " + TfrmBillPreview::PreparedFilter());
+    QCOMPARE(other->PageCount(), int(pages.size()));
+    for (int i = 0; i < pages.size(); ++i)
+        QVERIFY2(other->Pages().PageImage(i, 72) == pages.at(i), qPrintable(QString::number(i)));
+    QCOMPARE(other->lstOutline->count(), int(pages.size()));
+    // Nothing to lay out again: no designer.
+    QVERIFY(!other->actEdit->isEnabled());
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+}
+
+void tst_frmBillPreview::openRefusesWhatIsNoPreparedDocument_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a workbook") << QByteArray("PK\x03\x04\x14\x00\x06\x00") << "";
+    QTest::newRow("the XML export") << QByteArray("<?xml version=\"1.0\"?><bill template=\"x\"/>")
+                                    << "不是预览文档";
+    QTest::newRow("a page of no size")
+        << QByteArray(
+               "<korvane-prepared-bill version=\"1\" template=\"x\" width=\"0\" height=\"0\" left=\"0\""
+               " right=\"0\" top=\"0\" bottom=\"0\"><html>x</html></korvane-prepared-bill>")
+        << "纸张大小有误";
+    QTest::newRow("cut short") << QByteArray(
+                                      "<korvane-prepared-bill version=\"1\" template=\"x\" width=\"58\""
+                                      " height=\"117\" left=\"2\" right=\"2\" top=\"2\" bottom=\"2\"><ht")
+                               << "";
+    QTest::newRow("no such file") << QByteArray() << "";
+}
+
+void tst_frmBillPreview::openRefusesWhatIsNoPreparedDocument()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("单据.kvp"));
+    if (!bytes.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    const QString shown = preview->Pages().Document().html;
+    chooseIn(dir, QStringLiteral("单据.kvp"));
+    QVERIFY(!preview->LoadPrepared());
+    QCOMPARE(m_fx->messenger.messages.size(), 1);
+    const QString said = m_fx->messenger.messages.first();
+    QVERIFY2(said.startsWith(QStringLiteral("无法打开预览文档") + QDir::toNativeSeparators(path) + ": "),
+             qPrintable(said));
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    QCOMPARE(preview->Pages().Document().html, shown);
+}
+
+void tst_frmBillPreview::preparedDocumentFetchesNothing()
+{
+    // A prepared document that names a picture on this machine: the
+    // picture is not read.
+    QTemporaryDir dir;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = dir.filePath(QStringLiteral("red.png"));
+    QVERIFY(red.save(picture));
+    TBillDocument doc;
+    doc.page = {QStringLiteral("x"), 58, 117, 2, 2, 2, 2, false};
+    doc.html =
+        QStringLiteral("<html><body><p>%1</p><img src=\"%2\" width=\"100\" height=\"100\"/></body></html>")
+            .arg(kCode, QUrl::fromLocalFile(picture).toString());
+    QFile file(dir.filePath(QStringLiteral("x.kvp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(doc.ToPrepared());
+    file.close();
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    chooseIn(dir, QStringLiteral("x.kvp"));
+    QVERIFY(preview->LoadPrepared());
+    QVERIFY(preview->Pages().Text().toPlainText().contains(kCode));
+    const QImage page = preview->Pages().PageImage(0, 96);
+    int reds = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            reds += page.pixel(x, y) == qRgb(255, 0, 0);
+    QCOMPARE(reds, 0);
+}
+
+// ---------------------------------------------------------------- pages
+
+void tst_frmBillPreview::pagesKeepTheTemplatesPaper_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QSizeF>("paper");
+    QTest::newRow("58 mm receipt") << "frxprt_Sale58" << QSizeF(58, 117);
+    QTest::newRow("A4 stock bill") << "frxrprt_BuyIn_A4" << QSizeF(210, 297);
+    QTest::newRow("22 x 14 cm stock bill, wider than high") << "frxrprt_SaleOut_2214" << QSizeF(220, 140);
+}
+
+void tst_frmBillPreview::pagesKeepTheTemplatesPaper()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QSizeF, paper);
+    const TBillPages pages(m_print->Render(templateName, {}));
+    QCOMPARE(pages.PageLayout().fullRect(QPageLayout::Millimeter).size(), paper);
+    const QSize picture = pages.PageImage(0, 254).size();
+    QCOMPARE(picture, (paper * 10).toSize());
+    // The text is laid out as wide as the paper's printable area.
+    const QRectF body = pages.PageLayout().paintRect(QPageLayout::Millimeter);
+    QVERIFY(qAbs(pages.Text().pageSize().width() / pages.Text().pageSize().height() -
+                 body.width() / body.height()) < 0.01);
+}
+
+void tst_frmBillPreview::growingPageHoldsItsContent()
+{
+    TBillDocument doc;
+    doc.page = {QStringLiteral("x"), 56, 90, 2, 2, 2, 2, true};
+    doc.html = QStringLiteral("<html><body>");
+    for (int i = 1; i <= 40; ++i)
+        doc.html += QStringLiteral("<p>第%1行</p>").arg(i);
+    doc.html += QStringLiteral("</body></html>");
+    // A ticket that grows is one page as high as its lines.
+    const TBillPages grown(doc);
+    QCOMPARE(grown.PageCount(), 1);
+    const double height = grown.PageLayout().fullRect(QPageLayout::Millimeter).height();
+    QVERIFY2(height > 150, qPrintable(QString::number(height)));
+    QCOMPARE(grown.PageLayout().fullRect(QPageLayout::Millimeter).width(), 56.0);
+    QCOMPARE(grown.LaidOutDocument().page.heightMm, height);
+    QVERIFY(grown.Text().toPlainText().contains(QStringLiteral("第40行")));
+    // Paper of a fixed height takes the lines over several pages.
+    doc.page.grows = false;
+    QVERIFY(TBillPages(doc).PageCount() > 1);
+}
+
+void tst_frmBillPreview::movingThroughPagesOutlineAndZoom()
+{
+    const auto preview = show(m_print->RenderSaleBill(settledMemberBill(30)));
+    const int pages = preview->PageCount();
+    QCOMPARE(preview->view->pageCount(), pages);
+    QCOMPARE(preview->edtPage->text(), QStringLiteral("1"));
+    QCOMPARE(preview->lblPageCount->text().trimmed(), QStringLiteral("/ %1").arg(pages));
+    QVERIFY(!preview->actPrior->isEnabled() && preview->actNext->isEnabled());
+    preview->actNext->trigger();
+    QCOMPARE(preview->CurrentPage(), 2);
+    preview->actLast->trigger();
+    QCOMPARE(preview->CurrentPage(), pages);
+    QVERIFY(!preview->actNext->isEnabled());
+    preview->actFirst->trigger();
+    QCOMPARE(preview->CurrentPage(), 1);
+    // A page number typed.
+    preview->edtPage->selectAll();
+    QTest::keyClicks(preview->edtPage, QString::number(pages));
+    QTest::keyClick(preview->edtPage, Qt::Key_Return);
+    QCOMPARE(preview->CurrentPage(), pages);
+
+    // The outline lists the pages; a page picked there shows.
+    QVERIFY(!preview->lstOutline->isVisible());
+    preview->actOutline->trigger();
+    QVERIFY(preview->lstOutline->isVisible());
+    QCOMPARE(preview->lstOutline->count(), pages);
+    QCOMPARE(preview->lstOutline->item(1)->text(), QStringLiteral("第 2 页"));
+    QCOMPARE(preview->lstOutline->currentRow(), pages - 1);
+    preview->lstOutline->setCurrentRow(1);
+    QCOMPARE(preview->CurrentPage(), 2);
+    preview->actOutline->trigger();
+    QVERIFY(!preview->lstOutline->isVisible());
+
+    // Zoom: page width, a percentage, the whole page.
+    const auto zoom = [&](const QString& text) { emit preview->cmbZoom->textActivated(text); };
+    zoom(QStringLiteral("页宽"));
+    QCOMPARE(preview->view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    zoom(QStringLiteral("150%"));
+    QCOMPARE(preview->view->zoomMode(), QPrintPreviewWidget::CustomZoom);
+    QCOMPARE(preview->view->zoomFactor(), 1.5);
+    preview->cmbZoom->setCurrentText(QStringLiteral("80"));
+    QTest::keyClick(preview->cmbZoom->lineEdit(), Qt::Key_Return);
+    QCOMPARE(preview->view->zoomFactor(), 0.8);
+    zoom(QStringLiteral("整页"));
+    QCOMPARE(preview->view->zoomMode(), QPrintPreviewWidget::FitInView);
+
+    // Full screen, on and off.
+    preview->actFullScreen->trigger();
+    QVERIFY(preview->windowState() & Qt::WindowFullScreen);
+    preview->actFullScreen->trigger();
+    QVERIFY(!(preview->windowState() & Qt::WindowFullScreen));
+}
+
+void tst_frmBillPreview::pageSetupLaysPagesOutAgain()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    const int pages = preview->PageCount();
+    const double width = preview->Pages().Text().pageSize().width();
+    // The setup opens on the bill's paper; Cancel changes nothing.
+    QSizeF shown;
+    auto cancel = whenModal<TfrmBillPageSetup>([&](TfrmBillPageSetup* d) {
+        shown = QSizeF(d->edtWidth->value(), d->edtHeight->value());
+        d->reject();
+    });
+    preview->actPageSetup->trigger();
+    QCOMPARE(shown, QSizeF(58, 117));
+    QCOMPARE(preview->Pages().Text().pageSize().width(), width);
+    // Margins that leave no paper are refused; a wider left margin then:
+    // narrower lines, more slips, the paper as it was.
+    auto setup = whenModal<TfrmBillPageSetup>([](TfrmBillPageSetup* d) {
+        d->edtLeft->setValue(50);
+        d->accept();
+        QVERIFY(d->isVisible());
+        d->edtLeft->setValue(20);
+        d->accept();
+    });
+    preview->actPageSetup->trigger();
+    QCOMPARE(m_fx->messenger.messages, QStringList(QStringLiteral("边距太大，纸张上没有可打印的地方。")));
+    QCOMPARE(preview->Pages().PageLayout().fullRect(QPageLayout::Millimeter).size(), QSizeF(58, 117));
+    QCOMPARE(preview->Pages().PageLayout().margins(QPageLayout::Millimeter).left(), 20.0);
+    QVERIFY(preview->Pages().Text().pageSize().width() < width * 0.8);
+    QVERIFY(preview->PageCount() > pages);
+    QCOMPARE(preview->view->pageCount(), preview->PageCount());
+    QCOMPARE(preview->lblPageCount->text().trimmed(), QStringLiteral("/ %1").arg(preview->PageCount()));
+    // What is exported is what is shown.
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("bill"));
+    QVERIFY(preview->Export(BillExport::Bmp));
+    QCOMPARE(filesIn(dir.path()).size(), preview->PageCount());
+}
+
+// ---------------------------------------------------------------- edit
+
+void tst_frmBillPreview::editByTheOperatorsRight_data()
+{
+    QTest::addColumn<int>("right"); // 1 write, 2 read, 0 none
+    QTest::newRow("may change the runtime parameters") << 1;
+    QTest::newRow("may only read them") << 2;
+    QTest::newRow("no right") << 0;
+}
+
+void tst_frmBillPreview::editByTheOperatorsRight()
+{
+    QFETCH(int, right);
+    if (right)
+        addRight(5, 705, right == 1);
+    // The right on another window does not count.
+    addRight(5, 704, true);
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QCOMPARE(preview->actEdit != nullptr, right == 1);
+    const auto captions = [&] {
+        QStringList texts;
+        for (QAction* a : preview->fileBar->actions())
+            texts << a->text();
+        return texts;
+    }();
+    QCOMPARE(captions.contains(QStringLiteral("编辑")), right == 1);
+    if (right != 1)
+        return;
+    QVERIFY(preview->actEdit->isEnabled());
+    const QString shown = preview->Pages().Document().html;
+    bool opened = false;
+    auto designer = whenModal<TfrmBillDesigner>([&](TfrmBillDesigner* d) {
+        opened = true;
+        d->reject();
+    });
+    preview->actEdit->trigger();
+    QVERIFY(opened);
+    QCOMPARE(preview->Pages().Document().html, shown);
+}
+
+void tst_frmBillPreview::editLaysTheBillOutAgain_data()
+{
+    QTest::addColumn<bool>("ticket");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("height");
+    QTest::newRow("receipt") << false << "<report><band>改过 [收银单主表.单据号]</band></report>" << 117.0;
+    QTest::newRow("58 mm ticket of five lines")
+        << true << "<report><band>改过 [单据主表.单据号]</band></report>" << 215.6;
+}
+
+void tst_frmBillPreview::editLaysTheBillOutAgain()
+{
+    QFETCH(bool, ticket);
+    QFETCH(QString, text);
+    QFETCH(double, height);
+    addRight(5, 705, true);
+    const TBillDocument doc = ticket ? m_print->RenderMaterialBill(stockTicket(), "frxrprt_SaleOut_58")
+                                     : m_print->RenderSaleBill(m_bill);
+    const auto preview = show(doc);
+    const QString code = ticket ? QStringLiteral("CK0001") : kCode;
+    std::shared_ptr<const TRenderSource> edited;
+    TfrmBillPreview::Editor() = [&](std::shared_ptr<const TRenderSource> source, QWidget*) {
+        edited = source;
+        QDir().mkpath(m_print->TemplateFolder());
+        QFile own(m_print->TemplateFile(source->templateName));
+        own.open(QIODevice::WriteOnly);
+        own.write(text.toUtf8());
+        return true;
+    };
+    // The bill is laid out again from what it was printed from, not the
+    // database.
+    TestSql::exec("delete from Sale_Bill");
+    TestSql::exec("delete from Material_Bill");
+    preview->actEdit->trigger();
+    QCOMPARE(edited, doc.source);
+    QCOMPARE(preview->Pages().Text().toPlainText().trimmed(), QStringLiteral("改过 ") + code);
+    QCOMPARE(preview->Pages().PageLayout().fullRect(QPageLayout::Millimeter).height(), height);
+    QCOMPARE(preview->view->pageCount(), 1);
+    QVERIFY(preview->actEdit->isEnabled());
+
+    // Not saved: the bill stays as it is.
+    TfrmBillPreview::Editor() = [](std::shared_ptr<const TRenderSource>, QWidget*) { return false; };
+    QFile::remove(m_print->TemplateFile(doc.source->templateName));
+    preview->actEdit->trigger();
+    QCOMPARE(preview->Pages().Text().toPlainText().trimmed(), QStringLiteral("改过 ") + code);
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+}
+
+// ---------------------------------------------------------------- pictures
+
+void tst_frmBillPreview::shots()
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SHOTS");
+    if (dir.isEmpty())
+        QSKIP("set KORVANE_SHOTS to a folder for the pictures");
+    addRight(5, 705, true);
+    const int stock = insert("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate)"
+                             " values (1, 'RK0001', '2025-03-05 00:00:00')");
+    for (int i = 1; i <= 8; ++i)
+        insert("insert into Material_BillEntry (intBillID, vhrMaterialCode, vhrMaterialName, vhrUnitName,"
+               " decAmount, decPrice, decTotal) values (?, ?, ?, '瓶', 2, 35, 70)",
+               {stock, QStringLiteral("P%1").arg(i), QStringLiteral("护发精油%1号").arg(i)});
+    const QList<QPair<QString, TBillDocument>> bills{
+        {QStringLiteral("preview_receipt.png"), m_print->RenderSaleBill(m_bill)},
+        {QStringLiteral("preview_stock.png"), m_print->RenderMaterialBill(stock, "frxrprt_BuyIn_A4")}};
+    for (const auto& [name, doc] : bills) {
+        const auto preview = show(doc);
+        preview->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        QVERIFY(preview->FindNext(name.contains("receipt") ? kCode : QStringLiteral("RK0001")));
+        QVERIFY(preview->grab().save(QDir(dir).filePath(name)));
+    }
+}
+
+KORVANE_TEST_MAIN(tst_frmBillPreview)
+
+} // namespace tst_frmBillPreview_unit
+
+#include "tst_frmBillPreview.moc"
