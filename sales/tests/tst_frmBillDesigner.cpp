@@ -208,6 +208,17 @@ void tst_frmBillDesigner::editUndoAndSaveAsReachTheNextReceipt()
     // Done again and saved as the template file: the dialog starts in the
     // template folder (made for it) with the template's file name.
     editCaption();
+    // Another name is written, and the cashier told it does not print.
+    m_answer = QDir(DMBillPrint->TemplateFolder()).filePath(QStringLiteral("copy.xml"));
+    trigger(*d, "SaveAs");
+    QVERIFY(QFileInfo::exists(m_answer));
+    QCOMPARE(m_fx->messenger.messages.size(), 1);
+    QVERIFY2(m_fx->messenger.messages.first().contains(QStringLiteral("这个文件不会用于打印")),
+             qPrintable(m_fx->messenger.messages.first()));
+    QVERIFY(!d->Saved());
+    QVERIFY(!QFileInfo::exists(templateFile()));
+    m_fx->messenger.clear();
+    m_answer = QStringLiteral("proposed");
     trigger(*d, "SaveAs");
     QCOMPARE(m_fx->messenger.messages, QStringList());
     QCOMPARE(m_folder, DMBillPrint->TemplateFolder());
