@@ -382,7 +382,17 @@ QStringList TBillTemplate::Variables(const TBillFieldCatalog& catalog) const
 
 TBillTemplateItem* TBillTemplate::At(const QList<int>& path)
 {
-    return const_cast<TBillTemplateItem*>(std::as_const(*this).At(path));
+    // Through the lists' own non-const access: a copy of the template that
+    // shares its lists gets lists of its own before it is changed.
+    QList<TBillTemplateItem>* list = &items;
+    TBillTemplateItem* found = nullptr;
+    for (int index : path) {
+        if (index < 0 || index >= list->size())
+            return nullptr;
+        found = &(*list)[index];
+        list = &found->children;
+    }
+    return found;
 }
 
 const TBillTemplateItem* TBillTemplate::At(const QList<int>& path) const

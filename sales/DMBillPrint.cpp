@@ -10,12 +10,17 @@
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/Money.h"
+#include "core/TransactionGuard.h"
 #include "sales/DM_Sale.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -480,6 +485,103 @@ TBillTemplate TDMBillPrint::LoadTemplate(const QString& name) const
                                 IMessenger::Warning);
     }
     return BuiltInTemplate(name);
+}
+
+// ---------------------------------------------------------------- designer saves
+
+void TDMBillPrint::CheckTemplate(const TBillTemplate& tmpl, const TBillFieldCatalog& catalog)
+{
+    const QStringList problems = tmpl.Check(catalog);
+    if (!problems.isEmpty())
+        RaiseError(QStringLiteral("打印格式有误，不能保存:\n") + problems.join(QLatin1Char('\n')));
+}
+
+QString TDMBillPrint::MakeTemplateFolder() const
+{
+    const QString folder = TemplateFolder();
+    if (!QDir().mkpath(folder))
+        RaiseError(QStringLiteral("不能建立报表格式文件夹: %1").arg(QDir::toNativeSeparators(folder)));
+    return folder;
+}
+
+bool TDMBillPrint::IsTemplateFile(const QString& name, const QString& fileName) const
+{
+    return QFileInfo(fileName).absoluteFilePath() == QFileInfo(TemplateFile(name)).absoluteFilePath();
+}
+
+void TDMBillPrint::OpenTemplateRecord(const QString& table, const QString& keyColumn, const QVariant& key)
+{
+    CloseTemplateRecord();
+    // The names come from the caller's code; anything but a plain name is a
+    // fault of that code and never reaches the statement.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plainName.match(table).hasMatch() || !plainName.match(keyColumn).hasMatch())
+        RaiseError(QStringLiteral("报表格式记录的表名或字段名无效: %1.%2").arg(table, keyColumn));
+    const QSqlDatabase db = DMSys->Connection();
+    const QSqlDriver* driver = db.driver();
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("select imgFsReportFmt from %1 where %2 = :key")
+                       .arg(driver->escapeIdentifier(table, QSqlDriver::TableName),
+                            driver->escapeIdentifier(keyColumn, QSqlDriver::FieldName))))
+        TDAOQuery::raiseSqlError(db, q.lastError());
+    q.bindValue(QStringLiteral(":key"), key);
+    if (!q.exec())
+        TDAOQuery::raiseSqlError(db, q.lastError());
+    if (!q.next())
+        RaiseError(QStringLiteral("报表格式记录不存在: %1 %2").arg(table, key.toString()));
+    if (q.next())
+        RaiseError(QStringLiteral("报表格式记录不唯一: %1 %2").arg(table, key.toString()));
+    m_record = {table, keyColumn, key};
+}
+
+void TDMBillPrint::CloseTemplateRecord()
+{
+    m_record = {};
+}
+
+void TDMBillPrint::DesignerSaveReport(const TBillTemplate& tmpl, const TBillFieldCatalog& catalog,
+                                      bool saveAs, const QString& fileName) const
+{
+    if (!saveAs && !HasTemplateRecord())
+        RaiseError(QStringLiteral("没有打开的报表格式记录，不能保存。"));
+    CheckTemplate(tmpl, catalog);
+    if (saveAs)
+        saveTemplateFile(tmpl, fileName);
+    else
+        saveTemplateRecord(tmpl);
+}
+
+void TDMBillPrint::saveTemplateFile(const TBillTemplate& tmpl, const QString& fileName) const
+{
+    // Written beside the file and put in its place when whole: a failed
+    // write leaves the file as it was.
+    QSaveFile file(fileName);
+    const QByteArray bytes = tmpl.ToXml().toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        RaiseError(QStringLiteral("不能保存打印格式文件 %1: %2")
+                       .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+}
+
+void TDMBillPrint::saveTemplateRecord(const TBillTemplate& tmpl) const
+{
+    const QSqlDatabase db = DMSys->Connection();
+    const QSqlDriver* driver = db.driver();
+    // One row or none: a key that has come to name several rows writes none.
+    TransactionGuard unit(db);
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("update %1 set imgFsReportFmt = :fmt where %2 = :key")
+                       .arg(driver->escapeIdentifier(m_record.table, QSqlDriver::TableName),
+                            driver->escapeIdentifier(m_record.keyColumn, QSqlDriver::FieldName))))
+        TDAOQuery::raiseSqlError(db, q.lastError());
+    q.bindValue(QStringLiteral(":fmt"), tmpl.ToXml().toUtf8());
+    q.bindValue(QStringLiteral(":key"), m_record.key);
+    if (!q.exec())
+        TDAOQuery::raiseSqlError(db, q.lastError());
+    if (q.numRowsAffected() != 1)
+        RaiseError(QStringLiteral("报表格式记录%1: %2 %3")
+                       .arg(q.numRowsAffected() == 0 ? QStringLiteral("不存在") : QStringLiteral("不唯一"),
+                            m_record.table, m_record.key.toString()));
+    unit.commit();
 }
 
 QStringList TDMBillPrint::TemplateVariables(const QString& name)

@@ -101,6 +101,31 @@ public:
     // The built-in template; raises EKorvaneError for an unknown name.
     static TBillTemplate BuiltInTemplate(const QString& name);
 
+    // ---- saving from the designer ----
+    // Raises EKorvaneError naming every field, dataset or format of the
+    // template that the catalog does not have.
+    static void CheckTemplate(const TBillTemplate& tmpl, const TBillFieldCatalog& catalog);
+    // The template folder, created when it is missing (raises when it
+    // cannot be).
+    QString MakeTemplateFolder() const;
+    // Whether the file is the one the print reads for the template.
+    bool IsTemplateFile(const QString& name, const QString& fileName) const;
+    // Opens the template row a plain save writes: the row of the table whose
+    // key column holds the key. The table and column are fixed in the
+    // caller's code; the key is bound. Raises EKorvaneError when the row or
+    // its imgFsReportFmt column is not there (the open row is then closed).
+    void OpenTemplateRecord(const QString& table, const QString& keyColumn, const QVariant& key);
+    void CloseTemplateRecord();
+    bool HasTemplateRecord() const { return !m_record.table.isEmpty(); }
+    // Saving from the designer, after the check against the catalog. Save
+    // as: the template is written to the file whole, or the file is left as
+    // it was. A plain save: the template goes into imgFsReportFmt of the
+    // open template row. Raises EKorvaneError with the reason (a template
+    // that does not check, no open row, the system's words of a failed
+    // write); nothing is written then.
+    void DesignerSaveReport(const TBillTemplate& tmpl, const TBillFieldCatalog& catalog, bool saveAs,
+                            const QString& fileName = QString()) const;
+
     // A laid-out document.
     using TDocument = TBillDocument;
     // Lays the template out over the datasets (by report name; the old names
@@ -142,6 +167,17 @@ private:
     TPrintDataSet query(const QString& name, const QString& sql, const QVariantMap& values) const;
     TGetValue providerOf(const QString& templateName) const;
     TEndDoc endDocOf(const QString& templateName) const;
+
+    void saveTemplateFile(const TBillTemplate& tmpl, const QString& fileName) const;
+    void saveTemplateRecord(const TBillTemplate& tmpl) const;
+
+    // The template row of a plain save.
+    struct TRecord
+    {
+        QString table;
+        QString keyColumn;
+        QVariant key;
+    } m_record;
 
     double m_width = 5.6;
     double m_top = 0.2;

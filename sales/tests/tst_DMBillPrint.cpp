@@ -140,6 +140,7 @@ private slots:
     void twoLineReceiptFitsOneSlip();
     void everyTemplateLaysOut();
     void templatesReadWriteAndCheck();
+    void templateCopyChangesAlone();
     void templateCheckNamesTheFault_data();
     void templateCheckNamesTheFault();
     void damagedTemplateFileFallsBack();
@@ -479,6 +480,19 @@ void tst_DMBillPrint::templatesReadWriteAndCheck()
         // Laid out again from its source, the document is the same.
         QCOMPARE(LayOutBill(t, doc.source).html, doc.html);
     }
+}
+
+void tst_DMBillPrint::templateCopyChangesAlone()
+{
+    // A copy changed element by element leaves the template it was copied
+    // from as it was (the designer keeps both for its undo).
+    const TBillTemplate original = TDMBillPrint::BuiltInTemplate(QStringLiteral("frxprt_Sale58"));
+    TBillTemplate copy = original;
+    copy.At({2, 0})->text = QStringLiteral("票号:|[收银单主表.单据号]");
+    copy.ListOf({4, 0})->removeFirst();
+    QCOMPARE(original, TDMBillPrint::BuiltInTemplate(QStringLiteral("frxprt_Sale58")));
+    QCOMPARE(copy.At({2, 0})->text, QStringLiteral("票号:|[收银单主表.单据号]"));
+    QCOMPARE(copy.At({4})->children.size(), original.At({4})->children.size() - 1);
 }
 
 void tst_DMBillPrint::templateCheckNamesTheFault_data()
