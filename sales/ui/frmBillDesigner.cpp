@@ -81,7 +81,7 @@ private:
     bool m_first = true;
 };
 
-TfrmBillDesigner::FileChooser& chooser()
+TfrmBillDesigner::FileChooser& designerFileChooser()
 {
     static TfrmBillDesigner::FileChooser c;
     return c;
@@ -766,7 +766,7 @@ bool TfrmBillDesigner::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmBillDesigner::SetFileChooser(FileChooser c)
 {
-    chooser() = std::move(c);
+    designerFileChooser() = std::move(c);
 }
 
 bool TfrmBillDesigner::saveAs()
@@ -780,7 +780,7 @@ bool TfrmBillDesigner::saveAs()
         TDMBillPrint::CheckTemplate(m_tmpl, m_catalog);
         fileName = DMBillPrint->TemplateFile(name);
         const QString folder = DMBillPrint->MakeTemplateFolder();
-        const FileChooser& choose = chooser();
+        const FileChooser& choose = designerFileChooser();
         if (!(choose ? choose(this, folder, fileName) : fileDialog(this, folder, fileName)) ||
             fileName.isEmpty())
             return false;

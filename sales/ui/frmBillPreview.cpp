@@ -34,7 +34,7 @@
 
 namespace {
 
-TfrmBillPreview::FileChooser& chooser()
+TfrmBillPreview::FileChooser& previewFileChooser()
 {
     static TfrmBillPreview::FileChooser c;
     return c;
@@ -42,7 +42,7 @@ TfrmBillPreview::FileChooser& chooser()
 
 bool chooseFile(QWidget* parent, bool save, const QString& caption, const QString& filter, QString& fileName)
 {
-    if (const TfrmBillPreview::FileChooser& choose = chooser())
+    if (const TfrmBillPreview::FileChooser& choose = previewFileChooser())
         return choose(parent, save, caption, filter, fileName) && !fileName.isEmpty();
     const QString chosen = save ? QFileDialog::getSaveFileName(parent, caption, fileName, filter)
                                 : QFileDialog::getOpenFileName(parent, caption, fileName, filter);
@@ -220,7 +220,7 @@ QString TfrmBillPreview::PreparedFilter()
 
 void TfrmBillPreview::SetFileChooser(FileChooser c)
 {
-    chooser() = std::move(c);
+    previewFileChooser() = std::move(c);
 }
 
 TfrmBillPreview::TemplateEditor& TfrmBillPreview::Editor()
