@@ -8,8 +8,11 @@
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/frmBillDesigner.h"
+#include "sales/ui/BillPages.h"
+#include "sales/ui/frmBillPreview.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include "core/testsupport/WhenModal.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QApplication>
 #include <QtTest>
 
 namespace tst_frmBillDesigner_unit {
@@ -83,6 +87,7 @@ private slots:
 private:
     std::unique_ptr<TfrmBillDesigner> open(int bill);
     std::unique_ptr<TfrmBillDesigner> open(std::shared_ptr<const TRenderSource> source);
+    void editUndoAndSaveAs(TfrmBillDesigner* d);
     static void select(TfrmBillDesigner& d, const QList<int>& path);
     static void trigger(TfrmBillDesigner& d, const char* action);
     static QLineEdit* field(TfrmBillDesigner& d, const char* name);
@@ -168,7 +173,34 @@ QLineEdit* tst_frmBillDesigner::field(TfrmBillDesigner& d, const char* name)
 
 void tst_frmBillDesigner::editUndoAndSaveAsReachTheNextReceipt()
 {
-    auto d = open(m_bill);
+    // Opened with 编辑 from the receipt's preview, by an operator who may
+    // change the runtime parameters.
+    insert("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse)"
+           " values (705, 5, -1, -1, 0)");
+    TfrmBillPreview preview(DMBillPrint->RenderSaleBill(m_bill, 1));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QVERIFY(preview.actEdit);
+    bool edited = false;
+    const auto designer = whenModal<TfrmBillDesigner>([&](TfrmBillDesigner* d) {
+        // Its keys reach it as the window in front.
+        QApplication::setActiveWindow(d);
+        if (!QTest::qWaitForWindowActive(d))
+            qWarning("the designer is not the active window");
+        editUndoAndSaveAs(d);
+        edited = !QTest::currentTestFailed();
+        d->reject();
+    });
+    preview.actEdit->trigger();
+    QVERIFY(edited);
+    QVERIFY(!QTest::currentTestFailed());
+    // Saved, the preview shows the bill in the changed template.
+    const QString shown = preview.Pages().Document().html;
+    QVERIFY(shown.indexOf("<hr/>") < shown.indexOf("No. 单据号"));
+}
+
+void tst_frmBillDesigner::editUndoAndSaveAs(TfrmBillDesigner* d)
+{
     QVERIFY(d->PreviewText().contains(QStringLiteral("XS0001")));
     const TBillTemplate original = d->Template();
     QLineEdit* text = field(*d, "Text");
@@ -199,7 +231,7 @@ void tst_frmBillDesigner::editUndoAndSaveAsReachTheNextReceipt()
     QCOMPARE(d->Template().items.at(3).kind, TBillTemplateItem::Line);
     QCOMPARE(d->Template().At(kCodeRow)->text, QStringLiteral("No. 单据号:|[收银单主表.单据号]"));
     QVERIFY(d->PreviewDocument().html.indexOf("<hr/>") > d->PreviewDocument().html.indexOf("No. 单据号"));
-    QTest::keyClick(d.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(d, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(d->Template(), original);
     QCOMPARE(text->text(), QStringLiteral("单据号:|[收银单主表.单据号]"));
     QVERIFY(!d->PreviewText().contains(QStringLiteral("No. ")));
