@@ -439,19 +439,6 @@ bool TDMBillPrint::BuiltInPaper(const QString& name, TBillPaper& paper, bool* gr
     return true;
 }
 
-QString TDMBillPrint::TemplateText(const QString& name) const
-{
-    if (!templateRow(name))
-        return QString();
-    for (const QString& path :
-         {TemplateFile(name), QStringLiteral(":/reports/") + name + QStringLiteral(".xml")}) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            return QString::fromUtf8(f.readAll());
-    }
-    return QString();
-}
-
 TBillTemplate TDMBillPrint::BuiltInTemplate(const QString& name)
 {
     initTemplates();

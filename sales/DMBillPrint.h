@@ -92,8 +92,6 @@ public:
     QString TemplateFolder() const;
     // The file in the template folder that overrides the built-in template.
     QString TemplateFile(const QString& name) const;
-    // The template's text (the program folder's copy first); empty when none.
-    QString TemplateText(const QString& name) const;
     // The template read into its model: the program folder's copy when it
     // reads, else the built-in one (a damaged copy is named in a message and
     // passed over). Raises EKorvaneError for a name that is no template.
