@@ -280,6 +280,19 @@ void tst_frmBillPreview::exportsEveryFormat()
         QVERIFY(std::any_of(sheet.cbegin(), sheet.cend(), [](const QStringList& row) {
             return row.size() >= 3 && row.contains(QStringLiteral("洗剪吹"));
         }));
+        // Money in a number format is a number cell there (read back marked
+        // "#"); the codes stay text.
+        QVERIFY2(std::any_of(sheet.cbegin(), sheet.cend(),
+                             [](const QStringList& row) {
+                                 return row.contains(QStringLiteral("洗剪吹")) &&
+                                        row.contains(QStringLiteral("#48"));
+                             }),
+                 qPrintable([&sheet] {
+                     QStringList all;
+                     for (const QStringList& row : sheet)
+                         all << row.join(QLatin1Char('|'));
+                     return all.join(QLatin1String(" / "));
+                 }()));
         break;
     }
     case BillExport::Tiff: {

@@ -230,13 +230,38 @@ QStringList FileNames(Format format, const QString& fileName, int pageCount)
     return names;
 }
 
+namespace {
+
+// A cell that shows one field in a number format ("0.00", "#,##0.00",
+// "0.##") and nothing else goes to the sheet as a number, so that it can be
+// added up there; codes and card numbers stay text.
+TSheetCell sheetCell(const TLaidCell& cell)
+{
+    TSheetCell out{cell.text};
+    if (cell.fields.size() != 1)
+        return out;
+    const QString format = TBillExpression::Parse(cell.fields.first()).format;
+    if (format != QLatin1String("0.00") && format != QLatin1String("#,##0.00") &&
+        format != QLatin1String("0.##"))
+        return out;
+    bool ok = false;
+    const double number = QString(cell.text).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
+    if (ok) {
+        out.isNumber = true;
+        out.number = number;
+    }
+    return out;
+}
+
+} // namespace
+
 TSheet Sheet(const TBillDocument& doc)
 {
     TSheet sheet;
     for (const TLaidRow& row : doc.rows) {
         QList<TSheetCell> cells;
         for (const TLaidCell& cell : row.cells)
-            cells.append({cell.text});
+            cells.append(sheetCell(cell));
         sheet.rows.append(cells);
     }
     return sheet;
