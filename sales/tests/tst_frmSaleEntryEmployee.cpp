@@ -27,6 +27,7 @@ private slots:
     void openAndCloseKeepsTheRows_data();
     void openAndCloseKeepsTheRows();
     void choosingAndSavingStoresTheRow();
+    void sameEmployeeTwiceIsRefused();
     void deleteRemovesTheRow();
     void reopenedForAnotherLineShowsThatLine();
     void settledOrVoidBillKeepsItsRows_data();
@@ -49,12 +50,13 @@ private:
     int m_service = 0;
     int m_product = 0;
     int m_lee = 0;
+    int m_zhang = 0;
 };
 
 void tst_frmSaleEntryEmployee::init()
 {
     m_fx = std::make_unique<SaleFixture>();
-    const int zhang = SaleTest::employee(QStringLiteral("E01"), QStringLiteral("张三"));
+    const int zhang = m_zhang = SaleTest::employee(QStringLiteral("E01"), QStringLiteral("张三"));
     m_lee = SaleTest::employee(QStringLiteral("E02"), QStringLiteral("李四"));
     const int left = SaleTest::employee(QStringLiteral("E03"), QStringLiteral("王五"));
     insert("update Employee set intStatus = 2 where intID = ?", {left});
@@ -143,6 +145,23 @@ void tst_frmSaleEntryEmployee::choosingAndSavingStoresTheRow()
     QCOMPARE(DM_Sale->GetEntryEmployeesEditState(), 3);
     QCOMPARE(DM_Sale->ServiceEntries()->Value(0, QStringLiteral("vhrEmployeeName")).toString(),
              QStringLiteral("张三;李四"));
+}
+
+void tst_frmSaleEntryEmployee::sameEmployeeTwiceIsRefused()
+{
+    TfrmSaleEntryEmployee dialog;
+    dialog.Prepare();
+    m_fx->messenger.clear();
+    // 张三 serves the line already: chosen again in the new row, he is
+    // refused and the row stays empty.
+    dialog.ChooseEmployee(1, m_zhang);
+    QCOMPARE(m_fx->messenger.messages, QStringList(QStringLiteral("员工【张三】已是这个项目的服务员工！")));
+    QCOMPARE(DM_Sale->EntryEmployees()->Value(1, QStringLiteral("intEmployeeID")).toInt(), 0);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    dialog.ChooseEmployee(1, m_lee);
+    QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+    QCOMPARE(storedRows(), (QStringList{QStringLiteral("%1|%2|E01|张三|0").arg(m_bill).arg(m_service),
+                                        QStringLiteral("%1|%2|E02|李四|0").arg(m_bill).arg(m_service)}));
 }
 
 void tst_frmSaleEntryEmployee::deleteRemovesTheRow()

@@ -272,6 +272,15 @@ void TfrmSaleEntryEmployee::employeeChanged(int row)
         const auto e = SaleEntryEmployeeChoice::FindEmployee(id);
         if (e.id == 0)
             return;
+        // An employee serves a line once: a second row of the same employee
+        // would credit the commission and turnover twice.
+        for (int other = 0; other < set->RowCount(); ++other)
+            if (other != row && set->Value(other, kEmployee).toInt() == id) {
+                set->SetValue(row, kEmployee, QVariant());
+                updateFooter();
+                Messenger().showMessage(QStringLiteral("员工【%1】已是这个项目的服务员工！").arg(e.name));
+                return;
+            }
         // The row is the dialog's line's, wherever the cashier went since.
         m_choosing = true;
         set->SetValue(row, QStringLiteral("intSaleBillID"), m_billId);
