@@ -94,6 +94,21 @@ QRect TGridFooter::CellRect(int column) const
             height()};
 }
 
+namespace {
+
+// A sum stands on the right of its column, as the figures above it do; a
+// caption ("合计", "共：3 人") on the left.
+Qt::Alignment alignmentOf(const QString& text)
+{
+    QString figure = text.trimmed();
+    figure.remove(QChar(0xA5)).remove(QChar(0xFFE5)).remove(QLatin1Char(','));
+    bool number = false;
+    figure.toDouble(&number);
+    return number ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+} // namespace
+
 void TGridFooter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -106,7 +121,8 @@ void TGridFooter::paintEvent(QPaintEvent*)
         if (cell.isEmpty())
             continue;
         p.setClipRect(viewShowing(it.key()) == m_grid ? scrolling : rect());
-        p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        p.drawText(cell.adjusted(3, 0, -3, 0),
+                   Qt::AlignVCenter | alignmentOf(it.value()) | Qt::TextSingleLine,
                    fontMetrics().elidedText(it.value(), Qt::ElideRight, cell.width() - 6));
     }
 }
