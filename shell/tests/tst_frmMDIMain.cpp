@@ -134,6 +134,13 @@ void tst_frmMDIMain::startShowsTheMaximisedWindowOnTheFrontDesk()
     QVERIFY(frmMDIMain->isMaximized() || frmMDIMain->windowState() & Qt::WindowMaximized);
     // It fits a 1024x768 screen with its frame and a desktop panel.
     QVERIFY(frmMDIMain->minimumWidth() <= 1016 && frmMDIMain->minimumHeight() <= 700);
+    // So it does while the status bar shows the database check of a start
+    // after an unclean end.
+    frmNavigation_Alder->ShowDatabaseCheck(50);
+    const QWidget* status = frmNavigation_Alder->findChild<QWidget*>("sbNavigation");
+    QVERIFY2(status->minimumSizeHint().width() <= 1016,
+             qPrintable(QString::number(status->minimumSizeHint().width())));
+    frmNavigation_Alder->EndDatabaseCheck(QString());
     QCOMPARE(frmMDIMain->windowTitle(), DMSys->GetSystemTitle() + "  " + DMSys->GetSystemEdition());
     QCOMPARE(frmNavigation_Alder->CurrentPage(), 5);
     QCOMPARE(frmNavigation_Alder->TitleText(), QString("        前台管理"));
@@ -204,9 +211,7 @@ void tst_frmMDIMain::closeWithBackupChoiceBacksUp()
     const QString target = p.home.path() + "manual.mdbbak";
     answerCloseDialog(3);
     // The manual backup asks where to write.
-    whenModal<QFileDialog>([target](QFileDialog* dlg) {
-        acceptFileDialog(dlg, target);
-    });
+    whenModal<QFileDialog>([target](QFileDialog* dlg) { acceptFileDialog(dlg, target); });
     QVERIFY(frmMDIMain->close());
     // The copy lies where the file dialog pointed (its proposed name or the
     // one typed in).

@@ -569,6 +569,9 @@ void TfrmNavigation_Alder::ShowDatabaseCheck(int percent)
 {
     m_checkPane->setStyleSheet(QString());
     m_checkPane->setText(QStringLiteral("正在检查数据库"));
+    // The check takes the support pane's place while it runs, so that the
+    // status bar stays within a 1024-pixel screen.
+    m_supportPane->hide();
     m_checkPane->show();
     m_checkBar->setValue(percent);
     m_checkBar->show();
@@ -579,6 +582,7 @@ void TfrmNavigation_Alder::EndDatabaseCheck(const QString& finding)
     m_checkBar->hide();
     if (finding.isEmpty()) {
         m_checkPane->hide();
+        m_supportPane->show();
         return;
     }
     m_checkPane->setStyleSheet(QStringLiteral("QLabel { color: #c00000; font-weight: bold; }"));
