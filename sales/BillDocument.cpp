@@ -359,6 +359,8 @@ TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const 
     doc.source = source;
     const TBillPaper paper = tmpl.paper.value_or(source->builtInPaper);
     doc.page.name = source->templateName;
+    doc.page.title = source->title;
+    doc.page.code = source->code;
     doc.page.widthMm = paper.widthMm;
     doc.page.heightMm = source->heightMm > 0 ? source->heightMm : paper.heightMm;
     const TBillPaper& margins = source->settingMargins ? source->settingPaper : paper;
@@ -388,6 +390,10 @@ const QLatin1String kPreparedRoot("korvane-prepared-bill");
 void writePage(QXmlStreamWriter& xml, const TBillPage& page)
 {
     xml.writeAttribute(QStringLiteral("template"), page.name);
+    if (!page.title.isEmpty())
+        xml.writeAttribute(QStringLiteral("title"), page.title);
+    if (!page.code.isEmpty())
+        xml.writeAttribute(QStringLiteral("code"), page.code);
     const auto mm = [](double v) { return QString::number(v, 'g', 10); };
     xml.writeAttribute(QStringLiteral("width"), mm(page.widthMm));
     xml.writeAttribute(QStringLiteral("height"), mm(page.heightMm));
@@ -464,6 +470,8 @@ bool readPage(const QXmlStreamAttributes& a, TBillPage& page)
         return v;
     };
     page.name = a.value(QLatin1String("template")).toString();
+    page.title = a.value(QLatin1String("title")).toString();
+    page.code = a.value(QLatin1String("code")).toString();
     page.widthMm = mm("width");
     page.heightMm = mm("height");
     page.leftMm = mm("left");

@@ -32,6 +32,9 @@ struct TPrintDataSet
 struct TRenderSource
 {
     QString templateName;
+    // The kind of bill ("收银单") and its code, which name its files.
+    QString title;
+    QString code;
     QList<TPrintDataSet> dataSets;
     QMap<QString, QString> variables;
     QMap<QString, bool> settings;
@@ -54,7 +57,12 @@ struct TRenderSource
 // The page a document is laid out on, in millimetres.
 struct TBillPage
 {
+    // The template's name.
     QString name;
+    // The kind of bill and its code ("收银单", "000123"); empty when not
+    // known (a prepared document of an earlier version).
+    QString title;
+    QString code;
     double widthMm = 0;
     double heightMm = 0;
     double leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;

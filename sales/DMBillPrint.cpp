@@ -44,35 +44,37 @@ struct TTemplateRow
     const char* name;
     double width, height, left, right, top, bottom;
     bool grows;
+    // The kind of bill the template prints, as its files are named.
+    const char* title;
 };
 
 // Paper and margins in millimetres.
 const TTemplateRow kTemplates[] = {
-    {"frxprt_Sale58", 58, 117, 2, 2, 2, 2, false},
-    {"frxprt_Sale60", 60, 117, 2, 2, 2, 2, false},
-    {"frxprt_SaleAll58", 58, 117, 2, 2, 2, 2, false},
-    {"frxprt_Sale80", 80, 117, 2, 2, 2, 2, false},
-    {"frxrprt_SaleBill", 80, 70, 3, 3, 2, 2, false},
-    {"frxrprt_SaleBill58", 56, 117, 2, 2, 2, 2, false},
-    {"frxrprt_SaleBill60", 58, 86, 3, 3, 2, 2, false},
-    {"frxrprt_CardSaveMoney", 56, 80, 2, 3, 2, 2, false},
-    {"frxrpt_Card_WithdrawalRecords", 56, 70, 2, 3, 2, 2, false},
-    {"frxrprt_SaleOut_A4", 210, 297, 10, 10, 10, 10, false},
-    {"frxrprt_SaleOut_B5", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_SaleOut_2214", 220, 140, 10, 10, 10, 10, false},
-    {"frxrprt_SaleOut_58", 56, 90, 2, 2, 2, 2, true},
-    {"frxrprt_UseOut_58", 56, 90, 2, 2, 2, 2, true},
-    {"frxrprt_BuyIn_A4", 210, 297, 10, 10, 10, 10, false},
-    {"frxrprt_BuyIn_B5", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_UseOut_B5", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_BuyerIn", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_CompanyOut", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_CheckIn", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_CheckOut", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_BuyIn", 182, 257, 10, 10, 10, 10, false},
-    {"frxrprt_SaleOut", 182, 257, 10, 10, 10, 10, false},
+    {"frxprt_Sale58", 58, 117, 2, 2, 2, 2, false, "收银单"},
+    {"frxprt_Sale60", 60, 117, 2, 2, 2, 2, false, "收银单"},
+    {"frxprt_SaleAll58", 58, 117, 2, 2, 2, 2, false, "收银单"},
+    {"frxprt_Sale80", 80, 117, 2, 2, 2, 2, false, "收银单"},
+    {"frxrprt_SaleBill", 80, 70, 3, 3, 2, 2, false, "收银单"},
+    {"frxrprt_SaleBill58", 56, 117, 2, 2, 2, 2, false, "收银单"},
+    {"frxrprt_SaleBill60", 58, 86, 3, 3, 2, 2, false, "收银单"},
+    {"frxrprt_CardSaveMoney", 56, 80, 2, 3, 2, 2, false, "会员卡充值凭证"},
+    {"frxrpt_Card_WithdrawalRecords", 56, 70, 2, 3, 2, 2, false, "会员卡取款凭证"},
+    {"frxrprt_SaleOut_A4", 210, 297, 10, 10, 10, 10, false, "销售出库单"},
+    {"frxrprt_SaleOut_B5", 182, 257, 10, 10, 10, 10, false, "销售出库单"},
+    {"frxrprt_SaleOut_2214", 220, 140, 10, 10, 10, 10, false, "销售出库单"},
+    {"frxrprt_SaleOut_58", 56, 90, 2, 2, 2, 2, true, "销售出库单"},
+    {"frxrprt_UseOut_58", 56, 90, 2, 2, 2, 2, true, "领用出库单"},
+    {"frxrprt_BuyIn_A4", 210, 297, 10, 10, 10, 10, false, "采购入库单"},
+    {"frxrprt_BuyIn_B5", 182, 257, 10, 10, 10, 10, false, "采购入库单"},
+    {"frxrprt_UseOut_B5", 182, 257, 10, 10, 10, 10, false, "领用出库单"},
+    {"frxrprt_BuyerIn", 182, 257, 10, 10, 10, 10, false, "顾客退货入库单"},
+    {"frxrprt_CompanyOut", 182, 257, 10, 10, 10, 10, false, "退货供应商出库单"},
+    {"frxrprt_CheckIn", 182, 257, 10, 10, 10, 10, false, "盘盈入库单"},
+    {"frxrprt_CheckOut", 182, 257, 10, 10, 10, 10, false, "盘亏出库单"},
+    {"frxrprt_BuyIn", 182, 257, 10, 10, 10, 10, false, "采购入库单"},
+    {"frxrprt_SaleOut", 182, 257, 10, 10, 10, 10, false, "销售出库单"},
     // The employee performance summary; its page grows with the item rows.
-    {"frxrpt_EmpSaleTotal", 80, 84, 3, 3, 3, 3, true},
+    {"frxrpt_EmpSaleTotal", 80, 84, 3, 3, 3, 3, true, "员工服务销售汇总"},
 };
 
 const TTemplateRow* templateRow(const QString& name)
@@ -103,6 +105,18 @@ TReceiptOptions receiptOptions()
                 DM_Sale->GetSalePrintPCardTRMVisible(), DM_Sale->GetPCardItemSalePrintMoney()};
     const auto& s = SettingsStore();
     return {s.GetInteger(223, 0), s.GetBool(225, true), s.GetBool(226, true), s.GetBool(238, true)};
+}
+
+// The code of the bill a source prints: the 单据号 of its main dataset, or
+// of the variables a voucher answers; empty for a sheet without one.
+QString billCode(const TRenderSource& source)
+{
+    const QString field = QStringLiteral("单据号");
+    for (const TPrintDataSet& set : source.dataSets)
+        if ((set.name == QLatin1String("收银单主表") || set.name == QLatin1String("单据主表")) &&
+            !set.rows.isEmpty())
+            return set.rows.first().value(field).toString().trimmed();
+    return source.variables.value(field).trimmed();
 }
 
 bool isReceipt(const QString& name)
@@ -623,8 +637,11 @@ std::shared_ptr<TRenderSource> TDMBillPrint::Source(const TBillTemplate& tmpl,
     const QString& templateName = tmpl.name;
     auto source = std::make_shared<TRenderSource>();
     source->templateName = templateName;
-    if (!BuiltInPaper(templateName, source->builtInPaper, &source->grows))
+    const TTemplateRow* row = templateRow(templateName);
+    if (!row)
         RaiseError(QStringLiteral("找不到打印格式文件: %1").arg(templateName));
+    BuiltInPaper(templateName, source->builtInPaper, &source->grows);
+    source->title = QString::fromUtf8(row->title);
     const bool receipt = isReceipt(templateName);
     if (receipt) {
         source->settingMargins = true;
@@ -666,6 +683,8 @@ std::shared_ptr<TRenderSource> TDMBillPrint::Source(const TBillTemplate& tmpl,
             provider(name, value);
         source->variables.insert(name, value);
     }
+
+    source->code = billCode(*source);
 
     const TReceiptOptions options = receiptOptions();
     source->settings = {{QStringLiteral("MemberSignVisible"), m_memberSignVisible},
