@@ -4,9 +4,27 @@
 
 namespace {
 
+// Rounds half away from zero. A value past the 64-bit range (a card number
+// read as an amount, a product of wrong data) stays at the range's end
+// instead of wrapping, and a value that is no number is zero.
 std::int64_t roundHalfAway(long double v)
 {
-    return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+    if (std::isnan(v))
+        return 0;
+    const long double r = v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L);
+    // 2^63 is exact in a long double; the largest int64 is not.
+    constexpr long double limit = 9223372036854775808.0L;
+    if (r >= limit)
+        return INT64_MAX;
+    if (r <= -limit)
+        return INT64_MIN + 1;
+    return static_cast<std::int64_t>(r);
+}
+
+// The size of a raw amount, also of the smallest one.
+std::uint64_t magnitude(std::int64_t raw)
+{
+    return raw < 0 ? std::uint64_t(0) - std::uint64_t(raw) : std::uint64_t(raw);
 }
 
 // A comma is taken only as a thousands separator in its place ("1,500.00",
@@ -133,9 +151,11 @@ QString Money::toString(int decimals) const
     std::int64_t div = 1;
     for (int i = decimals; i < 4; ++i)
         div *= 10;
-    std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
-    std::int64_t q = (a + div / 2) / div; // half away from zero
-    std::int64_t unit = 1;
+    // Unsigned, so that rounding the largest amounts cannot overflow.
+    const std::uint64_t a = magnitude(m_raw);
+    const auto d = std::uint64_t(div);
+    const std::uint64_t q = a / d + (d > 1 && a % d >= d / 2 ? 1 : 0); // half away from zero
+    std::uint64_t unit = 1;
     for (int i = 0; i < decimals; ++i)
         unit *= 10;
     QString s = QString::number(q / unit);
@@ -164,16 +184,18 @@ QString TrimmedNumberText(QString fixed)
 
 Money Money::rounded2() const
 {
-    std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
-    std::int64_t q = (a + 50) / 100 * 100;
-    return fromRaw(m_raw < 0 ? -q : q);
+    const std::uint64_t a = magnitude(m_raw);
+    std::uint64_t q = a / 100 * 100;
+    // Half a cent up, unless that passes the largest amount.
+    if (a % 100 >= 50 && q <= std::uint64_t(INT64_MAX) - 100)
+        q += 100;
+    return fromRaw(m_raw < 0 ? -std::int64_t(q) : std::int64_t(q));
 }
 
 Money Money::truncated2() const
 {
-    std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
-    std::int64_t q = a / 100 * 100;
-    return fromRaw(m_raw < 0 ? -q : q);
+    const std::uint64_t q = magnitude(m_raw) / 100 * 100;
+    return fromRaw(m_raw < 0 ? -std::int64_t(q) : std::int64_t(q));
 }
 
 int Money::compare2(Money a, Money b)

@@ -20,6 +20,8 @@ public:
         m.m_raw = raw;
         return m;
     }
+    // Rounded to four decimals; a value past the range (about 9.2e14) stays
+    // at its end, and one that is no number is zero.
     static Money fromDouble(double v);
     // Parses "12.34", "-0.5", "1,234.50". Returns false on anything else.
     static bool parse(const QString& text, Money* out);

@@ -5,6 +5,7 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QtTest>
+#include <limits>
 
 namespace tst_Money_unit {
 
@@ -16,6 +17,8 @@ private slots:
     void parse();
     void trimmedText_data();
     void trimmedText();
+    void pastTheRange_data();
+    void pastTheRange();
 };
 
 void tst_Money::parse_data()
@@ -95,6 +98,35 @@ void tst_Money::trimmedText()
         QCOMPARE(Money::fromRaw(raw).toString(decimals), fixed);
         QCOMPARE(Money::fromRaw(raw).toTrimmedString(decimals), trimmed);
     }
+}
+
+void tst_Money::pastTheRange_data()
+{
+    // A 16- or 19-digit card number read as an amount, and what no amount
+    // is: they stay at the range's end (or zero), and rounding and writing
+    // them neither wrap nor overflow.
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("raw");
+    QTest::newRow("16-digit card number") << 6222021234567890.0 << qint64(INT64_MAX);
+    QTest::newRow("19-digit card number") << 6222021234567890123.0 << qint64(INT64_MAX);
+    QTest::newRow("negative, past the range") << -1e19 << qint64(INT64_MIN + 1);
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << qint64(INT64_MAX);
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+    QTest::newRow("the largest that fits") << 900000000000000.0 << qint64(9000000000000000000);
+}
+
+void tst_Money::pastTheRange()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, raw);
+    const Money m = Money::fromDouble(value);
+    QCOMPARE(m.raw(), raw);
+    QVERIFY(!m.toString(2).isEmpty());
+    QVERIFY(!m.toString(4).isEmpty());
+    QCOMPARE(m.rounded2().isNegative(), m.isNegative());
+    QVERIFY(Money::compare2(m, m) == 0);
+    QCOMPARE(m.abs().isNegative(), false);
+    QCOMPARE(m.mul(1000).isNegative(), m.isNegative());
 }
 
 KORVANE_TEST_MAIN(tst_Money)
