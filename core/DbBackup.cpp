@@ -5,12 +5,12 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/SqliteFileShim.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -526,12 +526,9 @@ bool AutoBackupDatabase(const QString& folder, int keepCount, const QDateTime& b
     }
     entry.setAttribute(QStringLiteral("Time"), DbTime::toText(backupTime));
 
-    QSaveFile out(logFile);
-    if (!out.open(QIODevice::WriteOnly))
-        RaiseError(QStringLiteral("无法写入备份日志 %1").arg(logFile));
-    out.write(doc.toByteArray(2));
-    if (!out.commit())
-        RaiseError(QStringLiteral("无法写入备份日志 %1").arg(logFile));
+    QString why;
+    if (!WholeFile::Write(logFile, doc.toByteArray(2), &why))
+        RaiseError(QStringLiteral("无法写入备份日志 %1: %2").arg(logFile, why));
     return true;
 }
 

@@ -2,12 +2,13 @@
 
 #include "core/Errors.h"
 
+#include "core/WholeFile.h"
+
 #include <QFile>
+#include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QHash>
 #include <stdexcept>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -128,17 +129,14 @@ void writeLines(const QString& fileName, const QStringList& lines)
             throw std::runtime_error(
                 ("无法写入文件 " + fileName + ": " + created.errorString()).toStdString());
     }
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("无法写入文件 " + fileName + ": " + f.errorString()).toStdString());
     QByteArray data;
     for (const QString& l : lines) {
         data += l.toUtf8();
         data += "\r\n";
     }
-    f.write(data);
-    if (!f.commit())
-        throw std::runtime_error(("无法写入文件 " + fileName + ": " + f.errorString()).toStdString());
+    QString why;
+    if (!WholeFile::Write(fileName, data, &why))
+        throw std::runtime_error(("无法写入文件 " + fileName + ": " + why).toStdString());
 }
 
 bool hasLineBreak(const QString& text)

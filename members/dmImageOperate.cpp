@@ -1,6 +1,7 @@
 #include "members/dmImageOperate.h"
 
 #include "core/DMSys.h"
+#include "core/WholeFile.h"
 #include "core/vx_ImageTools.h"
 #include "core/vx_WebTools.h"
 
@@ -13,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -198,9 +198,9 @@ void Tdm_ImageOperate::GetLocalImage(const QString& fileName, QString& localPath
     }
     // The file appears whole or not at all.
     EnsureFolder();
-    QSaveFile file(PathOf(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        RaiseError(QStringLiteral("图片文件写入失败: %1").arg(file.errorString()));
+    QString why;
+    if (!WholeFile::Write(PathOf(name), bytes, &why))
+        RaiseError(QStringLiteral("图片文件写入失败: %1").arg(why));
     localPath = PathOf(name);
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/Conversion.h"
 #include "core/Errors.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <memory>
 #include <xlsxwriter.h>
@@ -227,28 +227,24 @@ void WriteXlsx(const TSheet& sheet, const QString& fileName)
 
 void Write(const QString& fileName, const QByteArray& bytes)
 {
-    WriteAll({{fileName, bytes}});
+    QString why;
+    if (!WholeFile::Write(fileName, bytes, &why))
+        cannotWrite(fileName, why);
 }
 
 void WriteAll(const QList<QPair<QString, QByteArray>>& files)
 {
     // Every file is written beside its place first; only when all are
-    // written do they take their names.
-    std::vector<std::unique_ptr<QSaveFile>> written;
-    for (const auto& [name, bytes] : files) {
-        auto file = std::make_unique<QSaveFile>(name);
-        if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size())
-            cannotWrite(name, file->errorString());
-        written.push_back(std::move(file));
-    }
-    for (size_t i = 0; i < written.size(); ++i) {
-        if (written[i]->commit())
-            continue;
-        const QString why = written[i]->errorString();
-        for (size_t done = 0; done < i; ++done)
-            QFile::remove(written[done]->fileName());
-        cannotWrite(written[i]->fileName(), why);
-    }
+    // written do they take their names, and when one cannot, the files
+    // they replaced are put back.
+    WholeFile::TSet set;
+    QString why;
+    for (const auto& [name, bytes] : files)
+        if (!set.Add(name, bytes, &why))
+            cannotWrite(name, why);
+    QString failed;
+    if (!set.Commit(&failed, &why))
+        cannotWrite(failed, why);
 }
 
 } // namespace SheetFile
