@@ -3,11 +3,13 @@
 #include "core/Conversion.h"
 #include "core/DbTime.h"
 #include "core/Money.h"
+#include "sales/BillMarkup.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cmath>
 
 QStringList TPrintDataSet::FieldNames() const
 {
@@ -29,6 +31,9 @@ namespace {
 
 // ---------------------------------------------------------------- values
 
+// Money holds amounts below this (its raw 64 bits at four decimals).
+constexpr double kMoneyRange = 9.0e14;
+
 QString formatValue(const QVariant& value, const QString& format)
 {
     if (!value.isValid() || value.isNull())
@@ -47,8 +52,12 @@ QString formatValue(const QVariant& value, const QString& format)
     }
     bool ok = false;
     const double d = value.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(d))
         return value.toString();
+    // A number past money's range (a card number given a money format)
+    // prints as the number it is.
+    if (std::abs(d) >= kMoneyRange)
+        return QLocale::c().toString(d, 'f', format == QLatin1String("0.##") ? 0 : 2);
     const Money m = Money::fromDouble(d);
     if (format == QLatin1String("0.00"))
         return m.toString(2);
@@ -59,15 +68,40 @@ QString formatValue(const QVariant& value, const QString& format)
     return value.toString();
 }
 
+// A condition holds for a value that is there: not null, not blank, and
+// not a zero amount ("0", "0.00"). A text is tested as the text it is: a
+// card number of 16 or 19 digits is there, never read as an amount.
 bool isEmptyValue(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return true;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong() == 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::abs(v.toDouble()) < 0.00005;
+    default:
+        break;
+    }
     const QString text = v.toString().trimmed();
     if (text.isEmpty())
         return true;
     double d = 0;
-    return Conversion::TryToFloat(text, &d) && Money::fromDouble(d) == Money();
+    return Conversion::TryToFloat(text, &d) && std::abs(d) < 0.00005;
+}
+
+// Sums that stay at money's range instead of wrapping.
+Money plus(Money sum, double value)
+{
+    std::int64_t raw = 0;
+    const Money add = Money::fromDouble(value);
+    if (__builtin_add_overflow(sum.raw(), add.raw(), &raw))
+        raw = add.raw() > 0 ? INT64_MAX : INT64_MIN + 1;
+    return Money::fromRaw(raw);
 }
 
 // The template's values: datasets, the current row of a repeated block and
@@ -98,7 +132,7 @@ struct TScope
             Money sum;
             if (set)
                 for (const TPrintRow& r : set->rows)
-                    sum += Money::fromDouble(r.value(t.field).toDouble());
+                    sum = plus(sum, r.value(t.field).toDouble());
             return sum.toDouble();
         }
         if (!t.dataSet.isEmpty()) {
@@ -124,7 +158,7 @@ struct TScope
         } else {
             Money sum;
             for (const TBillExpression::Term& t : e.terms)
-                sum += Money::fromDouble(term(t).toDouble());
+                sum = plus(sum, term(t).toDouble());
             value = sum.toDouble();
         }
         if (raw)
@@ -163,56 +197,60 @@ struct TScope
     }
 };
 
+int fontSize(int size)
+{
+    return std::clamp(size, 1, BillLimits::MaxFontSize);
+}
+
+// The page takes only the values it knows: an alignment of its three, a
+// size within its bounds.
 QString styleOf(const TBillTemplateItem& item, int baseSize)
 {
     QString style = QStringLiteral("margin:0;");
-    if (!item.align.isEmpty())
+    if (item.align == QLatin1String("left") || item.align == QLatin1String("center") ||
+        item.align == QLatin1String("right"))
         style += QStringLiteral("text-align:%1;").arg(item.align);
-    style += QStringLiteral("font-size:%1pt;").arg(item.size > 0 ? item.size : baseSize);
+    style += QStringLiteral("font-size:%1pt;").arg(fontSize(item.size > 0 ? item.size : baseSize));
     if (item.bold)
         style += QStringLiteral("font-weight:bold;");
     return style;
 }
 
-// The names of the elements: "Band3" at the top, "Table2.Row1" inside.
-QString childName(const QString& parent, const TBillTemplateItem& item, QMap<QString, int>& counters)
+// How much one bill may lay out: its lines and the elements visited for
+// them. Past either, the layout stops and says why.
+struct TBudget
 {
-    QString kind;
-    switch (item.kind) {
-    case TBillTemplateItem::Band:
-        kind = QStringLiteral("Band");
-        break;
-    case TBillTemplateItem::Table:
-        kind = QStringLiteral("Table");
-        break;
-    case TBillTemplateItem::Rows:
-        kind = QStringLiteral("Rows");
-        break;
-    case TBillTemplateItem::Cells:
-    case TBillTemplateItem::Head:
-        kind = QStringLiteral("Row");
-        break;
-    case TBillTemplateItem::Line:
-        kind = QStringLiteral("Line");
-        break;
+    int steps = 0;
+    QString exceeded;
+
+    bool spend(const QList<TLaidRow>& rows)
+    {
+        if (!exceeded.isEmpty())
+            return false;
+        if (rows.size() >= BillLimits::MaxLaidRows)
+            exceeded = QStringLiteral("打印内容超过%1行").arg(BillLimits::MaxLaidRows);
+        else if (++steps > BillLimits::MaxLayoutSteps)
+            exceeded = QStringLiteral("打印格式的元素重复超过%1次").arg(BillLimits::MaxLayoutSteps);
+        return exceeded.isEmpty();
     }
-    const QString name = kind + QString::number(++counters[kind]);
-    return parent.isEmpty() ? name : parent + QLatin1Char('.') + name;
-}
+};
 
 class TLayout
 {
 public:
-    TLayout(const TScope& scope, int baseSize, QList<TLaidRow>& rows)
-        : m_scope(scope), m_baseSize(baseSize), m_rows(rows)
+    TLayout(const TScope& scope, int baseSize, QList<TLaidRow>& rows, TBudget& budget)
+        : m_scope(scope), m_baseSize(baseSize), m_rows(rows), m_budget(budget)
     {}
 
     QString blocks(const QList<TBillTemplateItem>& items, const QString& parent = QString())
     {
         QString html;
         QMap<QString, int> counters;
-        for (const TBillTemplateItem& item : items)
-            html += block(item, childName(parent, item, counters));
+        for (const TBillTemplateItem& item : items) {
+            if (!m_budget.spend(m_rows))
+                break;
+            html += block(item, BillElementName(parent, item, counters));
+        }
         return html;
     }
 
@@ -292,10 +330,12 @@ private:
     {
         QString html;
         const bool table = item.kind == TBillTemplateItem::Table;
-        TLayout rowLayout(inner, m_baseSize, m_rows);
+        TLayout rowLayout(inner, m_baseSize, m_rows, m_budget);
         QMap<QString, int> counters;
         for (const TBillTemplateItem& c : item.children) {
-            const QString name = childName(band, c, counters);
+            if (!m_budget.spend(m_rows))
+                break;
+            const QString name = BillElementName(band, c, counters);
             if (!rowLayout.shown(c))
                 continue;
             if (table && (c.kind == TBillTemplateItem::Cells || c.kind == TBillTemplateItem::Head))
@@ -325,12 +365,18 @@ private:
             html +=
                 QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"%1\">\n")
                     .arg(styleOf(item, m_baseSize));
+            // The heading is the table's head: it repeats at the top of
+            // every page the table goes on to.
             if (!item.header.isEmpty())
-                html += cellsRow(item.header, band + QStringLiteral(".Header"), widths, true);
+                html += QStringLiteral("<thead>") +
+                        cellsRow(item.header, band + QStringLiteral(".Header"), widths, true) +
+                        QStringLiteral("</thead>\n");
         }
         if (set) {
             int number = 0;
             for (const TPrintRow& r : set->rows) {
+                if (!m_budget.spend(m_rows))
+                    break;
                 TPrintRow withNumber = r;
                 withNumber.insert(QStringLiteral("Line"), ++number);
                 TScope inner = m_scope;
@@ -349,6 +395,7 @@ private:
     const TScope& m_scope;
     int m_baseSize;
     QList<TLaidRow>& m_rows;
+    TBudget& m_budget;
 };
 
 } // namespace
@@ -362,7 +409,10 @@ TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const 
     doc.page.title = source->title;
     doc.page.code = source->code;
     doc.page.widthMm = paper.widthMm;
-    doc.page.heightMm = source->heightMm > 0 ? source->heightMm : paper.heightMm;
+    // A ticket that grows with its lines stops at the longest paper; its
+    // further lines go on further pages.
+    doc.page.heightMm =
+        std::min(source->heightMm > 0 ? source->heightMm : paper.heightMm, BillLimits::MaxPaperHeightMm);
     const TBillPaper& margins = source->settingMargins ? source->settingPaper : paper;
     doc.page.leftMm = margins.leftMm;
     doc.page.rightMm = margins.rightMm;
@@ -372,10 +422,12 @@ TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const 
 
     TScope scope;
     scope.source = source.get();
-    TLayout layout(scope, tmpl.size, doc.rows);
-    doc.html =
-        QStringLiteral("<html><body style=\"font-size:%1pt;\">\n").arg(tmpl.size) + layout.blocks(tmpl.items);
-    for (int i = 0; i < source->feedLines; ++i)
+    TBudget budget;
+    TLayout layout(scope, tmpl.size, doc.rows, budget);
+    doc.html = QStringLiteral("<html><body style=\"font-size:%1pt;\">\n").arg(fontSize(tmpl.size)) +
+               layout.blocks(tmpl.items);
+    doc.problem = budget.exceeded;
+    for (int i = 0; i < std::clamp(source->feedLines, 0, 100); ++i)
         doc.html += QStringLiteral("<p style=\"margin:0;\">&nbsp;</p>\n");
     doc.html += QStringLiteral("</body></html>\n");
     return doc;
@@ -460,13 +512,15 @@ QByteArray TBillDocument::ToPrepared() const
 
 namespace {
 
-bool readPage(const QXmlStreamAttributes& a, TBillPage& page)
+// The page of a prepared document; the problem with it, empty when sound.
+QString readPage(const QXmlStreamAttributes& a, TBillPage& page)
 {
-    bool ok = true;
-    const auto mm = [&a, &ok](const char* name) {
+    QString problem;
+    const auto mm = [&a, &problem](const char* name) {
         double v = 0;
-        if (!Conversion::TryToFloat(a.value(QLatin1String(name)).toString(), &v) || v < 0 || v > 10000)
-            ok = false;
+        const QString text = a.value(QLatin1String(name)).toString();
+        if (!Conversion::TryToFloat(text, &v) && problem.isEmpty())
+            problem = QStringLiteral("%1“%2”不是数字").arg(QLatin1String(name), text);
         return v;
     };
     page.name = a.value(QLatin1String("template")).toString();
@@ -479,10 +533,14 @@ bool readPage(const QXmlStreamAttributes& a, TBillPage& page)
     page.topMm = mm("top");
     page.bottomMm = mm("bottom");
     page.grows = a.value(QLatin1String("grows")) == QLatin1String("1");
-    return ok && page.widthMm > page.leftMm + page.rightMm && page.heightMm > page.topMm + page.bottomMm;
+    if (!problem.isEmpty())
+        return problem;
+    return TBillPaper{page.widthMm, page.heightMm, page.leftMm, page.rightMm, page.topMm, page.bottomMm}
+        .Problem();
 }
 
-void readRow(QXmlStreamReader& xml, TBillDocument& doc)
+// A laid-out line; false when it has more cells than a line can.
+bool readRow(QXmlStreamReader& xml, TBillDocument& doc)
 {
     TLaidRow row;
     const QXmlStreamAttributes a = xml.attributes();
@@ -491,6 +549,8 @@ void readRow(QXmlStreamReader& xml, TBillDocument& doc)
     row.dataSet = a.value(QLatin1String("dataset")).toString();
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("cell")) {
+            if (row.cells.size() >= BillLimits::MaxColumns)
+                return false;
             TLaidCell cell;
             const QString fields = xml.attributes().value(QLatin1String("fields")).toString();
             if (!fields.isEmpty())
@@ -502,6 +562,7 @@ void readRow(QXmlStreamReader& xml, TBillDocument& doc)
         }
     }
     doc.rows.append(row);
+    return true;
 }
 
 } // namespace
@@ -514,11 +575,12 @@ bool TBillDocument::FromPrepared(const QByteArray& bytes, TBillDocument& out, QS
             *error = why;
         return false;
     };
-    if (!xml.readNextStartElement() || xml.name() != kPreparedRoot)
-        return fail(xml.hasError() ? xml.errorString() : QStringLiteral("不是预览文档"));
+    if (bytes.size() > BillLimits::MaxPreparedBytes || !xml.readNextStartElement() ||
+        xml.name() != kPreparedRoot)
+        return fail(QStringLiteral("文件不是预览文档"));
     TBillDocument doc;
-    if (!readPage(xml.attributes(), doc.page))
-        return fail(QStringLiteral("纸张大小有误"));
+    if (const QString problem = readPage(xml.attributes(), doc.page); !problem.isEmpty())
+        return fail(QStringLiteral("纸张大小有误（%1）").arg(problem));
     bool hasHtml = false;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("html")) {
@@ -526,19 +588,25 @@ bool TBillDocument::FromPrepared(const QByteArray& bytes, TBillDocument& out, QS
             hasHtml = true;
         } else if (xml.name() == QLatin1String("rows")) {
             while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("band"))
-                    readRow(xml, doc);
-                else
+                if (xml.name() != QLatin1String("band"))
                     xml.skipCurrentElement();
+                else if (doc.rows.size() >= BillLimits::MaxLaidRows)
+                    return fail(QStringLiteral("预览文档超过%1行").arg(BillLimits::MaxLaidRows));
+                else if (!readRow(xml, doc))
+                    return fail(QStringLiteral("预览文档的一行超过%1个单元格").arg(BillLimits::MaxColumns));
             }
         } else {
             xml.skipCurrentElement();
         }
     }
     if (xml.hasError())
-        return fail(xml.errorString());
+        return fail(QStringLiteral("预览文档已损坏（第%1行）").arg(xml.lineNumber()));
     if (!hasHtml)
-        return fail(QStringLiteral("不是预览文档"));
+        return fail(QStringLiteral("文件不是预览文档"));
+    // What the preview shows is checked to be what our layout writes.
+    QString problem;
+    if (!BillMarkup::Check(doc.html, &problem))
+        return fail(QStringLiteral("预览文档的内容无法识别（%1）").arg(problem));
     out = doc;
     return true;
 }

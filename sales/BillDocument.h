@@ -59,14 +59,14 @@ struct TBillPage
 {
     // The template's name.
     QString name;
-    // The kind of bill and its code ("收银单", "000123"); empty when not
-    // known (a prepared document of an earlier version).
-    QString title;
-    QString code;
     double widthMm = 0;
     double heightMm = 0;
     double leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;
     bool grows = false;
+    // The kind of bill and its code ("收银单", "000123"); empty when not
+    // known (a prepared document of an earlier version).
+    QString title = {};
+    QString code = {};
 };
 
 // A laid-out cell: its text and the fields it shows.
@@ -95,11 +95,16 @@ struct TBillDocument
     QString html;
     QList<TLaidRow> rows;
     std::shared_ptr<const TRenderSource> source;
+    // Why the bill was laid out only in part (it asked for more than
+    // BillLimits allows); empty when it is whole.
+    QString problem;
 
     // A prepared document: the file of our own that keeps a laid-out bill so
     // that it shows again exactly as printed, without the database.
     QByteArray ToPrepared() const;
-    // False with the reason for bytes that are not a prepared document.
+    // False with the reason (the system's words) for bytes that are not a
+    // prepared document, or one whose page, lines or markup our layout does
+    // not make (see BillLimits and BillMarkup).
     static bool FromPrepared(const QByteArray& bytes, TBillDocument& out, QString* error = nullptr);
     // The XML export: the laid-out values with their band and field names.
     QByteArray ToXml() const;

@@ -28,48 +28,135 @@ std::optional<TBillTemplateItem::Kind> kindOf(QStringView tag)
     return std::nullopt;
 }
 
-double attributeNumber(const QXmlStreamAttributes& a, const char* name, bool* present)
+// A reading fault: the element and the line it is on, and what is wrong.
+QString elementProblem(const QXmlStreamReader& xml, const QString& problem)
 {
-    const QString text = a.value(QLatin1String(name)).toString();
-    double value = 0;
-    *present = !text.isEmpty() && Conversion::TryToFloat(text, &value);
-    return value;
+    return QStringLiteral("第%1行的<%2>元素: %3").arg(xml.lineNumber()).arg(xml.name().toString(), problem);
 }
 
-bool readItem(QXmlStreamReader& xml, TBillTemplateItem& item)
+// A number of millimetres; "absent" when the attribute is not there, an
+// error when it is there and is no number.
+bool attributeNumber(const QXmlStreamAttributes& a, const char* name, double* value, bool* present,
+                     QString* problem)
 {
-    const auto kind = kindOf(xml.name());
-    const QXmlStreamAttributes a = xml.attributes();
-    item.kind = kind.value_or(TBillTemplateItem::Band);
-    item.align = a.value(QLatin1String("align")).toString();
-    item.size = a.value(QLatin1String("size")).toInt();
-    item.bold = a.value(QLatin1String("bold")) == QLatin1String("1");
-    item.ifExpression = a.value(QLatin1String("if")).toString();
-    item.unlessExpression = a.value(QLatin1String("unless")).toString();
-    item.setting = a.value(QLatin1String("setting")).toString();
-    item.dataSet = a.value(QLatin1String("dataset")).toString();
-    item.widths = a.value(QLatin1String("widths")).toString();
-    item.header = a.value(QLatin1String("header")).toString();
-    item.numbered = a.value(QLatin1String("numbered")) == QLatin1String("1");
-    QString text;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            TBillTemplateItem child;
-            const bool known = kindOf(xml.name()).has_value();
-            if (!readItem(xml, child))
-                return false;
-            // Elements this version does not know are passed over.
-            if (known)
-                item.children.append(child);
-        } else if (xml.isCharacters()) {
-            text += xml.text().toString();
-        } else if (xml.isEndElement()) {
-            break;
-        }
+    const QString text = a.value(QLatin1String(name)).toString().trimmed();
+    *present = !text.isEmpty();
+    if (*present && !Conversion::TryToFloat(text, value)) {
+        *problem = QStringLiteral("%1“%2”不是数字").arg(QLatin1String(name), text);
+        return false;
     }
-    item.text = item.HoldsRows() ? QString() : text.trimmed();
-    return !xml.hasError();
+    return true;
+}
+
+// A size in points: none (0), or a whole number.
+bool attributeSize(const QXmlStreamAttributes& a, int* size, QString* problem)
+{
+    const QString text = a.value(QLatin1String("size")).toString().trimmed();
+    if (text.isEmpty())
+        return true;
+    bool ok = false;
+    *size = text.toInt(&ok);
+    if (!ok)
+        *problem = QStringLiteral("字号“%1”不是整数").arg(text);
+    return ok;
+}
+
+class TReader
+{
+public:
+    explicit TReader(QXmlStreamReader& xml) : m_xml(xml) {}
+
+    QString problem;
+
+    // Reads the element the reader is at into item, and its children, down
+    // to BillLimits::MaxDepth; repeated is set inside a block that repeats
+    // for a dataset's rows.
+    bool item(TBillTemplateItem& item, int depth, bool repeated)
+    {
+        const auto kind = kindOf(m_xml.name());
+        const QXmlStreamAttributes a = m_xml.attributes();
+        item.kind = kind.value_or(TBillTemplateItem::Band);
+        item.align = a.value(QLatin1String("align")).toString();
+        if (!attributeSize(a, &item.size, &problem))
+            return fault(problem);
+        item.bold = a.value(QLatin1String("bold")) == QLatin1String("1");
+        item.ifExpression = a.value(QLatin1String("if")).toString();
+        item.unlessExpression = a.value(QLatin1String("unless")).toString();
+        item.setting = a.value(QLatin1String("setting")).toString();
+        item.dataSet = a.value(QLatin1String("dataset")).toString();
+        item.widths = a.value(QLatin1String("widths")).toString();
+        item.header = a.value(QLatin1String("header")).toString();
+        item.numbered = a.value(QLatin1String("numbered")) == QLatin1String("1");
+        if (depth > 0 && kind) {
+            if (const QString wrong = item.ValueProblem(); !wrong.isEmpty())
+                return fault(wrong);
+            if (item.Repeats() && repeated)
+                return fault(QStringLiteral("按数据集重复的元素不能放在另一个按数据集重复的元素里"));
+        }
+        const bool inner = repeated || item.Repeats();
+        QString text;
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (m_xml.isStartElement()) {
+                if (depth + 1 > BillLimits::MaxDepth)
+                    return fault(QStringLiteral("元素嵌套超过%1层").arg(BillLimits::MaxDepth));
+                TBillTemplateItem child;
+                const bool known = kindOf(m_xml.name()).has_value();
+                if (!this->item(child, depth + 1, inner))
+                    return false;
+                // Elements this version does not know are passed over.
+                if (known)
+                    item.children.append(child);
+            } else if (m_xml.isCharacters()) {
+                text += m_xml.text().toString();
+            } else if (m_xml.isEndElement()) {
+                break;
+            }
+        }
+        item.text = item.HoldsRows() ? QString() : text.trimmed();
+        return !m_xml.hasError();
+    }
+
+private:
+    bool fault(const QString& what)
+    {
+        problem = elementProblem(m_xml, what);
+        return false;
+    }
+
+    QXmlStreamReader& m_xml;
+};
+
+// The report element's own values: its size and paper.
+bool readReport(QXmlStreamReader& xml, TBillTemplate& t, QString* problem)
+{
+    const QXmlStreamAttributes a = xml.attributes();
+    t.name = a.value(QLatin1String("name")).toString();
+    QString wrong;
+    if (a.hasAttribute(QLatin1String("size"))) {
+        if (!attributeSize(a, &t.size, &wrong))
+            return *problem = elementProblem(xml, wrong), false;
+        if (t.size < 1 || t.size > BillLimits::MaxFontSize)
+            return *problem = elementProblem(
+                       xml,
+                       QStringLiteral("字号%1应在 1 到 %2 之间").arg(t.size).arg(BillLimits::MaxFontSize)),
+                   false;
+    }
+    TBillPaper paper;
+    bool width = false, height = false, left = false, right = false, top = false, bottom = false;
+    if (!attributeNumber(a, "width", &paper.widthMm, &width, &wrong) ||
+        !attributeNumber(a, "height", &paper.heightMm, &height, &wrong) ||
+        !attributeNumber(a, "left", &paper.leftMm, &left, &wrong) ||
+        !attributeNumber(a, "right", &paper.rightMm, &right, &wrong) ||
+        !attributeNumber(a, "top", &paper.topMm, &top, &wrong) ||
+        !attributeNumber(a, "bottom", &paper.bottomMm, &bottom, &wrong))
+        return *problem = elementProblem(xml, wrong), false;
+    if (width && height) {
+        if (const QString p = paper.Problem(); !p.isEmpty())
+            return *problem = elementProblem(xml, p), false;
+        t.paper = paper;
+    }
+    return true;
 }
 
 void writeItem(QXmlStreamWriter& xml, const TBillTemplateItem& item)
@@ -122,6 +209,50 @@ bool TBillTemplate::operator==(const TBillTemplate& o) const
            std::equal(items.cbegin(), items.cend(), o.items.cbegin());
 }
 
+QString TBillPaper::Problem() const
+{
+    using namespace BillLimits;
+    for (const double margin : {leftMm, rightMm, topMm, bottomMm})
+        if (!(margin >= 0 && margin <= MaxMarginMm))
+            return QStringLiteral("纸张的边距%1毫米应在 0 到 %2 毫米之间").arg(margin).arg(MaxMarginMm);
+    if (widthMm <= leftMm + rightMm || heightMm <= topMm + bottomMm)
+        return QStringLiteral("纸张的宽度应大于左右边距之和，高度应大于上下边距之和");
+    if (!(widthMm >= MinPaperMm && widthMm <= MaxPaperWidthMm))
+        return QStringLiteral("纸张的宽度%1毫米应在 %2 到 %3 毫米之间")
+            .arg(widthMm)
+            .arg(MinPaperMm)
+            .arg(MaxPaperWidthMm);
+    if (!(heightMm >= MinPaperMm && heightMm <= MaxPaperHeightMm))
+        return QStringLiteral("纸张的高度%1毫米应在 %2 到 %3 毫米之间")
+            .arg(heightMm)
+            .arg(MinPaperMm)
+            .arg(MaxPaperHeightMm);
+    return QString();
+}
+
+QString TBillTemplateItem::ValueProblem() const
+{
+    if (!align.isEmpty() && align != QLatin1String("left") && align != QLatin1String("center") &&
+        align != QLatin1String("right"))
+        return QStringLiteral("对齐方式“%1”无法识别（应为 left、center 或 right）").arg(align);
+    if (size < 0 || size > BillLimits::MaxFontSize)
+        return QStringLiteral("字号%1应在 1 到 %2 之间").arg(size).arg(BillLimits::MaxFontSize);
+    if (!widths.isEmpty()) {
+        const QStringList parts = widths.split(QLatin1Char(','));
+        bool sound = parts.size() <= BillLimits::MaxColumns;
+        for (const QString& part : parts) {
+            bool ok = false;
+            const int width = part.trimmed().toInt(&ok);
+            sound = sound && ok && width >= 0 && width <= 100;
+        }
+        if (!sound)
+            return QStringLiteral("列宽“%1”应是用逗号分开的 0 到 100 的整数，至多 %2 列")
+                .arg(widths)
+                .arg(BillLimits::MaxColumns);
+    }
+    return QString();
+}
+
 QString TBillTemplateItem::KindName(Kind kind)
 {
     for (const TKindName& k : kKinds)
@@ -141,25 +272,18 @@ bool TBillTemplate::Parse(const QString& text, TBillTemplate& out, QString* erro
         return false;
     }
     TBillTemplate t;
-    const QXmlStreamAttributes a = xml.attributes();
-    t.name = a.value(QLatin1String("name")).toString();
-    if (a.hasAttribute(QLatin1String("size")))
-        t.size = a.value(QLatin1String("size")).toInt();
-    TBillPaper paper;
-    bool width = false, height = false, left = false, right = false, top = false, bottom = false;
-    paper.widthMm = attributeNumber(a, "width", &width);
-    paper.heightMm = attributeNumber(a, "height", &height);
-    paper.leftMm = attributeNumber(a, "left", &left);
-    paper.rightMm = attributeNumber(a, "right", &right);
-    paper.topMm = attributeNumber(a, "top", &top);
-    paper.bottomMm = attributeNumber(a, "bottom", &bottom);
-    if (width && height && paper.widthMm > 0 && paper.heightMm > 0)
-        t.paper = paper;
+    QString problem;
+    if (!readReport(xml, t, &problem)) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     TBillTemplateItem root;
     root.kind = TBillTemplateItem::Rows;
-    if (!readItem(xml, root) || xml.hasError()) {
+    TReader reader(xml);
+    if (!reader.item(root, 0, false) || xml.hasError()) {
         if (error)
-            *error = xml.errorString();
+            *error = reader.problem.isEmpty() ? xml.errorString() : reader.problem;
         return false;
     }
     // Nothing may follow the report but comments and white space.
@@ -243,6 +367,31 @@ TBillExpression TBillExpression::Parse(const QString& expression)
         e.terms.append(term);
     }
     return e;
+}
+
+QString BillElementName(const QString& parent, const TBillTemplateItem& item, QMap<QString, int>& counters)
+{
+    QString kind;
+    switch (item.kind) {
+    case TBillTemplateItem::Band:
+        kind = QStringLiteral("Band");
+        break;
+    case TBillTemplateItem::Table:
+        kind = QStringLiteral("Table");
+        break;
+    case TBillTemplateItem::Rows:
+        kind = QStringLiteral("Rows");
+        break;
+    case TBillTemplateItem::Cells:
+    case TBillTemplateItem::Head:
+        kind = QStringLiteral("Row");
+        break;
+    case TBillTemplateItem::Line:
+        kind = QStringLiteral("Line");
+        break;
+    }
+    const QString name = kind + QString::number(++counters[kind]);
+    return parent.isEmpty() ? name : parent + QLatin1Char('.') + name;
 }
 
 QStringList BillTextFields(const QString& text, bool* unbalanced)
@@ -362,14 +511,43 @@ struct TExpressionWalk
     }
 };
 
+// The values of the elements that reach the page, each problem with the
+// element's name: its own values, repeated blocks inside repeated blocks and
+// elements nested too deep.
+void valueProblems(const QList<TBillTemplateItem>& items, const QString& parent, int depth, bool repeated,
+                   QStringList& problems)
+{
+    QMap<QString, int> counters;
+    for (const TBillTemplateItem& item : items) {
+        const QString name = BillElementName(parent, item, counters);
+        if (depth > BillLimits::MaxDepth) {
+            problems << QStringLiteral("元素“%1”: 元素嵌套超过%2层").arg(name).arg(BillLimits::MaxDepth);
+            continue;
+        }
+        if (const QString wrong = item.ValueProblem(); !wrong.isEmpty())
+            problems << QStringLiteral("元素“%1”: %2").arg(name, wrong);
+        if (item.Repeats() && repeated)
+            problems
+                << QStringLiteral("元素“%1”: 按数据集重复的元素不能放在另一个按数据集重复的元素里").arg(name);
+        valueProblems(item.children, name, depth + 1, repeated || item.Repeats(), problems);
+    }
+}
+
 } // namespace
 
 QStringList TBillTemplate::Check(const TBillFieldCatalog& catalog) const
 {
+    QStringList problems;
+    if (size < 1 || size > BillLimits::MaxFontSize)
+        problems << QStringLiteral("字号%1应在 1 到 %2 之间").arg(size).arg(BillLimits::MaxFontSize);
+    if (paper)
+        if (const QString wrong = paper->Problem(); !wrong.isEmpty())
+            problems << wrong;
+    valueProblems(items, QString(), 1, false, problems);
     TExpressionWalk walk{catalog, {}, {}};
     for (const TBillTemplateItem& item : items)
         walk.item(item, QString(), false);
-    return walk.problems;
+    return problems + walk.problems;
 }
 
 QStringList TBillTemplate::Variables(const TBillFieldCatalog& catalog) const

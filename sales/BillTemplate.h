@@ -6,6 +6,27 @@
 #include <QStringList>
 #include <optional>
 
+// What a bill may ask for. A template or a prepared document past these is
+// refused with its file named; a page that grows stops at the longest paper
+// and goes on on further pages.
+namespace BillLimits {
+// Paper: a large sheet (A0 is 841 x 1189 mm) and a long continuous receipt.
+constexpr double MinPaperMm = 10;
+constexpr double MaxPaperWidthMm = 1200;
+constexpr double MaxPaperHeightMm = 5000;
+constexpr double MaxMarginMm = 200;
+// Elements inside elements (a report, a repeated block, a table, a row).
+constexpr int MaxDepth = 6;
+constexpr int MaxFontSize = 72;
+constexpr int MaxColumns = 50;
+// The laid-out lines of one bill, and the elements visited to lay it out.
+constexpr int MaxLaidRows = 20000;
+constexpr int MaxLayoutSteps = 400000;
+// The files: a template and a prepared document.
+constexpr qint64 MaxTemplateBytes = 1 << 20;
+constexpr qint64 MaxPreparedBytes = 64 << 20;
+} // namespace BillLimits
+
 // The paper of a template, in millimetres.
 struct TBillPaper
 {
@@ -14,6 +35,10 @@ struct TBillPaper
     double leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;
 
     bool operator==(const TBillPaper&) const = default;
+
+    // What is wrong with the paper against BillLimits ("纸张的宽度…"); empty
+    // when it is sound.
+    QString Problem() const;
 };
 
 // One element of a bill template.
@@ -55,8 +80,13 @@ struct TBillTemplateItem
     bool operator==(const TBillTemplateItem& other) const;
 
     static QString KindName(Kind kind);
+    // What is wrong with the element's own values (align, size, widths);
+    // empty when they are sound.
+    QString ValueProblem() const;
     // A table or a repeated block holds rows; the others hold text.
     bool HoldsRows() const { return kind == Table || kind == Rows; }
+    // A table or repeated block with a dataset repeats for its rows.
+    bool Repeats() const { return HoldsRows() && !dataSet.isEmpty(); }
 };
 
 // What a template can name: its datasets with their fields, and the
@@ -79,11 +109,15 @@ public:
     // built-in paper.
     std::optional<TBillPaper> paper;
     QList<TBillTemplateItem> items;
+    // The file the template was read from; empty for a built-in one. Not
+    // part of the template's value.
+    QString fileName;
 
     bool operator==(const TBillTemplate& other) const;
 
     // Reads a template; false with the reason in error for text that is not
-    // a template.
+    // a template, or that asks for what BillLimits does not allow (the
+    // element and its line named).
     static bool Parse(const QString& xml, TBillTemplate& out, QString* error = nullptr);
     QString ToXml() const;
 
@@ -93,7 +127,9 @@ public:
     // Every problem of the template against the catalog, each in a line
     // naming the field, dataset or format: fields that no dataset or
     // variable has, datasets that are unknown, formats that do not parse and
-    // "[" without "]". Empty when the template is sound.
+    // "[" without "]"; and each value the page cannot take (an alignment, a
+    // size, column widths, a repeated block inside a repeated block, the
+    // paper), naming its element. Empty when the template is sound.
     QStringList Check(const TBillFieldCatalog& catalog) const;
 
     // The names of the variables the template asks for (terms that name no
@@ -126,6 +162,10 @@ struct TBillExpression
 
     static TBillExpression Parse(const QString& expression);
 };
+
+// The name of an element in its list ("Band3" at the top, "Table2.Row1"
+// inside), counting the elements of its kind before it in counters.
+QString BillElementName(const QString& parent, const TBillTemplateItem& item, QMap<QString, int>& counters);
 
 // The "[…]" fields of a text, in order; unbalanced is set when a "[" has no
 // "]".

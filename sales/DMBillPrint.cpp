@@ -11,6 +11,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/Money.h"
 #include "core/TransactionGuard.h"
+#include "core/WholeFile.h"
 #include "sales/DM_Sale.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -475,8 +475,11 @@ TBillTemplate TDMBillPrint::LoadTemplate(const QString& name) const
     if (own.open(QIODevice::ReadOnly)) {
         TBillTemplate t;
         QString error;
-        if (TBillTemplate::Parse(QString::fromUtf8(own.readAll()), t, &error)) {
+        if (own.size() > BillLimits::MaxTemplateBytes) {
+            error = QStringLiteral("文件超过%1KB，不是打印格式文件").arg(BillLimits::MaxTemplateBytes / 1024);
+        } else if (TBillTemplate::Parse(QString::fromUtf8(own.readAll()), t, &error)) {
             t.name = name;
+            t.fileName = own.fileName();
             return t;
         }
         // A damaged copy does not stop the print: the built-in template
@@ -556,11 +559,10 @@ void TDMBillPrint::saveTemplateFile(const TBillTemplate& tmpl, const QString& fi
 {
     // Written beside the file and put in its place when whole: a failed
     // write leaves the file as it was.
-    QSaveFile file(fileName);
-    const QByteArray bytes = tmpl.ToXml().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        RaiseError(QStringLiteral("不能保存打印格式文件 %1: %2")
-                       .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    QString why;
+    if (!WholeFile::Write(fileName, tmpl.ToXml().toUtf8(), &why))
+        RaiseError(
+            QStringLiteral("不能保存打印格式文件 %1: %2").arg(QDir::toNativeSeparators(fileName), why));
 }
 
 void TDMBillPrint::saveTemplateRecord(const TBillTemplate& tmpl) const
@@ -703,6 +705,7 @@ TDMBillPrint::TDocument TDMBillPrint::Render(const QString& templateName,
     TDocument doc = LayOutBill(tmpl, Source(tmpl, dataSets, values, variables));
     if (const TEndDoc end = endDocOf(templateName))
         end();
+    refuseInPart(tmpl, doc);
     return doc;
 }
 
@@ -727,7 +730,17 @@ TDMBillPrint::TDocument TDMBillPrint::RenderMaterialBill(int billId, const QStri
     TDocument doc = LayOutBill(tmpl, source);
     if (const TEndDoc end = endDocOf(templateName))
         end();
+    refuseInPart(tmpl, doc);
     return doc;
+}
+
+void TDMBillPrint::refuseInPart(const TBillTemplate& tmpl, const TDocument& doc)
+{
+    // A bill laid out only in part is not printed as if it were whole.
+    if (!doc.problem.isEmpty())
+        RaiseError(QStringLiteral("不能打印%1: %2")
+                       .arg(tmpl.fileName.isEmpty() ? tmpl.name : QDir::toNativeSeparators(tmpl.fileName),
+                            doc.problem));
 }
 
 double TDMBillPrint::AdjustTicketPageHeight(int entryCount)

@@ -166,6 +166,9 @@ private:
     TGetValue providerOf(const QString& templateName) const;
     TEndDoc endDocOf(const QString& templateName) const;
 
+    // Raises EKorvaneError naming the template's file for a bill that was
+    // laid out only in part.
+    static void refuseInPart(const TBillTemplate& tmpl, const TDocument& doc);
     void saveTemplateFile(const TBillTemplate& tmpl, const QString& fileName) const;
     void saveTemplateRecord(const TBillTemplate& tmpl) const;
 

@@ -17,6 +17,7 @@
 #include "members/MemberController.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/SaleBillController.h"
 #include "sales/SaleCardPaymentEvents.h"
 #include "sales/SaleSmsTemplate.h"
