@@ -553,7 +553,9 @@ void tst_frmBillPreview::preparedDocumentFetchesNothing()
     file.close();
     const auto preview = show(m_print->RenderSaleBill(m_bill));
     chooseIn(dir, QStringLiteral("x.kvp"));
-    QVERIFY(preview->LoadPrepared());
+    // Our layout names no picture: a document that does is refused.
+    QVERIFY(!preview->LoadPrepared());
+    QVERIFY(m_fx->messenger.messages.value(0).contains(QStringLiteral("预览文档的内容无法识别")));
     QVERIFY(preview->Pages().Text().toPlainText().contains(kCode));
     const QImage page = preview->Pages().PageImage(0, 96);
     int reds = 0;

@@ -1,6 +1,7 @@
 #include "sales/ui/BillExport.h"
 
 #include "core/Errors.h"
+#include "core/WholeFile.h"
 #include "core/ui/GridExport.h"
 #include "sales/ui/BillPages.h"
 #include "sales/ui/BillPrinter.h"
@@ -138,9 +139,8 @@ int mapMemory(thandle_t, void**, toff_t*)
 
 void unmapMemory(thandle_t, void*, toff_t) {}
 
-bool writeTiffPage(TIFF* tif, const QImage& picture, int number, int count)
+bool writeTiffPage(TIFF* tif, const QImage& image, int number, int count)
 {
-    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(number), uint16_t(count));
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
@@ -176,12 +176,38 @@ QByteArray pictureBytes(const QImage& image, const char* format)
     return bytes;
 }
 
-QList<QImage> pageImages(const TBillPages& pages, int dotsPerInch)
+// A page's picture; one that cannot be had is refused before anything is
+// written.
+QImage pageImage(const TBillPages& pages, int index, int dotsPerInch, QImage::Format format)
 {
-    QList<QImage> images;
-    for (int i = 0; i < pages.PageCount(); ++i)
-        images.append(pages.PageImage(i, dotsPerInch));
-    return images;
+    const QImage image = pages.PageImage(index, dotsPerInch, {}, format);
+    if (image.isNull())
+        RaiseError(QStringLiteral("第%1页太大，无法生成图像").arg(index + 1));
+    return image;
+}
+
+// The pages one by one into TIFF pages, so that one picture is held at a
+// time.
+QByteArray tiffOfPages(const TBillPages& pages, int dotsPerInch)
+{
+    TMemoryFile file;
+    TIFF* tif = TIFFClientOpen("bill.tif", "w", &file, readMemory, writeMemory, seekMemory, closeMemory,
+                               sizeOfMemory, mapMemory, unmapMemory);
+    if (!tif)
+        RaiseError(QStringLiteral("无法生成TIFF图像"));
+    bool written = true;
+    try {
+        for (int i = 0; i < pages.PageCount() && written; ++i)
+            written = writeTiffPage(tif, pageImage(pages, i, dotsPerInch, QImage::Format_RGB888), i,
+                                    pages.PageCount());
+    } catch (...) {
+        TIFFClose(tif);
+        throw;
+    }
+    TIFFClose(tif);
+    if (!written)
+        RaiseError(QStringLiteral("无法生成TIFF图像"));
+    return file.bytes;
 }
 
 } // namespace
@@ -312,22 +338,6 @@ QByteArray RtfBytes(const TBillDocument& doc)
     return out + "}\n";
 }
 
-QByteArray TiffBytes(const QList<QImage>& pages)
-{
-    TMemoryFile file;
-    TIFF* tif = TIFFClientOpen("bill.tif", "w", &file, readMemory, writeMemory, seekMemory, closeMemory,
-                               sizeOfMemory, mapMemory, unmapMemory);
-    if (!tif)
-        RaiseError(QStringLiteral("无法生成TIFF图像"));
-    bool written = true;
-    for (int i = 0; i < pages.size() && written; ++i)
-        written = writeTiffPage(tif, pages.at(i), i, int(pages.size()));
-    TIFFClose(tif);
-    if (!written)
-        RaiseError(QStringLiteral("无法生成TIFF图像"));
-    return file.bytes;
-}
-
 void Write(const TBillPages& pages, Format format, const QString& fileName, int dotsPerInch)
 {
     const TBillDocument doc = pages.LaidOutDocument();
@@ -345,16 +355,24 @@ void Write(const TBillPages& pages, Format format, const QString& fileName, int 
         SheetFile::Write(fileName, BillPrinter::PdfBytes(pages));
         return;
     case Tiff:
-        SheetFile::Write(fileName, TiffBytes(pageImages(pages, dotsPerInch)));
+        SheetFile::Write(fileName, tiffOfPages(pages, dotsPerInch));
         return;
     case Jpeg:
     case Bmp: {
+        // A picture a page, each written beside its place as it is made;
+        // they take their names together, or the old pictures stay.
         const QStringList names = FileNames(format, fileName, pages.PageCount());
-        QList<QPair<QString, QByteArray>> files;
+        WholeFile::TSet files;
+        QString why;
         for (int i = 0; i < pages.PageCount(); ++i)
-            files.append({names.at(i),
-                          pictureBytes(pages.PageImage(i, dotsPerInch), format == Jpeg ? "jpeg" : "bmp")});
-        SheetFile::WriteAll(files);
+            if (!files.Add(names.at(i),
+                           pictureBytes(pageImage(pages, i, dotsPerInch, QImage::Format_RGB32),
+                                        format == Jpeg ? "jpeg" : "bmp"),
+                           &why))
+                RaiseError(QStringLiteral("无法写入文件%1: %2").arg(names.at(i), why));
+        QString failed;
+        if (!files.Commit(&failed, &why))
+            RaiseError(QStringLiteral("无法写入文件%1: %2").arg(failed, why));
         return;
     }
     case Rtf:

@@ -14,7 +14,9 @@ class TBillPages;
 // The exports of a laid-out bill: its laid-out rows as text, an Excel sheet
 // (one sheet row a laid row, its cells in columns), RTF and XML; its HTML
 // as the printer draws it; its pages as PDF, one multi-page TIFF file, or a
-// JPEG or BMP picture a page. Each export is written whole or not at all.
+// JPEG or BMP picture a page (a page too large for its picture at the
+// resolution asked is made at a lower one, see TBillPages::PageImage). Each
+// export is written whole or not at all.
 namespace BillExport {
 
 enum Format
@@ -50,7 +52,5 @@ TSheet Sheet(const TBillDocument& doc);
 QByteArray TextBytes(const TBillDocument& doc);
 QByteArray HtmlBytes(const TBillDocument& doc);
 QByteArray RtfBytes(const TBillDocument& doc);
-// One TIFF file holding every picture as a page (LZW compressed).
-QByteArray TiffBytes(const QList<QImage>& pages);
 
 } // namespace BillExport

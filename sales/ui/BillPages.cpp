@@ -14,9 +14,10 @@
 
 namespace {
 
-// The text of a bill reads nothing from outside: a prepared document comes
-// from a file, and whatever its text names (pictures, style sheets) is not
-// fetched.
+// The text of a bill reads nothing from outside. Its markup is our
+// layout's (a prepared document's is checked to be, see BillMarkup), which
+// names no picture, style sheet or other resource; should any be asked for,
+// the answer is an empty one.
 class TBillText : public QTextDocument
 {
 protected:
@@ -68,7 +69,13 @@ std::unique_ptr<QTextDocument> TBillPages::LayOut(const TBillDocument& doc, QPag
     double height = body.height() * dots.height();
     if (doc.page.grows) {
         text->setTextWidth(width);
-        const double content = std::ceil(text->documentLayout()->documentSize().height()) + 1;
+        // The page grows up to the longest paper a bill may have; a bill
+        // longer than that goes on on further pages of that length.
+        const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+        const double longest =
+            (BillLimits::MaxPaperHeightMm - margins.top() - margins.bottom()) * dots.height();
+        const double content =
+            std::min(std::ceil(text->documentLayout()->documentSize().height()) + 1, std::floor(longest));
         if (content > height) {
             height = content;
             const QRectF full = layout.fullRect(QPageLayout::Millimeter);
@@ -140,7 +147,11 @@ void TBillPages::PaintPage(QPainter& painter, int index, const QRectF& body,
     const QRectF view(0, index * page.height(), page.width(), page.height());
     painter.setClipRect(view, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
+    // Only what lies on this page is drawn: a line or row that ends where
+    // the page begins, or begins where it ends, belongs to the page beside
+    // it (drawn there, it would be in this page's text twice, though cut
+    // off from sight).
+    context.clip = view.adjusted(0, 0.5, 0, -0.5);
     // Black on the paper whatever the desktop's colours.
     context.palette.setColor(QPalette::Text, Qt::black);
     for (const QTextCursor& mark : marks) {
@@ -168,12 +179,29 @@ bool TBillPages::PaintAll(QPagedPaintDevice& device) const
     return painter.end();
 }
 
-QImage TBillPages::PageImage(int index, int dotsPerInch, const QList<QTextCursor>& marks) const
+int TBillPages::ImageDotsPerInch(int dotsPerInch) const
 {
-    const double perMm = dotsPerInch / 25.4;
+    // The largest resolution up to the one asked for at which the page's
+    // picture stays within MaxImagePixels and a picture's side within
+    // MaxImageSide.
+    const QRectF full = m_layout.fullRect(QPageLayout::Millimeter);
+    const double inchesW = full.width() / 25.4;
+    const double inchesH = full.height() / 25.4;
+    double dpi = dotsPerInch;
+    dpi = std::min(dpi, std::sqrt(double(MaxImagePixels) / (inchesW * inchesH)));
+    dpi = std::min(dpi, MaxImageSide / std::max(inchesW, inchesH));
+    return std::max(1, int(std::floor(dpi)));
+}
+
+QImage TBillPages::PageImage(int index, int dotsPerInch, const QList<QTextCursor>& marks,
+                             QImage::Format format) const
+{
+    const double perMm = ImageDotsPerInch(dotsPerInch) / 25.4;
     const QRectF full = m_layout.fullRect(QPageLayout::Millimeter);
     const QRectF body = m_layout.paintRect(QPageLayout::Millimeter);
-    QImage image(qRound(full.width() * perMm), qRound(full.height() * perMm), QImage::Format_RGB32);
+    QImage image(qRound(full.width() * perMm), qRound(full.height() * perMm), format);
+    if (image.isNull())
+        return image;
     image.setDotsPerMeterX(qRound(perMm * 1000));
     image.setDotsPerMeterY(qRound(perMm * 1000));
     image.fill(Qt::white);

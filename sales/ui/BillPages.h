@@ -2,13 +2,13 @@
 
 #include "sales/BillDocument.h"
 
+#include <QImage>
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
 #include <QTextCursor>
 #include <memory>
 
-class QImage;
 class QPagedPaintDevice;
 class QPainter;
 class QTextDocument;
@@ -55,8 +55,18 @@ public:
     // Paints every page on a device that has this paper; false when the
     // device cannot be painted on.
     bool PaintAll(QPagedPaintDevice& device) const;
-    // A picture of the whole page, paper and margins, at the resolution.
-    QImage PageImage(int index, int dotsPerInch, const QList<QTextCursor>& marks = {}) const;
+    // A picture of the whole page, paper and margins, at the resolution, or
+    // at a lower one where the page is so large that its picture would take
+    // more than MaxImagePixels (see ImageDotsPerInch); a null image when
+    // even that cannot be had.
+    QImage PageImage(int index, int dotsPerInch, const QList<QTextCursor>& marks = {},
+                     QImage::Format format = QImage::Format_RGB32) const;
+    // The resolution a page's picture is made at when dotsPerInch is asked.
+    int ImageDotsPerInch(int dotsPerInch) const;
+    // The most pixels of one picture (128 MB at four bytes a pixel) and
+    // the longest side a picture file may have.
+    static constexpr qint64 MaxImagePixels = 32 * 1024 * 1024;
+    static constexpr int MaxImageSide = 30000;
 
 private:
     TBillDocument m_doc;

@@ -210,7 +210,13 @@ TfrmBillDesigner::TfrmBillDesigner(std::shared_ptr<const TRenderSource> source, 
     resize(1000, 700);
 }
 
-TfrmBillDesigner::~TfrmBillDesigner() = default;
+TfrmBillDesigner::~TfrmBillDesigner()
+{
+    // The fields go after this window's own members: a field that loses
+    // the focus as it goes (its editing finished) must not reach them.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
 
 QWidget* TfrmBillDesigner::buildCommands()
 {
@@ -583,18 +589,34 @@ void TfrmBillDesigner::drawPages()
     // The pane's width less a scroll bar, whether it shows or not.
     const int fit = std::max(160, m_previewArea->width() - 2 * m_previewArea->frameWidth() -
                                       style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 24);
+    // A bill that asked for more than a bill may is shown as far as it was
+    // laid out, with the reason above it.
+    if (!m_doc.problem.isEmpty()) {
+        auto* note = new QLabel(QStringLiteral("预览不完整: %1").arg(m_doc.problem));
+        note->setObjectName(QStringLiteral("PreviewProblem"));
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: #b00000; background: white; padding: 4px;"));
+        m_pages->addWidget(note);
+    }
+    // Each page is painted at the size it is shown, so that a large paper
+    // asks for no more memory than the pane shows.
+    const double scale = paper.width() > fit ? double(fit) / paper.width() : 1.0;
+    const QSize shown(std::max(1, qRound(paper.width() * scale)),
+                      std::max(1, qRound(paper.height() * scale)));
     for (int page = 0; page < m_previewText->pageCount(); ++page) {
-        QImage image(paper, QImage::Format_RGB32);
+        QImage image(shown, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(scale, scale);
         painter.translate(p.leftMm * perMm, p.topMm * perMm - page * content.height());
         m_previewText->drawContents(&painter,
                                     QRectF(0, page * content.height(), content.width(), content.height()));
         painter.end();
         auto* label = new QLabel;
         label->setFrameShape(QFrame::Box);
-        label->setPixmap(QPixmap::fromImage(
-            image.width() > fit ? image.scaledToWidth(fit, Qt::SmoothTransformation) : image));
+        label->setPixmap(QPixmap::fromImage(image));
         m_pages->addWidget(label);
     }
 }
@@ -655,15 +677,18 @@ void TfrmBillDesigner::paperEdited(int index)
     TBillPaper paper = m_tmpl.paper.value_or(m_source->builtInPaper);
     if (!Conversion::TryToFloat(m_paper[index]->text().trimmed(), &value))
         problem = QStringLiteral("纸张的%1必须是数字。").arg(caption);
-    else if (index < 2 ? (value <= 0 || value > 2000) : (value < 0 || value > 200))
-        problem = index < 2 ? QStringLiteral("纸张的%1应大于 0、不超过 2000 毫米。").arg(caption)
-                            : QStringLiteral("纸张的%1应在 0 到 200 毫米之间。").arg(caption);
     if (problem.isEmpty()) {
         paperValue(paper, index) = qRound(value * 100) / 100.0;
-        const TBillPaper& margins = m_source->settingMargins ? m_source->settingPaper : paper;
-        if (paper.widthMm <= margins.leftMm + margins.rightMm ||
-            paper.heightMm <= margins.topMm + margins.bottomMm)
-            problem = QStringLiteral("纸张的宽度应大于左右边距之和，高度应大于上下边距之和。");
+        TBillPaper printed = paper;
+        if (m_source->settingMargins) {
+            printed.leftMm = m_source->settingPaper.leftMm;
+            printed.rightMm = m_source->settingPaper.rightMm;
+            printed.topMm = m_source->settingPaper.topMm;
+            printed.bottomMm = m_source->settingPaper.bottomMm;
+        }
+        problem = printed.Problem();
+        if (!problem.isEmpty())
+            problem += QStringLiteral("。");
     }
     if (!problem.isEmpty()) {
         loadPaper();

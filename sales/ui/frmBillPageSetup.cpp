@@ -36,17 +36,17 @@ TfrmBillPageSetup::TfrmBillPageSetup(const QPageLayout& layout, QWidget* parent)
 
     auto* paper = new QGroupBox(QStringLiteral("纸张"), this);
     auto* paperForm = new QFormLayout(paper);
-    edtWidth = millimetres(full.width(), 2000, paper);
-    edtHeight = millimetres(full.height(), 5000, paper);
+    edtWidth = millimetres(full.width(), BillLimits::MaxPaperWidthMm, paper);
+    edtHeight = millimetres(full.height(), BillLimits::MaxPaperHeightMm, paper);
     paperForm->addRow(QStringLiteral("宽度"), edtWidth);
     paperForm->addRow(QStringLiteral("高度"), edtHeight);
 
     auto* margins = new QGroupBox(QStringLiteral("边距"), this);
     auto* marginForm = new QFormLayout(margins);
-    edtTop = millimetres(m.top(), 500, margins);
-    edtBottom = millimetres(m.bottom(), 500, margins);
-    edtLeft = millimetres(m.left(), 500, margins);
-    edtRight = millimetres(m.right(), 500, margins);
+    edtTop = millimetres(m.top(), BillLimits::MaxMarginMm, margins);
+    edtBottom = millimetres(m.bottom(), BillLimits::MaxMarginMm, margins);
+    edtLeft = millimetres(m.left(), BillLimits::MaxMarginMm, margins);
+    edtRight = millimetres(m.right(), BillLimits::MaxMarginMm, margins);
     marginForm->addRow(QStringLiteral("上"), edtTop);
     marginForm->addRow(QStringLiteral("下"), edtBottom);
     marginForm->addRow(QStringLiteral("左"), edtLeft);

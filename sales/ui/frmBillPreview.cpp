@@ -373,7 +373,9 @@ bool TfrmBillPreview::LoadPrepared()
     TBillDocument doc;
     QString why;
     if (!file.open(QIODevice::ReadOnly))
-        why = file.errorString();
+        why = QStringLiteral("文件无法读取");
+    else if (file.size() > BillLimits::MaxPreparedBytes)
+        why = QStringLiteral("文件不是预览文档");
     else if (TBillDocument::FromPrepared(file.readAll(), doc, &why))
         why.clear();
     if (!why.isEmpty()) {
@@ -430,7 +432,11 @@ void TfrmBillPreview::Edit()
     if (!source || !DMBillPrint || !Editor()(source, this))
         return;
     try {
-        setDocument(LayOutBill(DMBillPrint->LoadTemplate(source->templateName), source));
+        const TBillDocument doc = LayOutBill(DMBillPrint->LoadTemplate(source->templateName), source);
+        // A bill laid out only in part is not shown as if it were whole.
+        if (!doc.problem.isEmpty())
+            RaiseError(QStringLiteral("不能预览%1: %2").arg(source->templateName, doc.problem));
+        setDocument(doc);
     } catch (const std::exception& e) {
         fail(ErrorText(e));
     }
