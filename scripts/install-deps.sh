@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-charts-dev qt6-serialport-dev
     qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libgl-dev libxkbcommon-dev libsodium-dev libxlsxwriter-dev libicu-dev libsqlite3-dev
-    lld xvfb xauth fonts-wqy-microhei socat unzip libtiff-dev
+    lld xvfb xauth fonts-wqy-microhei socat unzip libtiff-dev poppler-utils
 )
 
 missing=()

@@ -13,11 +13,19 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     scratch=$(mktemp -d /dev/shm/korvane-tests.XXXXXX)
 fi
 bench=""
-trap 'rm -rf "$bench" ${scratch:+"$scratch"}' EXIT
+log=$(mktemp)
+trap 'rm -rf "$bench" "$log" ${scratch:+"$scratch"}' EXIT
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 cd build-test
-TMPDIR=${scratch:-${TMPDIR:-/tmp}} QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900
+# A sanitizer's report fails the run, also one that a test did not fail on
+# (a program the test started, say).
+TMPDIR=${scratch:-${TMPDIR:-/tmp}} QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 900 \
+    2>&1 | tee "$log"
+if grep -q "runtime error" "$log"; then
+    echo "a sanitizer reported a runtime error (see above)" >&2
+    exit 1
+fi
 # The benchmarks once on a small database, to keep them working; nothing is
 # asserted about their times.
 bench=$(mktemp -d)

@@ -1,0 +1,135 @@
+// A bill of several pages as it prints: its table's headings at the top of
+// every page, and each row on one page only, in the PDF's text as on the
+// pictures.
+#include "sales/DMBillPrint.h"
+#include "sales/tests/SaleFixture.h"
+#include "sales/tests/SaleTestData.h"
+#include "sales/ui/BillExport.h"
+#include "sales/ui/BillPages.h"
+#include "sales/ui/frmBillPreview.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace tst_BillPages_unit {
+
+using AccountTest::insert;
+
+namespace {
+
+// The text of each page of a PDF file, as a PDF reader finds it.
+QStringList pdfPages(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
+
+class tst_BillPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void headingsOnEveryPageEachRowOnce_data();
+    void headingsOnEveryPageEachRowOnce();
+
+private:
+    std::unique_ptr<SaleFixture> m_fx;
+    std::unique_ptr<TDMBillPrint> m_print;
+};
+
+void tst_BillPages::init()
+{
+    m_fx = std::make_unique<SaleFixture>();
+    m_print = std::make_unique<TDMBillPrint>();
+    m_print->LoadPrintSettings();
+    DMBillPrint = m_print.get();
+}
+
+void tst_BillPages::cleanup()
+{
+    DMBillPrint = nullptr;
+    m_print.reset();
+    m_fx.reset();
+}
+
+void tst_BillPages::headingsOnEveryPageEachRowOnce_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("purchase bill, B5") << "frxrprt_BuyIn_B5" << 160;
+    QTest::newRow("purchase bill, A4") << "frxrprt_BuyIn_A4" << 200;
+}
+
+void tst_BillPages::headingsOnEveryPageEachRowOnce()
+{
+    QFETCH(QString, templateName);
+    QFETCH(int, lines);
+    const int bill = insert("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate)"
+                            " values (1, 'CG0001', '2025-03-05 00:00:00')");
+    for (int i = 1; i <= lines; ++i)
+        insert("insert into Material_BillEntry (intBillID, vhrMaterialCode, vhrMaterialName, decAmount,"
+               " decPrice, decTotal) values (?, ?, ?, 1, 10, 10)",
+               {bill, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
+                QStringLiteral("洗发水%1号").arg(i, 4, 10, QLatin1Char('0'))});
+    TfrmBillPreview preview(m_print->RenderMaterialBill(bill, templateName));
+    const int count = preview.PageCount();
+    QVERIFY2(count >= 3, qPrintable(QString::number(count)));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("采购入库单.pdf"));
+    QVERIFY(preview.ExportTo(BillExport::Pdf, pdf));
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), count);
+    // The table's headings head every page the table goes on to.
+    const QRegularExpression heading(QStringLiteral("商品编码\\s+商品名称"));
+    int tablePages = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        const bool rows = pages.at(i).contains(QStringLiteral("洗发水"));
+        tablePages += rows;
+        QVERIFY2(pages.at(i).count(heading) == (rows ? 1 : 0),
+                 qPrintable(QStringLiteral("page %1:\n%2").arg(i + 1).arg(pages.at(i))));
+    }
+    QVERIFY(tablePages >= 3);
+    // Each row once in the whole text: none at a page's edge twice.
+    const QString all = pages.join(QLatin1Char('\n'));
+    for (int i = 1; i <= lines; ++i) {
+        const QString name = QStringLiteral("洗发水%1号").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY2(all.count(name) == 1,
+                 qPrintable(QStringLiteral("%1 is there %2 times").arg(name).arg(all.count(name))));
+    }
+
+    // The pages the preview finds a row on are the PDF's: the last row of
+    // the first page there, the row after it on the second.
+    const TBillPages& laid = preview.Pages();
+    QVERIFY(laid.FindAll(QStringLiteral("洗发水0001号")).size() == 1);
+    const int lastOnFirst = [&] {
+        int last = 0;
+        for (int i = 1; i <= lines; ++i)
+            if (laid.PageOf(
+                    laid.FindAll(QStringLiteral("洗发水%1号").arg(i, 4, 10, QLatin1Char('0'))).first()) == 0)
+                last = i;
+        return last;
+    }();
+    QVERIFY(lastOnFirst > 0 && lastOnFirst < lines);
+    QVERIFY(pages.at(0).contains(QStringLiteral("洗发水%1号").arg(lastOnFirst, 4, 10, QLatin1Char('0'))));
+    QVERIFY(pages.at(1).contains(QStringLiteral("洗发水%1号").arg(lastOnFirst + 1, 4, 10, QLatin1Char('0'))));
+}
+
+KORVANE_TEST_MAIN(tst_BillPages)
+
+} // namespace tst_BillPages_unit
+#include "tst_BillPages.moc"
