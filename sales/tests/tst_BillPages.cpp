@@ -9,8 +9,10 @@
 #include "sales/ui/frmBillPreview.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -45,6 +47,7 @@ private slots:
 
     void headingsOnEveryPageEachRowOnce_data();
     void headingsOnEveryPageEachRowOnce();
+    void shots();
 
 private:
     std::unique_ptr<SaleFixture> m_fx;
@@ -127,6 +130,27 @@ void tst_BillPages::headingsOnEveryPageEachRowOnce()
     QVERIFY(lastOnFirst > 0 && lastOnFirst < lines);
     QVERIFY(pages.at(0).contains(QStringLiteral("洗发水%1号").arg(lastOnFirst, 4, 10, QLatin1Char('0'))));
     QVERIFY(pages.at(1).contains(QStringLiteral("洗发水%1号").arg(lastOnFirst + 1, 4, 10, QLatin1Char('0'))));
+}
+
+void tst_BillPages::shots()
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SHOTS");
+    if (dir.isEmpty())
+        QSKIP("set KORVANE_SHOTS to a folder for the pictures");
+    const int bill = insert("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate)"
+                            " values (1, 'CG0002', '2025-03-05 00:00:00')");
+    for (int i = 1; i <= 120; ++i)
+        insert("insert into Material_BillEntry (intBillID, vhrMaterialCode, vhrMaterialName, vhrUnitName,"
+               " decAmount, decPrice, decTotal) values (?, ?, ?, '瓶', 2, 35, 70)",
+               {bill, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
+                QStringLiteral("护发精油%1号").arg(i)});
+    TfrmBillPreview preview(m_print->RenderMaterialBill(bill, QStringLiteral("frxrprt_BuyIn_B5")));
+    preview.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    preview.GoToPage(2);
+    QTest::qWait(200);
+    QVERIFY(preview.grab().save(QDir(dir).filePath(QStringLiteral("preview_page2_headings.png"))));
 }
 
 KORVANE_TEST_MAIN(tst_BillPages)
