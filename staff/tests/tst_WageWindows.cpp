@@ -206,10 +206,15 @@ void tst_WageWindows::footerCaptionStaysWhenScrolledSideways()
             if (shownAfter.pixelColor(x, y) != background)
                 ++written;
     QVERIFY(written > 0);
-    // The last column's sum is in view now, right of the caption.
+    // The last column's sum is in view now, right of the caption, and no
+    // sum is cut short.
     const int last = window.grid->model()->columnCount() - 1;
     QVERIFY(footer->rect().contains(footer->CellRect(last)));
     QVERIFY(footer->CellRect(last).left() >= before.right());
+    QCOMPARE(footer->Text(last), QString("￥5,660.00"));
+    for (int c = 0; c <= last; ++c)
+        QVERIFY2(footer->fontMetrics().horizontalAdvance(footer->Text(c)) <= footer->CellRect(c).width() - 6,
+                 qPrintable(footer->Text(c)));
     wageShot(&window, "wage-sheet-scrolled");
     window.hide();
 }

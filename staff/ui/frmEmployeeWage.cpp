@@ -623,6 +623,13 @@ void TfrmEmployeeWage::updateFooter()
     const auto& columns = m_sheet.Columns();
     for (int c = 4; c < columns.size(); ++c)
         footer->SetText(c, wageSumText(m_sheet.ColumnSum(columns.at(c).field)));
+    // A sum is read whole: its column widens to it.
+    const QFontMetrics metrics(footer->font());
+    for (int c = 0; c < columns.size(); ++c) {
+        const int wanted = metrics.horizontalAdvance(footer->Text(c)) + 12;
+        if (grid->columnWidth(c) < wanted)
+            grid->setColumnWidth(c, wanted);
+    }
     footer->update();
 }
 
