@@ -32,6 +32,7 @@ private slots:
     void sameEmployeeTwiceIsRefused();
     void deleteRemovesTheRow();
     void headCountFollowsEveryPick();
+    void refusedPickIsToldOnce();
     void reopenedForAnotherLineShowsThatLine();
     void settledOrVoidBillKeepsItsRows_data();
     void settledOrVoidBillKeepsItsRows();
@@ -238,6 +239,32 @@ void tst_frmSaleEntryEmployee::headCountFollowsEveryPick()
                                               " where intSaleEntryID = %1")
                                    .arg(m_product)),
              QStringList(QStringLiteral("孙七")));
+    dialog.reject();
+}
+
+// 张三 serves the line already: picked again in the list he is refused once,
+// leaving the cell does not hand the refused pick over again, and the row
+// he was refused in is not stored.
+void tst_frmSaleEntryEmployee::refusedPickIsToldOnce()
+{
+    TfrmSaleEntryEmployee dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    m_fx->messenger.clear();
+    pick(dialog, 1, QStringLiteral("E01-张三"));
+    const QStringList refused{QStringLiteral("员工【张三】已是这个项目的服务员工！")};
+    QCOMPARE(m_fx->messenger.messages, refused);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    QTest::mouseClick(dialog.AddButton(), Qt::LeftButton);
+    QCOMPARE(m_fx->messenger.messages, refused);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    pick(dialog, 2, QStringLiteral("E02-李四"));
+    QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+    QCOMPARE(m_fx->messenger.messages, refused);
+    QCOMPARE(storedRows(), (QStringList{QStringLiteral("%1|%2|E01|张三|0").arg(m_bill).arg(m_service),
+                                        QStringLiteral("%1|%2|E02|李四|0").arg(m_bill).arg(m_service)}));
+    QCOMPARE(DM_Sale->ServiceEntries()->Value(0, QStringLiteral("vhrEmployeeName")).toString(),
+             QStringLiteral("张三;李四"));
     dialog.reject();
 }
 

@@ -43,8 +43,7 @@ public:
         const qsizetype i = keys.indexOf(QString::number(id));
         return i >= 0 ? m_list->Items().at(i) : QString();
     }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* combo = new QComboBox(parent);
         const QStringList items = m_list->Items();
@@ -52,15 +51,10 @@ public:
         for (int i = 0; i < items.size(); ++i)
             combo->addItem(items.at(i), keys.value(i).toInt());
         // A pick is taken at once, not only when the cell is left, so the
-        // head count and the row follow every choice. A refused choice is
-        // taken back in the editor too, so leaving the cell does not offer
-        // it again.
-        const QPersistentModelIndex at(index);
-        connect(combo, &QComboBox::activated, combo, [this, combo, at] {
-            emit const_cast<TEmployeeDelegate*>(this)->commitData(combo);
-            if (at.isValid())
-                setEditorData(combo, at);
-        });
+        // head count and the row follow every choice (a refused one comes
+        // back to the editor as the row's value).
+        connect(combo, &QComboBox::activated, combo,
+                [this, combo] { emit const_cast<TEmployeeDelegate*>(this)->commitData(combo); });
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
