@@ -40,6 +40,9 @@ public:
     // The member module's card query for one card as a row (empty when there
     // is no such card).
     static QVariantMap ReadCard(int card);
+    // The row of the card on the bill, as it was last put there (empty when
+    // none): what the payment shows of the card.
+    const QVariantMap& CardRow() const { return m_card; }
 
     // ---- money and old time cards ----
     // The member module's charge of a money or old time card and its

@@ -488,6 +488,11 @@ bool TDM_Sale::SaveEntryEmployees(int kind)
     try {
         if (!m_entryEmployees->IsOpen())
             return true;
+        // A row left without an employee (its pick was refused) serves no
+        // one: it is not stored, and a stored one goes.
+        for (int r = m_entryEmployees->RowCount() - 1; r >= 0; --r)
+            if (m_entryEmployees->Value(r, QStringLiteral("intEmployeeID")).toInt() <= 0)
+                m_entryEmployees->Delete(r);
         if (m_entryEmployees->HasChanges()) {
             if (m_entryEmployeesEntryId <= 0)
                 RaiseError(QStringLiteral("没有找到相关数据"));

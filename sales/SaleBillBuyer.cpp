@@ -140,6 +140,39 @@ void TSaleBillBuyer::RefreshCard()
     m_bill->Settlement().FollowCardBalances(m_card);
 }
 
+namespace {
+
+// The columns of a card row that pay: money, credit and its account, points.
+const QStringList& cardMoneyFigures()
+{
+    static const QStringList columns = {QStringLiteral("Balance"), QStringLiteral("decCredit"),
+                                        QStringLiteral("decMoneySurplus"), QStringLiteral("JF")};
+    return columns;
+}
+
+} // namespace
+
+bool TSaleBillBuyer::CardFiguresDiffer(const QVariantMap& a, const QVariantMap& b)
+{
+    for (const QString& column : cardMoneyFigures())
+        if (Money::fromVariant(a.value(column)) != Money::fromVariant(b.value(column)))
+            return true;
+    return a.value(QStringLiteral("intTime")).toInt() != b.value(QStringLiteral("intTime")).toInt();
+}
+
+bool TSaleBillBuyer::TakeCardFigures(const QVariantMap& row)
+{
+    const QVariant id = m_card.value(QStringLiteral("intID"));
+    if (m_card.isEmpty() || id.toInt() <= 0 || row.value(QStringLiteral("intID")).toInt() != id.toInt() ||
+        !CardFiguresDiffer(m_card, row))
+        return false;
+    for (const QString& column : cardMoneyFigures())
+        m_card.insert(column, row.value(column));
+    m_card.insert(QStringLiteral("intTime"), row.value(QStringLiteral("intTime")));
+    emit CardShown();
+    return true;
+}
+
 void TSaleBillBuyer::writeBuyerFromCard()
 {
     TBatchDataSet* bill = billRow();

@@ -95,6 +95,14 @@ public:
     // booking) and shows it; the bill is not touched, its payment shows the
     // new balances.
     void RefreshCard();
+    // Shows the balances, points and times of a row of the card just read
+    // (a row of the member module's card query); the bill and its payment
+    // are not touched. True when they differ from what was shown; nothing
+    // happens for a row of another card.
+    bool TakeCardFigures(const QVariantMap& row);
+    // Whether two rows of one card differ in what pays (balance, credit and
+    // its account, points, times).
+    static bool CardFiguresDiffer(const QVariantMap& a, const QVariantMap& b);
 
     // ---- discounts and display ----
     // Classic mode: every entry's discount by its item's default discount.

@@ -154,6 +154,34 @@ void TSaleBillSettle::FollowCardBalances(const QVariantMap& card)
     m_pay.FollowBalances();
 }
 
+bool TSaleBillSettle::showCardAsRead(int cardId, const QVariantMap& row)
+{
+    if (cardId <= 0 || row.value(QStringLiteral("intID")).toInt() != cardId)
+        return false;
+    bool moved = false;
+    if (m_cards.cardId == cardId && !m_cards.CardRow().isEmpty() &&
+        TSaleBillBuyer::CardFiguresDiffer(m_cards.CardRow(), row)) {
+        moved = true;
+        m_cards.SetCard(row);
+        m_pay.FollowBalances();
+    }
+    return m_bill.Buyer().TakeCardFigures(row) || moved;
+}
+
+bool TSaleBillSettle::CardBalancesMoved()
+{
+    if (m_running || m_bill.IsBusy() || !m_bill.HasBill() || !m_bill.IsEditable() || m_pay.IsReadOnly() ||
+        m_bill.Value(QStringLiteral("intBuyerType")).toInt() != 3)
+        return false;
+    const int cardId = m_bill.GetCardID();
+    if (cardId <= 0 || (cardId != m_cards.cardId && !m_bill.Buyer().HasCard()))
+        return false;
+    if (!showCardAsRead(cardId, TSaleCardPayments::ReadCard(cardId)))
+        return false;
+    show(CardBalancesMovedNote());
+    return true;
+}
+
 void TSaleBillSettle::log(const QString& step) const
 {
     if (!m_logFile.isEmpty() && DMSys)
@@ -469,6 +497,10 @@ bool TSaleBillSettle::commit()
         m_bill.GetCardID() > 0 ? TSaleCardPayments::ReadCard(m_bill.GetCardID()) : QVariantMap();
     const TCard c = cardOf(row);
     const int kind = m_bill.Value(QStringLiteral("intBuyerType")).toInt() == 3 ? c.kind : 0;
+    // Another workstation paid from the card or topped it up since the bill
+    // showed it: the cashier sees what it holds now and settles on the next
+    // press (a card that can no longer pay says so instead).
+    const bool moved = kind != 0 && showCardAsRead(m_bill.GetCardID(), row);
     followBill(code, kind != 0 ? m_bill.GetCardID() : 0, row);
     if (kind == toInt(CardSaleType::Times)) {
         if (!c.found)
@@ -477,6 +509,11 @@ bool TSaleBillSettle::commit()
             RaiseError(QStringLiteral("会员卡的可用次数已用完,请充值!"));
         if (m_bill.Value(QStringLiteral("decReceiveMoney")).toDouble() > c.times)
             RaiseError(QStringLiteral("会员卡的可用次数不足,请充值!"));
+    }
+    if (moved) {
+        show(CardBalancesMovedNote());
+        emit FocusPayment();
+        return false;
     }
     log(QStringLiteral("7"));
     if (m_bill.GetCardID() > 0 && !c.found) {

@@ -52,6 +52,14 @@ public:
     // is open for payment and no settle runs.
     void FollowCardBalances(const QVariantMap& card);
 
+    // The cashier turns to the payment: the bill's card is read again, as
+    // another workstation may have paid from it or topped it up since it
+    // was shown, and the bill and its payment show what it holds now, with
+    // a note when that moved. True when it moved. The settle does the same
+    // with its own reading of the card and does not settle on that press.
+    bool CardBalancesMoved();
+    static QString CardBalancesMovedNote() { return QStringLiteral("卡余额已变更，请核对后再结算"); }
+
     // What only the cashier answers goes to the controller's cashier
     // (ISaleBillCashier).
     using TChecker = ISaleBillCashier::TChecker;
@@ -115,6 +123,9 @@ private:
     // is read once at the start of the settle.
     void log(const QString& step) const;
     void followBill(const QString& billCode, int cardId, const QVariantMap& row = {});
+    // The card of the bill as just read shown where it differs from what the
+    // bill and the payment show; true when it differed.
+    bool showCardAsRead(int cardId, const QVariantMap& row);
 
     TSaleBillController& m_bill;
     TBillMultiPay& m_pay;

@@ -5,8 +5,9 @@
 // card booking is its own, and backing a bill out gives back only its own
 // stock and money. Twins stored before the codes were unique are told apart
 // the same way once the schema has renamed the later one. A card the other
-// desk charges or tops up while a bill of it is open is stored and printed
-// with what it holds after that bill.
+// desk charges or tops up while a bill of it is open is shown as it is now
+// before the bill settles, and stored and printed with what it holds after
+// that bill.
 #include "cards/dm_AccountMgr.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
@@ -22,6 +23,7 @@
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/tests/OtherDesk.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/ReceiptText.h"
 #include "sales/tests/SaleTestData.h"
@@ -76,12 +78,14 @@ public:
     }
 
     // A bill of one line of the item paid from the money card; the id of
-    // the settled bill, 0 when it did not settle. What happens elsewhere
-    // while the bill is open, with its payment read, runs before the settle.
-    int Settle(int itemId, int card, const std::function<void()>& meanwhile = {})
+    // the settled bill, 0 when it did not settle.
+    int Settle(int itemId, int card) { return Open(itemId, card) ? Press() : 0; }
+
+    // The bill opened with its payment read, as far as the settle.
+    bool Open(int itemId, int card)
     {
         if (!m_bill->NewBill())
-            return 0;
+            return false;
         m_bill->SetBuyerType(3);
         const int member = scalar("select intMemberID from Member_CardInfo where intID = ?", {card}).toInt();
         const int type = scalar("select intCardTypeID from Member_CardInfo where intID = ?", {card}).toInt();
@@ -94,10 +98,12 @@ public:
         m_items->AddItem(itemId);
         m_items->Post();
         m_bill->ResetPayment();
-        if (meanwhile)
-            meanwhile();
-        return m_settle->Settle() ? m_bill->BillId() : 0;
+        return true;
     }
+    // 结算 pressed: the id of the settled bill, 0 when it did not settle.
+    int Press() { return m_settle->Settle() ? m_bill->BillId() : 0; }
+    // The card's balance after paying, as the payment shows it.
+    QString ShownBalanceAfter() const { return m_pay->Model().AfterPayCardSurplusMoney(0).toString(2); }
 
 private:
     std::unique_ptr<TSvrItemEntryModel> m_items;
@@ -127,36 +133,6 @@ Money cardBalance(int card)
                " where a.intMemberCardID = ?",
                {card}));
 }
-
-// The other workstation: its own connection and ledger on the same file.
-class OtherDesk
-{
-public:
-    OtherDesk()
-    {
-        QSqlDatabase db = TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), kName, 20000);
-        m_dao = std::make_unique<Tdm_DAO>();
-        m_dao->BindConnection(db);
-    }
-    ~OtherDesk()
-    {
-        m_dao.reset();
-        QSqlDatabase::database(kName, false).close();
-        QSqlDatabase::removeDatabase(kName);
-    }
-    // Above 0 a top-up onto the card, below 0 a sale charged to it.
-    void Move(int card, Money amount)
-    {
-        if (amount > Money())
-            m_dao->DepositToCardMoney(card, "K900", amount, amount);
-        else
-            m_dao->ChargeCardMoneyForSale(card, -amount, "Y900", QStringLiteral("收银员乙"));
-    }
-
-private:
-    static constexpr const char* kName = "other_desk";
-    std::unique_ptr<Tdm_DAO> m_dao;
-};
 
 double productStock(int product)
 {
@@ -422,8 +398,19 @@ void tst_SaleTwoDesks::receiptBalanceAfterTheOtherDeskMovedTheCard()
     const int card = moneyCard("A001", 400);
     Desk desk;
     OtherDesk other;
-    const int bill = desk.Settle(product, card, [&] { other.Move(card, Money::fromDouble(moved)); });
+    QVERIFY(desk.Open(product, card));
+    other.Move(card, Money::fromDouble(moved));
+    // The first press finds the card moved: the payment shows what is left
+    // after this bill now, with a note, and nothing is settled.
+    QCOMPARE(desk.Press(), 0);
+    QCOMPARE(m_messenger->messages, QStringList("卡余额已变更，请核对后再结算"));
+    QCOMPARE(desk.ShownBalanceAfter(), kept);
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), 0);
+    // The next press settles.
+    m_messenger->clear();
+    const int bill = desk.Press();
     QVERIFY2(bill > 0, qPrintable(m_messenger->messages.join('\n')));
+    QCOMPARE(m_messenger->messages, QStringList());
 
     QCOMPARE(cardBalance(card).toString(2), kept);
     QCOMPARE(Money::fromVariant(scalar("select decMoneyCardSurplus from Sale_BillPayDetails"

@@ -16,6 +16,7 @@
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/tests/FrontDeskWindow.h"
+#include "sales/tests/OtherDesk.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/ReceiptText.h"
 #include "sales/tests/SaleTestData.h"
@@ -89,6 +90,8 @@ private slots:
     void damagedReceiptLayoutPrintsTheBuiltIn();
     void memberPanelShowsTheBalanceAfterPaying();
     void receiptBalanceAfterATopUpFromTheBill();
+    void settleShowsTheCardChargedOnAnotherDesk();
+    void payInputShowsTheCardToppedUpOnAnotherDesk();
     void frontDeskFits1024x768();
     void badFiguresRefused_data();
     void badFiguresRefused();
@@ -336,6 +339,80 @@ void tst_frmSaleBillCashier::receiptBalanceAfterATopUpFromTheBill()
     QCOMPARE(SaleTest::ReceiptValue(*DMBillPrint, bill, "余额:"), QString("450.00"));
     QCOMPARE(dm_DAO->GetCardStoredValue(card), Money::fromInt(450));
     QTRY_COMPARE(memberField(*window, "卡余额"), QString("450.00"));
+}
+
+// Another workstation charges the card while the bill is open on this one:
+// 结算 shows the card as it is now with a note and settles nothing; the
+// next 结算 settles, stored with what the card holds after this bill.
+void tst_frmSaleBillCashier::settleShowsTheCardChargedOnAnotherDesk()
+{
+    const int card = moneyCard(550, "8001");
+    const int service = SaleTest::item("002", "剪发", 0, 50, "JF");
+    auto window = showWindow();
+    addItem(*window, service);
+    enterCard(*window, "8001");
+    QCOMPARE(memberField(*window, "卡余额"), QString("550.00"));
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("500.00"));
+
+    OtherDesk other;
+    other.Move(card, Money::fromInt(-50));
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    m_messenger->clear();
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList("卡余额已变更，请核对后再结算"));
+    QCOMPARE(memberField(*window, "卡余额"), QString("500.00"));
+    QCOMPARE(memberField(*window, "可用余额"), QString("500.00"));
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("450.00"));
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), 0);
+    QCOMPARE(dm_DAO->GetCardStoredValue(card), Money::fromInt(500));
+
+    m_messenger->clear();
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList());
+    const int bill = scalar("select intID from Sale_Bill where intIsAccount = 1").toInt();
+    QVERIFY(bill > 0);
+    QCOMPARE(
+        scalar("select decMoneyCardSurplus from Sale_BillPayDetails where intBillID = ?", {bill}).toString(),
+        QString("450"));
+    QCOMPARE(SaleTest::ReceiptValue(*DMBillPrint, bill, "余额:"), QString("450.00"));
+    QCOMPARE(dm_DAO->GetCardStoredValue(card), Money::fromInt(450));
+}
+
+// The cashier turns to the payment (输入结算金额) after another workstation
+// topped the card up: the bill shows the card as it is now, with the note
+// once; 结算 then settles at the first press.
+void tst_frmSaleBillCashier::payInputShowsTheCardToppedUpOnAnotherDesk()
+{
+    const int card = moneyCard(400, "8001");
+    const int service = SaleTest::item("002", "剪发", 0, 50, "JF");
+    auto window = showWindow();
+    addItem(*window, service);
+    enterCard(*window, "8001");
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("350.00"));
+
+    OtherDesk other;
+    other.Move(card, Money::fromInt(100));
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    m_messenger->clear();
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    QCOMPARE(m_messenger->messages, QStringList("卡余额已变更，请核对后再结算"));
+    QCOMPARE(memberField(*window, "卡余额"), QString("500.00"));
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("450.00"));
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    QCOMPARE(m_messenger->messages.size(), 1);
+
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    m_messenger->clear();
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList());
+    const int bill = scalar("select intID from Sale_Bill where intIsAccount = 1").toInt();
+    QVERIFY(bill > 0);
+    QCOMPARE(
+        scalar("select decMoneyCardSurplus from Sale_BillPayDetails where intBillID = ?", {bill}).toString(),
+        QString("450"));
 }
 
 void tst_frmSaleBillCashier::frontDeskFits1024x768()

@@ -7,6 +7,8 @@
 #include "sales/ui/frmSaleEntryEmployee.h"
 
 #include "core/testsupport/TestRegistry.h"
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QTableView>
 #include <QToolButton>
@@ -29,6 +31,8 @@ private slots:
     void choosingAndSavingStoresTheRow();
     void sameEmployeeTwiceIsRefused();
     void deleteRemovesTheRow();
+    void headCountFollowsEveryPick();
+    void refusedPickIsToldOnce();
     void reopenedForAnotherLineShowsThatLine();
     void settledOrVoidBillKeepsItsRows_data();
     void settledOrVoidBillKeepsItsRows();
@@ -38,6 +42,9 @@ private:
     {
         return dialog.Footer()->Text(QStringLiteral("intEmployeeID"));
     }
+    // Picks an employee in a row as the cashier does: the row's employee
+    // cell is edited and the name clicked in its drop-down list.
+    static void pick(TfrmSaleEntryEmployee& dialog, int row, const QString& text);
     QStringList storedRows() const
     {
         return SaleFixture::rows(
@@ -173,6 +180,92 @@ void tst_frmSaleEntryEmployee::deleteRemovesTheRow()
     QCOMPARE(storedRows(), QStringList());
     QCOMPARE(headCount(dialog), QStringLiteral("共：0 人"));
     QCOMPARE(DM_Sale->GetEntryEmployeesEditState(), 3);
+}
+
+void tst_frmSaleEntryEmployee::pick(TfrmSaleEntryEmployee& dialog, int row, const QString& text)
+{
+    QTableView* grid = dialog.Grid();
+    const QModelIndex cell =
+        grid->model()->index(row, DM_Sale->EntryEmployees()->FieldIndex(QStringLiteral("intEmployeeID")));
+    grid->setCurrentIndex(cell);
+    if (!grid->indexWidget(cell))
+        grid->edit(cell);
+    auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(cell));
+    QVERIFY(combo);
+    const int item = combo->findText(text);
+    QVERIFY2(item >= 0, qPrintable(text));
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(item, 0)).center());
+    QTRY_VERIFY(!list->window()->isVisible());
+}
+
+// The head count follows the cashier's every pick in the grid, a change of
+// a row's employee and a removal at once, not one step behind.
+void tst_frmSaleEntryEmployee::headCountFollowsEveryPick()
+{
+    SaleTest::employee(QStringLiteral("E05"), QStringLiteral("孙七"));
+    TfrmSaleEntryEmployee dialog;
+    dialog.SetProductKind(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    TBatchDataSet* set = DM_Sale->EntryEmployees();
+    QCOMPARE(headCount(dialog), QStringLiteral("共：0 人"));
+
+    pick(dialog, 0, QStringLiteral("E01-张三"));
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    QTest::mouseClick(dialog.AddButton(), Qt::LeftButton);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    pick(dialog, 1, QStringLiteral("E02-李四"));
+    QCOMPARE(headCount(dialog), QStringLiteral("共：2 人"));
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    if (!shots.isEmpty())
+        dialog.grab().save(QDir(shots).filePath(QStringLiteral("entry_employees_two_picks.png")));
+
+    // The first row's employee changed: still two, the row holds the new one.
+    pick(dialog, 0, QStringLiteral("E05-孙七"));
+    QCOMPARE(headCount(dialog), QStringLiteral("共：2 人"));
+    QCOMPARE(set->Value(0, QStringLiteral("vhrEmployeeName")).toString(), QStringLiteral("孙七"));
+    QCOMPARE(m_fx->messenger.messages, QStringList());
+
+    // The second row removed.
+    dialog.Grid()->setCurrentIndex(
+        dialog.Grid()->model()->index(1, set->FieldIndex(QStringLiteral("intEmployeeID"))));
+    QTest::mouseClick(dialog.DeleteButton(), Qt::LeftButton);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    QCOMPARE(SaleFixture::rows(QStringLiteral("select vhrEmployeeName from Sale_EntryEmployee"
+                                              " where intSaleEntryID = %1")
+                                   .arg(m_product)),
+             QStringList(QStringLiteral("孙七")));
+    dialog.reject();
+}
+
+// 张三 serves the line already: picked again in the list he is refused once,
+// leaving the cell does not hand the refused pick over again, and the row
+// he was refused in is not stored.
+void tst_frmSaleEntryEmployee::refusedPickIsToldOnce()
+{
+    TfrmSaleEntryEmployee dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    m_fx->messenger.clear();
+    pick(dialog, 1, QStringLiteral("E01-张三"));
+    const QStringList refused{QStringLiteral("员工【张三】已是这个项目的服务员工！")};
+    QCOMPARE(m_fx->messenger.messages, refused);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    QTest::mouseClick(dialog.AddButton(), Qt::LeftButton);
+    QCOMPARE(m_fx->messenger.messages, refused);
+    QCOMPARE(headCount(dialog), QStringLiteral("共：1 人"));
+    pick(dialog, 2, QStringLiteral("E02-李四"));
+    QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+    QCOMPARE(m_fx->messenger.messages, refused);
+    QCOMPARE(storedRows(), (QStringList{QStringLiteral("%1|%2|E01|张三|0").arg(m_bill).arg(m_service),
+                                        QStringLiteral("%1|%2|E02|李四|0").arg(m_bill).arg(m_service)}));
+    QCOMPARE(DM_Sale->ServiceEntries()->Value(0, QStringLiteral("vhrEmployeeName")).toString(),
+             QStringLiteral("张三;李四"));
+    dialog.reject();
 }
 
 void tst_frmSaleEntryEmployee::reopenedForAnotherLineShowsThatLine()

@@ -741,7 +741,8 @@ void TfrmSaleBill::wireController()
         }
     });
     connect(m_bill, &TSaleBillController::ValuesChanged, this, [this] { showBillValues(); });
-    connect(m_bill, &TSaleBillController::EditableChanged, this, [this](bool editable) { lockControls(editable); });
+    connect(m_bill, &TSaleBillController::EditableChanged, this,
+            [this](bool editable) { lockControls(editable); });
     connect(m_bill, &TSaleBillController::FocusField, this,
             [this](TSaleBillController::Field field, int column) { focusField(field, column); });
     connect(m_bill, &TSaleBillController::SetFirstFocus, this, [this] { setFirstFocus(); });
@@ -1047,6 +1048,8 @@ void TfrmSaleBill::mnuInputAccountMoneyClick()
         return;
     if (m_remark->isEnabled() && m_remark->isVisible())
         m_remark->setFocus();
+    // The payment shows the card as it is now.
+    m_settle->CardBalancesMoved();
     m_payFrame->FocusPayInput();
 }
 

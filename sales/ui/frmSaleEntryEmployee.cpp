@@ -50,6 +50,11 @@ public:
         const QStringList keys = m_list->Keys();
         for (int i = 0; i < items.size(); ++i)
             combo->addItem(items.at(i), keys.value(i).toInt());
+        // A pick is taken at once, not only when the cell is left, so the
+        // head count and the row follow every choice (a refused one comes
+        // back to the editor as the row's value).
+        connect(combo, &QComboBox::activated, combo,
+                [this, combo] { emit const_cast<TEmployeeDelegate*>(this)->commitData(combo); });
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override

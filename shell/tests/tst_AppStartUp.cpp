@@ -45,6 +45,7 @@
 #include "shell/ui/frmMDIMain.h"
 #include "shell/ui/frmNavigation_Alder.h"
 #include "shell/ui/frmOPNavigation.h"
+#include "shell/ui/frmSysUser.h"
 #include "shell/ui/loginfrm.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -63,6 +64,7 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTranslator>
 #include <QtTest>
 #include <unistd.h>
@@ -109,6 +111,7 @@ private slots:
     void pageCheckAfterAnUncleanEnd_data();
     void pageCheckAfterAnUncleanEnd();
     void everyOfferedIdOpensOrSaysSo();
+    void automaticLoginShowsTheAdministratorLoggedIn();
 };
 
 void tst_AppStartUp::configuredCardMachineIsOpened_data()
@@ -723,6 +726,55 @@ void tst_AppStartUp::everyOfferedIdOpensOrSaysSo()
     }
     // Every offered id has its window now.
     QVERIFY2(notProvided.isEmpty(), qPrintable("without a window: " + notProvided.join(", ")));
+}
+
+// A new database has one operator without a password, logged in at start
+// without the login window: 用户管理 shows him logged in, as after the
+// login window, at the first start and at the next one; closing the program
+// logs him out.
+void tst_AppStartUp::automaticLoginShowsTheAdministratorLoggedIn()
+{
+    TestHome home;
+    ScriptedMessenger msg;
+    for (int start = 1; start <= 2; ++start) {
+        TAppStartUp startUp;
+        QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
+        bool loginShown = false;
+        auto login = whenModal<Tloginfrm>([&loginShown](Tloginfrm* frm) {
+            loginShown = true;
+            frm->ExitProgram();
+        });
+        // The operation guide that follows the start is closed.
+        bool guideShown = false;
+        auto guide = whenModal<TfrmOPNavigation>([&guideShown](TfrmOPNavigation* g) {
+            guideShown = true;
+            g->reject();
+        });
+        startUp.Finish();
+        QTRY_VERIFY(frmMDIMain->ShowSequenceDone());
+        QTRY_VERIFY(guideShown);
+        QVERIFY(!loginShown);
+        QCOMPARE(DMSys->CurrentUser().UserName, QString("管理员"));
+
+        QString state = QStringLiteral("<not shown>");
+        auto users = whenModal<TfrmSysUser>([&state](TfrmSysUser* list) {
+            for (int r = 0; r < list->grdUsers->rowCount(); ++r)
+                if (list->grdUsers->item(r, 1)->text() == QStringLiteral("管理员"))
+                    state = list->grdUsers->item(r, 4)->text();
+            list->reject();
+        });
+        QString message;
+        QVERIFY2(dmSystemWin->OpenWindow(701, message), qPrintable(message));
+        QVERIFY2(state == QString("登陆"), qPrintable(QString("start %1: %2").arg(start).arg(state)));
+        QCOMPARE(msg.messages, QStringList());
+
+        frmMDIMain->FormClose();
+        QSqlQuery q(DMSys->Connection());
+        QVERIFY(q.exec("select vhrUserState from BasicData_SysUser where intID = 11") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("未登陆"));
+        q.finish();
+        startUp.Shutdown();
+    }
 }
 
 KORVANE_TEST_MAIN(tst_AppStartUp)

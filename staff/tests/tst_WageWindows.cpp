@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -73,6 +74,7 @@ private slots:
 
     void calculateAllAndSave();
     void calculatingSwitchesToCurrentPeriod();
+    void footerCaptionStaysWhenScrolledSideways();
     void closeAsksToSave_data();
     void closeAsksToSave();
     void postingWizard();
@@ -166,6 +168,54 @@ void tst_WageWindows::calculateAllAndSave()
     QVERIFY(sheet.size() >= 3);
     QCOMPARE(sheet.at(0).value(3), QString("员工姓名"));
     QCOMPARE(sheet.at(1).value(3), QString("王丽"));
+    window.hide();
+}
+
+// The sheet scrolled sideways to its last column keeps the footer's "合计"
+// where it was, drawn, beside the sums that scrolled into view.
+void tst_WageWindows::footerCaptionStaysWhenScrolledSideways()
+{
+    wageWindowEmployee("01", "王丽", 3000);
+    wageWindowEmployee("02", "李娜", 2500);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    auto calc = whenModal<TfrmEmployeeWageCalc>([](TfrmEmployeeWageCalc* d) { d->btnCalc->click(); });
+    window.mnuCalcAll->trigger();
+    window.resize(1024, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QScrollBar* bar = window.grid->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    TGridFooter* footer = window.footer;
+    const QRect before = footer->CellRect(0);
+    QVERIFY(footer->rect().contains(before));
+    const QImage shownBefore = footer->grab(before).toImage();
+
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    QCOMPARE(footer->Text(0), QString("合计"));
+    QCOMPARE(footer->CellRect(0), before);
+    const QImage shownAfter = footer->grab(before).toImage();
+    QCOMPARE(shownAfter, shownBefore);
+    // Something is written there: pixels inside the cell differ from the
+    // footer's background.
+    const QColor background = footer->palette().color(QPalette::ToolTipBase);
+    int written = 0;
+    for (int y = 3; y < shownAfter.height() - 3; ++y)
+        for (int x = 3; x < shownAfter.width() - 3; ++x)
+            if (shownAfter.pixelColor(x, y) != background)
+                ++written;
+    QVERIFY(written > 0);
+    // The last column's sum is in view now, right of the caption, and no
+    // sum is cut short.
+    const int last = window.grid->model()->columnCount() - 1;
+    QVERIFY(footer->rect().contains(footer->CellRect(last)));
+    QVERIFY(footer->CellRect(last).left() >= before.right());
+    QCOMPARE(footer->Text(last), QString("￥5,660.00"));
+    for (int c = 0; c <= last; ++c)
+        QVERIFY2(footer->fontMetrics().horizontalAdvance(footer->Text(c)) <= footer->CellRect(c).width() - 6,
+                 qPrintable(footer->Text(c)));
+    wageShot(&window, "wage-sheet-scrolled");
     window.hide();
 }
 

@@ -4,6 +4,7 @@
 #include "core/Messenger.h"
 #include "core/WindowOpener.h"
 #include "core/dm_DAO.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridPrinter.h"
@@ -34,6 +35,8 @@
 namespace {
 
 const QColor kWageReadOnlyShade(255, 248, 240);
+// 年份, 月份, 员工编码 and 员工姓名.
+constexpr int kWageFrozenColumns = 4;
 
 // The waiting form around a step; closed on every path.
 class TWageWaiting
@@ -424,6 +427,9 @@ TfrmEmployeeWage::TfrmEmployeeWage(bool readOnly, QWidget* parent) : QDialog(par
     m_model = new TWageSheetModel(m_sheet, this);
     m_model->SetReadOnly(m_readOnly);
     grid->setModel(m_model);
+    // Year, month, code and name stay at the left when the sheet is
+    // scrolled sideways, and with them the footer's "合计".
+    SetGridFrozenCols(grid, kWageFrozenColumns);
     rightLayout->addWidget(grid);
     footer = new TGridFooter(grid, right);
     rightLayout->addWidget(footer);
@@ -617,6 +623,13 @@ void TfrmEmployeeWage::updateFooter()
     const auto& columns = m_sheet.Columns();
     for (int c = 4; c < columns.size(); ++c)
         footer->SetText(c, wageSumText(m_sheet.ColumnSum(columns.at(c).field)));
+    // A sum is read whole: its column widens to it.
+    const QFontMetrics metrics(footer->font());
+    for (int c = 0; c < columns.size(); ++c) {
+        const int wanted = metrics.horizontalAdvance(footer->Text(c)) + 12;
+        if (grid->columnWidth(c) < wanted)
+            grid->setColumnWidth(c, wanted);
+    }
     footer->update();
 }
 
