@@ -377,6 +377,11 @@ private slots:
         QTest::newRow("excel kept, upper case") << "report.XLSX" << int(TGridExport::Excel) << "report.XLSX";
         QTest::newRow("text appended") << "report" << int(TGridExport::Text) << "report.txt";
         QTest::newRow("html kept") << "a.HTM" << int(TGridExport::Html) << "a.HTM";
+        QTest::newRow("html, long form kept") << "a.html" << int(TGridExport::Html) << "a.html";
+        QTest::newRow("html, long form in capitals kept") << "a.HTML" << int(TGridExport::Html) << "a.HTML";
+        QTest::newRow("html after another extension") << "a.xlsx" << int(TGridExport::Html) << "a.xlsx.htm";
+        QTest::newRow("html, letters without dot") << "ahtml" << int(TGridExport::Html) << "ahtml.htm";
+        QTest::newRow("text kept, capitals") << "a.TXT" << int(TGridExport::Text) << "a.TXT";
         QTest::newRow("other extension") << "report.txt" << int(TGridExport::Csv) << "report.txt.csv";
         QTest::newRow("letters without dot") << "reportrtf" << int(TGridExport::Rtf) << "reportrtf.rtf";
     }
@@ -421,6 +426,23 @@ private slots:
         });
         QVERIFY(TGridExport::ExportGridWithDialog(&view));
         QCOMPARE(readBack(TGridExport::Csv, dir.filePath(QStringLiteral("list.csv"))), expectedGrid());
+    }
+
+    // A web page typed with the long extension is written under that name.
+    void dialogKeepsTheTypedExtension()
+    {
+        QTemporaryDir dir;
+        QTableView view;
+        view.setModel(makeModel(&view));
+        ScriptedMessenger msg;
+        TGridExport::SetFileChooser([&](QWidget*, QString& name, TGridExport::Format& format) {
+            name = dir.filePath(QStringLiteral("list.html"));
+            format = TGridExport::Html;
+            return true;
+        });
+        QVERIFY(TGridExport::ExportGridWithDialog(&view));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList(QStringLiteral("list.html")));
+        QCOMPARE(readBack(TGridExport::Html, dir.filePath(QStringLiteral("list.html"))), expectedGrid());
     }
 
     void dialogCancelledOrNoGrid()

@@ -159,24 +159,36 @@ QString TGridExport::Extension(Format format)
     return QString();
 }
 
+QStringList TGridExport::Extensions(Format format)
+{
+    if (format == Html)
+        return {QStringLiteral("htm"), QStringLiteral("html")};
+    return {Extension(format)};
+}
+
 QStringList TGridExport::DialogFilters()
 {
     return {QStringLiteral("文本格式文件 (*.txt)"), QStringLiteral("CSV格式文件 (*.csv)"),
-            QStringLiteral("网页格式文件 (*.htm)"), QStringLiteral("RTF格式文件 (*.rtf)"),
+            QStringLiteral("网页格式文件 (*.htm *.html)"), QStringLiteral("RTF格式文件 (*.rtf)"),
             QStringLiteral("Excel格式文件 (*.xlsx)")};
 }
 
 QString TGridExport::WithExtension(const QString& fileName, Format format)
 {
-    return WithExtension(fileName, Extension(format));
+    return WithExtension(fileName, Extensions(format));
 }
 
 QString TGridExport::WithExtension(const QString& fileName, const QString& extension)
 {
-    const QString suffix = QLatin1Char('.') + extension;
-    if (fileName.endsWith(suffix, Qt::CaseInsensitive))
-        return fileName;
-    return fileName + suffix;
+    return WithExtension(fileName, QStringList{extension});
+}
+
+QString TGridExport::WithExtension(const QString& fileName, const QStringList& extensions)
+{
+    for (const QString& extension : extensions)
+        if (fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+            return fileName;
+    return extensions.isEmpty() ? fileName : fileName + QLatin1Char('.') + extensions.first();
 }
 
 void TGridExport::ExportModel(QAbstractItemModel* model, Format format, const QString& fileName,

@@ -110,6 +110,8 @@ private slots:
     void exportsEveryFormat_data();
     void exportsEveryFormat();
     void picturesOfSeveralPages();
+    void typedExtensionIsKept_data();
+    void typedExtensionIsKept();
     void writeFailureLeavesNothing_data();
     void writeFailureLeavesNothing();
     void cancelInEveryFileDialogWritesNothing();
@@ -338,6 +340,92 @@ void tst_frmBillPreview::picturesOfSeveralPages()
     QVERIFY(compressed);
 }
 
+// A name typed with one of its kind's extensions, in any letter case, is
+// written as typed; one without them gets the kind's extension. The pages
+// of a picture export follow the extension used.
+void tst_frmBillPreview::typedExtensionIsKept_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    // Page n of a picture export; empty for a file of all the pages.
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QByteArray>("start");
+    const QByteArray page("<!DOCTYPE html>");
+    QTest::newRow("web page, .html") << int(BillExport::Html) << "bill.html"
+                                     << "bill.html"
+                                     << "" << page;
+    QTest::newRow("web page, .HTM") << int(BillExport::Html) << "bill.HTM"
+                                    << "bill.HTM"
+                                    << "" << page;
+    QTest::newRow("web page, none") << int(BillExport::Html) << "bill"
+                                    << "bill.htm"
+                                    << "" << page;
+    QTest::newRow("web page after a text's extension") << int(BillExport::Html) << "bill.txt"
+                                                       << "bill.txt.htm"
+                                                       << "" << page;
+    QTest::newRow("jpeg, .jpeg") << int(BillExport::Jpeg) << "bill.jpeg"
+                                 << "bill.jpeg"
+                                 << "bill_%1.jpeg" << QByteArray("\xFF\xD8");
+    QTest::newRow("jpeg, .JPG") << int(BillExport::Jpeg) << "bill.JPG"
+                                << "bill.JPG"
+                                << "bill_%1.JPG" << QByteArray("\xFF\xD8");
+    QTest::newRow("jpeg, none") << int(BillExport::Jpeg) << "bill"
+                                << "bill.jpg"
+                                << "bill_%1.jpg" << QByteArray("\xFF\xD8");
+    QTest::newRow("bmp after a jpeg's extension") << int(BillExport::Bmp) << "bill.jpg"
+                                                  << "bill.jpg.bmp"
+                                                  << "bill.jpg_%1.bmp" << QByteArray("BM");
+    QTest::newRow("tiff, .TIFF") << int(BillExport::Tiff) << "bill.TIFF"
+                                 << "bill.TIFF"
+                                 << "" << QByteArray("II*");
+    QTest::newRow("tiff, .tif") << int(BillExport::Tiff) << "bill.tif"
+                                << "bill.tif"
+                                << "" << QByteArray("II*");
+    QTest::newRow("text, .txt") << int(BillExport::Text) << "bill.txt"
+                                << "bill.txt"
+                                << "" << QByteArray();
+    QTest::newRow("text, .TXT") << int(BillExport::Text) << "bill.TXT"
+                                << "bill.TXT"
+                                << "" << QByteArray();
+    QTest::newRow("text, none") << int(BillExport::Text) << "bill"
+                                << "bill.txt"
+                                << "" << QByteArray();
+    QTest::newRow("text after a web page's extension") << int(BillExport::Text) << "bill.htm"
+                                                       << "bill.htm.txt"
+                                                       << "" << QByteArray();
+    QTest::newRow("spreadsheet, .XLSX") << int(BillExport::Excel) << "bill.XLSX"
+                                        << "bill.XLSX"
+                                        << "" << QByteArray("PK\x03\x04");
+}
+
+void tst_frmBillPreview::typedExtensionIsKept()
+{
+    QFETCH(int, format);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, pageName);
+    QFETCH(QByteArray, start);
+    const auto preview = show(m_print->RenderSaleBill(settledMemberBill(30)));
+    const int pages = preview->PageCount();
+    QVERIFY(pages >= 3);
+    QTemporaryDir dir;
+    chooseIn(dir, typed);
+    QVERIFY(preview->Export(Format(format)));
+    QStringList expected{written};
+    for (int n = 2; !pageName.isEmpty() && n <= pages; ++n)
+        expected << pageName.arg(n);
+    expected.sort();
+    QCOMPARE(filesIn(dir.path()), expected);
+    for (const QString& file : expected) {
+        const QByteArray bytes = readAll(dir.filePath(file));
+        QVERIFY2(bytes.startsWith(start), qPrintable(file));
+        if (start.isEmpty())
+            QVERIFY(QString::fromUtf8(bytes).contains(kCode));
+    }
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+}
+
 void tst_frmBillPreview::writeFailureLeavesNothing_data()
 {
     QTest::addColumn<int>("format");
@@ -543,7 +631,7 @@ void tst_frmBillPreview::preparedDocumentFetchesNothing()
     const QString picture = dir.filePath(QStringLiteral("red.png"));
     QVERIFY(red.save(picture));
     TBillDocument doc;
-    doc.page = {QStringLiteral("x"), 58, 117, 2, 2, 2, 2, false};
+    doc.page = {QStringLiteral("x"), {}, {}, 58, 117, 2, 2, 2, 2, false};
     doc.html =
         QStringLiteral("<html><body><p>%1</p><img src=\"%2\" width=\"100\" height=\"100\"/></body></html>")
             .arg(kCode, QUrl::fromLocalFile(picture).toString());
@@ -591,7 +679,7 @@ void tst_frmBillPreview::pagesKeepTheTemplatesPaper()
 void tst_frmBillPreview::growingPageHoldsItsContent()
 {
     TBillDocument doc;
-    doc.page = {QStringLiteral("x"), 56, 90, 2, 2, 2, 2, true};
+    doc.page = {QStringLiteral("x"), {}, {}, 56, 90, 2, 2, 2, 2, true};
     doc.html = QStringLiteral("<html><body>");
     for (int i = 1; i <= 40; ++i)
         doc.html += QStringLiteral("<p>第%1行</p>").arg(i);

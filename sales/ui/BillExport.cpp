@@ -28,8 +28,8 @@ const TFormatRow kFormats[] = {
     {Html, "网页文件", "htm", nullptr},
     {Excel, "Excel表格", "xlsx", nullptr},
     {Pdf, "PDF文件", "pdf", "PDF文件 (*.pdf)"},
-    {Tiff, "TIFF图像", "tif", "TIFF图像文件 (*.tif)"},
-    {Jpeg, "JPEG图像", "jpg", "JPEG图像文件 (*.jpg)"},
+    {Tiff, "TIFF图像", "tif", "TIFF图像文件 (*.tif *.tiff)"},
+    {Jpeg, "JPEG图像", "jpg", "JPEG图像文件 (*.jpg *.jpeg)"},
     {Bmp, "BMP图像", "bmp", "BMP图像文件 (*.bmp)"},
     {Rtf, "RTF文件", "rtf", nullptr},
     {Xml, "XML文件", "xml", "XML格式文件 (*.xml)"},
@@ -218,13 +218,41 @@ QString Filter(Format format)
     }
 }
 
+QStringList Extensions(Format format)
+{
+    switch (format) {
+    case Text:
+        return TGridExport::Extensions(TGridExport::Text);
+    case Html:
+        return TGridExport::Extensions(TGridExport::Html);
+    case Rtf:
+        return TGridExport::Extensions(TGridExport::Rtf);
+    case Excel:
+        return TGridExport::Extensions(TGridExport::Excel);
+    case Tiff:
+        return {QStringLiteral("tif"), QStringLiteral("tiff")};
+    case Jpeg:
+        return {QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    default:
+        return {Extension(format)};
+    }
+}
+
+QString WithExtension(Format format, const QString& fileName)
+{
+    return TGridExport::WithExtension(fileName, Extensions(format));
+}
+
 QStringList FileNames(Format format, const QString& fileName, int pageCount)
 {
     QStringList names{fileName};
     if (format != Jpeg && format != Bmp)
         return names;
-    // The name ends with the extension (see TGridExport::WithExtension).
-    const qsizetype dot = fileName.size() - Extension(format).size() - 1;
+    // The page number goes before the extension the name ends with.
+    qsizetype dot = fileName.size();
+    for (const QString& extension : Extensions(format))
+        if (fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+            dot = fileName.size() - extension.size() - 1;
     for (int page = 2; page <= pageCount; ++page)
         names << fileName.left(dot) + QStringLiteral("_%1").arg(page) + fileName.mid(dot);
     return names;

@@ -391,7 +391,7 @@ bool TfrmBillPreview::Export(BillExport::Format format)
     if (!chooseFile(this, true, QStringLiteral("导出") + BillExport::Caption(format),
                     BillExport::Filter(format), fileName))
         return false;
-    return ExportTo(format, TGridExport::WithExtension(fileName, BillExport::Extension(format)));
+    return ExportTo(format, BillExport::WithExtension(format, fileName));
 }
 
 bool TfrmBillPreview::ExportTo(BillExport::Format format, const QString& fileName)
