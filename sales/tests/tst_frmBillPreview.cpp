@@ -1,7 +1,7 @@
 // The preview of the printed bills over a settled member bill's receipt:
 // its nine exports, failures to write, Cancel in the file dialogs, find,
-// the prepared document saved and opened again, paging, page setup and
-// 编辑 by the operator's right.
+// the prepared document saved and opened again, paging, full screen and
+// Esc, page setup and 编辑 by the operator's right.
 #include "sales/DMBillPrint.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
@@ -15,6 +15,7 @@
 #include "core/testsupport/XlsxSheet.h"
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +24,10 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QtTest>
 #include <tiffio.h>
 
@@ -124,6 +127,7 @@ private slots:
     void pagesKeepTheTemplatesPaper();
     void growingPageHoldsItsContent();
     void movingThroughPagesOutlineAndZoom();
+    void escapeLeavesFullScreenFirst();
     void pageSetupLaysPagesOutAgain();
     void editByTheOperatorsRight_data();
     void editByTheOperatorsRight();
@@ -750,6 +754,76 @@ void tst_frmBillPreview::movingThroughPagesOutlineAndZoom()
     QVERIFY(!(preview->windowState() & Qt::WindowFullScreen));
 }
 
+// Esc in full screen leaves it and keeps the preview open; the file bar
+// shows the way back while it is on. Outside full screen Esc closes the
+// preview.
+void tst_frmBillPreview::escapeLeavesFullScreenFirst()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview.get()));
+    QSignalSpy finished(preview.get(), &QDialog::finished);
+    auto* pages = preview->view->findChild<QGraphicsView*>();
+    QVERIFY(pages);
+    auto* exitButton =
+        qobject_cast<QToolButton*>(preview->fileBar->widgetForAction(preview->actExitFullScreen));
+    QVERIFY(exitButton);
+    QCOMPARE(exitButton->text(), QStringLiteral("退出全屏"));
+    QTRY_VERIFY(!exitButton->isVisible() && !preview->lblFullScreenHint->isVisible());
+
+    preview->actFullScreen->trigger();
+    QVERIFY(preview->isFullScreen());
+    QTRY_VERIFY(exitButton->isVisible() && preview->lblFullScreenHint->isVisible());
+    QVERIFY(preview->lblFullScreenHint->text().contains(QStringLiteral("Esc")));
+    QVERIFY(preview->lblFullScreenHint->text().contains(QStringLiteral("F11")));
+    // Esc where the pages are shown, and where the find text is typed.
+    for (QWidget* at : {static_cast<QWidget*>(pages), static_cast<QWidget*>(preview->edtFind)}) {
+        if (!preview->isFullScreen())
+            preview->actFullScreen->trigger();
+        QVERIFY(preview->isFullScreen());
+        QTest::keyClick(at, Qt::Key_Escape);
+        QVERIFY(!preview->isFullScreen());
+        QVERIFY(preview->isVisible());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!preview->actFullScreen->isChecked());
+        QTRY_VERIFY(!exitButton->isVisible() && !preview->lblFullScreenHint->isVisible());
+    }
+
+    // F11 on and off; the button.
+    QTest::keyClick(pages, Qt::Key_F11);
+    QVERIFY(preview->isFullScreen());
+    QVERIFY(preview->actFullScreen->isChecked());
+    QTest::keyClick(pages, Qt::Key_F11);
+    QVERIFY(!preview->isFullScreen());
+    QTest::keyClick(pages, Qt::Key_F11);
+    QTRY_VERIFY(exitButton->isVisible());
+    QTest::mouseClick(exitButton, Qt::LeftButton);
+    QVERIFY(!preview->isFullScreen());
+    QCOMPARE(finished.count(), 0);
+
+    // Full screen left by other means: the command and the way back follow.
+    preview->showFullScreen();
+    QVERIFY(preview->actFullScreen->isChecked());
+    QTRY_VERIFY(exitButton->isVisible());
+    preview->showNormal();
+    QVERIFY(!preview->actFullScreen->isChecked());
+    QTRY_VERIFY(!exitButton->isVisible());
+
+    // A maximised preview is maximised again when full screen ends.
+    preview->showMaximized();
+    preview->actFullScreen->trigger();
+    QTest::keyClick(pages, Qt::Key_Escape);
+    QVERIFY(preview->isMaximized());
+    QVERIFY(preview->isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    // Outside full screen, Esc closes the preview.
+    QTest::keyClick(pages, Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QVERIFY(!preview->isVisible());
+}
+
 void tst_frmBillPreview::pageSetupLaysPagesOutAgain()
 {
     const auto preview = show(m_print->RenderSaleBill(m_bill));
@@ -899,6 +973,12 @@ void tst_frmBillPreview::shots()
         QVERIFY(preview->FindNext(name.contains("receipt") ? kCode : QStringLiteral("RK0001")));
         QVERIFY(preview->grab().save(QDir(dir).filePath(name)));
     }
+    // Full screen, with its way back.
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    preview->actFullScreen->trigger();
+    QTest::qWait(300);
+    QVERIFY(preview->isFullScreen());
+    QVERIFY(preview->grab().save(QDir(dir).filePath(QStringLiteral("preview_fullscreen.png"))));
 }
 
 KORVANE_TEST_MAIN(tst_frmBillPreview)

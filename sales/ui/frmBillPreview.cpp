@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,8 +142,7 @@ void TfrmBillPreview::buildFileBar(bool editable)
     mnuTools = new QMenu(QStringLiteral("工具"), this);
     actFullScreen = mnuTools->addAction(QStringLiteral("全屏显示"));
     actFullScreen->setCheckable(true);
-    connect(actFullScreen, &QAction::toggled, this,
-            [this](bool on) { on ? showFullScreen() : showNormal(); });
+    connect(actFullScreen, &QAction::toggled, this, &TfrmBillPreview::setFullScreen);
     auto* toolsButton = new QToolButton(fileBar);
     toolsButton->setText(QStringLiteral("工具"));
     toolsButton->setMenu(mnuTools);
@@ -154,6 +154,70 @@ void TfrmBillPreview::buildFileBar(bool editable)
     }
     fileBar->addSeparator();
     actClose = fileBar->addAction(QStringLiteral("关闭"), this, &QDialog::reject);
+    buildFullScreen();
+}
+
+// F11 anywhere in the preview; in full screen, the way back at the right of
+// the file bar.
+void TfrmBillPreview::buildFullScreen()
+{
+    actFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    addAction(actFullScreen);
+    auto* spacer = new QWidget(fileBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_fullScreenItems << fileBar->addWidget(spacer);
+    lblFullScreenHint = new QLabel(QStringLiteral("按 Esc 或 F11 退出全屏 "), fileBar);
+    lblFullScreenHint->setObjectName(QStringLiteral("lblFullScreenHint"));
+    m_fullScreenItems << fileBar->addWidget(lblFullScreenHint);
+    actExitFullScreen =
+        fileBar->addAction(QStringLiteral("退出全屏"), this, [this] { actFullScreen->setChecked(false); });
+    actExitFullScreen->setToolTip(QStringLiteral("退出全屏 (Esc, F11)"));
+    m_fullScreenItems << actExitFullScreen;
+    showFullScreenState();
+}
+
+void TfrmBillPreview::setFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return;
+    if (on) {
+        m_maximizedBeforeFullScreen = isMaximized();
+        showFullScreen();
+    } else if (m_maximizedBeforeFullScreen) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+}
+
+// The command and the way back follow the window's state, also when the
+// window manager changed it.
+void TfrmBillPreview::showFullScreenState()
+{
+    const bool full = isFullScreen();
+    {
+        const QSignalBlocker quiet(actFullScreen);
+        actFullScreen->setChecked(full);
+    }
+    for (QAction* item : std::as_const(m_fullScreenItems))
+        item->setVisible(full);
+}
+
+void TfrmBillPreview::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && actFullScreen)
+        showFullScreenState();
+}
+
+void TfrmBillPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (isFullScreen() && event->matches(QKeySequence::Cancel)) {
+        actFullScreen->setChecked(false);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmBillPreview::buildViewBar()

@@ -90,7 +90,11 @@ public:
     QAction* actSave = nullptr;
     QMenu* mnuExport = nullptr;
     QMenu* mnuTools = nullptr;
+    // Full screen (F11); while on, the file bar shows the way back (Esc or
+    // F11 again, or 退出全屏).
     QAction* actFullScreen = nullptr;
+    QAction* actExitFullScreen = nullptr;
+    QLabel* lblFullScreenHint = nullptr;
     // Only for an operator who may write window 705; null otherwise.
     QAction* actEdit = nullptr;
     QAction* actClose = nullptr;
@@ -107,8 +111,16 @@ public:
     QListWidget* lstOutline = nullptr;
     QPrintPreviewWidget* view = nullptr;
 
+protected:
+    // Esc leaves full screen; outside it, Esc closes the preview.
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildFileBar(bool editable);
+    void buildFullScreen();
+    void setFullScreen(bool on);
+    void showFullScreenState();
     void buildViewBar();
     void setDocument(const TBillDocument& doc);
     void setPages(std::unique_ptr<TBillPages> pages);
@@ -118,6 +130,8 @@ private:
     void fail(const QString& message) const;
 
     std::unique_ptr<QPrinter> m_printer;
+    QList<QAction*> m_fullScreenItems;
+    bool m_maximizedBeforeFullScreen = false;
     std::unique_ptr<TBillPages> m_pages;
     int m_copies = 1;
     QString m_findText;
