@@ -381,6 +381,28 @@ TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const 
     return doc;
 }
 
+// ---------------------------------------------------------------- names
+
+QString TBillPage::Caption() const
+{
+    if (title.isEmpty() && code.isEmpty())
+        return name;
+    return QStringList{title, code}.join(QLatin1Char(' ')).trimmed();
+}
+
+QString TBillPage::FileBaseName() const
+{
+    QString base = title.isEmpty() || code.isEmpty() ? Caption() : title + QLatin1Char('_') + code;
+    for (QChar& ch : base)
+        if (ch.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(ch))
+            ch = QLatin1Char('_');
+    base = base.trimmed();
+    // A name of dots alone names no file.
+    if (base.isEmpty() || base.count(QLatin1Char('.')) == base.size())
+        return QStringLiteral("单据");
+    return base;
+}
+
 // ---------------------------------------------------------------- files
 
 namespace {

@@ -67,6 +67,15 @@ struct TBillPage
     double heightMm = 0;
     double leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;
     bool grows = false;
+
+    // What the bill is called where users see it (a file's title): its
+    // kind and code, "收银单 000123"; the kind alone without a code, the
+    // template's name when neither is known.
+    QString Caption() const;
+    // The name its files are proposed under, without extension:
+    // "收银单_000123", made as the caption, with the characters a file name
+    // cannot hold replaced by "_".
+    QString FileBaseName() const;
 };
 
 // A laid-out cell: its text and the fields it shows.

@@ -1,11 +1,13 @@
 // The preview of the printed bills over a settled member bill's receipt:
-// its nine exports, failures to write, Cancel in the file dialogs, find,
-// the prepared document saved and opened again, paging, full screen and
-// Esc, page setup and 编辑 by the operator's right.
+// its nine exports, the names typed and proposed, the folder each operator
+// used last, failures to write, Cancel in the file dialogs, find, the
+// prepared document saved and opened again, paging, full screen and Esc,
+// page setup and 编辑 by the operator's right.
 #include "sales/DMBillPrint.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/BillPages.h"
+#include "sales/ui/BillPrinter.h"
 #include "sales/ui/frmBillDesigner.h"
 #include "sales/ui/frmBillPageSetup.h"
 #include "sales/ui/frmBillPreview.h"
@@ -22,9 +24,12 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
@@ -82,6 +87,16 @@ int highlighted(const QImage& image)
     return count;
 }
 
+// The text in UTF-16 (big-endian, with its mark), as a PDF's information
+// dictionary holds it.
+QByteArray pdfText(const QString& text)
+{
+    QByteArray out("\xFE\xFF");
+    for (const QChar ch : text)
+        out += char(ch.unicode() >> 8), out += char(ch.unicode() & 0xFF);
+    return out;
+}
+
 void addRight(int user, int purview, bool write)
 {
     insert("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse)"
@@ -115,6 +130,10 @@ private slots:
     void picturesOfSeveralPages();
     void typedExtensionIsKept_data();
     void typedExtensionIsKept();
+    void receiptIsNamedAfterItsKindAndCode();
+    void fileDialogsProposeTheBillsName_data();
+    void fileDialogsProposeTheBillsName();
+    void foldersAreRememberedPerOperator();
     void writeFailureLeavesNothing_data();
     void writeFailureLeavesNothing();
     void cancelInEveryFileDialogWritesNothing();
@@ -144,6 +163,12 @@ private:
     // extension) and count the questions.
     void chooseIn(const QTemporaryDir& dir, const QString& name);
 
+    // The user's home for the file dialogs' folders: its documents folder
+    // and the workstation's settings.
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_documents;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfigHome;
     std::unique_ptr<SaleFixture> m_fx;
     std::unique_ptr<TDMBillPrint> m_print;
     TfrmBillPreview::TemplateEditor m_editor;
@@ -153,6 +178,15 @@ private:
 
 void tst_frmBillPreview::init()
 {
+    m_home = std::make_unique<QTemporaryDir>();
+    m_documents = QDir(m_home->path()).filePath(QStringLiteral("Documents"));
+    QDir().mkpath(m_documents);
+    m_oldHome = qgetenv("HOME");
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral(".config"))));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       m_home->filePath(QStringLiteral("registry")));
     m_fx = std::make_unique<SaleFixture>();
     m_print = std::make_unique<TDMBillPrint>();
     m_print->LoadPrintSettings();
@@ -175,6 +209,12 @@ void tst_frmBillPreview::cleanup()
     DMBillPrint = nullptr;
     m_print.reset();
     m_fx.reset();
+    qputenv("HOME", m_oldHome);
+    if (m_oldConfigHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    m_home.reset();
 }
 
 int tst_frmBillPreview::settledMemberBill(int lines)
@@ -428,6 +468,209 @@ void tst_frmBillPreview::typedExtensionIsKept()
             QVERIFY(QString::fromUtf8(bytes).contains(kCode));
     }
     QVERIFY(m_fx->messenger.messages.isEmpty());
+}
+
+// A receipt's files are proposed under its kind and code, in the documents
+// folder the first time; its web page, its PDF and its print to PDF are
+// titled so.
+void tst_frmBillPreview::receiptIsNamedAfterItsKindAndCode()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QCOMPARE(preview->Pages().Document().page.name, QStringLiteral("frxprt_Sale58"));
+    const QString base = QStringLiteral("收银单_") + kCode;
+    const QString caption = QStringLiteral("收银单 ") + kCode;
+    // Each dialog's name is taken as proposed.
+    QStringList proposed;
+    TfrmBillPreview::SetFileChooser([&](QWidget*, bool, const QString&, const QString&, QString& fileName) {
+        proposed << fileName;
+        return true;
+    });
+    QVERIFY(preview->Export(BillExport::Pdf));
+    QVERIFY(preview->Export(BillExport::Html));
+    QVERIFY(preview->SavePrepared());
+    QCOMPARE(proposed, (QStringList{QDir(m_documents).filePath(base + QStringLiteral(".pdf")),
+                                    QDir(m_documents).filePath(base + QStringLiteral(".htm")),
+                                    QDir(m_documents).filePath(base + QStringLiteral(".kvp"))}));
+    QCOMPARE(filesIn(m_documents), (QStringList{base + QStringLiteral(".htm"), base + QStringLiteral(".kvp"),
+                                                base + QStringLiteral(".pdf")}));
+    const QByteArray html = readAll(QDir(m_documents).filePath(base + QStringLiteral(".htm")));
+    QVERIFY2(html.contains((QStringLiteral("<title>") + caption + QStringLiteral("</title>")).toUtf8()),
+             html.left(300).constData());
+    const QByteArray pdf = readAll(QDir(m_documents).filePath(base + QStringLiteral(".pdf")));
+    QVERIFY(pdf.contains("/Title " + QByteArray("(") + pdfText(caption) + ")"));
+    QVERIFY(!pdf.contains(pdfText(QStringLiteral("frxprt_Sale58"))));
+
+    // Printed on a PDF printer: the job, and so its file, is titled so.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = QDir(m_home->path()).filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    QVERIFY(BillPrinter::PrintOn(printer, preview->Pages(), 1));
+    QCOMPARE(printer.docName(), caption);
+    QVERIFY(readAll(printed).contains("/Title " + QByteArray("(") + pdfText(caption) + ")"));
+
+    // Opened again, the prepared document keeps the name; opened by an
+    // earlier version's file, which has only the template's name, that
+    // name is proposed.
+    const QByteArray saved = readAll(QDir(m_documents).filePath(base + QStringLiteral(".kvp")));
+    QByteArray earlier = saved;
+    earlier.replace(QStringLiteral(" title=\"收银单\"").toUtf8(), "");
+    earlier.replace((QStringLiteral(" code=\"") + kCode + QStringLiteral("\"")).toUtf8(), "");
+    QVERIFY(earlier.size() < saved.size());
+    QTemporaryDir dir;
+    QFile old(dir.filePath(QStringLiteral("old.kvp")));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+    old.close();
+    for (const auto& [file, name] :
+         {std::pair{QDir(m_documents).filePath(base + QStringLiteral(".kvp")), base},
+          std::pair{old.fileName(), QStringLiteral("frxprt_Sale58")}}) {
+        const auto other = show(m_print->RenderSaleBill(m_bill));
+        proposed.clear();
+        TfrmBillPreview::SetFileChooser(
+            [&, file = file](QWidget*, bool save, const QString&, const QString&, QString& fileName) {
+                proposed << fileName;
+                if (!save)
+                    fileName = file;
+                return !save;
+            });
+        QVERIFY(other->LoadPrepared());
+        QVERIFY(!other->Export(BillExport::Pdf));
+        QCOMPARE(proposed.value(1), QDir(QFileInfo(file).absolutePath()).filePath(name + ".pdf"));
+    }
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+}
+
+void tst_frmBillPreview::fileDialogsProposeTheBillsName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("receipt") << "收银单"
+                             << "000123"
+                             << "frxprt_Sale58"
+                             << "收银单_000123";
+    QTest::newRow("stock bill") << "采购入库单"
+                                << "RK0001"
+                                << "frxrprt_BuyIn_B5"
+                                << "采购入库单_RK0001";
+    QTest::newRow("sheet without a code") << "员工服务销售汇总"
+                                          << ""
+                                          << "frxrpt_EmpSaleTotal"
+                                          << "员工服务销售汇总";
+    QTest::newRow("prepared by an earlier version") << ""
+                                                    << ""
+                                                    << "frxrprt_BuyIn_B5"
+                                                    << "frxrprt_BuyIn_B5";
+    QTest::newRow("code a file name cannot hold") << "采购入库单"
+                                                  << "RK/03:1*"
+                                                  << "frxrprt_BuyIn_B5"
+                                                  << "采购入库单_RK_03_1_";
+}
+
+// Every file dialog of the preview, for any bill: the save dialogs propose
+// the bill's name with their extension, the open dialog its folder.
+void tst_frmBillPreview::fileDialogsProposeTheBillsName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, code);
+    QFETCH(QString, templateName);
+    QFETCH(QString, base);
+    TBillDocument doc;
+    doc.page.name = templateName;
+    doc.page.title = title;
+    doc.page.code = code;
+    doc.page.widthMm = 80;
+    doc.page.heightMm = 100;
+    doc.html = QStringLiteral("<html><body><p>单据</p></body></html>");
+    const auto preview = show(doc);
+    QStringList asked;
+    TfrmBillPreview::SetFileChooser(
+        [&](QWidget*, bool save, const QString&, const QString&, QString& fileName) {
+            asked << QStringLiteral("%1 %2").arg(save ? "save" : "open", fileName);
+            return false;
+        });
+    QStringList expected;
+    for (const Format f : BillExport::Formats()) {
+        QVERIFY(!preview->Export(f));
+        expected << QStringLiteral("save ") +
+                        QDir(m_documents).filePath(base + "." + BillExport::Extension(f));
+    }
+    QVERIFY(!preview->SavePrepared());
+    expected << QStringLiteral("save ") + QDir(m_documents).filePath(base + ".kvp");
+    QVERIFY(!preview->LoadPrepared());
+    expected << QStringLiteral("open ") + m_documents;
+    QCOMPARE(asked, expected);
+    QVERIFY(filesIn(m_documents).isEmpty());
+}
+
+// Each operator's dialogs start in the folder he wrote or opened a file in
+// last; the first time, or when that folder is gone, in the documents
+// folder. A file that could not be written moves nothing.
+void tst_frmBillPreview::foldersAreRememberedPerOperator()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QString proposed;
+    QString answer;
+    TfrmBillPreview::SetFileChooser([&](QWidget*, bool, const QString&, const QString&, QString& fileName) {
+        proposed = fileName;
+        if (answer.isEmpty())
+            return false;
+        fileName = answer;
+        answer.clear();
+        return true;
+    });
+    // The folder the next export is proposed in.
+    const auto folder = [&](Format f) {
+        proposed.clear();
+        preview->Export(f);
+        return QFileInfo(proposed).absolutePath();
+    };
+    const TCurrentUser cashier = DMSys->CurrentUser();
+    const TCurrentUser manager{QStringLiteral("6"), QStringLiteral("店长"), QStringLiteral("1"), QString()};
+    QTemporaryDir cashierDir, managerDir, workstationDir;
+
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
+    answer = cashierDir.filePath(QStringLiteral("小票"));
+    QVERIFY(preview->Export(BillExport::Text));
+    QCOMPARE(folder(BillExport::Pdf), cashierDir.path());
+    QVERIFY(!preview->LoadPrepared());
+    QCOMPARE(proposed, cashierDir.path());
+
+    // Another operator starts in the documents folder and keeps his own.
+    DMSys->SetCurrentUser(manager);
+    QCOMPARE(folder(BillExport::Html), m_documents);
+    answer = managerDir.filePath(QStringLiteral("单据.kvp"));
+    QVERIFY(preview->SavePrepared());
+    QCOMPARE(folder(BillExport::Html), managerDir.path());
+    DMSys->SetCurrentUser(cashier);
+    QCOMPARE(folder(BillExport::Rtf), cashierDir.path());
+
+    // A file that cannot be written: the folder stays.
+    answer = cashierDir.filePath(QStringLiteral("无此文件夹/小票"));
+    QVERIFY(!preview->Export(BillExport::Text));
+    QCOMPARE(m_fx->messenger.messages.size(), 1);
+    QCOMPARE(folder(BillExport::Text), cashierDir.path());
+
+    // A folder opened from counts too.
+    answer = managerDir.filePath(QStringLiteral("单据.kvp"));
+    QVERIFY(preview->LoadPrepared());
+    QCOMPARE(folder(BillExport::Pdf), managerDir.path());
+
+    // Nobody logged in: the workstation's own folder.
+    DMSys->SetCurrentUser({});
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
+    answer = workstationDir.filePath(QStringLiteral("x"));
+    QVERIFY(preview->Export(BillExport::Xml));
+    QCOMPARE(folder(BillExport::Pdf), workstationDir.path());
+
+    // A folder that is gone: the documents folder again.
+    DMSys->SetCurrentUser(cashier);
+    QCOMPARE(folder(BillExport::Pdf), managerDir.path());
+    QVERIFY(managerDir.remove());
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
+    DMSys->SetCurrentUser(manager);
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
 }
 
 void tst_frmBillPreview::writeFailureLeavesNothing_data()

@@ -312,7 +312,7 @@ QByteArray HtmlBytes(const TBillDocument& doc)
     const QString head =
         QStringLiteral("<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
                        "<style>body { width: %2mm; }</style>\n</head>\n")
-            .arg(p.name.toHtmlEscaped(), QString::number(p.widthMm - p.leftMm - p.rightMm, 'f', 1));
+            .arg(p.Caption().toHtmlEscaped(), QString::number(p.widthMm - p.leftMm - p.rightMm, 'f', 1));
     QString html = doc.html;
     const qsizetype body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
     html.insert(body < 0 ? 0 : body, head);

@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/Registry.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/SheetFile.h"
 #include "sales/DMBillPrint.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -29,8 +31,10 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +55,37 @@ bool chooseFile(QWidget* parent, bool save, const QString& caption, const QStrin
         return false;
     fileName = chosen;
     return true;
+}
+
+// The workstation's setting that keeps the folder an operator's file
+// dialogs start in; one for the workstation while nobody is logged in.
+QString lastFolderKey()
+{
+    QString user;
+    if (DMSys) {
+        const TCurrentUser& current = DMSys->CurrentUser();
+        user = current.UserName.trimmed().isEmpty() ? current.UserID.trimmed() : current.UserName.trimmed();
+    }
+    if (user.isEmpty())
+        return QStringLiteral("BillPreview/LastFolder");
+    return QStringLiteral("BillPreview/LastFolder_") + QString::fromLatin1(QUrl::toPercentEncoding(user));
+}
+
+// Where the file dialogs start: the folder of the file the operator wrote or
+// opened last, the first time (or when that folder is gone) the documents
+// folder.
+QString startFolder()
+{
+    const QString last = Registry::OpenNorvKey()->value(lastFolderKey()).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberFolder(const QString& fileName)
+{
+    Registry::OpenNorvKey()->setValue(lastFolderKey(), QFileInfo(fileName).absolutePath());
 }
 
 // 编辑 is for an operator who may change the system's runtime parameters.
@@ -412,15 +447,22 @@ void TfrmBillPreview::PageSetup()
         setPages(std::make_unique<TBillPages>(m_pages->Document(), layout));
 }
 
+QString TfrmBillPreview::proposedName(const QString& extension) const
+{
+    return QDir(startFolder())
+        .filePath(m_pages->Document().page.FileBaseName() + QLatin1Char('.') + extension);
+}
+
 bool TfrmBillPreview::SavePrepared()
 {
-    QString fileName = m_pages->Document().page.name;
+    QString fileName = proposedName(PreparedExtension());
     if (!chooseFile(this, true, QStringLiteral("保存预览文档"), PreparedFilter(), fileName))
         return false;
     fileName = TGridExport::WithExtension(fileName, PreparedExtension());
     try {
         // Saved on the paper it is shown on, so that it opens as it prints.
         SheetFile::Write(fileName, m_pages->LaidOutDocument().ToPrepared());
+        rememberFolder(fileName);
         return true;
     } catch (const std::exception& e) {
         fail(ErrorText(e));
@@ -430,7 +472,7 @@ bool TfrmBillPreview::SavePrepared()
 
 bool TfrmBillPreview::LoadPrepared()
 {
-    QString fileName;
+    QString fileName = startFolder();
     if (!chooseFile(this, false, QStringLiteral("打开预览文档"), PreparedFilter(), fileName))
         return false;
     QFile file(fileName);
@@ -444,6 +486,7 @@ bool TfrmBillPreview::LoadPrepared()
         fail(QStringLiteral("无法打开预览文档%1: %2").arg(QDir::toNativeSeparators(fileName), why));
         return false;
     }
+    rememberFolder(fileName);
     // A prepared document has no source to lay out again.
     setDocument(doc);
     return true;
@@ -451,11 +494,15 @@ bool TfrmBillPreview::LoadPrepared()
 
 bool TfrmBillPreview::Export(BillExport::Format format)
 {
-    QString fileName = m_pages->Document().page.name;
+    QString fileName = proposedName(BillExport::Extension(format));
     if (!chooseFile(this, true, QStringLiteral("导出") + BillExport::Caption(format),
                     BillExport::Filter(format), fileName))
         return false;
-    return ExportTo(format, BillExport::WithExtension(format, fileName));
+    fileName = BillExport::WithExtension(format, fileName);
+    if (!ExportTo(format, fileName))
+        return false;
+    rememberFolder(fileName);
+    return true;
 }
 
 bool TfrmBillPreview::ExportTo(BillExport::Format format, const QString& fileName)

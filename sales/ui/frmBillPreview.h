@@ -40,10 +40,12 @@ public:
     // The resolution pictures are exported at.
     static constexpr int ImageDotsPerInch = 200;
 
-    // The file dialogs: the caption, the filter and the name proposed;
-    // false when cancelled, else the chosen name. save: a save dialog, else
-    // an open dialog. Replaceable by tests; an empty function restores the
-    // file dialogs.
+    // The file dialogs: the caption, the filter and the name proposed (in
+    // the folder the operator used last: the bill's kind and code with the
+    // format's extension for a save dialog, the folder alone to open); false
+    // when cancelled, else the chosen name. save: a save dialog, else an
+    // open dialog. Replaceable by tests; an empty function restores the file
+    // dialogs.
     using FileChooser = std::function<bool(QWidget* parent, bool save, const QString& caption,
                                            const QString& filter, QString& fileName)>;
     static void SetFileChooser(FileChooser chooser);
@@ -121,6 +123,8 @@ private:
     void buildFullScreen();
     void setFullScreen(bool on);
     void showFullScreenState();
+    // The name a save dialog proposes: the bill's in the operator's folder.
+    QString proposedName(const QString& extension) const;
     void buildViewBar();
     void setDocument(const TBillDocument& doc);
     void setPages(std::unique_ptr<TBillPages> pages);
