@@ -3,6 +3,7 @@
 // used last, failures to write, Cancel in the file dialogs, find, the
 // prepared document saved and opened again, paging, full screen and Esc,
 // page setup and 编辑 by the operator's right.
+#include "core/ui/SheetFile.h"
 #include "sales/DMBillPrint.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
@@ -26,6 +27,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -87,6 +89,35 @@ int highlighted(const QImage& image)
     return count;
 }
 
+// The right edges (\cellx) of the RTF table row whose cells hold the text.
+QList<int> rtfEdgesOfRow(const QByteArray& rtf, const QString& text)
+{
+    const qsizetype at = rtf.indexOf(SheetFile::RtfText(text));
+    const qsizetype row = at < 0 ? -1 : rtf.lastIndexOf("\\trowd", at);
+    QList<int> edges;
+    if (row < 0)
+        return edges;
+    const QByteArray definition = rtf.mid(row, rtf.indexOf('\n', row) - row);
+    for (const QByteArray& part : definition.split('\\'))
+        if (part.startsWith("cellx"))
+            edges << part.mid(5).toInt();
+    return edges;
+}
+
+// Whether the edges are the widths' (percent) over the width, to a twip.
+bool edgesFollow(const QList<int>& edges, const QList<int>& percents, int width)
+{
+    if (edges.size() != percents.size())
+        return false;
+    int sum = 0;
+    for (int i = 0; i < edges.size(); ++i) {
+        sum += percents.at(i);
+        if (qAbs(edges.at(i) - width * sum / 100) > 1)
+            return false;
+    }
+    return true;
+}
+
 // The text in UTF-16 (big-endian, with its mark), as a PDF's information
 // dictionary holds it.
 QByteArray pdfText(const QString& text)
@@ -134,6 +165,7 @@ private slots:
     void fileDialogsProposeTheBillsName_data();
     void fileDialogsProposeTheBillsName();
     void foldersAreRememberedPerOperator();
+    void rtfReadsLikeThePrint();
     void writeFailureLeavesNothing_data();
     void writeFailureLeavesNothing();
     void cancelInEveryFileDialogWritesNothing();
@@ -142,6 +174,7 @@ private slots:
     void openRefusesWhatIsNoPreparedDocument_data();
     void openRefusesWhatIsNoPreparedDocument();
     void preparedDocumentFetchesNothing();
+    void preparedDocumentKeepsHowRowsShow();
     void pagesKeepTheTemplatesPaper_data();
     void pagesKeepTheTemplatesPaper();
     void growingPageHoldsItsContent();
@@ -673,6 +706,66 @@ void tst_frmBillPreview::foldersAreRememberedPerOperator()
     QCOMPARE(folder(BillExport::Pdf), m_documents);
 }
 
+// ---------------------------------------------------------------- RTF
+
+// The RTF reads as the print: the title centred and bold, the lines of text
+// in their alignment, the tables' columns as wide as on the page (header
+// and lines alike, a row's last cell reaching over the columns it spans).
+void tst_frmBillPreview::rtfReadsLikeThePrint()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("小票"));
+    QVERIFY(preview->Export(BillExport::Rtf));
+    const QByteArray rtf = readAll(dir.filePath(QStringLiteral("小票.rtf")));
+    const TBillPage page = preview->Pages().LaidOutDocument().page;
+    const int width = qRound((page.widthMm - page.leftMm - page.rightMm) * 1440 / 25.4);
+
+    QVERIFY2(
+        rtf.contains("\\pard\\qc\\fs24\\b " + SheetFile::RtfText(QStringLiteral("收银单")) + "\\b0\\par\n"),
+        rtf.left(600).constData());
+    QVERIFY(rtf.contains("\\pard\\qc\\fs16 " + SheetFile::RtfText(QStringLiteral("丽人坊")) + "\\par\n"));
+    QVERIFY(rtf.contains("\\pard\\ql\\fs16 " + SheetFile::RtfText(QStringLiteral("顾客签字：____________")) +
+                         "\\par\n"));
+
+    // The items' table is 40,12,24,24 on the page; its header is bold.
+    const QList<QList<int>> items{rtfEdgesOfRow(rtf, QStringLiteral("消费项目")),
+                                  rtfEdgesOfRow(rtf, QStringLiteral("洗剪吹")),
+                                  rtfEdgesOfRow(rtf, QStringLiteral("护发素"))};
+    for (const QList<int>& edges : items)
+        QVERIFY2(
+            edgesFollow(edges, {40, 12, 24, 24}, width),
+            qPrintable(
+                QStringLiteral("%1 of %2").arg(QString::number(edges.value(0)), QString::number(width))));
+    QVERIFY(rtf.contains("\\pard\\intbl\\ql\\fs16\\b " + SheetFile::RtfText(QStringLiteral("消费项目")) +
+                         "\\b0\\cell"));
+    QVERIFY(
+        rtf.contains("\\pard\\intbl\\ql\\fs16 " + SheetFile::RtfText(QStringLiteral("洗剪吹")) + "\\cell"));
+    // The code's table is 34,66, the date's 30,70.
+    QVERIFY(edgesFollow(rtfEdgesOfRow(rtf, kCode), {34, 66}, width));
+    QVERIFY(edgesFollow(rtfEdgesOfRow(rtf, QStringLiteral("2025-03-05 09:30:00")), {30, 70}, width));
+
+    // A row of fewer cells than the table's columns: its last cell spans
+    // the rest; a row without widths (an earlier version's document): its
+    // cells alike.
+    TBillDocument doc;
+    doc.page = page;
+    const auto cellsRow = [](const QStringList& texts, const QList<int>& widths) {
+        TLaidRow row;
+        row.kind = QStringLiteral("cells");
+        for (const QString& text : texts)
+            row.cells.append({text, {}});
+        row.widths = widths;
+        return row;
+    };
+    doc.rows = {cellsRow({QStringLiteral("合计"), QStringLiteral("450.00")}, {50, 20, 30}),
+                cellsRow({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}, {})};
+    const QByteArray made = BillExport::RtfBytes(doc);
+    QVERIFY(edgesFollow(rtfEdgesOfRow(made, QStringLiteral("合计")), {50, 50}, width));
+    const QList<int> alike = rtfEdgesOfRow(made, QStringLiteral("甲"));
+    QCOMPARE(alike, (QList<int>{width / 3, width * 2 / 3, width}));
+}
+
 void tst_frmBillPreview::writeFailureLeavesNothing_data()
 {
     QTest::addColumn<int>("format");
@@ -896,6 +989,50 @@ void tst_frmBillPreview::preparedDocumentFetchesNothing()
         for (int x = 0; x < page.width(); ++x)
             reds += page.pixel(x, y) == qRgb(255, 0, 0);
     QCOMPARE(reds, 0);
+}
+
+// A prepared document keeps how its rows show (alignment, weight, the
+// tables' columns); one of an earlier version, without them, opens with
+// its rows plain.
+void tst_frmBillPreview::preparedDocumentKeepsHowRowsShow()
+{
+    const TBillDocument doc = m_print->RenderSaleBill(m_bill);
+    const TLaidRow& title = doc.rows.first();
+    QCOMPARE(title.cells.value(0).text, QStringLiteral("收银单"));
+    QCOMPARE(title.align, QStringLiteral("center"));
+    QVERIFY(title.bold);
+    QCOMPARE(title.size, 12);
+    const auto header = std::find_if(doc.rows.cbegin(), doc.rows.cend(),
+                                     [](const TLaidRow& row) { return row.kind == QLatin1String("head"); });
+    QVERIFY(header != doc.rows.cend());
+    QCOMPARE(header->widths, (QList<int>{40, 12, 24, 24}));
+    QVERIFY(header->bold);
+
+    TBillDocument read;
+    QVERIFY(TBillDocument::FromPrepared(doc.ToPrepared(), read));
+    QCOMPARE(read.rows.size(), doc.rows.size());
+    for (int i = 0; i < doc.rows.size(); ++i) {
+        QCOMPARE(read.rows.at(i).align, doc.rows.at(i).align);
+        QCOMPARE(read.rows.at(i).bold, doc.rows.at(i).bold);
+        QCOMPARE(read.rows.at(i).size, doc.rows.at(i).size);
+        QCOMPARE(read.rows.at(i).widths, doc.rows.at(i).widths);
+    }
+    // The XML export names them too.
+    QVERIFY(doc.ToXml().contains("kind=\"head\" bold=\"1\" size=\"8\" widths=\"40,12,24,24\""));
+
+    // An earlier version's document.
+    QStringList lines = QString::fromUtf8(doc.ToPrepared()).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.trimmed().startsWith(QLatin1String("<band ")))
+            line.remove(QRegularExpression(QStringLiteral(" (align|bold|size|widths)=\"[^\"]*\"")));
+    const QString earlier = lines.join(QLatin1Char('\n'));
+    QVERIFY(!earlier.contains(QStringLiteral("widths=")));
+    QVERIFY(TBillDocument::FromPrepared(earlier.toUtf8(), read));
+    QCOMPARE(read.rows.size(), doc.rows.size());
+    QVERIFY(std::all_of(read.rows.cbegin(), read.rows.cend(), [](const TLaidRow& row) {
+        return row.align.isEmpty() && !row.bold && row.size == 0 && row.widths.isEmpty();
+    }));
+    QCOMPARE(read.rows.first().cells.value(0).text, QStringLiteral("收银单"));
 }
 
 // ---------------------------------------------------------------- pages

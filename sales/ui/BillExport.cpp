@@ -59,20 +59,65 @@ QByteArray rtfPage(const TBillPage& page)
            "\n";
 }
 
-// A row of cells as an RTF table row over the printable width: the first
-// cell on the left, the values on the right, a head in bold.
-QByteArray rtfCells(const TLaidRow& row, int width)
+// The right edges of a row's cells over the width: as the table's columns
+// on the page (percent of the widths' sum), the last cell reaching to the
+// right as it spans the columns the row does not fill; cells alike where
+// the row has no widths for them.
+QList<int> rtfCellEdges(const TLaidRow& row, int width)
 {
     const int count = int(std::max<qsizetype>(row.cells.size(), 1));
-    QByteArray out = "\\trowd\\trgaph30";
-    for (int i = 1; i <= count; ++i)
-        out += "\\cellx" + QByteArray::number(width * i / count);
+    qint64 total = 0;
+    for (int w : row.widths)
+        total += std::max(w, 0);
+    QList<int> edges;
+    if (row.widths.size() >= count && total > 0) {
+        qint64 sum = 0;
+        for (int i = 0; i + 1 < count; ++i) {
+            sum += std::max(row.widths.at(i), 0);
+            edges << int(width * sum / total);
+        }
+    } else {
+        for (int i = 1; i < count; ++i)
+            edges << width * i / count;
+    }
+    return edges << width;
+}
+
+// The size of a row's text (half points), 9 points where it is not known.
+QByteArray rtfSize(const TLaidRow& row)
+{
+    return "\\fs" + QByteArray::number(row.size > 0 ? row.size * 2 : 18);
+}
+
+// A row of cells as an RTF table row over the printable width: the first
+// cell on the left, the values on the right, a head in bold; a gap of 20
+// twips either side of a cell's text, about the page's space before a
+// value.
+QByteArray rtfCells(const TLaidRow& row, int width)
+{
+    QByteArray out = "\\trowd\\trgaph20";
+    for (int edge : rtfCellEdges(row, width))
+        out += "\\cellx" + QByteArray::number(edge);
     out += "\n";
-    const bool head = row.kind == QLatin1String("head");
+    const bool bold = row.bold || row.kind == QLatin1String("head");
     for (int i = 0; i < row.cells.size(); ++i)
-        out += QByteArray("\\pard\\intbl") + (i == 0 ? "\\ql" : "\\qr") + (head ? "\\b " : " ") +
-               SheetFile::RtfText(row.cells.at(i).text) + (head ? "\\b0" : "") + "\\cell\n";
+        out += QByteArray("\\pard\\intbl") + (i == 0 ? "\\ql" : "\\qr") + rtfSize(row) +
+               (bold ? "\\b " : " ") + SheetFile::RtfText(row.cells.at(i).text) + (bold ? "\\b0" : "") +
+               "\\cell\n";
     return out + "\\row\n";
+}
+
+// A line of text in its alignment and weight, as on the page.
+QByteArray rtfLine(const TLaidRow& row)
+{
+    QStringList texts;
+    for (const TLaidCell& cell : row.cells)
+        texts << cell.text;
+    const QByteArray align = row.align == QLatin1String("center")  ? "\\qc"
+                             : row.align == QLatin1String("right") ? "\\qr"
+                                                                   : "\\ql";
+    return "\\pard" + align + rtfSize(row) + (row.bold ? "\\b " : " ") +
+           SheetFile::RtfText(texts.join(QLatin1Char(' '))) + (row.bold ? "\\b0" : "") + "\\par\n";
 }
 
 // ---------------------------------------------------------------- TIFF
@@ -331,10 +376,7 @@ QByteArray RtfBytes(const TBillDocument& doc)
         } else if (row.kind == QLatin1String("cells") || row.kind == QLatin1String("head")) {
             out += rtfCells(row, width);
         } else {
-            QStringList texts;
-            for (const TLaidCell& cell : row.cells)
-                texts << cell.text;
-            out += "\\pard " + SheetFile::RtfText(texts.join(QLatin1Char(' '))) + "\\par\n";
+            out += rtfLine(row);
         }
     }
     return out + "}\n";
