@@ -1,5 +1,6 @@
 #include "core/ui/GridExport.h"
 
+#include "core/ui/MoneyDelegate.h"
 #include "core/ui/SheetFile.h"
 
 #include "core/DbTime.h"
@@ -117,6 +118,29 @@ void exportSheet(const TSheet& sheet, TGridExport::Format format, const QString&
     }
 }
 
+// The number format of the view's money columns in the workbook, by
+// output column: as the money delegate shows them, two decimals, up to four
+// where the value has more.
+QStringList moneyFormats(const QAbstractItemView* view, const QList<int>& columns)
+{
+    QStringList formats;
+    for (int c : columns) {
+        const auto* money = qobject_cast<const TMoneyDelegate*>(view->itemDelegateForColumn(c));
+        formats << (!money               ? QString()
+                    : money->Thousands() ? QStringLiteral("#,##0.00##")
+                                         : QStringLiteral("0.00##"));
+    }
+    return formats;
+}
+
+void applyFormats(TSheet& sheet, const QStringList& formats)
+{
+    for (QList<TSheetCell>& row : sheet.rows)
+        for (int c = 0; c < row.size() && c < formats.size(); ++c)
+            if (row[c].isNumber)
+                row[c].numberFormat = formats.at(c);
+}
+
 TGridExport::FileChooser& chooser()
 {
     static TGridExport::FileChooser c;
@@ -218,7 +242,16 @@ void TGridExport::ExportView(QAbstractItemView* view, Format format, const QStri
         }
         rowHidden = [table](int r) { return table->isRowHidden(r); };
     }
-    exportSheet(collect(model, columns, rowHidden), format, fileName);
+    TSheet sheet = collect(model, columns, rowHidden);
+    if (model) {
+        // No columns named: every column of the model, in its order.
+        QList<int> shown = columns;
+        if (shown.isEmpty())
+            for (int c = 0; c < model->columnCount(); ++c)
+                shown << c;
+        applyFormats(sheet, moneyFormats(view, shown));
+    }
+    exportSheet(sheet, format, fileName);
 }
 
 bool TGridExport::ExportGridWithDialog(QAbstractItemView* grid)

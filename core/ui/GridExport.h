@@ -46,7 +46,9 @@ public:
     // output order; empty means all.
     static void ExportModel(QAbstractItemModel* model, Format format, const QString& fileName,
                             const QList<int>& columns = {});
-    // Writes what the view shows.
+    // Writes what the view shows. A column the view shows as money (see
+    // TMoneyDelegate) goes to a workbook as numbers shown with two decimals,
+    // or up to four where the value has more, as the grid shows them.
     static void ExportView(QAbstractItemView* view, Format format, const QString& fileName);
 
     // The common module's grid export: a save dialog (file name "file1",

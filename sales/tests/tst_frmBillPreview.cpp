@@ -166,6 +166,9 @@ private slots:
     void fileDialogsProposeTheBillsName();
     void foldersAreRememberedPerOperator();
     void rtfReadsLikeThePrint();
+    void spreadsheetCellsByFieldFormat_data();
+    void spreadsheetCellsByFieldFormat();
+    void spreadsheetMoneyShowsTwoDecimals();
     void writeFailureLeavesNothing_data();
     void writeFailureLeavesNothing();
     void cancelInEveryFileDialogWritesNothing();
@@ -706,7 +709,7 @@ void tst_frmBillPreview::foldersAreRememberedPerOperator()
     QCOMPARE(folder(BillExport::Pdf), m_documents);
 }
 
-// ---------------------------------------------------------------- RTF
+// ---------------------------------------------------------------- RTF and spreadsheet
 
 // The RTF reads as the print: the title centred and bold, the lines of text
 // in their alignment, the tables' columns as wide as on the page (header
@@ -764,6 +767,77 @@ void tst_frmBillPreview::rtfReadsLikeThePrint()
     QVERIFY(edgesFollow(rtfEdgesOfRow(made, QStringLiteral("合计")), {50, 50}, width));
     const QList<int> alike = rtfEdgesOfRow(made, QStringLiteral("甲"));
     QCOMPARE(alike, (QList<int>{width / 3, width * 2 / 3, width}));
+}
+
+void tst_frmBillPreview::spreadsheetCellsByFieldFormat_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("numberFormat");
+    QTest::newRow("money") << QStringList("收银单主表.应收:0.00") << "450.00" << true << 450.0 << "0.00";
+    QTest::newRow("money grouped") << QStringList("剩余次数:#,##0.00") << "1,250.50" << true << 1250.5
+                                   << "#,##0.00";
+    QTest::newRow("count") << QStringList("数量:0.##") << "1.5" << true << 1.5 << "";
+    QTest::newRow("code") << QStringList("收银单主表.单据号") << "000123" << false << 0.0 << "";
+    QTest::newRow("card number") << QStringList("收银单主表.会员卡号") << "6222000011112222" << false << 0.0
+                                 << "";
+    QTest::newRow("money with a caption")
+        << QStringList{"a:0.00", "b:0.00"} << "1.00 2.00" << false << 0.0 << "";
+    QTest::newRow("money left empty") << QStringList("收银单主表.优惠金额:0.00") << "" << false << 0.0 << "";
+}
+
+void tst_frmBillPreview::spreadsheetCellsByFieldFormat()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, number);
+    QFETCH(QString, numberFormat);
+    TBillDocument doc;
+    TLaidRow row;
+    row.kind = QStringLiteral("band");
+    row.cells = {{text, fields}};
+    doc.rows = {row};
+    const TSheetCell cell = BillExport::Sheet(doc).rows.value(0).value(0);
+    QCOMPARE(cell.text, text);
+    QCOMPARE(cell.isNumber, isNumber);
+    QCOMPARE(cell.number, number);
+    QCOMPARE(cell.numberFormat, numberFormat);
+}
+
+// Money in the receipt's workbook shows two decimals and stays a number; a
+// count stays a plain number, the code text.
+void tst_frmBillPreview::spreadsheetMoneyShowsTwoDecimals()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("小票"));
+    QVERIFY(preview->Export(BillExport::Excel));
+    const QString path = dir.filePath(QStringLiteral("小票.xlsx"));
+    const QMap<QString, QString> cells = ReadXlsxCells(path);
+    const QMap<QString, QString> formats = ReadXlsxNumberFormats(path);
+    // The row of the sheet (from 1) whose first cell is the text.
+    const auto rowOf = [&cells](const QString& first) {
+        const QString ref = cells.key(first);
+        return ref.startsWith(QLatin1Char('A')) ? ref.mid(1) : QString();
+    };
+    const QString line = rowOf(QStringLiteral("洗剪吹"));
+    const QString due = rowOf(QStringLiteral("应收:"));
+    const QString code = rowOf(QStringLiteral("单据号:"));
+    QVERIFY(!line.isEmpty() && !due.isEmpty() && !code.isEmpty());
+    // 洗剪吹 | 1 | 60.00 | 48.00: the count plain, the money in two decimals.
+    QCOMPARE((QStringList{cells.value("B" + line), cells.value("C" + line), cells.value("D" + line)}),
+             (QStringList{"#1", "#60", "#48"}));
+    QVERIFY(!formats.contains("B" + line));
+    QCOMPARE(formats.value("C" + line), QStringLiteral("0.00"));
+    QCOMPARE(formats.value("D" + line), QStringLiteral("0.00"));
+    QCOMPARE(cells.value("B" + due), QStringLiteral("#88"));
+    QCOMPARE(formats.value("B" + due), QStringLiteral("0.00"));
+    // The code stays text.
+    QCOMPARE(cells.value("B" + code), kCode);
+    QVERIFY(!formats.contains("B" + code));
 }
 
 void tst_frmBillPreview::writeFailureLeavesNothing_data()
@@ -1359,6 +1433,10 @@ void tst_frmBillPreview::shots()
     QTest::qWait(300);
     QVERIFY(preview->isFullScreen());
     QVERIFY(preview->grab().save(QDir(dir).filePath(QStringLiteral("preview_fullscreen.png"))));
+    // The receipt's exports, to be read in their programs.
+    for (const Format f : {BillExport::Rtf, BillExport::Excel, BillExport::Pdf, BillExport::Html})
+        QVERIFY(
+            preview->ExportTo(f, QDir(dir).filePath(QStringLiteral("receipt.") + BillExport::Extension(f))));
 }
 
 KORVANE_TEST_MAIN(tst_frmBillPreview)

@@ -307,7 +307,8 @@ namespace {
 
 // A cell that shows one field in a number format ("0.00", "#,##0.00",
 // "0.##") and nothing else goes to the sheet as a number, so that it can be
-// added up there; codes and card numbers stay text.
+// added up there; money shows in its format (50.00), a count as any number
+// (1, 1.5); codes and card numbers stay text.
 TSheetCell sheetCell(const TLaidCell& cell)
 {
     TSheetCell out{cell.text};
@@ -322,6 +323,8 @@ TSheetCell sheetCell(const TLaidCell& cell)
     if (ok) {
         out.isNumber = true;
         out.number = number;
+        if (format != QLatin1String("0.##"))
+            out.numberFormat = format;
     }
     return out;
 }
