@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cmath>
 
 QStringList TPrintDataSet::FieldNames() const
@@ -267,7 +268,19 @@ private:
     TLaidRow& laid(const QString& band, const QString& kind)
     {
         m_rows.append({band, kind, m_scope.rowSet ? m_scope.rowSet->name : QString(), {}});
+        m_rows.last().size = m_baseSize;
         return m_rows.last();
+    }
+
+    // A line of text shown in the element's own alignment and weight.
+    QString styledLine(const TBillTemplateItem& item, const QString& band)
+    {
+        const QString html = line(item, band);
+        m_rows.last().align = item.align;
+        m_rows.last().bold = item.bold;
+        if (item.size > 0)
+            m_rows.last().size = item.size;
+        return html;
     }
 
     // One row of a table: "|" between the cells. The first cell (a name or
@@ -276,6 +289,11 @@ private:
     QString cellsRow(const QString& text, const QString& band, const QStringList& widths, bool head)
     {
         TLaidRow& row = laid(band, head ? QStringLiteral("head") : QStringLiteral("cells"));
+        row.bold = head;
+        for (const QString& width : widths)
+            row.widths.append(width.toInt());
+        if (std::all_of(row.widths.cbegin(), row.widths.cend(), [](int w) { return w <= 0; }))
+            row.widths.clear();
         QString html = QStringLiteral("<tr>");
         const QStringList cells = text.trimmed().split(QLatin1Char('|'));
         for (int i = 0; i < cells.size(); ++i) {
@@ -313,7 +331,7 @@ private:
         case TBillTemplateItem::Cells:
         case TBillTemplateItem::Head:
             return QStringLiteral("<p style=\"%1\">%2</p>\n")
-                .arg(styleOf(item, m_baseSize), line(item, band));
+                .arg(styleOf(item, m_baseSize), styledLine(item, band));
         case TBillTemplateItem::Table:
         case TBillTemplateItem::Rows:
             return repeat(item, band);
@@ -433,6 +451,28 @@ TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const 
     return doc;
 }
 
+// ---------------------------------------------------------------- names
+
+QString TBillPage::Caption() const
+{
+    if (title.isEmpty() && code.isEmpty())
+        return name;
+    return QStringList{title, code}.join(QLatin1Char(' ')).trimmed();
+}
+
+QString TBillPage::FileBaseName() const
+{
+    QString base = title.isEmpty() || code.isEmpty() ? Caption() : title + QLatin1Char('_') + code;
+    for (QChar& ch : base)
+        if (ch.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(ch))
+            ch = QLatin1Char('_');
+    base = base.trimmed();
+    // A name of dots alone names no file.
+    if (base.isEmpty() || base.count(QLatin1Char('.')) == base.size())
+        return QStringLiteral("单据");
+    return base;
+}
+
 // ---------------------------------------------------------------- files
 
 namespace {
@@ -463,6 +503,18 @@ void writeRows(QXmlStreamWriter& xml, const QList<TLaidRow>& rows)
         xml.writeAttribute(QStringLiteral("kind"), row.kind);
         if (!row.dataSet.isEmpty())
             xml.writeAttribute(QStringLiteral("dataset"), row.dataSet);
+        if (!row.align.isEmpty())
+            xml.writeAttribute(QStringLiteral("align"), row.align);
+        if (row.bold)
+            xml.writeAttribute(QStringLiteral("bold"), QStringLiteral("1"));
+        if (row.size > 0)
+            xml.writeAttribute(QStringLiteral("size"), QString::number(row.size));
+        if (!row.widths.isEmpty()) {
+            QStringList widths;
+            for (int w : row.widths)
+                widths << QString::number(w);
+            xml.writeAttribute(QStringLiteral("widths"), widths.join(QLatin1Char(',')));
+        }
         for (const TLaidCell& cell : row.cells) {
             xml.writeStartElement(QStringLiteral("cell"));
             if (!cell.fields.isEmpty())
@@ -547,6 +599,22 @@ bool readRow(QXmlStreamReader& xml, TBillDocument& doc)
     row.band = a.value(QLatin1String("name")).toString();
     row.kind = a.value(QLatin1String("kind")).toString();
     row.dataSet = a.value(QLatin1String("dataset")).toString();
+    // A document of an earlier version has none of these: the rows show
+    // plain, the columns alike.
+    row.align = a.value(QLatin1String("align")).toString();
+    row.bold = a.value(QLatin1String("bold")) == QLatin1String("1");
+    row.size = a.value(QLatin1String("size")).toInt();
+    if (row.size < 0 || row.size > BillLimits::MaxFontSize)
+        row.size = 0;
+    for (const auto& width : a.value(QLatin1String("widths")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int w = width.toInt(&ok);
+        if (!ok || w < 0 || w > 1000 || row.widths.size() >= BillLimits::MaxColumns) {
+            row.widths.clear();
+            break;
+        }
+        row.widths.append(w);
+    }
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("cell")) {
             if (row.cells.size() >= BillLimits::MaxColumns)

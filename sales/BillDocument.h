@@ -67,6 +67,15 @@ struct TBillPage
     // known (a prepared document of an earlier version).
     QString title = {};
     QString code = {};
+
+    // What the bill is called where users see it (a file's title): its
+    // kind and code, "收银单 000123"; the kind alone without a code, the
+    // template's name when neither is known.
+    QString Caption() const;
+    // The name its files are proposed under, without extension:
+    // "收银单_000123", made as the caption, with the characters a file name
+    // cannot hold replaced by "_".
+    QString FileBaseName() const;
 };
 
 // A laid-out cell: its text and the fields it shows.
@@ -78,13 +87,21 @@ struct TLaidCell
 
 // A laid-out line of the document: the template element it came from (its
 // band name: "Band3", "Table2.Row1"), its kind ("band", "cells", "head",
-// "line"), the dataset whose row it shows and its cells.
+// "line"), the dataset whose row it shows and its cells; how the page shows
+// it: its text's size in points (0: not known), a line of text its
+// alignment ("", "left", "center", "right") and weight, a table's row the
+// widths of the table's columns (percent; the row's last cell takes the
+// columns the row does not fill).
 struct TLaidRow
 {
     QString band;
     QString kind;
     QString dataSet;
     QList<TLaidCell> cells;
+    int size = 0;
+    QString align = {};
+    bool bold = false;
+    QList<int> widths = {};
 };
 
 // A laid-out bill: its page, the HTML body the printer draws and the rows

@@ -113,7 +113,7 @@ QString billCode(const TRenderSource& source)
 {
     const QString field = QStringLiteral("单据号");
     for (const TPrintDataSet& set : source.dataSets)
-        if ((set.name == QLatin1String("收银单主表") || set.name == QLatin1String("单据主表")) &&
+        if ((set.name == QStringLiteral("收银单主表") || set.name == QStringLiteral("单据主表")) &&
             !set.rows.isEmpty())
             return set.rows.first().value(field).toString().trimmed();
     return source.variables.value(field).trimmed();

@@ -3,6 +3,7 @@
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/XlsxSheet.h"
 #include "core/ui/GridExport.h"
+#include "core/ui/MoneyDelegate.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QHeaderView>
@@ -377,6 +378,11 @@ private slots:
         QTest::newRow("excel kept, upper case") << "report.XLSX" << int(TGridExport::Excel) << "report.XLSX";
         QTest::newRow("text appended") << "report" << int(TGridExport::Text) << "report.txt";
         QTest::newRow("html kept") << "a.HTM" << int(TGridExport::Html) << "a.HTM";
+        QTest::newRow("html, long form kept") << "a.html" << int(TGridExport::Html) << "a.html";
+        QTest::newRow("html, long form in capitals kept") << "a.HTML" << int(TGridExport::Html) << "a.HTML";
+        QTest::newRow("html after another extension") << "a.xlsx" << int(TGridExport::Html) << "a.xlsx.htm";
+        QTest::newRow("html, letters without dot") << "ahtml" << int(TGridExport::Html) << "ahtml.htm";
+        QTest::newRow("text kept, capitals") << "a.TXT" << int(TGridExport::Text) << "a.TXT";
         QTest::newRow("other extension") << "report.txt" << int(TGridExport::Csv) << "report.txt.csv";
         QTest::newRow("letters without dot") << "reportrtf" << int(TGridExport::Rtf) << "reportrtf.rtf";
     }
@@ -421,6 +427,68 @@ private slots:
         });
         QVERIFY(TGridExport::ExportGridWithDialog(&view));
         QCOMPARE(readBack(TGridExport::Csv, dir.filePath(QStringLiteral("list.csv"))), expectedGrid());
+    }
+
+    // A web page typed with the long extension is written under that name.
+    void dialogKeepsTheTypedExtension()
+    {
+        QTemporaryDir dir;
+        QTableView view;
+        view.setModel(makeModel(&view));
+        ScriptedMessenger msg;
+        TGridExport::SetFileChooser([&](QWidget*, QString& name, TGridExport::Format& format) {
+            name = dir.filePath(QStringLiteral("list.html"));
+            format = TGridExport::Html;
+            return true;
+        });
+        QVERIFY(TGridExport::ExportGridWithDialog(&view));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList(QStringLiteral("list.html")));
+        QCOMPARE(readBack(TGridExport::Html, dir.filePath(QStringLiteral("list.html"))), expectedGrid());
+    }
+
+    // Money columns of a view go to a workbook as numbers shown as the grid
+    // shows them (two decimals, up to four where the value has more,
+    // grouped where the grid groups); other numbers and texts keep the
+    // general format. Found by the view's columns, whatever their order.
+    void moneyColumnsInTheWorkbook()
+    {
+        QStandardItemModel model(0, 4);
+        model.setHorizontalHeaderLabels(
+            {QStringLiteral("编号"), QStringLiteral("金额"), QStringLiteral("合计"), QStringLiteral("数量")});
+        const auto number = [](const QVariant& v) {
+            auto* item = new QStandardItem;
+            item->setData(v, Qt::DisplayRole);
+            return item;
+        };
+        model.appendRow({new QStandardItem(QStringLiteral("0001")), number(50), number(1250.5), number(3)});
+        model.appendRow(
+            {new QStandardItem(QStringLiteral("0002")), number(12.3456), number(450.0), number(1.5)});
+        QTableView view;
+        view.setModel(&model);
+        ShowMoneyColumn(&view, 1);
+        ShowMoneyColumn(&view, 2, true);
+        view.horizontalHeader()->moveSection(3, 0); // 数量 first
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("money.xlsx"));
+        TGridExport::ExportView(&view, TGridExport::Excel, path);
+        QCOMPARE(readBack(TGridExport::Excel, path),
+                 (Grid{{QStringLiteral("数量"), QStringLiteral("编号"), QStringLiteral("金额"),
+                        QStringLiteral("合计")},
+                       {QStringLiteral("#3"), QStringLiteral("0001"), QStringLiteral("#50"),
+                        QStringLiteral("#1250.5")},
+                       {QStringLiteral("#1.5"), QStringLiteral("0002"), QStringLiteral("#12.3456"),
+                        QStringLiteral("#450")}}));
+        const QMap<QString, QString> formats{{QStringLiteral("C2"), QStringLiteral("0.00##")},
+                                             {QStringLiteral("C3"), QStringLiteral("0.00##")},
+                                             {QStringLiteral("D2"), QStringLiteral("#,##0.00##")},
+                                             {QStringLiteral("D3"), QStringLiteral("#,##0.00##")}};
+        QCOMPARE(ReadXlsxNumberFormats(path), formats);
+
+        // The model alone knows no money: every number in the general format.
+        const QString plain = dir.filePath(QStringLiteral("plain.xlsx"));
+        TGridExport::ExportModel(&model, TGridExport::Excel, plain);
+        QVERIFY(ReadXlsxNumberFormats(plain).isEmpty());
+        QCOMPARE(ReadXlsxSheet(plain).value(1).value(1), QStringLiteral("#50"));
     }
 
     void dialogCancelledOrNoGrid()

@@ -1,5 +1,6 @@
 #include "core/ui/GridExport.h"
 
+#include "core/ui/MoneyDelegate.h"
 #include "core/ui/SheetFile.h"
 
 #include "core/DbTime.h"
@@ -117,6 +118,29 @@ void exportSheet(const TSheet& sheet, TGridExport::Format format, const QString&
     }
 }
 
+// The number format of the view's money columns in the workbook, by
+// output column: as the money delegate shows them, two decimals, up to four
+// where the value has more.
+QStringList moneyFormats(const QAbstractItemView* view, const QList<int>& columns)
+{
+    QStringList formats;
+    for (int c : columns) {
+        const auto* money = qobject_cast<const TMoneyDelegate*>(view->itemDelegateForColumn(c));
+        formats << (!money               ? QString()
+                    : money->Thousands() ? QStringLiteral("#,##0.00##")
+                                         : QStringLiteral("0.00##"));
+    }
+    return formats;
+}
+
+void applyFormats(TSheet& sheet, const QStringList& formats)
+{
+    for (QList<TSheetCell>& row : sheet.rows)
+        for (int c = 0; c < row.size() && c < formats.size(); ++c)
+            if (row[c].isNumber)
+                row[c].numberFormat = formats.at(c);
+}
+
 TGridExport::FileChooser& chooser()
 {
     static TGridExport::FileChooser c;
@@ -159,24 +183,36 @@ QString TGridExport::Extension(Format format)
     return QString();
 }
 
+QStringList TGridExport::Extensions(Format format)
+{
+    if (format == Html)
+        return {QStringLiteral("htm"), QStringLiteral("html")};
+    return {Extension(format)};
+}
+
 QStringList TGridExport::DialogFilters()
 {
     return {QStringLiteral("文本格式文件 (*.txt)"), QStringLiteral("CSV格式文件 (*.csv)"),
-            QStringLiteral("网页格式文件 (*.htm)"), QStringLiteral("RTF格式文件 (*.rtf)"),
+            QStringLiteral("网页格式文件 (*.htm *.html)"), QStringLiteral("RTF格式文件 (*.rtf)"),
             QStringLiteral("Excel格式文件 (*.xlsx)")};
 }
 
 QString TGridExport::WithExtension(const QString& fileName, Format format)
 {
-    return WithExtension(fileName, Extension(format));
+    return WithExtension(fileName, Extensions(format));
 }
 
 QString TGridExport::WithExtension(const QString& fileName, const QString& extension)
 {
-    const QString suffix = QLatin1Char('.') + extension;
-    if (fileName.endsWith(suffix, Qt::CaseInsensitive))
-        return fileName;
-    return fileName + suffix;
+    return WithExtension(fileName, QStringList{extension});
+}
+
+QString TGridExport::WithExtension(const QString& fileName, const QStringList& extensions)
+{
+    for (const QString& extension : extensions)
+        if (fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+            return fileName;
+    return extensions.isEmpty() ? fileName : fileName + QLatin1Char('.') + extensions.first();
 }
 
 void TGridExport::ExportModel(QAbstractItemModel* model, Format format, const QString& fileName,
@@ -206,7 +242,16 @@ void TGridExport::ExportView(QAbstractItemView* view, Format format, const QStri
         }
         rowHidden = [table](int r) { return table->isRowHidden(r); };
     }
-    exportSheet(collect(model, columns, rowHidden), format, fileName);
+    TSheet sheet = collect(model, columns, rowHidden);
+    if (model) {
+        // No columns named: every column of the model, in its order.
+        QList<int> shown = columns;
+        if (shown.isEmpty())
+            for (int c = 0; c < model->columnCount(); ++c)
+                shown << c;
+        applyFormats(sheet, moneyFormats(view, shown));
+    }
+    exportSheet(sheet, format, fileName);
 }
 
 bool TGridExport::ExportGridWithDialog(QAbstractItemView* grid)

@@ -28,19 +28,27 @@ public:
         Excel = 5
     };
 
+    // The extension a file of the format is given.
     static QString Extension(Format format);
+    // Every extension a file of the format is known by, the one it is
+    // given first: "htm" and "html" for a web page.
+    static QStringList Extensions(Format format);
     // Filters of the save dialog, in Format order.
     static QStringList DialogFilters();
-    // The file name with "." and the format's extension appended unless it
-    // already ends with them (compared without regard to letter case).
+    // The file name as typed when it ends with one of the format's
+    // extensions (in any letter case), else with "." and the first one
+    // appended: "a.html" stays, "a" becomes "a.htm".
     static QString WithExtension(const QString& fileName, Format format);
     static QString WithExtension(const QString& fileName, const QString& extension);
+    static QString WithExtension(const QString& fileName, const QStringList& extensions);
 
     // Writes the model's header and rows. columns: the model columns in
     // output order; empty means all.
     static void ExportModel(QAbstractItemModel* model, Format format, const QString& fileName,
                             const QList<int>& columns = {});
-    // Writes what the view shows.
+    // Writes what the view shows. A column the view shows as money (see
+    // TMoneyDelegate) goes to a workbook as numbers shown with two decimals,
+    // or up to four where the value has more, as the grid shows them.
     static void ExportView(QAbstractItemView* view, Format format, const QString& fileName);
 
     // The common module's grid export: a save dialog (file name "file1",

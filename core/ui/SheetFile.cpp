@@ -5,6 +5,7 @@
 #include "core/WholeFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryFile>
 #include <memory>
 #include <xlsxwriter.h>
@@ -197,6 +198,18 @@ void WriteXlsx(const TSheet& sheet, const QString& fileName)
     lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
+    // One format of the workbook for each number format the cells name.
+    QHash<QString, lxw_format*> numberFormats;
+    auto numberFormat = [&](const QString& code) -> lxw_format* {
+        if (code.isEmpty())
+            return nullptr;
+        lxw_format*& f = numberFormats[code];
+        if (!f) {
+            f = workbook_add_format(book);
+            format_set_num_format(f, code.toUtf8().constData());
+        }
+        return f;
+    };
     // A cell holds at most 32767 characters.
     auto text = [](const QString& s) { return s.left(32767).toUtf8(); };
     lxw_error err = LXW_NO_ERROR;
@@ -209,7 +222,8 @@ void WriteXlsx(const TSheet& sheet, const QString& fileName)
             const TSheetCell& cell = row.at(c);
             const auto at = lxw_row_t(r + first);
             if (cell.isNumber)
-                err = worksheet_write_number(ws, at, lxw_col_t(c), cell.number, nullptr);
+                err = worksheet_write_number(ws, at, lxw_col_t(c), cell.number,
+                                             numberFormat(cell.numberFormat));
             else if (!cell.text.isEmpty())
                 err = worksheet_write_string(ws, at, lxw_col_t(c), text(cell.text).constData(), nullptr);
         }

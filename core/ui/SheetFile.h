@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-// A cell of an exported table: its text, and its value when it is a number.
+// A cell of an exported table: its text, and its value when it is a number,
+// with the spreadsheet's number format it shows in ("0.00", "#,##0.00";
+// empty: as the spreadsheet shows any number).
 struct TSheetCell
 {
     QString text;
     bool isNumber = false;
     double number = 0;
+    QString numberFormat = {};
 };
 
 // An exported table: the column titles (none: the rows alone) and the rows.
@@ -39,7 +42,8 @@ QByteArray Rtf(const TSheet& sheet);
 QByteArray RtfText(const QString& text);
 
 // An Excel workbook of one sheet: the titles in bold on the first row when
-// there are any, numbers as numbers, texts as strings; written whole.
+// there are any, numbers as numbers in their number format, texts as
+// strings; written whole.
 void WriteXlsx(const TSheet& sheet, const QString& fileName);
 
 // Writes the file whole, replacing it, or leaves it as it was.

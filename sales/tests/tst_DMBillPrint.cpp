@@ -139,6 +139,7 @@ private slots:
     void twoLineReceiptFitsOneSlip_data();
     void twoLineReceiptFitsOneSlip();
     void everyTemplateLaysOut();
+    void billsKnowTheirKindAndCode();
     void templatesReadWriteAndCheck();
     void templateCopyChangesAlone();
     void templateCheckNamesTheFault_data();
@@ -453,6 +454,31 @@ void tst_DMBillPrint::everyTemplateLaysOut()
     own.close();
     QCOMPARE(plainText(m_print->RenderSaleBill(m_bill, 1)).trimmed(), QStringLiteral("自定义 XS0001"));
     QVERIFY_THROWS_EXCEPTION(EKorvaneError, m_print->Render(QStringLiteral("frxnone"), {}));
+}
+
+// The page names the kind of bill and its code, by which its files are
+// named: the code from the bill's main dataset or a voucher's variables;
+// none for a sheet without one.
+void tst_DMBillPrint::billsKnowTheirKindAndCode()
+{
+    const auto kindAndCode = [](const TDMBillPrint::TDocument& doc) {
+        return QStringList{doc.page.title, doc.page.code};
+    };
+    QCOMPARE(kindAndCode(m_print->RenderSaleBill(m_bill)), (QStringList{"收银单", "XS0001"}));
+    // The old receipt, which reads the datasets under their old names.
+    QCOMPARE(kindAndCode(m_print->RenderSaleBill(m_bill, 0)), (QStringList{"收银单", "XS0001"}));
+    const int stock = insert("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate)"
+                             " values (1, 'RK0001', '2025-03-05 00:00:00')");
+    QCOMPARE(kindAndCode(m_print->RenderMaterialBill(stock, QStringLiteral("frxrprt_BuyIn_B5"))),
+             (QStringList{"采购入库单", "RK0001"}));
+    m_print->OnCardSaveMoneyGetValue = [](const QString& variable, QString& value) {
+        if (variable == QStringLiteral("单据号"))
+            value = QStringLiteral(" CZ0009 ");
+    };
+    QCOMPARE(kindAndCode(m_print->Render(QStringLiteral("frxrprt_CardSaveMoney"), {})),
+             (QStringList{"会员卡充值凭证", "CZ0009"}));
+    QCOMPARE(kindAndCode(m_print->Render(QStringLiteral("frxrpt_EmpSaleTotal"), {})),
+             (QStringList{"员工服务销售汇总", ""}));
 }
 
 void tst_DMBillPrint::templatesReadWriteAndCheck()

@@ -1,11 +1,14 @@
 // The preview of the printed bills over a settled member bill's receipt:
-// its nine exports, failures to write, Cancel in the file dialogs, find,
-// the prepared document saved and opened again, paging, page setup and
-// 编辑 by the operator's right.
+// its nine exports, the names typed and proposed, the folder each operator
+// used last, failures to write, Cancel in the file dialogs, find, the
+// prepared document saved and opened again, paging, full screen and Esc,
+// page setup and 编辑 by the operator's right.
+#include "core/ui/SheetFile.h"
 #include "sales/DMBillPrint.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/BillPages.h"
+#include "sales/ui/BillPrinter.h"
 #include "sales/ui/frmBillDesigner.h"
 #include "sales/ui/frmBillPageSetup.h"
 #include "sales/ui/frmBillPreview.h"
@@ -15,16 +18,23 @@
 #include "core/testsupport/XlsxSheet.h"
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QtTest>
 #include <tiffio.h>
 
@@ -79,6 +89,45 @@ int highlighted(const QImage& image)
     return count;
 }
 
+// The right edges (\cellx) of the RTF table row whose cells hold the text.
+QList<int> rtfEdgesOfRow(const QByteArray& rtf, const QString& text)
+{
+    const qsizetype at = rtf.indexOf(SheetFile::RtfText(text));
+    const qsizetype row = at < 0 ? -1 : rtf.lastIndexOf("\\trowd", at);
+    QList<int> edges;
+    if (row < 0)
+        return edges;
+    const QByteArray definition = rtf.mid(row, rtf.indexOf('\n', row) - row);
+    for (const QByteArray& part : definition.split('\\'))
+        if (part.startsWith("cellx"))
+            edges << part.mid(5).toInt();
+    return edges;
+}
+
+// Whether the edges are the widths' (percent) over the width, to a twip.
+bool edgesFollow(const QList<int>& edges, const QList<int>& percents, int width)
+{
+    if (edges.size() != percents.size())
+        return false;
+    int sum = 0;
+    for (int i = 0; i < edges.size(); ++i) {
+        sum += percents.at(i);
+        if (qAbs(edges.at(i) - width * sum / 100) > 1)
+            return false;
+    }
+    return true;
+}
+
+// The text in UTF-16 (big-endian, with its mark), as a PDF's information
+// dictionary holds it.
+QByteArray pdfText(const QString& text)
+{
+    QByteArray out("\xFE\xFF");
+    for (const QChar ch : text)
+        out += char(ch.unicode() >> 8), out += char(ch.unicode() & 0xFF);
+    return out;
+}
+
 void addRight(int user, int purview, bool write)
 {
     insert("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse)"
@@ -110,6 +159,16 @@ private slots:
     void exportsEveryFormat_data();
     void exportsEveryFormat();
     void picturesOfSeveralPages();
+    void typedExtensionIsKept_data();
+    void typedExtensionIsKept();
+    void receiptIsNamedAfterItsKindAndCode();
+    void fileDialogsProposeTheBillsName_data();
+    void fileDialogsProposeTheBillsName();
+    void foldersAreRememberedPerOperator();
+    void rtfReadsLikeThePrint();
+    void spreadsheetCellsByFieldFormat_data();
+    void spreadsheetCellsByFieldFormat();
+    void spreadsheetMoneyShowsTwoDecimals();
     void writeFailureLeavesNothing_data();
     void writeFailureLeavesNothing();
     void cancelInEveryFileDialogWritesNothing();
@@ -118,10 +177,12 @@ private slots:
     void openRefusesWhatIsNoPreparedDocument_data();
     void openRefusesWhatIsNoPreparedDocument();
     void preparedDocumentFetchesNothing();
+    void preparedDocumentKeepsHowRowsShow();
     void pagesKeepTheTemplatesPaper_data();
     void pagesKeepTheTemplatesPaper();
     void growingPageHoldsItsContent();
     void movingThroughPagesOutlineAndZoom();
+    void escapeLeavesFullScreenFirst();
     void pageSetupLaysPagesOutAgain();
     void editByTheOperatorsRight_data();
     void editByTheOperatorsRight();
@@ -138,6 +199,12 @@ private:
     // extension) and count the questions.
     void chooseIn(const QTemporaryDir& dir, const QString& name);
 
+    // The user's home for the file dialogs' folders: its documents folder
+    // and the workstation's settings.
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_documents;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfigHome;
     std::unique_ptr<SaleFixture> m_fx;
     std::unique_ptr<TDMBillPrint> m_print;
     TfrmBillPreview::TemplateEditor m_editor;
@@ -147,6 +214,15 @@ private:
 
 void tst_frmBillPreview::init()
 {
+    m_home = std::make_unique<QTemporaryDir>();
+    m_documents = QDir(m_home->path()).filePath(QStringLiteral("Documents"));
+    QDir().mkpath(m_documents);
+    m_oldHome = qgetenv("HOME");
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral(".config"))));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       m_home->filePath(QStringLiteral("registry")));
     m_fx = std::make_unique<SaleFixture>();
     m_print = std::make_unique<TDMBillPrint>();
     m_print->LoadPrintSettings();
@@ -169,6 +245,12 @@ void tst_frmBillPreview::cleanup()
     DMBillPrint = nullptr;
     m_print.reset();
     m_fx.reset();
+    qputenv("HOME", m_oldHome);
+    if (m_oldConfigHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    m_home.reset();
 }
 
 int tst_frmBillPreview::settledMemberBill(int lines)
@@ -336,6 +418,426 @@ void tst_frmBillPreview::picturesOfSeveralPages()
     bool compressed = false;
     QCOMPARE(tiffPages(tiffDir.filePath(QStringLiteral("bill.tif")), &compressed), pages);
     QVERIFY(compressed);
+}
+
+// A name typed with one of its kind's extensions, in any letter case, is
+// written as typed; one without them gets the kind's extension. The pages
+// of a picture export follow the extension used.
+void tst_frmBillPreview::typedExtensionIsKept_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    // Page n of a picture export; empty for a file of all the pages.
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QByteArray>("start");
+    const QByteArray page("<!DOCTYPE html>");
+    QTest::newRow("web page, .html") << int(BillExport::Html) << "bill.html"
+                                     << "bill.html"
+                                     << "" << page;
+    QTest::newRow("web page, .HTM") << int(BillExport::Html) << "bill.HTM"
+                                    << "bill.HTM"
+                                    << "" << page;
+    QTest::newRow("web page, none") << int(BillExport::Html) << "bill"
+                                    << "bill.htm"
+                                    << "" << page;
+    QTest::newRow("web page after a text's extension") << int(BillExport::Html) << "bill.txt"
+                                                       << "bill.txt.htm"
+                                                       << "" << page;
+    QTest::newRow("jpeg, .jpeg") << int(BillExport::Jpeg) << "bill.jpeg"
+                                 << "bill.jpeg"
+                                 << "bill_%1.jpeg" << QByteArray("\xFF\xD8");
+    QTest::newRow("jpeg, .JPG") << int(BillExport::Jpeg) << "bill.JPG"
+                                << "bill.JPG"
+                                << "bill_%1.JPG" << QByteArray("\xFF\xD8");
+    QTest::newRow("jpeg, none") << int(BillExport::Jpeg) << "bill"
+                                << "bill.jpg"
+                                << "bill_%1.jpg" << QByteArray("\xFF\xD8");
+    QTest::newRow("bmp after a jpeg's extension") << int(BillExport::Bmp) << "bill.jpg"
+                                                  << "bill.jpg.bmp"
+                                                  << "bill.jpg_%1.bmp" << QByteArray("BM");
+    QTest::newRow("tiff, .TIFF") << int(BillExport::Tiff) << "bill.TIFF"
+                                 << "bill.TIFF"
+                                 << "" << QByteArray("II*");
+    QTest::newRow("tiff, .tif") << int(BillExport::Tiff) << "bill.tif"
+                                << "bill.tif"
+                                << "" << QByteArray("II*");
+    QTest::newRow("text, .txt") << int(BillExport::Text) << "bill.txt"
+                                << "bill.txt"
+                                << "" << QByteArray();
+    QTest::newRow("text, .TXT") << int(BillExport::Text) << "bill.TXT"
+                                << "bill.TXT"
+                                << "" << QByteArray();
+    QTest::newRow("text, none") << int(BillExport::Text) << "bill"
+                                << "bill.txt"
+                                << "" << QByteArray();
+    QTest::newRow("text after a web page's extension") << int(BillExport::Text) << "bill.htm"
+                                                       << "bill.htm.txt"
+                                                       << "" << QByteArray();
+    QTest::newRow("spreadsheet, .XLSX") << int(BillExport::Excel) << "bill.XLSX"
+                                        << "bill.XLSX"
+                                        << "" << QByteArray("PK\x03\x04");
+}
+
+void tst_frmBillPreview::typedExtensionIsKept()
+{
+    QFETCH(int, format);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, pageName);
+    QFETCH(QByteArray, start);
+    const auto preview = show(m_print->RenderSaleBill(settledMemberBill(30)));
+    const int pages = preview->PageCount();
+    QVERIFY(pages >= 3);
+    QTemporaryDir dir;
+    chooseIn(dir, typed);
+    QVERIFY(preview->Export(Format(format)));
+    QStringList expected{written};
+    for (int n = 2; !pageName.isEmpty() && n <= pages; ++n)
+        expected << pageName.arg(n);
+    expected.sort();
+    QCOMPARE(filesIn(dir.path()), expected);
+    for (const QString& file : expected) {
+        const QByteArray bytes = readAll(dir.filePath(file));
+        QVERIFY2(bytes.startsWith(start), qPrintable(file));
+        if (start.isEmpty())
+            QVERIFY(QString::fromUtf8(bytes).contains(kCode));
+    }
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+}
+
+// A receipt's files are proposed under its kind and code, in the documents
+// folder the first time; its web page, its PDF and its print to PDF are
+// titled so.
+void tst_frmBillPreview::receiptIsNamedAfterItsKindAndCode()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QCOMPARE(preview->Pages().Document().page.name, QStringLiteral("frxprt_Sale58"));
+    const QString base = QStringLiteral("收银单_") + kCode;
+    const QString caption = QStringLiteral("收银单 ") + kCode;
+    // Each dialog's name is taken as proposed.
+    QStringList proposed;
+    TfrmBillPreview::SetFileChooser([&](QWidget*, bool, const QString&, const QString&, QString& fileName) {
+        proposed << fileName;
+        return true;
+    });
+    QVERIFY(preview->Export(BillExport::Pdf));
+    QVERIFY(preview->Export(BillExport::Html));
+    QVERIFY(preview->SavePrepared());
+    QCOMPARE(proposed, (QStringList{QDir(m_documents).filePath(base + QStringLiteral(".pdf")),
+                                    QDir(m_documents).filePath(base + QStringLiteral(".htm")),
+                                    QDir(m_documents).filePath(base + QStringLiteral(".kvp"))}));
+    QCOMPARE(filesIn(m_documents), (QStringList{base + QStringLiteral(".htm"), base + QStringLiteral(".kvp"),
+                                                base + QStringLiteral(".pdf")}));
+    const QByteArray html = readAll(QDir(m_documents).filePath(base + QStringLiteral(".htm")));
+    QVERIFY2(html.contains((QStringLiteral("<title>") + caption + QStringLiteral("</title>")).toUtf8()),
+             html.left(300).constData());
+    const QByteArray pdf = readAll(QDir(m_documents).filePath(base + QStringLiteral(".pdf")));
+    QVERIFY(pdf.contains("/Title " + QByteArray("(") + pdfText(caption) + ")"));
+    QVERIFY(!pdf.contains(pdfText(QStringLiteral("frxprt_Sale58"))));
+
+    // Printed on a PDF printer: the job, and so its file, is titled so.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = QDir(m_home->path()).filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(printed);
+    QVERIFY(BillPrinter::PrintOn(printer, preview->Pages(), 1));
+    QCOMPARE(printer.docName(), caption);
+    QVERIFY(readAll(printed).contains("/Title " + QByteArray("(") + pdfText(caption) + ")"));
+
+    // Opened again, the prepared document keeps the name; opened by an
+    // earlier version's file, which has only the template's name, that
+    // name is proposed.
+    const QByteArray saved = readAll(QDir(m_documents).filePath(base + QStringLiteral(".kvp")));
+    QByteArray earlier = saved;
+    earlier.replace(QStringLiteral(" title=\"收银单\"").toUtf8(), "");
+    earlier.replace((QStringLiteral(" code=\"") + kCode + QStringLiteral("\"")).toUtf8(), "");
+    QVERIFY(earlier.size() < saved.size());
+    QTemporaryDir dir;
+    QFile old(dir.filePath(QStringLiteral("old.kvp")));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+    old.close();
+    for (const auto& [file, name] :
+         {std::pair{QDir(m_documents).filePath(base + QStringLiteral(".kvp")), base},
+          std::pair{old.fileName(), QStringLiteral("frxprt_Sale58")}}) {
+        const auto other = show(m_print->RenderSaleBill(m_bill));
+        proposed.clear();
+        TfrmBillPreview::SetFileChooser(
+            [&, file = file](QWidget*, bool save, const QString&, const QString&, QString& fileName) {
+                proposed << fileName;
+                if (!save)
+                    fileName = file;
+                return !save;
+            });
+        QVERIFY(other->LoadPrepared());
+        QVERIFY(!other->Export(BillExport::Pdf));
+        QCOMPARE(proposed.value(1), QDir(QFileInfo(file).absolutePath()).filePath(name + ".pdf"));
+    }
+    QVERIFY(m_fx->messenger.messages.isEmpty());
+}
+
+void tst_frmBillPreview::fileDialogsProposeTheBillsName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("receipt") << "收银单"
+                             << "000123"
+                             << "frxprt_Sale58"
+                             << "收银单_000123";
+    QTest::newRow("stock bill") << "采购入库单"
+                                << "RK0001"
+                                << "frxrprt_BuyIn_B5"
+                                << "采购入库单_RK0001";
+    QTest::newRow("sheet without a code") << "员工服务销售汇总"
+                                          << ""
+                                          << "frxrpt_EmpSaleTotal"
+                                          << "员工服务销售汇总";
+    QTest::newRow("prepared by an earlier version") << ""
+                                                    << ""
+                                                    << "frxrprt_BuyIn_B5"
+                                                    << "frxrprt_BuyIn_B5";
+    QTest::newRow("code a file name cannot hold") << "采购入库单"
+                                                  << "RK/03:1*"
+                                                  << "frxrprt_BuyIn_B5"
+                                                  << "采购入库单_RK_03_1_";
+}
+
+// Every file dialog of the preview, for any bill: the save dialogs propose
+// the bill's name with their extension, the open dialog its folder.
+void tst_frmBillPreview::fileDialogsProposeTheBillsName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, code);
+    QFETCH(QString, templateName);
+    QFETCH(QString, base);
+    TBillDocument doc;
+    doc.page.name = templateName;
+    doc.page.title = title;
+    doc.page.code = code;
+    doc.page.widthMm = 80;
+    doc.page.heightMm = 100;
+    doc.html = QStringLiteral("<html><body><p>单据</p></body></html>");
+    const auto preview = show(doc);
+    QStringList asked;
+    TfrmBillPreview::SetFileChooser(
+        [&](QWidget*, bool save, const QString&, const QString&, QString& fileName) {
+            asked << QStringLiteral("%1 %2").arg(save ? "save" : "open", fileName);
+            return false;
+        });
+    QStringList expected;
+    for (const Format f : BillExport::Formats()) {
+        QVERIFY(!preview->Export(f));
+        expected << QStringLiteral("save ") +
+                        QDir(m_documents).filePath(base + "." + BillExport::Extension(f));
+    }
+    QVERIFY(!preview->SavePrepared());
+    expected << QStringLiteral("save ") + QDir(m_documents).filePath(base + ".kvp");
+    QVERIFY(!preview->LoadPrepared());
+    expected << QStringLiteral("open ") + m_documents;
+    QCOMPARE(asked, expected);
+    QVERIFY(filesIn(m_documents).isEmpty());
+}
+
+// Each operator's dialogs start in the folder he wrote or opened a file in
+// last; the first time, or when that folder is gone, in the documents
+// folder. A file that could not be written moves nothing.
+void tst_frmBillPreview::foldersAreRememberedPerOperator()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QString proposed;
+    QString answer;
+    TfrmBillPreview::SetFileChooser([&](QWidget*, bool, const QString&, const QString&, QString& fileName) {
+        proposed = fileName;
+        if (answer.isEmpty())
+            return false;
+        fileName = answer;
+        answer.clear();
+        return true;
+    });
+    // The folder the next export is proposed in.
+    const auto folder = [&](Format f) {
+        proposed.clear();
+        preview->Export(f);
+        return QFileInfo(proposed).absolutePath();
+    };
+    const TCurrentUser cashier = DMSys->CurrentUser();
+    const TCurrentUser manager{QStringLiteral("6"), QStringLiteral("店长"), QStringLiteral("1"), QString()};
+    QTemporaryDir cashierDir, managerDir, workstationDir;
+
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
+    answer = cashierDir.filePath(QStringLiteral("小票"));
+    QVERIFY(preview->Export(BillExport::Text));
+    QCOMPARE(folder(BillExport::Pdf), cashierDir.path());
+    QVERIFY(!preview->LoadPrepared());
+    QCOMPARE(proposed, cashierDir.path());
+
+    // Another operator starts in the documents folder and keeps his own.
+    DMSys->SetCurrentUser(manager);
+    QCOMPARE(folder(BillExport::Html), m_documents);
+    answer = managerDir.filePath(QStringLiteral("单据.kvp"));
+    QVERIFY(preview->SavePrepared());
+    QCOMPARE(folder(BillExport::Html), managerDir.path());
+    DMSys->SetCurrentUser(cashier);
+    QCOMPARE(folder(BillExport::Rtf), cashierDir.path());
+
+    // A file that cannot be written: the folder stays.
+    answer = cashierDir.filePath(QStringLiteral("无此文件夹/小票"));
+    QVERIFY(!preview->Export(BillExport::Text));
+    QCOMPARE(m_fx->messenger.messages.size(), 1);
+    QCOMPARE(folder(BillExport::Text), cashierDir.path());
+
+    // A folder opened from counts too.
+    answer = managerDir.filePath(QStringLiteral("单据.kvp"));
+    QVERIFY(preview->LoadPrepared());
+    QCOMPARE(folder(BillExport::Pdf), managerDir.path());
+
+    // Nobody logged in: the workstation's own folder.
+    DMSys->SetCurrentUser({});
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
+    answer = workstationDir.filePath(QStringLiteral("x"));
+    QVERIFY(preview->Export(BillExport::Xml));
+    QCOMPARE(folder(BillExport::Pdf), workstationDir.path());
+
+    // A folder that is gone: the documents folder again.
+    DMSys->SetCurrentUser(cashier);
+    QCOMPARE(folder(BillExport::Pdf), managerDir.path());
+    QVERIFY(managerDir.remove());
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
+    DMSys->SetCurrentUser(manager);
+    QCOMPARE(folder(BillExport::Pdf), m_documents);
+}
+
+// ---------------------------------------------------------------- RTF and spreadsheet
+
+// The RTF reads as the print: the title centred and bold, the lines of text
+// in their alignment, the tables' columns as wide as on the page (header
+// and lines alike, a row's last cell reaching over the columns it spans).
+void tst_frmBillPreview::rtfReadsLikeThePrint()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("小票"));
+    QVERIFY(preview->Export(BillExport::Rtf));
+    const QByteArray rtf = readAll(dir.filePath(QStringLiteral("小票.rtf")));
+    const TBillPage page = preview->Pages().LaidOutDocument().page;
+    const int width = qRound((page.widthMm - page.leftMm - page.rightMm) * 1440 / 25.4);
+
+    QVERIFY2(
+        rtf.contains("\\pard\\qc\\fs24\\b " + SheetFile::RtfText(QStringLiteral("收银单")) + "\\b0\\par\n"),
+        rtf.left(600).constData());
+    QVERIFY(rtf.contains("\\pard\\qc\\fs16 " + SheetFile::RtfText(QStringLiteral("丽人坊")) + "\\par\n"));
+    QVERIFY(rtf.contains("\\pard\\ql\\fs16 " + SheetFile::RtfText(QStringLiteral("顾客签字：____________")) +
+                         "\\par\n"));
+
+    // The items' table is 40,12,24,24 on the page; its header is bold.
+    const QList<QList<int>> items{rtfEdgesOfRow(rtf, QStringLiteral("消费项目")),
+                                  rtfEdgesOfRow(rtf, QStringLiteral("洗剪吹")),
+                                  rtfEdgesOfRow(rtf, QStringLiteral("护发素"))};
+    for (const QList<int>& edges : items)
+        QVERIFY2(
+            edgesFollow(edges, {40, 12, 24, 24}, width),
+            qPrintable(
+                QStringLiteral("%1 of %2").arg(QString::number(edges.value(0)), QString::number(width))));
+    QVERIFY(rtf.contains("\\pard\\intbl\\ql\\fs16\\b " + SheetFile::RtfText(QStringLiteral("消费项目")) +
+                         "\\b0\\cell"));
+    QVERIFY(
+        rtf.contains("\\pard\\intbl\\ql\\fs16 " + SheetFile::RtfText(QStringLiteral("洗剪吹")) + "\\cell"));
+    // The code's table is 34,66, the date's 30,70.
+    QVERIFY(edgesFollow(rtfEdgesOfRow(rtf, kCode), {34, 66}, width));
+    QVERIFY(edgesFollow(rtfEdgesOfRow(rtf, QStringLiteral("2025-03-05 09:30:00")), {30, 70}, width));
+
+    // A row of fewer cells than the table's columns: its last cell spans
+    // the rest; a row without widths (an earlier version's document): its
+    // cells alike.
+    TBillDocument doc;
+    doc.page = page;
+    const auto cellsRow = [](const QStringList& texts, const QList<int>& widths) {
+        TLaidRow row;
+        row.kind = QStringLiteral("cells");
+        for (const QString& text : texts)
+            row.cells.append({text, {}});
+        row.widths = widths;
+        return row;
+    };
+    doc.rows = {cellsRow({QStringLiteral("合计"), QStringLiteral("450.00")}, {50, 20, 30}),
+                cellsRow({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}, {})};
+    const QByteArray made = BillExport::RtfBytes(doc);
+    QVERIFY(edgesFollow(rtfEdgesOfRow(made, QStringLiteral("合计")), {50, 50}, width));
+    const QList<int> alike = rtfEdgesOfRow(made, QStringLiteral("甲"));
+    QCOMPARE(alike, (QList<int>{width / 3, width * 2 / 3, width}));
+}
+
+void tst_frmBillPreview::spreadsheetCellsByFieldFormat_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("numberFormat");
+    QTest::newRow("money") << QStringList("收银单主表.应收:0.00") << "450.00" << true << 450.0 << "0.00";
+    QTest::newRow("money grouped") << QStringList("剩余次数:#,##0.00") << "1,250.50" << true << 1250.5
+                                   << "#,##0.00";
+    QTest::newRow("count") << QStringList("数量:0.##") << "1.5" << true << 1.5 << "";
+    QTest::newRow("code") << QStringList("收银单主表.单据号") << "000123" << false << 0.0 << "";
+    QTest::newRow("card number") << QStringList("收银单主表.会员卡号") << "6222000011112222" << false << 0.0
+                                 << "";
+    QTest::newRow("money with a caption")
+        << QStringList{"a:0.00", "b:0.00"} << "1.00 2.00" << false << 0.0 << "";
+    QTest::newRow("money left empty") << QStringList("收银单主表.优惠金额:0.00") << "" << false << 0.0 << "";
+}
+
+void tst_frmBillPreview::spreadsheetCellsByFieldFormat()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, number);
+    QFETCH(QString, numberFormat);
+    TBillDocument doc;
+    TLaidRow row;
+    row.kind = QStringLiteral("band");
+    row.cells = {{text, fields}};
+    doc.rows = {row};
+    const TSheetCell cell = BillExport::Sheet(doc).rows.value(0).value(0);
+    QCOMPARE(cell.text, text);
+    QCOMPARE(cell.isNumber, isNumber);
+    QCOMPARE(cell.number, number);
+    QCOMPARE(cell.numberFormat, numberFormat);
+}
+
+// Money in the receipt's workbook shows two decimals and stays a number; a
+// count stays a plain number, the code text.
+void tst_frmBillPreview::spreadsheetMoneyShowsTwoDecimals()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    QTemporaryDir dir;
+    chooseIn(dir, QStringLiteral("小票"));
+    QVERIFY(preview->Export(BillExport::Excel));
+    const QString path = dir.filePath(QStringLiteral("小票.xlsx"));
+    const QMap<QString, QString> cells = ReadXlsxCells(path);
+    const QMap<QString, QString> formats = ReadXlsxNumberFormats(path);
+    // The row of the sheet (from 1) whose first cell is the text.
+    const auto rowOf = [&cells](const QString& first) {
+        const QString ref = cells.key(first);
+        return ref.startsWith(QLatin1Char('A')) ? ref.mid(1) : QString();
+    };
+    const QString line = rowOf(QStringLiteral("洗剪吹"));
+    const QString due = rowOf(QStringLiteral("应收:"));
+    const QString code = rowOf(QStringLiteral("单据号:"));
+    QVERIFY(!line.isEmpty() && !due.isEmpty() && !code.isEmpty());
+    // 洗剪吹 | 1 | 60.00 | 48.00: the count plain, the money in two decimals.
+    QCOMPARE((QStringList{cells.value("B" + line), cells.value("C" + line), cells.value("D" + line)}),
+             (QStringList{"#1", "#60", "#48"}));
+    QVERIFY(!formats.contains("B" + line));
+    QCOMPARE(formats.value("C" + line), QStringLiteral("0.00"));
+    QCOMPARE(formats.value("D" + line), QStringLiteral("0.00"));
+    QCOMPARE(cells.value("B" + due), QStringLiteral("#88"));
+    QCOMPARE(formats.value("B" + due), QStringLiteral("0.00"));
+    // The code stays text.
+    QCOMPARE(cells.value("B" + code), kCode);
+    QVERIFY(!formats.contains("B" + code));
 }
 
 void tst_frmBillPreview::writeFailureLeavesNothing_data()
@@ -565,6 +1067,50 @@ void tst_frmBillPreview::preparedDocumentFetchesNothing()
     QCOMPARE(reds, 0);
 }
 
+// A prepared document keeps how its rows show (alignment, weight, the
+// tables' columns); one of an earlier version, without them, opens with
+// its rows plain.
+void tst_frmBillPreview::preparedDocumentKeepsHowRowsShow()
+{
+    const TBillDocument doc = m_print->RenderSaleBill(m_bill);
+    const TLaidRow& title = doc.rows.first();
+    QCOMPARE(title.cells.value(0).text, QStringLiteral("收银单"));
+    QCOMPARE(title.align, QStringLiteral("center"));
+    QVERIFY(title.bold);
+    QCOMPARE(title.size, 12);
+    const auto header = std::find_if(doc.rows.cbegin(), doc.rows.cend(),
+                                     [](const TLaidRow& row) { return row.kind == QLatin1String("head"); });
+    QVERIFY(header != doc.rows.cend());
+    QCOMPARE(header->widths, (QList<int>{40, 12, 24, 24}));
+    QVERIFY(header->bold);
+
+    TBillDocument read;
+    QVERIFY(TBillDocument::FromPrepared(doc.ToPrepared(), read));
+    QCOMPARE(read.rows.size(), doc.rows.size());
+    for (int i = 0; i < doc.rows.size(); ++i) {
+        QCOMPARE(read.rows.at(i).align, doc.rows.at(i).align);
+        QCOMPARE(read.rows.at(i).bold, doc.rows.at(i).bold);
+        QCOMPARE(read.rows.at(i).size, doc.rows.at(i).size);
+        QCOMPARE(read.rows.at(i).widths, doc.rows.at(i).widths);
+    }
+    // The XML export names them too.
+    QVERIFY(doc.ToXml().contains("kind=\"head\" bold=\"1\" size=\"8\" widths=\"40,12,24,24\""));
+
+    // An earlier version's document.
+    QStringList lines = QString::fromUtf8(doc.ToPrepared()).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.trimmed().startsWith(QLatin1String("<band ")))
+            line.remove(QRegularExpression(QStringLiteral(" (align|bold|size|widths)=\"[^\"]*\"")));
+    const QString earlier = lines.join(QLatin1Char('\n'));
+    QVERIFY(!earlier.contains(QStringLiteral("widths=")));
+    QVERIFY(TBillDocument::FromPrepared(earlier.toUtf8(), read));
+    QCOMPARE(read.rows.size(), doc.rows.size());
+    QVERIFY(std::all_of(read.rows.cbegin(), read.rows.cend(), [](const TLaidRow& row) {
+        return row.align.isEmpty() && !row.bold && row.size == 0 && row.widths.isEmpty();
+    }));
+    QCOMPARE(read.rows.first().cells.value(0).text, QStringLiteral("收银单"));
+}
+
 // ---------------------------------------------------------------- pages
 
 void tst_frmBillPreview::pagesKeepTheTemplatesPaper_data()
@@ -662,6 +1208,76 @@ void tst_frmBillPreview::movingThroughPagesOutlineAndZoom()
     QVERIFY(preview->windowState() & Qt::WindowFullScreen);
     preview->actFullScreen->trigger();
     QVERIFY(!(preview->windowState() & Qt::WindowFullScreen));
+}
+
+// Esc in full screen leaves it and keeps the preview open; the file bar
+// shows the way back while it is on. Outside full screen Esc closes the
+// preview.
+void tst_frmBillPreview::escapeLeavesFullScreenFirst()
+{
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    preview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preview.get()));
+    QSignalSpy finished(preview.get(), &QDialog::finished);
+    auto* pages = preview->view->findChild<QGraphicsView*>();
+    QVERIFY(pages);
+    auto* exitButton =
+        qobject_cast<QToolButton*>(preview->fileBar->widgetForAction(preview->actExitFullScreen));
+    QVERIFY(exitButton);
+    QCOMPARE(exitButton->text(), QStringLiteral("退出全屏"));
+    QTRY_VERIFY(!exitButton->isVisible() && !preview->lblFullScreenHint->isVisible());
+
+    preview->actFullScreen->trigger();
+    QVERIFY(preview->isFullScreen());
+    QTRY_VERIFY(exitButton->isVisible() && preview->lblFullScreenHint->isVisible());
+    QVERIFY(preview->lblFullScreenHint->text().contains(QStringLiteral("Esc")));
+    QVERIFY(preview->lblFullScreenHint->text().contains(QStringLiteral("F11")));
+    // Esc where the pages are shown, and where the find text is typed.
+    for (QWidget* at : {static_cast<QWidget*>(pages), static_cast<QWidget*>(preview->edtFind)}) {
+        if (!preview->isFullScreen())
+            preview->actFullScreen->trigger();
+        QVERIFY(preview->isFullScreen());
+        QTest::keyClick(at, Qt::Key_Escape);
+        QVERIFY(!preview->isFullScreen());
+        QVERIFY(preview->isVisible());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!preview->actFullScreen->isChecked());
+        QTRY_VERIFY(!exitButton->isVisible() && !preview->lblFullScreenHint->isVisible());
+    }
+
+    // F11 on and off; the button.
+    QTest::keyClick(pages, Qt::Key_F11);
+    QVERIFY(preview->isFullScreen());
+    QVERIFY(preview->actFullScreen->isChecked());
+    QTest::keyClick(pages, Qt::Key_F11);
+    QVERIFY(!preview->isFullScreen());
+    QTest::keyClick(pages, Qt::Key_F11);
+    QTRY_VERIFY(exitButton->isVisible());
+    QTest::mouseClick(exitButton, Qt::LeftButton);
+    QVERIFY(!preview->isFullScreen());
+    QCOMPARE(finished.count(), 0);
+
+    // Full screen left by other means: the command and the way back follow.
+    preview->showFullScreen();
+    QVERIFY(preview->actFullScreen->isChecked());
+    QTRY_VERIFY(exitButton->isVisible());
+    preview->showNormal();
+    QVERIFY(!preview->actFullScreen->isChecked());
+    QTRY_VERIFY(!exitButton->isVisible());
+
+    // A maximised preview is maximised again when full screen ends.
+    preview->showMaximized();
+    preview->actFullScreen->trigger();
+    QTest::keyClick(pages, Qt::Key_Escape);
+    QVERIFY(preview->isMaximized());
+    QVERIFY(preview->isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    // Outside full screen, Esc closes the preview.
+    QTest::keyClick(pages, Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QVERIFY(!preview->isVisible());
 }
 
 void tst_frmBillPreview::pageSetupLaysPagesOutAgain()
@@ -813,6 +1429,16 @@ void tst_frmBillPreview::shots()
         QVERIFY(preview->FindNext(name.contains("receipt") ? kCode : QStringLiteral("RK0001")));
         QVERIFY(preview->grab().save(QDir(dir).filePath(name)));
     }
+    // Full screen, with its way back.
+    const auto preview = show(m_print->RenderSaleBill(m_bill));
+    preview->actFullScreen->trigger();
+    QTest::qWait(300);
+    QVERIFY(preview->isFullScreen());
+    QVERIFY(preview->grab().save(QDir(dir).filePath(QStringLiteral("preview_fullscreen.png"))));
+    // The receipt's exports, to be read in their programs.
+    for (const Format f : {BillExport::Rtf, BillExport::Excel, BillExport::Pdf, BillExport::Html})
+        QVERIFY(
+            preview->ExportTo(f, QDir(dir).filePath(QStringLiteral("receipt.") + BillExport::Extension(f))));
 }
 
 KORVANE_TEST_MAIN(tst_frmBillPreview)

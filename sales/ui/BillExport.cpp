@@ -29,8 +29,8 @@ const TFormatRow kFormats[] = {
     {Html, "网页文件", "htm", nullptr},
     {Excel, "Excel表格", "xlsx", nullptr},
     {Pdf, "PDF文件", "pdf", "PDF文件 (*.pdf)"},
-    {Tiff, "TIFF图像", "tif", "TIFF图像文件 (*.tif)"},
-    {Jpeg, "JPEG图像", "jpg", "JPEG图像文件 (*.jpg)"},
+    {Tiff, "TIFF图像", "tif", "TIFF图像文件 (*.tif *.tiff)"},
+    {Jpeg, "JPEG图像", "jpg", "JPEG图像文件 (*.jpg *.jpeg)"},
     {Bmp, "BMP图像", "bmp", "BMP图像文件 (*.bmp)"},
     {Rtf, "RTF文件", "rtf", nullptr},
     {Xml, "XML文件", "xml", "XML格式文件 (*.xml)"},
@@ -60,20 +60,65 @@ QByteArray rtfPage(const TBillPage& page)
            "\n";
 }
 
-// A row of cells as an RTF table row over the printable width: the first
-// cell on the left, the values on the right, a head in bold.
-QByteArray rtfCells(const TLaidRow& row, int width)
+// The right edges of a row's cells over the width: as the table's columns
+// on the page (percent of the widths' sum), the last cell reaching to the
+// right as it spans the columns the row does not fill; cells alike where
+// the row has no widths for them.
+QList<int> rtfCellEdges(const TLaidRow& row, int width)
 {
     const int count = int(std::max<qsizetype>(row.cells.size(), 1));
-    QByteArray out = "\\trowd\\trgaph30";
-    for (int i = 1; i <= count; ++i)
-        out += "\\cellx" + QByteArray::number(width * i / count);
+    qint64 total = 0;
+    for (int w : row.widths)
+        total += std::max(w, 0);
+    QList<int> edges;
+    if (row.widths.size() >= count && total > 0) {
+        qint64 sum = 0;
+        for (int i = 0; i + 1 < count; ++i) {
+            sum += std::max(row.widths.at(i), 0);
+            edges << int(width * sum / total);
+        }
+    } else {
+        for (int i = 1; i < count; ++i)
+            edges << width * i / count;
+    }
+    return edges << width;
+}
+
+// The size of a row's text (half points), 9 points where it is not known.
+QByteArray rtfSize(const TLaidRow& row)
+{
+    return "\\fs" + QByteArray::number(row.size > 0 ? row.size * 2 : 18);
+}
+
+// A row of cells as an RTF table row over the printable width: the first
+// cell on the left, the values on the right, a head in bold; a gap of 20
+// twips either side of a cell's text, about the page's space before a
+// value.
+QByteArray rtfCells(const TLaidRow& row, int width)
+{
+    QByteArray out = "\\trowd\\trgaph20";
+    for (int edge : rtfCellEdges(row, width))
+        out += "\\cellx" + QByteArray::number(edge);
     out += "\n";
-    const bool head = row.kind == QLatin1String("head");
+    const bool bold = row.bold || row.kind == QLatin1String("head");
     for (int i = 0; i < row.cells.size(); ++i)
-        out += QByteArray("\\pard\\intbl") + (i == 0 ? "\\ql" : "\\qr") + (head ? "\\b " : " ") +
-               SheetFile::RtfText(row.cells.at(i).text) + (head ? "\\b0" : "") + "\\cell\n";
+        out += QByteArray("\\pard\\intbl") + (i == 0 ? "\\ql" : "\\qr") + rtfSize(row) +
+               (bold ? "\\b " : " ") + SheetFile::RtfText(row.cells.at(i).text) + (bold ? "\\b0" : "") +
+               "\\cell\n";
     return out + "\\row\n";
+}
+
+// A line of text in its alignment and weight, as on the page.
+QByteArray rtfLine(const TLaidRow& row)
+{
+    QStringList texts;
+    for (const TLaidCell& cell : row.cells)
+        texts << cell.text;
+    const QByteArray align = row.align == QLatin1String("center")  ? "\\qc"
+                             : row.align == QLatin1String("right") ? "\\qr"
+                                                                   : "\\ql";
+    return "\\pard" + align + rtfSize(row) + (row.bold ? "\\b " : " ") +
+           SheetFile::RtfText(texts.join(QLatin1Char(' '))) + (row.bold ? "\\b0" : "") + "\\par\n";
 }
 
 // ---------------------------------------------------------------- TIFF
@@ -244,13 +289,41 @@ QString Filter(Format format)
     }
 }
 
+QStringList Extensions(Format format)
+{
+    switch (format) {
+    case Text:
+        return TGridExport::Extensions(TGridExport::Text);
+    case Html:
+        return TGridExport::Extensions(TGridExport::Html);
+    case Rtf:
+        return TGridExport::Extensions(TGridExport::Rtf);
+    case Excel:
+        return TGridExport::Extensions(TGridExport::Excel);
+    case Tiff:
+        return {QStringLiteral("tif"), QStringLiteral("tiff")};
+    case Jpeg:
+        return {QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    default:
+        return {Extension(format)};
+    }
+}
+
+QString WithExtension(Format format, const QString& fileName)
+{
+    return TGridExport::WithExtension(fileName, Extensions(format));
+}
+
 QStringList FileNames(Format format, const QString& fileName, int pageCount)
 {
     QStringList names{fileName};
     if (format != Jpeg && format != Bmp)
         return names;
-    // The name ends with the extension (see TGridExport::WithExtension).
-    const qsizetype dot = fileName.size() - Extension(format).size() - 1;
+    // The page number goes before the extension the name ends with.
+    qsizetype dot = fileName.size();
+    for (const QString& extension : Extensions(format))
+        if (fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive))
+            dot = fileName.size() - extension.size() - 1;
     for (int page = 2; page <= pageCount; ++page)
         names << fileName.left(dot) + QStringLiteral("_%1").arg(page) + fileName.mid(dot);
     return names;
@@ -260,7 +333,8 @@ namespace {
 
 // A cell that shows one field in a number format ("0.00", "#,##0.00",
 // "0.##") and nothing else goes to the sheet as a number, so that it can be
-// added up there; codes and card numbers stay text.
+// added up there; money shows in its format (50.00), a count as any number
+// (1, 1.5); codes and card numbers stay text.
 TSheetCell sheetCell(const TLaidCell& cell)
 {
     TSheetCell out{cell.text};
@@ -275,6 +349,8 @@ TSheetCell sheetCell(const TLaidCell& cell)
     if (ok) {
         out.isNumber = true;
         out.number = number;
+        if (format != QLatin1String("0.##"))
+            out.numberFormat = format;
     }
     return out;
 }
@@ -310,7 +386,7 @@ QByteArray HtmlBytes(const TBillDocument& doc)
     const QString head =
         QStringLiteral("<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
                        "<style>body { width: %2mm; }</style>\n</head>\n")
-            .arg(p.name.toHtmlEscaped(), QString::number(p.widthMm - p.leftMm - p.rightMm, 'f', 1));
+            .arg(p.Caption().toHtmlEscaped(), QString::number(p.widthMm - p.leftMm - p.rightMm, 'f', 1));
     QString html = doc.html;
     const qsizetype body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
     html.insert(body < 0 ? 0 : body, head);
@@ -329,10 +405,7 @@ QByteArray RtfBytes(const TBillDocument& doc)
         } else if (row.kind == QLatin1String("cells") || row.kind == QLatin1String("head")) {
             out += rtfCells(row, width);
         } else {
-            QStringList texts;
-            for (const TLaidCell& cell : row.cells)
-                texts << cell.text;
-            out += "\\pard " + SheetFile::RtfText(texts.join(QLatin1Char(' '))) + "\\par\n";
+            out += rtfLine(row);
         }
     }
     return out + "}\n";

@@ -38,9 +38,16 @@ QList<Format> Formats();
 QString Caption(Format format);
 QString Extension(Format format);
 QString Filter(Format format);
+// Every extension a file of the format is known by ("jpg", "jpeg"), the one
+// it is given first.
+QStringList Extensions(Format format);
+// The name typed, with the format's extension added unless it ends with one
+// of them (in any letter case).
+QString WithExtension(Format format, const QString& fileName);
 
 // The files the export writes for a name: JPEG and BMP write a picture a
-// page, page 1 under the name and page n of several as "name_n.ext".
+// page, page 1 under the name and page n of several as "name_n.ext", with
+// the extension the name has.
 QStringList FileNames(Format format, const QString& fileName, int pageCount);
 // Writes the export of the pages (pictures at the resolution); raises
 // EKorvaneError "无法写入文件%1: %2" and leaves nothing when a file cannot

@@ -36,7 +36,7 @@ QByteArray PdfBytes(const TBillPages& pages)
         pdf.setPageLayout(pages.PageLayout());
         pdf.setResolution(300);
         pdf.setCreator(QStringLiteral("Korvane"));
-        pdf.setTitle(pages.Document().page.name);
+        pdf.setTitle(pages.Document().page.Caption());
         if (!pages.PaintAll(pdf))
             RaiseError(QStringLiteral("无法生成PDF文件"));
     }
@@ -72,8 +72,14 @@ bool Print(const TBillPages& pages, int copies)
     if (!printer.isValid() || !HasPrinter() ||
         (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()))
         return false;
+    return PrintOn(printer, pages, copies);
+}
+
+bool PrintOn(QPrinter& printer, const TBillPages& pages, int copies)
+{
     printer.setPageLayout(pages.PageLayout());
     printer.setCopyCount(std::max(copies, 1));
+    printer.setDocName(pages.Document().page.Caption());
     if (!pages.PaintAll(printer))
         return false;
     return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;

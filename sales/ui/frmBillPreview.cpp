@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/Registry.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/SheetFile.h"
 #include "sales/DMBillPrint.h"
@@ -16,9 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,8 +31,10 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,6 +55,37 @@ bool chooseFile(QWidget* parent, bool save, const QString& caption, const QStrin
         return false;
     fileName = chosen;
     return true;
+}
+
+// The workstation's setting that keeps the folder an operator's file
+// dialogs start in; one for the workstation while nobody is logged in.
+QString lastFolderKey()
+{
+    QString user;
+    if (DMSys) {
+        const TCurrentUser& current = DMSys->CurrentUser();
+        user = current.UserName.trimmed().isEmpty() ? current.UserID.trimmed() : current.UserName.trimmed();
+    }
+    if (user.isEmpty())
+        return QStringLiteral("BillPreview/LastFolder");
+    return QStringLiteral("BillPreview/LastFolder_") + QString::fromLatin1(QUrl::toPercentEncoding(user));
+}
+
+// Where the file dialogs start: the folder of the file the operator wrote or
+// opened last, the first time (or when that folder is gone) the documents
+// folder.
+QString startFolder()
+{
+    const QString last = Registry::OpenNorvKey()->value(lastFolderKey()).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberFolder(const QString& fileName)
+{
+    Registry::OpenNorvKey()->setValue(lastFolderKey(), QFileInfo(fileName).absolutePath());
 }
 
 // 编辑 is for an operator who may change the system's runtime parameters.
@@ -141,8 +177,7 @@ void TfrmBillPreview::buildFileBar(bool editable)
     mnuTools = new QMenu(QStringLiteral("工具"), this);
     actFullScreen = mnuTools->addAction(QStringLiteral("全屏显示"));
     actFullScreen->setCheckable(true);
-    connect(actFullScreen, &QAction::toggled, this,
-            [this](bool on) { on ? showFullScreen() : showNormal(); });
+    connect(actFullScreen, &QAction::toggled, this, &TfrmBillPreview::setFullScreen);
     auto* toolsButton = new QToolButton(fileBar);
     toolsButton->setText(QStringLiteral("工具"));
     toolsButton->setMenu(mnuTools);
@@ -154,6 +189,70 @@ void TfrmBillPreview::buildFileBar(bool editable)
     }
     fileBar->addSeparator();
     actClose = fileBar->addAction(QStringLiteral("关闭"), this, &QDialog::reject);
+    buildFullScreen();
+}
+
+// F11 anywhere in the preview; in full screen, the way back at the right of
+// the file bar.
+void TfrmBillPreview::buildFullScreen()
+{
+    actFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    addAction(actFullScreen);
+    auto* spacer = new QWidget(fileBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_fullScreenItems << fileBar->addWidget(spacer);
+    lblFullScreenHint = new QLabel(QStringLiteral("按 Esc 或 F11 退出全屏 "), fileBar);
+    lblFullScreenHint->setObjectName(QStringLiteral("lblFullScreenHint"));
+    m_fullScreenItems << fileBar->addWidget(lblFullScreenHint);
+    actExitFullScreen =
+        fileBar->addAction(QStringLiteral("退出全屏"), this, [this] { actFullScreen->setChecked(false); });
+    actExitFullScreen->setToolTip(QStringLiteral("退出全屏 (Esc, F11)"));
+    m_fullScreenItems << actExitFullScreen;
+    showFullScreenState();
+}
+
+void TfrmBillPreview::setFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return;
+    if (on) {
+        m_maximizedBeforeFullScreen = isMaximized();
+        showFullScreen();
+    } else if (m_maximizedBeforeFullScreen) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+}
+
+// The command and the way back follow the window's state, also when the
+// window manager changed it.
+void TfrmBillPreview::showFullScreenState()
+{
+    const bool full = isFullScreen();
+    {
+        const QSignalBlocker quiet(actFullScreen);
+        actFullScreen->setChecked(full);
+    }
+    for (QAction* item : std::as_const(m_fullScreenItems))
+        item->setVisible(full);
+}
+
+void TfrmBillPreview::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && actFullScreen)
+        showFullScreenState();
+}
+
+void TfrmBillPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (isFullScreen() && event->matches(QKeySequence::Cancel)) {
+        actFullScreen->setChecked(false);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmBillPreview::buildViewBar()
@@ -348,15 +447,22 @@ void TfrmBillPreview::PageSetup()
         setPages(std::make_unique<TBillPages>(m_pages->Document(), layout));
 }
 
+QString TfrmBillPreview::proposedName(const QString& extension) const
+{
+    return QDir(startFolder())
+        .filePath(m_pages->Document().page.FileBaseName() + QLatin1Char('.') + extension);
+}
+
 bool TfrmBillPreview::SavePrepared()
 {
-    QString fileName = m_pages->Document().page.name;
+    QString fileName = proposedName(PreparedExtension());
     if (!chooseFile(this, true, QStringLiteral("保存预览文档"), PreparedFilter(), fileName))
         return false;
     fileName = TGridExport::WithExtension(fileName, PreparedExtension());
     try {
         // Saved on the paper it is shown on, so that it opens as it prints.
         SheetFile::Write(fileName, m_pages->LaidOutDocument().ToPrepared());
+        rememberFolder(fileName);
         return true;
     } catch (const std::exception& e) {
         fail(ErrorText(e));
@@ -366,7 +472,7 @@ bool TfrmBillPreview::SavePrepared()
 
 bool TfrmBillPreview::LoadPrepared()
 {
-    QString fileName;
+    QString fileName = startFolder();
     if (!chooseFile(this, false, QStringLiteral("打开预览文档"), PreparedFilter(), fileName))
         return false;
     QFile file(fileName);
@@ -382,6 +488,7 @@ bool TfrmBillPreview::LoadPrepared()
         fail(QStringLiteral("无法打开预览文档%1: %2").arg(QDir::toNativeSeparators(fileName), why));
         return false;
     }
+    rememberFolder(fileName);
     // A prepared document has no source to lay out again.
     setDocument(doc);
     return true;
@@ -389,11 +496,15 @@ bool TfrmBillPreview::LoadPrepared()
 
 bool TfrmBillPreview::Export(BillExport::Format format)
 {
-    QString fileName = m_pages->Document().page.name;
+    QString fileName = proposedName(BillExport::Extension(format));
     if (!chooseFile(this, true, QStringLiteral("导出") + BillExport::Caption(format),
                     BillExport::Filter(format), fileName))
         return false;
-    return ExportTo(format, TGridExport::WithExtension(fileName, BillExport::Extension(format)));
+    fileName = BillExport::WithExtension(format, fileName);
+    if (!ExportTo(format, fileName))
+        return false;
+    rememberFolder(fileName);
+    return true;
 }
 
 bool TfrmBillPreview::ExportTo(BillExport::Format format, const QString& fileName)

@@ -40,10 +40,12 @@ public:
     // The resolution pictures are exported at.
     static constexpr int ImageDotsPerInch = 200;
 
-    // The file dialogs: the caption, the filter and the name proposed;
-    // false when cancelled, else the chosen name. save: a save dialog, else
-    // an open dialog. Replaceable by tests; an empty function restores the
-    // file dialogs.
+    // The file dialogs: the caption, the filter and the name proposed (in
+    // the folder the operator used last: the bill's kind and code with the
+    // format's extension for a save dialog, the folder alone to open); false
+    // when cancelled, else the chosen name. save: a save dialog, else an
+    // open dialog. Replaceable by tests; an empty function restores the file
+    // dialogs.
     using FileChooser = std::function<bool(QWidget* parent, bool save, const QString& caption,
                                            const QString& filter, QString& fileName)>;
     static void SetFileChooser(FileChooser chooser);
@@ -90,7 +92,11 @@ public:
     QAction* actSave = nullptr;
     QMenu* mnuExport = nullptr;
     QMenu* mnuTools = nullptr;
+    // Full screen (F11); while on, the file bar shows the way back (Esc or
+    // F11 again, or 退出全屏).
     QAction* actFullScreen = nullptr;
+    QAction* actExitFullScreen = nullptr;
+    QLabel* lblFullScreenHint = nullptr;
     // Only for an operator who may write window 705; null otherwise.
     QAction* actEdit = nullptr;
     QAction* actClose = nullptr;
@@ -107,8 +113,18 @@ public:
     QListWidget* lstOutline = nullptr;
     QPrintPreviewWidget* view = nullptr;
 
+protected:
+    // Esc leaves full screen; outside it, Esc closes the preview.
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildFileBar(bool editable);
+    void buildFullScreen();
+    void setFullScreen(bool on);
+    void showFullScreenState();
+    // The name a save dialog proposes: the bill's in the operator's folder.
+    QString proposedName(const QString& extension) const;
     void buildViewBar();
     void setDocument(const TBillDocument& doc);
     void setPages(std::unique_ptr<TBillPages> pages);
@@ -118,6 +134,8 @@ private:
     void fail(const QString& message) const;
 
     std::unique_ptr<QPrinter> m_printer;
+    QList<QAction*> m_fullScreenItems;
+    bool m_maximizedBeforeFullScreen = false;
     std::unique_ptr<TBillPages> m_pages;
     int m_copies = 1;
     QString m_findText;
