@@ -152,8 +152,12 @@ function(korvane_module folder)
                         "'namespace ${test_name}_unit { ... }' (the .moc include after it)")
                 endif()
                 add_test(NAME ${folder}/${test_name} COMMAND ${exe} ${test_name})
+                # A freed block waits in a quarantine of 64 MB (not 256) before
+                # it is handed out again: a use after free is still caught
+                # within that, and a test touches far fewer new pages, which
+                # on some machines cost as much as the test itself.
                 set_tests_properties(${folder}/${test_name} PROPERTIES
-                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0"
+                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=64"
                     TIMEOUT 600)
             endforeach()
         endif()
