@@ -5,6 +5,7 @@
 #include "core/WholeFile.h"
 
 #include "core/testsupport/FullDisk.h"
+#include "core/testsupport/TestFiles.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,6 @@
 namespace tst_WholeFile_unit {
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-QStringList filesIn(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
 
 void put(const QString& path, const QByteArray& bytes)
 {
@@ -68,15 +58,16 @@ void tst_WholeFile::replacesAndKeepsPermissionsAndLinks()
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(WholeFile::Write(file, "a=2\r\n"));
     ::umask(mask);
-    QCOMPARE(readAll(file), QByteArray("a=2\r\n"));
+    QCOMPARE(TestFiles::Read(file), QByteArray("a=2\r\n"));
     QCOMPARE(modeOf(file), 0600);
     // Through a link the file it names is written; the link stays a link.
     const QString link = dir.filePath(QStringLiteral("linked.ini"));
     QVERIFY(QFile::link(file, link));
     QVERIFY(WholeFile::Write(link, "a=3\r\n"));
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readAll(file), QByteArray("a=3\r\n"));
-    QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("config.ini"), QStringLiteral("linked.ini")}));
+    QCOMPARE(TestFiles::Read(file), QByteArray("a=3\r\n"));
+    QCOMPARE(TestFiles::In(dir.path()),
+             (QStringList{QStringLiteral("config.ini"), QStringLiteral("linked.ini")}));
 }
 
 void tst_WholeFile::fullDiskKeepsTheOldFile_data()
@@ -114,7 +105,7 @@ void tst_WholeFile::failuresSayWhyInTheSystemsWords()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.txt")));
     QVERIFY(!WholeFile::Write(dir.filePath(QStringLiteral("taken.txt")), "x", &why));
     QCOMPARE(why, QStringLiteral("已有同名的文件夹"));
-    QCOMPARE(filesIn(dir.path()), QStringList(QStringLiteral("taken.txt")));
+    QCOMPARE(TestFiles::In(dir.path()), QStringList(QStringLiteral("taken.txt")));
 }
 
 void tst_WholeFile::setPutsTheOldFilesBack()
@@ -138,10 +129,10 @@ void tst_WholeFile::setPutsTheOldFilesBack()
         QCOMPARE(failed, two);
         QVERIFY(!why.isEmpty());
     }
-    QCOMPARE(readAll(one), QByteArray("old page 1"));
-    QCOMPARE(readAll(three), QByteArray("old page 3"));
-    QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("bill.jpg"), QStringLiteral("bill_2.jpg"),
-                                               QStringLiteral("bill_3.jpg")}));
+    QCOMPARE(TestFiles::Read(one), QByteArray("old page 1"));
+    QCOMPARE(TestFiles::Read(three), QByteArray("old page 3"));
+    QCOMPARE(TestFiles::In(dir.path()), (QStringList{QStringLiteral("bill.jpg"), QStringLiteral("bill_2.jpg"),
+                                                     QStringLiteral("bill_3.jpg")}));
     // Without the folder in the way the set goes through, and a set that is
     // not committed leaves nothing.
     QVERIFY(QDir(two).removeRecursively());
@@ -153,11 +144,11 @@ void tst_WholeFile::setPutsTheOldFilesBack()
     QVERIFY(set.Add(one, "new page 1"));
     QVERIFY(set.Add(two, "new page 2"));
     QVERIFY(set.Commit());
-    QCOMPARE(readAll(one), QByteArray("new page 1"));
-    QCOMPARE(readAll(two), QByteArray("new page 2"));
-    QCOMPARE(readAll(three), QByteArray("old page 3"));
-    QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("bill.jpg"), QStringLiteral("bill_2.jpg"),
-                                               QStringLiteral("bill_3.jpg")}));
+    QCOMPARE(TestFiles::Read(one), QByteArray("new page 1"));
+    QCOMPARE(TestFiles::Read(two), QByteArray("new page 2"));
+    QCOMPARE(TestFiles::Read(three), QByteArray("old page 3"));
+    QCOMPARE(TestFiles::In(dir.path()), (QStringList{QStringLiteral("bill.jpg"), QStringLiteral("bill_2.jpg"),
+                                                     QStringLiteral("bill_3.jpg")}));
 }
 
 void tst_WholeFile::setOnAFullDisk()

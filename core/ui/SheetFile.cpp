@@ -246,16 +246,16 @@ void Write(const QString& fileName, const QByteArray& bytes)
         cannotWrite(fileName, why);
 }
 
-void WriteAll(const QList<QPair<QString, QByteArray>>& files)
+void WriteAll(const QStringList& fileNames, const std::function<QByteArray(int index)>& bytesOf)
 {
     // Every file is written beside its place first; only when all are
     // written do they take their names, and when one cannot, the files
     // they replaced are put back.
     WholeFile::TSet set;
     QString why;
-    for (const auto& [name, bytes] : files)
-        if (!set.Add(name, bytes, &why))
-            cannotWrite(name, why);
+    for (int i = 0; i < fileNames.size(); ++i)
+        if (!set.Add(fileNames.at(i), bytesOf(i), &why))
+            cannotWrite(fileNames.at(i), why);
     QString failed;
     if (!set.Commit(&failed, &why))
         cannotWrite(failed, why);

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A cell of an exported table: its text, and its value when it is a number,
 // with the spreadsheet's number format it shows in ("0.00", "#,##0.00";
@@ -48,7 +49,9 @@ void WriteXlsx(const TSheet& sheet, const QString& fileName);
 
 // Writes the file whole, replacing it, or leaves it as it was.
 void Write(const QString& fileName, const QByteArray& bytes);
-// Writes every file or none of them.
-void WriteAll(const QList<QPair<QString, QByteArray>>& files);
+// Writes every file or none of them. The bytes of each are made when it is
+// written (by bytesOf, from its index in fileNames), so that one is held at
+// a time.
+void WriteAll(const QStringList& fileNames, const std::function<QByteArray(int index)>& bytesOf);
 
 } // namespace SheetFile

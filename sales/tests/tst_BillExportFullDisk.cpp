@@ -12,6 +12,7 @@
 #include "sales/ui/frmBillPreview.h"
 
 #include "core/testsupport/FullDisk.h"
+#include "core/testsupport/TestFiles.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,21 +21,6 @@
 namespace tst_BillExportFullDisk_unit {
 
 using AccountTest::insert;
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-QStringList filesIn(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-} // namespace
 
 class tst_BillExportFullDisk : public QObject
 {
@@ -162,15 +148,15 @@ void tst_BillExportFullDisk::pagesThatCannotTakeTheirNames()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray("old page ") + QByteArray::number(i + 1));
     }
-    const QStringList before = filesIn(dir.path());
+    const QStringList before = TestFiles::In(dir.path());
     QVERIFY(!preview.ExportTo(f, first));
     QCOMPARE(m_fx->messenger.messages.size(), 1);
     QVERIFY2(m_fx->messenger.messages.first().contains(QFileInfo(names.at(1)).fileName()),
              qPrintable(m_fx->messenger.messages.first()));
-    QCOMPARE(filesIn(dir.path()), before);
+    QCOMPARE(TestFiles::In(dir.path()), before);
     for (int i = 0; i < names.size(); ++i)
         if (i != 1)
-            QCOMPARE(readAll(names.at(i)), QByteArray("old page ") + QByteArray::number(i + 1));
+            QCOMPARE(TestFiles::Read(names.at(i)), QByteArray("old page ") + QByteArray::number(i + 1));
 }
 
 KORVANE_TEST_MAIN(tst_BillExportFullDisk)

@@ -13,6 +13,7 @@
 #include "sales/ui/frmBillPageSetup.h"
 #include "sales/ui/frmBillPreview.h"
 
+#include "core/testsupport/TestFiles.h"
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
 #include "core/testsupport/XlsxSheet.h"
@@ -46,17 +47,6 @@ using BillExport::Format;
 namespace {
 
 const QString kCode = QStringLiteral("XS20250305007");
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList filesIn(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
 
 // The pages of a TIFF file and whether each is compressed.
 int tiffPages(const QString& path, bool* compressed)
@@ -329,10 +319,10 @@ void tst_frmBillPreview::exportsEveryFormat()
     QCOMPARE(m_asked, QStringList("save " + BillExport::Filter(f)));
     // The extension of the format is added to the name typed.
     const QString file = QStringLiteral("小票.") + BillExport::Extension(f);
-    QCOMPARE(filesIn(dir.path()), QStringList(file));
+    QCOMPARE(TestFiles::In(dir.path()), QStringList(file));
     QVERIFY(m_fx->messenger.messages.isEmpty());
     const QString path = dir.filePath(file);
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = TestFiles::Read(path);
     QVERIFY2(bytes.startsWith(start), bytes.left(16).toHex(' ').constData());
     if (holdsCode)
         QVERIFY2(bytes.contains(kCode.toUtf8()), bytes.left(400).constData());
@@ -405,7 +395,7 @@ void tst_frmBillPreview::picturesOfSeveralPages()
     for (int n = 2; n <= pages; ++n)
         expected << QStringLiteral("bill_%1.JPG").arg(n);
     expected.sort();
-    QCOMPARE(filesIn(dir.path()), expected);
+    QCOMPARE(TestFiles::In(dir.path()), expected);
     // Each picture is its page.
     const QImage last(dir.filePath(QStringLiteral("bill_%1.JPG").arg(pages)), "jpeg");
     QCOMPARE(last.size(), preview->Pages().PageImage(pages - 1, TfrmBillPreview::ImageDotsPerInch).size());
@@ -414,7 +404,7 @@ void tst_frmBillPreview::picturesOfSeveralPages()
     QTemporaryDir tiffDir;
     chooseIn(tiffDir, QStringLiteral("bill"));
     QVERIFY(preview->Export(BillExport::Tiff));
-    QCOMPARE(filesIn(tiffDir.path()), QStringList("bill.tif"));
+    QCOMPARE(TestFiles::In(tiffDir.path()), QStringList("bill.tif"));
     bool compressed = false;
     QCOMPARE(tiffPages(tiffDir.filePath(QStringLiteral("bill.tif")), &compressed), pages);
     QVERIFY(compressed);
@@ -496,9 +486,9 @@ void tst_frmBillPreview::typedExtensionIsKept()
     for (int n = 2; !pageName.isEmpty() && n <= pages; ++n)
         expected << pageName.arg(n);
     expected.sort();
-    QCOMPARE(filesIn(dir.path()), expected);
+    QCOMPARE(TestFiles::In(dir.path()), expected);
     for (const QString& file : expected) {
-        const QByteArray bytes = readAll(dir.filePath(file));
+        const QByteArray bytes = TestFiles::Read(dir.filePath(file));
         QVERIFY2(bytes.startsWith(start), qPrintable(file));
         if (start.isEmpty())
             QVERIFY(QString::fromUtf8(bytes).contains(kCode));
@@ -527,12 +517,13 @@ void tst_frmBillPreview::receiptIsNamedAfterItsKindAndCode()
     QCOMPARE(proposed, (QStringList{QDir(m_documents).filePath(base + QStringLiteral(".pdf")),
                                     QDir(m_documents).filePath(base + QStringLiteral(".htm")),
                                     QDir(m_documents).filePath(base + QStringLiteral(".kvp"))}));
-    QCOMPARE(filesIn(m_documents), (QStringList{base + QStringLiteral(".htm"), base + QStringLiteral(".kvp"),
-                                                base + QStringLiteral(".pdf")}));
-    const QByteArray html = readAll(QDir(m_documents).filePath(base + QStringLiteral(".htm")));
+    QCOMPARE(TestFiles::In(m_documents),
+             (QStringList{base + QStringLiteral(".htm"), base + QStringLiteral(".kvp"),
+                          base + QStringLiteral(".pdf")}));
+    const QByteArray html = TestFiles::Read(QDir(m_documents).filePath(base + QStringLiteral(".htm")));
     QVERIFY2(html.contains((QStringLiteral("<title>") + caption + QStringLiteral("</title>")).toUtf8()),
              html.left(300).constData());
-    const QByteArray pdf = readAll(QDir(m_documents).filePath(base + QStringLiteral(".pdf")));
+    const QByteArray pdf = TestFiles::Read(QDir(m_documents).filePath(base + QStringLiteral(".pdf")));
     QVERIFY(pdf.contains("/Title " + QByteArray("(") + pdfText(caption) + ")"));
     QVERIFY(!pdf.contains(pdfText(QStringLiteral("frxprt_Sale58"))));
 
@@ -543,12 +534,12 @@ void tst_frmBillPreview::receiptIsNamedAfterItsKindAndCode()
     printer.setOutputFileName(printed);
     QVERIFY(BillPrinter::PrintOn(printer, preview->Pages(), 1));
     QCOMPARE(printer.docName(), caption);
-    QVERIFY(readAll(printed).contains("/Title " + QByteArray("(") + pdfText(caption) + ")"));
+    QVERIFY(TestFiles::Read(printed).contains("/Title " + QByteArray("(") + pdfText(caption) + ")"));
 
     // Opened again, the prepared document keeps the name; opened by an
     // earlier version's file, which has only the template's name, that
     // name is proposed.
-    const QByteArray saved = readAll(QDir(m_documents).filePath(base + QStringLiteral(".kvp")));
+    const QByteArray saved = TestFiles::Read(QDir(m_documents).filePath(base + QStringLiteral(".kvp")));
     QByteArray earlier = saved;
     earlier.replace(QStringLiteral(" title=\"收银单\"").toUtf8(), "");
     earlier.replace((QStringLiteral(" code=\"") + kCode + QStringLiteral("\"")).toUtf8(), "");
@@ -637,7 +628,7 @@ void tst_frmBillPreview::fileDialogsProposeTheBillsName()
     QVERIFY(!preview->LoadPrepared());
     expected << QStringLiteral("open ") + m_documents;
     QCOMPARE(asked, expected);
-    QVERIFY(filesIn(m_documents).isEmpty());
+    QVERIFY(TestFiles::In(m_documents).isEmpty());
 }
 
 // Each operator's dialogs start in the folder he wrote or opened a file in
@@ -720,7 +711,7 @@ void tst_frmBillPreview::rtfReadsLikeThePrint()
     QTemporaryDir dir;
     chooseIn(dir, QStringLiteral("小票"));
     QVERIFY(preview->Export(BillExport::Rtf));
-    const QByteArray rtf = readAll(dir.filePath(QStringLiteral("小票.rtf")));
+    const QByteArray rtf = TestFiles::Read(dir.filePath(QStringLiteral("小票.rtf")));
     const TBillPage page = preview->Pages().LaidOutDocument().page;
     const int width = qRound((page.widthMm - page.leftMm - page.rightMm) * 1440 / 25.4);
 
@@ -878,14 +869,14 @@ void tst_frmBillPreview::writeFailureLeavesNothing()
     QTemporaryDir dir;
     if (!blocker.isEmpty())
         QVERIFY(QDir(dir.path()).mkdir(blocker));
-    const QStringList before = filesIn(dir.path());
+    const QStringList before = TestFiles::In(dir.path());
     chooseIn(dir, name);
     QVERIFY(!(format < 0 ? preview->SavePrepared() : preview->Export(Format(format))));
     QCOMPARE(m_fx->messenger.messages.size(), 1);
     const QString said = m_fx->messenger.messages.first();
     QVERIFY2(said.startsWith(QStringLiteral("无法写入文件") + dir.filePath(failing) + QStringLiteral(": ")),
              qPrintable(said));
-    QCOMPARE(filesIn(dir.path()), before);
+    QCOMPARE(TestFiles::In(dir.path()), before);
 }
 
 void tst_frmBillPreview::cancelInEveryFileDialogWritesNothing()
@@ -904,7 +895,7 @@ void tst_frmBillPreview::cancelInEveryFileDialogWritesNothing()
     QVERIFY(!preview->SavePrepared());
     QVERIFY(!preview->LoadPrepared());
     QCOMPARE(m_asked.size(), 11);
-    QVERIFY(filesIn(dir.path()).isEmpty());
+    QVERIFY(TestFiles::In(dir.path()).isEmpty());
     QVERIFY(m_fx->messenger.messages.isEmpty());
     QCOMPARE(preview->Pages().Document().html, shown);
 }
@@ -966,7 +957,7 @@ void tst_frmBillPreview::preparedDocumentOpensAsPrinted()
     chooseIn(dir, QStringLiteral("bill"));
     QVERIFY(printed->SavePrepared());
     QCOMPARE(m_asked, QStringList("save " + TfrmBillPreview::PreparedFilter()));
-    QCOMPARE(filesIn(dir.path()), QStringList("bill.kvp"));
+    QCOMPARE(TestFiles::In(dir.path()), QStringList("bill.kvp"));
     QList<QImage> pages;
     for (int i = 0; i < printed->PageCount(); ++i)
         pages << printed->Pages().PageImage(i, 72);
@@ -1315,7 +1306,7 @@ void tst_frmBillPreview::pageSetupLaysPagesOutAgain()
     QTemporaryDir dir;
     chooseIn(dir, QStringLiteral("bill"));
     QVERIFY(preview->Export(BillExport::Bmp));
-    QCOMPARE(filesIn(dir.path()).size(), preview->PageCount());
+    QCOMPARE(TestFiles::In(dir.path()).size(), preview->PageCount());
 }
 
 // ---------------------------------------------------------------- edit

@@ -1,7 +1,6 @@
 #include "sales/ui/BillExport.h"
 
 #include "core/Errors.h"
-#include "core/WholeFile.h"
 #include "core/ui/GridExport.h"
 #include "sales/ui/BillPages.h"
 #include "sales/ui/BillPrinter.h"
@@ -434,18 +433,10 @@ void Write(const TBillPages& pages, Format format, const QString& fileName, int 
     case Bmp: {
         // A picture a page, each written beside its place as it is made;
         // they take their names together, or the old pictures stay.
-        const QStringList names = FileNames(format, fileName, pages.PageCount());
-        WholeFile::TSet files;
-        QString why;
-        for (int i = 0; i < pages.PageCount(); ++i)
-            if (!files.Add(names.at(i),
-                           pictureBytes(pageImage(pages, i, dotsPerInch, QImage::Format_RGB32),
-                                        format == Jpeg ? "jpeg" : "bmp"),
-                           &why))
-                RaiseError(QStringLiteral("无法写入文件%1: %2").arg(names.at(i), why));
-        QString failed;
-        if (!files.Commit(&failed, &why))
-            RaiseError(QStringLiteral("无法写入文件%1: %2").arg(failed, why));
+        SheetFile::WriteAll(FileNames(format, fileName, pages.PageCount()), [&](int page) {
+            return pictureBytes(pageImage(pages, page, dotsPerInch, QImage::Format_RGB32),
+                                format == Jpeg ? "jpeg" : "bmp");
+        });
         return;
     }
     case Rtf:
