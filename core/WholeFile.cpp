@@ -137,6 +137,33 @@ QString ReasonOf(int errorNumber)
     }
 }
 
+bool Read(const QString& fileName, qint64 maxBytes, QByteArray& bytes, QString* error)
+{
+    const auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return refuse(ReasonOf(ENOENT));
+    // A pipe would wait for a writer and a device never end.
+    if (!info.isFile())
+        return refuse(QStringLiteral("不是文件"));
+    const QString tooLarge = QStringLiteral("文件超过%1KB").arg(maxBytes / 1024);
+    if (info.size() > maxBytes)
+        return refuse(tooLarge);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("文件无法读取"));
+    bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) {
+        bytes.clear();
+        return refuse(tooLarge);
+    }
+    return true;
+}
+
 bool Write(const QString& fileName, const QByteArray& bytes, QString* error)
 {
     TSet set;

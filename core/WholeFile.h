@@ -15,6 +15,12 @@ namespace WholeFile {
 // False with the reason when the file cannot be written.
 bool Write(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
 
+// Reads a file whole when it is an ordinary file of at most maxBytes; false
+// with the reason otherwise ("不是文件" for a folder, a pipe or a device,
+// which are never opened; "文件超过…KB"). A file that grows while it is
+// read is cut off at maxBytes + 1 and refused the same.
+bool Read(const QString& fileName, qint64 maxBytes, QByteArray& bytes, QString* error = nullptr);
+
 // The reason of a failed file operation, from the system's error number.
 QString ReasonOf(int errorNumber);
 

@@ -471,21 +471,21 @@ TBillTemplate TDMBillPrint::LoadTemplate(const QString& name) const
 {
     if (!templateRow(name))
         RaiseError(QStringLiteral("找不到打印格式文件: %1").arg(name));
-    QFile own(TemplateFile(name));
-    if (own.open(QIODevice::ReadOnly)) {
+    const QString own = TemplateFile(name);
+    if (QFileInfo::exists(own) || QFileInfo(own).isSymLink()) {
         TBillTemplate t;
         QString error;
-        if (own.size() > BillLimits::MaxTemplateBytes) {
-            error = QStringLiteral("文件超过%1KB，不是打印格式文件").arg(BillLimits::MaxTemplateBytes / 1024);
-        } else if (TBillTemplate::Parse(QString::fromUtf8(own.readAll()), t, &error)) {
+        QByteArray bytes;
+        if (WholeFile::Read(own, BillLimits::MaxTemplateBytes, bytes, &error) &&
+            TBillTemplate::Parse(QString::fromUtf8(bytes), t, &error)) {
             t.name = name;
-            t.fileName = own.fileName();
+            t.fileName = own;
             return t;
         }
         // A damaged copy does not stop the print: the built-in template
         // prints, and the cashier is told which file to mend.
         Messenger().showMessage(QStringLiteral("打印格式文件有误: %1 (%2)，将使用系统内置的打印格式。")
-                                    .arg(QDir::toNativeSeparators(own.fileName()), error),
+                                    .arg(QDir::toNativeSeparators(own), error),
                                 IMessenger::Warning);
     }
     return BuiltInTemplate(name);

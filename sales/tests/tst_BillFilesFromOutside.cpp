@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QtTest>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tst_BillFilesFromOutside_unit {
@@ -90,6 +91,27 @@ QByteArray prepared(const QByteArray& html, const QByteArray& page = "width=\"58
 QByteArray picturePlaceholder()
 {
     return "@PICTURE@";
+}
+
+// Files that are no ordinary files, and a file larger than its bound.
+const QByteArray kPipe = "@PIPE@";
+const QByteArray kEndless = "@ENDLESS@";
+const QByteArray kSparse = "@SPARSE@";
+
+// Puts the bytes at the path, or the kind of file they name.
+bool putFile(const QString& path, const QByteArray& bytes, qint64 bound)
+{
+    if (bytes == kPipe)
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (bytes == kEndless)
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // A file past the bound, all of it a hole.
+    if (bytes == kSparse)
+        return f.resize(bound + 1);
+    return f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -192,6 +214,9 @@ void tst_BillFilesFromOutside::templatesFromOutside_data()
     QTest::newRow("a file of two megabytes")
         << receiptTemplate("<!-- " + QByteArray(2 * 1024 * 1024, 'x') + " -->") << "文件超过1024KB";
     QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "";
+    QTest::newRow("a pipe") << kPipe << "不是文件";
+    QTest::newRow("a link to a device that never ends") << kEndless << "不是文件";
+    QTest::newRow("a file of one byte past the bound") << kSparse << "文件超过1024KB";
 }
 
 void tst_BillFilesFromOutside::templatesFromOutside()
@@ -203,11 +228,7 @@ void tst_BillFilesFromOutside::templatesFromOutside()
     bytes.replace(picturePlaceholder(), QUrl::fromLocalFile(picture).toString().toUtf8());
     const QString file = m_print->TemplateFile(QStringLiteral("frxprt_Sale58"));
     QVERIFY(QDir().mkpath(m_print->TemplateFolder()));
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QVERIFY(putFile(file, bytes, BillLimits::MaxTemplateBytes));
     const TOpenWatch watch(picture);
     QElapsedTimer clock;
     clock.start();
@@ -225,6 +246,7 @@ void tst_BillFilesFromOutside::templatesFromOutside()
     QVERIFY(pages.Text().toPlainText().contains(QStringLiteral("收银单")));
     QVERIFY(!watch.Opened());
     // A bad file is refused at once, whatever it asks for.
+    qInfo("refused in %lld ms", clock.elapsed());
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -266,6 +288,9 @@ void tst_BillFilesFromOutside::preparedDocumentsFromOutside_data()
         << QByteArray("<?xml version=\"1.0\"?><bill template=\"x\"/>") << "文件不是预览文档";
     QTest::newRow("a workbook") << QByteArray("PK\x03\x04\x14\x00\x06\x00") << "文件不是预览文档";
     QTest::newRow("plain text") << QByteArray("需要开始标记") << "文件不是预览文档";
+    QTest::newRow("a pipe") << kPipe << "不是文件";
+    QTest::newRow("a link to a device that never ends") << kEndless << "不是文件";
+    QTest::newRow("a file of one byte past the bound") << kSparse << "文件超过65536KB";
     QTest::newRow("cut short") << prepared("<html><body>" + p + "</body></html>").left(200)
                                << "预览文档已损坏";
 }
@@ -278,11 +303,7 @@ void tst_BillFilesFromOutside::preparedDocumentsFromOutside()
     const QString picture = ownPicture(dir);
     bytes.replace(picturePlaceholder(), QUrl::fromLocalFile(picture).toString().toUtf8());
     const QString path = dir.filePath(QStringLiteral("收到的单据.kvp"));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QVERIFY(putFile(path, bytes, BillLimits::MaxPreparedBytes));
     TfrmBillPreview preview(m_print->RenderSaleBill(m_bill));
     const QString shown = preview.Pages().Document().html;
     TfrmBillPreview::SetFileChooser([&path](QWidget*, bool, const QString&, const QString&, QString& name) {
@@ -290,7 +311,12 @@ void tst_BillFilesFromOutside::preparedDocumentsFromOutside()
         return true;
     });
     const TOpenWatch watch(picture);
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(!preview.LoadPrepared());
+    qInfo("refused in %lld ms", clock.elapsed());
+    // A bad file is refused at once, whatever it asks for.
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_fx->messenger.messages.size(), 1);
     const QString said = m_fx->messenger.messages.first();
     QVERIFY2(said.startsWith(QStringLiteral("无法打开预览文档") + QDir::toNativeSeparators(path) + ": "),

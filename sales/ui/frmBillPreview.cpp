@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Registry.h"
+#include "core/WholeFile.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/SheetFile.h"
 #include "sales/DMBillPrint.h"
@@ -475,14 +476,11 @@ bool TfrmBillPreview::LoadPrepared()
     QString fileName = startFolder();
     if (!chooseFile(this, false, QStringLiteral("打开预览文档"), PreparedFilter(), fileName))
         return false;
-    QFile file(fileName);
     TBillDocument doc;
     QString why;
-    if (!file.open(QIODevice::ReadOnly))
-        why = QStringLiteral("文件无法读取");
-    else if (file.size() > BillLimits::MaxPreparedBytes)
-        why = QStringLiteral("文件不是预览文档");
-    else if (TBillDocument::FromPrepared(file.readAll(), doc, &why))
+    QByteArray bytes;
+    if (WholeFile::Read(fileName, BillLimits::MaxPreparedBytes, bytes, &why) &&
+        TBillDocument::FromPrepared(bytes, doc, &why))
         why.clear();
     if (!why.isEmpty()) {
         fail(QStringLiteral("无法打开预览文档%1: %2").arg(QDir::toNativeSeparators(fileName), why));
