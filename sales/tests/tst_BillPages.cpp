@@ -151,6 +151,10 @@ void tst_BillPages::shots()
     preview.GoToPage(2);
     QTest::qWait(200);
     QVERIFY(preview.grab().save(QDir(dir).filePath(QStringLiteral("preview_page2_headings.png"))));
+    // The bill in every export, to be opened in the programs that read them.
+    for (const BillExport::Format format : BillExport::Formats())
+        QVERIFY(preview.ExportTo(format, QDir(dir).filePath(QStringLiteral("采购入库单.") +
+                                                             BillExport::Extension(format))));
 }
 
 KORVANE_TEST_MAIN(tst_BillPages)
