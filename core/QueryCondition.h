@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ColumnKind.h"
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -37,6 +38,10 @@ struct TQueryField
     QString DisplayFormat;
     QStringList PickList;
     QStringList KeyList;
+    // What the column holds; when not set, money by a money format ("0.00",
+    // "#,##0.00"), a date by a date format, a text by a pick list, else by
+    // the field's type (numbers are counts).
+    TColumnKind Kind = TColumnKind::Unset;
 };
 using TQueryFieldList = QList<TQueryField>;
 

@@ -13,6 +13,9 @@ TQueryField field(const char* name, const char* label, int tag = 0, bool visible
         f.DisplayFormat = QStringLiteral("yyyy-MM-dd");
     else if (tag == 1 || f.Name == QLatin1String("decPrice"))
         f.DisplayFormat = QStringLiteral("0.00");
+    // A quantity's sum shows with two decimals too, but is a count.
+    if (f.Name == QLatin1String("decAmount"))
+        f.Kind = TColumnKind::Count;
     return f;
 }
 

@@ -4,6 +4,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridExport.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Model_Member.h"
@@ -22,14 +23,26 @@
 
 namespace {
 
-// Grid captions by field; fields without one stay hidden.
-const QList<std::pair<const char*, const char*>>& captions()
+struct TShownField
 {
-    static const QList<std::pair<const char*, const char*>> list = {
-        {"vhrBillCode", "单据号"},       {"vhrMemberCardNO", "卡号"},   {"vhrMemberName", "姓名"},
-        {"vhrMemberCardType", "卡类型"}, {"vhrOpModeName", "操作方式"}, {"decOpCent", "积分"},
-        {"decCentSurplus", "累计积分"},  {"dtmOpTime", "时间"},         {"vhrOpManName", "操作员"},
-        {"vhrShopName", "操作店铺"}};
+    const char* field;
+    const char* caption;
+    TColumnKind kind = TColumnKind::Text;
+};
+
+// Grid captions by field; fields without one stay hidden.
+const QList<TShownField>& captions()
+{
+    static const QList<TShownField> list = {{"vhrBillCode", "单据号"},
+                                            {"vhrMemberCardNO", "卡号"},
+                                            {"vhrMemberName", "姓名"},
+                                            {"vhrMemberCardType", "卡类型"},
+                                            {"vhrOpModeName", "操作方式"},
+                                            {"decOpCent", "积分", TColumnKind::Count},
+                                            {"decCentSurplus", "累计积分", TColumnKind::Count},
+                                            {"dtmOpTime", "时间", TColumnKind::Date},
+                                            {"vhrOpManName", "操作员"},
+                                            {"vhrShopName", "操作店铺"}};
     return list;
 }
 
@@ -75,8 +88,9 @@ TfrmCentOperateDetailList::TfrmCentOperateDetailList(const QString& cardNo, int 
     for (int c = 0; c < fields.size(); ++c)
         Grid->setColumnHidden(c, true);
     int shown = 0;
-    for (const auto& [field, caption] : captions()) {
+    for (const auto& [field, caption, kind] : captions()) {
         const int c = int(fields.indexOf(QLatin1String(field)));
+        GridColumns::SetKind(Grid, c, kind);
         Table->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(caption), Qt::DisplayRole);
         Grid->setColumnHidden(c, QLatin1String(field) == QLatin1String("vhrShopName"));
         Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(c), shown++);

@@ -5,9 +5,11 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/ui/BandedHeaderView.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
+#include "core/ui/MoneyDelegate.h"
 #include "members/DM_Member.h"
 
 #include <QCheckBox>
@@ -109,6 +111,13 @@ TfrmMemberCardOpLog::TfrmMemberCardOpLog(QWidget* parent) : QDialog(parent)
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->verticalHeader()->hide();
     DBGridEh1->setColumnHidden(15, true);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        GridColumns::SetKind(DBGridEh1, c, TColumnKind::Text);
+    GridColumns::SetKind(DBGridEh1, 0, TColumnKind::Count);
+    GridColumns::SetKind(DBGridEh1, 1, TColumnKind::Date);
+    GridColumns::SetKind(DBGridEh1, 8, TColumnKind::Count);
+    ShowMoneyColumn(DBGridEh1, 9);
+    GridColumns::SetKind(DBGridEh1, 15, TColumnKind::Count);
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
     root->addWidget(DBGridEh1, 1);
     Footer = new TGridFooter(DBGridEh1, this);

@@ -2,6 +2,7 @@
 #include "core/dm_Common.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/XlsxSheet.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/MoneyDelegate.h"
 
@@ -447,9 +448,10 @@ private slots:
     }
 
     // Money columns of a view go to a workbook as numbers shown as the grid
-    // shows them (two decimals, up to four where the value has more,
-    // grouped where the grid groups); other numbers and texts keep the
-    // general format. Found by the view's columns, whatever their order.
+    // shows them (two decimals, up to four where the grid shows a value
+    // with more, grouped where the grid groups); other numbers and texts
+    // keep the general format. Found by the view's columns, whatever their
+    // order.
     void moneyColumnsInTheWorkbook()
     {
         QStandardItemModel model(0, 4);
@@ -478,10 +480,10 @@ private slots:
                         QStringLiteral("#1250.5")},
                        {QStringLiteral("#1.5"), QStringLiteral("0002"), QStringLiteral("#12.3456"),
                         QStringLiteral("#450")}}));
-        const QMap<QString, QString> formats{{QStringLiteral("C2"), QStringLiteral("0.00##")},
+        const QMap<QString, QString> formats{{QStringLiteral("C2"), QStringLiteral("0.00")},
                                              {QStringLiteral("C3"), QStringLiteral("0.00##")},
-                                             {QStringLiteral("D2"), QStringLiteral("#,##0.00##")},
-                                             {QStringLiteral("D3"), QStringLiteral("#,##0.00##")}};
+                                             {QStringLiteral("D2"), QStringLiteral("#,##0.00")},
+                                             {QStringLiteral("D3"), QStringLiteral("#,##0.00")}};
         QCOMPARE(ReadXlsxNumberFormats(path), formats);
 
         // The model alone knows no money: every number in the general format.
@@ -489,6 +491,79 @@ private slots:
         TGridExport::ExportModel(&model, TGridExport::Excel, plain);
         QVERIFY(ReadXlsxNumberFormats(plain).isEmpty());
         QCOMPARE(ReadXlsxSheet(plain).value(1).value(1), QStringLiteral("#50"));
+    }
+
+    // A grid tells what its columns hold: money held as text (a sheet that
+    // computes it) or as bare numbers is a number with two decimals in the
+    // workbook and two decimals in the text exports, a count held as text
+    // is a number, and a code or card number held as a number stays text.
+    void columnKindsInEveryFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<Grid>("expected");
+        const QStringList titles{QStringLiteral("卡号"), QStringLiteral("姓名"), QStringLiteral("工资"),
+                                 QStringLiteral("提成"), QStringLiteral("次数"), QStringLiteral("备注")};
+        const Grid shown{titles,
+                         {QStringLiteral("6222021234567890123"), QStringLiteral("张三"),
+                          QStringLiteral("1234.50"), QStringLiteral("1,234,567.80"), QStringLiteral("3"),
+                          QStringLiteral("12")},
+                         {QStringLiteral("0007"), QStringLiteral("李四"), QStringLiteral("60.00"),
+                          QStringLiteral("-0.50"), QStringLiteral("1.5"), QString()}};
+        QTest::newRow("workbook") << int(TGridExport::Excel)
+                                  << Grid{titles,
+                                          {QStringLiteral("6222021234567890123"), QStringLiteral("张三"),
+                                           QStringLiteral("#1234.5"), QStringLiteral("#1234567.8"),
+                                           QStringLiteral("#3"), QStringLiteral("12")},
+                                          {QStringLiteral("0007"), QStringLiteral("李四"),
+                                           QStringLiteral("#60"), QStringLiteral("#-0.5"),
+                                           QStringLiteral("#1.5")}}; // an empty cell is not written
+        QTest::newRow("text") << int(TGridExport::Text) << shown;
+        QTest::newRow("csv") << int(TGridExport::Csv) << shown;
+        QTest::newRow("html") << int(TGridExport::Html) << shown;
+        QTest::newRow("rtf") << int(TGridExport::Rtf) << shown;
+    }
+
+    void columnKindsInEveryFormat()
+    {
+        QFETCH(int, format);
+        QFETCH(Grid, expected);
+        QStandardItemModel model(0, 6);
+        model.setHorizontalHeaderLabels(expected.first());
+        const auto cell = [](const QVariant& v) {
+            auto* item = new QStandardItem;
+            item->setData(v, Qt::DisplayRole);
+            return item;
+        };
+        model.appendRow({cell(QVariant::fromValue(qulonglong(6222021234567890123ULL))),
+                         cell(QStringLiteral("张三")), cell(QStringLiteral("1234.50")), cell(1234567.8),
+                         cell(QStringLiteral("3")), cell(12)});
+        model.appendRow({cell(QStringLiteral("0007")), cell(QStringLiteral("李四")),
+                         cell(QStringLiteral("60.00")), cell(-0.5), cell(1.5), cell(QVariant())});
+        QTableView view;
+        view.setModel(&model);
+        GridColumns::SetKind(&view, 0, TColumnKind::Text);
+        GridColumns::SetKind(&view, 1, TColumnKind::Text);
+        GridColumns::SetKind(&view, 2, TColumnKind::Money);
+        GridColumns::SetKind(&view, 3, TColumnKind::GroupedMoney);
+        GridColumns::SetKind(&view, 4, TColumnKind::Count);
+        GridColumns::SetKind(&view, 5, TColumnKind::Text);
+        QTemporaryDir dir;
+        const QString path =
+            dir.filePath(QStringLiteral("kinds.") + TGridExport::Extension(TGridExport::Format(format)));
+        TGridExport::ExportView(&view, TGridExport::Format(format), path);
+        QCOMPARE(readBack(TGridExport::Format(format), path), expected);
+        if (format != TGridExport::Excel)
+            return;
+        const QMap<QString, QString> formats{{QStringLiteral("C2"), QStringLiteral("0.00")},
+                                             {QStringLiteral("C3"), QStringLiteral("0.00")},
+                                             {QStringLiteral("D2"), QStringLiteral("#,##0.00")},
+                                             {QStringLiteral("D3"), QStringLiteral("#,##0.00")}};
+        QCOMPARE(ReadXlsxNumberFormats(path), formats);
+
+        // A kind set again or cleared is the grid's last word.
+        GridColumns::SetKind(&view, 2, TColumnKind::Unset);
+        GridColumns::ClearKinds(&view);
+        QCOMPARE(GridColumns::Kind(&view, 3), TColumnKind::Unset);
     }
 
     void dialogCancelledOrNoGrid()

@@ -1,10 +1,12 @@
 #include "core/ui/GridExport.h"
 
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/MoneyDelegate.h"
 #include "core/ui/SheetFile.h"
 
 #include "core/DbTime.h"
 #include "core/Messenger.h"
+#include "core/Money.h"
 #include "core/SqlPageModel.h"
 #include "core/dm_Common.h"
 
@@ -14,12 +16,22 @@
 #include <QLocale>
 #include <QTableView>
 #include <QVariant>
+#include <optional>
 
 namespace {
 
 TSheetCell makeCell(const QVariant& v)
 {
     TSheetCell c;
+    if (v.userType() == qMetaTypeId<Money>()) {
+        // Money is money wherever it stands.
+        const Money m = v.value<Money>();
+        c.isNumber = true;
+        c.number = m.toDouble();
+        c.text = MoneyCellText(v);
+        c.numberFormat = m == m.rounded2() ? QStringLiteral("0.00") : QStringLiteral("0.00##");
+        return c;
+    }
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -55,24 +67,143 @@ TSheetCell makeCell(const QVariant& v)
     return c;
 }
 
-TSheet collect(QAbstractItemModel* model, QList<int> columns, const std::function<bool(int)>& rowHidden)
+// A value as money: a money value, a number, or a text as a grid shows
+// money ("1,250.00", "￥50.00"); nothing when it is none of them.
+std::optional<Money> moneyOf(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    if (v.userType() == qMetaTypeId<Money>())
+        return v.value<Money>();
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        QString text = v.toString().trimmed();
+        text.remove(QLatin1Char(','));
+        if (text.startsWith(QChar(0xFFE5)) || text.startsWith(QChar(0x00A5)))
+            text.remove(0, 1);
+        else if (text.startsWith(QLatin1Char('-')) &&
+                 (text.mid(1).startsWith(QChar(0xFFE5)) || text.mid(1).startsWith(QChar(0x00A5))))
+            text.remove(1, 1);
+        Money m;
+        if (text.isEmpty() || !Money::parse(text, &m))
+            return std::nullopt;
+        return m;
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !qIsFinite(d))
+        return std::nullopt;
+    return Money::fromVariant(v);
+}
+
+// The decimals a shown number has.
+qsizetype decimalsOf(const QString& shown)
+{
+    const qsizetype point = shown.lastIndexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    qsizetype digits = 0;
+    for (qsizetype i = point + 1; i < shown.size() && shown.at(i).isDigit(); ++i)
+        ++digits;
+    return digits;
+}
+
+// The cell of a value in a column of the kind, shown in the grid as shown.
+// A cell the grid shows empty (a sheet leaves its zeros out) stays empty.
+TSheetCell kindCell(TColumnKind kind, const QVariant& value, const QString& shown)
+{
+    if (kind != TColumnKind::Unset && shown.isEmpty())
+        return TSheetCell{};
+    switch (kind) {
+    case TColumnKind::Unset:
+        break;
+    case TColumnKind::Money:
+    case TColumnKind::GroupedMoney: {
+        const bool grouped = kind == TColumnKind::GroupedMoney;
+        std::optional<Money> m = moneyOf(value);
+        if (!m)
+            m = moneyOf(shown);
+        TSheetCell c;
+        c.text = shown;
+        if (!m)
+            return c;
+        // Money reads with two decimals in every export, also where a grid
+        // draws the bare number.
+        if (const std::optional<Money> seen = moneyOf(shown); !seen || decimalsOf(shown) < 2)
+            c.text = MoneyCellText((seen ? *seen : *m).toVariant(), grouped);
+        c.isNumber = true;
+        c.number = m->toDouble();
+        // Two decimals, as the grid shows money; more where the grid shows
+        // more of a worked-out price.
+        const bool more = decimalsOf(c.text) > 2;
+        c.numberFormat = grouped ? (more ? QStringLiteral("#,##0.00##") : QStringLiteral("#,##0.00"))
+                                 : (more ? QStringLiteral("0.00##") : QStringLiteral("0.00"));
+        return c;
+    }
+    case TColumnKind::Count: {
+        TSheetCell c = makeCell(value);
+        if (!c.isNumber &&
+            (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)) {
+            bool ok = false;
+            const double d = value.toString().trimmed().remove(QLatin1Char(',')).toDouble(&ok);
+            if (ok && qIsFinite(d)) {
+                c.isNumber = true;
+                c.number = d;
+            }
+        }
+        c.text = shown;
+        return c;
+    }
+    case TColumnKind::Text:
+    case TColumnKind::Date: {
+        TSheetCell c;
+        c.text = shown;
+        // A code or card number held as a number is written as its digits,
+        // not as the grid groups a number in thousands.
+        const TSheetCell plain = makeCell(value);
+        if (plain.isNumber && QString(shown).remove(QLocale().groupSeparator()) == plain.text)
+            c.text = plain.text;
+        return c;
+    }
+    }
+    return makeCell(value);
+}
+
+// The text a paged list's value shows in a column of the kind.
+QString shownText(TColumnKind kind, const QVariant& value)
+{
+    if (GridColumns::IsMoney(kind) && moneyOf(value))
+        return MoneyCellText(value, kind == TColumnKind::GroupedMoney);
+    return makeCell(value).text;
+}
+
+// The sheet of the model's columns (all of them when none are named), their
+// kinds by output column (none: by the values' types); the text of a
+// column of a kind is what cellText gives, as the grid shows the cell.
+TSheet collect(QAbstractItemModel* model, QList<int> columns, const std::function<bool(int)>& rowHidden,
+               const QList<TColumnKind>& kinds = {},
+               const std::function<QString(const QModelIndex&)>& cellText = {})
 {
     TSheet sheet;
     if (!model)
         return sheet;
+    if (columns.isEmpty()) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            columns << c;
+    }
+    for (int c : columns)
+        sheet.titles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const auto kindAt = [&kinds](qsizetype i) { return kinds.value(i, TColumnKind::Unset); };
     if (auto* pages = qobject_cast<TSqlPageModel*>(model)) {
         // A paged list holds only the pages lately shown: its rows are
         // walked with one query of their own.
-        if (columns.isEmpty()) {
-            for (int c = 0; c < model->columnCount(); ++c)
-                columns << c;
-        }
-        for (int c : columns)
-            sheet.titles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         pages->ForEachRow([&](const QVariantList& shown) {
             QList<TSheetCell> row;
-            for (int c : columns)
-                row << makeCell(shown.value(c));
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QVariant value = shown.value(columns.at(i));
+                const TColumnKind kind = kindAt(i);
+                row << (kind == TColumnKind::Unset ? makeCell(value)
+                                                   : kindCell(kind, value, shownText(kind, value)));
+            }
             sheet.rows << row;
             return true;
         });
@@ -80,18 +211,26 @@ TSheet collect(QAbstractItemModel* model, QList<int> columns, const std::functio
     }
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
-    if (columns.isEmpty()) {
-        for (int c = 0; c < model->columnCount(); ++c)
-            columns << c;
-    }
-    for (int c : columns)
-        sheet.titles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     for (int r = 0; r < model->rowCount(); ++r) {
         if (rowHidden && rowHidden(r))
             continue;
         QList<TSheetCell> row;
-        for (int c : columns)
-            row << makeCell(model->data(model->index(r, c), Qt::DisplayRole));
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QModelIndex index = model->index(r, columns.at(i));
+            const QVariant value = model->data(index, Qt::DisplayRole);
+            const QVariant ownKind = model->data(index, GridColumns::CellKindRole);
+            const TColumnKind kind = ownKind.isValid() ? TColumnKind(ownKind.toInt()) : kindAt(i);
+            if (kind == TColumnKind::Unset) {
+                row << makeCell(value);
+                continue;
+            }
+            // A column of a kind takes its figure from the value the grid
+            // edits (a sheet shows its money rounded, or as text), so that
+            // the workbook adds up as the grid's sums do.
+            const QVariant edited = model->data(index, Qt::EditRole);
+            row << kindCell(kind, edited.isValid() ? edited : value,
+                            cellText ? cellText(index) : shownText(kind, value));
+        }
         sheet.rows << row;
     }
     return sheet;
@@ -116,29 +255,6 @@ void exportSheet(const TSheet& sheet, TGridExport::Format format, const QString&
         SheetFile::WriteXlsx(sheet, fileName);
         break;
     }
-}
-
-// The number format of the view's money columns in the workbook, by
-// output column: as the money delegate shows them, two decimals, up to four
-// where the value has more.
-QStringList moneyFormats(const QAbstractItemView* view, const QList<int>& columns)
-{
-    QStringList formats;
-    for (int c : columns) {
-        const auto* money = qobject_cast<const TMoneyDelegate*>(view->itemDelegateForColumn(c));
-        formats << (!money               ? QString()
-                    : money->Thousands() ? QStringLiteral("#,##0.00##")
-                                         : QStringLiteral("0.00##"));
-    }
-    return formats;
-}
-
-void applyFormats(TSheet& sheet, const QStringList& formats)
-{
-    for (QList<TSheetCell>& row : sheet.rows)
-        for (int c = 0; c < row.size() && c < formats.size(); ++c)
-            if (row[c].isNumber)
-                row[c].numberFormat = formats.at(c);
 }
 
 TGridExport::FileChooser& chooser()
@@ -242,16 +358,14 @@ void TGridExport::ExportView(QAbstractItemView* view, Format format, const QStri
         }
         rowHidden = [table](int r) { return table->isRowHidden(r); };
     }
-    TSheet sheet = collect(model, columns, rowHidden);
-    if (model) {
-        // No columns named: every column of the model, in its order.
-        QList<int> shown = columns;
-        if (shown.isEmpty())
-            for (int c = 0; c < model->columnCount(); ++c)
-                shown << c;
-        applyFormats(sheet, moneyFormats(view, shown));
-    }
-    exportSheet(sheet, format, fileName);
+    if (columns.isEmpty() && model)
+        for (int c = 0; c < model->columnCount(); ++c)
+            columns << c;
+    QList<TColumnKind> kinds;
+    for (int c : columns)
+        kinds << GridColumns::Kind(view, c);
+    const auto cellText = [view](const QModelIndex& index) { return GridCellText(view, index); };
+    exportSheet(collect(model, columns, rowHidden, kinds, cellText), format, fileName);
 }
 
 bool TGridExport::ExportGridWithDialog(QAbstractItemView* grid)

@@ -46,9 +46,12 @@ public:
     // output order; empty means all.
     static void ExportModel(QAbstractItemModel* model, Format format, const QString& fileName,
                             const QList<int>& columns = {});
-    // Writes what the view shows. A column the view shows as money (see
-    // TMoneyDelegate) goes to a workbook as numbers shown with two decimals,
-    // or up to four where the value has more, as the grid shows them.
+    // Writes what the view shows. Each column as its kind says (see
+    // GridColumnKind.h): money as numbers shown with the two decimals the
+    // grid shows ("0.00", "#,##0.00" where the grid groups thousands; up to
+    // four where the grid shows more of a worked-out price), in the text
+    // formats as the grid shows it; a count as a number; a code or a name
+    // as text. A column of no kind goes by the type of its values.
     static void ExportView(QAbstractItemView* view, Format format, const QString& fileName);
 
     // The common module's grid export: a save dialog (file name "file1",

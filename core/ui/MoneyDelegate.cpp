@@ -2,6 +2,7 @@
 
 #include "core/DataSetFields.h"
 #include "core/Money.h"
+#include "core/ui/GridColumnKind.h"
 
 #include <QAbstractItemView>
 #include <cmath>
@@ -63,6 +64,7 @@ void ShowMoneyColumn(QAbstractItemView* grid, int column, bool thousands)
 {
     if (!grid || column < 0)
         return;
+    GridColumns::SetKind(grid, column, thousands ? TColumnKind::GroupedMoney : TColumnKind::Money);
     QAbstractItemDelegate* own = grid->itemDelegateForColumn(column);
     if (own && !qobject_cast<TMoneyDelegate*>(own))
         return;

@@ -28,8 +28,9 @@ private:
 // number.
 QString MoneyCellText(const QVariant& value, bool thousands = false);
 
-// Shows the grid's column as money. A column that has a delegate of its own
-// (an editor, a pick list) keeps it.
+// Shows the grid's column as money and gives it the money kind (see
+// GridColumnKind.h). A column that has a delegate of its own (an editor, a
+// pick list) keeps it.
 void ShowMoneyColumn(QAbstractItemView* grid, int column, bool thousands = false);
 // The same for the columns bound to these fields (see DataSetFields); a
 // field the grid does not have is passed over.

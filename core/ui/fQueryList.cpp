@@ -6,6 +6,7 @@
 #include "core/Messenger.h"
 #include "core/QueryListSource.h"
 #include "core/SqlPageModel.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
@@ -273,6 +274,27 @@ bool TfQueryList::Load(const QString& whereClause, const QList<QPair<QString, QV
     return ok;
 }
 
+TColumnKind TfQueryList::kindOf(const TQueryField& f, int column) const
+{
+    if (f.Kind != TColumnKind::Unset)
+        return f.Kind;
+    if (f.DisplayFormat == QLatin1String("0.00"))
+        return TColumnKind::Money;
+    if (f.DisplayFormat == QLatin1String("#,##0.00"))
+        return TColumnKind::GroupedMoney;
+    if (!f.PickList.isEmpty())
+        return TColumnKind::Text;
+    switch (DataSetFields::schemaTypeCode(m_query, column)) {
+    case DataSetFields::Integer:
+    case DataSetFields::Float:
+        return TColumnKind::Count;
+    case DataSetFields::DateTime:
+        return TColumnKind::Date;
+    default:
+        return TColumnKind::Text;
+    }
+}
+
 void TfQueryList::applyFields()
 {
     QHeaderView* header = m_grid->horizontalHeader();
@@ -289,6 +311,7 @@ void TfQueryList::applyFields()
         header->moveSection(header->visualIndex(c), visual++);
         if (f.DisplayFormat == QLatin1String("0.00") || f.DisplayFormat == QLatin1String("#,##0.00"))
             ShowMoneyColumn(m_grid, c, f.DisplayFormat.contains(QLatin1Char(',')));
+        GridColumns::SetKind(m_grid, c, kindOf(f, c));
     }
     // Columns the caller did not list are not shown.
     for (int c = 0; c < m_query->columnCount(); ++c) {
@@ -322,13 +345,14 @@ void TfQueryList::updateFooter()
     if (!sumColumns.isEmpty()) {
         QSqlQuery q(DMSys->Connection());
         q.setForwardOnly(true);
-        bool ok = q.prepare(QStringLiteral("select ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
-                            m_sql + QStringLiteral(") ql_s"));
+        bool ok = q.prepare(QStringLiteral("select ") + sums.join(QStringLiteral(", ")) +
+                            QStringLiteral(" from (") + m_sql + QStringLiteral(") ql_s"));
         for (const auto& p : m_params)
             q.bindValue(p.first, p.second);
         ok = ok && q.exec() && q.next();
         for (int i = 0; i < sumColumns.size(); ++i)
-            m_footer->SetText(sumColumns.at(i), ok ? QString::number(q.value(i).toDouble(), 'f', 2) : QString());
+            m_footer->SetText(sumColumns.at(i),
+                              ok ? QString::number(q.value(i).toDouble(), 'f', 2) : QString());
     }
     if (first >= 0 && m_footer->Text(first).isEmpty())
         m_footer->SetText(first, QStringLiteral("合计"));

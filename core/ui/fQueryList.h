@@ -71,6 +71,8 @@ private:
     // The columns of the rows of sql, captioned as the fields say.
     bool setColumns(const QString& sql, const QList<QPair<QString, QVariant>>& params);
     void applyFields();
+    // What a listed field's column holds, for the export.
+    TColumnKind kindOf(const TQueryField& field, int column) const;
     void updateFooter();
     const TQueryField* fieldOf(const QString& name) const;
     void print(bool preview);

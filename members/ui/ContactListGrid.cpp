@@ -38,6 +38,16 @@ QDateTime dateTimeOf(const QVariant& v)
 
 } // namespace
 
+TListColumn TListColumn::Money(const QString& field, const QString& caption)
+{
+    return {field, caption, &ContactListGrid::Amount, TColumnKind::GroupedMoney};
+}
+
+TListColumn TListColumn::Count(const QString& field, const QString& caption)
+{
+    return {field, caption, {}, TColumnKind::Count};
+}
+
 namespace ContactListGrid {
 
 QTableView* NewGrid(QWidget* parent, const QString& objectName)
@@ -62,6 +72,7 @@ void ShowColumns(QTableView* grid, QAbstractItemModel* model, const QList<TListC
         grid->setModel(model);
     QAbstractItemModel* shown = grid->model();
     QHeaderView* header = grid->horizontalHeader();
+    GridColumns::ClearKinds(grid);
     for (int c = 0; c < shown->columnCount(); ++c) {
         grid->setColumnHidden(c, true);
         grid->setItemDelegateForColumn(c, nullptr);
@@ -72,6 +83,7 @@ void ShowColumns(QTableView* grid, QAbstractItemModel* model, const QList<TListC
         if (c < 0)
             continue;
         grid->setColumnHidden(c, false);
+        GridColumns::SetKind(grid, c, column.Kind);
         shown->setHeaderData(c, Qt::Horizontal, column.Caption, Qt::DisplayRole);
         if (column.Format)
             grid->setItemDelegateForColumn(c, new TFormatDelegate(column.Format, grid));

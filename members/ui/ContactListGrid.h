@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/GridColumnKind.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -18,6 +20,14 @@ struct TListColumn
     QString Field;
     QString Caption;
     std::function<QString(const QVariant&)> Format = {};
+    // What the column holds (see GridColumnKind.h); dates and texts by
+    // default.
+    TColumnKind Kind = TColumnKind::Text;
+
+    // A money column, shown "#,##0.00".
+    static TListColumn Money(const QString& field, const QString& caption);
+    // A count (a quantity, a number of visits), shown as it is.
+    static TListColumn Count(const QString& field, const QString& caption);
 };
 
 namespace ContactListGrid {

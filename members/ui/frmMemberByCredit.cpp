@@ -75,7 +75,7 @@ TfrmMemberByCredit::TfrmMemberByCredit(QWidget* parent) : QDialog(parent)
                 {{QStringLiteral("Code"), QStringLiteral("编码")},
                  {QStringLiteral("Name"), QStringLiteral("姓名")},
                  {QStringLiteral("ShortCode"), QStringLiteral("拼音简码")},
-                 {QStringLiteral("MoneySurplus"), QStringLiteral("挂账余额"), Amount},
+                 TListColumn::Money(QStringLiteral("MoneySurplus"), QStringLiteral("挂账余额")),
                  {QStringLiteral("Sex"), QStringLiteral("性别")},
                  {QStringLiteral("Birth"), QStringLiteral("生日")},
                  {QStringLiteral("IsCNBirth"), QStringLiteral("农历"),

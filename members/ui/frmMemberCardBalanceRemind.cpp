@@ -85,9 +85,9 @@ TfrmMemberCardBalanceRemind::TfrmMemberCardBalanceRemind(int mode, QWidget* pare
                                {QStringLiteral("Sex"), QStringLiteral("性别")},
                                {QStringLiteral("Tel"), QStringLiteral("联系电话")},
                                {QStringLiteral("MobilePhone"), QStringLiteral("移动电话")}};
-    columns << (money ? TListColumn{QStringLiteral("Balance"), QStringLiteral("余额"), Amount}
-                      : TListColumn{QStringLiteral("Time"), QStringLiteral("剩余次数")});
-    columns << TListColumn{QStringLiteral("JF"), QStringLiteral("积分")};
+    columns << (money ? TListColumn::Money(QStringLiteral("Balance"), QStringLiteral("余额"))
+                      : TListColumn::Count(QStringLiteral("Time"), QStringLiteral("剩余次数")));
+    columns << TListColumn::Count(QStringLiteral("JF"), QStringLiteral("积分"));
     ShowColumns(m_grid, m_cards, columns);
 
     const double bound = DMSys ? (money ? DMSys->GetRemindMinBalance() : DMSys->GetRemindMinTime()) : -1;

@@ -228,8 +228,8 @@ void TfrmMemberCardSaleLog::Query()
                  {QStringLiteral("消费日期"), QStringLiteral("消费日期")},
                  {QStringLiteral("单据号"), QStringLiteral("单据号")},
                  {QStringLiteral("项目名称"), QStringLiteral("项目名称")},
-                 {QStringLiteral("数量"), QStringLiteral("数量")},
-                 {QStringLiteral("折扣金额"), QStringLiteral("折扣金额"), Amount},
+                 TListColumn::Count(QStringLiteral("数量"), QStringLiteral("数量")),
+                 TListColumn::Money(QStringLiteral("折扣金额"), QStringLiteral("折扣金额")),
                  {QStringLiteral("服务员工"), QStringLiteral("服务员工")},
                  {QStringLiteral("单据指定客"), QStringLiteral("指定客")},
                  {QStringLiteral("项目备注"), QStringLiteral("项目备注")}});

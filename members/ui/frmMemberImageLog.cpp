@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Messenger.h"
 #include "core/dm_Common.h"
+#include "core/ui/GridColumnKind.h"
 #include "members/dmImageOperate.h"
 #include "members/ui/fram_MemberPicture.h"
 
@@ -59,6 +60,8 @@ TfrmMemberImageLog::TfrmMemberImageLog(int memberId, const QString& memberName, 
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->verticalHeader()->setVisible(false);
     m_list->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        GridColumns::SetKind(m_list, c, c == 1 || c == 4 ? TColumnKind::Date : TColumnKind::Text);
     layout->addWidget(m_list, 1);
 
     auto* right = new QVBoxLayout;

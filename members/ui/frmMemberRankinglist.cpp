@@ -108,8 +108,8 @@ void TfrmMemberRankinglist::LoadData()
                       return v.toInt() == 1 ? QStringLiteral("女")
                                             : (v.toInt() == 2 ? QStringLiteral("男") : QString());
                   }},
-                 {QStringLiteral("TotalMoney"), QStringLiteral("消费金额"), Amount},
-                 {QStringLiteral("SaleCount"), QStringLiteral("消费次数")}});
+                 TListColumn::Money(QStringLiteral("TotalMoney"), QStringLiteral("消费金额")),
+                 TListColumn::Count(QStringLiteral("SaleCount"), QStringLiteral("消费次数"))});
     m_grid->setColumnWidth(m_grid->horizontalHeader()->logicalIndex(0), 120);
 }
 

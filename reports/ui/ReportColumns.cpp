@@ -1,6 +1,7 @@
 #include "reports/ui/ReportColumns.h"
 
 #include "core/DataSetFields.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
 #include "reports/ReportQuery.h"
 
@@ -66,6 +67,21 @@ public:
 
 } // namespace
 
+TColumnKind KindOf(TReportColumn::Format format)
+{
+    switch (format) {
+    case TReportColumn::Money:
+        return TColumnKind::GroupedMoney;
+    case TReportColumn::Number:
+        return TColumnKind::Count;
+    case TReportColumn::Date:
+        return TColumnKind::Date;
+    case TReportColumn::Text:
+        break;
+    }
+    return TColumnKind::Text;
+}
+
 void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer)
 {
     const QFontMetrics metrics(footer->font());
@@ -101,6 +117,7 @@ void ApplyReportColumns(QTableView* grid, const TReportColumns& columns)
     delegate->Columns.clear();
     delegate->PickLists.clear();
     QHeaderView* header = grid->horizontalHeader();
+    GridColumns::ClearKinds(grid);
     for (int c = 0; c < model->columnCount(); ++c)
         grid->setColumnHidden(c, true);
     int visual = 0;
@@ -109,6 +126,7 @@ void ApplyReportColumns(QTableView* grid, const TReportColumns& columns)
         if (c < 0)
             continue;
         delegate->Columns.insert(column.field.toLower(), column);
+        GridColumns::SetKind(grid, c, KindOf(column.format));
         model->setHeaderData(c, Qt::Horizontal, column.title, Qt::DisplayRole);
         grid->setColumnHidden(c, false);
         header->moveSection(header->visualIndex(c), visual++);
@@ -116,7 +134,8 @@ void ApplyReportColumns(QTableView* grid, const TReportColumns& columns)
     grid->resizeColumnsToContents();
 }
 
-void SetReportPickList(QTableView* grid, const QString& field, const QStringList& names, const QStringList& keys)
+void SetReportPickList(QTableView* grid, const QString& field, const QStringList& names,
+                       const QStringList& keys)
 {
     if (auto* delegate = dynamic_cast<TReportColumnDelegate*>(grid->itemDelegate()))
         delegate->PickLists.insert(field.toLower(), {names, keys});

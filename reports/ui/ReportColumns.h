@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ColumnKind.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,10 @@ struct TReportColumn
 };
 using TReportColumns = QList<TReportColumn>;
 
+// Also gives each shown column its kind (see GridColumnKind.h).
 void ApplyReportColumns(QTableView* grid, const TReportColumns& columns);
+// The kind of a column shown in the format: money is grouped money.
+TColumnKind KindOf(TReportColumn::Format format);
 // After ApplyReportColumns: a text column shows the name of each stored key.
 void SetReportPickList(QTableView* grid, const QString& field, const QStringList& names,
                        const QStringList& keys);

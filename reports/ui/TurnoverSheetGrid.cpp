@@ -5,6 +5,7 @@
 #include "core/dm_Common.h"
 #include "core/ui/BandedHeaderView.h"
 #include "core/ui/FrozenColumns.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
 #include "reports/TurnoverColumnModel.h"
 
@@ -42,11 +43,16 @@ TTurnoverSheetGrid::TTurnoverSheetGrid(TTurnoverColumnModel* model, int frozenCo
 
 void TTurnoverSheetGrid::applyColumns()
 {
+    GridColumns::ClearKinds(m_view);
     const QFontMetrics fm = m_view->fontMetrics();
     const int digit = fm.horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < m_model->FieldCount(); ++c) {
         const TSheetField& f = m_model->Field(c);
         m_view->setColumnHidden(c, f.hidden);
+        GridColumns::SetKind(m_view, c,
+                             f.kind == TSheetFieldKind::Money   ? TColumnKind::Money
+                             : f.kind == TSheetFieldKind::Count ? TColumnKind::Count
+                                                                : TColumnKind::Text);
         const QString leaf = f.title.section(QLatin1Char('|'), -1);
         int width = fm.horizontalAdvance(leaf) + 12;
         if (f.kind == TSheetFieldKind::Count)

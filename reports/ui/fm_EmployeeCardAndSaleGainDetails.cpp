@@ -6,6 +6,7 @@
 #include "core/PickList.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/frm_DateRangePanel.h"
 #include "reports/ui/ReportParts.h"
@@ -137,6 +138,12 @@ Tfm_EmployeeCardAndSaleGainDetails::Tfm_EmployeeCardAndSaleGainDetails(const QSq
          QStringLiteral("产品/服务项目"), QStringLiteral("项目业绩/充值金额"), QStringLiteral("提成|%"),
          QStringLiteral("提成|固定"), QStringLiteral("提成|金额")});
     m_grid = ReportParts::NewResultGrid(this, QStringLiteral("DBGridEh_Details"), m_model);
+    for (int c = BillCodeCol; c <= ItemNameCol; ++c)
+        GridColumns::SetKind(m_grid, c, c == BillDateCol ? TColumnKind::Date : TColumnKind::Text);
+    GridColumns::SetKind(m_grid, BaseMoneyCol, TColumnKind::Money);
+    GridColumns::SetKind(m_grid, GainRateCol, TColumnKind::Count);
+    GridColumns::SetKind(m_grid, GainValueCol, TColumnKind::Money);
+    GridColumns::SetKind(m_grid, GainMoneyCol, TColumnKind::Money);
     m_footer = new TGridFooter(m_grid, this);
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("StatusBar_Info"));

@@ -7,6 +7,7 @@
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "core/ui/FrozenColumns.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/frm_DateRangePanel.h"
 #include "reports/ui/ReportParts.h"
@@ -229,6 +230,11 @@ void Tfm_EmployeeItemTurnoverTotal::showTotals(const TEmpItemTurnoverTotal::Resu
         }
     m_model->setColumnCount(int(titles.size()));
     m_model->setHorizontalHeaderLabels(titles);
+    GridColumns::ClearKinds(m_grid);
+    GridColumns::SetKinds(m_grid, {TColumnKind::Text, TColumnKind::Text, TColumnKind::Text});
+    for (int c = 0; c < isCount.size(); ++c)
+        GridColumns::SetKind(m_grid, kItemTurnoverFixedCols + c,
+                             isCount.at(c) ? TColumnKind::Count : TColumnKind::Money);
 
     QList<Money> sums(isCount.size());
     QList<qint64> counts(isCount.size());

@@ -5,6 +5,7 @@
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
 #include "reports/ReportQuery.h"
 #include "reports/ui/EmployeeGainCells.h"
@@ -160,6 +161,9 @@ TfrmEmpSaleTotal::TfrmEmpSaleTotal(QWidget* parent) : QDialog(parent)
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_grid->setColumnHidden(ColBillId, true);
     m_grid->setColumnHidden(ColItemId, true);
+    GridColumns::SetKinds(m_grid,
+                          {TColumnKind::Count, TColumnKind::Count, TColumnKind::Text, TColumnKind::Count,
+                           TColumnKind::Count, TColumnKind::Money, TColumnKind::Money});
     m_grid->setColumnWidth(ColItemName, 200);
     m_grid->setColumnWidth(ColBillCount, 50);
     m_grid->setColumnWidth(ColAmount, 60);

@@ -5,6 +5,7 @@
 #include "core/Messenger.h"
 #include "core/SmsSend.h"
 #include "core/dm_Common.h"
+#include "core/ui/GridColumnKind.h"
 #include "reports/DM_Business_Day.h"
 
 #include <QApplication>
@@ -353,15 +354,25 @@ void TfrmSaleStatus::BuildSummary()
         add(DM_Business_Day->ComputeFigures(db, group, first, last));
     add(TDM_Business_Day::DerivedFigures(f));
 
-    const auto fill = [&](const QString& group, const QMap<int, QString>& values) {
+    // A figure's text and what it is: money or a count.
+    using Figure = QPair<QString, TColumnKind>;
+    const auto fill = [&](const QString& group, const QMap<int, Figure>& values) {
         QStandardItemModel* model = m_tables.value(group);
-        for (int r = 0; r < model->rowCount(); ++r)
-            model->item(r, 2)->setText(values.value(model->item(r, 0)->data(kCodeRole).toInt()));
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const Figure figure = values.value(model->item(r, 0)->data(kCodeRole).toInt());
+            model->item(r, 2)->setText(figure.first);
+            model->item(r, 2)->setData(int(figure.second), GridColumns::CellKindRole);
+        }
         m_grids.value(group)->setCurrentIndex(model->index(0, 0));
         fitValueColumnSaleStatus(m_grids.value(group));
     };
-    const auto money = [&](int item) { return moneyTextSaleStatus(f.value(item)); };
-    const auto count = [&](int item) { return countTextSaleStatus(f.value(item)); };
+    const auto moneyFigure = [](Money m) {
+        return Figure{moneyTextSaleStatus(m), TColumnKind::GroupedMoney};
+    };
+    const auto money = [&](int item) { return moneyFigure(f.value(item)); };
+    const auto count = [&](int item) {
+        return Figure{countTextSaleStatus(f.value(item)), TColumnKind::Count};
+    };
     const Money average = f.value(11) > Money() && f.value(15) > Money() ? f.value(18).rounded2() : Money();
     fill(kSaleGroup, {{1, money(1)},
                       {2, money(2)},
@@ -381,7 +392,7 @@ void TfrmSaleStatus::BuildSummary()
                       {10, count(16)},
                       {11, count(17)},
                       {12, count(19)},
-                      {26, moneyTextSaleStatus(average)}});
+                      {26, moneyFigure(average)}});
     fill(kMemberGroup, {{13, money(20)},
                         {14, money(21)},
                         {15, money(22)},
@@ -404,13 +415,16 @@ void TfrmSaleStatus::exportClicked()
     for (const QString& group :
          {kSaleGroup, kMemberGroup, kExpenseGroup, kCreditGroup, kMaterialGroup, kFooterGroup}) {
         const QStandardItemModel* model = m_tables.value(group);
-        for (int r = 0; r < model->rowCount(); ++r)
+        for (int r = 0; r < model->rowCount(); ++r) {
+            auto* value = new QStandardItem(model->item(r, 2)->text());
+            value->setData(model->item(r, 2)->data(GridColumns::CellKindRole), GridColumns::CellKindRole);
             all.appendRow({new QStandardItem(model->item(r, 0)->data(kTypeRole).toString()),
-                           new QStandardItem(model->item(r, 1)->text()),
-                           new QStandardItem(model->item(r, 2)->text())});
+                           new QStandardItem(model->item(r, 1)->text()), value});
+        }
     }
     QTableView view(this);
     view.setModel(&all);
+    GridColumns::SetKinds(&view, {TColumnKind::Text, TColumnKind::Text, TColumnKind::Text});
     view.hide();
     if (dm_Common)
         dm_Common->ExportGrid(&view);

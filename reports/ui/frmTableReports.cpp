@@ -4,6 +4,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/GridColumnKind.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -172,15 +173,34 @@ Qt::Alignment alignmentTableReports(int code)
 // A cell in the column's display format: numbers with the format's decimals
 // (and thousands separators when it has a comma), dates and times in its
 // pattern; the value as it is otherwise.
+bool isDateFormatTableReports(const QString& format)
+{
+    const QString lower = format.toLower();
+    return lower.contains(QLatin1Char('y')) || lower.contains(QLatin1Char('d')) ||
+           lower.contains(QLatin1Char('h'));
+}
+
+// What a column of the format holds: money where it shows two decimals
+// ("0.00", "#,##0.00"), a date, a count for another number format, and
+// text without a format.
+TColumnKind kindOfTableReports(const QString& format)
+{
+    if (format.isEmpty())
+        return TColumnKind::Text;
+    if (isDateFormatTableReports(format))
+        return TColumnKind::Date;
+    if (format.endsWith(QLatin1String(".00")))
+        return format.contains(QLatin1Char(',')) ? TColumnKind::GroupedMoney : TColumnKind::Money;
+    return TColumnKind::Count;
+}
+
 QString formattedTableReports(const QVariant& value, const QString& format)
 {
     if (value.isNull())
         return QString();
     if (format.isEmpty())
         return value.toString();
-    const QString lower = format.toLower();
-    if (lower.contains(QLatin1Char('y')) || lower.contains(QLatin1Char('d')) ||
-        lower.contains(QLatin1Char('h'))) {
+    if (isDateFormatTableReports(format)) {
         const QDateTime dt = DbTime::fromText(value.toString());
         if (!dt.isValid())
             return value.toString();
@@ -421,9 +441,12 @@ void TfrmReport::ApplyLayout()
         grid->setHorizontalHeader(plain);
     }
     ShowMemoryResult(m_result);
-    for (int c = 0; c < shown.size(); ++c)
+    GridColumns::ClearKinds(grid);
+    for (int c = 0; c < shown.size(); ++c) {
+        GridColumns::SetKind(grid, c, kindOfTableReports(shown.at(c).Format));
         if (shown.at(c).Width > 0)
             grid->setColumnWidth(c, shown.at(c).Width);
+    }
 
     QHeaderView* header = grid->horizontalHeader();
     if (hasTextTableReports(row, "FiTRowHeight") && row.value("FiTRowHeight").toInt() > 0)

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/ui/FrozenColumns.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFunctions.h"
 #include "core/ui/MoneyDelegate.h"
@@ -48,19 +49,32 @@ struct ListColumn
     const char* field;
     const char* title;
     bool productsOnly;
+    TColumnKind kind = TColumnKind::Text;
 };
 
-const ListColumn kProductItemListColumns[] = {
-    {"vhrCode", "编码", false},          {"vhrName", "名称", false},
-    {"vhrShortCode", "简码", false},     {"vhrType", "分类", false},
-    {"vhrUnit", "单位", false},          {"decCost", "成本价", false},
-    {"decOutPrice", "零售价", false},    {"vhrGainType", "提成方式", false},
-    {"decGainValue", "提成参数", false}, {"decTotalAmount", "库存量", true},
-    {"vhrSpec", "规格", true},           {"vhrModel", "型号", true},
-    {"decLowerLimit", "下限", true},     {"decUpperLimit", "上限", true},
-    {"vhrProducer", "生产商", true},     {"vhrProvider", "供应商", true},
-    {"vhrProducingArea", "产地", true},  {"intNotSell", "外卖", true},
-    {"bitIsStop", "是否停用", false},    {"vhrRemark", "说明", false}};
+constexpr TColumnKind kMoney = TColumnKind::Money;
+constexpr TColumnKind kCount = TColumnKind::Count;
+
+const ListColumn kProductItemListColumns[] = {{"vhrCode", "编码", false},
+                                              {"vhrName", "名称", false},
+                                              {"vhrShortCode", "简码", false},
+                                              {"vhrType", "分类", false},
+                                              {"vhrUnit", "单位", false},
+                                              {"decCost", "成本价", false, kMoney},
+                                              {"decOutPrice", "零售价", false, kMoney},
+                                              {"vhrGainType", "提成方式", false},
+                                              {"decGainValue", "提成参数", false, kCount},
+                                              {"decTotalAmount", "库存量", true, kCount},
+                                              {"vhrSpec", "规格", true},
+                                              {"vhrModel", "型号", true},
+                                              {"decLowerLimit", "下限", true, kCount},
+                                              {"decUpperLimit", "上限", true, kCount},
+                                              {"vhrProducer", "生产商", true},
+                                              {"vhrProvider", "供应商", true},
+                                              {"vhrProducingArea", "产地", true},
+                                              {"intNotSell", "外卖", true},
+                                              {"bitIsStop", "是否停用", false},
+                                              {"vhrRemark", "说明", false}};
 
 // A flag column shown as words: the text for a set flag, the other for
 // one not set.
@@ -303,8 +317,9 @@ void TfrmProductItemList::applyColumns()
                 c, new TFlagText(QStringLiteral("是"), QStringLiteral("否"), m_grid));
         else if (field == QLatin1String("intNotSell") && !m_grid->itemDelegateForColumn(c))
             m_grid->setItemDelegateForColumn(c, new TFlagText(QStringLiteral("禁止"), QString(), m_grid));
-        else if (field == QLatin1String("decCost") || field == QLatin1String("decOutPrice"))
+        else if (col.kind == kMoney)
             ShowMoneyColumn(m_grid, c);
+        GridColumns::SetKind(m_grid, c, col.kind);
     }
 }
 

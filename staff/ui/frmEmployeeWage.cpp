@@ -5,6 +5,7 @@
 #include "core/WindowOpener.h"
 #include "core/dm_DAO.h"
 #include "core/ui/FrozenColumns.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridPrinter.h"
@@ -61,6 +62,22 @@ QString wageMoneyText(const QVariant& v)
     return v.isNull() ? QString() : QString::number(Money::fromVariant(v).toDouble(), 'f', 2);
 }
 
+// The wage sheet's money: its amounts and every wage item.
+bool isMoneyColumn(const TWageSheet::TColumn& c)
+{
+    return c.field.startsWith(QLatin1String("dec")) || c.editable;
+}
+
+// What each column of the sheet holds, for the export.
+TColumnKind kindOf(const TWageSheet::TColumn& c)
+{
+    if (isMoneyColumn(c))
+        return TColumnKind::Money;
+    return c.field.startsWith(QLatin1String("int")) && c.field != QLatin1String("intEmployeeID")
+               ? TColumnKind::Count
+               : TColumnKind::Text;
+}
+
 QString wageSumText(Money m)
 {
     return QStringLiteral("￥") + QLocale(QLocale::English).toString(m.toDouble(), 'f', 2);
@@ -107,7 +124,7 @@ QVariant TWageSheetModel::data(const QModelIndex& index, int role) const
         return {};
     const TWageSheet::TColumn& c = m_sheet.Columns().at(index.column());
     const QVariant v = m_sheet.Rows().at(index.row()).value(c.field);
-    const bool money = c.field.startsWith(QLatin1String("dec")) || c.editable;
+    const bool money = isMoneyColumn(c);
     switch (role) {
     case Qt::DisplayRole:
         if (c.field == QLatin1String("intEmployeeID"))
@@ -602,6 +619,9 @@ void TfrmEmployeeWage::OpenSheet()
         QStringLiteral("正在载入%1年%2月工资表，请稍等... ...").arg(ShownYear()).arg(ShownMonth()));
     m_sheet.Open(ShownYear(), ShownMonth(), groupKind(), selectedGroupId());
     m_model->Reset();
+    GridColumns::ClearKinds(grid);
+    for (int c = 0; c < m_sheet.Columns().size(); ++c)
+        GridColumns::SetKind(grid, c, kindOf(m_sheet.Columns().at(c)));
     lblCaption->setText(QStringLiteral("%1年%2月 工资表").arg(ShownYear()).arg(ShownMonth()));
     grid->resizeColumnsToContents();
     for (int c = 0; c < m_model->columnCount(); ++c)

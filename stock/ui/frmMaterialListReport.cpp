@@ -4,6 +4,7 @@
 #include "core/DataSetFields.h"
 #include "core/Messenger.h"
 #include "core/ui/BandedHeaderView.h"
+#include "core/ui/GridColumnKind.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
@@ -286,6 +287,7 @@ void TfrmMaterialListReport::applyColumns()
     auto* shown = static_cast<TMaterialReportShown*>(m_shown);
     shown->ColumnOfSource.clear();
     QHeaderView* header = m_grid->horizontalHeader();
+    GridColumns::ClearKinds(m_grid);
     for (int c = 0; c < m_table->columnCount(); ++c)
         m_grid->setColumnHidden(c, true);
     int visual = 0;
@@ -295,6 +297,7 @@ void TfrmMaterialListReport::applyColumns()
         if (c < 0)
             continue;
         shown->ColumnOfSource.insert(c, i);
+        GridColumns::SetKind(m_grid, c, col.Kind);
         m_table->setHeaderData(c, Qt::Horizontal, col.Caption);
         m_table->setHeaderData(c, Qt::Horizontal, QStringLiteral("[%1]").arg(col.Field), Qt::ToolTipRole);
         m_grid->setColumnHidden(c, col.Hidden);

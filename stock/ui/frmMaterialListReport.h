@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ColumnKind.h"
 #include "core/QueryCondition.h"
 #include "stock/MaterialReports.h"
 
@@ -41,11 +42,13 @@ public:
         enum Footer
         {
             NoFooter,
-            Sum,   // "#,##0.00" of the column's sum
-            Count, // the number of rows
+            Sum,         // "#,##0.00" of the column's sum
+            Count,       // the number of rows
             TotalCaption // "合计"
         } FooterKind = NoFooter;
         bool Hidden = false;
+        // What the column holds, for the export.
+        TColumnKind Kind = TColumnKind::Text;
     };
 
     TfrmMaterialListReport(const QString& caption, bool withFind, QWidget* parent = nullptr);
@@ -91,7 +94,8 @@ public:
 
 protected:
     // The window's SQL for an extra condition.
-    virtual TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) = 0;
+    virtual TMaterialReports::TSql BuildSql(const QString& condition,
+                                            const TMaterialReports::TParams& params) = 0;
     // The statement "刷新" runs again for the list last run with the
     // condition: that statement itself, unless the window's statement
     // carries figures read when it was made.

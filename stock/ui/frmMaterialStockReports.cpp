@@ -31,12 +31,28 @@ TColumn stockColumn(const char* field, const char* caption, int width, Qt::Align
     return c;
 }
 
+// A quantity with two decimals and its sum below.
 TColumn figureColumn(const char* field, const char* caption, int width, bool sortable, bool grouped = false)
 {
     TColumn c = stockColumn(field, caption, width, kRight, sortable);
     c.Decimals = 2;
     c.Grouped = grouped;
     c.FooterKind = TColumn::Sum;
+    c.Kind = TColumnKind::Count;
+    return c;
+}
+
+// An amount of money with its sum below.
+TColumn moneyColumn(const char* field, const char* caption, int width, bool sortable)
+{
+    TColumn c = figureColumn(field, caption, width, sortable);
+    c.Kind = TColumnKind::Money;
+    return c;
+}
+
+TColumn withKind(TColumn c, TColumnKind kind)
+{
+    c.Kind = kind;
     return c;
 }
 
@@ -91,8 +107,8 @@ TfrmMaterialAmtTotal::TfrmMaterialAmtTotal(QWidget* parent)
     TColumn code = stockColumn("vhrCode", "编码", 60, kCentred);
     TColumn unit = stockColumn("vhrUnit", "单位", 40, kCentred);
     SetColumns({hiddenColumn("intID"),
-                withFooter(stockColumn("intYear", "年份", 40, Qt::AlignLeft | Qt::AlignVCenter, true), TColumn::TotalCaption),
-                stockColumn("intMonth", "月份", 30, Qt::AlignLeft | Qt::AlignVCenter, true),
+                withFooter(withKind(stockColumn("intYear", "年份", 40, Qt::AlignLeft | Qt::AlignVCenter, true), TColumnKind::Count), TColumn::TotalCaption),
+                withKind(stockColumn("intMonth", "月份", 30, Qt::AlignLeft | Qt::AlignVCenter, true), TColumnKind::Count),
                 stockColumn("vhrType", "分类", 80, Qt::AlignLeft | Qt::AlignVCenter, true),
                 code,
                 stockColumn("vhrName", "名称", 150, Qt::AlignLeft | Qt::AlignVCenter, true),
@@ -190,12 +206,12 @@ TfrmMaterialTotal::TfrmMaterialTotal(QWidget* parent)
                 stockColumn("vhrType", "分类", 80, left, true),
                 stockColumn("vhrUnit", "单位", 40, kCentred),
                 figureColumn("decInAmount", "入库|数量", 60, true),
-                figureColumn("decInTotal", "入库|金额", 60, true),
+                moneyColumn("decInTotal", "入库|金额", 60, true),
                 figureColumn("decOutAmount", "出库|数量", 60, false),
-                figureColumn("decOutTotal", "出库|金额", 60, false),
-                figureColumn("decOutCost", "出库|成本金额", 60, false),
+                moneyColumn("decOutTotal", "出库|金额", 60, false),
+                moneyColumn("decOutCost", "出库|成本金额", 60, false),
                 figureColumn("decAmount", "合计|数量", 60, false),
-                figureColumn("decTotal", "合计|金额", 60, false)});
+                moneyColumn("decTotal", "合计|金额", 60, false)});
 }
 
 void TfrmMaterialTotal::ShowProductTotals(bool runAtActivate)
@@ -228,10 +244,10 @@ TfrmMaterialAmt::TfrmMaterialAmt(QWidget* parent) : TfrmMaterialListReport(QStri
 {
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     TColumn amount = figureColumn("decTotalAmount", "库存量", 50, true);
-    TColumn cost = stockColumn("decCostPrice", "成本单价", 60, kRight, true);
+    TColumn cost = withKind(stockColumn("decCostPrice", "成本单价", 60, kRight, true), TColumnKind::Money);
     cost.Decimals = 2;
-    TColumn money = figureColumn("decTotalMoney", "金额", 60, true);
-    TColumn limit = stockColumn("decLowerLimit", "下限", 40, kRight, true);
+    TColumn money = moneyColumn("decTotalMoney", "金额", 60, true);
+    TColumn limit = withKind(stockColumn("decLowerLimit", "下限", 40, kRight, true), TColumnKind::Count);
     SetColumns({hiddenColumn("intID"),
                 stockColumn("vhrCode", "编码", 60, kCentred, true),
                 withFooter(stockColumn("vhrName", "名称", 100, kCentred, true), TColumn::TotalCaption),
