@@ -362,8 +362,15 @@ void TGridExport::ExportView(QAbstractItemView* view, Format format, const QStri
         for (int c = 0; c < model->columnCount(); ++c)
             columns << c;
     QList<TColumnKind> kinds;
-    for (int c : columns)
+    for (int c : columns) {
         kinds << GridColumns::Kind(view, c);
+        // A grid lays its columns out saying what they hold; one that does
+        // not is exported by its values' types, which a text of money is not.
+        if (kinds.last() == TColumnKind::Unset && model)
+            qWarning("grid export: column \"%s\" of %s has no kind",
+                     qPrintable(model->headerData(c, Qt::Horizontal).toString()),
+                     qPrintable(view->objectName()));
+    }
     const auto cellText = [view](const QModelIndex& index) { return GridCellText(view, index); };
     exportSheet(collect(model, columns, rowHidden, kinds, cellText), format, fileName);
 }

@@ -6,6 +6,9 @@
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/frmMDIMain.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 #include <memory>
 
@@ -16,10 +19,17 @@ class StartedProgram
 {
 public:
     // False when the program did not start or its main window did not come
-    // up.
-    bool Start()
+    // up. The program folder's database is a copy of the file when one is
+    // given, else a new one.
+    bool Start(const QString& database = QString())
     {
-        m_home = std::make_unique<TestHome>();
+        m_home = std::make_unique<TestHome>(database.isEmpty() ? TestHome::WithDatabase
+                                                               : TestHome::WithoutDatabase);
+        if (!database.isEmpty()) {
+            QDir().mkpath(QFileInfo(m_home->databasePath()).path());
+            if (!QFile::copy(database, m_home->databasePath()))
+                return false;
+        }
         m_msg = std::make_unique<ScriptedMessenger>();
         m_startUp = std::make_unique<TAppStartUp>();
         if (m_startUp->Start() != TAppStartUp::Result::Started)
