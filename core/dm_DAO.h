@@ -476,6 +476,11 @@ public:
     // ledger's messages; returns the debit's id, or 0 when the same live
     // debit (account, key, amount) is already booked.
     int ChargeCardMoneyForSale(int cardId, Money amount, const QString& key, const QString& opMan);
+    // The most that sale debit takes from a card with this balance, credit
+    // and card type's minimum balance: the balance less the minimum when
+    // there is one, else the balance with the credit; no bound under a
+    // negative minimum. An amount is compared with it by CompareMoney.
+    static std::optional<Money> SaleDebitLimit(Money balance, Money credit, Money minimum);
     // Settles the account's open matches with its deposits.
     void SettleOpenMatchesWhole(int accountId);
     void SettleOpenMatches(int accountId);

@@ -506,6 +506,17 @@ void Tdm_DAO::RequireChargeableCard(int cardId)
         RaiseError(refusal);
 }
 
+std::optional<Money> Tdm_DAO::SaleDebitLimit(Money balance, Money credit, Money minimum)
+{
+    // As every consumption of the ledger: a minimum balance holds whatever
+    // the credit; without one the card's credit extends the balance.
+    if (minimum > Money())
+        return balance - minimum;
+    if (minimum.isZero())
+        return balance + std::max(credit, Money());
+    return std::nullopt;
+}
+
 int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key, const QString& opMan)
 {
     if (amount.isNegative())
@@ -548,15 +559,9 @@ int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key
             minimum = q.money(2);
         }
     }
-    // As every consumption of the ledger: a minimum balance holds whatever
-    // the credit; without one the card's credit extends the balance.
-    if (minimum > Money()) {
-        if (CompareMoney(balance - minimum, amount) == -1)
-            RaiseError(kInsufficientMoney);
-    } else if (minimum.isZero()) {
-        if (CompareMoney(balance + std::max(credit, Money()), amount) == -1)
-            RaiseError(kInsufficientWhole);
-    }
+    if (const std::optional<Money> limit = SaleDebitLimit(balance, credit, minimum);
+        limit && CompareMoney(*limit, amount) == -1)
+        RaiseError(minimum > Money() ? kInsufficientMoney : kInsufficientWhole);
     TLedgerDetail charge;
     charge.accountId = accountId;
     charge.dataType = toInt(AccountDetailType::Consumption);

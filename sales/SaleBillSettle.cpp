@@ -12,6 +12,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
+#include "core/dm_DAO.h"
 #include "devices/dm_CardDevice.h"
 #include "members/DM_Member.h"
 #include "members/MemberController.h"
@@ -176,10 +177,42 @@ bool TSaleBillSettle::CardBalancesMoved()
     const int cardId = m_bill.GetCardID();
     if (cardId <= 0 || (cardId != m_cards.cardId && !m_bill.Buyer().HasCard()))
         return false;
-    if (!showCardAsRead(cardId, TSaleCardPayments::ReadCard(cardId)))
+    const QVariantMap row = TSaleCardPayments::ReadCard(cardId);
+    if (!showCardAsRead(cardId, row))
         return false;
-    show(CardBalancesMovedNote());
+    const QString shortNote = cardShortNote(row, true);
+    show(shortNote.isEmpty() ? CardBalancesMovedNote() : shortNote);
     return true;
+}
+
+QString TSaleBillSettle::cardShortNote(const QVariantMap& row, bool moved) const
+{
+    const int cardId = row.value(QStringLiteral("intID")).toInt();
+    if (cardId <= 0 || row.value(QStringLiteral("intSaleType")).toInt() != toInt(CardSaleType::Money))
+        return QString();
+    Money need;
+    const TBillMultiPayModel& pay = m_pay.Model();
+    for (int i = 0; i < pay.LineCount(); ++i) {
+        const TPayLine& line = pay.Line(i);
+        if (line.intPayMode == toInt(PayMode::MemberCard) && line.intMoneyCardID == cardId)
+            need += line.PayMoney();
+    }
+    if (!(need > Money()))
+        return QString();
+    const Money balance = Money::fromVariant(row.value(QStringLiteral("Balance")));
+    const Money credit = Money::fromVariant(row.value(QStringLiteral("decCredit")));
+    const Money minimum = Money::fromVariant(row.value(QStringLiteral("decAccountMinimumMoney")));
+    const std::optional<Money> limit = Tdm_DAO::SaleDebitLimit(balance, credit, minimum);
+    if (!limit || Tdm_DAO::CompareMoney(*limit, need) != -1)
+        return QString();
+    QString text = (moved ? QStringLiteral("卡余额已变更：") : QStringLiteral("不能结算，")) +
+                   QStringLiteral("卡上余额") + balance.toString(2);
+    if (minimum > Money())
+        text += QStringLiteral("，最低限额") + minimum.toString(2);
+    else if (credit > Money())
+        text += QStringLiteral("，透支额度") + credit.toString(2);
+    return text + QStringLiteral("，本单需付") + need.toString(2) + QStringLiteral("，余额不足") +
+           (need - *limit).toString(2);
 }
 
 void TSaleBillSettle::log(const QString& step) const
@@ -499,7 +532,9 @@ bool TSaleBillSettle::commit()
     const int kind = m_bill.Value(QStringLiteral("intBuyerType")).toInt() == 3 ? c.kind : 0;
     // Another workstation paid from the card or topped it up since the bill
     // showed it: the cashier sees what it holds now and settles on the next
-    // press (a card that can no longer pay says so instead).
+    // press (a card that can no longer pay says so instead). A money card
+    // that cannot pay the payment's lines stops the settle before its
+    // password is asked, on every press.
     const bool moved = kind != 0 && showCardAsRead(m_bill.GetCardID(), row);
     followBill(code, kind != 0 ? m_bill.GetCardID() : 0, row);
     if (kind == toInt(CardSaleType::Times)) {
@@ -510,8 +545,9 @@ bool TSaleBillSettle::commit()
         if (m_bill.Value(QStringLiteral("decReceiveMoney")).toDouble() > c.times)
             RaiseError(QStringLiteral("会员卡的可用次数不足,请充值!"));
     }
-    if (moved) {
-        show(CardBalancesMovedNote());
+    const QString shortNote = kind != 0 ? cardShortNote(row, moved) : QString();
+    if (moved || !shortNote.isEmpty()) {
+        show(shortNote.isEmpty() ? CardBalancesMovedNote() : shortNote);
         emit FocusPayment();
         return false;
     }

@@ -55,8 +55,12 @@ public:
     // The cashier turns to the payment: the bill's card is read again, as
     // another workstation may have paid from it or topped it up since it
     // was shown, and the bill and its payment show what it holds now, with
-    // a note when that moved. True when it moved. The settle does the same
-    // with its own reading of the card and does not settle on that press.
+    // a note when that moved (naming the balance, what the bill takes from
+    // the card and what is missing when the card no longer covers it). True
+    // when it moved. The settle does the same with its own reading of the
+    // card and does not settle on that press; a money card that cannot pay
+    // its lines stops every settle, before any password, with a note that
+    // names what is missing.
     bool CardBalancesMoved();
     static QString CardBalancesMovedNote() { return QStringLiteral("卡余额已变更，请核对后再结算"); }
 
@@ -126,6 +130,12 @@ private:
     // The card of the bill as just read shown where it differs from what the
     // bill and the payment show; true when it differed.
     bool showCardAsRead(int cardId, const QVariantMap& row);
+    // What the payment's stored-value lines take from the card of a row of
+    // the card query (a money card) when its balance cannot give it as the
+    // ledger's sale debit counts it: the note naming the balance, the
+    // amount and what is missing ("卡余额已变更：..." when the card moved on
+    // this reading). Empty when the card covers its lines.
+    QString cardShortNote(const QVariantMap& row, bool moved) const;
 
     TSaleBillController& m_bill;
     TBillMultiPay& m_pay;

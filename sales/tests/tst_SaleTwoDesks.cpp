@@ -104,14 +104,19 @@ public:
     int Press() { return m_settle->Settle() ? m_bill->BillId() : 0; }
     // The card's balance after paying, as the payment shows it.
     QString ShownBalanceAfter() const { return m_pay->Model().AfterPayCardSurplusMoney(0).toString(2); }
+    // How often the card holder's password was asked.
+    int Prompts() const { return m_prompts; }
 
 private:
     std::unique_ptr<TSvrItemEntryModel> m_items;
     std::unique_ptr<TSaleBillController> m_bill;
     TBillMultiPay* m_pay = nullptr;
-    TSaleBillCashierFunction m_cashier{[](int, int, TSaleBillSettle::TChecker checker, int defaultId,
-                                          const QString&,
-                                          const QString&) { return checker(defaultId, kCardPassword); }};
+    int m_prompts = 0;
+    TSaleBillCashierFunction m_cashier{
+        [this](int, int, TSaleBillSettle::TChecker checker, int defaultId, const QString&, const QString&) {
+            ++m_prompts;
+            return checker(defaultId, kCardPassword);
+        }};
     TSaleBillSettle* m_settle = nullptr;
 };
 
@@ -220,6 +225,8 @@ private slots:
     void storedTwinsAreToldApart();
     void receiptBalanceAfterTheOtherDeskMovedTheCard_data();
     void receiptBalanceAfterTheOtherDeskMovedTheCard();
+    void cardLeftShortByTheOtherDesk_data();
+    void cardLeftShortByTheOtherDesk();
 
 private:
     std::unique_ptr<PaymentRig> m_rig;
@@ -420,6 +427,84 @@ void tst_SaleTwoDesks::receiptBalanceAfterTheOtherDeskMovedTheCard()
              kept);
     TDMBillPrint print;
     QCOMPARE(SaleTest::ReceiptValue(print, bill, "余额:"), kept);
+}
+
+void tst_SaleTwoDesks::cardLeftShortByTheOtherDesk_data()
+{
+    QTest::addColumn<double>("credit");
+    QTest::addColumn<double>("minimum"); // the card type's minimum balance
+    QTest::addColumn<double>("charged"); // by the other desk, from 50
+    QTest::addColumn<QString>("first");  // the note of the first press
+    QTest::addColumn<QString>("next");   // of the next press; empty: it settles
+    QTest::newRow("balance below the bill")
+        << 0.0 << 0.0 << 30.0 << "卡余额已变更：卡上余额20.00，本单需付30.00，余额不足10.00"
+        << "不能结算，卡上余额20.00，本单需付30.00，余额不足10.00";
+    QTest::newRow("spent below zero on credit")
+        << 20.0 << 0.0 << 60.0 << "卡余额已变更：卡上余额-10.00，透支额度20.00，本单需付30.00，余额不足20.00"
+        << "不能结算，卡上余额-10.00，透支额度20.00，本单需付30.00，余额不足20.00";
+    QTest::newRow("minimum balance left short")
+        << 0.0 << 5.0 << 20.0 << "卡余额已变更：卡上余额30.00，最低限额5.00，本单需付30.00，余额不足5.00"
+        << "不能结算，卡上余额30.00，最低限额5.00，本单需付30.00，余额不足5.00";
+    QTest::newRow("the minimum outweighs the credit")
+        << 50.0 << 5.0 << 20.0 << "卡余额已变更：卡上余额30.00，最低限额5.00，本单需付30.00，余额不足5.00"
+        << "不能结算，卡上余额30.00，最低限额5.00，本单需付30.00，余额不足5.00";
+    QTest::newRow("credit still covers") << 10.0 << 0.0 << 30.0 << "卡余额已变更，请核对后再结算"
+                                         << "";
+    QTest::newRow("covered to the cent") << 0.0 << 0.0 << 20.0 << "卡余额已变更，请核对后再结算"
+                                         << "";
+}
+
+// The other desk spends the card below what the bill takes from it: each
+// press names the balance, the amount and what is missing, without asking
+// the card holder's password, and nothing is written. A card that still
+// covers the bill keeps the plain note and settles on the next press.
+void tst_SaleTwoDesks::cardLeftShortByTheOtherDesk()
+{
+    QFETCH(double, credit);
+    QFETCH(double, minimum);
+    QFETCH(double, charged);
+    QFETCH(QString, first);
+    QFETCH(QString, next);
+    DM_Member->SetNeedCardPasswordOnPayment(true);
+    const int product = SaleTest::item("P01", "洗发水", 1, kPrice);
+    SaleTest::buyIn(product, 10);
+    const int card = moneyCard("A001", 50);
+    exec("update Member_CardInfo set decCredit = ? where intID = ?", {credit, card});
+    exec("update Member_CardType set decAccountMinimumMoney = ?", {minimum});
+    Desk desk;
+    OtherDesk other;
+    QVERIFY(desk.Open(product, card));
+    other.Move(card, Money::fromDouble(-charged));
+    const Money left = cardBalance(card);
+    const QString stored =
+        "select (select group_concat(intID || ':' || intProperty || ':' || decAccountMoney)"
+        " from Member_AccountDetail),"
+        " (select count(*) from Sale_BillPayDetails),"
+        " (select count(*) from Sale_Bill where intIsAccount = 1),"
+        " c.* from Member_CardInfo c where c.intID = ?";
+    const QStringList before = rows(stored, {card});
+
+    QCOMPARE(desk.Press(), 0);
+    QCOMPARE(m_messenger->messages, QStringList(first));
+    QCOMPARE(desk.Prompts(), 0);
+    QCOMPARE(rows(stored, {card}), before);
+
+    m_messenger->clear();
+    if (next.isEmpty()) {
+        const int bill = desk.Press();
+        QVERIFY2(bill > 0, qPrintable(m_messenger->messages.join('\n')));
+        QCOMPARE(desk.Prompts(), 1);
+        QCOMPARE(cardBalance(card), left - Money::fromDouble(kPrice));
+        return;
+    }
+    for (int press = 0; press < 2; ++press) {
+        QCOMPARE(desk.Press(), 0);
+        QCOMPARE(m_messenger->messages, QStringList(next));
+        m_messenger->clear();
+    }
+    QCOMPARE(desk.Prompts(), 0);
+    QCOMPARE(rows(stored, {card}), before);
+    QCOMPARE(cardBalance(card), left);
 }
 
 KORVANE_TEST_MAIN(tst_SaleTwoDesks)

@@ -4,6 +4,7 @@
 #include "cards/ui/CardsWindows.h"
 #include "cards/ui/Fram_CardDeposit.h"
 #include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmInputPSW.h"
 #include "cards/ui/frmMemberCardManage.h"
 #include "core/WindowOpener.h"
 #include "core/testsupport/ScriptedMessenger.h"
@@ -35,6 +36,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
@@ -76,6 +80,58 @@ QString shownBeside(QWidget* frame, const QString& caption)
     return QStringLiteral("<none>");
 }
 
+// Every card password prompt that comes up is counted and answered with
+// the password.
+class PasswordPrompts
+{
+public:
+    explicit PasswordPrompts(const QString& password)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, password] {
+            auto* prompt = qobject_cast<TfrmInputPSW*>(QApplication::activeModalWidget());
+            if (!prompt || prompt == m_last)
+                return;
+            m_last = prompt;
+            ++m_asked;
+            prompt->findChild<QLineEdit*>(QStringLiteral("DBEh_Input"))->setText(password);
+            prompt->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        m_timer.start();
+    }
+    int asked() const { return m_asked; }
+
+private:
+    QTimer m_timer;
+    QPointer<TfrmInputPSW> m_last;
+    int m_asked = 0;
+};
+
+// The window with the program's message box ("提示") over it, as the
+// cashier sees the note, saved as a picture of the window's size.
+void saveWithNote(QWidget& window, const QString& note, const QString& file)
+{
+    QPixmap shot = window.grab();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), note, QMessageBox::Ok, &window);
+    box.setWindowModality(Qt::NonModal);
+    box.show();
+    QTest::qWait(100);
+    const QPixmap face = box.grab();
+    box.hide();
+    constexpr int title = 24;
+    const QRect frame(QPoint((shot.width() - face.width()) / 2, shot.height() / 4),
+                      QSize(face.width(), face.height() + title));
+    QPainter painter(&shot);
+    painter.fillRect(frame, QColor(0x2b, 0x57, 0x9a));
+    painter.setPen(Qt::white);
+    painter.drawText(frame.adjusted(8, 0, 0, 0).topLeft() + QPoint(0, title - 7), QStringLiteral("提示"));
+    painter.drawPixmap(frame.topLeft() + QPoint(0, title), face);
+    painter.setPen(Qt::black);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.end();
+    QVERIFY(shot.save(file));
+}
+
 } // namespace
 
 class tst_frmSaleBillCashier : public QObject
@@ -92,6 +148,8 @@ private slots:
     void receiptBalanceAfterATopUpFromTheBill();
     void settleShowsTheCardChargedOnAnotherDesk();
     void payInputShowsTheCardToppedUpOnAnotherDesk();
+    void cardLeftShortOnAnotherDeskStopsBeforeThePassword_data();
+    void cardLeftShortOnAnotherDeskStopsBeforeThePassword();
     void frontDeskFits1024x768();
     void badFiguresRefused_data();
     void badFiguresRefused();
@@ -413,6 +471,85 @@ void tst_frmSaleBillCashier::payInputShowsTheCardToppedUpOnAnotherDesk()
     QCOMPARE(
         scalar("select decMoneyCardSurplus from Sale_BillPayDetails where intBillID = ?", {bill}).toString(),
         QString("450"));
+}
+
+void tst_frmSaleBillCashier::cardLeftShortOnAnotherDeskStopsBeforeThePassword_data()
+{
+    QTest::addColumn<int>("firstKey");
+    QTest::addColumn<QString>("shot");
+    QTest::newRow("结算") << int(Qt::Key_F6) << "card-short-note-1024x768.png";
+    QTest::newRow("输入结算金额") << int(Qt::Key_F10) << "";
+}
+
+// Another workstation spends the card down to 40 while this one holds a
+// bill of 60 on it, with the card password asked on payment. The first
+// press shows the card as it is now and names what is missing; every 结算
+// after it says the same; no password is asked and nothing is written.
+// Once the card covers the bill again the password is asked and it settles.
+void tst_frmSaleBillCashier::cardLeftShortOnAnotherDeskStopsBeforeThePassword()
+{
+    QFETCH(int, firstKey);
+    QFETCH(QString, shot);
+    DM_Member->SetNeedCardPasswordOnPayment(true);
+    const int card = moneyCard(100, "8001");
+    exec("update Member_CardInfo set vhrPassWord = ? where intID = ?",
+         {TDM_Member::CardSecretStoredForm("123456"), card});
+    const int service = SaleTest::item("002", "烫发", 0, 60, "TF");
+    auto window = showWindow();
+    window->resize(1024, 768);
+    QTRY_COMPARE(window->size(), QSize(1024, 768));
+    addItem(*window, service);
+    enterCard(*window, "8001");
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("40.00"));
+    PasswordPrompts prompts("123456");
+
+    OtherDesk other;
+    other.Move(card, Money::fromInt(-60));
+    const QString stored =
+        "select (select group_concat(intID || ':' || intProperty || ':' || decAccountMoney)"
+        " from Member_AccountDetail),"
+        " (select count(*) from Sale_BillPayDetails),"
+        " (select count(*) from Sale_Bill where intIsAccount = 1),"
+        " c.* from Member_CardInfo c where c.intID = ?";
+    const QStringList before = TestSql::rows(stored, {card});
+    const auto press = [&](int key) {
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        m_messenger->clear();
+        QTest::keyClick(window.get(), Qt::Key(key));
+    };
+
+    press(firstKey);
+    const QString note = "卡余额已变更：卡上余额40.00，本单需付60.00，余额不足20.00";
+    QCOMPARE(m_messenger->messages, QStringList(note));
+    QCOMPARE(memberField(*window, "卡余额"), QString("40.00"));
+    QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("-20.00"));
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    if (!shots.isEmpty() && !shot.isEmpty()) {
+        QDir().mkpath(shots);
+        saveWithNote(*window, note, QDir(shots).filePath(shot));
+    }
+    for (int again = 0; again < 2; ++again) {
+        press(Qt::Key_F6);
+        QCOMPARE(m_messenger->messages, QStringList("不能结算，卡上余额40.00，本单需付60.00，余额不足20.00"));
+    }
+    QCOMPARE(prompts.asked(), 0);
+    QCOMPARE(TestSql::rows(stored, {card}), before);
+    QCOMPARE(dm_DAO->GetCardStoredValue(card), Money::fromInt(40));
+    QVERIFY(window->Bill()->IsEditable());
+    QVERIFY(!window->Bill()->IsSettled());
+
+    // The other desk tops the card up to the bill: the plain note, then the
+    // password and the settle.
+    other.Move(card, Money::fromInt(20));
+    press(Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList("卡余额已变更，请核对后再结算"));
+    QCOMPARE(prompts.asked(), 0);
+    press(Qt::Key_F6);
+    QCOMPARE(m_messenger->messages, QStringList());
+    QCOMPARE(prompts.asked(), 1);
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), 1);
+    QCOMPARE(dm_DAO->GetCardStoredValue(card), Money());
 }
 
 void tst_frmSaleBillCashier::frontDeskFits1024x768()
