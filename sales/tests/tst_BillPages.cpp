@@ -8,9 +8,9 @@
 #include "sales/ui/BillPages.h"
 #include "sales/ui/frmBillPreview.h"
 
+#include "core/testsupport/TestFiles.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QGuiApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -20,23 +20,6 @@
 namespace tst_BillPages_unit {
 
 using AccountTest::insert;
-
-namespace {
-
-// The text of each page of a PDF file, as a PDF reader finds it.
-QStringList pdfPages(const QString& path)
-{
-    QProcess reader;
-    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-} // namespace
 
 class tst_BillPages : public QObject
 {
@@ -95,7 +78,7 @@ void tst_BillPages::headingsOnEveryPageEachRowOnce()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("采购入库单.pdf"));
     QVERIFY(preview.ExportTo(BillExport::Pdf, pdf));
-    const QStringList pages = pdfPages(pdf);
+    const QStringList pages = TestFiles::PdfPages(pdf);
     QCOMPARE(pages.size(), count);
     // The table's headings head every page the table goes on to.
     const QRegularExpression heading(QStringLiteral("商品编码\\s+商品名称"));
