@@ -30,6 +30,18 @@ TBillFieldCatalog TRenderSource::Catalog() const
 
 namespace {
 
+// The band name of a table's heading row, after the table's.
+const QLatin1String kHeadingBand(".Header");
+
+} // namespace
+
+bool TLaidRow::IsHeading() const
+{
+    return kind == QLatin1String("head") && band.endsWith(kHeadingBand);
+}
+
+namespace {
+
 // ---------------------------------------------------------------- values
 
 // Money holds amounts below this (its raw 64 bits at four decimals).
@@ -404,8 +416,7 @@ private:
             // The heading is the table's head: it repeats at the top of
             // every page the table goes on to.
             if (!item.header.isEmpty())
-                html += QStringLiteral("<thead>") +
-                        cellsRow(item.header, band + QStringLiteral(".Header"), widths, true) +
+                html += QStringLiteral("<thead>") + cellsRow(item.header, band + kHeadingBand, widths, true) +
                         QStringLiteral("</thead>\n");
         }
         if (set) {

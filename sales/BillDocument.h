@@ -102,6 +102,10 @@ struct TLaidRow
     QString align = {};
     bool bold = false;
     QList<int> widths = {};
+
+    // A table's heading row ("Table1.Header"), which heads every page the
+    // table goes on to.
+    bool IsHeading() const;
 };
 
 // A laid-out bill: its page, the HTML body the printer draws and the rows
