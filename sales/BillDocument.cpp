@@ -30,6 +30,18 @@ TBillFieldCatalog TRenderSource::Catalog() const
 
 namespace {
 
+// The band name of a table's heading row, after the table's.
+const QLatin1String kHeadingBand(".Header");
+
+} // namespace
+
+bool TLaidRow::IsHeading() const
+{
+    return kind == QLatin1String("head") && band.endsWith(kHeadingBand);
+}
+
+namespace {
+
 // ---------------------------------------------------------------- values
 
 // Money holds amounts below this (its raw 64 bits at four decimals).
@@ -95,14 +107,18 @@ bool isEmptyValue(const QVariant& v)
     return Conversion::TryToFloat(text, &d) && std::abs(d) < 0.00005;
 }
 
-// Sums that stay at money's range instead of wrapping.
-Money plus(Money sum, double value)
+// Adds the value to the sum; false, the sum left as it was, where the value
+// or the sum is past money's range (about 9.2e14). Money stays at the end of
+// its range there, and that end is no figure of the bill.
+bool addTo(Money& sum, double value)
 {
-    std::int64_t raw = 0;
     const Money add = Money::fromDouble(value);
-    if (__builtin_add_overflow(sum.raw(), add.raw(), &raw))
-        raw = add.raw() > 0 ? INT64_MAX : INT64_MIN + 1;
-    return Money::fromRaw(raw);
+    std::int64_t raw = 0;
+    if (add.raw() == INT64_MAX || add.raw() == INT64_MIN + 1 ||
+        __builtin_add_overflow(sum.raw(), add.raw(), &raw))
+        return false;
+    sum = Money::fromRaw(raw);
+    return true;
 }
 
 // The template's values: datasets, the current row of a repeated block and
@@ -112,6 +128,9 @@ struct TScope
     const TRenderSource* source = nullptr;
     const TPrintDataSet* rowSet = nullptr;
     const TPrintRow* row = nullptr;
+    // The first field whose figure money cannot hold, said in the system's
+    // words; shared by the scopes of one layout.
+    QString* outOfRange = nullptr;
 
     const TPrintDataSet* dataSet(const QString& name) const
     {
@@ -121,7 +140,8 @@ struct TScope
         return nullptr;
     }
 
-    QVariant term(const TBillExpression::Term& t) const
+    // A term's value; a sum money cannot hold has none and clears held.
+    QVariant term(const TBillExpression::Term& t, bool& held) const
     {
         if (t.number) {
             double number = 0;
@@ -133,7 +153,10 @@ struct TScope
             Money sum;
             if (set)
                 for (const TPrintRow& r : set->rows)
-                    sum = plus(sum, r.value(t.field).toDouble());
+                    if (!addTo(sum, r.value(t.field).toDouble())) {
+                        held = false;
+                        return QVariant();
+                    }
             return sum.toDouble();
         }
         if (!t.dataSet.isEmpty()) {
@@ -154,14 +177,21 @@ struct TScope
     {
         const TBillExpression e = TBillExpression::Parse(expression);
         QVariant value;
+        bool held = true;
         if (e.terms.size() == 1) {
-            value = term(e.terms.first());
+            value = term(e.terms.first(), held);
         } else {
             Money sum;
-            for (const TBillExpression::Term& t : e.terms)
-                sum = plus(sum, term(t).toDouble());
-            value = sum.toDouble();
+            for (const TBillExpression::Term& t : e.terms) {
+                const QVariant v = term(t, held);
+                held = held && addTo(sum, v.toDouble());
+                if (!held)
+                    break;
+            }
+            value = held ? QVariant(sum.toDouble()) : QVariant();
         }
+        if (!held && outOfRange && outOfRange->isEmpty())
+            *outOfRange = QStringLiteral("字段“%1”的数值超出金额范围").arg(expression.trimmed());
         if (raw)
             *raw = value;
         return formatValue(value, e.format);
@@ -386,8 +416,7 @@ private:
             // The heading is the table's head: it repeats at the top of
             // every page the table goes on to.
             if (!item.header.isEmpty())
-                html += QStringLiteral("<thead>") +
-                        cellsRow(item.header, band + QStringLiteral(".Header"), widths, true) +
+                html += QStringLiteral("<thead>") + cellsRow(item.header, band + kHeadingBand, widths, true) +
                         QStringLiteral("</thead>\n");
         }
         if (set) {
@@ -440,11 +469,14 @@ TBillDocument LayOutBill(const TBillTemplate& tmpl, const std::shared_ptr<const 
 
     TScope scope;
     scope.source = source.get();
+    QString outOfRange;
+    scope.outOfRange = &outOfRange;
     TBudget budget;
     TLayout layout(scope, tmpl.size, doc.rows, budget);
     doc.html = QStringLiteral("<html><body style=\"font-size:%1pt;\">\n").arg(fontSize(tmpl.size)) +
                layout.blocks(tmpl.items);
-    doc.problem = budget.exceeded;
+    doc.figureOutOfRange = !outOfRange.isEmpty();
+    doc.problem = doc.figureOutOfRange ? outOfRange : budget.exceeded;
     for (int i = 0; i < std::clamp(source->feedLines, 0, 100); ++i)
         doc.html += QStringLiteral("<p style=\"margin:0;\">&nbsp;</p>\n");
     doc.html += QStringLiteral("</body></html>\n");

@@ -102,6 +102,10 @@ struct TLaidRow
     QString align = {};
     bool bold = false;
     QList<int> widths = {};
+
+    // A table's heading row ("Table1.Header"), which heads every page the
+    // table goes on to.
+    bool IsHeading() const;
 };
 
 // A laid-out bill: its page, the HTML body the printer draws and the rows
@@ -113,8 +117,12 @@ struct TBillDocument
     QList<TLaidRow> rows;
     std::shared_ptr<const TRenderSource> source;
     // Why the bill was laid out only in part (it asked for more than
-    // BillLimits allows); empty when it is whole.
+    // BillLimits allows), or why a figure on it would not be the figure (a
+    // sum past money's range, its field named); empty when it is whole.
     QString problem;
+    // The problem is a figure past money's range: the template asks for a
+    // sum money cannot hold.
+    bool figureOutOfRange = false;
 
     // A prepared document: the file of our own that keeps a laid-out bill so
     // that it shows again exactly as printed, without the database.

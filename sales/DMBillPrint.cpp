@@ -484,11 +484,30 @@ TBillTemplate TDMBillPrint::LoadTemplate(const QString& name) const
         }
         // A damaged copy does not stop the print: the built-in template
         // prints, and the cashier is told which file to mend.
-        Messenger().showMessage(QStringLiteral("打印格式文件有误: %1 (%2)，将使用系统内置的打印格式。")
-                                    .arg(QDir::toNativeSeparators(own), error),
-                                IMessenger::Warning);
+        passOver(own, error);
     }
     return BuiltInTemplate(name);
+}
+
+void TDMBillPrint::passOver(const QString& fileName, const QString& reason)
+{
+    Messenger().showMessage(QStringLiteral("打印格式文件有误: %1 (%2)，将使用系统内置的打印格式。")
+                                .arg(QDir::toNativeSeparators(fileName), reason),
+                            IMessenger::Warning);
+}
+
+TDMBillPrint::TDocument TDMBillPrint::layOut(TBillTemplate& tmpl, const TSourceOf& sourceOf) const
+{
+    TDocument doc = LayOutBill(tmpl, sourceOf(tmpl));
+    // A template file that asks for a figure money cannot hold is passed
+    // over as one that does not read: its figure would print as the end of
+    // money's range.
+    if (doc.figureOutOfRange && !tmpl.fileName.isEmpty()) {
+        passOver(tmpl.fileName, doc.problem);
+        tmpl = BuiltInTemplate(tmpl.name);
+        doc = LayOutBill(tmpl, sourceOf(tmpl));
+    }
+    return doc;
 }
 
 // ---------------------------------------------------------------- designer saves
@@ -701,8 +720,9 @@ TDMBillPrint::TDocument TDMBillPrint::Render(const QString& templateName,
                                              const QList<TPrintDataSet>& dataSets, const TGetValue& values,
                                              const QStringList& variables) const
 {
-    const TBillTemplate tmpl = LoadTemplate(templateName);
-    TDocument doc = LayOutBill(tmpl, Source(tmpl, dataSets, values, variables));
+    TBillTemplate tmpl = LoadTemplate(templateName);
+    TDocument doc =
+        layOut(tmpl, [&](const TBillTemplate& t) { return Source(t, dataSets, values, variables); });
     if (const TEndDoc end = endDocOf(templateName))
         end();
     refuseInPart(tmpl, doc);
@@ -723,11 +743,14 @@ TDMBillPrint::TDocument TDMBillPrint::RenderSaleBill(int billId, int format) con
 TDMBillPrint::TDocument TDMBillPrint::RenderMaterialBill(int billId, const QString& templateName) const
 {
     const TPrintDataSet entries = MaterialBillEntries(billId);
-    const TBillTemplate tmpl = LoadTemplate(templateName);
-    const std::shared_ptr<TRenderSource> source = Source(tmpl, {MaterialBill(billId), entries});
-    if (source->grows)
-        source->heightMm = AdjustTicketPageHeight(int(entries.rows.size()));
-    TDocument doc = LayOutBill(tmpl, source);
+    const TPrintDataSet bill = MaterialBill(billId);
+    TBillTemplate tmpl = LoadTemplate(templateName);
+    TDocument doc = layOut(tmpl, [&](const TBillTemplate& t) {
+        const std::shared_ptr<TRenderSource> source = Source(t, {bill, entries});
+        if (source->grows)
+            source->heightMm = AdjustTicketPageHeight(int(entries.rows.size()));
+        return source;
+    });
     if (const TEndDoc end = endDocOf(templateName))
         end();
     refuseInPart(tmpl, doc);

@@ -166,8 +166,16 @@ private:
     TGetValue providerOf(const QString& templateName) const;
     TEndDoc endDocOf(const QString& templateName) const;
 
+    // Tells the cashier that the template file is passed over, and why: the
+    // built-in template prints instead.
+    static void passOver(const QString& fileName, const QString& reason);
+    // Lays the template out over the source made for it. A template file
+    // with a figure past money's range is passed over (see passOver); tmpl
+    // is then the built-in template, laid out over a source made for it.
+    using TSourceOf = std::function<std::shared_ptr<TRenderSource>(const TBillTemplate& tmpl)>;
+    TDocument layOut(TBillTemplate& tmpl, const TSourceOf& sourceOf) const;
     // Raises EKorvaneError naming the template's file for a bill that was
-    // laid out only in part.
+    // laid out only in part, or with a figure past money's range.
     static void refuseInPart(const TBillTemplate& tmpl, const TDocument& doc);
     void saveTemplateFile(const TBillTemplate& tmpl, const QString& fileName) const;
     void saveTemplateRecord(const TBillTemplate& tmpl) const;

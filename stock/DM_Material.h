@@ -87,8 +87,9 @@ public:
     // module for their variables. The bill window opens the bill it prints
     // (OpenPrintBill) before it renders; the end of the document closes it.
     // "单位名称": the shop name + "(销售出库单)" / "(采购入库单)";
-    // "数量合计" and "金额合计": the sums of the bill's quantities and money
-    // as plain decimal texts; "大写金额合计": the money sum in Chinese
+    // "数量合计": the sum of the bill's quantities as a plain decimal text;
+    // "金额合计": the sum of its money with two decimals ("2300.00", rounded
+    // half away from zero); "大写金额合计": the money sum in Chinese
     // capitals; "联系电话": "联系电话:" + the shop's phone. Any other name
     // keeps the template's value.
     void OpenPrintBill(int billId);

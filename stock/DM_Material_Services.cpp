@@ -85,7 +85,8 @@ void billPrintValueMaterial(const QString& billTitle, Money amountSum, Money mon
     } else if (name == QStringLiteral("数量合计")) {
         value = amountSum.toTrimmedString(4);
     } else if (name == QStringLiteral("金额合计")) {
-        value = moneySum.toTrimmedString(4);
+        // Money, as every money figure of a printed bill: two decimals.
+        value = moneySum.toString(2);
     } else if (name == QStringLiteral("大写金额合计")) {
         value = TDMSys::MoneyToChineseCapital(moneySum);
     } else if (name == QStringLiteral("联系电话")) {

@@ -125,6 +125,8 @@ private slots:
 
     void templatesFromOutside_data();
     void templatesFromOutside();
+    void largeFiguresWithinMoneysRangePrint_data();
+    void largeFiguresWithinMoneysRangePrint();
     void preparedDocumentsFromOutside_data();
     void preparedDocumentsFromOutside();
     void whatThePreviewSavesOpensAgain_data();
@@ -213,6 +215,11 @@ void tst_BillFilesFromOutside::templatesFromOutside_data()
         << receiptTemplate("<table widths=\"a,b\"><cells>x|y</cells></table>") << "列宽“a,b”";
     QTest::newRow("a file of two megabytes")
         << receiptTemplate("<!-- " + QByteArray(2 * 1024 * 1024, 'x') + " -->") << "文件超过1024KB";
+    QTest::newRow("a sum past money's range") << receiptTemplate("<band>[1 + 1000000000000000]</band>")
+                                              << "字段“1 + 1000000000000000”的数值超出金额范围";
+    QTest::newRow("a condition summing below money's range")
+        << receiptTemplate("<band if=\"-1 + -1000000000000000\">x</band>")
+        << "字段“-1 + -1000000000000000”的数值超出金额范围";
     QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "";
     QTest::newRow("a pipe") << kPipe << "不是文件";
     QTest::newRow("a link to a device that never ends") << kEndless << "不是文件";
@@ -248,6 +255,32 @@ void tst_BillFilesFromOutside::templatesFromOutside()
     // A bad file is refused at once, whatever it asks for.
     qInfo("refused in %lld ms", clock.elapsed());
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_BillFilesFromOutside::largeFiguresWithinMoneysRangePrint_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("nine hundred million million") << "500000000000000 + 400000000000000 + 22.5:0.00"
+                                                  << "900000000000022.50";
+    QTest::newRow("below nought") << "-500000000000000 + -400000000000000:0.00"
+                                  << "-900000000000000.00";
+    QTest::newRow("the bill's lines") << "SUM(收银单明细表.金额) + 99999999999912:0.00"
+                                      << "100000000000000.00";
+}
+
+void tst_BillFilesFromOutside::largeFiguresWithinMoneysRangePrint()
+{
+    // Sums money can hold print from the file as the figures they are.
+    QFETCH(QString, expression);
+    QFETCH(QString, printed);
+    QVERIFY(QDir().mkpath(m_print->TemplateFolder()));
+    QVERIFY(putFile(m_print->TemplateFile(QStringLiteral("frxprt_Sale58")),
+                    receiptTemplate("<band>合计:[" + expression.toUtf8() + "]</band>"),
+                    BillLimits::MaxTemplateBytes));
+    const QString text = TBillPages(m_print->RenderSaleBill(m_bill, 1)).Text().toPlainText();
+    QVERIFY2(m_fx->messenger.messages.isEmpty(), qPrintable(m_fx->messenger.messages.join('\n')));
+    QVERIFY2(text.contains(QStringLiteral("合计:") + printed), qPrintable(text));
 }
 
 // ---------------------------------------------------------------- prepared documents

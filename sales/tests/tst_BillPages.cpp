@@ -8,9 +8,9 @@
 #include "sales/ui/BillPages.h"
 #include "sales/ui/frmBillPreview.h"
 
+#include "core/testsupport/TestFiles.h"
 #include "core/testsupport/TestRegistry.h"
 #include <QGuiApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -21,23 +21,6 @@ namespace tst_BillPages_unit {
 
 using AccountTest::insert;
 
-namespace {
-
-// The text of each page of a PDF file, as a PDF reader finds it.
-QStringList pdfPages(const QString& path)
-{
-    QProcess reader;
-    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-} // namespace
-
 class tst_BillPages : public QObject
 {
     Q_OBJECT
@@ -47,6 +30,7 @@ private slots:
 
     void headingsOnEveryPageEachRowOnce_data();
     void headingsOnEveryPageEachRowOnce();
+    void rtfMarksTheHeadingsToRepeat();
     void shots();
 
 private:
@@ -95,7 +79,7 @@ void tst_BillPages::headingsOnEveryPageEachRowOnce()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("采购入库单.pdf"));
     QVERIFY(preview.ExportTo(BillExport::Pdf, pdf));
-    const QStringList pages = pdfPages(pdf);
+    const QStringList pages = TestFiles::PdfPages(pdf);
     QCOMPARE(pages.size(), count);
     // The table's headings head every page the table goes on to.
     const QRegularExpression heading(QStringLiteral("商品编码\\s+商品名称"));
@@ -130,6 +114,45 @@ void tst_BillPages::headingsOnEveryPageEachRowOnce()
     QVERIFY(lastOnFirst > 0 && lastOnFirst < lines);
     QVERIFY(pages.at(0).contains(QStringLiteral("洗发水%1号").arg(lastOnFirst, 4, 10, QLatin1Char('0'))));
     QVERIFY(pages.at(1).contains(QStringLiteral("洗发水%1号").arg(lastOnFirst + 1, 4, 10, QLatin1Char('0'))));
+}
+
+void tst_BillPages::rtfMarksTheHeadingsToRepeat()
+{
+    // The RTF of a bill of three pages: its table's heading row is marked to
+    // head every page a word processor puts the table on, as the print does,
+    // and it is the first row of its table; the item rows are not marked.
+    const int bill = insert("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate)"
+                            " values (1, 'CG0003', '2025-03-05 00:00:00')");
+    for (int i = 1; i <= 160; ++i)
+        insert("insert into Material_BillEntry (intBillID, vhrMaterialCode, vhrMaterialName, decAmount,"
+               " decPrice, decTotal) values (?, ?, ?, 1, 10, 10)",
+               {bill, QStringLiteral("P%1").arg(i), QStringLiteral("洗发水%1号").arg(i)});
+    TfrmBillPreview preview(m_print->RenderMaterialBill(bill, QStringLiteral("frxrprt_BuyIn_B5")));
+    QVERIFY2(preview.PageCount() >= 3, qPrintable(QString::number(preview.PageCount())));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("采购入库单.rtf"));
+    QVERIFY(preview.ExportTo(BillExport::Rtf, path));
+    const QByteArray rtf = TestFiles::Read(path);
+    QVERIFY(rtf.startsWith("{\\rtf1"));
+
+    const QByteArray heading = SheetFile::RtfText(QStringLiteral("商品编码"));
+    const QByteArray item = SheetFile::RtfText(QStringLiteral("洗发水"));
+    int headings = 0, items = 0;
+    for (qsizetype at = rtf.indexOf("\\trowd"); at >= 0; at = rtf.indexOf("\\trowd", at + 1)) {
+        const QByteArray row = rtf.mid(at, rtf.indexOf("\\row\n", at) - at);
+        const QByteArray definition = row.left(row.indexOf('\n'));
+        const bool marked = definition.contains("\\trhdr");
+        if (row.contains(heading)) {
+            ++headings;
+            QVERIFY2(marked, definition.constData());
+            QVERIFY2(rtf.left(at).endsWith("\\par\n"), rtf.mid(at - 80, 80).constData());
+        } else {
+            items += row.contains(item);
+            QVERIFY2(!marked, row.constData());
+        }
+    }
+    QCOMPARE(headings, 1);
+    QCOMPARE(items, 160);
 }
 
 void tst_BillPages::shots()

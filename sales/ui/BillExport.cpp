@@ -92,10 +92,11 @@ QByteArray rtfSize(const TLaidRow& row)
 // A row of cells as an RTF table row over the printable width: the first
 // cell on the left, the values on the right, a head in bold; a gap of 20
 // twips either side of a cell's text, about the page's space before a
-// value.
+// value. A table's heading is marked to repeat at the top of every page the
+// table goes on to, as on the printed pages.
 QByteArray rtfCells(const TLaidRow& row, int width)
 {
-    QByteArray out = "\\trowd\\trgaph20";
+    QByteArray out = row.IsHeading() ? "\\trowd\\trhdr\\trgaph20" : "\\trowd\\trgaph20";
     for (int edge : rtfCellEdges(row, width))
         out += "\\cellx" + QByteArray::number(edge);
     out += "\n";

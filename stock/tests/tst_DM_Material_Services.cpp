@@ -160,7 +160,7 @@ void tst_DM_Material_Services::templateVariables_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("sale-out unit") << true << "单位名称" << "雅丝美发(销售出库单)";
     QTest::newRow("purchase unit") << false << "单位名称" << "雅丝美发(采购入库单)";
-    QTest::newRow("money sum") << true << "金额合计" << "15.5";
+    QTest::newRow("money sum") << true << "金额合计" << "15.50";
     QTest::newRow("quantity sum") << false << "数量合计" << "3";
     QTest::newRow("capitals") << false << "大写金额合计" << TDMSys::MoneyToChineseCapital(15.5);
     QTest::newRow("phone") << true << "联系电话" << "联系电话:0571-8888";
@@ -194,7 +194,7 @@ void tst_DM_Material_Services::printBillClosesAtDocumentEnd()
     QVERIFY(!DM_Material->IsPrintBillOpen());
     QString v;
     DM_Material->OnSaleOutPrintGetValue(QStringLiteral("金额合计"), v);
-    QCOMPARE(v, QString("0"));
+    QCOMPARE(v, QString("0.00"));
 }
 
 void tst_DM_Material_Services::billTemplatesPrintTheBill_data()
@@ -222,7 +222,7 @@ void tst_DM_Material_Services::billTemplatesPrintTheBill()
     doc.setHtml(printer.RenderMaterialBill(bill, templateName).html);
     const QString text = doc.toPlainText();
     QVERIFY2(text.startsWith(unit + "\n"), qPrintable(text));
-    QVERIFY2(text.contains("数量合计:3  金额合计:15.5"), qPrintable(text));
+    QVERIFY2(text.contains("数量合计:3  金额合计:15.50"), qPrintable(text));
     QVERIFY2(text.contains("大写金额合计:" + TDMSys::MoneyToChineseCapital(15.5)), qPrintable(text));
     QVERIFY2(text.contains("\n联系电话:0571-8888"), qPrintable(text));
     QVERIFY(!DM_Material->IsPrintBillOpen());

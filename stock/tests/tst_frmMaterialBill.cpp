@@ -7,6 +7,7 @@
 #include "core/DM_BaseData.h"
 #include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestFiles.h"
 #include "core/testsupport/WhenModal.h"
 #include "sales/DMBillPrint.h"
 #include "sales/ui/BillPrinter.h"
@@ -26,7 +27,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -82,6 +86,8 @@ private slots:
     void previewAndPrintTheStoredBill();
     void gainAndLossBillsPrint_data();
     void gainAndLossBillsPrint();
+    void moneyTotalPrintsWithTwoDecimals_data();
+    void moneyTotalPrintsWithTwoDecimals();
     void priceModeMenuWritesSetting();
     void rebuildDaySummary();
     void headerKeysMoveFocus();
@@ -565,7 +571,7 @@ void tst_frmMaterialBill::previewAndPrintTheStoredBill()
     for (const TOut& o : out) {
         QVERIFY2(o.text.contains("雅丝美发(采购入库单)"), qPrintable(o.text));
         QVERIFY2(o.text.contains("数量合计:3"), qPrintable(o.text));
-        QVERIFY2(o.text.contains("金额合计:22.5"), qPrintable(o.text));
+        QVERIFY2(o.text.contains("金额合计:22.50"), qPrintable(o.text));
     }
     QVERIFY(!DM_Material->IsPrintBillOpen());
     QCOMPARE(m_msg->count(), 1); // only the save question of the new bill
@@ -643,6 +649,72 @@ void tst_frmMaterialBill::gainAndLossBillsPrint()
     QVERIFY(!DM_Material->IsPrintBillOpen());
     DMBillPrint = nullptr;
     TfrmMaterialBill::BillOutput() = [](const TDMBillPrint::TDocument&, bool, QWidget*) {};
+}
+
+void tst_frmMaterialBill::moneyTotalPrintsWithTwoDecimals_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("templateName");
+    QTest::newRow("purchase, B5") << 1 << 0 << "frxrprt_BuyIn_B5";
+    QTest::newRow("purchase, A4") << 1 << 1 << "frxrprt_BuyIn_A4";
+    QTest::newRow("sale out, B5") << 2 << 0 << "frxrprt_SaleOut_B5";
+    QTest::newRow("sale out, A4") << 2 << 1 << "frxrprt_SaleOut_A4";
+    QTest::newRow("sale out, 22 x 14") << 2 << 2 << "frxrprt_SaleOut_2214";
+    QTest::newRow("sale out, 58 ticket") << 2 << 3 << "frxrprt_SaleOut_58";
+    QTest::newRow("stock gain") << 3 << 0 << "frxrprt_CheckIn";
+    QTest::newRow("stock loss") << 4 << 0 << "frxrprt_CheckOut";
+    QTest::newRow("customer return") << 5 << 0 << "frxrprt_BuyerIn";
+    QTest::newRow("return to supplier") << 6 << 0 << "frxrprt_CompanyOut";
+    QTest::newRow("requisition, B5") << 7 << 0 << "frxrprt_UseOut_B5";
+    QTest::newRow("requisition, 58 ticket") << 7 << 3 << "frxrprt_UseOut_58";
+}
+
+void tst_frmMaterialBill::moneyTotalPrintsWithTwoDecimals()
+{
+    // Every stock bill prints its money total as money, "2300.00", as the
+    // printer writes it into a PDF file; the quantity total is a count.
+    QFETCH(int, type);
+    QFETCH(int, format);
+    QFETCH(QString, templateName);
+    TDMBillPrint printer;
+    // The stock module answers the templates as the start-up wires it.
+    printer.OnBuyInGetValue = [](const QString& n, QString& v) { DM_Material->OnBuyInPrintGetValue(n, v); };
+    printer.OnBuyInEndDoc = [] { DM_Material->OnBuyInPrintEnd(); };
+    printer.OnSaleOutGetValue = [](const QString& n, QString& v) {
+        DM_Material->OnSaleOutPrintGetValue(n, v);
+    };
+    printer.OnSaleOutEndDoc = [] { DM_Material->OnSaleOutPrintEnd(); };
+    DMBillPrint = &printer;
+    const auto restore = qScopeGuard([] {
+        DMBillPrint = nullptr;
+        TfrmMaterialBill::BillOutput() = [](const TDMBillPrint::TDocument&, bool, QWidget*) {};
+    });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("单据.pdf"));
+    QStringList printed;
+    QString why;
+    TfrmMaterialBill::BillOutput() = [&](const TDMBillPrint::TDocument& doc, bool, QWidget*) {
+        if (BillPrinter::PrintToPdf(doc, pdf, &why))
+            printed << doc.page.name;
+    };
+    MaterialBillPrint::SetFormat(type, format);
+    const int p = addMaterialBillProduct("P01", 1000);
+    const int bill = StockFixture::addBill(type, {{p, 100, 20}, {p, 30, 10}});
+
+    TfrmMaterialBill w(0, type, false);
+    w.show();
+    m_msg->scriptAnswers({IMessenger::No});
+    w.Last();
+    QCOMPARE(w.BillId(), bill);
+    w.Print();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(printed, QStringList(templateName));
+    const QString text = TestFiles::PdfPages(pdf).join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("金额合计:2300\\.00(?![0-9])"))),
+             qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("数量合计:130(?![0-9.])"))), qPrintable(text));
+    QVERIFY(!DM_Material->IsPrintBillOpen());
 }
 
 void tst_frmMaterialBill::priceModeMenuWritesSetting()
