@@ -1,6 +1,7 @@
 // The front desk as a cashier works it: a member card typed into the bill,
 // the payment settled with the F6 key, the receipt after the settle and the
-// member panel after the card paid, a top-up made from the bill's toolbar.
+// member panel after the card paid, a top-up made from the bill's toolbar,
+// the window on a 1024x768 screen with a card number of 19 digits whole.
 #include "cards/ui/CardsWindows.h"
 #include "cards/ui/Fram_CardDeposit.h"
 #include "cards/ui/fram_MemberCardNO.h"
@@ -41,6 +42,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QtTest>
 
@@ -151,6 +153,7 @@ private slots:
     void cardLeftShortOnAnotherDeskStopsBeforeThePassword_data();
     void cardLeftShortOnAnotherDeskStopsBeforeThePassword();
     void frontDeskFits1024x768();
+    void longCardNumberShownWhole();
     void badFiguresRefused_data();
     void badFiguresRefused();
     void visualCardAfterSettling_data();
@@ -580,6 +583,48 @@ void tst_frmSaleBillCashier::frontDeskFits1024x768()
         window->grab().save(QDir(shots).filePath("frontdesk-1024x768.png"));
 }
 
+// A card number of 19 digits shows whole in 会员卡号 of the window on a
+// 1024x768 screen, and the rest of the bill's head stays in view.
+void tst_frmSaleBillCashier::longCardNumberShownWhole()
+{
+    const QString number = QStringLiteral("6222020512345678901");
+    moneyCard(500, number);
+    auto window = showWindow();
+    const QRect screen = window->screen()->availableGeometry();
+    QCOMPARE(screen.size(), QSize(1024, 768));
+    // The screen less the window frame.
+    const QRect placed = screen.adjusted(4, 30, -4, -8);
+    window->setGeometry(placed);
+    QTRY_COMPARE(window->geometry(), placed);
+    QVERIFY(screen.contains(window->frameGeometry()));
+    enterCard(*window, number);
+    auto* field = qobject_cast<QLineEdit*>(window->Field("vhrBuyerCardCode"));
+    QVERIFY(field);
+    QTRY_COMPARE(field->text(), number);
+
+    // The text goes inside the frame, the line edit's margin of 2 pixels on
+    // each side and the text margins.
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    const QRect inside = field->style()->subElementRect(QStyle::SE_LineEditContents, &frame, field);
+    const QMargins margins = field->textMargins();
+    const int room =
+        std::min(inside.width(), field->contentsRect().width()) - 2 * 2 - margins.left() - margins.right();
+    const int needed = field->fontMetrics().horizontalAdvance(number);
+    // A text as wide as the room would scroll by a pixel for the cursor after it.
+    QVERIFY2(needed < room, qPrintable(QString("%1 >= %2").arg(needed).arg(room)));
+    for (QWidget* w : window->findChild<QWidget*>("Panel_BillHead")->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window.get()))
+            continue;
+        const QRect at(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(QRect(QPoint(0, 0), window->size()).contains(at), qPrintable(w->objectName()));
+        QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(w->objectName()));
+    }
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    if (!shots.isEmpty())
+        window->grab().save(QDir(shots).filePath("frontdesk-card-number-19-digits.png"));
+}
+
 void tst_frmSaleBillCashier::badFiguresRefused_data()
 {
     QTest::addColumn<QString>("column");
@@ -747,6 +792,7 @@ void tst_frmSaleBillCashier::visualCardPrintCommand()
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleBillCashier)
+KORVANE_TEST_SCREEN(tst_frmSaleBillCashier, 1024, 768)
 
 } // namespace tst_frmSaleBillCashier_unit
 #include "tst_frmSaleBillCashier.moc"

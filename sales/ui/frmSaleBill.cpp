@@ -45,6 +45,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -72,6 +73,23 @@ void setReadOnlyLook(QLineEdit* edit, bool readOnly)
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, readOnly ? kInfoColour : QApplication::palette().color(QPalette::Base));
     edit->setPalette(p);
+}
+
+// The width a line edit needs to show a number of the digits whole: the
+// digits at the widest digit's width, one pixel for the cursor after them,
+// the edit's own margin of 2 pixels on each side, its margins and frame.
+int widthForDigits(const QLineEdit* edit, int digits)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    int widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    const QMargins margins = edit->textMargins() + edit->contentsMargins();
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+    const QSize contents(widest * digits + 1 + 2 * 2 + margins.left() + margins.right(), metrics.height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, contents, edit).width();
 }
 
 QString moneyText(const QVariant& value)
@@ -480,6 +498,8 @@ QWidget* TfrmSaleBill::buildHeader()
     m_tel = line(QStringLiteral("vhrBuyerTel"), 20);
     m_cardCode = line(QStringLiteral("vhrBuyerCardCode"), 0);
     setReadOnlyLook(m_cardCode, true);
+    // A card number of 19 digits shows whole.
+    m_cardCode->setMinimumWidth(widthForDigits(m_cardCode, 19));
     m_date = new QDateEdit(m_header);
     m_date->setObjectName(QStringLiteral("dtmFillDate"));
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -506,10 +526,12 @@ QWidget* TfrmSaleBill::buildHeader()
     grid->addWidget(caption(QStringLiteral("电话号码"), m_header), row, 6);
     grid->addWidget(m_tel, row, 7);
     ++row;
+    // The card number reaches under the card entry, so that a long number
+    // shows whole without narrowing the columns above.
     grid->addWidget(caption(QStringLiteral("会员卡号"), m_header), row, 0);
-    grid->addWidget(m_cardCode, row, 1);
-    grid->addWidget(caption(QStringLiteral("说　　明"), m_header), row, 2);
-    grid->addWidget(m_remark, row, 3, 1, 5);
+    grid->addWidget(m_cardCode, row, 1, 1, 3);
+    grid->addWidget(caption(QStringLiteral("说　　明"), m_header), row, 4);
+    grid->addWidget(m_remark, row, 5, 1, 3);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(3, 4);
     grid->setColumnStretch(5, 2);
