@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -228,6 +229,29 @@ void WriteXlsx(const TSheet& sheet, const QString& fileName)
                 err = worksheet_write_string(ws, at, lxw_col_t(c), text(cell.text).constData(), nullptr);
         }
     }
+    // A table's columns each as wide as its widest text (a wide character
+    // counts two), so that no title or figure runs into the next column. A
+    // sheet without titles is a printed page's lines, which keep the
+    // spreadsheet's widths.
+    QList<int> widths;
+    const auto widen = [&widths](int column, const QString& shown) {
+        int width = 0;
+        for (const QChar ch : shown)
+            width += ch.unicode() >= 0x1100 ? 2 : 1;
+        while (widths.size() <= column)
+            widths << 0;
+        widths[column] = std::max(widths.at(column), width);
+    };
+    for (int c = 0; c < sheet.titles.size(); ++c)
+        widen(c, sheet.titles.at(c));
+    for (const auto& row : sheet.rows)
+        for (int c = 0; c < row.size(); ++c)
+            widen(c, row.at(c).text.left(200));
+    if (sheet.titles.isEmpty())
+        widths.clear();
+    for (int c = 0; c < widths.size() && err == LXW_NO_ERROR; ++c)
+        err = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths.at(c) + 2, 8, 60),
+                                   nullptr);
     const lxw_error closeErr = workbook_close(book);
     if (err == LXW_NO_ERROR)
         err = closeErr;

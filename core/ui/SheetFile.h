@@ -43,8 +43,8 @@ QByteArray Rtf(const TSheet& sheet);
 QByteArray RtfText(const QString& text);
 
 // An Excel workbook of one sheet: the titles in bold on the first row when
-// there are any, numbers as numbers in their number format, texts as
-// strings; written whole.
+// there are any, and then each column as wide as its widest text; numbers
+// as numbers in their number format, texts as strings; written whole.
 void WriteXlsx(const TSheet& sheet, const QString& fileName);
 
 // Writes the file whole, replacing it, or leaves it as it was.

@@ -16,6 +16,7 @@
 #include "cards/ui/frmMemberCardOpLog.h"
 #include "core/RunDateTime.h"
 #include "members/ui/frmMemberCardSaleLog.h"
+#include "members/ui/frmMemberImageLog.h"
 #include "members/ui/frmMemberRankinglist.h"
 #include "reports/ui/frmRB_EmpGain.h"
 #include "reports/ui/frmRB_MemberMoney.h"
@@ -352,6 +353,21 @@ QMap<QString, ExportCase>& cases()
                 QStringLiteral("导出"),
                 {{title("顾客编码"), text}, {title("消费金额"), money}, {title("消费次数"), count}}});
 
+    all.insert(
+        title("顾客图片记录"),
+        {[] {
+             TfrmMemberImageLog::ShowImageLog(
+                 TestSql::value(QStringLiteral("select min(intID) from Member_Info")).toInt(), QString());
+         },
+         "TfrmMemberImageLog",
+         {},
+         QStringLiteral("导出"),
+         {{title("顾客"), text}, {title("消费日期"), text}, {title("说明"), text}},
+         {},
+         {QStringLiteral("INSERT INTO Member_Log (intMemberID, dtmRegDate, vhrImageRemark, vhrCreateMan, "
+                         "dtmCreateTime) SELECT min(intID), '2025-12-31 00:00:00', '0012', '管理员', "
+                         "'2025-12-31 10:00:00' FROM Member_Info")}});
+
     // The item and stock lists.
     all.insert(title("产品项目"), {[] { openId(402); },
                                    "TfrmProductItemList",
@@ -618,10 +634,13 @@ void tst_GridExports::moneyLeavesAsNumbers()
         dir.filePath(QStringLiteral("grid.") + TGridExport::Extension(TGridExport::Format(format)));
     QVERIFY2(exportThrough(c, file, TGridExport::Format(format)), "the grid was not exported");
     // KORVANE_SCREENSHOTS=folder keeps the file beside the pictures.
-    if (const QString shots = qEnvironmentVariable("KORVANE_SCREENSHOTS"); !shots.isEmpty())
-        QFile::copy(file, QStringLiteral("%1/export-%2.%3")
-                              .arg(shots, QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'),
-                                   QFileInfo(file).suffix()));
+    if (const QString shots = qEnvironmentVariable("KORVANE_SCREENSHOTS"); !shots.isEmpty()) {
+        const QString kept = QStringLiteral("%1/export-%2.%3")
+                                 .arg(shots, QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'),
+                                      QFileInfo(file).suffix());
+        QFile::remove(kept);
+        QFile::copy(file, kept);
+    }
 
     QList<QStringList> rows;
     QMap<QString, QString> formats;
