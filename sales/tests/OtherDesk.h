@@ -36,6 +36,17 @@ public:
             m_dao->ChargeCardMoneyForSale(card, -amount, "Y900", QStringLiteral("收银员乙"));
     }
 
+    // A query of what a settle on the card would have written (the ledger's
+    // rows, the payment lines, the settled bills and the card's row), for
+    // the card's id bound: the same before and after a settle that was
+    // refused.
+    static constexpr const char* StoredForCard =
+        "select (select group_concat(intID || ':' || intProperty || ':' || decAccountMoney)"
+        " from Member_AccountDetail),"
+        " (select count(*) from Sale_BillPayDetails),"
+        " (select count(*) from Sale_Bill where intIsAccount = 1),"
+        " c.* from Member_CardInfo c where c.intID = ?";
+
 private:
     static constexpr const char* kName = "other_desk";
     std::unique_ptr<Tdm_DAO> m_dao;

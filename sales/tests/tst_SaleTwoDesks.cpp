@@ -476,12 +476,7 @@ void tst_SaleTwoDesks::cardLeftShortByTheOtherDesk()
     QVERIFY(desk.Open(product, card));
     other.Move(card, Money::fromDouble(-charged));
     const Money left = cardBalance(card);
-    const QString stored =
-        "select (select group_concat(intID || ':' || intProperty || ':' || decAccountMoney)"
-        " from Member_AccountDetail),"
-        " (select count(*) from Sale_BillPayDetails),"
-        " (select count(*) from Sale_Bill where intIsAccount = 1),"
-        " c.* from Member_CardInfo c where c.intID = ?";
+    const QString stored = OtherDesk::StoredForCard;
     const QStringList before = rows(stored, {card});
 
     QCOMPARE(desk.Press(), 0);

@@ -508,12 +508,7 @@ void tst_frmSaleBillCashier::cardLeftShortOnAnotherDeskStopsBeforeThePassword()
 
     OtherDesk other;
     other.Move(card, Money::fromInt(-60));
-    const QString stored =
-        "select (select group_concat(intID || ':' || intProperty || ':' || decAccountMoney)"
-        " from Member_AccountDetail),"
-        " (select count(*) from Sale_BillPayDetails),"
-        " (select count(*) from Sale_Bill where intIsAccount = 1),"
-        " c.* from Member_CardInfo c where c.intID = ?";
+    const QString stored = OtherDesk::StoredForCard;
     const QStringList before = TestSql::rows(stored, {card});
     const auto press = [&](int key) {
         QApplication::setActiveWindow(window.get());
