@@ -1,7 +1,5 @@
 #include "core/ui/GridColumnKind.h"
 
-#include "core/DataSetFields.h"
-
 #include <QAbstractItemView>
 #include <QHash>
 
@@ -40,14 +38,6 @@ void SetKind(QAbstractItemView* grid, int column, TColumnKind kind)
         kinds->Kinds.remove(column);
     else
         kinds->Kinds.insert(column, kind);
-}
-
-void SetFieldKinds(QAbstractItemView* grid, const QStringList& fields, TColumnKind kind)
-{
-    if (!grid || !grid->model())
-        return;
-    for (const QString& field : fields)
-        SetKind(grid, DataSetFields::fieldIndex(grid->model(), field), kind);
 }
 
 void SetKinds(QAbstractItemView* grid, const QList<TColumnKind>& kinds)

@@ -2,7 +2,7 @@
 
 #include "core/ColumnKind.h"
 
-#include <QStringList>
+#include <QList>
 #include <Qt>
 
 class QAbstractItemView;
@@ -16,9 +16,6 @@ constexpr int CellKindRole = Qt::UserRole + 0x4b10;
 // The kind of the grid's column (a column of its model). Kept until it is
 // set again or cleared, like the grid's delegates for its columns.
 void SetKind(QAbstractItemView* grid, int column, TColumnKind kind);
-// The same for the columns bound to these fields (see DataSetFields); a
-// field the grid does not have is passed over.
-void SetFieldKinds(QAbstractItemView* grid, const QStringList& fields, TColumnKind kind);
 // The kinds of the grid's columns from the first on, in model order.
 void SetKinds(QAbstractItemView* grid, const QList<TColumnKind>& kinds);
 // Forgets every column's kind: for a grid whose model brings new columns.
