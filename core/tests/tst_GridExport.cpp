@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
@@ -497,26 +498,32 @@ private slots:
     // computes it) or as bare numbers is a number with two decimals in the
     // workbook and two decimals in the text exports, a count held as text
     // is a number, and a code or card number held as a number stays text.
+    // A year or a count held as a number goes out as the grid draws it,
+    // without a thousands' separator, also where the locale groups digits.
     void columnKindsInEveryFormat_data()
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<Grid>("expected");
         const QStringList titles{QStringLiteral("卡号"), QStringLiteral("姓名"), QStringLiteral("工资"),
-                                 QStringLiteral("提成"), QStringLiteral("次数"), QStringLiteral("备注")};
+                                 QStringLiteral("提成"), QStringLiteral("次数"), QStringLiteral("备注"),
+                                 QStringLiteral("年份")};
         const Grid shown{titles,
                          {QStringLiteral("6222021234567890123"), QStringLiteral("张三"),
                           QStringLiteral("1234.50"), QStringLiteral("1,234,567.80"), QStringLiteral("3"),
-                          QStringLiteral("12")},
+                          QStringLiteral("12"), QStringLiteral("2025")},
                          {QStringLiteral("0007"), QStringLiteral("李四"), QStringLiteral("60.00"),
-                          QStringLiteral("-0.50"), QStringLiteral("1.5"), QString()}};
+                          QStringLiteral("-0.50"), QStringLiteral("1.5"), QString(),
+                          QStringLiteral("12000")}};
         QTest::newRow("workbook") << int(TGridExport::Excel)
                                   << Grid{titles,
                                           {QStringLiteral("6222021234567890123"), QStringLiteral("张三"),
                                            QStringLiteral("#1234.5"), QStringLiteral("#1234567.8"),
-                                           QStringLiteral("#3"), QStringLiteral("12")},
+                                           QStringLiteral("#3"), QStringLiteral("12"),
+                                           QStringLiteral("#2025")},
                                           {QStringLiteral("0007"), QStringLiteral("李四"),
                                            QStringLiteral("#60"), QStringLiteral("#-0.5"),
-                                           QStringLiteral("#1.5")}}; // an empty cell is not written
+                                           QStringLiteral("#1.5"), QString(), // an empty cell is not written
+                                           QStringLiteral("#12000")}};
         QTest::newRow("text") << int(TGridExport::Text) << shown;
         QTest::newRow("csv") << int(TGridExport::Csv) << shown;
         QTest::newRow("html") << int(TGridExport::Html) << shown;
@@ -527,7 +534,10 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(Grid, expected);
-        QStandardItemModel model(0, 6);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        QStandardItemModel model(0, 7);
         model.setHorizontalHeaderLabels(expected.first());
         const auto cell = [](const QVariant& v) {
             auto* item = new QStandardItem;
@@ -536,9 +546,10 @@ private slots:
         };
         model.appendRow({cell(QVariant::fromValue(qulonglong(6222021234567890123ULL))),
                          cell(QStringLiteral("张三")), cell(QStringLiteral("1234.50")), cell(1234567.8),
-                         cell(QStringLiteral("3")), cell(12)});
+                         cell(QStringLiteral("3")), cell(12), cell(2025)});
         model.appendRow({cell(QStringLiteral("0007")), cell(QStringLiteral("李四")),
-                         cell(QStringLiteral("60.00")), cell(-0.5), cell(1.5), cell(QVariant())});
+                         cell(QStringLiteral("60.00")), cell(-0.5), cell(1.5), cell(QVariant()),
+                         cell(12000)});
         QTableView view;
         view.setModel(&model);
         GridColumns::SetKind(&view, 0, TColumnKind::Text);
@@ -547,6 +558,7 @@ private slots:
         GridColumns::SetKind(&view, 3, TColumnKind::GroupedMoney);
         GridColumns::SetKind(&view, 4, TColumnKind::Count);
         GridColumns::SetKind(&view, 5, TColumnKind::Text);
+        GridColumns::SetKind(&view, 6, TColumnKind::Count);
         QTemporaryDir dir;
         const QString path =
             dir.filePath(QStringLiteral("kinds.") + TGridExport::Extension(TGridExport::Format(format)));

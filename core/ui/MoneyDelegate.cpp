@@ -88,12 +88,25 @@ void ShowMoneyFields(QAbstractItemView* grid, const QStringList& fields, bool th
 
 namespace {
 
+// Reaches the view's own options for its items: the font, the alignment and
+// the locale it draws numbers in (a view leaves out the thousands'
+// separators: a year shows as 2025).
+struct ViewOptionOf : QAbstractItemView
+{
+    static QStyleOptionViewItem of(const QAbstractItemView* view)
+    {
+        QStyleOptionViewItem option;
+        const auto init = &ViewOptionOf::initViewItemOption;
+        (view->*init)(&option);
+        return option;
+    }
+};
+
 // Reaches the delegate's style option, which holds the text it draws.
 struct StyleOptionOf : QStyledItemDelegate
 {
-    static QString text(QStyledItemDelegate* delegate, const QModelIndex& index)
+    static QString text(QStyledItemDelegate* delegate, QStyleOptionViewItem option, const QModelIndex& index)
     {
-        QStyleOptionViewItem option;
         const auto init = &StyleOptionOf::initStyleOption;
         (delegate->*init)(&option, index);
         return option.text;
@@ -109,5 +122,5 @@ QString GridCellText(const QAbstractItemView* grid, const QModelIndex& index)
     auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
     if (!delegate)
         return index.data().toString();
-    return StyleOptionOf::text(delegate, index);
+    return StyleOptionOf::text(delegate, ViewOptionOf::of(grid), index);
 }

@@ -161,6 +161,7 @@ QMap<QString, ExportCase>& cases()
                                    {command(QStringLiteral("mnuCalcAll"))},
                                    QStringLiteral("导出到Excel(E)"),
                                    {{title("年份"), count},
+                                    {title("月份"), count},
                                     {title("员工编码"), text},
                                     {title("员工姓名"), text},
                                     {title("会员卡提成"), money},
@@ -450,6 +451,9 @@ const QStringList kMoneyFormats{QStringLiteral("0.00"), QStringLiteral("#,##0.00
 
 // Money as a text export writes it: two decimals, grouped or not.
 const QRegularExpression kMoneyText(QStringLiteral("^-?\\d{1,3}(,?\\d{3})*\\.\\d{2}$"));
+// A count (a year, a month, a number of guests) as the grids show it:
+// without a thousands' separator.
+const QRegularExpression kCountText(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
 
 } // namespace
 
@@ -619,6 +623,7 @@ void tst_GridExports::moneyLeavesAsNumbers_data()
     for (auto it = cases().cbegin(); it != cases().cend(); ++it)
         QTest::newRow(qPrintable(it.key())) << it.key() << int(TGridExport::Excel);
     QTest::newRow("工资管理 csv") << QStringLiteral("工资管理") << int(TGridExport::Csv);
+    QTest::newRow("工资管理 text") << QStringLiteral("工资管理") << int(TGridExport::Text);
     QTest::newRow("员工提成明细表 text") << QStringLiteral("员工提成明细表") << int(TGridExport::Text);
 }
 
@@ -689,6 +694,10 @@ void tst_GridExports::moneyLeavesAsNumbers()
         }
     }
     QVERIFY2(rows.size() >= 2, "the export holds no row");
+    // The wage sheet's lines begin with the year and the month as the grid
+    // shows them.
+    if (window == QStringLiteral("工资管理") && format != TGridExport::Excel)
+        QCOMPARE(rows.at(1).mid(0, 2), (QStringList{QStringLiteral("2025"), QStringLiteral("12")}));
     const QStringList titles = rows.first();
     QVERIFY2(!c.columns.isEmpty(),
              qPrintable(QStringLiteral("columns: ") + titles.join(QLatin1Char(',')) +
@@ -708,6 +717,8 @@ void tst_GridExports::moneyLeavesAsNumbers()
             if (format != TGridExport::Excel) {
                 if (it.value() == Holds::Money)
                     QVERIFY2(kMoneyText.match(cell).hasMatch(), qPrintable(where));
+                else if (it.value() == Holds::Count)
+                    QVERIFY2(kCountText.match(cell).hasMatch(), qPrintable(where));
                 continue;
             }
             const QString numberFormat = formats.value(cellName(int(column), r));
