@@ -550,14 +550,19 @@ void TDM_Sale::ClearUnionChildren(int parentBillId)
     q.execute();
 }
 
-bool TDM_Sale::DeleteBill()
+bool TDM_Sale::DeleteBill(QString* failure)
 {
     if (!m_bill->IsOpen() || m_bill->IsEmpty())
         return false;
+    const int billId = m_bill->Value(0, TBatchDataSet::KeyField()).toInt();
     try {
-        const int billId = m_bill->Value(0, TBatchDataSet::KeyField()).toInt();
         if (billId > 0) {
             TSaleUnit unit(connection());
+            if (!backOut(billId, true, true)) {
+                if (failure)
+                    *failure = QStringLiteral("单据回滚失败！");
+                return false;
+            }
             ClearUnionChildren(billId);
             // The employees of the bill's lines go with them, also rows
             // that do not carry the bill id.
@@ -576,15 +581,21 @@ bool TDM_Sale::DeleteBill()
             AnnounceBillChanged(billId);
             unit.commit();
         }
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e), IMessenger::Information);
+        if (failure)
+            *failure = QStringLiteral("单据删除失败！");
+        return false;
+    }
+    TransactionGuard::afterCommit(connection(), [this] {
+        if (!m_bill->IsOpen() || m_bill->IsEmpty())
+            return;
         m_bill->Delete(0);
         m_bill->AcceptChanges({});
         if (!newMode())
             OpenBillEntries(0);
-        return true;
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e), IMessenger::Information);
-        return false;
-    }
+    });
+    return true;
 }
 
 // ---------------------------------------------------------------- settle
@@ -642,7 +653,7 @@ bool TDM_Sale::SettleUnionChildren(int parentBillId)
 
 // ---------------------------------------------------------------- back out
 
-bool TDM_Sale::backOut(int billId, bool upload)
+bool TDM_Sale::backOut(int billId, bool upload, bool linesGoing)
 {
     QString code;
     QString guid;
@@ -671,10 +682,15 @@ bool TDM_Sale::backOut(int billId, bool upload)
     q.execute();
     AnnounceBillChanged(billId);
     queueRequest([this, billId, fillDate] { RequestBusinessDayRefresh(billId, fillDate); });
-    queueRequest([this, billId] {
+    if (linesGoing) {
         if (RecalcBillTurnover)
             RecalcBillTurnover(billId, kRecalcDelayMs);
-    });
+    } else {
+        queueRequest([this, billId] {
+            if (RecalcBillTurnover)
+                RecalcBillTurnover(billId, kRecalcDelayMs);
+        });
+    }
     queueRequest([this, billId, upload] {
         if (UploadBackOutBill)
             UploadBackOutBill(billId, upload);

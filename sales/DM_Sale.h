@@ -124,8 +124,18 @@ public:
     bool SaveBill(bool fromCommand = true,
                   TransactionGuard::Durability durability = TransactionGuard::Synced);
     // Deletes the open bill with its entries and their employees; bills
-    // merged into it become unmerged.
-    bool DeleteBill();
+    // merged into it become unmerged. A stored bill is backed out first (its
+    // stock bills restored), in the same unit of work as the delete: when a
+    // step fails nothing is written, the bill stays in the dataset, and
+    // failure (when given) names the step ("单据回滚失败！" or
+    // "单据删除失败！"). The rebuild of the turnover its lines made is asked
+    // while they still exist (the rebuild reads what they touch when it is
+    // asked; its run writes in a unit of its own, which waits for this one,
+    // and works from what is committed then, so a delete that rolled back
+    // leaves the rows as they were); the other requests of the back out are
+    // made once the unit committed. The dataset lets go of the bill once the
+    // unit committed.
+    bool DeleteBill(QString* failure = nullptr);
     // Marks the bill settled by the logged-in operator now; false on error.
     bool MarkBillSettled(int billId);
     // Marks the bills merged into the parent settled, within the caller's
@@ -383,7 +393,9 @@ private:
     // Runs the request to another module after the open unit commits.
     void queueRequest(std::function<void()> request);
     void clearEntryEmployees(int entryId, bool& emptied);
-    bool backOut(int billId, bool upload);
+    // linesGoing: the bill's lines are deleted in the same unit, so the
+    // turnover rebuild is asked at once (see DeleteBill).
+    bool backOut(int billId, bool upload, bool linesGoing = false);
     // The bills merged into the parent, with their fill dates.
     QList<QPair<int, QDate>> unionChildren(int parentBillId) const;
     QString calcSavedLine(int entryId, bool shared);

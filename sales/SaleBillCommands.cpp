@@ -1,5 +1,6 @@
 #include "sales/SaleBillCommands.h"
 
+#include "core/BatchDataSet.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
@@ -81,15 +82,26 @@ QString TSaleBillCommands::DeleteRefusal(int billId)
 
 bool TSaleBillCommands::DeleteBill(int billId, QString& message)
 {
-    if (!DM_Sale->BackOutBill(billId, true)) {
-        message = QStringLiteral("单据回滚失败！");
+    message.clear();
+    try {
+        TransactionGuard unit(dbSaleBillCommands());
+        // Asked again inside the unit: another workstation may have settled,
+        // backed out, audited, merged or deleted the bill since it was shown.
+        if (!billState(billId).found)
+            RaiseError(QStringLiteral("没有找到相关数据"));
+        if (const QString refusal = DeleteRefusal(billId); !refusal.isEmpty())
+            RaiseError(refusal);
+        if (DM_Sale->Bill()->RowCount() != 1 ||
+            DM_Sale->Bill()->Value(0, TBatchDataSet::KeyField()).toInt() != billId)
+            RaiseError(QStringLiteral("没有找到相关数据"));
+        if (!DM_Sale->DeleteBill(&message))
+            return false;
+        unit.commit();
+        return true;
+    } catch (const std::exception& e) {
+        message = ErrorText(e);
         return false;
     }
-    if (!DM_Sale->DeleteBill()) {
-        message = QStringLiteral("单据删除失败！");
-        return false;
-    }
-    return true;
 }
 
 QString TSaleBillCommands::BackOutRefusal(int billId, const QDate& businessDate)

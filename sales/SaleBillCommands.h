@@ -20,9 +20,11 @@ public:
     // ---- delete ----
     // The refusal of deleting a stored bill, empty when it may go.
     static QString DeleteRefusal(int billId);
-    // Backs the bill out (its stock bills restored and the turnover rebuild
-    // requested while its lines still exist), then deletes the open bill.
-    // False with the message when a step failed.
+    // Deletes the open bill, a stored one, in one unit of work
+    // (TDM_Sale::DeleteBill: backed out first, its stock bills restored and
+    // the turnover rebuild requested while its lines still exist), after
+    // asking the refusal again inside the unit. False with the message when
+    // it was refused or a step failed; nothing is written then.
     static bool DeleteBill(int billId, QString& message);
 
     // ---- back out ----

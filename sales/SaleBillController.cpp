@@ -12,6 +12,7 @@
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/SaleBillCommands.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
 
@@ -445,18 +446,44 @@ void TSaleBillController::ShowLoadedBill()
         m_memberId = Value(QStringLiteral("intBuyerID")).toInt();
     } else {
         m_billId = 0;
+        m_cardId = m_cardTypeId = m_memberId = 0;
+        if (m_newMode && m_itemModel)
+            m_itemModel->LoadBill(0);
     }
     const bool editable = hasRow() && !IsSettled() && !IsBackedOut();
     SetEditable(editable);
     if (!m_newMode)
         DM_Sale->OpenBillEntries(m_billId);
-    if (editable) {
+    if (editable)
         ResetPayment();
-    } else if (hasRow()) {
+    else
         m_pay->LoadBill(m_billId);
-    }
     m_buyer->ShowLoadedBillCard();
     emit BillShown();
+}
+
+bool TSaleBillController::DeleteBill(QString& message)
+{
+    message.clear();
+    TBatchDataSet* b = bill();
+    if (!b || !b->IsOpen())
+        return false;
+    int deleted = 0;
+    if (m_editState == New) {
+        b->Close();
+    } else {
+        if (!hasRow())
+            return false;
+        deleted = Value(QStringLiteral("intID")).toInt();
+        if (!TSaleBillCommands::DeleteBill(deleted, message))
+            return false;
+    }
+    m_editState = Browse;
+    ShowLoadedBill();
+    clearMember();
+    if (deleted > 0)
+        emit BillDeleted(deleted);
+    return true;
 }
 
 // ---------------------------------------------------------------- bill code

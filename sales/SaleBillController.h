@@ -115,8 +115,16 @@ public:
     // "开单": the numbered steps of a new bill; false when it stopped.
     bool NewBill();
     void LoadBill(int billId);
-    // After the bill dataset moved: the entries, the lock and the payment.
+    // After the bill dataset moved: the entries, the lock and the payment;
+    // without a bill none of them (no entries, no payment, totals 0).
     void ShowLoadedBill();
+    // "删除": the bill on screen goes. A new bill is dropped (nothing of it
+    // is stored); a stored one is deleted in one unit of work
+    // (TSaleBillCommands::DeleteBill). Once that unit committed the window
+    // shows no bill (BillShown) and BillDeleted names the stored bill gone.
+    // False with the message when the delete was refused or failed; the
+    // bill then stays as it was.
+    bool DeleteBill(QString& message);
 
     // ---- bill code ----
     // The next code, "000001" when the rule gives none.
@@ -220,6 +228,8 @@ signals:
     void OpenConsumeItemInput();
     // The bill list refresh (started after a save or a settle).
     void StartListRefresh();
+    // A stored bill was deleted and its unit committed: lists let it go.
+    void BillDeleted(int billId);
     // The first field of a new bill.
     void SetFirstFocus();
 

@@ -178,11 +178,14 @@ bool TSaleBillSettle::CardBalancesMoved()
     if (cardId <= 0 || (cardId != m_cards.cardId && !m_bill.Buyer().HasCard()))
         return false;
     const QVariantMap row = TSaleCardPayments::ReadCard(cardId);
-    if (!showCardAsRead(cardId, row))
-        return false;
-    const QString shortNote = cardShortNote(row, true);
-    show(shortNote.isEmpty() ? CardBalancesMovedNote() : shortNote);
-    return true;
+    // A card that cannot pay its lines is named on every turn to the
+    // payment, as on every settle: also when an earlier reading (a settle,
+    // the bill shown again after a save) already showed what it holds.
+    const bool moved = showCardAsRead(cardId, row);
+    const QString shortNote = cardShortNote(row, moved);
+    if (moved || !shortNote.isEmpty())
+        show(shortNote.isEmpty() ? CardBalancesMovedNote() : shortNote);
+    return moved;
 }
 
 QString TSaleBillSettle::cardShortNote(const QVariantMap& row, bool moved) const

@@ -56,11 +56,13 @@ public:
     // another workstation may have paid from it or topped it up since it
     // was shown, and the bill and its payment show what it holds now, with
     // a note when that moved (naming the balance, what the bill takes from
-    // the card and what is missing when the card no longer covers it). True
-    // when it moved. The settle does the same with its own reading of the
-    // card and does not settle on that press; a money card that cannot pay
-    // its lines stops every settle, before any password, with a note that
-    // names what is missing.
+    // the card and what is missing when the card no longer covers it). A
+    // money card that cannot pay its lines is named on every turn, moved or
+    // not, with the note a settle gives then ("不能结算，..."). True when it
+    // moved. The settle does the same with its own reading of the card and
+    // does not settle on that press; a money card that cannot pay its lines
+    // stops every settle, before any password, with a note that names what
+    // is missing. Neither asks a password or writes anything.
     bool CardBalancesMoved();
     static QString CardBalancesMovedNote() { return QStringLiteral("卡余额已变更，请核对后再结算"); }
 

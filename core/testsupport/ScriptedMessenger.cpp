@@ -13,6 +13,8 @@ ScriptedMessenger::~ScriptedMessenger()
 void ScriptedMessenger::showMessage(const QString& text, Icon)
 {
     messages << text;
+    if (whileShowing)
+        whileShowing(text);
 }
 
 IMessenger::Button ScriptedMessenger::ask(const QString& text, int buttons, Icon icon)

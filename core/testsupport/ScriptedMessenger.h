@@ -26,6 +26,9 @@ public:
     // Runs while a question waits for its answer: what another workstation
     // does meanwhile.
     std::function<void(const QString& question)> whileAsking;
+    // Runs while a message is up, before the cashier closes it: what the
+    // windows behind it show meanwhile.
+    std::function<void(const QString& message)> whileShowing;
 
     QStringList messages;       // texts of shown messages
     QStringList questions;      // texts of asked questions

@@ -48,6 +48,8 @@ private slots:
     void deleteRefusals_data();
     void deleteRefusals();
     void deleteAsksTurnoverRebuildBeforeLinesGo();
+    void deleteWritesAllOrNothing_data();
+    void deleteWritesAllOrNothing();
     void backOutRefusals_data();
     void backOutRefusals();
     void backOutTakesMergedBillsAndRefundsTheCard();
@@ -127,6 +129,51 @@ void tst_SaleBillCommands::deleteAsksTurnoverRebuildBeforeLinesGo()
     QCOMPARE(countOf("Sale_Bill"), 0);
     QCOMPARE(countOf("Sale_BillEntry"), 0);
     QCOMPARE(countOf("Sale_EntryEmployee"), 0);
+}
+
+void tst_SaleBillCommands::deleteWritesAllOrNothing_data()
+{
+    QTest::addColumn<QString>("change"); // by another workstation, or a trigger
+    QTest::addColumn<QString>("message");
+    QTest::newRow("settled there since it was shown")
+        << "update Sale_Bill set intIsAccount = 1 where intID = ?"
+        << "不能删除,单据已结算.";
+    QTest::newRow("audited there since it was shown") << "update Sale_Bill set intTrialer = 7 where intID = ?"
+                                                      << "不能删除,单据已审核.";
+    QTest::newRow("deleted there since it was shown") << "delete from Sale_Bill where intID = ?"
+                                                      << "没有找到相关数据";
+    QTest::newRow("the bill's row cannot go")
+        << "create trigger keep_bill before delete on Sale_Bill when old.intID = ?"
+           " begin select raise(abort, 'locked'); end"
+        << "单据删除失败！";
+}
+
+// The delete of a bill is one unit: when it is refused inside the unit (the
+// bill changed on another workstation since the cashier was asked) or a step
+// fails after the back out, the bill is neither backed out nor deleted and
+// stays shown.
+void tst_SaleBillCommands::deleteWritesAllOrNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    const int item = SaleTest::item("001", "剪发", 0, 50);
+    const int id = bill("B1");
+    SaleTest::entry(id, item, 1, 1, 50, 1);
+    QVERIFY(DM_Sale->OpenBill(id));
+    QCOMPARE(TSaleBillCommands::DeleteRefusal(id), QString());
+    if (change.startsWith("create"))
+        exec(QString(change).replace("?", QString::number(id)));
+    else
+        OtherProgram().exec(change, {id});
+    const QStringList before = SaleFixture::rows("select * from Sale_Bill");
+    m_fx->messenger.clear();
+
+    QString shown;
+    QVERIFY(!TSaleBillCommands::DeleteBill(id, shown));
+    QCOMPARE(shown, message);
+    QCOMPARE(SaleFixture::rows("select * from Sale_Bill"), before);
+    QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {id}).toInt(), 1);
+    QCOMPARE(DM_Sale->Bill()->RowCount(), 1);
 }
 
 void tst_SaleBillCommands::backOutRefusals_data()

@@ -7,20 +7,26 @@
 #include "core/dm_DAO.h"
 #include "sales/ClassicEntries.h"
 #include "sales/SaleBillBuyer.h"
+#include "sales/SaleBillList.h"
 #include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/ClassicEntryGrid.h"
+#include "sales/ui/Fram_SaleBillList.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/frmFastSelItem.h"
 #include "sales/ui/frmSaleBill.h"
 #include "sales/ui/frmSaleGoto.h"
+#include "sales/ui/frm_BillMultiPay.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -31,6 +37,36 @@
 namespace tst_SaleBillCommandsWindow_unit {
 
 using namespace AccountTest;
+
+namespace {
+
+// The captions of the columns the cashier sees in a grid, in their order.
+QStringList shownCaptions(TClassicEntryGrid* grid)
+{
+    QStringList shown;
+    QTableView* view = grid->Grid();
+    for (int visual = 0; visual < grid->columnCount(); ++visual) {
+        const int logical = view->horizontalHeader()->logicalIndex(visual);
+        if (!view->isColumnHidden(logical))
+            shown << view->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    return shown;
+}
+
+const QStringList kServiceCaptions = {"服务项目", "单位", "次数",     "单价",
+                                      "金额",     "折扣", "折扣金额", "员工姓名"};
+
+// 消费合计, 折后合计, 优惠金额 and 应收金额 as the window shows them.
+QStringList shownTotals(TfrmSaleBill& window)
+{
+    QStringList out;
+    for (const char* field :
+         {"decSaleTotal", "decDiscountTotal", "decPreferentialMoney", "decAccountReceivable"})
+        out << qobject_cast<QLineEdit*>(window.Field(field))->text();
+    return out;
+}
+
+} // namespace
 
 class tst_SaleBillCommandsWindow : public QObject
 {
@@ -48,6 +84,8 @@ private slots:
     void letterKeyOpensThePicker();
     void pickingAnItemNotForSale();
     void deletingANewBillWritesNothing();
+    void deletedBillLeavesTheDeskAtOnce_data();
+    void deletedBillLeavesTheDeskAtOnce();
     void backOutAsksTheAdministrator();
     void movesWrapAndCancelKeepsTheBill();
     void gotoUnknownCode_data();
@@ -191,15 +229,7 @@ void tst_SaleBillCommandsWindow::gridEditsFollowTheRules()
     QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decDiscountTotal"))->text(), QString("45.00"));
     QVERIFY(window->findChild<QLabel*>("Footer_Service")->text().contains("￥50.00"));
     // The columns the cashier sees, in order.
-    QStringList shown;
-    QTableView* view = grid->Grid();
-    for (int visual = 0; visual < grid->columnCount(); ++visual) {
-        const int logical = view->horizontalHeader()->logicalIndex(visual);
-        if (!view->isColumnHidden(logical))
-            shown << grid->headerData(logical, Qt::Horizontal).toString();
-    }
-    QCOMPARE(shown,
-             (QStringList{"服务项目", "单位", "次数", "单价", "金额", "折扣", "折扣金额", "员工姓名"}));
+    QCOMPARE(shownCaptions(grid), kServiceCaptions);
 }
 
 void tst_SaleBillCommandsWindow::leavingAGridAndTabOnAnEmptyRow()
@@ -303,6 +333,95 @@ void tst_SaleBillCommandsWindow::deletingANewBillWritesNothing()
     QCOMPARE(countOf("Sale_Bill"), 1);
     // The last bill is shown.
     QCOMPARE(window->Bill()->BillId(), old);
+}
+
+void tst_SaleBillCommandsWindow::deletedBillLeavesTheDeskAtOnce_data()
+{
+    QTest::addColumn<bool>("earlierBill");
+    QTest::addColumn<QStringList>("totalsAfter"); // once the message is closed
+    QTest::newRow("an earlier bill is left to show")
+        << true << QStringList{"50.00", "50.00", "0.00", "50.00"};
+    QTest::newRow("no earlier bill is left") << false << QStringList{"0.00", "0.00", "", "0.00"};
+}
+
+// A bill saved and not settled (a service, F5, 否) is deleted (Ctrl+Del,
+// 是). While "单据删除成功！" is up the service grid shows its captions and
+// no line, the totals and the payment are 0 and the bill list has let the
+// bill go; once the message is closed the last bill left is shown (or none),
+// under the same captions.
+void tst_SaleBillCommandsWindow::deletedBillLeavesTheDeskAtOnce()
+{
+    QFETCH(bool, earlierBill);
+    QFETCH(QStringList, totalsAfter);
+    const int earlier = earlierBill ? SaleTest::bill("000009") : 0;
+    if (earlierBill)
+        exec("update Sale_Bill set decSaleTotal = 50, decDiscountTotal = 50, decPreferentialMoney = 0,"
+             " decAccountReceivable = 50, intIsAccount = 0, intBackOut = 0 where intID = ?",
+             {earlier});
+    SaleBillCommandHooks().SelectItem = [this](int, int& itemId, QWidget*) {
+        itemId = m_perm;
+        return true;
+    };
+    auto window = SaleTest::ShowFrontDesk(false, QSize(1024, 768));
+    const auto key = [&window](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window->windowHandle(), k, modifiers);
+    };
+    key(Qt::Key_F4);
+    key(Qt::Key_F5);
+    QCOMPARE(m_fx->messenger.questions, QStringList("是否结算此单据？"));
+    const int billId = window->Bill()->BillId();
+    const QString code = window->Bill()->Value("vhrBillCode").toString();
+    QVERIFY(billId > 0 && billId != earlier);
+    QCOMPARE(shownTotals(*window), (QStringList{"200.00", "200.00", "", "200.00"}));
+    TFram_SaleBillList* list = window->BillList();
+    list->FindButton()->click();
+    QCOMPARE(list->GetShownCount(), 1);
+    QCOMPARE(list->List()->BillIdAt(0), billId);
+
+    TClassicEntryGrid* grid = window->EntryGrid(0);
+    QStringList captionsWhileUp;
+    QStringList totalsWhileUp;
+    int linesWhileUp = -1;
+    Money unpaidWhileUp = Money::fromInt(-1);
+    int listedWhileUp = -1;
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    m_fx->messenger.clear();
+    m_fx->messenger.scriptAnswers({IMessenger::Yes});
+    m_fx->messenger.whileShowing = [&](const QString& text) {
+        if (text != QStringLiteral("单据删除成功！"))
+            return;
+        captionsWhileUp = shownCaptions(grid);
+        totalsWhileUp = shownTotals(*window);
+        linesWhileUp = grid->rowCount();
+        unpaidWhileUp = window->PayFrame()->Model().NonPayMoney();
+        listedWhileUp = list->GetShownCount();
+        if (!shots.isEmpty() && !earlierBill)
+            SaleTest::SaveWithNote(*window, text, QDir(shots).filePath("desk-delete-message-1024x768.png"));
+    };
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    m_fx->messenger.whileShowing = nullptr;
+    QCOMPARE(m_fx->messenger.questions, QStringList("是否确定要删除" + code + "单据？"));
+    QCOMPARE(m_fx->messenger.messages, QStringList("单据删除成功！"));
+    QCOMPARE(captionsWhileUp, kServiceCaptions);
+    QCOMPARE(totalsWhileUp, (QStringList{"0.00", "0.00", "", "0.00"}));
+    QCOMPARE(linesWhileUp, 0);
+    QCOMPARE(unpaidWhileUp, Money());
+    QCOMPARE(listedWhileUp, 0);
+
+    // The message is closed: the last bill left, or none.
+    QCOMPARE(window->Bill()->HasBill(), earlierBill);
+    QCOMPARE(window->Bill()->BillId(), earlier);
+    QCOMPARE(shownCaptions(grid), kServiceCaptions);
+    QCOMPARE(shownTotals(*window), totalsAfter);
+    QCOMPARE(list->GetShownCount(), 0);
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intID = ?", {billId}).toInt(), 0);
+    QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 0);
+    QCOMPARE(countOf("Sale_Bill"), earlierBill ? 1 : 0);
+    if (!shots.isEmpty())
+        QVERIFY(window->grab().save(QDir(shots).filePath(
+            earlierBill ? "desk-after-delete-earlier-bill-1024x768.png" : "desk-after-delete-1024x768.png")));
 }
 
 void tst_SaleBillCommandsWindow::backOutAsksTheAdministrator()

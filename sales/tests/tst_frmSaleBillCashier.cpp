@@ -37,8 +37,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -108,31 +106,6 @@ private:
     QPointer<TfrmInputPSW> m_last;
     int m_asked = 0;
 };
-
-// The window with the program's message box ("提示") over it, as the
-// cashier sees the note, saved as a picture of the window's size.
-void saveWithNote(QWidget& window, const QString& note, const QString& file)
-{
-    QPixmap shot = window.grab();
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), note, QMessageBox::Ok, &window);
-    box.setWindowModality(Qt::NonModal);
-    box.show();
-    QTest::qWait(100);
-    const QPixmap face = box.grab();
-    box.hide();
-    constexpr int title = 24;
-    const QRect frame(QPoint((shot.width() - face.width()) / 2, shot.height() / 4),
-                      QSize(face.width(), face.height() + title));
-    QPainter painter(&shot);
-    painter.fillRect(frame, QColor(0x2b, 0x57, 0x9a));
-    painter.setPen(Qt::white);
-    painter.drawText(frame.adjusted(8, 0, 0, 0).topLeft() + QPoint(0, title - 7), QStringLiteral("提示"));
-    painter.drawPixmap(frame.topLeft() + QPoint(0, title), face);
-    painter.setPen(Qt::black);
-    painter.drawRect(frame.adjusted(0, 0, -1, -1));
-    painter.end();
-    QVERIFY(shot.save(file));
-}
 
 } // namespace
 
@@ -487,8 +460,11 @@ void tst_frmSaleBillCashier::cardLeftShortOnAnotherDeskStopsBeforeThePassword_da
 // Another workstation spends the card down to 40 while this one holds a
 // bill of 60 on it, with the card password asked on payment. The first
 // press shows the card as it is now and names what is missing; every 结算
-// after it says the same; no password is asked and nothing is written.
+// and every 输入结算金额 after it says the same, also once the bill already
+// shows what the card holds; no password is asked and nothing is written.
 // Once the card covers the bill again the password is asked and it settles.
+// The keys go to the window as the cashier's keyboard sends them: to the
+// widget in focus, through the window's shortcuts.
 void tst_frmSaleBillCashier::cardLeftShortOnAnotherDeskStopsBeforeThePassword()
 {
     QFETCH(int, firstKey);
@@ -514,7 +490,7 @@ void tst_frmSaleBillCashier::cardLeftShortOnAnotherDeskStopsBeforeThePassword()
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         m_messenger->clear();
-        QTest::keyClick(window.get(), Qt::Key(key));
+        QTest::keyClick(window->windowHandle(), Qt::Key(key));
     };
 
     press(firstKey);
@@ -525,11 +501,21 @@ void tst_frmSaleBillCashier::cardLeftShortOnAnotherDeskStopsBeforeThePassword()
     const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
     if (!shots.isEmpty() && !shot.isEmpty()) {
         QDir().mkpath(shots);
-        saveWithNote(*window, note, QDir(shots).filePath(shot));
+        SaleTest::SaveWithNote(*window, note, QDir(shots).filePath(shot));
     }
+    const QString shortNote = "不能结算，卡上余额40.00，本单需付60.00，余额不足20.00";
+    const QString bills = "select * from Sale_Bill";
     for (int again = 0; again < 2; ++again) {
+        // 输入结算金额 writes nothing; 结算 saves the bill before it reads
+        // the card.
+        const QStringList billsBefore = TestSql::rows(bills);
+        press(Qt::Key_F10);
+        QCOMPARE(m_messenger->messages, QStringList(shortNote));
+        QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("-20.00"));
+        QCOMPARE(TestSql::rows(bills), billsBefore);
         press(Qt::Key_F6);
-        QCOMPARE(m_messenger->messages, QStringList("不能结算，卡上余额40.00，本单需付60.00，余额不足20.00"));
+        QCOMPARE(m_messenger->messages, QStringList(shortNote));
+        QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("-20.00"));
     }
     QCOMPARE(prompts.asked(), 0);
     QCOMPARE(TestSql::rows(stored, {card}), before);

@@ -114,7 +114,10 @@ TClassicEntryGrid::TClassicEntryGrid(int kind, QTableView* grid, QLabel* footer)
         if (fieldOf(index.column()) == QLatin1String("vhrEmployeeName") && OnEmployeeButton)
             OnEmployeeButton();
     });
-    connect(this, &QAbstractItemModel::modelReset, this, [this] { UpdateFooter(); });
+    // The entries open and close with the bill (a delete reopens them
+    // empty): the header takes its sections afresh each time, so the grid
+    // shows its columns and captions again at once.
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { ApplyColumns(); });
     connect(this, &QAbstractItemModel::dataChanged, this, [this] { UpdateFooter(); });
     connect(this, &QAbstractItemModel::rowsInserted, this, [this] { UpdateFooter(); });
     connect(this, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateFooter(); });

@@ -34,7 +34,8 @@ public:
     // Reads the item pick list again.
     void RefreshPickList();
     const QList<QPair<int, QString>>& PickList() const { return m_pickList; }
-    // Shows the columns of the grid in their order and refreshes the footer.
+    // Shows the columns of the grid in their order and refreshes the footer;
+    // done whenever the entries are opened or closed.
     void ApplyColumns();
     void UpdateFooter();
     QString FooterText() const;

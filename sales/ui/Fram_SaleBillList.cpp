@@ -272,7 +272,8 @@ void TFram_SaleBillList::updateFooter()
     m_footer->Clear();
     m_footer->SetText(0, QStringLiteral("合计"));
     m_footer->SetText(billListColumn("vhrBuyerName"), QString::number(m_list->ShownCount()));
-    m_footer->SetText(billListColumn("decSaleTotal"), QStringLiteral("￥") + thousands(m_list->SaleTotal().toDouble()));
+    m_footer->SetText(billListColumn("decSaleTotal"),
+                      QStringLiteral("￥") + thousands(m_list->SaleTotal().toDouble()));
     m_footer->SetText(billListColumn("decDiscountTotal"),
                       QStringLiteral("￥") + thousands(m_list->DiscountTotal().toDouble()));
 }
@@ -285,6 +286,14 @@ bool TFram_SaleBillList::NeedsRefresh() const
         Messenger().showMessage(ErrorText(e));
         return false;
     }
+}
+
+void TFram_SaleBillList::DropDeletedBill()
+{
+    // The count and the sums of the footer hold the bill even where its
+    // page was never read: any list shown is read again.
+    if (m_list->ShownCount() > 0)
+        LoadList();
 }
 
 int TFram_SaleBillList::GetSelectedBillID() const

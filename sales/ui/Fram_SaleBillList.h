@@ -29,6 +29,9 @@ public:
     void Refresh();
     // True when the bills matching the condition now are not the ones shown.
     bool NeedsRefresh() const;
+    // A bill deleted on this desk leaves the list at once: a list that shows
+    // bills is read again with its condition.
+    void DropDeletedBill();
     int GetSelectedBillID() const;
     int GetShownCount() const;
     int CountMatching() const;

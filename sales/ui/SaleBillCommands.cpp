@@ -86,33 +86,28 @@ void deleteBill(Window& w)
     if (!billOpen())
         return;
     TSaleBillController* bill = w.Bill();
-    if (bill->GetEditState() == ISaleBillWindow::New) {
-        DM_Sale->ServiceEntries()->Close();
-        DM_Sale->ProductEntries()->Close();
-        DM_Sale->Bill()->Close();
-        box(QStringLiteral("单据删除成功."));
-        loadLast(w);
-        return;
+    const bool newBill = bill->GetEditState() == ISaleBillWindow::New;
+    if (!newBill) {
+        if (!hasRow())
+            return;
+        const QString refusal = TSaleBillCommands::DeleteRefusal(bill->BillId());
+        if (!refusal.isEmpty()) {
+            box(refusal);
+            return;
+        }
+        if (!ask(QStringLiteral("是否确定要删除") + bill->Value(QStringLiteral("vhrBillCode")).toString() +
+                 QStringLiteral("单据？")))
+            return;
     }
-    if (!hasRow())
-        return;
-    const int billId = bill->BillId();
-    const QString refusal = TSaleBillCommands::DeleteRefusal(billId);
-    if (!refusal.isEmpty()) {
-        box(refusal);
-        return;
-    }
-    if (!ask(QStringLiteral("是否确定要删除") + bill->Value(QStringLiteral("vhrBillCode")).toString() +
-             QStringLiteral("单据？")))
-        return;
+    // The desk lets go of the bill (entries, totals, payment, the list)
+    // before the cashier is told.
     QString message;
-    if (!TSaleBillCommands::DeleteBill(billId, message)) {
-        box(message);
+    if (!bill->DeleteBill(message)) {
+        if (!message.isEmpty())
+            box(message);
         return;
     }
-    box(QStringLiteral("单据删除成功！"));
-    bill->SetEditState(ISaleBillWindow::Browse);
-    startListRefresh(w);
+    box(newBill ? QStringLiteral("单据删除成功.") : QStringLiteral("单据删除成功！"));
     loadLast(w);
 }
 

@@ -757,10 +757,6 @@ void TfrmSaleBill::wireController()
         showBillValues();
         showStamps();
         m_buyer->RefreshCard();
-        if (!m_newMode) {
-            m_serviceEntries->ApplyColumns();
-            m_productEntries->ApplyColumns();
-        }
     });
     connect(m_bill, &TSaleBillController::ValuesChanged, this, [this] { showBillValues(); });
     connect(m_bill, &TSaleBillController::EditableChanged, this,
@@ -772,6 +768,7 @@ void TfrmSaleBill::wireController()
         if (DM_Sale->GetIsAutoLoadSaleList())
             m_listTimer->start();
     });
+    connect(m_bill, &TSaleBillController::BillDeleted, this, [this] { m_billList->DropDeletedBill(); });
     connect(m_bill, &TSaleBillController::InputAccountMoney, this, [this] { mnuInputAccountMoneyClick(); });
     connect(m_bill, &TSaleBillController::ClearMember, this, [this] {
         for (QLineEdit* edit : m_memberPanel->findChildren<QLineEdit*>())
@@ -941,9 +938,12 @@ void TfrmSaleBill::showBillValues()
         QDateTime::fromString(text(QStringLiteral("dtmFillDate")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (date.isValid())
         m_date->setDate(date.date());
+    // Without a bill the totals read 0, as on a new bill.
+    const bool hasBill = m_bill->HasBill();
     for (QLineEdit* edit : {m_saleTotal, m_discountTotal, m_preferential, m_receivable}) {
+        const QVariant value = m_bill->Value(edit->objectName());
         if (!edit->hasFocus() || !edit->isModified())
-            edit->setText(moneyText(m_bill->Value(edit->objectName())));
+            edit->setText(moneyText(hasBill || edit == m_preferential ? value : QVariant(0)));
     }
     const QVariant rote = m_bill->Value(QStringLiteral("decGainMoneyRote"));
     if (!m_gainRote->hasFocus() || !m_gainRote->isModified())
