@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace {
 
@@ -78,7 +79,28 @@ void TGridPrinter::BuildDocument(QTextDocument& document, QTableView* grid, cons
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table></body></html>");
+    // Lines break between words only: a figure is never broken, and a
+    // column is at least as wide as its widest figure.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
     document.setHtml(html);
+}
+
+TGridSheetPages TGridPrinter::LayOut(QTextDocument& document, QPaintDevice* device, const QSizeF& body)
+{
+    document.documentLayout()->setPaintDevice(device);
+    document.setPageSize(body);
+    TGridSheetPages pages;
+    pages.PageSize = body;
+    const qreal needed = document.size().width();
+    if (needed > body.width() && body.width() > 0) {
+        pages.Scale = body.width() / needed;
+        pages.PageSize = QSizeF(needed, body.height() / pages.Scale);
+        document.setPageSize(pages.PageSize);
+    }
+    pages.Pages = qMax(1, document.pageCount());
+    return pages;
 }
 
 int TGridPrinter::Print(QPrinter* printer, QTableView* grid, const TGridSheet& sheet,
@@ -92,16 +114,16 @@ int TGridPrinter::Print(QPrinter* printer, QTableView* grid, const TGridSheet& s
     const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
     const int footerHeight = painter.fontMetrics().height() * 2;
     const QRectF body(0, 0, page.width(), page.height() - footerHeight);
-    document.documentLayout()->setPaintDevice(printer);
-    document.setPageSize(body.size());
-    const int pages = qMax(1, document.pageCount());
+    const TGridSheetPages layout = LayOut(document, printer, body.size());
+    const int pages = layout.Pages;
     for (int n = 1; n <= pages; ++n) {
         if (n > 1)
             printer->newPage();
         painter.save();
-        painter.translate(0, -body.height() * (n - 1));
-        const QRectF clip(0, body.height() * (n - 1), body.width(), body.height());
-        document.drawContents(&painter, clip);
+        painter.scale(layout.Scale, layout.Scale);
+        const qreal pageTop = layout.PageSize.height() * (n - 1);
+        painter.translate(0, -pageTop);
+        document.drawContents(&painter, QRectF(QPointF(0, pageTop), layout.PageSize));
         painter.restore();
         // The page footer: a line, and the page numbers on the right.
         const qreal top = body.height() + footerHeight / 4.0;
