@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextOption>
+#include <memory>
 
 namespace {
 
@@ -87,6 +88,23 @@ void TGridPrinter::BuildDocument(QTextDocument& document, QTableView* grid, cons
     document.setHtml(html);
 }
 
+namespace {
+
+// The width of the document's table with no line broken, at the device's
+// resolution.
+qreal unbrokenWidth(const QTextDocument& document, QPaintDevice* device)
+{
+    std::unique_ptr<QTextDocument> unbroken(document.clone());
+    QTextOption option = unbroken->defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    unbroken->setDefaultTextOption(option);
+    unbroken->documentLayout()->setPaintDevice(device);
+    unbroken->setPageSize(QSizeF(1, 1e6));
+    return unbroken->size().width();
+}
+
+} // namespace
+
 TGridSheetPages TGridPrinter::LayOut(QTextDocument& document, QPaintDevice* device, const QSizeF& body)
 {
     document.documentLayout()->setPaintDevice(device);
@@ -95,8 +113,11 @@ TGridSheetPages TGridPrinter::LayOut(QTextDocument& document, QPaintDevice* devi
     pages.PageSize = body;
     const qreal needed = document.size().width();
     if (needed > body.width() && body.width() > 0) {
-        pages.Scale = body.width() / needed;
-        pages.PageSize = QSizeF(needed, body.height() / pages.Scale);
+        // Laid out wider than its figures need, the text columns break
+        // fewer lines: up to a quarter more, drawn that much smaller.
+        const qreal width = qMax(needed, qMin(unbrokenWidth(document, device), needed * 1.25));
+        pages.Scale = body.width() / width;
+        pages.PageSize = QSizeF(width, body.height() / pages.Scale);
         document.setPageSize(pages.PageSize);
     }
     pages.Pages = qMax(1, document.pageCount());
