@@ -156,6 +156,9 @@ bool TGridFigureFit::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Show:
+        if (watched == m_grid)
+            Schedule();
+        break;
     case QEvent::FontChange:
     case QEvent::StyleChange:
         if (watched == m_grid)
@@ -225,7 +228,8 @@ void TGridFigureFit::measureRows()
         // those of a paged list only where they are in view.
         if (!lazyModel() && (m_all || m_dirtyFirst >= 0)) {
             const int first = m_all ? 0 : qMax(0, m_dirtyFirst);
-            const int last = std::min({m_all ? rows - 1 : m_dirtyLast, rows - 1, first + kRowsPerLook - 1});
+            const int perLook = qMax(1, kCellsPerLook / int(columns.size()));
+            const int last = std::min({m_all ? rows - 1 : m_dirtyLast, rows - 1, first + perLook - 1});
             for (int r = first; r <= last; ++r)
                 if (!m_grid->isRowHidden(r))
                     measureRow(r, columns);

@@ -31,15 +31,15 @@ bool LooksLikeFigure(const QString& text);
 // Columns are only widened: one that the window or the user made wider
 // stays so, and a column whose header sizes it (stretched, fitted by the
 // header itself) is left to its header. The work of a look is bounded: the
-// rows read since the last look (up to a number) and the rows in view are
-// measured, and a model that reads its rows as the view asks for them (a
+// rows read since the last look (up to a number of cells) and the rows in
+// view are measured, and a model that reads its rows as the view asks for them (a
 // paged list) is never made to read rows that are not in view.
 class TGridFigureFit : public QObject
 {
     Q_OBJECT
 public:
-    // Rows measured in one look besides those in view.
-    static constexpr int kRowsPerLook = 2000;
+    // Cells measured in one look besides those of the rows in view.
+    static constexpr int kCellsPerLook = 20000;
 
     // The grid's fit, made on the first call; nullptr for a view that is
     // not a table. It lives as long as the grid.
