@@ -44,8 +44,10 @@ public:
     static void BuildDocument(QTextDocument& document, QTableView* grid, const TGridSheet& sheet,
                               const QStringList& footer);
     // Lays the document out for pages whose printed part (without the page
-    // footer) has the body's size on the device: on the body's width, or on
-    // the width its table needs when that is more, drawn smaller.
+    // footer) has the body's size on the device: on the body's width, or,
+    // when its table needs more to keep every figure on one line, on that
+    // width (and up to a quarter more for the text columns' lines), drawn
+    // smaller.
     static TGridSheetPages LayOut(QTextDocument& document, QPaintDevice* device, const QSizeF& body);
     // Prints on the printer as it is set up; answers the number of pages.
     static int Print(QPrinter* printer, QTableView* grid, const TGridSheet& sheet, const QStringList& footer);
