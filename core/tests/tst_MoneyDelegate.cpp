@@ -6,6 +6,7 @@
 #include "core/ui/MoneyDelegate.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -22,6 +23,7 @@ private slots:
     void typedAmountShownAsMoneyAndKeptAsTyped();
     void columnsOfTheirOwnKeepTheirDelegate();
     void fieldsFoundByName();
+    void numbersOfNoKindAsTheGridDrawsThem();
 };
 
 void tst_MoneyDelegate::cellText_data()
@@ -137,6 +139,23 @@ void tst_MoneyDelegate::fieldsFoundByName()
     QCOMPARE(GridCellText(&grid, model.index(0, 0)), QString("50"));
     QCOMPARE(GridCellText(&grid, model.index(0, 1)), QString("50.00"));
     QCOMPARE(GridCellText(&grid, model.index(0, 2)), QString("50"));
+}
+
+void tst_MoneyDelegate::numbersOfNoKindAsTheGridDrawsThem()
+{
+    // Where the workstation's locale groups thousands, a grid still draws a
+    // number of no kind without separators; the cell's text (what an
+    // export writes) is the same.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    QStandardItemModel model(1, 2);
+    model.setData(model.index(0, 0), 1234.5);
+    model.setData(model.index(0, 1), 1234567);
+    QTableView grid;
+    grid.setModel(&model);
+    QCOMPARE(GridCellText(&grid, model.index(0, 0)), QString("1234.5"));
+    QCOMPARE(GridCellText(&grid, model.index(0, 1)), QString("1234567"));
 }
 
 KORVANE_TEST_MAIN(tst_MoneyDelegate)

@@ -1,5 +1,7 @@
 #include "core/ui/GridColumnKind.h"
 
+#include "core/ui/GridFigureFit.h"
+
 #include <QAbstractItemView>
 #include <QHash>
 
@@ -38,6 +40,9 @@ void SetKind(QAbstractItemView* grid, int column, TColumnKind kind)
         kinds->Kinds.remove(column);
     else
         kinds->Kinds.insert(column, kind);
+    // A grid that says what its columns hold keeps its figures whole.
+    if (TGridFigureFit* fit = TGridFigureFit::Of(grid))
+        fit->Remeasure();
 }
 
 void SetKinds(QAbstractItemView* grid, const QList<TColumnKind>& kinds)
@@ -50,6 +55,8 @@ void ClearKinds(QAbstractItemView* grid)
 {
     if (TColumnKinds* kinds = kindsOf(grid))
         kinds->Kinds.clear();
+    if (TGridFigureFit* fit = TGridFigureFit::Of(grid))
+        fit->Remeasure();
 }
 
 TColumnKind Kind(const QAbstractItemView* grid, int column)

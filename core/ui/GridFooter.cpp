@@ -2,11 +2,14 @@
 
 #include "core/DataSetFields.h"
 #include "core/ui/FrozenColumns.h"
+#include "core/ui/GridFigureFit.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <cmath>
 
 TGridFooter::TGridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), m_grid(grid)
 {
@@ -20,6 +23,30 @@ TGridFooter::TGridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), m
     connect(header, &QHeaderView::sectionMoved, this, refresh);
     connect(header, &QHeaderView::geometriesChanged, this, refresh);
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, refresh);
+    if (TGridFigureFit* fit = TGridFigureFit::Of(grid))
+        fit->AddFooter(this);
+}
+
+namespace {
+
+// Room left of and right of a footer text.
+constexpr int kFooterTextMargin = 3;
+
+} // namespace
+
+void TGridFooter::textsChanged()
+{
+    update();
+    if (TGridFigureFit* fit = TGridFigureFit::Of(m_grid))
+        fit->Schedule();
+}
+
+bool TGridFooter::event(QEvent* event)
+{
+    // A footer shown again shows its texts again: the grid makes room.
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::FontChange)
+        textsChanged();
+    return QWidget::event(event);
 }
 
 void TGridFooter::SetText(int column, const QString& text)
@@ -28,7 +55,7 @@ void TGridFooter::SetText(int column, const QString& text)
         m_texts.remove(column);
     else
         m_texts.insert(column, text);
-    update();
+    textsChanged();
 }
 
 void TGridFooter::SetText(const QString& fieldName, const QString& text)
@@ -46,7 +73,7 @@ QString TGridFooter::Text(const QString& fieldName) const
 void TGridFooter::Clear()
 {
     m_texts.clear();
-    update();
+    textsChanged();
 }
 
 QStringList TGridFooter::Texts() const
@@ -94,17 +121,28 @@ QRect TGridFooter::CellRect(int column) const
             height()};
 }
 
+QString TGridFooter::ShownText(int column) const
+{
+    const QRect cell = CellRect(column);
+    return fontMetrics().elidedText(Text(column), Qt::ElideRight, cell.width() - 2 * kFooterTextMargin);
+}
+
+int TGridFooter::WidthFor(int column) const
+{
+    const QString text = Text(column);
+    // Elided by its exact width, not by the rounded one.
+    return text.isEmpty()
+               ? 0
+               : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + 2 * kFooterTextMargin;
+}
+
 namespace {
 
 // A sum stands on the right of its column, as the figures above it do; a
 // caption ("合计", "共：3 人") on the left.
 Qt::Alignment alignmentOf(const QString& text)
 {
-    QString figure = text.trimmed();
-    figure.remove(QChar(0xA5)).remove(QChar(0xFFE5)).remove(QLatin1Char(','));
-    bool number = false;
-    figure.toDouble(&number);
-    return number ? Qt::AlignRight : Qt::AlignLeft;
+    return LooksLikeFigure(text) ? Qt::AlignRight : Qt::AlignLeft;
 }
 
 } // namespace
@@ -121,8 +159,7 @@ void TGridFooter::paintEvent(QPaintEvent*)
         if (cell.isEmpty())
             continue;
         p.setClipRect(viewShowing(it.key()) == m_grid ? scrolling : rect());
-        p.drawText(cell.adjusted(3, 0, -3, 0),
-                   Qt::AlignVCenter | alignmentOf(it.value()) | Qt::TextSingleLine,
-                   fontMetrics().elidedText(it.value(), Qt::ElideRight, cell.width() - 6));
+        p.drawText(cell.adjusted(kFooterTextMargin, 0, -kFooterTextMargin, 0),
+                   Qt::AlignVCenter | alignmentOf(it.value()) | Qt::TextSingleLine, ShownText(it.key()));
     }
 }

@@ -10,7 +10,9 @@ class QTableView;
 // caption), drawn under the grid's columns as they are sized, moved, hidden
 // and scrolled, on the info background. Place it right under the grid. The
 // texts of frozen columns stay under them; the others scroll with their
-// columns and pass under the frozen part.
+// columns and pass under the frozen part. The grid keeps each column at
+// least as wide as its footer text while the footer is shown (see
+// GridFigureFit.h), so that no sum is cut.
 class TGridFooter : public QWidget
 {
     Q_OBJECT
@@ -31,17 +33,25 @@ public:
     // Where a column's text is drawn, in the footer's coordinates: under the
     // column as it is shown now (an empty rect for a hidden column).
     QRect CellRect(int column) const;
+    // The text as drawn under the column's width now: cut short with "..."
+    // where the column is too narrow for it.
+    QString ShownText(int column) const;
+    // The width a column needs to show its text whole (0 when it has none).
+    int WidthFor(int column) const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // The view whose cells show a column: the grid, or its frozen part.
     const QTableView* viewShowing(int column) const;
     // The left edge of the part where scrolling columns are drawn.
     int scrollingLeft() const;
+    // Has the grid look at its widths again.
+    void textsChanged();
 
     QTableView* m_grid;
     QHash<int, QString> m_texts;

@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextOption>
+#include <memory>
 
 namespace {
 
@@ -78,7 +80,48 @@ void TGridPrinter::BuildDocument(QTextDocument& document, QTableView* grid, cons
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table></body></html>");
+    // Lines break between words only: a figure is never broken, and a
+    // column is at least as wide as its widest figure.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
     document.setHtml(html);
+}
+
+namespace {
+
+// The width of the document's table with no line broken, at the device's
+// resolution.
+qreal unbrokenWidth(const QTextDocument& document, QPaintDevice* device)
+{
+    std::unique_ptr<QTextDocument> unbroken(document.clone());
+    QTextOption option = unbroken->defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    unbroken->setDefaultTextOption(option);
+    unbroken->documentLayout()->setPaintDevice(device);
+    unbroken->setPageSize(QSizeF(1, 1e6));
+    return unbroken->size().width();
+}
+
+} // namespace
+
+TGridSheetPages TGridPrinter::LayOut(QTextDocument& document, QPaintDevice* device, const QSizeF& body)
+{
+    document.documentLayout()->setPaintDevice(device);
+    document.setPageSize(body);
+    TGridSheetPages pages;
+    pages.PageSize = body;
+    const qreal needed = document.size().width();
+    if (needed > body.width() && body.width() > 0) {
+        // Laid out wider than its figures need, the text columns break
+        // fewer lines: up to a quarter more, drawn that much smaller.
+        const qreal width = qMax(needed, qMin(unbrokenWidth(document, device), needed * 1.25));
+        pages.Scale = body.width() / width;
+        pages.PageSize = QSizeF(width, body.height() / pages.Scale);
+        document.setPageSize(pages.PageSize);
+    }
+    pages.Pages = qMax(1, document.pageCount());
+    return pages;
 }
 
 int TGridPrinter::Print(QPrinter* printer, QTableView* grid, const TGridSheet& sheet,
@@ -92,16 +135,16 @@ int TGridPrinter::Print(QPrinter* printer, QTableView* grid, const TGridSheet& s
     const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
     const int footerHeight = painter.fontMetrics().height() * 2;
     const QRectF body(0, 0, page.width(), page.height() - footerHeight);
-    document.documentLayout()->setPaintDevice(printer);
-    document.setPageSize(body.size());
-    const int pages = qMax(1, document.pageCount());
+    const TGridSheetPages layout = LayOut(document, printer, body.size());
+    const int pages = layout.Pages;
     for (int n = 1; n <= pages; ++n) {
         if (n > 1)
             printer->newPage();
         painter.save();
-        painter.translate(0, -body.height() * (n - 1));
-        const QRectF clip(0, body.height() * (n - 1), body.width(), body.height());
-        document.drawContents(&painter, clip);
+        painter.scale(layout.Scale, layout.Scale);
+        const qreal pageTop = layout.PageSize.height() * (n - 1);
+        painter.translate(0, -pageTop);
+        document.drawContents(&painter, QRectF(QPointF(0, pageTop), layout.PageSize));
         painter.restore();
         // The page footer: a line, and the page numbers on the right.
         const qreal top = body.height() + footerHeight / 4.0;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
+class QPaintDevice;
 class QPrinter;
 class QTableView;
 class QTextDocument;
@@ -16,11 +18,22 @@ struct TGridSheet
     QString Condition;   // 11 point
 };
 
+// How a sheet lies on its pages: the document is laid out on pages of
+// PageSize (in its own units) and drawn Scale times as large.
+struct TGridSheetPages
+{
+    qreal Scale = 1;
+    QSizeF PageSize;
+    int Pages = 1;
+};
+
 // Prints a grid as a sheet: the title, the shop name and the condition line,
 // then the grid's shown columns (in their shown order) and rows with the
 // footer texts as a last row, and on every page the footer
 // "第 n 页  共 m 页" on the right above a line. To a printer or a PDF file,
-// directly or through the print preview.
+// directly or through the print preview. No figure is broken over two lines
+// or cut at the page's edge: a sheet whose columns need more than the
+// page's width is drawn smaller, as wide as the page.
 class TGridPrinter
 {
 public:
@@ -30,6 +43,12 @@ public:
     // footer: texts by model column, or empty for no footer row.
     static void BuildDocument(QTextDocument& document, QTableView* grid, const TGridSheet& sheet,
                               const QStringList& footer);
+    // Lays the document out for pages whose printed part (without the page
+    // footer) has the body's size on the device: on the body's width, or,
+    // when its table needs more to keep every figure on one line, on that
+    // width (and up to a quarter more for the text columns' lines), drawn
+    // smaller.
+    static TGridSheetPages LayOut(QTextDocument& document, QPaintDevice* device, const QSizeF& body);
     // Prints on the printer as it is set up; answers the number of pages.
     static int Print(QPrinter* printer, QTableView* grid, const TGridSheet& sheet, const QStringList& footer);
     // The print preview dialog (modal), from which the sheet can be printed.

@@ -88,39 +88,51 @@ void ShowMoneyFields(QAbstractItemView* grid, const QStringList& fields, bool th
 
 namespace {
 
-// Reaches the view's own options for its items: the font, the alignment and
-// the locale it draws numbers in (a view leaves out the thousands'
-// separators: a year shows as 2025).
-struct ViewOptionOf : QAbstractItemView
-{
-    static QStyleOptionViewItem of(const QAbstractItemView* view)
-    {
-        QStyleOptionViewItem option;
-        const auto init = &ViewOptionOf::initViewItemOption;
-        (view->*init)(&option);
-        return option;
-    }
-};
-
 // Reaches the delegate's style option, which holds the text it draws.
 struct StyleOptionOf : QStyledItemDelegate
 {
-    static QString text(QStyledItemDelegate* delegate, QStyleOptionViewItem option, const QModelIndex& index)
+    static void fill(QStyledItemDelegate* delegate, QStyleOptionViewItem* option, const QModelIndex& index)
     {
         const auto init = &StyleOptionOf::initStyleOption;
-        (delegate->*init)(&option, index);
-        return option.text;
+        (delegate->*init)(option, index);
+    }
+};
+
+// Reaches the option a view starts each of its cells from (its font,
+// locale and palette).
+struct ViewOptionOf : QAbstractItemView
+{
+    static void fill(const QAbstractItemView* view, QStyleOptionViewItem* option)
+    {
+        const auto init = &ViewOptionOf::initViewItemOption;
+        (view->*init)(option);
     }
 };
 
 } // namespace
 
+QStyleOptionViewItem GridCellOption(const QAbstractItemView* grid, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    if (!grid || !index.isValid())
+        return option;
+    ViewOptionOf::fill(grid, &option);
+    option.rect = QRect();
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+    if (delegate) {
+        StyleOptionOf::fill(delegate, &option, index);
+        return option;
+    }
+    option.text = index.data().toString();
+    const QVariant font = index.data(Qt::FontRole);
+    if (font.canConvert<QFont>()) {
+        option.font = font.value<QFont>().resolve(option.font);
+        option.fontMetrics = QFontMetrics(option.font);
+    }
+    return option;
+}
+
 QString GridCellText(const QAbstractItemView* grid, const QModelIndex& index)
 {
-    if (!grid || !index.isValid())
-        return QString();
-    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
-    if (!delegate)
-        return index.data().toString();
-    return StyleOptionOf::text(delegate, ViewOptionOf::of(grid), index);
+    return GridCellOption(grid, index).text;
 }

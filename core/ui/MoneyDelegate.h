@@ -38,3 +38,7 @@ void ShowMoneyFields(QAbstractItemView* grid, const QStringList& fields, bool th
 
 // The text a grid's cell shows, as its delegate draws it.
 QString GridCellText(const QAbstractItemView* grid, const QModelIndex& index);
+// The option a grid's cell is drawn with, as the grid and its delegate fill
+// it in: the shown text, the font (the grid's unless the cell has its own)
+// and the features. Its rect is left empty.
+QStyleOptionViewItem GridCellOption(const QAbstractItemView* grid, const QModelIndex& index);
