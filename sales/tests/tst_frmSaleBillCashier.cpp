@@ -32,6 +32,7 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -554,6 +555,14 @@ void tst_frmSaleBillCashier::frontDeskFits1024x768()
     QVERIFY(wholeOnScreen(window->PayFrame()));
     QVERIFY(wholeOnScreen(window->BillListPane()));
     QVERIFY(wholeOnScreen(window->Field("decAccountReceivable")));
+    // The bill list's days show whole in its narrow pane.
+    for (const char* name : {"DBDTEh_FillDate_B", "DBDTEh_FillDate_E"}) {
+        auto* date = window->BillListPane()->findChild<QDateEdit*>(QString::fromLatin1(name));
+        QVERIFY2(date && wholeOnScreen(date), name);
+        QVERIFY2(
+            date->width() >= date->sizeHint().width(),
+            qPrintable(QString("%1: %2 < %3").arg(name).arg(date->width()).arg(date->sizeHint().width())));
+    }
     bool closeShown = false;
     for (QObject* o : window->Command("mnuExitClick")->associatedObjects())
         if (auto* button = qobject_cast<QWidget*>(o); button && button->isVisible())

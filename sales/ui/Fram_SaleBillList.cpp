@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -137,14 +138,17 @@ TFram_SaleBillList::TFram_SaleBillList(QWidget* parent) : QWidget(parent), m_lis
     m_message->resize(180, 40);
     m_message->hide();
 
-    auto* row1 = new QHBoxLayout;
-    row1->addWidget(new QLabel(QStringLiteral("制单日期"), this));
-    row1->addWidget(m_dateFrom);
-    row1->addWidget(new QLabel(QStringLiteral("至"), this));
-    row1->addWidget(m_dateTo);
-    row1->addStretch();
-    // The pane is narrow: the dates, the states and the extra code each
-    // get a row of their own.
+    // The pane is narrow: the two dates, the states and the extra code each
+    // get a row of their own, and a date is never narrower than its whole
+    // day.
+    auto* row1 = new QGridLayout;
+    row1->addWidget(new QLabel(QStringLiteral("制单日期"), this), 0, 0);
+    row1->addWidget(m_dateFrom, 0, 1);
+    row1->addWidget(new QLabel(QStringLiteral("至"), this), 1, 0, Qt::AlignRight);
+    row1->addWidget(m_dateTo, 1, 1);
+    row1->setColumnStretch(2, 1);
+    for (QDateEdit* edit : {m_dateFrom, m_dateTo})
+        edit->setMinimumWidth(edit->sizeHint().width());
     auto* states = new QHBoxLayout;
     states->addWidget(m_account);
     states->addWidget(m_isAccount);
