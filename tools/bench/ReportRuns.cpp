@@ -636,12 +636,12 @@ void leaveBillsOpen(Db& db)
              " where m.parent = Sale_BillPayDetails.intBillID)"
              " where intType = 1 and intID in (select max(intID) from Sale_BillPayDetails where intType = 1"
              " and intBillID in (select parent from temp.merged) group by intBillID)",
-             "delete from Sale_BillPayDetails where intType = 1 and intBillID in (select child from "
-             "temp.merged)",
-             "update Sale_Bill set intParentBillID = (select parent from temp.merged where child = "
-             "Sale_Bill.intID),"
-             " dtmAccountTime = (select p.dtmAccountTime from temp.merged m join Sale_Bill p on p.intID ="
-             " m.parent where m.child = Sale_Bill.intID) where intID in (select child from temp.merged)",
+             "delete from Sale_BillPayDetails where intType = 1"
+             " and intBillID in (select child from temp.merged)",
+             "update Sale_Bill set intParentBillID = (select parent from temp.merged"
+             " where child = Sale_Bill.intID), dtmAccountTime = (select p.dtmAccountTime"
+             " from temp.merged m join Sale_Bill p on p.intID = m.parent where m.child = Sale_Bill.intID)"
+             " where intID in (select child from temp.merged)",
          })
         db.exec(sql);
     db.exec("delete from Sale_BillPayDetails where intType = 1 and intBillID in (select intID from Sale_Bill"
@@ -715,11 +715,11 @@ void bookByTheProgram()
         return DM_Material->BackOutBillsOfSale(guid, code);
     };
 
-    for (const int bill :
-         ids(QStringLiteral("select intID from Sale_Bill where intID % 97 = 0 and intIsAccount = 1 and "
-                            "coalesce(intBackOut, 0) = 0"
-                            " and coalesce(intParentBillID, 0) = 0 and not exists (select 1 from Sale_Bill c"
-                            " where c.intParentBillID = Sale_Bill.intID) order by intID"))) {
+    for (const int bill : ids(QStringLiteral(
+             "select intID from Sale_Bill where intID % 97 = 0 and intIsAccount = 1"
+             " and coalesce(intBackOut, 0) = 0 and coalesce(intParentBillID, 0) = 0"
+             " and not exists (select 1 from Sale_Bill c where c.intParentBillID = Sale_Bill.intID)"
+             " order by intID"))) {
         clock.Next();
         QString message;
         require(TSaleBillCommands::BackOutBill(bill, message), QStringLiteral("back-out"), message);

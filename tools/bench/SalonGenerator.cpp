@@ -39,7 +39,6 @@ namespace {
 const QDate kLastDay(2025, 12, 31);
 // The cashier who does the work: the ledger's own bookings name him by his
 // id, the member module's and the bills by his name.
-constexpr int kUserId = 5;
 const char* const kUserName = "收银员";
 const char* const kUserMark = "5";
 
