@@ -30,9 +30,9 @@ QString dayOf(const QString& column)
     return QStringLiteral("substr(%1, 1, 10) || ' 00:00:00'").arg(column);
 }
 
-// Aggregates the counted lines (live bills, items that exist) that pass the
-// restriction into one row per employee, item and day.
-QString aggregateInsert(const QString& restriction)
+} // namespace
+
+QString Tdm_BackCalc::DayTurnoverInsertSql(const QString& restriction)
 {
     const QString day = dayOf(QStringLiteral("b.dtmFillDate"));
     // A walk-in buyer's type gives the sex; a member's or another customer's
@@ -70,6 +70,8 @@ QString aggregateInsert(const QString& restriction)
         " group by x.emp, x.item, x.day");
     return sql.arg(day, other, restriction, CreditedTurnover::Sql(QStringLiteral("e"), QStringLiteral("be")));
 }
+
+namespace {
 
 void exec(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {})
 {
@@ -320,7 +322,7 @@ void Tdm_BackCalc::runBill(const QString& arguments)
                                 " and k.intItemID = Empl_DayItemTurnover.intItemID"
                                 " and k.dtmDate = Empl_DayItemTurnover.dtmDate)"));
         exec(db,
-             aggregateInsert(
+             Tdm_BackCalc::DayTurnoverInsertSql(
                  QStringLiteral("b.dtmFillDate >= :lo and b.dtmFillDate < :hi"
                                 " and e.intEmployeeID in (select intEmployeeID from temp.BackCalcKeys)"
                                 " and exists (select 1 from temp.BackCalcKeys k"
@@ -381,13 +383,14 @@ void Tdm_BackCalc::runRange(const QString& arguments)
                                 " where d.intItemID = Empl_DayItemTurnover.intItemID"
                                 " and d.dtmDate = Empl_DayItemTurnover.dtmDate)"));
         exec(db,
-             aggregateInsert(QStringLiteral("b.dtmFillDate >= :lo and b.dtmFillDate < :hi"
-                                            // The bills of the days lead: an item's lines
-                                            // of every year are far more than a day's.
-                                            " and +be.intItemID in (select intItemID from temp.BackCalcDays)"
-                                            " and exists (select 1 from temp.BackCalcDays d"
-                                            " where d.intItemID = be.intItemID and d.dtmDate = %1)")
-                                 .arg(dayOf(QStringLiteral("b.dtmFillDate")))),
+             Tdm_BackCalc::DayTurnoverInsertSql(
+                 QStringLiteral("b.dtmFillDate >= :lo and b.dtmFillDate < :hi"
+                                // The bills of the days lead: an item's lines
+                                // of every year are far more than a day's.
+                                " and +be.intItemID in (select intItemID from temp.BackCalcDays)"
+                                " and exists (select 1 from temp.BackCalcDays d"
+                                " where d.intItemID = be.intItemID and d.dtmDate = %1)")
+                     .arg(dayOf(QStringLiteral("b.dtmFillDate")))),
              values);
     }
     exec(db, QStringLiteral("drop table temp.BackCalcDays"));

@@ -55,6 +55,11 @@ public:
     // The argument texts of the two runs.
     static QString BillRunArguments(int billId, int delayMs, const QString& keys);
     static QString RangeRunArguments(const QDate& start, const QDate& end);
+    // The statement both runs write the rows with: one row per employee,
+    // item and fill day of the counted lines (live bills, items that exist)
+    // that pass the restriction (a condition on Sale_EntryEmployee e,
+    // Sale_BillEntry be and Sale_Bill b), the upload mark bound as :mark.
+    static QString DayTurnoverInsertSql(const QString& restriction);
 
 private:
     void start(const QString& arguments, bool billRun);

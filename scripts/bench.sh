@@ -37,7 +37,7 @@ tools="$build/tools/bench"
 folder="$data/scale-$scale-seed-$seed"
 # A database whose generation did not end, or that an earlier version of the
 # generator made, is made again.
-generator=2
+generator=3
 if [ "$(cat "$folder/generated" 2>/dev/null)" != "$generator" ]; then
     mkdir -p "$folder"
     rm -f "$folder/generated"

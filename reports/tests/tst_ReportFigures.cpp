@@ -1,7 +1,7 @@
 // The figures of every report and sheet on a generated salon of two
-// weeks (with voided, unsettled, merged and undated bills, deposits with
-// their pay lines, withdrawals, credit repayments, shop income and
-// expenses, gifts and customer returns added), for a day, a month, a year
+// weeks (with unsettled, merged and backed-out bills, withdrawals, credit
+// repayments, shop income and expenses, gifts and customer returns; see
+// Bench::MakeFigureSalon), for a day, a month, a year
 // and all of it, against the fingerprints they had when the reports were
 // written: a change to how a report reads its rows must leave what it shows
 // as it was. "korvane-bench-reports --figures FILE" writes the fingerprints

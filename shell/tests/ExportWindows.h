@@ -315,7 +315,7 @@ inline QMap<QString, ExportCase> ExportCases(const Step& dates)
         title("积分操作明细"),
         {[] {
              TfrmCentOperateDetailList::ShowOperations(
-                 salonCard("select vhrMemberCardNO from CentOperateDetail where intID > 0 limit 1"), 0);
+                 salonCard("select vhrMemberCardNO from CentOperateDetail where vhrBillCode = '0012'"), 0);
          },
          "TfrmCentOperateDetailList",
          {command(QStringLiteral("查询"))},

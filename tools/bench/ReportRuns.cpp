@@ -6,15 +6,21 @@
 #include "tools/bench/BenchSupport.h"
 #include "tools/bench/SalonGenerator.h"
 
+#include "cards/CardDepositWithdrawal.h"
+#include "cards/CentConvertGift.h"
+#include "cards/GiftCatalogue.h"
+#include "cards/MemberCardManage.h"
 #include "cards/dm_AccountMgr.h"
 #include "commission/dm_BackCalc.h"
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/PickList.h"
+#include "core/RunDateTime.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
+#include "members/MemberController.h"
 #include "members/MemoryTable.h"
 #include "online/RecordTable.h"
 #include "reports/DM_Business_Day.h"
@@ -31,6 +37,8 @@
 #include "reports/RevenueReports.h"
 #include "reports/SaleReports.h"
 #include "sales/DM_Sale.h"
+#include "sales/SaleBillCommands.h"
+#include "sales/SaleBillSettle.h"
 #include "staff/DM_Employee.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
@@ -45,6 +53,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 namespace Bench {
@@ -587,70 +596,261 @@ void productTotalsShown(const QSqlDatabase& db, const TRange& range)
     }
 }
 
-// Rows the generator does not write, on the days it made, in the order of
-// the rows they follow (whatever the indexes).
-void addOddRows(Db& db)
+// ---------------------------------------------------------------- the figure salon's extra rows
+
+// Bills the front desk saved and left: walk-in bills without products (no
+// stock, no card) lose the pay lines the settle wrote and the settle's
+// marks; a few more become the bills merged into the next bill of the same
+// day before it was settled (the parent's totals and payment take the
+// merged bill's lines, and the merged bill is marked settled with it). The
+// employees of some bills are as the classic entry keeps them, without a
+// turnover of their own.
+void leaveBillsOpen(Db& db)
 {
-    for (const char* sql :
-         {// Bills voided, voided as null, unsettled, merged into the bill
-          // before, left out of the statistics, dated by the day alone,
-          // of a buyer whose sex was not recorded; shares without turnover.
-          "update Sale_Bill set intBackOut = 1 where intID % 97 = 0",
-          "update Sale_Bill set intBackOut = null where intID % 73 = 0",
-          "update Sale_Bill set intIsAccount = 0, dtmAccountTime = null where intID % 89 = 0",
-          "update Sale_Bill set intParentBillID = intID - 1 where intID % 83 = 0",
-          "update Sale_Bill set intInStati = 0 where intID % 79 = 0",
-          "update Sale_Bill set dtmFillDate = substr(dtmFillDate, 1, 10) where intID % 71 = 0",
-          "update Sale_Bill set intBuyerSex = null where intID % 67 = 0",
-          "update Sale_EntryEmployee set decTurnoverMoney = null where intID % 61 = 0",
-          // The pay lines of the deposits: package bills by their bill,
-          // money cards by their ledger row.
-          "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, dtmPayTime)"
-          " select 2, intID, case intID % 3 when 0 then 1 when 1 then 6 else 5 end, decFUNDMoney,"
-          " dtmCreateTime from SaveMoneyBill where intSaleType = 3 order by intID",
-          "insert into Sale_BillPayDetails (intType, intExtraID, intPayMode, decPayMoney, dtmPayTime)"
-          " select 2, intID, case intID % 5 when 0 then 1 when 1 then 6 when 2 then 10 when 3 then 8"
-          " else 5 end, decFundMoney, dtmOPDateTime from Member_AccountDetail where intDataType = 1 order by "
-          "intID",
-          // Withdrawals from money cards and package cards.
-          "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, intProperty,"
-          " decAccountMoney, decFundMoney, dtmOPDateTime, vhrOPMan) select intAccountID, 2, '取款', -1, 50,"
-          " 45, substr(dtmOPDateTime, 1, 10) || ' 21:30:00', '收银员' from Member_AccountDetail"
-          " where intDataType = 1 and intID % 13 = 0 order by intID",
-          "insert into Card_WithdrawalRecords (vhrBillCode, intCardID, decMoney, dtmTime, vhrCardNO,"
-          " intSaleType, vhrCreateMan, intCreateManID) select 'W' || intID, intMemberCardID, 30,"
-          " substr(dtmCreateTime, 1, 10) || ' 21:40:00', vhrMemberCardNO, 3, '收银员', 5"
-          " from SaveMoneyBill where intSaleType = 3 and intID % 4 = 0 order by intID",
-          // Member credit repaid in cash, by bank card and written off.
-          "insert into Sale_BillPayDetails (intType, intPayMode, decPayMoney, dtmPayTime)"
-          " select 3, case intID % 3 when 0 then 1 when 1 then 6 else 8 end, 10 + intID % 7, dtmFillDate"
-          " from Sale_Bill where intID % 50 = 0 order by intID",
-          // Shop expenses and income, audited or not, one voided.
-          "insert into Expense_Bill (vhrBillCode, dtmBillDate, intBillType, dtmAuditTime, vhrDoMan,"
-          " vhrFillMan) select 'E' || intID, substr(dtmFillDate, 1, 10) || ' 09:00:00', 1 + intID % 2,"
-          " case when intID % 3 = 0 then null else dtmFillDate end, '店长', '收银员' from Sale_Bill"
-          " where intID % 40 = 0 order by intID",
-          "update Expense_Bill set dtmBackOutTime = dtmBillDate where intID % 7 = 0",
-          "insert into Expense_BillEntry (intBillID, vhrItemName, decPayMoney, intProperty)"
-          " select intID, case intID % 3 when 0 then '水电' when 1 then '房租' else '杂费' end,"
-          " 100 + intID % 50, 1 from Expense_Bill order by intID",
-          // Points exchanged for gifts, one gift gone.
-          "insert into Gift (vhrName, intStatus, decCentPrice, decTotalAmount) values ('毛巾', 0, 100, 50),"
-          " ('雨伞', 0, 300, 20)",
-          "insert into CentConvertGift (intMemberCardID, vhrMemberCardNO, vhrMemberName, vhrMemberCardType,"
-          " intGiftID, decCentPrice, decAmount, decTotalCent, decCentSurplus, dtmCreateTime,"
-          " intCreateManID, vhrCreateMan) select intCardID, vhrBuyerCardCode, vhrBuyerName, '金卡',"
-          " 1 + intID % 3, 100, 1 + intID % 2, 100 * (1 + intID % 2), 500, dtmFillDate, 5, '收银员'"
-          " from Sale_Bill where intBuyerType = 3 and intID % 60 = 0 order by intID",
-          // Customers' returns, audited, one not.
-          "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intIsAudit, intBackOut)"
-          " select 5, 'R' || intID, dtmFillDate, case when intID % 3 = 0 then 0 else 1 end, 0"
-          " from Sale_Bill where intID % 45 = 0 order by intID",
-          "insert into Material_BillEntry (intBillID, intMaterialID, decAmount, intProperty, decPrice,"
-          " decTotal, decUnitChangeRate) select a.intID, (select min(intID) from ProductItem"
-          " where intDataType = 1) + a.intID % 20, 1, 1, 35, 35, 1 from Material_Bill a"
-          " where a.intBillType = 5 order by a.intID"})
+    const std::string plainWalkIn =
+        " intBuyerType in (1, 2) and intIsAccount = 1 and coalesce(intParentBillID, 0) = 0"
+        " and not exists (select 1 from Sale_BillEntry e where e.intBillID = Sale_Bill.intID"
+        " and e.intItemType = 2)";
+    db.exec("create temp table merged (child integer primary key, parent integer)");
+    db.exec("insert into temp.merged select c.intID, p.intID from Sale_Bill c join Sale_Bill p"
+            " on p.intID = c.intID + 1 and substr(p.dtmFillDate, 1, 10) = substr(c.dtmFillDate, 1, 10)"
+            " where c.intID % 19 = 0 and c.intID in (select intID from Sale_Bill where" +
+            plainWalkIn + ") and p.intBuyerType in (1, 2) and p.intIsAccount = 1");
+    for (const char* sql : {
+             "update Sale_Bill set decSaleTotal = decSaleTotal + (select c.decSaleTotal from temp.merged m"
+             " join Sale_Bill c on c.intID = m.child where m.parent = Sale_Bill.intID),"
+             " decDiscountTotal = decDiscountTotal + (select c.decDiscountTotal from temp.merged m"
+             " join Sale_Bill c on c.intID = m.child where m.parent = Sale_Bill.intID)"
+             " where intID in (select parent from temp.merged)",
+             "update Sale_Bill set decAccountReceivable = round(decDiscountTotal, 2)"
+             " where intID in (select parent from temp.merged)",
+             // The parent's last pay line takes the merged bill's money.
+             "update Sale_BillPayDetails set decPayMoney = decPayMoney + (select c.decAccountReceivable"
+             " from temp.merged m join Sale_Bill c on c.intID = m.child where m.parent ="
+             " Sale_BillPayDetails.intBillID), decRealMoney = decRealMoney + (select c.decAccountReceivable"
+             " from temp.merged m join Sale_Bill c on c.intID = m.child where m.parent ="
+             " Sale_BillPayDetails.intBillID), decAccountMoney = decAccountMoney + (select"
+             " c.decAccountReceivable from temp.merged m join Sale_Bill c on c.intID = m.child"
+             " where m.parent = Sale_BillPayDetails.intBillID), decCashMoney = decCashMoney + (select"
+             " c.decAccountReceivable from temp.merged m join Sale_Bill c on c.intID = m.child"
+             " where m.parent = Sale_BillPayDetails.intBillID)"
+             " where intType = 1 and intID in (select max(intID) from Sale_BillPayDetails where intType = 1"
+             " and intBillID in (select parent from temp.merged) group by intBillID)",
+             "delete from Sale_BillPayDetails where intType = 1"
+             " and intBillID in (select child from temp.merged)",
+             "update Sale_Bill set intParentBillID = (select parent from temp.merged"
+             " where child = Sale_Bill.intID), dtmAccountTime = (select p.dtmAccountTime"
+             " from temp.merged m join Sale_Bill p on p.intID = m.parent where m.child = Sale_Bill.intID)"
+             " where intID in (select child from temp.merged)",
+         })
         db.exec(sql);
+    db.exec("delete from Sale_BillPayDetails where intType = 1 and intBillID in (select intID from Sale_Bill"
+            " where intID % 17 = 0 and intID not in (select parent from temp.merged) and" +
+            plainWalkIn + ")");
+    db.exec("update Sale_Bill set intIsAccount = 0, intAccountManID = null, vhrAccountMan = null,"
+            " dtmAccountTime = null where intID % 17 = 0 and intID not in (select parent from temp.merged)"
+            " and" +
+            plainWalkIn);
+    db.exec("update Sale_EntryEmployee set decTurnoverMoney = null, decTurnoverRate = null"
+            " where intSaleBillID % 61 = 0");
+    db.exec("drop table temp.merged");
+}
+
+// The program clock while the program books the extra rows: one moment
+// after another on the evening of the salon's last day.
+class EveningClock
+{
+public:
+    EveningClock()
+    {
+        TRunDateTime::SetLocalClock([this] { return m_now; });
+    }
+    ~EveningClock() { TRunDateTime::SetLocalClock({}); }
+    EveningClock(const EveningClock&) = delete;
+    EveningClock& operator=(const EveningClock&) = delete;
+    void Next() { m_now = m_now.addSecs(10); }
+
+private:
+    QDateTime m_now{QDate(2025, 12, 31), QTime(22, 0)};
+};
+
+QList<int> ids(const QString& sql)
+{
+    QSqlQuery q(DMSys->Connection());
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString() + ": " + sql.toStdString());
+    QList<int> out;
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+void require(bool done, const QString& what, const QString& message)
+{
+    if (!done)
+        throw std::runtime_error((what + QStringLiteral(": ") + message).toStdString());
+}
+
+// What the program itself books on the salon after its last bill: bills
+// backed out (their payments, points, times and stock given back), money
+// taken back out of cards, member credit repaid, the shop's own income and
+// expenses, points exchanged for gifts and goods customers brought back.
+void bookByTheProgram()
+{
+    EveningClock clock;
+    TMemberController controller;
+    MemberController = &controller;
+    // The links the start-up makes for backing bills out, while they last.
+    struct Links
+    {
+        std::function<void(int, const QString&)> reverse = TSaleBillCommands::ReversePayments();
+        ~Links()
+        {
+            TSaleBillCommands::ReversePayments() = reverse;
+            MemberController = nullptr;
+        }
+    } links;
+    TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
+    DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
+        return DM_Material->BackOutBillsOfSale(guid, code);
+    };
+
+    for (const int bill : ids(QStringLiteral(
+             "select intID from Sale_Bill where intID % 97 = 0 and intIsAccount = 1"
+             " and coalesce(intBackOut, 0) = 0 and coalesce(intParentBillID, 0) = 0"
+             " and not exists (select 1 from Sale_Bill c where c.intParentBillID = Sale_Bill.intID)"
+             " order by intID"))) {
+        clock.Next();
+        QString message;
+        require(TSaleBillCommands::BackOutBill(bill, message), QStringLiteral("back-out"), message);
+    }
+
+    // Money back from money and package cards whose type allows it.
+    for (const int card : ids(QStringLiteral(
+             "select c.intID from Member_CardInfo c join Member_CardType t on t.intID = c.intCardTypeID"
+             " where c.intID % 13 = 0 and coalesce(c.intStatus, 0) = 0 and t.intIsWithdrawal = 1"
+             " order by c.intID"))) {
+        clock.Next();
+        std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
+        if (!TMemberCardManage::LoadCard(card, table.get()))
+            continue;
+        const Money withdrawable =
+            Money::fromVariant(MemoryTable::Value(table.get(), 0, QStringLiteral("FundSurplus2")));
+        if (withdrawable < Money::fromInt(50))
+            continue;
+        TCardDepositWithdrawal desk;
+        int record = 0;
+        QString message;
+        require(desk.Withdraw(table.get(), 0,
+                              MemoryTable::Value(table.get(), 0, QStringLiteral("CardNO")).toString(),
+                              QStringLiteral("30"), record, message),
+                QStringLiteral("withdrawal"), message);
+    }
+
+    // Member credit repaid in cash, by bank card and written off.
+    static const int repayModes[] = {1, 6, 8};
+    int repaid = 0;
+    for (const int member : ids(QStringLiteral(
+             "select m.intID from Member_Info m join Member_Account a on a.intID = m.intMemberCreditAccountID"
+             " where a.decMoneySurplus < -20 order by m.intID"))) {
+        clock.Next();
+        const Money debt = -dm_DAO->GetMemberCreditSurplus(member);
+        dm_AccountMgr->AddCreditRepayment(
+            member, dm_DAO->NextCreditRepayBillCode(), DMSys->GetNow().addDays(-(repaid % 5)),
+            repaid % 2 ? debt : Money::fromInt(10 + member % 7), repayModes[repaid % 3], 0);
+        ++repaid;
+    }
+
+    // The shop's income and expenses of the last two weeks, audited or
+    // not, one audited bill voided.
+    static const char* const expenseItems[] = {"水电", "房租", "杂费"};
+    for (int i = 0; i < 28; ++i) {
+        clock.Next();
+        TExpenseBill bill;
+        bill.BillDate = QDateTime(QDate(2025, 12, 31).addDays(-i / 2), QTime(9 + i % 2 * 8, 0));
+        bill.BillType = 1 + i % 2;
+        bill.DoMan = QStringLiteral("店长");
+        bill.Lines.append(TExpenseLine{0, QString::fromUtf8(expenseItems[i % 3]), QVariant(100 + 7 * i), 1});
+        if (i % 4 == 0)
+            bill.Lines.append(TExpenseLine{0, QStringLiteral("杂费"), QVariant(25.5), 1});
+        const int id =
+            DM_Expense->SaveBill(bill, QStringLiteral("5"), QStringLiteral("收银员"), DMSys->GetNow());
+        if (i % 3 != 0)
+            DM_Expense->AuditBill(id, QStringLiteral("收银员"), DMSys->GetNow());
+        if (i == 1)
+            DM_Expense->BackOutBill(id, QStringLiteral("收银员"), DMSys->GetNow());
+    }
+
+    // Two gifts; points exchanged for them, one gift running out.
+    TGiftRecord towel{0, QStringLiteral("毛巾"), Money::fromInt(40), Money::fromInt(50)};
+    TGiftRecord umbrella{0, QStringLiteral("雨伞"), Money::fromInt(90), Money::fromInt(5)};
+    const int gifts[] = {TGiftCatalogue::SaveGift(towel), TGiftCatalogue::SaveGift(umbrella)};
+    int exchanges = 0;
+    for (const int card : ids(QStringLiteral(
+             "select c.intID from Member_CardInfo c join Member_Account a on a.intID = c.intCentAccountID"
+             " where coalesce(c.intStatus, 0) = 0 and a.decMoneySurplus >= 180 order by c.intID"))) {
+        if (exchanges == 10)
+            break;
+        clock.Next();
+        std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
+        if (!TMemberCardManage::LoadCard(card, table.get()))
+            continue;
+        const auto field = [&](const char* name) {
+            return MemoryTable::Value(table.get(), 0, QLatin1String(name)).toString();
+        };
+        TCentConvertGiftExchange exchange;
+        exchange.LoadCard(card, field("CardNO"), field("MemberName"), field("CardTypeName"),
+                          dm_DAO->GetCardPointsSurplus(card));
+        const int gift = gifts[exchanges % 2];
+        exchange.SetGift(gift);
+        exchange.SetAmount(Money::fromInt(1 + exchanges % 2));
+        if (exchange.TotalCent() > exchange.PointsBalance())
+            continue;
+        Money price, stock;
+        MemberController->GetGiftPointsAndStock(gift, price, stock);
+        if (stock < exchange.Amount())
+            continue;
+        require(exchange.CommitExchange() > 0, QStringLiteral("gift exchange"), QString());
+        ++exchanges;
+    }
+
+    // Goods brought back by customers, saved by the stock room and audited,
+    // one left unaudited.
+    const QList<int> products =
+        ids(QStringLiteral("select intID from ProductItem where intDataType = 1 order by intID limit 6"));
+    for (int i = 0; i < products.size(); ++i) {
+        clock.Next();
+        const QDate day = QDate(2025, 12, 31).addDays(-2 * i);
+        QSqlQuery item(DMSys->Connection());
+        item.prepare(QStringLiteral("select p.vhrCode, p.vhrName, c.vhrName, p.vhrSpec from ProductItem p"
+                                    " left join BaseData c on c.intID = p.intProItemType where p.intID = ?"));
+        item.addBindValue(products.at(i));
+        require(item.exec() && item.next(), QStringLiteral("customer return"), item.lastError().text());
+        QSqlQuery bill(DMSys->Connection());
+        bill.prepare(QStringLiteral(
+            "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intAccountYear, "
+            "intAccountPeriod,"
+            " intCustomOwnerID, intCustomEmployeeID, intCreateManID, vhrCreateMan, vhrOPType, intIsAudit,"
+            " intBackOut) values (5, ?, ?, ?, ?, 0, 0, 5, '收银员', '库房管理', 0, 0)"));
+        bill.addBindValue(DM_Material->NextBillCode());
+        bill.addBindValue(QDateTime(day, QTime(19, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        bill.addBindValue(day.year());
+        bill.addBindValue(day.month());
+        require(bill.exec(), QStringLiteral("customer return"), bill.lastError().text());
+        const int id = bill.lastInsertId().toInt();
+        QSqlQuery line(DMSys->Connection());
+        line.prepare(QStringLiteral(
+            "insert into Material_BillEntry (intBillID, intMaterialID, vhrMaterialCode, vhrMaterialName,"
+            " vhrMaterialType, vhrSpec, decAmount, decPrice, decTotal, decUnitChangeRate, intProperty,"
+            " decStock) values (?, ?, ?, ?, ?, ?, 1, 35, 35, 1, 1, 1)"));
+        for (const QVariant& v : {QVariant(id), QVariant(products.at(i)), item.value(0), item.value(1),
+                                  item.value(2), item.value(3)})
+            line.addBindValue(v);
+        require(line.exec(), QStringLiteral("customer return"), line.lastError().text());
+        if (i != 2)
+            require(DM_Material->AuditBill(id), QStringLiteral("customer return"),
+                    QStringLiteral("not audited"));
+    }
 }
 
 const QList<TRangeKind> kAll = {TRangeKind::Day, TRangeKind::Month, TRangeKind::Year, TRangeKind::TenYears};
@@ -939,11 +1139,49 @@ QList<TReportRun> ReportRuns()
 
 void MakeFigureSalon(const QString& databaseFile, double scale)
 {
-    GenerateSalon(databaseFile, scale, 1, true);
-    Db db(databaseFile);
-    db.exec("begin");
-    addOddRows(db);
-    db.exec("commit");
+    if (DMSys)
+        throw std::runtime_error("the figure salon is made while no data modules exist");
+    // The salon is made in a program folder of its own, where the program's
+    // data modules book on it, and then copied.
+    QTemporaryDir home;
+    if (!home.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString file = QDir(home.path()).absoluteFilePath(QStringLiteral("Data/KorvaneDB.mdb"));
+    GenerateSalon(file, scale, 1, true);
+    {
+        Db db(file);
+        db.exec("begin");
+        leaveBillsOpen(db);
+        db.exec("commit");
+    }
+    {
+        const bool hadHome = qEnvironmentVariableIsSet("KORVANE_HOME");
+        const QByteArray oldHome = qgetenv("KORVANE_HOME");
+        struct RestoreHome
+        {
+            bool had;
+            QByteArray value;
+            ~RestoreHome()
+            {
+                if (had)
+                    qputenv("KORVANE_HOME", value);
+                else
+                    qunsetenv("KORVANE_HOME");
+            }
+        } restore{hadHome, oldHome};
+        Modules modules(home.path());
+        bookByTheProgram();
+    }
+    {
+        Db db(file);
+        RebuildDayTurnover(db);
+        db.exec("analyze");
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(databaseFile + QLatin1String(suffix));
+    QDir().mkpath(QFileInfo(databaseFile).absolutePath());
+    if (!QFile::copy(file, databaseFile))
+        throw std::runtime_error("cannot write " + databaseFile.toStdString());
 }
 
 QList<QPair<QString, QString>>

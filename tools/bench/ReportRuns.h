@@ -60,10 +60,14 @@ struct TReportRun
 QList<TReportRun> ReportRuns();
 
 // The salon of the figure comparison: generated at the scale (two weeks of
-// business at the default), the last day 2025-12-31, with the rows the
-// generator does not write added (voided, unsettled, merged and undated
-// bills, deposits with their pay lines, withdrawals, credit repayments, shop
-// income and expenses, gifts and customer returns).
+// business at the default), the last day 2025-12-31, with bills left
+// unsettled and bills merged into others, employees as the classic entry
+// keeps them, and, booked by the program's own data modules on the evening
+// of the last day, bills backed out, money taken back out of cards, member
+// credit repaid, shop income and expenses, points exchanged for gifts and
+// customer returns. Made in a program folder of its own while no data
+// modules exist, then copied to the file; the program clock is the
+// workstation's again afterwards.
 constexpr double kFigureScale = 0.004;
 void MakeFigureSalon(const QString& databaseFile, double scale = kFigureScale);
 // Every report of ReportRuns for each of its ranges ending on the last day

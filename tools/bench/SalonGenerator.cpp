@@ -1,10 +1,24 @@
 // The database of a salon that has run for years, for the benchmarks and
 // for the tests that compare the reports' figures on many days of business.
+//
+// The rows are written straight through SQLite, many at a time, but each is
+// one the program writes itself, column by column: a bill as the front desk
+// saves and settles it (lines of type 1 for services and 2 for products,
+// totals that add up its lines, pay lines as the settle books them), the
+// ledger's movements and matches as core's ledger and the member module
+// book them, the accounts' stored balances as the ledger recalculates them
+// after each booking, a sale-out bill per product line taking from the
+// stock room's lots, top-ups and card operations as the card windows make
+// them. The generator keeps what it needs of each account and lot in
+// memory, so the balances it stores are those the rows give.
 #include "tools/bench/SalonGenerator.h"
 
 #include "tools/bench/BenchSupport.h"
 
+#include "commission/dm_BackCalc.h"
 #include "core/DbSchema.h"
+#include "core/Money.h"
+#include "core/MoneyRounding.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,18 +28,20 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace Bench {
 
 namespace {
 
-double round2(double v)
-{
-    return double(std::llround(v * 100)) / 100.0;
-}
-
 const QDate kLastDay(2025, 12, 31);
+// The cashier who does the work: the ledger's own bookings name him by his
+// id, the member module's and the bills by his name.
+const char* const kUserName = "收银员";
+const char* const kUserMark = "5";
+
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
                                  "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "罗", "高"};
 const char* const kSurnameInitials = "WLZLCYHZWZXSMZHGHLLG";
@@ -33,43 +49,149 @@ const char* const kGiven[] = {"丽", "静", "敏", "婷", "娜", "芳", "伟", "
                               "艳", "勇", "军", "杰", "娟", "涛", "明", "超", "秀", "霞"};
 const char* const kGivenInitials = "LJMTNFWQLYYYJJJTMCXX";
 
-// One open top-up of a money account: what is left of it and its paid share.
-struct OpenDeposit
+// The card types: code, name, kind (1 money, 2 times, 3 package), discount
+// and whether money may be taken back out.
+struct CardType
 {
-    std::int64_t id;
-    double left;
-    double paidRatio;
+    const char* code;
+    const char* name;
+    int saleType;
+    double discount;
+    bool withdrawal;
+};
+const CardType kCardTypes[] = {{"001", "金卡", 1, 0.8, true},
+                               {"002", "银卡", 1, 0.9, true},
+                               {"003", "普通卡", 1, 1.0, false},
+                               {"004", "次卡", 2, 1.0, false},
+                               {"005", "套餐卡", 3, 0.85, true}};
+// A times card buys one time for every 100.
+constexpr int kTimeMoney = 100;
+// Points a card earns on 100 of money paid.
+constexpr double kPointsRate = 10;
+// The commission rate of card issues and top-ups, in percent.
+constexpr double kCardGainRate = 3;
+
+std::string stamp(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+// The midnight that opens a business day, as bill dates keep it.
+std::string dayStart(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 00:00:00";
+}
+
+// A code of the numbering rules: the counter in at least width digits.
+std::string counter(long n, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*ld", width, n);
+    return buf;
+}
+
+int digits(long n)
+{
+    return int(std::to_string(n).size());
+}
+
+// ---------------------------------------------------------------- the ledger in memory
+
+// A deposit that still holds money: its amount, paid part, what is left of
+// it and the paid shares its matches took.
+struct Deposit
+{
+    std::int64_t id = 0;
+    Money amount, fund, left, shared;
+
+    Money paidHeld(Money held) const { return fund.mulRatio(held.raw(), amount.raw()); }
+};
+
+// An account as the ledger keeps it: its balance (no opening value, so the
+// sum of its movements) and its deposits that still hold money, oldest
+// first. stored: a booking has stored its balances.
+struct Account
+{
+    std::int64_t id = 0;
+    int type = 1;
+    Money balance;
+    std::deque<Deposit> open;
+    bool stored = false;
+    bool consumed = false;
+
+    // The paid part the open deposits hold.
+    Money paidPart() const
+    {
+        Money paid;
+        for (const Deposit& d : open)
+            paid += d.paidHeld(d.left);
+        return paid;
+    }
+};
+
+struct Member
+{
+    int id = 0;
+    std::string code, name, phone;
+    int sex = 1; // 1 woman, 2 man, as the bills keep it
+    Account credit;
 };
 
 struct Card
 {
     int id = 0;
-    int memberId = 0;
-    int saleType = 1; // 1 money, 2 time, 3 package
-    int typeId = 0;
-    double discount = 1;
+    int member = 0; // index into the members
+    int type = 0;   // index into the card types
     std::string no;
-    std::int64_t account = 0; // money, or the package's stored value
-    std::int64_t points = 0;
-    double balance = 0;
-    double paid = 0;
-    double pointsBalance = 0;
+    bool returned = false;
+    Account money; // a money or time card's account, a package's stored value
+    Account points;
     int times = 0;
-    std::deque<OpenDeposit> open;
 };
 
 struct Item
 {
-    int id;
-    int kind; // 0 service, 1 product
-    double price;
-    std::string code, name;
+    int id = 0;
+    int kind = 0; // the item's data type: 0 service, 1 product
+    Money price, cost;
+    std::string code, name, category, spec;
+    double gainRate = 0;
+};
+
+// A purchased line that still holds units.
+struct Lot
+{
+    std::int64_t entry = 0;
+    double left = 0;
+};
+
+// A line of a bill as the front desk computed it.
+struct Line
+{
+    const Item* item = nullptr;
+    double amount = 1;
+    Money total, discounted;
+};
+
+// A pay line of a bill as the settle writes it.
+struct PayRow
+{
+    int mode = 1;
+    Money pay;
+    std::optional<Money> cash, moneyCardSurplus, addCent, bandSurplus;
+    std::optional<int> payTime, timeCardSurplus;
+    std::optional<double> centSurplus, centDesc, centRate;
+    std::int64_t cardDetail = 0, cardId = 0, addCentDetail = 0;
+    std::string cardNo, memberName;
+    Money real, account;
 };
 
 class Generator
 {
 public:
-    Generator(double scale, std::uint64_t seed, Db& db) : m_scale(scale), m_db(db), m_rnd(seed) {}
+    Generator(double scale, std::uint64_t seed, Db& db)
+        : m_scale(scale), m_db(db), m_rnd(seed), m_guids(seed ^ 0x5DEECE66Dull)
+    {}
 
     void run(bool quiet)
     {
@@ -79,67 +201,86 @@ public:
         const int cards = std::max(25, int(std::lround(250000 * m_scale)));
         const int bills = std::max(50, int(std::lround(1000000 * m_scale)));
 
-        // The bill numbers' counter is six digits long in a new database;
-        // a shop that outgrows it lengthens it.
-        m_billCodeWidth = std::max(6, int(std::to_string(bills + 100000).size()));
+        // The numbering rules' counters are six digits long in a new
+        // database; a shop that outgrows them lengthens them. A bill has at
+        // most 8 product lines, each a sale-out bill of its own.
+        m_billCodeWidth = std::max(6, digits(bills + 100000));
+        m_stockCodeWidth = std::max(6, digits(8L * bills + m_days * 4L + 100000));
         m_db.exec("begin");
         m_db.exec("update BasicData_SystemProfile set vhrExplanation = '" + std::to_string(m_billCodeWidth) +
                   "' where vhrCategory = 'USERSET' and vhrKey = '前台收银单据号'");
+        m_db.exec("update BasicData_SystemProfile set vhrExplanation = '" + std::to_string(m_stockCodeWidth) +
+                  "' where vhrCategory = 'USERSET' and vhrKey = '库房单据号'");
         // The stock module converted the old stock data long ago.
         m_db.exec("insert or replace into BasicData_SystemProfile (intID, vhrCategory, vhrKey, vhrValue)"
                   " values (402, 'Material', 'UpgradeMaterialDB', '2009-03-16')");
+        prepare();
         baseData();
+        purchase(m_first.addDays(-1), 9 * 3600, m_products, 60);
         people(members, cards);
         sales(bills);
-        finishCards();
+        finishAccounts();
+        finishStock();
         m_db.exec("commit");
-        // The derived daily turnover, as the back calculation leaves it.
-        m_db.exec("begin");
-        m_db.exec(dayTurnoverSql());
-        m_db.exec("commit");
+        RebuildDayTurnover(m_db);
         if (!quiet)
-            std::printf("%d days from %s: %d members, %d cards, %d bills, %lld lines, %lld ledger rows\n",
+            std::printf("%d days from %s: %d members, %d cards, %d bills, %lld lines, %lld ledger rows,"
+                        " %lld stock bills\n",
                         m_days, qPrintable(m_first.toString(Qt::ISODate)), members, cards, bills,
                         (long long)m_db.scalar("select count(*) from Sale_BillEntry"),
-                        (long long)m_db.scalar("select count(*) from Member_AccountDetail"));
-    }
-
-    // The daily item turnover of every employee from the sale tables.
-    static std::string dayTurnoverSql()
-    {
-        return "insert into Empl_DayItemTurnover (intEmployeeID, intItemID, dtmDate, intGCount_M, "
-               "intGCount_MS,"
-               " intGCount_F, intGCount_FS, decServeTurnover, decServeTurnover_S, decProductTurnover,"
-               " decProductTurnover_S, decServeGainMoney, decServeGainMoney_S, decProductGainMoney,"
-               " decProductGainMoney_S, intUploadMark)"
-               " select e.intEmployeeID, be.intItemID, substr(b.dtmFillDate, 1, 10) || ' 00:00:00',"
-               " sum(b.intBuyerSex = 2 and coalesce(e.bitIsAssigner, 0) = 0),"
-               " sum(b.intBuyerSex = 2 and coalesce(e.bitIsAssigner, 0) <> 0),"
-               " sum(b.intBuyerSex <> 2 and coalesce(e.bitIsAssigner, 0) = 0),"
-               " sum(b.intBuyerSex <> 2 and coalesce(e.bitIsAssigner, 0) <> 0),"
-               " round(sum(case when p.intDataType = 0 and coalesce(e.bitIsAssigner, 0) = 0"
-               "  then e.decTurnoverMoney else 0 end), 4),"
-               " round(sum(case when p.intDataType = 0 and coalesce(e.bitIsAssigner, 0) <> 0"
-               "  then e.decTurnoverMoney else 0 end), 4),"
-               " round(sum(case when p.intDataType = 1 and coalesce(e.bitIsAssigner, 0) = 0"
-               "  then e.decTurnoverMoney else 0 end), 4),"
-               " round(sum(case when p.intDataType = 1 and coalesce(e.bitIsAssigner, 0) <> 0"
-               "  then e.decTurnoverMoney else 0 end), 4),"
-               " round(sum(case when p.intDataType = 0 and coalesce(e.bitIsAssigner, 0) = 0"
-               "  then e.decGainMoney else 0 end), 4),"
-               " round(sum(case when p.intDataType = 0 and coalesce(e.bitIsAssigner, 0) <> 0"
-               "  then e.decGainMoney else 0 end), 4),"
-               " round(sum(case when p.intDataType = 1 and coalesce(e.bitIsAssigner, 0) = 0"
-               "  then e.decGainMoney else 0 end), 4),"
-               " round(sum(case when p.intDataType = 1 and coalesce(e.bitIsAssigner, 0) <> 0"
-               "  then e.decGainMoney else 0 end), 4), 0"
-               " from Sale_EntryEmployee e join Sale_BillEntry be on be.intID = e.intSaleEntryID"
-               " join Sale_Bill b on b.intID = be.intBillID join ProductItem p on p.intID = be.intItemID"
-               " where coalesce(b.intBackOut, 0) = 0"
-               " group by e.intEmployeeID, be.intItemID, substr(b.dtmFillDate, 1, 10)";
+                        (long long)m_db.scalar("select count(*) from Member_AccountDetail"),
+                        (long long)m_db.scalar("select count(*) from Material_Bill"));
     }
 
 private:
+    // ---------------------------------------------------------------- statements
+    void prepare()
+    {
+        const auto stmt = [this](std::unique_ptr<Stmt>& s, const char* sql) {
+            s = std::make_unique<Stmt>(m_db.handle(), sql);
+        };
+        stmt(m_detail, "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
+                       " intProperty, decAccountMoney, intAccountTime, decFundMoney, decSurplus,"
+                       " dtmOPDateTime, vhrOPMan) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        stmt(m_match, "insert into member_accountpaymoneydetails (intADID, intPayADID, decMoney,"
+                      " decFundMoney) values (?, ?, ?, ?)");
+        stmt(m_remainder, "update Member_AccountDetail set decSurplus = ? where intID = ?");
+        stmt(m_paidPart, "update Member_AccountDetail set decFundMoney = ? where intID = ?");
+        stmt(m_newAccount, "insert into Member_Account (intType, intMemberCardID, intMemberID,"
+                           " vhrMemberCardNO, dtmStartTime) values (?, ?, ?, ?, ?)");
+        stmt(m_saveBill, "insert into SaveMoneyBill (dtmCreateTime, uGUID, vhrCode, intMemberCardID,"
+                         " vhrMemberCardNO, vhrMemberCardType, vhrMemberName, intSaleType, decFUNDMoney,"
+                         " decAccountMoney, intTime, decFundSurplus, decAccountSurplus, intTimeSurplus,"
+                         " intCreateManID, vhrCreateMan, dtmBillDate)"
+                         " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 5, '收银员', ?)");
+        stmt(m_topUpPay, "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney,"
+                         " intExtraID, intPosOperateID, intCardDetailID, dtmPayTime, vhrGUID)"
+                         " values (2, ?, ?, ?, ?, null, ?, ?, ?)");
+        stmt(m_operation,
+             "insert into Card_OperateRecords (intType, intCardID, vhrCardNo, vhrCardType, decMoney,"
+             " dtmTime, dtmBillDate) values (?, ?, ?, ?, ?, ?, ?)");
+        stmt(m_operationGain,
+             "insert into Member_CardOperateGainDetails (intCORID, intGainType, intEmployeeID, intCardID,"
+             " vhrCardNo, vhrCardTypeName, decAmount, decGainRate, decGainValue, decGainMoney, dtmTime,"
+             " bitValid) values (?, ?, ?, ?, ?, ?, ?, ?, null, ?, ?, 1)");
+        stmt(m_cardTimes, "update Member_CardInfo set intTime = ? where intID = ?");
+        stmt(m_stockBill,
+             "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intAccountYear, "
+             "intAccountPeriod,"
+             " intCustomOwnerID, vhrCustomOwnerCode, vhrCustomOwnerName, intCustomEmployeeID,"
+             " vhrCustomEmployeeName, intCreateManID, vhrCreateMan, intIsAudit, intAuditManID, vhrAuditMan,"
+             " intBackOut, vhrOPType, vhrOPKey, uSaleBillGUID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 5,"
+             " '收银员', 1, 5, '收银员', 0, ?, ?, ?)");
+        stmt(m_stockLine,
+             "insert into Material_BillEntry (intBillID, intMaterialID, vhrMaterialCode,"
+             " vhrMaterialName, vhrMaterialType, vhrSpec, decAmount, intProperty, decPrice,"
+             " decTotal, decUnitChangeRate, decStock) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+        stmt(m_lotLeft, "update Material_BillEntry set decStock = ? where intID = ?");
+        stmt(m_lotUse,
+             "insert into Material_ProductOutEntry (intProductID, intBillEntryID, intOutBillEntryID,"
+             " decOutAmount, dtmOutTime) values (?, ?, ?, ?, ?)");
+    }
+
     // ---------------------------------------------------------------- base
     void baseData()
     {
@@ -164,17 +305,21 @@ private:
             m_employees.push_back(
                 int(emp.bind(1, code)
                         .bind(2, name)
-                        .bind(3, m_jobs[e % 6])
+                        .bind(3, m_jobs[size_t(e % 6)])
                         .bind(4, e % 3 ? "女" : "男")
                         .bind(5, m_first.addDays(-m_rnd.range(30, 2000)).toString(Qt::ISODate).toStdString())
                         .bind(6, phone())
                         .exec()));
+            m_employeeCodes.push_back(code);
+            m_employeeNames.push_back(name);
         }
 
+        // Items: a commission rate of their own (rate type 19) for whoever
+        // has no setting of his own or of his job.
         Stmt item(m_db.handle(),
                   "insert into ProductItem (vhrCode, vhrName, intDataType, intProItemType, bitIsStop,"
                   " intNotSell, decOutPrice, vhrShortCode, vhrSpec, intGainType, decGainValue,"
-                  " decCostPrice) values (?, ?, ?, ?, 0, 0, ?, ?, ?, 1, ?, ?)");
+                  " decCostPrice) values (?, ?, ?, ?, 0, 0, ?, ?, ?, 19, ?, ?)");
         static const char* const services[] = {"洗剪吹",   "烫发", "染发", "护理",
                                                "面部护理", "按摩", "美甲", "头皮养护"};
         static const char* const products[] = {"洗发水", "护发素", "发蜡", "面膜", "精华液", "爽肤水"};
@@ -193,74 +338,85 @@ private:
                                                 .bind(4, c + 1)
                                                 .exec()));
         for (int i = 0; i < 2000; ++i) {
-            const int kind = i < 800 ? 0 : 1;
+            Item it;
+            it.kind = i < 800 ? 0 : 1;
             char code[16];
             std::snprintf(code, sizeof code, "%04d", i + 1);
-            const std::string name =
-                std::string(kind ? products[i % 6] : services[i % 8]) + std::to_string(i + 1);
-            const double price = kind ? 20 + 10 * m_rnd.range(0, 48) : 30 + 10 * m_rnd.range(0, 77);
-            const int id =
-                int(item.bind(1, code)
-                        .bind(2, name)
-                        .bind(3, kind)
-                        .bind(4, kind ? productCategories[size_t(i % 6)] : serviceCategories[size_t(i % 8)])
-                        .bind(5, price)
-                        .bind(6, code)
-                        .bind(7, kind ? "500ml" : "")
-                        .bind(8, kind ? 5.0 : 15.0)
-                        .bind(9, kind ? round2(price * 0.45) : 0.0)
-                        .exec());
-            m_items.push_back(Item{id, kind, price, code, name});
+            it.code = code;
+            it.category = it.kind ? products[i % 6] : services[i % 8];
+            it.name = it.category + std::to_string(i + 1);
+            it.spec = it.kind ? "500ml" : "";
+            it.price = Money::fromInt(it.kind ? 20 + 10 * m_rnd.range(0, 48) : 30 + 10 * m_rnd.range(0, 77));
+            it.cost = it.kind ? it.price.mul(0.45).rounded2() : Money();
+            it.gainRate = it.kind ? 5 : 15;
+            it.id = int(
+                item.bind(1, it.code)
+                    .bind(2, it.name)
+                    .bind(3, it.kind)
+                    .bind(4, it.kind ? productCategories[size_t(i % 6)] : serviceCategories[size_t(i % 8)])
+                    .bind(5, it.price.toDouble())
+                    .bind(6, it.code)
+                    .bind(7, it.spec)
+                    .bind(8, it.gainRate)
+                    .bind(9, it.cost.toDouble())
+                    .exec());
+            m_items.push_back(it);
         }
+        for (size_t i = 800; i < m_items.size(); ++i)
+            m_products.push_back(int(i));
+        m_lots.resize(m_items.size());
+        m_stock.assign(m_items.size(), 0.0);
+
         // Commission: each job's rate for every service, and a personal row
-        // for a tenth of the pairs of an employee and a service.
+        // for a tenth of the pairs of an employee and a service, for bills
+        // without a card (the kind every bill is looked up by while the
+        // shop does not tell the kinds apart).
         Stmt job(m_db.handle(),
                  "insert into GainItemJob (intJobID, intItemID, intBillKind, decBeginTurnover,"
-                 " decEndTurnover, intGainType, decGainValue, intItemType) values (?, ?, 0, 0, 0, 1, ?, 0)");
+                 " decEndTurnover, intGainType, decGainValue, intItemType) values (?, ?, 1, 0, 0, 19, ?, 0)");
         for (int j : m_jobs)
-            for (int i = 0; i < 800; ++i)
-                job.bind(1, j).bind(2, m_items[i].id).bind(3, double(m_rnd.range(8, 30))).exec();
+            for (int i = 0; i < 800; ++i) {
+                const double rate = double(m_rnd.range(8, 30));
+                job.bind(1, j).bind(2, m_items[size_t(i)].id).bind(3, rate).exec();
+                m_jobRates[{j, i}] = rate;
+            }
         Stmt own(m_db.handle(),
                  "insert into GainItem (intEmployeeID, intItemID, intBillKind, decBeginTurnover,"
-                 " decEndTurnover, intGainType, decGainValue, intItemType) values (?, ?, 0, 0, 0, 1, ?, 0)");
-        for (int e : m_employees)
-            for (int i = 0; i < 800; i += 10)
-                own.bind(1, e)
-                    .bind(2, m_items[i + m_rnd.range(0, 9)].id)
-                    .bind(3, double(m_rnd.range(10, 35)))
-                    .exec();
+                 " decEndTurnover, intGainType, decGainValue, intItemType) values (?, ?, 1, 0, 0, 19, ?, 0)");
+        for (size_t e = 0; e < m_employees.size(); ++e)
+            for (int i = 0; i < 800; i += 10) {
+                const int index = i + m_rnd.range(0, 9);
+                const double rate = double(m_rnd.range(10, 35));
+                own.bind(1, m_employees[e]).bind(2, m_items[size_t(index)].id).bind(3, rate).exec();
+                m_ownRates[{int(e), index}] = rate;
+            }
 
         Stmt type(m_db.handle(), "insert into Member_CardType (vhrCode, vhrName, intSaleType, decDiscount,"
-                                 " decJFRate, decAccountMinimumMoney, intIsStop, intShowNO, intIsWithdrawal)"
-                                 " values (?, ?, ?, ?, ?, 0, 0, ?, 0)");
-        struct T
-        {
-            const char* code;
-            const char* name;
-            int saleType;
-            double discount;
-        };
-        static const T types[] = {{"001", "金卡", 1, 0.8},
-                                  {"002", "银卡", 1, 0.9},
-                                  {"003", "普通卡", 1, 1.0},
-                                  {"004", "次卡", 2, 1.0},
-                                  {"005", "套餐卡", 3, 0.85}};
-        for (int t = 0; t < 5; ++t)
-            m_types.push_back(int(type.bind(1, types[t].code)
-                                      .bind(2, types[t].name)
-                                      .bind(3, types[t].saleType)
-                                      .bind(4, types[t].discount)
-                                      .bind(5, 10.0)
-                                      .bind(6, t + 1)
-                                      .exec()));
-    }
-
-    // A code of the numbering rules: the counter in at least width digits.
-    static std::string counter(long n, int width)
-    {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%0*ld", width, n);
-        return buf;
+                                 " decJFRate, decAccountMinimumMoney, intIsStop, intShowNO, intIsWithdrawal,"
+                                 " decTimeMoney, decTimeRate) values (?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?)");
+        Stmt typeGain(m_db.handle(), "insert into Member_CardTypeGainSetting (intCardTypeID, intJobID,"
+                                     " decCreateCardGain2, decSufficientGain) values (?, ?, ?, ?)");
+        for (int t = 0; t < 5; ++t) {
+            const CardType& c = kCardTypes[t];
+            type.bind(1, c.code)
+                .bind(2, c.name)
+                .bind(3, c.saleType)
+                .bind(4, c.discount)
+                .bind(5, kPointsRate)
+                .bind(6, t + 1)
+                .bind(7, c.withdrawal ? 1 : 0);
+            if (c.saleType == 2)
+                type.bind(8, double(kTimeMoney)).bind(9, 1.0);
+            else
+                type.bindNull(8).bindNull(9);
+            m_types.push_back(int(type.exec()));
+            for (int j : m_jobs)
+                typeGain.bind(1, m_types.back())
+                    .bind(2, j)
+                    .bind(3, kCardGainRate)
+                    .bind(4, kCardGainRate)
+                    .exec();
+        }
     }
 
     std::string phone()
@@ -270,12 +426,29 @@ private:
         return buf;
     }
 
-    // The time of a moment in the period, as the tables keep it.
-    static std::string stamp(const QDate& day, int secondOfDay)
+    // A GUID as the program makes them: 32 hexadecimal digits in braces.
+    std::string guid()
     {
-        return QDateTime(day, QTime(0, 0).addSecs(secondOfDay))
-            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-            .toStdString();
+        const std::uint64_t a = m_guids.next(), b = m_guids.next();
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "{%08X-%04X-4%03X-8%03X-%012llX}", unsigned(a >> 32),
+                      unsigned((a >> 16) & 0xFFFF), unsigned(a & 0xFFF), unsigned((b >> 48) & 0xFFF),
+                      (unsigned long long)(b & 0xFFFFFFFFFFFFull));
+        return buf;
+    }
+
+    // The short GUID of the pay lines of top-ups: 32 hexadecimal digits.
+    std::string guidHex()
+    {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%016llX%016llX", (unsigned long long)m_guids.next(),
+                      (unsigned long long)m_guids.next());
+        return buf;
+    }
+
+    static QDateTime at(const QDate& day, int secondOfDay)
+    {
+        return QDateTime(day, QTime(0, 0).addSecs(secondOfDay));
     }
 
     // The day a card was issued: a twentieth before the period, the rest
@@ -288,226 +461,466 @@ private:
         return m_first.addDays(qint64(double(index - opening) / std::max(1, count - opening) * (m_days - 1)));
     }
 
+    // ---------------------------------------------------------------- ledger bookings
+
+    std::int64_t movement(const Account& a, int dataType, const char* opType, const std::string& key,
+                          int property, std::optional<Money> money, std::optional<int> wholeTimes,
+                          std::optional<Money> fund, std::optional<Money> surplus, const std::string& when,
+                          const char* opMan)
+    {
+        Stmt& s = *m_detail;
+        s.bind(1, a.id).bind(2, dataType).bind(3, opType).bind(4, key).bind(5, property);
+        const auto money4 = [&s](int i, std::optional<Money> m) {
+            if (m)
+                s.bind(i, m->toDouble());
+            else
+                s.bindNull(i);
+        };
+        money4(6, money);
+        if (wholeTimes)
+            s.bind(7, *wholeTimes);
+        else
+            s.bindNull(7);
+        money4(8, fund);
+        money4(9, surplus);
+        return s.bind(10, when).bind(11, opMan).exec();
+    }
+
+    void match(std::int64_t movementId, std::int64_t depositId, Money money, Money paid)
+    {
+        Stmt& s = m_match->bind(1, movementId);
+        if (depositId > 0)
+            s.bind(2, depositId);
+        else
+            s.bindNull(2);
+        if (money > Money())
+            s.bind(3, money.toDouble());
+        else
+            s.bindNull(3);
+        s.bind(4, paid.toDouble()).exec();
+    }
+
+    // A deposit of the ledger in money (a package card's stored value,
+    // points, a credit repayment): it holds its amount until taken.
+    std::int64_t ledgerDeposit(Account& a, const std::string& key, Money money, Money paid,
+                               const std::string& when)
+    {
+        const std::int64_t id =
+            movement(a, 1, "账户充值", key, 1, money, std::nullopt, paid, money, when, kUserMark);
+        a.open.push_back(Deposit{id, money, paid, money, Money()});
+        a.balance += money;
+        a.stored = true;
+        return id;
+    }
+
+    // A consumption of the ledger in money, matched first-in against the
+    // account's deposits: each share of a deposit's paid part by its
+    // ratio, the share that uses it up taking what it still holds. Money
+    // the deposits do not cover stays open. Answers the movement and the
+    // paid part it took.
+    std::int64_t consume(Account& a, const std::string& key, Money money, const std::string& when,
+                         Money* paidPart)
+    {
+        // Money is taken in cents; points keep their four decimals.
+        if (a.type != 3)
+            money = money.rounded2();
+        const std::int64_t id = movement(a, 3, "账户消费", key, -1, money, std::nullopt, std::nullopt,
+                                         std::nullopt, when, kUserMark);
+        Money left = money, paid;
+        while (left > Money() && !a.open.empty()) {
+            Deposit& d = a.open.front();
+            const Money part = std::min(d.left, left);
+            Money share;
+            if (part == d.left) {
+                const Money held = std::clamp(d.fund - d.shared, Money(), std::max(d.fund, Money()));
+                share = std::max(Money(), held);
+            } else {
+                share = d.paidHeld(d.left) - d.paidHeld(d.left - part);
+            }
+            match(id, d.id, part, share);
+            d.left -= part;
+            d.shared += share;
+            m_remainder->bind(1, d.left.toDouble()).bind(2, d.id).exec();
+            left -= part;
+            paid += share;
+            if (!(d.left > Money()))
+                a.open.pop_front();
+        }
+        if (left > Money())
+            match(id, 0, left, Money());
+        m_paidPart->bind(1, paid.toDouble()).bind(2, id).exec();
+        a.balance -= money;
+        a.stored = true;
+        a.consumed = true;
+        if (paidPart)
+            *paidPart = paid;
+        return id;
+    }
+
+    // The member's credit account, opened at its first use.
+    Account& creditOf(Member& m)
+    {
+        if (!m.credit.id) {
+            m.credit.type = 2;
+            m.credit.id =
+                m_newAccount->bind(1, 2).bindNull(2).bind(3, m.id).bind(4, "MemberCredit").bindNull(5).exec();
+            m_db.exec("update Member_Info set intMemberCreditAccountID = " + std::to_string(m.credit.id) +
+                      " where intID = " + std::to_string(m.id));
+        }
+        return m.credit;
+    }
+
     // ---------------------------------------------------------------- members and cards
     void people(int members, int cards)
     {
         Stmt member(m_db.handle(),
                     "insert into Member_Info (vhrCode, vhrName, vhrShortCode, vhrSex, vhrMobilePhone,"
                     " dtmBirthday, vhrCreateMan, dtmCreateTime, intIsDel, intDataType) values"
-                    " (?, ?, ?, ?, ?, ?, '管理员', ?, 0, 1)");
+                    " (?, ?, ?, ?, ?, ?, '收银员', ?, 0, 1)");
         Stmt card(m_db.handle(),
                   "insert into Member_CardInfo (intCardTypeID, vhrCardNO, intMemberID, intSaleType,"
-                  " decCredit, vhrCardTypeCode, vhrCardTypeName, decDiscount, intTime, intStatus,"
-                  " vhrStatusReason, vhrCreateMan, dtmCreateTime) values (?, ?, ?, ?, 0, ?, ?, ?, ?,"
-                  " ?, ?, '管理员', ?)");
-        Stmt account(m_db.handle(), "insert into Member_Account (intType, intMemberCardID, intMemberID,"
-                                    " vhrMemberCardNO, decMoneySurplus, decFundSurplus, dtmStartTime)"
-                                    " values (?, ?, ?, ?, 0, 0, ?)");
-        Stmt accountSet(m_db.handle(), "insert into Card_AccountSet (intCardID, intAccountCate, intAccountID,"
-                                       " intItemID) values (?, 1, ?, -1)");
+                  " decCredit, vhrCardTypeCode, vhrCardTypeName, decDiscount, decTimeMoney, decTimeRate,"
+                  " intStatus, vhrCreateMan, dtmCreateTime) values (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, 0,"
+                  " '收银员', ?)");
         Stmt centLink(m_db.handle(), "update Member_CardInfo set intCentAccountID = ? where intID = ?");
-        static const char* const typeCodes[] = {"001", "002", "003", "004", "005"};
-        static const char* const typeNames[] = {"金卡", "银卡", "普通卡", "次卡", "套餐卡"};
-        static const double discounts[] = {0.8, 0.9, 1.0, 1.0, 0.85};
+        Stmt returned(m_db.handle(), "update Member_CardInfo set intTime = 0, intStatus = 1,"
+                                     " vhrStatusReason = '退卡' where intID = ?");
+        Stmt returnLog(m_db.handle(), "insert into Member_CardManage (intMemberCardID, vhrMemberCardNO,"
+                                      " vhrNewCardNO, intDateType, vhrReason, vhrOPMan, dtmOPDateTime)"
+                                      " values (?, ?, null, 3, '退卡', '收银员', ?)");
         static const std::array<double, 5> typeWeights = {20, 30, 25, 12, 13};
 
-        int memberCount = 0;
         for (int i = 0; i < cards; ++i) {
             const QDate day = issueDay(i, cards);
-            const std::string at = stamp(day, 10 * 3600 + m_rnd.range(0, 11 * 3600));
-            int memberId;
-            if (memberCount < members && (i < members || memberCount == 0)) {
+            const QDateTime when = at(day, 10 * 3600 + m_rnd.range(0, 11 * 3600));
+            int memberIndex;
+            if (int(m_members.size()) < members && (i < members || m_members.empty())) {
                 const int s = m_rnd.range(0, 19), g = m_rnd.range(0, 19);
+                Member m;
                 char code[16];
-                std::snprintf(code, sizeof code, "%06d", memberCount + 1);
-                const std::string initials = {kSurnameInitials[s], kGivenInitials[g]};
+                std::snprintf(code, sizeof code, "%06d", int(m_members.size()) + 1);
+                m.code = code;
+                m.name = std::string(kSurnames[s]) + kGiven[g];
+                m.phone = phone();
                 const bool woman = m_rnd.chance(0.8);
-                memberId =
-                    int(member.bind(1, code)
-                            .bind(2, std::string(kSurnames[s]) + kGiven[g])
-                            .bind(3, initials)
+                m.sex = woman ? 1 : 2;
+                m.id =
+                    int(member.bind(1, m.code)
+                            .bind(2, m.name)
+                            .bind(3, std::string{kSurnameInitials[s], kGivenInitials[g]})
                             .bind(4, woman ? "女" : "男")
-                            .bind(5, phone())
+                            .bind(5, m.phone)
                             .bind(6, QDate(1960 + m_rnd.range(0, 45), m_rnd.range(1, 12), m_rnd.range(1, 28))
                                          .toString(Qt::ISODate)
                                          .toStdString())
-                            .bind(7, at)
+                            .bind(7, stamp(when))
                             .exec());
-                m_memberSex.push_back(woman ? 1 : 2);
-                ++memberCount;
+                m_members.push_back(std::move(m));
+                memberIndex = int(m_members.size()) - 1;
             } else {
-                memberId = m_rnd.range(1, memberCount);
+                memberIndex = m_rnd.range(0, int(m_members.size()) - 1);
             }
-            const int t = m_rnd.pick(typeWeights);
             Card c;
-            c.memberId = memberId;
-            c.saleType = t < 3 ? 1 : t == 3 ? 2 : 3;
-            c.typeId = m_types[t];
-            c.discount = discounts[t];
+            c.member = memberIndex;
+            c.type = m_rnd.pick(typeWeights);
             c.no = std::to_string(60000000 + i + 1);
-            const bool returned = m_rnd.chance(0.02);
-            c.times = c.saleType == 2 ? 10 * m_rnd.range(1, 3) : 0;
-            card.bind(1, c.typeId)
+            c.returned = m_rnd.chance(0.02);
+            const CardType& t = kCardTypes[c.type];
+            card.bind(1, m_types[size_t(c.type)])
                 .bind(2, c.no)
-                .bind(3, memberId)
-                .bind(4, c.saleType)
-                .bind(5, typeCodes[t])
-                .bind(6, typeNames[t])
-                .bind(7, c.discount)
-                .bind(8, c.times)
-                .bind(9, returned ? 1 : 0);
-            if (returned)
-                card.bind(10, "退卡");
+                .bind(3, m_members[size_t(memberIndex)].id)
+                .bind(4, t.saleType)
+                .bind(5, t.code)
+                .bind(6, t.name)
+                .bind(7, t.discount);
+            if (t.saleType == 2)
+                card.bind(8, double(kTimeMoney)).bind(9, 1.0);
             else
-                card.bindNull(10);
-            c.id = int(card.bind(11, at).exec());
-            // The points account and a package's stored value name the card
-            // in their owner column, a money account in its card column.
-            c.points =
-                account.bind(1, 3).bindNull(2).bind(3, c.id).bind(4, "CardCentAccount").bind(5, at).exec();
-            centLink.bind(1, c.points).bind(2, c.id).exec();
-            if (c.saleType == 1) {
-                c.account = account.bind(1, 1).bind(2, c.id).bindNull(3).bind(4, c.no).bind(5, at).exec();
-            } else if (c.saleType == 3) {
-                c.account = account.bind(1, 4).bindNull(2).bind(3, c.id).bind(4, c.no).bind(5, at).exec();
-                accountSet.bind(1, c.id).bind(2, c.account).exec();
+                card.bindNull(8).bindNull(9);
+            c.id = int(card.bind(10, stamp(when)).exec());
+            // A money or times card keeps its account by its card; points
+            // and a package's stored value name the card as their owner.
+            if (t.saleType != 3) {
+                c.money.type = 1;
+                c.money.id = m_newAccount->bindNull(1)
+                                 .bind(2, c.id)
+                                 .bind(3, m_members[size_t(memberIndex)].id)
+                                 .bind(4, c.no)
+                                 .bindNull(5)
+                                 .exec();
             }
+            c.points.type = 3;
+            c.points.id = m_newAccount->bind(1, 3)
+                              .bindNull(2)
+                              .bind(3, c.id)
+                              .bind(4, "CardCentAccount")
+                              .bindNull(5)
+                              .exec();
+            centLink.bind(1, c.points.id).bind(2, c.id).exec();
             m_cards.push_back(std::move(c));
             m_cardDays.push_back(day);
-            // The opening top-up.
-            if (m_cards.back().account)
-                topUp(m_cards.back(), day, 10 * 3600 + m_rnd.range(0, 11 * 3600), 1);
-            else
-                cardOperation(m_cards.back(), 1, 100.0 * m_cards.back().times, day, 12 * 3600);
+            Card& issued = m_cards.back();
+
+            // The issue's operation record, its opening top-up and the
+            // commission of those who issued it. A card given back the
+            // same day was issued with nothing on it.
+            const Money paid = issued.returned ? Money() : openingPaid(issued);
+            const std::int64_t record = operation(issued, 1, paid, when);
+            if (!issued.returned)
+                topUp(issued, when, paid);
+            operationGains(issued, record, 1, paid, when.date());
+            if (issued.returned) {
+                const QDateTime back = when.addSecs(600);
+                returned.bind(1, issued.id).exec();
+                returnLog.bind(1, issued.id).bind(2, issued.no).bind(3, stamp(back)).exec();
+            }
         }
     }
 
-    // A top-up of a card with stored value: the ledger's deposit, the
-    // top-up bill, the card operation and its commission.
-    void topUp(Card& c, const QDate& day, int second, int operation)
+    // What a card's opening top-up is paid.
+    Money openingPaid(const Card& c)
     {
-        static const std::array<double, 4> amounts = {1000, 2000, 3000, 5000};
-        const double amount = amounts[size_t(m_rnd.range(0, 3))];
-        const double paid = round2(amount * (m_rnd.range(80, 100) / 100.0));
-        const std::string at = stamp(day, second);
-        const std::string code = counter(++m_topUps, 6);
-        if (!m_deposit)
-            m_deposit = std::make_unique<Stmt>(
-                m_db.handle(),
-                "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
-                " intProperty, decAccountMoney, decFundMoney, decSurplus, dtmOPDateTime, vhrOPMan)"
-                " values (?, 1, '账户充值', ?, 1, ?, ?, ?, ?, '收银员')");
-        const std::int64_t id = m_deposit->bind(1, c.account)
-                                    .bind(2, code)
-                                    .bind(3, amount)
-                                    .bind(4, paid)
-                                    .bind(5, amount)
-                                    .bind(6, at)
-                                    .exec();
-        c.open.push_back(OpenDeposit{id, amount, paid / amount});
-        c.balance += amount;
-        c.paid += paid;
-        if (!m_saveBill)
-            m_saveBill = std::make_unique<Stmt>(
-                m_db.handle(),
-                "insert into SaveMoneyBill (dtmCreateTime, vhrCode, intMemberCardID, vhrMemberCardNO,"
-                " intSaleType, decFUNDMoney, decAccountMoney, intTime, decFundSurplus,"
-                " decAccountSurplus, intTimeSurplus, intCreateManID, vhrCreateMan)"
-                " values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 5, '收银员')");
-        m_saveBill->bind(1, at)
-            .bind(2, code)
-            .bind(3, c.id)
-            .bind(4, c.no)
-            .bind(5, c.saleType)
-            .bind(6, paid)
-            .bind(7, amount)
-            .bind(8, c.paid)
-            .bind(9, c.balance)
+        if (kCardTypes[c.type].saleType == 2)
+            return Money::fromInt(kTimeMoney * 10 * m_rnd.range(1, 3));
+        static const std::array<int, 4> amounts = {1000, 2000, 3000, 5000};
+        m_nextCredited = Money::fromInt(amounts[size_t(m_rnd.range(0, 3))]);
+        return m_nextCredited.mul(m_rnd.range(80, 100) / 100.0).rounded2();
+    }
+
+    std::int64_t operation(const Card& c, int type, Money amount, const QDateTime& when)
+    {
+        return m_operation->bind(1, type)
+            .bind(2, c.id)
+            .bind(3, c.no)
+            .bind(4, kCardTypes[c.type].name)
+            .bind(5, amount.toDouble())
+            .bind(6, stamp(when))
+            .bind(7, dayStart(when.date()))
             .exec();
-        cardOperation(c, operation, paid, day, second);
     }
 
-    // A card operation (1 issue, 2 top-up) and the commission of the one
-    // or two employees who made it.
-    void cardOperation(const Card& c, int type, double amount, const QDate& day, int second)
+    // The commission of the one or two employees who made a card
+    // operation, dated by the operation's day.
+    void operationGains(const Card& c, std::int64_t record, int kind, Money amount, const QDate& day)
     {
-        if (!m_operation) {
-            m_operation = std::make_unique<Stmt>(
-                m_db.handle(),
-                "insert into Card_OperateRecords (intType, intCardID, vhrCardNo, vhrCardType, decMoney,"
-                " dtmTime, dtmBillDate) values (?, ?, ?, ?, ?, ?, ?)");
-            m_operationGain = std::make_unique<Stmt>(
-                m_db.handle(),
-                "insert into Member_CardOperateGainDetails (intCORID, intGainType, intEmployeeID,"
-                " intCardID, vhrCardNo, vhrCardTypeName, decAmount, decGainRate, decGainValue,"
-                " decGainMoney, dtmTime, bitValid) values (?, 1, ?, ?, ?, ?, ?, 3, 3, ?, ?, 1)");
-        }
-        const std::string at = stamp(day, second);
-        const std::int64_t cor = m_operation->bind(1, type)
-                                     .bind(2, c.id)
-                                     .bind(3, c.no)
-                                     .bind(4, std::to_string(c.typeId))
-                                     .bind(5, amount)
-                                     .bind(6, at)
-                                     .bind(7, day.toString(Qt::ISODate).toStdString())
-                                     .exec();
         const int people = m_rnd.chance(0.3) ? 2 : 1;
-        double left = amount;
-        for (int p = 0; p < people; ++p) {
-            const double share = p + 1 == people ? left : round2(amount / people);
-            left = round2(left - share);
-            m_operationGain->bind(1, cor)
-                .bind(2, m_employees[size_t(m_rnd.range(0, 59))])
-                .bind(3, c.id)
-                .bind(4, c.no)
-                .bind(5, std::to_string(c.typeId))
-                .bind(6, share)
-                .bind(7, round2(share * 0.03))
-                .bind(8, at)
+        for (int p = 0; p < people; ++p)
+            m_operationGain->bind(1, record)
+                .bind(2, kind)
+                .bind(3, m_employees[size_t(m_rnd.range(0, 59))])
+                .bind(4, c.id)
+                .bind(5, c.no)
+                .bind(6, kCardTypes[c.type].name)
+                .bind(7, amount.toDouble())
+                .bind(8, kCardGainRate)
+                .bind(9, amount.mul(kCardGainRate / 100.0).toDouble())
+                .bind(10, dayStart(day))
                 .exec();
+    }
+
+    // A top-up as the card windows book it: a member-credit charge when
+    // credit pays it, the deposit, the top-up bill and its pay line. A
+    // money card credits what m_nextCredited says, a times card the times
+    // its money buys.
+    void topUp(Card& c, const QDateTime& when, Money paid)
+    {
+        const std::string time = stamp(when);
+        const std::string code = counter(++m_topUps, 6);
+        if (m_topUps >= 1000000)
+            throw std::runtime_error("the top-up bills' six-digit codes are used up");
+        Member& m = m_members[size_t(c.member)];
+        const CardType& t = kCardTypes[c.type];
+        static const std::array<double, 4> modeWeights = {60, 30, 5, 5};
+        static const int modes[] = {1, 6, 5, 10};
+        const int mode = modes[m_rnd.pick(modeWeights)];
+        std::int64_t creditDetail = 0;
+        if (mode == 10)
+            creditDetail = consume(creditOf(m), code, paid, time, nullptr);
+
+        const Money credited = t.saleType == 2 ? paid : m_nextCredited;
+        int times = 0;
+        Money fundSurplus, accountSurplus;
+        std::int64_t deposit = 0;
+        if (t.saleType == 3) {
+            if (!c.money.id) {
+                c.money.type = 4;
+                c.money.id =
+                    m_newAccount->bind(1, 4).bindNull(2).bind(3, c.id).bind(4, c.no).bindNull(5).exec();
+                m_db.exec("insert into Card_AccountSet (intCardID, intAccountCate, intAccountID, intItemID)"
+                          " values (" +
+                          std::to_string(c.id) + ", 1, " + std::to_string(c.money.id) + ", -1)");
+            }
+            deposit = ledgerDeposit(c.money, code, credited, paid, time);
+        } else if (t.saleType == 2) {
+            times = int(paid.mulRatio(Money::fromDouble(1.0).raw(), Money::fromInt(kTimeMoney).raw()).raw() /
+                        Money::Scale);
+            deposit =
+                movement(c.money, 1, "账户充值", code, 0, paid, times, paid, std::nullopt, time, kUserName);
+            c.times += times;
+            m_cardTimes->bind(1, c.times).bind(2, c.id).exec();
+        } else {
+            // The card's balance as the top-up window shows it, in cents.
+            accountSurplus = c.money.balance.rounded2() + credited;
+            fundSurplus = accountSurplus;
+            deposit =
+                movement(c.money, 1, "账户充值", code, 1, credited, 0, paid, std::nullopt, time, kUserName);
+            c.money.balance += credited;
+            c.money.stored = true;
+        }
+        const std::int64_t bill = m_saveBill->bind(1, time)
+                                      .bind(2, guid())
+                                      .bind(3, code)
+                                      .bind(4, c.id)
+                                      .bind(5, c.no)
+                                      .bind(6, t.name)
+                                      .bind(7, m.name)
+                                      .bind(8, t.saleType)
+                                      .bind(9, paid.toDouble())
+                                      .bind(10, credited.toDouble())
+                                      .bind(11, times)
+                                      .bind(12, fundSurplus.toDouble())
+                                      .bind(13, t.saleType == 2 ? 0.0 : accountSurplus.toDouble())
+                                      .bind(14, t.saleType == 2 ? c.times : 0)
+                                      .bind(15, dayStart(when.date()))
+                                      .exec();
+        m_topUpPay->bind(1, bill).bind(2, mode).bind(3, paid.toDouble()).bind(4, deposit);
+        if (creditDetail)
+            m_topUpPay->bind(5, creditDetail);
+        else
+            m_topUpPay->bindNull(5);
+        m_topUpPay->bind(6, time).bind(7, guidHex()).exec();
+    }
+
+    // A later top-up of a card whose stored value does not cover a bill:
+    // the top-up, its operation record and its commission.
+    void topUpAgain(Card& c, const QDateTime& when)
+    {
+        const Money paid = openingPaid(c);
+        topUp(c, when, paid);
+        operationGains(c, operation(c, 2, paid, when), 2, paid, when.date());
+    }
+
+    // ---------------------------------------------------------------- stock
+    std::string nextStockCode() { return counter(++m_stockBills, m_stockCodeWidth); }
+
+    // A purchase bill of the stock room, saved and audited: a lot of units
+    // of each product at its cost price.
+    void purchase(const QDate& day, int second, const std::vector<int>& products, int units)
+    {
+        if (products.empty())
+            return;
+        const QDateTime when = at(day, second);
+        const std::int64_t bill = m_stockBill->bind(1, 1)
+                                      .bind(2, nextStockCode())
+                                      .bind(3, stamp(when))
+                                      .bind(4, day.year())
+                                      .bind(5, day.month())
+                                      .bind(6, 0)
+                                      .bindNull(7)
+                                      .bindNull(8)
+                                      .bind(9, 0)
+                                      .bindNull(10)
+                                      .bind(11, "库房管理")
+                                      .bindNull(12)
+                                      .bindNull(13)
+                                      .exec();
+        for (int p : products) {
+            const Item& it = m_items[size_t(p)];
+            const std::int64_t entry = m_stockLine->bind(1, bill)
+                                           .bind(2, it.id)
+                                           .bind(3, it.code)
+                                           .bind(4, it.name)
+                                           .bind(5, it.category)
+                                           .bind(6, it.spec)
+                                           .bind(7, double(units))
+                                           .bind(8, 1)
+                                           .bind(9, it.cost.toDouble())
+                                           .bind(10, it.cost.mul(units).toDouble())
+                                           .bind(11, double(units))
+                                           .exec();
+            m_lots[size_t(p)].push_back(Lot{entry, double(units)});
+            m_stock[size_t(p)] += units;
         }
     }
 
-    // A debit of a card's stored value, matched first-in against its open
-    // top-ups; the ledger row's id.
-    std::int64_t debit(Card& c, double amount, const std::string& billCode, const std::string& at)
+    // The sale-out bill of a product line as the settle posts and audits
+    // it: the line's money at its price, the units taken from the oldest
+    // lots.
+    void saleOut(const Line& l, int itemIndex, const std::string& code, const std::string& billGuid,
+                 int buyerId, const std::string& buyerCode, const std::string& buyerName,
+                 const std::string& names, const QDateTime& when)
     {
-        if (!m_debit) {
-            m_debit = std::make_unique<Stmt>(
-                m_db.handle(),
-                "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
-                " intProperty, decAccountMoney, decFundMoney, dtmOPDateTime, vhrOPMan)"
-                " values (?, 3, '前台收银', ?, -1, ?, ?, ?, '收银员')");
-            m_match = std::make_unique<Stmt>(m_db.handle(),
-                                             "insert into member_accountpaymoneydetails (intADID,"
-                                             " intPayADID, decMoney, decFundMoney) values (?, ?, ?, ?)");
-            m_left = std::make_unique<Stmt>(m_db.handle(),
-                                            "update Member_AccountDetail set decSurplus = ? where intID = ?");
-            m_paidPart = std::make_unique<Stmt>(
-                m_db.handle(), "update Member_AccountDetail set decFundMoney = ? where intID = ?");
+        if (m_stock[size_t(itemIndex)] < l.amount)
+            purchase(when.date(), std::max(9 * 3600, when.time().msecsSinceStartOfDay() / 1000 - 60),
+                     {itemIndex}, 60);
+        const std::string time = stamp(when);
+        const std::int64_t bill = m_stockBill->bind(1, 2)
+                                      .bind(2, nextStockCode())
+                                      .bind(3, time)
+                                      .bind(4, when.date().year())
+                                      .bind(5, when.date().month())
+                                      .bind(6, buyerId)
+                                      .bind(7, buyerCode)
+                                      .bind(8, buyerName)
+                                      .bindNull(9)
+                                      .bind(10, names)
+                                      .bind(11, "前台销售")
+                                      .bind(12, code)
+                                      .bind(13, billGuid)
+                                      .exec();
+        const Item& it = *l.item;
+        const std::int64_t entry =
+            m_stockLine->bind(1, bill)
+                .bind(2, it.id)
+                .bind(3, it.code)
+                .bind(4, it.name)
+                .bind(5, it.category)
+                .bind(6, it.spec)
+                .bind(7, l.amount)
+                .bind(8, -1)
+                .bind(9, MoneyRounding::HalfEven(l.discounted.toDouble() / l.amount, 2).toDouble())
+                .bind(10, l.discounted.toDouble())
+                .bind(11, 0.0)
+                .exec();
+        double need = l.amount;
+        std::deque<Lot>& lots = m_lots[size_t(itemIndex)];
+        while (need > 0) {
+            Lot& lot = lots.front();
+            const double used = std::min(lot.left, need);
+            lot.left -= used;
+            need -= used;
+            m_lotLeft->bind(1, lot.left).bind(2, lot.entry).exec();
+            m_lotUse->bind(1, it.id).bind(2, entry).bind(3, lot.entry).bind(4, used).bind(5, time).exec();
+            if (!(lot.left > 0))
+                lots.pop_front();
         }
-        const std::int64_t id =
-            m_debit->bind(1, c.account).bind(2, billCode).bind(3, amount).bind(4, 0.0).bind(5, at).exec();
-        double left = amount, paid = 0;
-        while (left > 0.004 && !c.open.empty()) {
-            OpenDeposit& d = c.open.front();
-            const double part = round2(std::min(left, d.left));
-            const double partPaid = round2(part * d.paidRatio);
-            m_match->bind(1, id).bind(2, d.id).bind(3, part).bind(4, partPaid).exec();
-            d.left = round2(d.left - part);
-            m_left->bind(1, d.left).bind(2, d.id).exec();
-            left = round2(left - part);
-            paid += partPaid;
-            if (d.left < 0.005)
-                c.open.pop_front();
-        }
-        m_paidPart->bind(1, round2(paid)).bind(2, id).exec();
-        c.balance = round2(c.balance - amount);
-        c.paid = round2(c.paid - paid);
-        return id;
+        m_stock[size_t(itemIndex)] -= l.amount;
+    }
+
+    // The products running short are bought in before the shop opens.
+    void restock(const QDate& day)
+    {
+        std::vector<int> low;
+        for (int p : m_products)
+            if (m_stock[size_t(p)] < 10)
+                low.push_back(p);
+        purchase(day, 9 * 3600, low, 60);
     }
 
     // ---------------------------------------------------------------- bills
+
+    // The commission rate of an employee for an item: his own setting, his
+    // job's, or the item's.
+    double gainRate(int employeeIndex, int itemIndex) const
+    {
+        if (const auto own = m_ownRates.find({employeeIndex, itemIndex}); own != m_ownRates.end())
+            return own->second;
+        if (const auto job = m_jobRates.find({m_jobs[size_t(employeeIndex % 6)], itemIndex});
+            job != m_jobRates.end())
+            return job->second;
+        return m_items[size_t(itemIndex)].gainRate;
+    }
+
     void sales(int bills)
     {
         // Bills per day: the week's rhythm (Monday first) and a slow growth.
@@ -517,271 +930,491 @@ private:
         for (int d = 0; d < m_days; ++d)
             total += weight[size_t(d)] = week[m_first.addDays(d).dayOfWeek() - 1] * (0.7 + 0.6 * d / m_days);
         static const std::array<double, 12> hours = {3, 5, 4, 5, 7, 8, 8, 7, 6, 7, 5, 3}; // 10:00 to 21:59
-        static const std::array<double, 8> lineCounts = {5, 8, 12, 18, 20, 17, 12, 8};
 
-        Stmt bill(
+        m_bill = std::make_unique<Stmt>(
             m_db.handle(),
-            "insert into Sale_Bill (vhrBillCode, dtmFillDate, intBackOut, intBuyerType, intBuyerSex, "
-            "intBuyerID,"
-            " vhrBuyerCode, vhrBuyerName, vhrBuyerCardCode, intCardID, intCardTypeID, intFillManID, "
-            "vhrFillMan,"
-            " dtmCreateTime, decSaleTotal, decDiscountTotal, decPreferentialMoney, decAccountReceivable,"
-            " intAccountType, decReceiveMoney, decGiveMoney, decJF, intIsAccount, intAccountManID,"
-            " vhrAccountMan, dtmAccountTime, uGUID) values (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, 5, '收银员', ?, "
+            "insert into Sale_Bill (vhrBillCode, dtmFillDate, intBackOut, intBuyerType, intBuyerSex,"
+            " intBuyerID, vhrBuyerCode, vhrBuyerName, vhrBuyerCardCode, vhrBuyerTel, bitIsAssigner,"
+            " intCardID, intCardTypeID, intFillManID, vhrFillMan, dtmCreateTime, decSaleTotal,"
+            " decDiscountTotal, decAccountReceivable, intAccountType, decReceiveMoney, decGiveMoney,"
+            " decGainMoneyRote, intIsAccount, intAccountManID, vhrAccountMan, dtmAccountTime, intInStati,"
+            " uGUID) values (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 5, '收银员', ?, ?, ?, ?, ?, ?, ?, 1, 1, "
+            "5,"
+            " '收银员', ?, 1, ?)");
+        m_entry = std::make_unique<Stmt>(
+            m_db.handle(),
+            "insert into Sale_BillEntry (intBillID, intItemType, intItemID, vhrItemCode, vhrItemName,"
+            " vhrItemType, vhrSpec, decAmount, decPrice, decTotal, decDiscount, decDiscountTotal,"
+            " vhrEmployeeName, intTempID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        m_people = std::make_unique<Stmt>(
+            m_db.handle(),
+            "insert into Sale_EntryEmployee (intSaleBillID, intSaleEntryID, intEmployeeID, vhrEmployeeCode,"
+            " vhrEmployeeName, bitIsAssigner, intGainType, decGainValue, decGainMoney, intItemOperate,"
+            " intItemOperate2, bitBeforeCostGain, decTurnoverRate, decTurnoverMoney)"
+            " values (?, ?, ?, ?, ?, ?, 19, ?, ?, 0, 0, 0, ?, ?)");
+        m_pay = std::make_unique<Stmt>(
+            m_db.handle(),
+            "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, decCashMoney,"
+            " intPayTime, decPayTime, intCardDetailID, decExchangeRate, vhrCardNo, vhrMemberName,"
+            " decMoneyCardSurplus, intCardID, intTimeCardSurplus, decCardCentSurplus, decRealMoney,"
+            " decAccountMoney, decAddCent, intAddCentDetailID, dtmPayTime, decCentExchangeRate, decCentDesc,"
+            " intTempID, decBandCardSurplus) values (1, ?, ?, ?, ?, ?, ?, ?, 100, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?,"
-            " ?, 0, ?, 1, ?, 0, ?, 1, 5, '收银员', ?, ?)");
-        Stmt entry(
-            m_db.handle(),
-            "insert into Sale_BillEntry (intBillID, intItemID, decDiscountTotal, intItemType, vhrItemCode,"
-            " vhrItemName, decAmount, decPrice, decTotal, decDiscount, intEmployeeID, decPayMoney)"
-            " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Stmt people(
-            m_db.handle(),
-            "insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, bitIsAssigner, decTurnoverMoney,"
-            " decTurnoverRate, intSaleBillID, intGainType, decGainValue, decGainMoney, decRate)"
-            " values (?, ?, ?, ?, ?, ?, 1, ?, ?, 100)");
-        Stmt pay(m_db.handle(),
-                 "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, intCardID,"
-                 " intCardDetailID, dtmPayTime, decCashMoney, intPayTime, vhrCardNo, decMoneyCardSurplus,"
-                 " intTimeCardSurplus, decAddCent, decRealMoney) values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                 "?, ?)");
-        Stmt stock(m_db.handle(),
-                   "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intAccountYear, "
-                   "intAccountPeriod,"
-                   " intDepotID, intCreateManID, vhrCreateMan, intIsAudit, intBackOut, vhrOPType, vhrOPKey,"
-                   " uSaleBillGUID) values (2, ?, ?, ?, ?, 1, 5, '收银员', 1, 0, '销售出库', ?, ?)");
-        Stmt stockLine(
-            m_db.handle(),
-            "insert into Material_BillEntry (intBillID, intMaterialID, vhrMaterialCode, vhrMaterialName,"
-            " decAccountAmt, decTrueAmt, decAmount, intProperty, decPrice, decTotal, decUnitChangeRate)"
-            " values (?, ?, ?, ?, ?, ?, ?, -1, ?, ?, 1)");
+            " ?, ?, ?, ?, ?)");
 
         int made = 0;
         double carried = 0;
-        int cardsIssued = int(m_cards.size());
+        int available = 0;
         for (int d = 0; d < m_days; ++d) {
             const QDate day = m_first.addDays(d);
             carried += weight[size_t(d)] / total * bills;
             int today = d + 1 == m_days ? bills - made : int(std::floor(carried)) - made;
             today = std::max(0, std::min(today, bills - made));
             // The cards issued by the end of the day.
-            while (cardsIssued > 0 && m_cardDays[size_t(cardsIssued - 1)] > day)
-                --cardsIssued;
-            int available = cardsIssued;
-            for (size_t k = size_t(cardsIssued); k < m_cards.size() && m_cardDays[k] <= day; ++k)
-                available = int(k) + 1;
+            while (size_t(available) < m_cards.size() && m_cardDays[size_t(available)] <= day)
+                ++available;
+            restock(day);
             std::vector<int> seconds(static_cast<size_t>(today));
             for (int& s : seconds)
                 s = (10 + m_rnd.pick(hours)) * 3600 + m_rnd.range(0, 3599);
             std::sort(seconds.begin(), seconds.end());
             for (int n = 0; n < today; ++n) {
-                const std::string at = stamp(day, seconds[size_t(n)]);
                 ++made;
-                const std::string code = counter(made, m_billCodeWidth);
-                // The buyer: a member with a card, or a walk-in guest.
-                Card* c = nullptr;
-                if (available > 0 && m_rnd.chance(0.55)) {
-                    c = &m_cards[size_t(m_rnd.range(0, available - 1))];
-                    if (c->saleType == 2 && c->times <= 0)
-                        c = nullptr;
-                }
-                const int sex = c ? m_memberSex[size_t(c->memberId - 1)] : m_rnd.chance(0.75) ? 1 : 2;
-                const int lines = 1 + m_rnd.pick(lineCounts);
-                struct Line
-                {
-                    const Item* item;
-                    double amount, total, pay;
-                };
-                std::vector<Line> ls;
-                double saleTotal = 0, payTotal = 0;
-                for (int l = 0; l < lines; ++l) {
-                    const bool service = m_rnd.chance(0.65);
-                    const Item& it = m_items[size_t(service ? m_rnd.range(0, 799) : m_rnd.range(800, 1999))];
-                    const double amount = service ? 1 : m_rnd.range(1, 2);
-                    const double lineTotal = it.price * amount;
-                    const double linePay = round2(lineTotal * (c ? c->discount : 1.0));
-                    ls.push_back(Line{&it, amount, lineTotal, linePay});
-                    saleTotal += lineTotal;
-                    payTotal += linePay;
-                }
-                payTotal = round2(payTotal);
-                const std::string guid = "{bench-" + std::to_string(made) + "}";
-                const double points = c ? std::floor(payTotal / 10) : 0.0;
-                bill.bind(1, code).bind(2, at).bind(3, c ? 3 : sex == 2 ? 2 : 1).bind(4, sex);
-                if (c)
-                    bill.bind(5, c->memberId)
-                        .bind(6, "M")
-                        .bind(7, "会员")
-                        .bind(8, c->no)
-                        .bind(9, c->id)
-                        .bind(10, c->typeId);
-                else
-                    bill.bindNull(5).bindNull(6).bind(7, "散客").bindNull(8).bindNull(9).bindNull(10);
-                const std::int64_t billId = bill.bind(11, at)
-                                                .bind(12, round2(saleTotal))
-                                                .bind(13, round2(saleTotal - payTotal))
-                                                .bind(14, payTotal)
-                                                .bind(15, payTotal)
-                                                .bind(16, points)
-                                                .bind(17, at)
-                                                .bind(18, guid)
-                                                .exec();
-                bool hasProducts = false;
-                for (const Line& l : ls) {
-                    const int first = m_employees[size_t(m_rnd.range(0, 59))];
-                    const std::int64_t entryId = entry.bind(1, billId)
-                                                     .bind(2, l.item->id)
-                                                     .bind(3, round2(l.total - l.pay))
-                                                     .bind(4, l.item->kind)
-                                                     .bind(5, l.item->code)
-                                                     .bind(6, l.item->name)
-                                                     .bind(7, l.amount)
-                                                     .bind(8, l.item->price)
-                                                     .bind(9, l.total)
-                                                     .bind(10, c ? c->discount * 100 : 100.0)
-                                                     .bind(11, first)
-                                                     .bind(12, l.pay)
-                                                     .exec();
-                    hasProducts |= l.item->kind == 1;
-                    const int count = l.item->kind == 0 && m_rnd.chance(0.3) ? 2 : 1;
-                    double left = l.pay;
-                    for (int p = 0; p < count; ++p) {
-                        const double share = p + 1 == count ? left : round2(l.pay / count);
-                        left = round2(left - share);
-                        const double rate = l.item->kind ? 5 : m_rnd.range(10, 30);
-                        people.bind(1, entryId)
-                            .bind(2, p == 0 ? first : m_employees[size_t(m_rnd.range(0, 59))])
-                            .bind(3, p == 0 && m_rnd.chance(0.25) ? 1 : 0)
-                            .bind(4, share)
-                            .bind(5, 100.0 / count)
-                            .bind(6, billId)
-                            .bind(7, rate)
-                            .bind(8, round2(share * rate / 100))
-                            .exec();
-                    }
-                }
-                payments(pay, billId, c, payTotal, code, at);
-                if (c && points > 0)
-                    c->pointsBalance += points;
-                if (hasProducts) {
-                    const std::int64_t out = stock.bind(1, counter(++m_stockBills, 6))
-                                                 .bind(2, at)
-                                                 .bind(3, day.year())
-                                                 .bind(4, day.month())
-                                                 .bind(5, code)
-                                                 .bind(6, guid)
-                                                 .exec();
-                    for (const Line& l : ls)
-                        if (l.item->kind == 1)
-                            stockLine.bind(1, out)
-                                .bind(2, l.item->id)
-                                .bind(3, l.item->code)
-                                .bind(4, l.item->name)
-                                .bind(5, l.amount)
-                                .bind(6, l.amount)
-                                .bind(7, l.amount)
-                                .bind(8, round2(l.item->price * 0.45))
-                                .bind(9, round2(l.item->price * 0.45 * l.amount))
-                                .exec();
-                }
+                sale(made, at(day, seconds[size_t(n)]), available);
             }
         }
     }
 
-    // The pay lines of a bill, and what they book on its card.
-    void payments(Stmt& pay, std::int64_t billId, Card* c, double total, const std::string& code,
-                  const std::string& at)
+    // One bill: its lines, the cashier's choice of payment, and what the
+    // settle writes.
+    void sale(int number, const QDateTime& when, int available)
     {
-        auto line = [&](int mode, double money, std::int64_t detail, int times) {
-            pay.bind(1, billId).bind(2, mode).bind(3, money);
-            if (c && (mode == 2 || mode == 4 || mode == 3 || mode == 10))
-                pay.bind(4, c->id).bind(9, c->no);
-            else
-                pay.bindNull(4).bindNull(9);
-            if (detail)
-                pay.bind(5, detail);
-            else
-                pay.bindNull(5);
-            pay.bind(6, at)
-                .bind(7, mode == 1 ? money : 0.0)
-                .bind(8, times)
-                .bind(10, c ? c->balance : 0.0)
-                .bind(11, c ? c->times : 0)
-                .bind(12, c && mode == 2 ? std::floor(money / 10) : 0.0)
-                .bind(13, money)
-                .exec();
+        static const std::array<double, 8> lineCounts = {5, 8, 12, 18, 20, 17, 12, 8};
+        // The buyer: a member with a usable card, or a walk-in guest.
+        Card* c = nullptr;
+        if (available > 0 && m_rnd.chance(0.55)) {
+            c = &m_cards[size_t(m_rnd.range(0, available - 1))];
+            if (c->returned || (kCardTypes[c->type].saleType == 2 && c->times <= 0))
+                c = nullptr;
+        }
+        const int walkInSex = m_rnd.chance(0.75) ? 1 : 2;
+        const int lineCount = 1 + m_rnd.pick(lineCounts);
+        std::vector<Line> lines;
+        std::vector<int> itemIndexes;
+        for (int l = 0; l < lineCount; ++l) {
+            const bool service = m_rnd.chance(0.65);
+            const int index = service ? m_rnd.range(0, 799) : m_rnd.range(800, 1999);
+            Line line;
+            line.item = &m_items[size_t(index)];
+            line.amount = service ? 1 : m_rnd.range(1, 2);
+            lines.push_back(line);
+            itemIndexes.push_back(index);
+        }
+        // A times card pays a time for each unit; one without enough times
+        // is not used.
+        double units = 0;
+        for (const Line& l : lines)
+            units += l.amount;
+        if (c && kCardTypes[c->type].saleType == 2 && c->times < int(std::ceil(units - 1e-6)))
+            c = nullptr;
+        const double discount = c ? kCardTypes[c->type].discount : 1.0;
+        Money saleTotal, discounted;
+        for (Line& l : lines) {
+            l.total = l.item->price.mul(l.amount);
+            l.discounted = l.item->price.mul(l.amount * discount);
+            saleTotal += l.total;
+            discounted += l.discounted;
+        }
+        const Money receivable = discounted > Money() ? discounted.rounded2() : Money();
+        const std::string code = counter(number, m_billCodeWidth);
+        const std::string billGuid = guid();
+        const std::string time = stamp(when);
+        const QDateTime opened =
+            std::max(when.addSecs(-m_rnd.range(300, 2700)), QDateTime(when.date(), QTime(9, 30)));
+
+        // A stored-value card without enough on it for its part is topped up
+        // before the bill.
+        const int saleType = c ? kCardTypes[c->type].saleType : 0;
+        const bool storedValue = saleType == 1 || saleType == 3;
+        Money onCard;
+        if (storedValue) {
+            onCard = m_rnd.chance(0.7) ? receivable : receivable.mul(0.6).rounded2();
+            while (c->money.balance < onCard)
+                topUpAgain(*c, when.addSecs(-60));
+        }
+        Member* member = c ? &m_members[size_t(c->member)] : nullptr;
+
+        // The bill as saved and settled.
+        Stmt& b = *m_bill;
+        b.bind(1, code).bind(2, dayStart(when.date()));
+        if (c) {
+            // What the card shows at the desk: its balance in cents.
+            const Money received = saleType == 2 ? Money() : c->money.balance.rounded2();
+            b.bind(3, 3)
+                .bind(4, member->sex)
+                .bind(5, member->id)
+                .bind(6, member->code)
+                .bind(7, member->name)
+                .bind(8, c->no)
+                .bind(9, member->phone)
+                .bind(10, c->id)
+                .bind(11, m_types[size_t(c->type)])
+                .bind(16, saleType == 2 ? 4 : 2)
+                .bind(17, received.toDouble())
+                .bind(18, (saleType == 2 ? received : received - receivable).toDouble());
+        } else {
+            b.bind(3, walkInSex)
+                .bind(4, walkInSex)
+                .bind(5, 0)
+                .bind(6, std::to_string(walkInSex))
+                .bind(7, walkInSex == 1 ? "散客女" : "散客男")
+                .bindNull(8)
+                .bindNull(9)
+                .bind(10, 0)
+                .bind(11, 0)
+                .bind(16, 1)
+                .bindNull(17)
+                .bindNull(18);
+        }
+        const std::int64_t billId = b.bind(12, stamp(opened))
+                                        .bind(13, saleTotal.toDouble())
+                                        .bind(14, discounted.toDouble())
+                                        .bind(15, receivable.toDouble())
+                                        .bind(19, time)
+                                        .bind(20, billGuid)
+                                        .exec();
+
+        // The lines and the employees who served them.
+        std::vector<std::string> lineNames;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            const int itemIndex = itemIndexes[i];
+            const int count = l.item->kind == 0 && m_rnd.chance(0.3) ? 2 : 1;
+            int staff[2] = {m_rnd.range(0, 59), 0};
+            if (count == 2)
+                staff[1] = m_rnd.range(0, 59);
+            std::string names = m_employeeNames[size_t(staff[0])];
+            if (count == 2 && staff[1] != staff[0])
+                names += ";" + m_employeeNames[size_t(staff[1])];
+            lineNames.push_back(names);
+            const std::int64_t entryId = m_entry->bind(1, billId)
+                                             .bind(2, l.item->kind + 1)
+                                             .bind(3, l.item->id)
+                                             .bind(4, l.item->code)
+                                             .bind(5, l.item->name)
+                                             .bind(6, l.item->category)
+                                             .bind(7, l.item->spec)
+                                             .bind(8, l.amount)
+                                             .bind(9, l.item->price.toDouble())
+                                             .bind(10, l.total.toDouble())
+                                             .bind(11, discount)
+                                             .bind(12, l.discounted.toDouble())
+                                             .bind(13, names)
+                                             .bind(14, -int(i) - 1)
+                                             .exec();
+            // Two who share a service share its turnover; each earns his
+            // rate of the line's money.
+            const double turnoverRate = count == 2 ? 50 : 100;
+            for (int p = 0; p < count; ++p) {
+                const int e = staff[p];
+                const double rate = gainRate(e, itemIndex);
+                m_people->bind(1, billId)
+                    .bind(2, entryId)
+                    .bind(3, m_employees[size_t(e)])
+                    .bind(4, m_employeeCodes[size_t(e)])
+                    .bind(5, m_employeeNames[size_t(e)])
+                    .bind(6, p == 0 && m_rnd.chance(0.25) ? 1 : 0)
+                    .bind(7, rate)
+                    .bind(8, Money::fromDouble(l.discounted.toDouble() * 1.0 * rate / 100).toDouble());
+                if (count == 2)
+                    m_people->bind(9, turnoverRate);
+                else
+                    m_people->bindNull(9);
+                m_people->bind(10, l.discounted.mul(turnoverRate / 100).toDouble()).exec();
+            }
+        }
+
+        // The settle: the sale-out bills of the product lines, the
+        // payments with the points they earn, the balances they leave.
+        const int buyerId = member ? member->id : 0;
+        const std::string buyerCode = member ? member->code : std::to_string(walkInSex);
+        const std::string buyerName = member ? member->name : walkInSex == 1 ? "散客女" : "散客男";
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].item->kind == 1)
+                saleOut(lines[i], itemIndexes[i], code, billGuid, buyerId, buyerCode, buyerName, lineNames[i],
+                        when);
+        std::vector<PayRow> rows = payments(c, member, receivable, onCard, code, time, units);
+        for (size_t i = 0; i < rows.size(); ++i)
+            writePay(billId, rows[i], int(i) + 1, time);
+    }
+
+    // The pay lines of a bill, booked as the settle books them.
+    std::vector<PayRow> payments(Card* c, Member* member, Money receivable, Money onCard,
+                                 const std::string& code, const std::string& time, double units)
+    {
+        std::vector<PayRow> rows;
+        const auto line = [&rows](int mode, Money pay) -> PayRow& {
+            PayRow r;
+            r.mode = mode;
+            r.pay = pay;
+            r.real = pay;
+            r.account = pay;
+            if (mode == 1 || mode == 5)
+                r.cash = pay;
+            rows.push_back(r);
+            return rows.back();
         };
         if (!c) {
-            // A walk-in guest: cash, bank card, coupons, a counted or a free bill.
-            static const std::array<double, 5> modes = {55, 30, 8, 5, 2};
-            static const int codes[] = {1, 6, 5, 7, 8};
-            const int mode = codes[m_rnd.pick(modes)];
-            if (mode == 5 && total > 50) {
-                line(5, 50, 0, 0);
-                line(1, round2(total - 50), 0, 0);
+            // A walk-in guest: cash, bank card, a coupon with the rest in
+            // cash, or a free bill.
+            static const std::array<double, 4> weights = {55, 30, 8, 2};
+            static const int modes[] = {1, 6, 5, 8};
+            const int mode = modes[m_rnd.pick(weights)];
+            if (mode == 5 && receivable > Money::fromInt(50)) {
+                line(5, Money::fromInt(50));
+                line(1, receivable - Money::fromInt(50));
             } else {
-                line(mode, total, 0, 0);
+                line(mode, receivable);
             }
-            return;
+            return rows;
         }
-        if (c->saleType == 2) {
-            line(4, total, 0, 1);
-            --c->times;
-            return;
+        const int saleType = kCardTypes[c->type].saleType;
+        if (saleType == 2) {
+            const int times = int(std::ceil(units - 1e-6));
+            c->times -= times;
+            m_cardTimes->bind(1, c->times).bind(2, c->id).exec();
+            PayRow& r = line(4, Money());
+            r.payTime = times;
+            r.cardId = c->id;
+            r.cardDetail = -1;
+            r.cardNo = c->no;
+            r.memberName = member->name;
+            r.real = receivable;
+            r.account = receivable;
+            r.timeCardSurplus = c->times;
+            return rows;
         }
-        // Stored value: all of it, or 60% on the card and the rest in cash;
-        // now and then points, or the member's credit, pays a part.
-        const double onCard = m_rnd.chance(0.7) ? total : round2(total * 0.6);
-        while (c->balance < onCard)
-            topUp(*c, QDate::fromString(QString::fromStdString(at.substr(0, 10)), Qt::ISODate),
-                  std::max(10 * 3600, QTime::fromString(QString::fromStdString(at.substr(11)),
-                                                        QStringLiteral("HH:mm:ss"))
-                                                  .msecsSinceStartOfDay() /
-                                              1000 -
-                                          60),
-                  2);
-        line(2, onCard, debit(*c, onCard, code, at), 0);
-        double rest = round2(total - onCard);
-        if (rest > 0 && c->pointsBalance >= 100 && m_rnd.chance(0.1)) {
-            line(3, 10, 0, 0);
-            c->pointsBalance -= 100;
-            rest = round2(rest - 10);
+        // Stored value, all of it or a part; now and then points pay a
+        // part, and the member's credit or cash the rest.
+        {
+            PayRow& r = line(2, onCard);
+            r.cardId = c->id;
+            r.cardNo = c->no;
+            r.memberName = member->name;
+            if (saleType == 1) {
+                r.cardDetail = movement(c->money, 3, "前台收银", code, -1, onCard.rounded2(), std::nullopt,
+                                        std::nullopt, std::nullopt, time, kUserName);
+                c->money.balance -= onCard.rounded2();
+                c->money.stored = true;
+            } else {
+                Money paid;
+                r.cardDetail = consume(c->money, code, onCard, time, &paid);
+                r.real = paid;
+            }
+            award(*c, r, code, time);
         }
-        if (rest > 0)
-            line(m_rnd.chance(0.05) ? 10 : 1, rest, 0, 0);
+        Money rest = receivable - onCard;
+        if (rest > Money() && c->points.balance >= Money::fromInt(100) && m_rnd.chance(0.1)) {
+            const Money pay = std::min(rest, Money::fromInt(10));
+            PayRow& r = line(3, pay);
+            r.cardId = c->id;
+            r.cardNo = c->no;
+            r.memberName = member->name;
+            r.account = Money();
+            r.centRate = 1;
+            r.centDesc = pay.toDouble();
+            r.cardDetail = consume(c->points, code, Money::fromDouble(pay.toDouble()), time, nullptr);
+            rest -= pay;
+        }
+        if (rest > Money()) {
+            PayRow& r = line(m_rnd.chance(0.05) ? 10 : 1, rest);
+            if (r.mode == 10) {
+                r.cardId = member->id;
+                r.cardDetail = consume(creditOf(*member), code, rest, time, nullptr);
+            }
+            award(*c, r, code, time);
+        }
+        // The balances the lines keep, read after all the bill's bookings.
+        for (PayRow& r : rows) {
+            if (r.mode == 2)
+                r.moneyCardSurplus = c->money.balance;
+            else if (r.mode == 3)
+                r.centSurplus = c->points.balance.toDouble();
+            else if (r.mode == 10)
+                r.moneyCardSurplus = member->credit.balance;
+            if (saleType == 3) {
+                r.bandSurplus = c->money.balance;
+                r.moneyCardSurplus = c->money.balance;
+            }
+        }
+        return rows;
     }
 
-    // The cards' balances as the accounts keep them.
-    void finishCards()
+    // The points a pay line earns on the bill's card.
+    void award(Card& c, PayRow& r, const std::string& code, const std::string& time)
     {
-        Stmt account(m_db.handle(),
-                     "update Member_Account set decMoneySurplus = ?, decFundSurplus = ? where intID = ?");
-        Stmt times(m_db.handle(), "update Member_CardInfo set intTime = ? where intID = ?");
+        const bool earning = r.mode == 1 || r.mode == 2 || r.mode == 6 || r.mode == 10;
+        if (!earning || !(r.real > Money()))
+            return;
+        const Money points = r.real.mul(kPointsRate).div(100);
+        if (!(points > Money()))
+            return;
+        r.addCent = points;
+        r.addCentDetail = ledgerDeposit(c.points, code, points, Money(), time);
+    }
+
+    void writePay(std::int64_t billId, const PayRow& r, int number, const std::string& time)
+    {
+        Stmt& s = *m_pay;
+        const auto money = [&s](int i, const std::optional<Money>& m) {
+            if (m)
+                s.bind(i, m->toDouble());
+            else
+                s.bindNull(i);
+        };
+        const auto id = [&s](int i, std::int64_t v) {
+            if (v)
+                s.bind(i, v);
+            else
+                s.bindNull(i);
+        };
+        const auto text = [&s](int i, const std::string& v) {
+            if (v.empty())
+                s.bindNull(i);
+            else
+                s.bind(i, v);
+        };
+        s.bind(1, billId).bind(2, r.mode).bind(3, r.pay.toDouble());
+        money(4, r.cash);
+        if (r.payTime)
+            s.bind(5, *r.payTime).bind(6, double(*r.payTime));
+        else
+            s.bindNull(5).bindNull(6);
+        id(7, r.cardDetail);
+        text(8, r.cardNo);
+        text(9, r.memberName);
+        money(10, r.moneyCardSurplus);
+        id(11, r.cardId);
+        if (r.timeCardSurplus)
+            s.bind(12, *r.timeCardSurplus);
+        else
+            s.bindNull(12);
+        if (r.centSurplus)
+            s.bind(13, *r.centSurplus);
+        else
+            s.bindNull(13);
+        s.bind(14, r.real.toDouble()).bind(15, r.account.toDouble());
+        money(16, r.addCent);
+        id(17, r.addCentDetail);
+        s.bind(18, time);
+        if (r.centRate)
+            s.bind(19, *r.centRate).bind(20, *r.centDesc);
+        else
+            s.bindNull(19).bindNull(20);
+        s.bind(21, number);
+        money(22, r.bandSurplus);
+        s.exec();
+    }
+
+    // ---------------------------------------------------------------- the stored balances
+
+    // Each account's balances as the ledger stored them after its last
+    // booking. Money and times cards' accounts recalculate in the decimal
+    // columns (times cards' top-ups leave them as they were); points, credit
+    // and a package's deposits in the whole-number ones, its consumptions in
+    // the decimal ones.
+    void finishAccounts()
+    {
+        Stmt decimal(m_db.handle(), "update Member_Account set decMoneySurplus = ?, decTimeSurplus = 0,"
+                                    " decFundSurplus = ? where intID = ?");
+        Stmt whole(m_db.handle(), "update Member_Account set decMoneySurplus = ?, intTimeSurplus = 0,"
+                                  " decFundSurplus = ? where intID = ?");
+        Stmt both(m_db.handle(), "update Member_Account set decMoneySurplus = ?, intTimeSurplus = 0,"
+                                 " decTimeSurplus = 0, decFundSurplus = ? where intID = ?");
+        const auto store = [](Stmt& s, const Account& a) {
+            s.bind(1, a.balance.toDouble()).bind(2, a.paidPart().toDouble()).bind(3, a.id).exec();
+        };
         for (const Card& c : m_cards) {
-            if (c.account)
-                account.bind(1, c.balance).bind(2, c.paid).bind(3, c.account).exec();
-            account.bind(1, c.pointsBalance).bind(2, 0.0).bind(3, c.points).exec();
-            if (c.saleType == 2)
-                times.bind(1, c.times).bind(2, c.id).exec();
+            if (c.money.stored)
+                store(c.money.type == 4 ? (c.money.consumed ? both : whole) : decimal, c.money);
+            if (c.points.stored)
+                store(whole, c.points);
+        }
+        for (const Member& m : m_members)
+            if (m.credit.stored)
+                store(whole, m.credit);
+    }
+
+    // The products' stock and its value as the stock room reckons them:
+    // the units left in the audited lots and their cost.
+    void finishStock()
+    {
+        Stmt lots(
+            m_db.handle(),
+            "select b.intMaterialID, sum(b.decStock), sum(b.decStock * b.decPrice / (case when"
+            " b.decUnitChangeRate is null or b.decUnitChangeRate = 0 then 1 else b.decUnitChangeRate end))"
+            " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
+            " where (a.intBackOut is null or a.intBackOut <> 1) and a.intIsAudit = 1"
+            " and (b.decStock > 0 or b.decStock < 0) group by b.intMaterialID");
+        Stmt account(m_db.handle(),
+                     "insert into ProductAccount (intProductID, decAmount, decMoney, decCostPrice)"
+                     " values (?, ?, ?, ?)");
+        Stmt item(m_db.handle(),
+                  "update ProductItem set decCostPrice = ?, decTotalAmount = ?, decTotalMoney = ?"
+                  " where intID = ?");
+        std::map<int, std::pair<double, double>> held;
+        while (lots.step())
+            held[int(lots.integer(0))] = {lots.real(1), lots.real(2)};
+        for (int p : m_products) {
+            const int id = m_items[size_t(p)].id;
+            const auto found = held.find(id);
+            const double amount =
+                found == held.end() ? 0 : std::round(found->second.first * 10000.0) / 10000.0;
+            const double money = found == held.end() ? 0 : found->second.second;
+            Money value = Money::fromDouble(money), cost;
+            if (amount != 0 && !value.isZero())
+                cost = MoneyRounding::HalfEven(std::fabs(money / amount), 2);
+            if (amount == 0)
+                value = Money();
+            account.bind(1, id).bind(2, amount).bind(3, value.toDouble()).bind(4, cost.toDouble()).exec();
+            item.bind(1, cost.toDouble()).bind(2, amount).bind(3, value.toDouble()).bind(4, id).exec();
         }
     }
 
     double m_scale;
     Db& m_db;
     Random m_rnd;
+    Random m_guids;
     int m_days = 0;
     QDate m_first;
-    std::vector<int> m_jobs, m_employees, m_types, m_memberSex;
+    std::vector<int> m_jobs, m_employees, m_types, m_products;
+    std::vector<std::string> m_employeeCodes, m_employeeNames;
+    std::map<std::pair<int, int>, double> m_jobRates, m_ownRates;
     std::vector<Item> m_items;
+    std::vector<Member> m_members;
     std::vector<Card> m_cards;
     std::vector<QDate> m_cardDays;
+    std::vector<std::deque<Lot>> m_lots;
+    std::vector<double> m_stock;
+    Money m_nextCredited;
     long m_topUps = 0, m_stockBills = 0;
-    int m_billCodeWidth = 6;
-    std::unique_ptr<Stmt> m_deposit, m_saveBill, m_operation, m_operationGain, m_debit, m_match, m_left,
-        m_paidPart;
+    int m_billCodeWidth = 6, m_stockCodeWidth = 6;
+    std::unique_ptr<Stmt> m_detail, m_match, m_remainder, m_paidPart, m_newAccount, m_saveBill, m_topUpPay,
+        m_operation, m_operationGain, m_cardTimes, m_stockBill, m_stockLine, m_lotLeft, m_lotUse, m_bill,
+        m_entry, m_people, m_pay;
 };
 
 } // namespace
+
+void RebuildDayTurnover(Db& db)
+{
+    db.exec("begin");
+    db.exec("delete from Empl_DayItemTurnover");
+    // As the settle's runs leave the rows: every one marked for upload.
+    Stmt insert(db.handle(), Tdm_BackCalc::DayTurnoverInsertSql(QStringLiteral("1 = 1")).toStdString());
+    insert.bind(sqlite3_bind_parameter_index(insert.handle(), ":mark"), 1).exec();
+    db.exec("commit");
+}
 
 void GenerateSalon(const QString& file, double scale, std::uint64_t seed, bool quiet)
 {

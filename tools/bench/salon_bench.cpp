@@ -416,7 +416,7 @@ CardPick moneyCard(Db& db, Random& rnd)
 {
     Stmt q(db.handle(), "select c.intID, c.intCardTypeID, c.intMemberID, c.vhrCardNO, m.vhrName"
                         " from Member_CardInfo c join Member_Info m on m.intID = c.intMemberID"
-                        " join Member_Account a on a.intMemberCardID = c.intID and a.intType = 1"
+                        " join Member_Account a on a.intMemberCardID = c.intID and coalesce(a.intType, 1) = 1"
                         " where c.intSaleType = 1 and c.intStatus = 0 and c.vhrStatusReason is null"
                         " and a.decMoneySurplus > 4000 and c.intID >= ? order by c.intID limit 1");
     const int cards = int(db.scalar("select count(*) from Member_CardInfo"));
@@ -465,19 +465,21 @@ void settle(const Options& o, Db& db)
                 " and b.decStock >= 1000 and b.intMaterialID = " +
                 id) > 0)
             continue;
-        const std::string code =
-            "BENCHIN" + id + "-" + std::to_string(db.scalar("select count(*) from Material_Bill"));
+        // Saved as the stock room saves a purchase, then audited by the
+        // stock module: the lot and the product's stock totals.
         db.exec("begin immediate");
-        db.exec("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intDepotID, vhrCreateMan,"
-                " intIsAudit, intBackOut, vhrOPType) values (1, '" +
-                code + "', '2025-01-02 09:00:00', 1, '库管', 1, 0, '采购入库')");
+        db.exec("insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intAccountYear,"
+                " intAccountPeriod, intCustomOwnerID, intCustomEmployeeID, intCreateManID, vhrCreateMan,"
+                " vhrOPType, intIsAudit, intBackOut) values (1, '" +
+                DM_Material->NextBillCode().toStdString() +
+                "', '2025-01-02 09:00:00', 2025, 1, 0, 0, 5, '收银员', '库房管理', 0, 0)");
+        const std::int64_t purchase = sqlite3_last_insert_rowid(db.handle());
         db.exec("insert into Material_BillEntry (intBillID, intMaterialID, decAmount, intProperty, decPrice,"
-                " decTotal, decUnitChangeRate, decStock) values (last_insert_rowid(), " +
-                id + ", 100000, 1, 90, 9000000, 1, 100000)");
-        db.exec(
-            "update ProductAccount set decAmount = coalesce(decAmount, 0) + 100000 where intProductID = " +
-            id);
+                " decTotal, decUnitChangeRate, decStock) values (" +
+                std::to_string(purchase) + ", " + id + ", 100000, 1, 90, 9000000, 1, 100000)");
         db.exec("commit");
+        if (!DM_Material->AuditBill(int(purchase)))
+            throw std::runtime_error("the purchase of product " + id + " was not audited");
     }
 
     auto* messenger = dynamic_cast<BenchMessenger*>(&Messenger());
@@ -564,8 +566,8 @@ void settle(const Options& o, Db& db)
               " values (?, ?, 0, 3, ?, ?, ?, ?, ?, 5, '收银员', ?, ?, ?, 0, ?, ?, 0, ?)");
     Stmt entry(db.handle(),
                "insert into Sale_BillEntry (intBillID, intItemID, intItemType, vhrItemCode, vhrItemName,"
-               " decAmount, decPrice, decTotal, decDiscount, decPayMoney) values (?, ?, ?, ?, ?, 1, ?, ?,"
-               " 100, ?)");
+               " decAmount, decPrice, decTotal, decDiscount, decDiscountTotal) values (?, ?, ?, ?, ?, 1, ?,"
+               " ?, 1, ?)");
     Stmt people(db.handle(),
                 "insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, bitIsAssigner,"
                 " decTurnoverMoney, decTurnoverRate, intSaleBillID, intGainType, decGainValue, decGainMoney)"
@@ -574,15 +576,17 @@ void settle(const Options& o, Db& db)
              "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, intCardID,"
              " intCardDetailID, dtmPayTime, decRealMoney, intAddCentDetailID, decAddCent)"
              " values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    // The points every payment earns: a deposit on the member's points
-    // account, its balance, and the pay line pointing at the deposit.
+    // The points every payment earns: a deposit on the card's points
+    // account (the card is its owner), its balance, and the pay line
+    // pointing at the deposit.
     Stmt pointsAccount(db.handle(), "select intID from Member_Account where intType = 3 and intMemberID = ?"
                                     " order by intID limit 1");
-    Stmt newPointsAccount(db.handle(), "insert into Member_Account (intType, intMemberID) values (3, ?)");
+    Stmt newPointsAccount(db.handle(), "insert into Member_Account (intType, intMemberID, vhrMemberCardNO)"
+                                       " values (3, ?, 'CardCentAccount')");
     Stmt pointsIn(db.handle(),
                   "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
                   " intProperty, decAccountMoney, decSurplus, decFundMoney, vhrOPMan, dtmOPDateTime)"
-                  " values (?, 1, '账户充值', ?, 1, ?, ?, 0, '收银员', ?)");
+                  " values (?, 1, '账户充值', ?, 1, ?, ?, 0, '5', ?)");
     Stmt pointsLeft(db.handle(),
                     "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) + ?"
                     " where intID = ?");
@@ -590,7 +594,8 @@ void settle(const Options& o, Db& db)
                "insert into Member_AccountDetail (intAccountID, intDataType, vhrOPType, vhrOPKey,"
                " intProperty, decAccountMoney, vhrOPMan, dtmOPDateTime) values (?, 3, '前台收银', ?, -1, ?,"
                " '收银员', ?)");
-    Stmt account(db.handle(), "select intID from Member_Account where intMemberCardID = ? and intType = 1");
+    Stmt account(db.handle(), "select intID from Member_Account where intMemberCardID = ?"
+                              " and coalesce(intType, 1) = 1");
     Stmt stock(db.handle(),
                "insert into Material_Bill (intBillType, vhrBillCode, dtmBillDate, intDepotID, vhrCreateMan,"
                " intIsAudit, intBackOut, vhrOPType, vhrOPKey, uSaleBillGUID) values (2, ?, ?, 1, '收银员', 1,"
@@ -609,18 +614,10 @@ void settle(const Options& o, Db& db)
     Stmt stockCode(db.handle(), "select vhrBillCode from Material_Bill where vhrBillCode <> ''"
                                 " and vhrBillCode not glob '*[^0-9]*'"
                                 " order by length(vhrBillCode) desc, vhrBillCode desc limit 1");
-    // The ledger: the debit matched first-in against the card's open
-    // top-ups, their remainders, the debit's paid part and the account.
-    Stmt openDeposits(db.handle(), "select intID, decSurplus, decAccountMoney, decFundMoney"
-                                   " from Member_AccountDetail where intAccountID = ? and intDataType = 1"
-                                   " and decSurplus > 0 order by intID");
-    Stmt match(db.handle(), "insert into member_accountpaymoneydetails (intADID, intPayADID, decMoney,"
-                            " decFundMoney) values (?, ?, ?, ?)");
-    Stmt remainder(db.handle(), "update Member_AccountDetail set decSurplus = ? where intID = ?");
-    Stmt paidPart(db.handle(), "update Member_AccountDetail set decFundMoney = ? where intID = ?");
+    // The ledger: a money card's sale debit and the account's balance.
     Stmt accountLeft(db.handle(),
-                     "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) - ?,"
-                     " decFundSurplus = coalesce(decFundSurplus, 0) - ? where intID = ?");
+                     "update Member_Account set decMoneySurplus = coalesce(decMoneySurplus, 0) - ?"
+                     " where intID = ?");
     // The stock lots: the oldest open lot of each product gives the unit.
     Stmt lots(db.handle(), "select b.intID, b.decStock from Material_Bill a join Material_BillEntry b"
                            " on a.intID = b.intBillID where (a.intBackOut is null or a.intBackOut = 0)"
@@ -656,8 +653,9 @@ void settle(const Options& o, Db& db)
         const std::string code = "P" + std::to_string(++serial), at = "2025-12-31 20:00:00";
         db.exec("begin immediate");
         nextCode(saleCode);
+        // Dated by its business day, as the front desk dates a bill.
         const std::int64_t id = bill.bind(1, code)
-                                    .bind(2, at)
+                                    .bind(2, "2025-12-31 00:00:00")
                                     .bind(3, c.member)
                                     .bind(4, c.name.toStdString())
                                     .bind(5, c.no.toStdString())
@@ -675,7 +673,7 @@ void settle(const Options& o, Db& db)
             const int item = service ? services[size_t(i)] : products[size_t(i - 3)];
             const std::int64_t e = entry.bind(1, id)
                                        .bind(2, item)
-                                       .bind(3, service ? 0 : 1)
+                                       .bind(3, service ? 1 : 2)
                                        .bind(4, "X")
                                        .bind(5, "item")
                                        .bind(6, 200.0)
@@ -700,37 +698,14 @@ void settle(const Options& o, Db& db)
         }
         const double onCard = 600.0;
         const std::int64_t d = debit.bind(1, acc).bind(2, code).bind(3, onCard).bind(4, at).exec();
-        struct Open
-        {
-            std::int64_t id;
-            double left, money, fund;
-        };
-        std::vector<Open> open;
-        openDeposits.bind(1, acc);
-        while (openDeposits.step())
-            open.push_back(
-                {openDeposits.integer(0), openDeposits.real(1), openDeposits.real(2), openDeposits.real(3)});
-        double need = onCard, paid = 0;
-        for (const Open& dep : open) {
-            if (need < 0.005)
-                break;
-            const double part = std::round(std::min(need, dep.left) * 100) / 100;
-            const double partPaid =
-                dep.money > 0 ? std::round(part * dep.fund / dep.money * 100) / 100 : part;
-            match.bind(1, d).bind(2, dep.id).bind(3, part).bind(4, partPaid).exec();
-            remainder.bind(1, std::round((dep.left - part) * 100) / 100).bind(2, dep.id).exec();
-            need = std::round((need - part) * 100) / 100;
-            paid += partPaid;
-        }
-        paidPart.bind(1, paid).bind(2, d).exec();
-        accountLeft.bind(1, onCard).bind(2, paid).bind(3, acc).exec();
-        pointsAccount.bind(1, c.member);
+        accountLeft.bind(1, onCard).bind(2, acc).exec();
+        pointsAccount.bind(1, c.card);
         std::int64_t points = 0;
         if (pointsAccount.step()) {
             points = pointsAccount.integer(0);
             pointsAccount.reset();
         } else {
-            points = newPointsAccount.bind(1, c.member).exec();
+            points = newPointsAccount.bind(1, c.card).exec();
         }
         // A pay line and the points it earns.
         const auto payLine = [&](int mode, double money, bool fromCard) {
@@ -774,13 +749,16 @@ void settle(const Options& o, Db& db)
 
 // ---------------------------------------------------------------- back calculation
 
+// The generator's bills: its salon ends on 2025-12-31 (the settling above
+// adds bills of the day it runs).
+const std::string kGeneratedBills = " where dtmFillDate < '2026-01-01'";
+
 void backCalc(const Options& o, Db& db)
 {
     header("back calculation of the daily item turnover");
     const QDate last = QDate::fromString(
         QString::fromStdString([&] {
-            Stmt s(db.handle(),
-                   "select substr(max(dtmFillDate), 1, 10) from Sale_Bill where uGUID like '{bench-%'");
+            Stmt s(db.handle(), "select substr(max(dtmFillDate), 1, 10) from Sale_Bill" + kGeneratedBills);
             std::string v = s.step() ? s.text(0) : std::string();
             s.reset();
             return v;
@@ -841,7 +819,8 @@ void size(const Options& o, Db& db)
     db.exec("pragma wal_checkpoint(truncate)");
     const double days =
         double(db.scalar("select julianday(max(dtmFillDate)) - julianday(min(dtmFillDate)) + 1"
-                         " from Sale_Bill where uGUID like '{bench-%'"));
+                         " from Sale_Bill" +
+                         kGeneratedBills));
     const double mb = QFileInfo(file).size() / 1048576.0;
     std::printf("%-44s %12.1f MB for %.0f days: %.1f MB per year\n", "database size", mb, days,
                 mb / std::max(1.0, days) * 365.25);
