@@ -332,7 +332,8 @@ inline QMap<QString, ExportCase> ExportCases(const Step& dates)
              TfrmMemberCardSaleLog::ShowSaleLog(
                  salonCard("select a.vhrBuyerCardCode from Sale_Bill a join Sale_BillEntry b "
                            "on a.intID = b.intBillID where a.vhrBuyerCardCode <> '' and a.intIsAccount = 1 "
-                           "and b.decDiscountTotal > 0 order by a.dtmFillDate desc limit 1"),
+                           "and coalesce(a.intBackOut, 0) = 0 and b.decDiscountTotal > 0 "
+                           "order by a.dtmFillDate desc limit 1"),
                  QString());
          },
          "TfrmMemberCardSaleLog",
