@@ -211,11 +211,12 @@ void tst_MaterialReports::productTotalsCostPerBaseUnit_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("total");
     // X: a box of 12 bought at 120.00 and returned to the supplier; Y: a box
-    // of 7 bought at 7.00, one piece sold. Lines are counted in pieces, each
-    // at its lot's price per piece.
-    QTest::newRow("all types") << 0 << QStringList{"X|12|120", "Y|1|1"} << "121.00";
+    // of 7 bought at 7.00, one piece sold; Z: a box of 3 bought at 10.00
+    // (3.33 and a third a piece), two pieces sold. Lines are counted in
+    // pieces, each at its lot's price per piece.
+    QTest::newRow("all types") << 0 << QStringList{"X|12|120", "Y|1|1", "Z|2|6.666666667"} << "127.67";
     QTest::newRow("return to supplier") << 6 << QStringList{"X|12|120"} << "120.00";
-    QTest::newRow("sale-out") << 2 << QStringList{"Y|1|1"} << "1.00";
+    QTest::newRow("sale-out") << 2 << QStringList{"Y|1|1", "Z|2|6.666666667"} << "7.67";
 }
 
 void tst_MaterialReports::productTotalsCostPerBaseUnit()
@@ -225,10 +226,12 @@ void tst_MaterialReports::productTotalsCostPerBaseUnit()
     QFETCH(QString, total);
     const int x = StockFixture::addProduct("X", "精油", 12);
     const int y = StockFixture::addProduct("Y", "发蜡", 7);
+    const int z = StockFixture::addProduct("Z", "发胶", 3);
     QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{x, 1, 120, 12}})));
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{y, 1, 7, 7}})));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{y, 1, 7, 7}, {z, 1, 10, 3}})));
     QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::CompanyBackOut, {{x, 1, 120, 12}})));
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{y, 1, 3}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{y, 1, 3}, {z, 2, 5}})));
     const TMaterialReports::TSql sql = TMaterialReports::ProductTotals(
         DMSys->Connection(), type, QStringLiteral("类型"), StockFixture::day(), StockFixture::day());
     QCOMPARE(reportRows(sql, {"vhrCode", "decOutAmount", "decOutCost"}), rows);

@@ -396,8 +396,8 @@ PlainSql productTotalsPlain()
         " else e.decUnitChangeRate end)";
     const std::string lotPrice =
         "(case when z.intOutBillEntryID=-1 then coalesce(z.decOutPrice,0)"
-        " else y.decPrice/(case when y.decUnitChangeRate is null or y.decUnitChangeRate=0 then 1"
-        " else y.decUnitChangeRate end) end)";
+        " when y.decUnitChangeRate is null or y.decUnitChangeRate=0 or y.decUnitChangeRate=1 then y.decPrice"
+        " else y.decPrice*1.0/y.decUnitChangeRate end)";
     const auto totals = [&](const std::string& cost, const std::string& type) {
         return "select e.intMaterialID, sum(case when e.intProperty=1 then " + amount +
                " end), sum(case when e.intProperty=1 then e.decTotal end), sum(case when e.intProperty=-1 "
