@@ -190,12 +190,22 @@ QString TDM_Material::BuildDayTypeSumsSql()
                           "group by a.intBillType, b.intMaterialID");
 }
 
+QString TDM_Material::EntryUnitPriceSql(const QString& entry)
+{
+    // A whole price over a whole rate is divided as a real number (10.00 a
+    // box of 3 is 3.33 and a third a piece, not 3); at a rate of 1 the price
+    // stays as it is, a whole price whole.
+    return QStringLiteral("(case when %1.decUnitChangeRate is null or %1.decUnitChangeRate = 0"
+                          " or %1.decUnitChangeRate = 1 then %1.decPrice"
+                          " else %1.decPrice * 1.0 / %1.decUnitChangeRate end)")
+        .arg(entry);
+}
+
 QString TDM_Material::LotUnitPriceSql(const QString& use, const QString& lot)
 {
-    return QStringLiteral("(case when %1.intOutBillEntryID = -1 then coalesce(%1.decOutPrice, 0)"
-                          " else %2.decPrice / (case when %2.decUnitChangeRate is null"
-                          " or %2.decUnitChangeRate = 0 then 1 else %2.decUnitChangeRate end) end)")
-        .arg(use, lot);
+    return QStringLiteral(
+               "(case when %1.intOutBillEntryID = -1 then coalesce(%1.decOutPrice, 0) else %2 end)")
+        .arg(use, EntryUnitPriceSql(lot));
 }
 
 QString TDM_Material::BuildSaleOutCostSql()

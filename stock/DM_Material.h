@@ -366,6 +366,9 @@ public:
     // days (same placeholders); each line is costed over all its lot-use
     // records, each at its lot's price per base unit.
     static QString BuildSaleOutCostSql();
+    // The price per base unit of an entry (alias): its price over its unit
+    // rate (empty or 0 counts as 1).
+    static QString EntryUnitPriceSql(const QString& entry);
     // The cost per base unit of the lot a lot-use record (alias) drew on
     // (alias of its in-entry, left-joined): the lot's price over its unit
     // rate, or the price kept on a record drawn on the opening balance.

@@ -645,9 +645,9 @@ bool TDM_Material::DeleteBillsUpTo(const QDateTime& cutOff)
     const QString entriesInCut = QStringLiteral(
         "select b.intID from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
         " where a.dtmBillDate <= :dBeginCutTime");
-    const QString pricePerUnit = QStringLiteral(
-        "(select y.decPrice / (case when y.decUnitChangeRate is null or y.decUnitChangeRate = 0 then 1"
-        " else y.decUnitChangeRate end) from Material_BillEntry y where y.intID = Material_ProductOutEntry.%1)");
+    const QString pricePerUnit =
+        QStringLiteral("(select ") + EntryUnitPriceSql(QStringLiteral("y")) +
+        QStringLiteral(" from Material_BillEntry y where y.intID = Material_ProductOutEntry.%1)");
     // Later out-entries that drew on a lot being removed now draw on the
     // opening balance, at the cost per base unit the units left at.
     run(QStringLiteral("update Material_ProductOutEntry set decOutPrice = %2, intOutBillEntryID = -1"

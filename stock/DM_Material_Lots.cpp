@@ -735,7 +735,9 @@ void TDM_Material::UndoOutEntry(int outEntryId)
 TDM_Material::TStockValue TDM_Material::CalcFifoCost(int productId, int entryLimit,
                                                      const QDateTime& end) const
 {
-    QString sql = QStringLiteral("select sum(b.decStock), sum(b.decStock * b.decPrice / %1)"
+    // The money divided as a real number: whole figures over a whole rate
+    // would drop the fraction.
+    QString sql = QStringLiteral("select sum(b.decStock), sum(b.decStock * b.decPrice * 1.0 / %1)"
                                  " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
                                  " where (a.intBackOut is null or a.intBackOut <> 1) and a.intIsAudit = 1"
                                  // Two ranges of the product's index: a product

@@ -14,11 +14,13 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -217,62 +219,152 @@ TMaterialReports::TSql TMaterialReports::StockStatistics(const QSqlDatabase& db,
     return sql;
 }
 
-TMaterialReports::TSql TMaterialReports::ProductTotals(int billType, const QString& typeName,
-                                                       const QDate& first, const QDate& last)
+namespace {
+
+// The figures of the product summary, in the order of its columns.
+const char* const kProductTotalFields[] = {"decInAmount", "decInTotal", "decOutAmount", "decOutTotal",
+                                           "decOutCost",  "decAmount",  "decTotal"};
+constexpr int kProductTotalFieldCount = int(std::size(kProductTotalFields));
+using TProductTotals = std::array<TSqlSum, kProductTotalFieldCount>;
+// In the order of the products' ids, as the statement groups them.
+using TProductTotalMap = QMap<qint64, TProductTotals>;
+
+// The statement of the summary's figures per product (intID and the
+// figures) over the lines of the audited, valid bills of one type (0: all)
+// and, when dated, of the bill dates from :dFirst up to before :dAfter.
+QString productFiguresSql(int billType, bool dated)
 {
-    TSql sql;
-    QString where;
-    if (billType > 0) {
-        where += QStringLiteral(" and a.intBillType = :nBillType");
-        sql.Params.append({QStringLiteral(":nBillType"), billType});
-    }
-    if (first.isValid() && last.isValid()) {
-        where += QStringLiteral(" and a.dtmBillDate >= :dFirst and a.dtmBillDate < :dAfter");
-        sql.Params.append({QStringLiteral(":dFirst"), isoDay(first)});
-        sql.Params.append({QStringLiteral(":dAfter"), isoDay(last.addDays(1))});
-    }
-    sql.Params.append({QStringLiteral(":sTypeName"), billType > 0 ? typeName : QStringLiteral("所有")});
-    // The price of an issued line's first lot; a line without lot records
-    // (most of them) is told by the lot index alone, before the lookup.
-    const QString lotPrice =
-        QStringLiteral(
-            "(case when b.intID in (select intBillEntryID from Material_ProductOutEntry) then (select ") +
-        TDM_Material::LotUnitPriceSql(QStringLiteral("z"), QStringLiteral("y")) +
-        QStringLiteral(
-            " from Material_ProductOutEntry z left join Material_BillEntry y on z.intOutBillEntryID = y.intID"
-            " where z.intBillEntryID = b.intID order by z.intID limit 1) end)");
-    const QString cost =
-        billType > 0 ? lotPrice
-                     : QStringLiteral("(case when %1 > 0 then %1 else (select decCostPrice from ProductItem"
-                                      " where intID = b.intMaterialID) end)")
-                           .arg(lotPrice);
+    // The first lot an issued line drew on is joined to the line as the
+    // line is read (the line's earliest lot record, then the lot's own
+    // line). Looked up within the sum instead, it would be looked up after
+    // the lines were sorted by product: years of lines each seeking lot
+    // records far from the last. The bills are read by date and their lines
+    // by bill ("cross join" keeps that order).
+    const QString lotPrice = TDM_Material::LotUnitPriceSql(QStringLiteral("z"), QStringLiteral("y"));
+    const QString cost = billType > 0
+                             ? lotPrice
+                             : QStringLiteral("(case when %1 > 0 then %1 else (select decCostPrice from"
+                                              " ProductItem where intID = b.intMaterialID) end)")
+                                   .arg(lotPrice);
     const QString units = QString::fromLatin1(kLineUnits);
-    // The lines are summed per product in one pass, each into the figures
-    // of its direction, and only then are the product's names looked up:
-    // the per-line work stays the sums themselves.
     const QString inLine = QStringLiteral("b.intProperty = 1");
     const QString outLine = QStringLiteral("b.intProperty = -1");
-    const auto sumOf = [](const QString& line, const QString& value, const QString& name) {
-        return QStringLiteral(" sum(case when %1 then %2 else 0 end) as %3,").arg(line, value, name);
-    };
-    sql.Text = QStringLiteral(
-                   "select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode, t.vhrName as vhrType,"
-                   " u.vhrName as vhrUnit,"
-                   " s.decInAmount, s.decInTotal, s.decOutAmount, s.decOutTotal, s.decOutCost, s.decAmount,"
-                   " s.decTotal from ( select b.intMaterialID as intID,") +
-               sumOf(inLine, units, QStringLiteral("decInAmount")) +
-               sumOf(inLine, QStringLiteral("b.decTotal"), QStringLiteral("decInTotal")) +
-               sumOf(outLine, units, QStringLiteral("decOutAmount")) +
-               sumOf(outLine, QStringLiteral("b.decTotal"), QStringLiteral("decOutTotal")) +
-               sumOf(outLine, units + QStringLiteral(" * coalesce(") + cost + QStringLiteral(", 0)"),
-                     QStringLiteral("decOutCost")) +
-               QStringLiteral(" sum(") + units +
-               QStringLiteral(" * b.intProperty) as decAmount, sum(b.decTotal * b.intProperty) as decTotal"
-                              " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
-                              " where a.intBackOut <> 1 and a.intIsAudit = 1 and b.intMaterialID > 0") +
-               where +
-               QStringLiteral(" group by b.intMaterialID ) s"
-                              " join ProductItem c on c.intID = s.intID"
+    const QString figures[kProductTotalFieldCount] = {
+        QStringLiteral("case when %1 then %2 else 0 end").arg(inLine, units),
+        QStringLiteral("case when %1 then b.decTotal else 0 end").arg(inLine),
+        QStringLiteral("case when %1 then %2 else 0 end").arg(outLine, units),
+        QStringLiteral("case when %1 then b.decTotal else 0 end").arg(outLine),
+        QStringLiteral("case when %1 then %2 * coalesce(%3, 0) else 0 end").arg(outLine, units, cost),
+        units + QStringLiteral(" * b.intProperty"),
+        QStringLiteral("b.decTotal * b.intProperty")};
+    QString sums;
+    for (int f = 0; f < kProductTotalFieldCount; ++f)
+        sums += QStringLiteral(", sum(%1) as %2").arg(figures[f], QLatin1String(kProductTotalFields[f]));
+    return QStringLiteral("select b.intMaterialID as intID") + sums +
+           QStringLiteral(" from Material_Bill a cross join Material_BillEntry b"
+                          " left join Material_ProductOutEntry z on ") +
+           outLine +
+           QStringLiteral(" and z.intID = (select min(m.intID) from Material_ProductOutEntry m"
+                          " where m.intBillEntryID = b.intID)"
+                          " left join Material_BillEntry y on y.intID = z.intOutBillEntryID"
+                          " where b.intBillID = a.intID and a.intBackOut <> 1 and a.intIsAudit = 1"
+                          " and b.intMaterialID > 0") +
+           (billType > 0 ? QStringLiteral(" and a.intBillType = :nBillType") : QString()) +
+           (dated ? QStringLiteral(" and a.dtmBillDate >= :dFirst and a.dtmBillDate < :dAfter") : QString()) +
+           QStringLiteral(" group by b.intMaterialID");
+}
+
+// The bound values of the figures' statement over the days of a part (no
+// part: every date).
+TMaterialReports::TParams productFiguresParams(int billType, const ParallelRead::Part* part)
+{
+    TMaterialReports::TParams params;
+    if (billType > 0)
+        params.append({QStringLiteral(":nBillType"), billType});
+    if (part) {
+        params.append({QStringLiteral(":dFirst"), isoDay(part->first)});
+        params.append({QStringLiteral(":dAfter"), isoDay(part->last.addDays(1))});
+    }
+    return params;
+}
+
+// The summary's figures per product over the days of a part.
+TProductTotalMap readProductFigures(const QSqlDatabase& db, int billType, const ParallelRead::Part& part)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(productFiguresSql(billType, true)))
+        RaiseError(q.lastError().text());
+    for (const auto& [name, value] : productFiguresParams(billType, &part))
+        q.bindValue(name, value);
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+    TProductTotalMap out;
+    while (q.next()) {
+        TProductTotals& sums = out[q.value(0).toLongLong()];
+        for (int f = 0; f < kProductTotalFieldCount; ++f)
+            sums[f].Add(q.value(f + 1));
+    }
+    if (q.lastError().isValid())
+        RaiseError(q.lastError().text());
+    return out;
+}
+
+} // namespace
+
+TMaterialReports::TSql TMaterialReports::ProductTotals(const QSqlDatabase& db, int billType,
+                                                       const QString& typeName, const QDate& first,
+                                                       const QDate& last)
+{
+    TSql sql;
+    // The figures of a range read in one part are summed by the statement
+    // itself. A longer range is read in consecutive parts at the same time,
+    // each product's sums of the parts added up in the parts' order, and
+    // the statement is given those.
+    const bool dated = first.isValid() && last.isValid();
+    const QList<ParallelRead::Part> parts =
+        dated ? ParallelRead::SplitByBills(db, first, last) : QList<ParallelRead::Part>();
+    QString figures;
+    if (parts.size() <= 1) {
+        figures = QLatin1Char('(') + productFiguresSql(billType, dated) + QStringLiteral(") s");
+        sql.Params = productFiguresParams(billType, dated ? &parts.first() : nullptr);
+    } else {
+        const QList<TProductTotalMap> read = ParallelRead::Map<TProductTotalMap>(
+            db, parts, [&](const QSqlDatabase& c, const ParallelRead::Part& p) {
+                return readProductFigures(c, billType, p);
+            });
+        TProductTotalMap all = read.first();
+        for (qsizetype i = 1; i < read.size(); ++i)
+            for (auto it = read.at(i).cbegin(); it != read.at(i).cend(); ++it) {
+                TProductTotals& sums = all[it.key()];
+                for (int f = 0; f < kProductTotalFieldCount; ++f)
+                    sums[f].Add(it.value()[f]);
+            }
+        QStringList rows;
+        rows.reserve(all.size());
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            QStringList row{QString::number(it.key())};
+            for (const TSqlSum& sum : it.value())
+                row << SqlValueRows::Number(sum.Value());
+            rows << SqlValueRows::Row(row);
+        }
+        QStringList columns{QStringLiteral("intID")};
+        for (const char* field : kProductTotalFields)
+            columns << QString::fromLatin1(field);
+        figures = QLatin1Char('(') + SqlValueRows::Table(QStringLiteral(":sFigures"), columns) +
+                  QStringLiteral(") s");
+        sql.Params.append({QStringLiteral(":sFigures"), SqlValueRows::Text(rows)});
+    }
+    sql.Params.append({QStringLiteral(":sTypeName"), billType > 0 ? typeName : QStringLiteral("所有")});
+
+    // The products of the figures with their names.
+    QString columns;
+    for (const char* field : kProductTotalFields)
+        columns += QStringLiteral(", s.") + QLatin1String(field);
+    sql.Text = QStringLiteral("select c.intID, :sTypeName as vhrBillType, c.vhrName, c.vhrCode,"
+                              " t.vhrName as vhrType, u.vhrName as vhrUnit") +
+               columns + QStringLiteral(" from ") + figures +
+               QStringLiteral(" join ProductItem c on c.intID = s.intID"
                               " left join BaseData t on t.intID = c.intProItemType"
                               " left join BaseData u on u.intID = c.intUnit order by c.vhrCode");
     return sql;

@@ -51,14 +51,18 @@ public:
 
     // Product in/out summary over the lines of audited bills not voided
     // (a bill whose void mark is empty counts as voided here) of one type
-    // (0: all types) dated from the first to the last day (both invalid: any
-    // date). One row per product: intID, vhrBillType (the type's name, or
+    // (0: all types) dated from the first to the last day (either invalid:
+    // any date). One row per product: intID, vhrBillType (the type's name, or
     // "所有"), vhrName, vhrCode, vhrType, vhrUnit, decInAmount, decInTotal,
     // decOutAmount, decOutTotal, decOutCost, decAmount, decTotal. The cost
     // of an issued line is its quantity times the price of its first lot;
     // with no type chosen a line without a lot price takes the product's
-    // cost price instead.
-    static TSql ProductTotals(int billType, const QString& typeName, const QDate& first, const QDate& last);
+    // cost price instead. The figures are read from db when the statement
+    // is made (a long range in parts read at the same time) and travel
+    // bound to it; the statement lists the products with them. A failed
+    // read raises EKorvaneError.
+    static TSql ProductTotals(const QSqlDatabase& db, int billType, const QString& typeName,
+                              const QDate& first, const QDate& last);
     // The caption of those conditions, as the list's condition line shows it.
     static QString ProductTotalsCaption(const QString& typeName, const QString& firstText,
                                         const QString& lastText);

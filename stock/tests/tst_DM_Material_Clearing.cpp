@@ -164,6 +164,7 @@ private slots:
     void cutChangesNothing_data();
     void cutChangesNothing();
     void daySummaryCostsOpeningBalance();
+    void clearedLotKeepsItsPricePerPiece();
 };
 
 void tst_DM_Material_Clearing::cutChangesNothing_data()
@@ -258,6 +259,23 @@ void tst_DM_Material_Clearing::daySummaryCostsOpeningBalance()
              " decSaleOutCost, decSaleOutProfit) from Material_InOut_Category_Day where intMaterialID = ?",
              {p}),
         QStringList{"6|8.00|48.00|32.00|48.00"});
+}
+
+void tst_DM_Material_Clearing::clearedLotKeepsItsPricePerPiece()
+{
+    // A box of 3 bought at 10.00 before the cut, 2 pieces of it sold after:
+    // the sale draws on the opening balance at a third of the box's price.
+    StockFixture f;
+    const int p = StockFixture::addProduct(QStringLiteral("P01"), QStringLiteral("洗发水"), 3);
+    QVERIFY(DM_Material->AuditBill(
+        StockFixture::addBill(TDM_Material::BuyIn, {{p, 1, 10, 3}}, QDate(2025, 1, 5))));
+    const int sale = StockFixture::addBill(TDM_Material::SaleOut, {{p, 2, 5}}, QDate(2025, 2, 10));
+    QVERIFY(DM_Material->AuditBill(sale));
+    clearUpTo({p});
+    QCOMPARE(rows("select intOutBillEntryID, printf('%g@%.4f', decOutAmount, decOutPrice)"
+                  " from Material_ProductOutEntry where intBillEntryID = ?",
+                  {StockFixture::entryOf(sale)}),
+             QStringList{"-1|2@3.3333"});
 }
 
 KORVANE_TEST_MAIN(tst_DM_Material_Clearing)

@@ -419,6 +419,10 @@ void tst_DM_Material_Lots::costAndTotals_data()
     // 1 @ 10.00 and 1 @ 10.01: 10.005 is an exact half and goes to even.
     QTest::newRow("half to even") << "2|10.00|20.01"
                                   << "2|20.01|10";
+    // A box of 3 bought at 10.00, one piece sold: 2 pieces left at a third
+    // of the box's price each.
+    QTest::newRow("part of a box") << "2|3.33|6.67"
+                                   << "2|6.6667|3.33";
 }
 
 void tst_DM_Material_Lots::costAndTotals()
@@ -433,6 +437,9 @@ void tst_DM_Material_Lots::costAndTotals()
         QVERIFY(DM_Material->BackOutBill(a));
     } else if (row == "pending only") {
         QVERIFY(auditedBill(TDM_Material::SaleOut, {{m_p, 3, 15.00}}));
+    } else if (row == "part of a box") {
+        QVERIFY(auditedBill(TDM_Material::BuyIn, {{m_p, 1, 10.00, 3}}));
+        QVERIFY(auditedBill(TDM_Material::SaleOut, {{m_p, 1, 5.00}}));
     } else if (row == "rounded") {
         QVERIFY(auditedBill(TDM_Material::BuyIn, {{m_p, 1, 10.00}, {m_p, 2, 10.01}}));
     } else {

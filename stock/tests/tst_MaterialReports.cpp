@@ -70,6 +70,8 @@ private slots:
     void productTotalsCostPerBaseUnit();
     void productTotalsDatesAndVoidMark();
     void productTotalsOddLines();
+    void productTotalsReadInParts_data();
+    void productTotalsReadInParts();
     void stockListShowsActiveProducts();
     void readListGivesTheQuerysCells();
     void alertListsProductsUnderTheirLimit();
@@ -195,10 +197,11 @@ void tst_MaterialReports::productTotalsCostOfIssuedLines()
     TMaterialReports::ListBillTypes(names, ids);
     QCOMPARE(names.size(), 9);
     const QString typeName = type > 0 ? names.at(ids.indexOf(QString::number(type))) : QString();
-    const QStringList rows = reportRows(
-        TMaterialReports::ProductTotals(type, typeName, StockFixture::day(), StockFixture::day()),
-        {"vhrBillType", "decInAmount", "decInTotal", "decOutAmount", "decOutTotal", "decOutCost", "decAmount",
-         "decTotal"});
+    const QStringList rows =
+        reportRows(TMaterialReports::ProductTotals(DMSys->Connection(), type, typeName, StockFixture::day(),
+                                                   StockFixture::day()),
+                   {"vhrBillType", "decInAmount", "decInTotal", "decOutAmount", "decOutTotal", "decOutCost",
+                    "decAmount", "decTotal"});
     QCOMPARE(rows, QStringList{row});
 }
 
@@ -208,11 +211,12 @@ void tst_MaterialReports::productTotalsCostPerBaseUnit_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("total");
     // X: a box of 12 bought at 120.00 and returned to the supplier; Y: a box
-    // of 7 bought at 7.00, one piece sold. Lines are counted in pieces, each
-    // at its lot's price per piece.
-    QTest::newRow("all types") << 0 << QStringList{"X|12|120", "Y|1|1"} << "121.00";
+    // of 7 bought at 7.00, one piece sold; Z: a box of 3 bought at 10.00
+    // (3.33 and a third a piece), two pieces sold. Lines are counted in
+    // pieces, each at its lot's price per piece.
+    QTest::newRow("all types") << 0 << QStringList{"X|12|120", "Y|1|1", "Z|2|6.666666667"} << "127.67";
     QTest::newRow("return to supplier") << 6 << QStringList{"X|12|120"} << "120.00";
-    QTest::newRow("sale-out") << 2 << QStringList{"Y|1|1"} << "1.00";
+    QTest::newRow("sale-out") << 2 << QStringList{"Y|1|1", "Z|2|6.666666667"} << "7.67";
 }
 
 void tst_MaterialReports::productTotalsCostPerBaseUnit()
@@ -222,12 +226,14 @@ void tst_MaterialReports::productTotalsCostPerBaseUnit()
     QFETCH(QString, total);
     const int x = StockFixture::addProduct("X", "精油", 12);
     const int y = StockFixture::addProduct("Y", "发蜡", 7);
+    const int z = StockFixture::addProduct("Z", "发胶", 3);
     QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{x, 1, 120, 12}})));
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{y, 1, 7, 7}})));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{y, 1, 7, 7}, {z, 1, 10, 3}})));
     QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::CompanyBackOut, {{x, 1, 120, 12}})));
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{y, 1, 3}})));
+    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{y, 1, 3}, {z, 2, 5}})));
     const TMaterialReports::TSql sql = TMaterialReports::ProductTotals(
-        type, QStringLiteral("类型"), StockFixture::day(), StockFixture::day());
+        DMSys->Connection(), type, QStringLiteral("类型"), StockFixture::day(), StockFixture::day());
     QCOMPARE(reportRows(sql, {"vhrCode", "decOutAmount", "decOutCost"}), rows);
     Money sum;
     for (const QString& cost : reportRows(sql, {"decOutCost"}))
@@ -244,10 +250,14 @@ void tst_MaterialReports::productTotalsDatesAndVoidMark()
     QVERIFY(DM_Material->AuditBill(unmarked));
     exec("update Material_Bill set intBackOut = null where intID = ?", {unmarked});
     const QStringList f = {"decInAmount"};
-    QCOMPARE(reportRows(TMaterialReports::ProductTotals(0, {}, QDate(2025, 3, 2), QDate(2025, 3, 4)), f),
+    QCOMPARE(reportRows(TMaterialReports::ProductTotals(DMSys->Connection(), 0, {}, QDate(2025, 3, 2),
+                                                        QDate(2025, 3, 4)),
+                        f),
              QStringList{"2"});
     // Without valid dates every day counts.
-    QCOMPARE(reportRows(TMaterialReports::ProductTotals(0, {}, QDate(), QDate(2025, 3, 4)), f), QStringList{"3"});
+    QCOMPARE(reportRows(
+                 TMaterialReports::ProductTotals(DMSys->Connection(), 0, {}, QDate(), QDate(2025, 3, 4)), f),
+             QStringList{"3"});
     QCOMPARE(TMaterialReports::ProductTotalsCaption("所有", "2025-03-02", "2025-03-04"),
              QString("单据类型是所有 单据日期是从2025-03-02到2025-03-04"));
 }
@@ -274,10 +284,103 @@ void tst_MaterialReports::productTotalsOddLines()
     const QStringList fields = {"vhrCode",     "decInAmount", "decInTotal", "decOutAmount",
                                 "decOutTotal", "decOutCost",  "decAmount",  "decTotal"};
     for (int type : {0, 2}) {
-        const QStringList rows = reportRows(
-            TMaterialReports::ProductTotals(type, "类型", StockFixture::day(), StockFixture::day()), fields);
+        const QStringList rows =
+            reportRows(TMaterialReports::ProductTotals(DMSys->Connection(), type, "类型", StockFixture::day(),
+                                                       StockFixture::day()),
+                       fields);
         QCOMPARE(rows, type == 0 ? QStringList{"A1|6|47|3|15|6|3|32"} : QStringList{"A1|0|0|3|15|6|-3|-15"});
     }
+}
+
+void tst_MaterialReports::productTotalsReadInParts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("rows");
+    // A: whole amounts, every lot at 1; B: amounts with decimals, boxes of
+    // 4 bought at 8 (2 a piece); C: only in the last part, an issue without
+    // lot records (the product's 2.5 with no type chosen); D: only in the
+    // first part; E: no lines.
+    QTest::newRow("all types") << 0
+                               << QStringList{
+                                      "A1|qlonglong:120|qlonglong:120|qlonglong:8|qlonglong:24|"
+                                      "qlonglong:8|qlonglong:112|qlonglong:96",
+                                      "B1|double:20|qlonglong:40|double:2|double:6|double:4|double:18|"
+                                      "double:34",
+                                      "C1|qlonglong:4|qlonglong:6|qlonglong:3|qlonglong:6|double:7.5|"
+                                      "qlonglong:1|qlonglong:0",
+                                      "D1|qlonglong:3|qlonglong:3|qlonglong:0|qlonglong:0|"
+                                      "qlonglong:0|qlonglong:3|qlonglong:3"};
+    QTest::newRow("sale-out") << 2
+                              << QStringList{
+                                     "A1|qlonglong:0|qlonglong:0|qlonglong:8|qlonglong:24|qlonglong:8|"
+                                     "qlonglong:-8|qlonglong:-24",
+                                     "B1|qlonglong:0|qlonglong:0|double:2|double:6|double:4|double:-2|"
+                                     "double:-6"};
+}
+
+void tst_MaterialReports::productTotalsReadInParts()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, rows);
+    const int a = StockFixture::addProduct("A1", "洗发水");
+    const int b = StockFixture::addProduct("B1", "护发素", 4);
+    const int c = StockFixture::addProduct("C1", "发蜡");
+    const int d = StockFixture::addProduct("D1", "精油");
+    StockFixture::addProduct("E1", "发胶");
+    const auto audited = [](int billType, const QList<StockLine>& lines, const QDate& date) {
+        const int bill = StockFixture::addBill(billType, lines, date);
+        if (!DM_Material->AuditBill(bill))
+            QTest::qFail("the bill was not audited", __FILE__, __LINE__);
+        return bill;
+    };
+    // Ten years in four parts; lines on the first and the last day of each.
+    ParallelRead::SetMaxPartsForTesting(4);
+    const QDate first(2016, 1, 4), last(2025, 12, 31);
+    const QList<ParallelRead::Part> parts = ParallelRead::Split(first, last);
+    QCOMPARE(parts.size(), 4);
+    audited(TDM_Material::BuyIn, {{a, 100, 1}, {d, 3, 1}}, first);
+    for (const ParallelRead::Part& p : parts) {
+        audited(TDM_Material::BuyIn, {{a, 5, 1}, {b, 1.25, 8, 4}}, p.first);
+        audited(TDM_Material::SaleOut, {{a, 2, 3}, {b, 0.5, 3}}, p.last);
+    }
+    audited(TDM_Material::BuyIn, {{c, 4, 1.5}}, parts.last().first);
+    const int use = audited(TDM_Material::UseOut, {{c, 3, 2}}, parts.last().last);
+    exec("delete from Material_ProductOutEntry where intBillEntryID = ?", {StockFixture::entryOf(use)});
+    exec("update ProductItem set decCostPrice = 2.5 where intID = ?", {c});
+    // Counted nowhere: before the first day, after the last, not audited,
+    // voided.
+    audited(TDM_Material::BuyIn, {{a, 1000, 1}}, first.addDays(-1));
+    audited(TDM_Material::BuyIn, {{a, 1000, 1}}, last.addDays(1));
+    StockFixture::addBill(TDM_Material::BuyIn, {{a, 1000, 1}}, QDate(2020, 6, 1));
+    exec("update Material_Bill set intBackOut = 1 where intID = ?",
+         {audited(TDM_Material::BuyIn, {{a, 1000, 1}}, QDate(2021, 6, 1))});
+
+    // Every figure with its type: a sum of whole values stays whole.
+    const auto typedRows = [&] {
+        const TMaterialReports::TSql sql =
+            TMaterialReports::ProductTotals(DMSys->Connection(), type, "类型", first, last);
+        QSqlQuery q(DMSys->Connection());
+        if (!q.prepare(sql.Text))
+            return QStringList{q.lastError().text()};
+        for (const auto& p : sql.Params)
+            q.bindValue(p.first, p.second);
+        if (!q.exec())
+            return QStringList{q.lastError().text()};
+        QStringList out;
+        while (q.next()) {
+            QStringList cells{q.value("vhrCode").toString()};
+            for (int f = q.record().indexOf("decInAmount"); f < q.record().count(); ++f)
+                cells << QString::fromLatin1(q.value(f).typeName()) + QLatin1Char(':') +
+                             QString::number(q.value(f).toDouble(), 'g', 12);
+            out << cells.join('|');
+        }
+        return out;
+    };
+    const QStringList inParts = typedRows();
+    ParallelRead::SetMaxPartsForTesting(1);
+    const QStringList inOne = typedRows();
+    QCOMPARE(inParts, inOne);
+    QCOMPARE(inParts, rows);
 }
 
 void tst_MaterialReports::stockListShowsActiveProducts()
@@ -307,12 +410,13 @@ void tst_MaterialReports::readListGivesTheQuerysCells()
     QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 2}, {b, 1, 120, 12}})));
     QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::SaleOut, {{a, 1, 5}})));
     const QList<TMaterialReports::TSql> lists = {
-        TMaterialReports::ProductTotals(0, {}, StockFixture::day(), StockFixture::day()),
-        TMaterialReports::ProductTotals(2, "销售出库", StockFixture::day(), StockFixture::day()),
+        TMaterialReports::ProductTotals(DMSys->Connection(), 0, {}, StockFixture::day(), StockFixture::day()),
+        TMaterialReports::ProductTotals(DMSys->Connection(), 2, "销售出库", StockFixture::day(),
+                                        StockFixture::day()),
         TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 3),
         TMaterialReports::StockList("\"vhrCode\" <> :qv1", {{":qv1", "C1"}}),
         // No row: the columns all the same.
-        TMaterialReports::ProductTotals(0, {}, QDate(2024, 1, 1), QDate(2024, 1, 1))};
+        TMaterialReports::ProductTotals(DMSys->Connection(), 0, {}, QDate(2024, 1, 1), QDate(2024, 1, 1))};
     for (int n = 0; n < 2; ++n) { // the second time through kept statements
         for (const TMaterialReports::TSql& sql : lists) {
             const std::unique_ptr<TRecordTable> table = TMaterialReports::ReadList(DMSys->Connection(), sql);

@@ -3,6 +3,7 @@
 // alert texts handed to the SMS sender.
 #include "stock/tests/StockFixture.h"
 
+#include "core/ParallelRead.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
@@ -74,6 +75,7 @@ private slots:
     }
     void cleanup()
     {
+        ParallelRead::SetMaxPartsForTesting(0);
         m_f.reset();
     }
 
@@ -199,6 +201,19 @@ void tst_StockReportWindows::productTotalsCostAndType()
     w.SearchButton()->click();
     QCOMPARE(shownRows(w, fields), QStringList{"领用出库单|洗发水|0.00|3.00|0.00"});
     QVERIFY(kCountLine.match(w.CountLabel()->text()).hasMatch());
+    // Months read in parts; "刷新" reads the figures of the type and dates
+    // shown again, whatever the boxes say meanwhile.
+    ParallelRead::SetMaxPartsForTesting(2);
+    w.FromBox()->setDate(StockFixture::day().addDays(-200));
+    QCOMPARE(ParallelRead::Split(w.FromBox()->date(), w.ToBox()->date()).size(), 2);
+    w.SearchButton()->click();
+    QCOMPARE(shownRows(w, fields), QStringList{"领用出库单|洗发水|0.00|3.00|0.00"});
+    QVERIFY(DM_Material->AuditBill(
+        StockFixture::addBill(TDM_Material::UseOut, {{a, 2, 3}}, StockFixture::day().addDays(-150))));
+    w.TypeBox()->setCurrentIndex(0);
+    w.FromBox()->setDate(StockFixture::day());
+    w.Refresh();
+    QCOMPARE(shownRows(w, fields), QStringList{"领用出库单|洗发水|0.00|5.00|4.00"});
     w.show();
     stockShot(&w, QStringLiteral("stock_428"));
 }

@@ -229,8 +229,19 @@ void TfrmMaterialTotal::Search()
 
 TMaterialReports::TSql TfrmMaterialTotal::BuildSql(const QString&, const TMaterialReports::TParams&)
 {
-    return TMaterialReports::ProductTotals(m_type->currentData().toInt(), m_type->currentText(), m_from->date(),
-                                           m_to->date());
+    m_shownType = m_type->currentData().toInt();
+    m_shownTypeName = m_type->currentText();
+    m_shownFrom = m_from->date();
+    m_shownTo = m_to->date();
+    return TMaterialReports::ProductTotals(DMSys->Connection(), m_shownType, m_shownTypeName, m_shownFrom,
+                                           m_shownTo);
+}
+
+TMaterialReports::TSql TfrmMaterialTotal::RefreshSql(const TMaterialReports::TSql&, const QString&,
+                                                     const TMaterialReports::TParams&)
+{
+    return TMaterialReports::ProductTotals(DMSys->Connection(), m_shownType, m_shownTypeName, m_shownFrom,
+                                           m_shownTo);
 }
 
 QString TfrmMaterialTotal::ConditionText(const QString&) const

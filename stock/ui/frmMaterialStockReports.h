@@ -59,9 +59,16 @@ public:
 
 protected:
     TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) override;
+    // The figures of the type and dates last shown, read again.
+    TMaterialReports::TSql RefreshSql(const TMaterialReports::TSql& last, const QString& condition,
+                                      const TMaterialReports::TParams& params) override;
     QString ConditionText(const QString& conditionText) const override;
 
 private:
+    int m_shownType = 0;
+    QString m_shownTypeName;
+    QDate m_shownFrom;
+    QDate m_shownTo;
     QDateEdit* m_from;
     QDateEdit* m_to;
     QComboBox* m_type;

@@ -571,7 +571,7 @@ TReportOutput productTotals(const QSqlDatabase& db, const TRange& range)
     TReportOutput all;
     for (int type : {0, 2}) {
         const TMaterialReports::TSql sql = TMaterialReports::ProductTotals(
-            type, type ? QStringLiteral("销售出库") : QString(), range.first, range.last);
+            db, type, type ? QStringLiteral("销售出库") : QString(), range.first, range.last);
         const TReportOutput one = queryRows(db, sql.Text, sql.Params);
         all.header = one.header;
         all.rows += one.rows;
@@ -586,7 +586,7 @@ void productTotalsShown(const QSqlDatabase& db, const TRange& range)
 {
     for (int type : {0, 2}) {
         const std::unique_ptr<TRecordTable> table = TMaterialReports::ReadList(
-            db, TMaterialReports::ProductTotals(type, type ? QStringLiteral("销售出库") : QString(),
+            db, TMaterialReports::ProductTotals(db, type, type ? QStringLiteral("销售出库") : QString(),
                                                 range.first, range.last));
         volatile double footer = 0;
         for (int c = DataSetFields::fieldIndex(table.get(), QStringLiteral("decInAmount"));

@@ -1351,7 +1351,7 @@ private:
     {
         Stmt lots(
             m_db.handle(),
-            "select b.intMaterialID, sum(b.decStock), sum(b.decStock * b.decPrice / (case when"
+            "select b.intMaterialID, sum(b.decStock), sum(b.decStock * b.decPrice * 1.0 / (case when"
             " b.decUnitChangeRate is null or b.decUnitChangeRate = 0 then 1 else b.decUnitChangeRate end))"
             " from Material_Bill a join Material_BillEntry b on a.intID = b.intBillID"
             " where (a.intBackOut is null or a.intBackOut <> 1) and a.intIsAudit = 1"

@@ -382,19 +382,22 @@ PlainSql memberHistoryPlain()
 // price): every bill type, then the sale outs.
 PlainSql productTotalsPlain()
 {
+    // An issued line's first lot joined to it as it is read: a lookup
+    // within the sum would run after the lines were sorted by product.
     const std::string lines =
         " from Material_Bill a join Material_BillEntry e on e.intBillID=a.intID"
         " join ProductItem c on c.intID=e.intMaterialID"
+        " left join Material_ProductOutEntry z on e.intProperty=-1 and z.intID=(select min(m.intID)"
+        " from Material_ProductOutEntry m where m.intBillEntryID=e.intID)"
+        " left join Material_BillEntry y on y.intID=z.intOutBillEntryID"
         " where a.intBackOut<>1 and a.intIsAudit=1 and a.dtmBillDate>=?1 and a.dtmBillDate<?2";
     const std::string amount =
         "e.decAmount*(case when e.decUnitChangeRate is null or e.decUnitChangeRate<=0 then 1"
         " else e.decUnitChangeRate end)";
     const std::string lotPrice =
-        "(select case when z.intOutBillEntryID=-1 then coalesce(z.decOutPrice,0)"
-        " else y.decPrice/(case when y.decUnitChangeRate is null or y.decUnitChangeRate=0 then 1"
-        " else y.decUnitChangeRate end) end from Material_ProductOutEntry z"
-        " left join Material_BillEntry y on y.intID=z.intOutBillEntryID where z.intBillEntryID=e.intID"
-        " order by z.intID limit 1)";
+        "(case when z.intOutBillEntryID=-1 then coalesce(z.decOutPrice,0)"
+        " when y.decUnitChangeRate is null or y.decUnitChangeRate=0 or y.decUnitChangeRate=1 then y.decPrice"
+        " else y.decPrice*1.0/y.decUnitChangeRate end)";
     const auto totals = [&](const std::string& cost, const std::string& type) {
         return "select e.intMaterialID, sum(case when e.intProperty=1 then " + amount +
                " end), sum(case when e.intProperty=1 then e.decTotal end), sum(case when e.intProperty=-1 "
@@ -405,7 +408,7 @@ PlainSql productTotalsPlain()
                amount + "*coalesce(" + cost + ",0) end), sum(" + amount +
                "*e.intProperty), sum(e.decTotal*e.intProperty)" + lines + type + " group by e.intMaterialID";
     };
-    // The lot's price when above 0, else the product's: the lot looked up once.
+    // The lot's price when above 0, else the product's.
     return {totals("coalesce(nullif(max(coalesce(" + lotPrice + ",0),0),0),c.decCostPrice)", ""),
             totals(lotPrice, " and a.intBillType=2")};
 }
