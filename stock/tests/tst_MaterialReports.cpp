@@ -87,9 +87,10 @@ void tst_MaterialReports::statisticsOfAMonthWithoutMovements()
     StockFixture::addProduct("B1", "护发素");
     const int stopped = StockFixture::addProduct("C1", "停用品");
     exec("update ProductItem set bitIsStop = 1 where intID = ?", {stopped});
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 4, 2}}, QDate(2025, 1, 10))));
-    const QStringList fields = {"intYear", "intMonth", "vhrCode", "decLastAmount", "decInAmount",
-                                "decOutAmount", "decEndAmount"};
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 4, 2}}, QDate(2025, 1, 10))));
+    const QStringList fields = {"intYear",     "intMonth",     "vhrCode",     "decLastAmount",
+                                "decInAmount", "decOutAmount", "decEndAmount"};
     // Before any bill: every active product, empty figures.
     QCOMPARE(reportRows(TMaterialReports::StockStatistics(DMSys->Connection(), 2024, 12), fields),
              QStringList({"2024|12|A1||||", "2024|12|B1||||"}));
@@ -101,13 +102,17 @@ void tst_MaterialReports::statisticsOfAMonthWithoutMovements()
 void tst_MaterialReports::statisticsBalanceInBaseUnits()
 {
     const int a = StockFixture::addProduct("A1", "洗发水");
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 10, 2}}, QDate(2025, 2, 28))));
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 24, 6}}, QDate(2025, 3, 1))));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 10, 2}}, QDate(2025, 2, 28))));
+    QVERIFY(DM_Material->AuditBill(
+        StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 24, 6}}, QDate(2025, 3, 1))));
     // An issue of 2 at a unit rate of 2 takes 4 base units.
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::UseOut, {{a, 2, 3, 2}}, QDate(2025, 3, 31))));
+    QVERIFY(DM_Material->AuditBill(
+        StockFixture::addBill(TDM_Material::UseOut, {{a, 2, 3, 2}}, QDate(2025, 3, 31))));
     // Unaudited and next-month bills count nowhere in March.
     StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}}, QDate(2025, 3, 10));
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}}, QDate(2025, 4, 1))));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::UseOut, {{a, 1, 3}}, QDate(2025, 4, 1))));
     const QStringList rows = reportRows(TMaterialReports::StockStatistics(DMSys->Connection(), 2025, 3),
                                         {"decLastAmount", "decInAmount", "decOutAmount", "decEndAmount"});
     QCOMPARE(rows, QStringList{"10|6|4|12"});
@@ -244,8 +249,10 @@ void tst_MaterialReports::productTotalsCostPerBaseUnit()
 void tst_MaterialReports::productTotalsDatesAndVoidMark()
 {
     const int a = StockFixture::addProduct("A1", "洗发水");
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 2}}, QDate(2025, 3, 1))));
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 2, 2}}, QDate(2025, 3, 4))));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 1, 2}}, QDate(2025, 3, 1))));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 2, 2}}, QDate(2025, 3, 4))));
     const int unmarked = StockFixture::addBill(TDM_Material::BuyIn, {{a, 4, 2}}, QDate(2025, 3, 4));
     QVERIFY(DM_Material->AuditBill(unmarked));
     exec("update Material_Bill set intBackOut = null where intID = ?", {unmarked});
@@ -388,7 +395,8 @@ void tst_MaterialReports::stockListShowsActiveProducts()
     const int a = StockFixture::addProduct("A1", "洗发水");
     const int b = StockFixture::addProduct("B1", "护发素");
     exec("insert into BaseData (vhrName) values ('瓶')");
-    exec("update ProductItem set intUnit = (select max(intID) from BaseData), decTotalAmount = 3 where intID = ?",
+    exec("update ProductItem set intUnit = (select max(intID) from BaseData), decTotalAmount = 3 where intID "
+         "= ?",
          {a});
     exec("update ProductItem set bitIsStop = 1 where intID = ?", {b});
     QCOMPARE(reportRows(TMaterialReports::StockList(), {"vhrCode", "vhrUnit", "decTotalAmount"}),
@@ -465,7 +473,8 @@ void tst_MaterialReports::alertListsProductsUnderTheirLimit()
     } products[] = {{"C1", 3.0, 5.0}, {"A1", 5.0, 5.0}, {"B1", 1.0, QVariant()}, {"D1", 0.5, 1.0}};
     for (const auto& p : products) {
         const int id = StockFixture::addProduct(p.code, QString::fromLatin1(p.code));
-        exec("update ProductItem set decTotalAmount = ?, decLowerLimit = ? where intID = ?", {p.stock, p.limit, id});
+        exec("update ProductItem set decTotalAmount = ?, decLowerLimit = ? where intID = ?",
+             {p.stock, p.limit, id});
     }
     QCOMPARE(reportRows(TMaterialReports::StockAlert(), {"vhrCode", "decTotalAmount", "decLowerLimit"}),
              QStringList({"C1|3|5", "D1|0.5|1"}));
@@ -476,10 +485,12 @@ void tst_MaterialReports::alertListsProductsUnderTheirLimit()
 void tst_MaterialReports::alertTexts()
 {
     QCOMPARE(TMaterialReports::AlertProductText("A", 3, 5), QString("[A,库存量=3.00,下限=5.00]"));
-    QCOMPARE(TMaterialReports::AlertProductText("B", 1234.5, 2000), QString("[B,库存量=1,234.50,下限=2,000.00]"));
+    QCOMPARE(TMaterialReports::AlertProductText("B", 1234.5, 2000),
+             QString("[B,库存量=1,234.50,下限=2,000.00]"));
     QCOMPARE(TMaterialReports::AlertOneText("[A,库存量=3.00,下限=5.00]", "雅丝"),
              QString("[A,库存量=3.00,下限=5.00].雅丝"));
-    QCOMPARE(TMaterialReports::AlertAllText({"[A]", "[B]", "[C]"}, "雅丝"), QString("库存报警:3个.[A];[B];[C].雅丝"));
+    QCOMPARE(TMaterialReports::AlertAllText({"[A]", "[B]", "[C]"}, "雅丝"),
+             QString("库存报警:3个.[A];[B];[C].雅丝"));
     QCOMPARE(TMaterialReports::AlertAllText({}, "雅丝"), QString());
 }
 

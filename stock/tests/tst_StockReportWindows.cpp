@@ -146,7 +146,8 @@ void tst_StockReportWindows::statisticsOfAQuietMonth()
 {
     const int a = StockFixture::addProduct("A1", "洗发水");
     StockFixture::addProduct("B1", "护发素");
-    QVERIFY(DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 4, 2}}, QDate(2025, 1, 10))));
+    QVERIFY(
+        DM_Material->AuditBill(StockFixture::addBill(TDM_Material::BuyIn, {{a, 4, 2}}, QDate(2025, 1, 10))));
     TfrmMaterialAmtTotal w;
     QCOMPARE(w.YearBox()->value(), 2025);
     QCOMPARE(w.MonthBox()->currentText(), QString("3"));
@@ -154,8 +155,8 @@ void tst_StockReportWindows::statisticsOfAQuietMonth()
     w.MonthBox()->setCurrentIndex(11);
     w.SearchButton()->click();
     QVERIFY(w.IsOpen());
-    const QStringList fields = {"intYear", "intMonth", "vhrCode", "decLastAmount", "decInAmount", "decOutAmount",
-                                "decEndAmount"};
+    const QStringList fields = {"intYear",     "intMonth",     "vhrCode",     "decLastAmount",
+                                "decInAmount", "decOutAmount", "decEndAmount"};
     QCOMPARE(shownRows(w, fields), QStringList({"2024|12|A1||||", "2024|12|B1||||"}));
     QCOMPARE(w.ConditionLabel()->text(), QString("条件：2024年12月"));
     QVERIFY(kCountLine.match(w.CountLabel()->text()).hasMatch());
@@ -259,8 +260,11 @@ void tst_StockReportWindows::stockListAndRefresh()
 {
     const int a = StockFixture::addProduct("A1", "洗发水");
     const int b = StockFixture::addProduct("B1", "护发素");
-    exec("update ProductItem set decTotalAmount = 1234.5, decCostPrice = 2, decTotalMoney = 2469 where intID = ?", {a});
-    exec("update ProductItem set decTotalAmount = 2, decCostPrice = 3, decTotalMoney = 6 where intID = ?", {b});
+    exec("update ProductItem set decTotalAmount = 1234.5, decCostPrice = 2, decTotalMoney = 2469 where intID "
+         "= ?",
+         {a});
+    exec("update ProductItem set decTotalAmount = 2, decCostPrice = 3, decTotalMoney = 6 where intID = ?",
+         {b});
     TfrmMaterialAmt w;
     QVERIFY(w.RunReport());
     QCOMPARE(shownRows(w, {"vhrCode", "decTotalAmount", "decTotalMoney"}),
@@ -399,7 +403,8 @@ void tst_StockReportWindows::findNarrowsWithBoundValues()
     };
     // "查询" on a closed list runs the month first, then narrows it.
     QCOMPARE(findName("护发素"), QStringList{"B1"});
-    QVERIFY2(w.ConditionLabel()->text().startsWith("条件：2025年3月"), qPrintable(w.ConditionLabel()->text()));
+    QVERIFY2(w.ConditionLabel()->text().startsWith("条件：2025年3月"),
+             qPrintable(w.ConditionLabel()->text()));
     QVERIFY(w.ConditionLabel()->text().contains("护发素"));
     // Cancel leaves the list and its condition as they were.
     const QString condition = w.ConditionLabel()->text();

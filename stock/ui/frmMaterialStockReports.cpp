@@ -19,8 +19,8 @@ using TColumn = TfrmMaterialListReport::TColumn;
 constexpr Qt::Alignment kCentred = Qt::AlignCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
-TColumn stockColumn(const char* field, const char* caption, int width, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter,
-                    bool sortable = false)
+TColumn stockColumn(const char* field, const char* caption, int width,
+                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool sortable = false)
 {
     TColumn c;
     c.Field = QString::fromLatin1(field);
@@ -106,21 +106,24 @@ TfrmMaterialAmtTotal::TfrmMaterialAmtTotal(QWidget* parent)
 
     TColumn code = stockColumn("vhrCode", "编码", 60, kCentred);
     TColumn unit = stockColumn("vhrUnit", "单位", 40, kCentred);
-    SetColumns({hiddenColumn("intID"),
-                withFooter(withKind(stockColumn("intYear", "年份", 40, Qt::AlignLeft | Qt::AlignVCenter, true), TColumnKind::Count), TColumn::TotalCaption),
-                withKind(stockColumn("intMonth", "月份", 30, Qt::AlignLeft | Qt::AlignVCenter, true), TColumnKind::Count),
-                stockColumn("vhrType", "分类", 80, Qt::AlignLeft | Qt::AlignVCenter, true),
-                code,
-                stockColumn("vhrName", "名称", 150, Qt::AlignLeft | Qt::AlignVCenter, true),
-                stockColumn("vhrSpec", "规格", 70, Qt::AlignLeft | Qt::AlignVCenter, true),
-                unit,
-                figureColumn("decLastAmount", "上月结存数", 65, true),
-                figureColumn("decInAmount", "当月入库数", 65, true),
-                figureColumn("decOutAmount", "当月出库数", 65, true),
-                figureColumn("decEndAmount", "当月结存数", 65, true)});
+    SetColumns(
+        {hiddenColumn("intID"),
+         withFooter(withKind(stockColumn("intYear", "年份", 40, Qt::AlignLeft | Qt::AlignVCenter, true),
+                             TColumnKind::Count),
+                    TColumn::TotalCaption),
+         withKind(stockColumn("intMonth", "月份", 30, Qt::AlignLeft | Qt::AlignVCenter, true),
+                  TColumnKind::Count),
+         stockColumn("vhrType", "分类", 80, Qt::AlignLeft | Qt::AlignVCenter, true), code,
+         stockColumn("vhrName", "名称", 150, Qt::AlignLeft | Qt::AlignVCenter, true),
+         stockColumn("vhrSpec", "规格", 70, Qt::AlignLeft | Qt::AlignVCenter, true), unit,
+         figureColumn("decLastAmount", "上月结存数", 65, true),
+         figureColumn("decInAmount", "当月入库数", 65, true),
+         figureColumn("decOutAmount", "当月出库数", 65, true),
+         figureColumn("decEndAmount", "当月结存数", 65, true)});
 }
 
-void TfrmMaterialAmtTotal::ShowStockStatistics(TfrmMaterialAmtTotal* window, bool openFind, bool runAtActivate)
+void TfrmMaterialAmtTotal::ShowStockStatistics(TfrmMaterialAmtTotal* window, bool openFind,
+                                               bool runAtActivate)
 {
     window->SetActivation(openFind, runAtActivate);
     window->exec();
@@ -128,7 +131,7 @@ void TfrmMaterialAmtTotal::ShowStockStatistics(TfrmMaterialAmtTotal* window, boo
 }
 
 TMaterialReports::TSql TfrmMaterialAmtTotal::BuildSql(const QString& condition,
-                                                       const TMaterialReports::TParams& params)
+                                                      const TMaterialReports::TParams& params)
 {
     m_shownYear = m_year->value();
     m_shownMonth = m_month->currentData().toInt();
@@ -146,7 +149,8 @@ TMaterialReports::TSql TfrmMaterialAmtTotal::RefreshSql(const TMaterialReports::
 
 QString TfrmMaterialAmtTotal::ConditionText(const QString& conditionText) const
 {
-    return m_year->text() + QStringLiteral("年") + m_month->currentText() + QStringLiteral("月") + conditionText;
+    return m_year->text() + QStringLiteral("年") + m_month->currentText() + QStringLiteral("月") +
+           conditionText;
 }
 
 void TfrmMaterialAmtTotal::Find()
@@ -199,19 +203,16 @@ TfrmMaterialTotal::TfrmMaterialTotal(QWidget* parent)
     connect(m_search, &QPushButton::clicked, this, &TfrmMaterialTotal::Search);
 
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
-    SetColumns({hiddenColumn("intID"),
-                withFooter(stockColumn("vhrBillType", "单据类型", 80), TColumn::TotalCaption),
-                withFooter(stockColumn("vhrName", "名称", 150, left, true), TColumn::Count),
-                stockColumn("vhrCode", "编码", 80),
-                stockColumn("vhrType", "分类", 80, left, true),
-                stockColumn("vhrUnit", "单位", 40, kCentred),
-                figureColumn("decInAmount", "入库|数量", 60, true),
-                moneyColumn("decInTotal", "入库|金额", 60, true),
-                figureColumn("decOutAmount", "出库|数量", 60, false),
-                moneyColumn("decOutTotal", "出库|金额", 60, false),
-                moneyColumn("decOutCost", "出库|成本金额", 60, false),
-                figureColumn("decAmount", "合计|数量", 60, false),
-                moneyColumn("decTotal", "合计|金额", 60, false)});
+    SetColumns(
+        {hiddenColumn("intID"), withFooter(stockColumn("vhrBillType", "单据类型", 80), TColumn::TotalCaption),
+         withFooter(stockColumn("vhrName", "名称", 150, left, true), TColumn::Count),
+         stockColumn("vhrCode", "编码", 80), stockColumn("vhrType", "分类", 80, left, true),
+         stockColumn("vhrUnit", "单位", 40, kCentred), figureColumn("decInAmount", "入库|数量", 60, true),
+         moneyColumn("decInTotal", "入库|金额", 60, true),
+         figureColumn("decOutAmount", "出库|数量", 60, false),
+         moneyColumn("decOutTotal", "出库|金额", 60, false),
+         moneyColumn("decOutCost", "出库|成本金额", 60, false),
+         figureColumn("decAmount", "合计|数量", 60, false), moneyColumn("decTotal", "合计|金额", 60, false)});
 }
 
 void TfrmMaterialTotal::ShowProductTotals(bool runAtActivate)
@@ -251,7 +252,8 @@ QString TfrmMaterialTotal::ConditionText(const QString&) const
 
 // ---------------------------------------------------------------- 库存表
 
-TfrmMaterialAmt::TfrmMaterialAmt(QWidget* parent) : TfrmMaterialListReport(QStringLiteral("库存表"), true, parent)
+TfrmMaterialAmt::TfrmMaterialAmt(QWidget* parent)
+    : TfrmMaterialListReport(QStringLiteral("库存表"), true, parent)
 {
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     TColumn amount = figureColumn("decTotalAmount", "库存量", 50, true);
@@ -259,22 +261,16 @@ TfrmMaterialAmt::TfrmMaterialAmt(QWidget* parent) : TfrmMaterialListReport(QStri
     cost.Decimals = 2;
     TColumn money = moneyColumn("decTotalMoney", "金额", 60, true);
     TColumn limit = withKind(stockColumn("decLowerLimit", "下限", 40, kRight, true), TColumnKind::Count);
-    SetColumns({hiddenColumn("intID"),
-                stockColumn("vhrCode", "编码", 60, kCentred, true),
-                withFooter(stockColumn("vhrName", "名称", 100, kCentred, true), TColumn::TotalCaption),
-                stockColumn("vhrUnit", "单位", 40, kCentred, true),
-                amount,
-                cost,
-                money,
-                stockColumn("vhrShortCode", "简码", 60, left, true),
-                stockColumn("vhrType", "分类", 60, kCentred, true),
-                stockColumn("vhrRemark", "说明", 80, left, true),
-                stockColumn("vhrSpec", "规格", 50, left, true),
-                stockColumn("vhrModel", "型号", 50, left, true),
-                limit,
-                stockColumn("vhrProducer", "生产商", 80, left, true),
-                stockColumn("vhrProvider", "供应商", 80, left, true),
-                stockColumn("vhrProducingArea", "产地", 80, left, true)});
+    SetColumns(
+        {hiddenColumn("intID"), stockColumn("vhrCode", "编码", 60, kCentred, true),
+         withFooter(stockColumn("vhrName", "名称", 100, kCentred, true), TColumn::TotalCaption),
+         stockColumn("vhrUnit", "单位", 40, kCentred, true), amount, cost, money,
+         stockColumn("vhrShortCode", "简码", 60, left, true),
+         stockColumn("vhrType", "分类", 60, kCentred, true), stockColumn("vhrRemark", "说明", 80, left, true),
+         stockColumn("vhrSpec", "规格", 50, left, true), stockColumn("vhrModel", "型号", 50, left, true),
+         limit, stockColumn("vhrProducer", "生产商", 80, left, true),
+         stockColumn("vhrProvider", "供应商", 80, left, true),
+         stockColumn("vhrProducingArea", "产地", 80, left, true)});
 }
 
 void TfrmMaterialAmt::ShowStockList(bool openFind, bool runAtActivate)
@@ -285,7 +281,8 @@ void TfrmMaterialAmt::ShowStockList(bool openFind, bool runAtActivate)
     delete window;
 }
 
-TMaterialReports::TSql TfrmMaterialAmt::BuildSql(const QString& condition, const TMaterialReports::TParams& params)
+TMaterialReports::TSql TfrmMaterialAmt::BuildSql(const QString& condition,
+                                                 const TMaterialReports::TParams& params)
 {
     return TMaterialReports::StockList(condition, params);
 }
@@ -302,12 +299,10 @@ TfrmMaterialAmtAlert::TfrmMaterialAmtAlert(QWidget* parent)
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     SetColumns({hiddenColumn("intID"),
                 withFooter(stockColumn("vhrCode", "编码", 60, kCentred), TColumn::TotalCaption),
-                stockColumn("vhrName", "名称", 100, kCentred),
-                stockColumn("vhrType", "分类", 80, kCentred),
+                stockColumn("vhrName", "名称", 100, kCentred), stockColumn("vhrType", "分类", 80, kCentred),
                 figureColumn("decTotalAmount", "库存量", 70, false, true),
                 figureColumn("decLowerLimit", "下限", 60, false, true),
-                stockColumn("vhrSpec", "规格", 80, left),
-                stockColumn("vhrModel", "型号", 80, left),
+                stockColumn("vhrSpec", "规格", 80, left), stockColumn("vhrModel", "型号", 80, left),
                 stockColumn("vhrProducingArea", "产地", 80, left)});
 }
 
@@ -320,7 +315,7 @@ void TfrmMaterialAmtAlert::ShowStockAlert(bool openFind, bool runAtActivate)
 }
 
 TMaterialReports::TSql TfrmMaterialAmtAlert::BuildSql(const QString& condition,
-                                                       const TMaterialReports::TParams& params)
+                                                      const TMaterialReports::TParams& params)
 {
     return TMaterialReports::StockAlert(condition, params);
 }

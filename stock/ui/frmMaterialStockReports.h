@@ -26,7 +26,8 @@ public:
     void Find() override;
 
 protected:
-    TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) override;
+    TMaterialReports::TSql BuildSql(const QString& condition,
+                                    const TMaterialReports::TParams& params) override;
     // The figures of the month last shown, read again.
     TMaterialReports::TSql RefreshSql(const TMaterialReports::TSql& last, const QString& condition,
                                       const TMaterialReports::TParams& params) override;
@@ -58,7 +59,8 @@ public:
     void Search();
 
 protected:
-    TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) override;
+    TMaterialReports::TSql BuildSql(const QString& condition,
+                                    const TMaterialReports::TParams& params) override;
     // The figures of the type and dates last shown, read again.
     TMaterialReports::TSql RefreshSql(const TMaterialReports::TSql& last, const QString& condition,
                                       const TMaterialReports::TParams& params) override;
@@ -85,7 +87,8 @@ public:
     static void ShowStockList(bool openFind, bool runAtActivate);
 
 protected:
-    TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) override;
+    TMaterialReports::TSql BuildSql(const QString& condition,
+                                    const TMaterialReports::TParams& params) override;
     bool ReportsOrganiseError() const override { return false; }
 };
 
@@ -108,7 +111,8 @@ public:
     void SendAllProducts();
 
 protected:
-    TMaterialReports::TSql BuildSql(const QString& condition, const TMaterialReports::TParams& params) override;
+    TMaterialReports::TSql BuildSql(const QString& condition,
+                                    const TMaterialReports::TParams& params) override;
     bool ReportsOrganiseError() const override { return false; }
 
 private:
