@@ -60,8 +60,12 @@ namespace Bench {
 
 namespace {
 
-// A value as the comparison writes it: amounts to the cent, whole numbers
-// as they are, dates in ISO form, nulls empty.
+// A value as the comparison writes it: amounts to the cent as the program
+// rounds them (the real read back at money's four decimals, then half away
+// from zero), whole numbers as they are, dates in ISO form, nulls empty.
+// A sum of reals added in another order (a range read in more or fewer
+// parts) differs in its last bits only, which the four decimals take away:
+// 25778.145 is 25778.15 whichever side of it the sum lands.
 QString valueText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -69,8 +73,10 @@ QString valueText(const QVariant& v)
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        QString t = QString::number(v.toDouble(), 'f', 2);
-        return t == QLatin1String("-0.00") ? QStringLiteral("0.00") : t;
+        const double d = v.toDouble();
+        if (!qIsFinite(d))
+            return QString::number(d);
+        return Money::fromDouble(d).rounded2().toString(2);
     }
     case QMetaType::QDate:
         return v.toDate().toString(Qt::ISODate);
