@@ -111,7 +111,10 @@ private slots:
     void getXmlDocumentRefusesAnOversizedAnswer()
     {
         QFETCH(bool, announced);
-        const qint64 size = 4 * Tvx_WebTools::MaxAnswerBytes;
+        // The network side reads on its own thread, so on a fast machine well
+        // past the cap may arrive before the refusal reaches it; the answer is
+        // large enough that a refusal while it arrives stays far from its end.
+        const qint64 size = 16 * Tvx_WebTools::MaxAnswerBytes;
         HugeAnswerServer server(size, announced);
         QNetworkAccessManager http;
         try {

@@ -328,7 +328,9 @@ void tst_MemberImages::oversizedAnswersAreRefused_data()
 void tst_MemberImages::oversizedAnswersAreRefused()
 {
     QFETCH(bool, announced);
-    const qint64 size = 100 * 1024 * 1024;
+    // Far larger than the cap: the download runs on a thread of its own and
+    // may take some way past the cap before the refusal reaches it.
+    const qint64 size = 256 * 1024 * 1024;
     HugeAnswerServer files(size, announced);
     FakeImageServer server;
     dm_ImageOperate->Start(folder(), server.Url());
@@ -336,7 +338,7 @@ void tst_MemberImages::oversizedAnswersAreRefused()
     server.Handler = [&](const FakeImageServer::Request&) -> std::pair<int, QByteArray> {
         return {200, UrlAnswer("true", "", files.Url("/files/" + name))};
     };
-    // A picture of 100 MB: refused before it has arrived, nothing stored.
+    // A picture of 256 MB: refused before it has arrived, nothing stored.
     QCOMPARE(ErrorOf([&] {
                  QString path;
                  dm_ImageOperate->GetLocalImage(name, path);
