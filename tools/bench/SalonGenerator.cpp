@@ -154,7 +154,7 @@ struct Item
     int id = 0;
     int kind = 0; // the item's data type: 0 service, 1 product
     Money price, cost;
-    std::string code, name, category, spec;
+    std::string code, name, category, packSize;
     double gainRate = 0;
 };
 
@@ -345,7 +345,7 @@ private:
             it.code = code;
             it.category = it.kind ? products[i % 6] : services[i % 8];
             it.name = it.category + std::to_string(i + 1);
-            it.spec = it.kind ? "500ml" : "";
+            it.packSize = it.kind ? "500ml" : "";
             it.price = Money::fromInt(it.kind ? 20 + 10 * m_rnd.range(0, 48) : 30 + 10 * m_rnd.range(0, 77));
             it.cost = it.kind ? it.price.mul(0.45).rounded2() : Money();
             it.gainRate = it.kind ? 5 : 15;
@@ -356,7 +356,7 @@ private:
                     .bind(4, it.kind ? productCategories[size_t(i % 6)] : serviceCategories[size_t(i % 8)])
                     .bind(5, it.price.toDouble())
                     .bind(6, it.code)
-                    .bind(7, it.spec)
+                    .bind(7, it.packSize)
                     .bind(8, it.gainRate)
                     .bind(9, it.cost.toDouble())
                     .exec());
@@ -831,7 +831,7 @@ private:
                                            .bind(3, it.code)
                                            .bind(4, it.name)
                                            .bind(5, it.category)
-                                           .bind(6, it.spec)
+                                           .bind(6, it.packSize)
                                            .bind(7, double(units))
                                            .bind(8, 1)
                                            .bind(9, it.cost.toDouble())
@@ -875,7 +875,7 @@ private:
                 .bind(3, it.code)
                 .bind(4, it.name)
                 .bind(5, it.category)
-                .bind(6, it.spec)
+                .bind(6, it.packSize)
                 .bind(7, l.amount)
                 .bind(8, -1)
                 .bind(9, MoneyRounding::HalfEven(l.discounted.toDouble() / l.amount, 2).toDouble())
@@ -1103,7 +1103,7 @@ private:
                                              .bind(4, l.item->code)
                                              .bind(5, l.item->name)
                                              .bind(6, l.item->category)
-                                             .bind(7, l.item->spec)
+                                             .bind(7, l.item->packSize)
                                              .bind(8, l.amount)
                                              .bind(9, l.item->price.toDouble())
                                              .bind(10, l.total.toDouble())
