@@ -422,6 +422,29 @@ void tst_SaleBillCommandsWindow::deletedBillLeavesTheDeskAtOnce()
     if (!shots.isEmpty())
         QVERIFY(window->grab().save(QDir(shots).filePath(
             earlierBill ? "desk-after-delete-earlier-bill-1024x768.png" : "desk-after-delete-1024x768.png")));
+
+    // The next bill on the same desk: saved and listed as any other, and a
+    // delete the cashier answers 否 leaves it where it is.
+    m_fx->messenger.clear();
+    key(Qt::Key_F2);
+    key(Qt::Key_F4);
+    key(Qt::Key_F5);
+    const int next = window->Bill()->BillId();
+    QVERIFY(next > 0 && next != billId && next != earlier);
+    QCOMPARE(shownTotals(*window), (QStringList{"200.00", "200.00", "", "200.00"}));
+    list->FindButton()->click();
+    QCOMPARE(list->GetShownCount(), 1);
+    QCOMPARE(list->List()->BillIdAt(0), next);
+    m_fx->messenger.clear();
+    m_fx->messenger.scriptAnswers({IMessenger::No});
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_fx->messenger.questions.size(), 1);
+    QCOMPARE(m_fx->messenger.messages, QStringList());
+    QCOMPARE(window->Bill()->BillId(), next);
+    QCOMPARE(shownCaptions(grid), kServiceCaptions);
+    QCOMPARE(shownTotals(*window), (QStringList{"200.00", "200.00", "", "200.00"}));
+    QCOMPARE(list->GetShownCount(), 1);
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intID = ?", {next}).toInt(), 1);
 }
 
 void tst_SaleBillCommandsWindow::backOutAsksTheAdministrator()
