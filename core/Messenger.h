@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Message boxes asked for by data modules. The shell installs an
 // implementation with real message boxes (title "提示"); tests install a
@@ -36,6 +37,18 @@ public:
     }
 };
 
+// The installed messenger, seen through one rule: nothing waits for a person
+// while a unit of work holds the database. A message asked for inside a
+// unit is shown once the unit has ended (committed or rolled back); a
+// question cannot wait, so one asked inside a unit is asked at once and
+// noted (PromptsInsideUnit) as the fault it is.
 IMessenger& Messenger();
 // Installs the implementation (not owned); nullptr restores the default.
 void SetMessenger(IMessenger* messenger);
+
+// Questions and windows that were put before a person while a unit of work
+// of their thread was open, in order (the tests fail on any).
+QStringList PromptsInsideUnit();
+void NotePromptInsideUnit(const QString& what);
+// For a test that puts one there on purpose.
+void ForgetPromptsInsideUnit();

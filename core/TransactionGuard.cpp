@@ -148,6 +148,11 @@ bool runTransactionGuard(const QSqlDatabase& db, const QString& sql, QString* er
 
 std::atomic<int> g_savepoints{0};
 
+// The units that guards of this thread began and that are still open, and
+// what waits for all of them to end.
+thread_local int t_openUnits = 0;
+thread_local std::vector<std::function<void()>> t_whenUnitsEnd;
+
 // A pragma's single value as text; empty when it has none.
 QByteArray pragmaValueOfGuard(sqlite3* h, const char* sql)
 {
@@ -230,6 +235,49 @@ TransactionGuard::TransactionGuard(const QSqlDatabase& db, Nesting nesting, Dura
     QMutexLocker lock(&g_mutex);
     state->owner = this;
     m_owns = true;
+    ++t_openUnits;
+}
+
+bool TransactionGuard::unitOpenOnThisThread()
+{
+    return t_openUnits > 0;
+}
+
+void TransactionGuard::whenUnitsEnd(std::function<void()> action)
+{
+    if (t_openUnits > 0) {
+        t_whenUnitsEnd.push_back(std::move(action));
+        return;
+    }
+    action();
+}
+
+// The guard's unit has ended (its own actions have run). When it was the
+// last open unit of the thread, what waited for that runs, in order; an
+// action may open a unit of its own, whose waiting actions run after it.
+void TransactionGuard::leaveUnit()
+{
+    if (!m_owns || t_openUnits <= 0)
+        return;
+    if (--t_openUnits > 0)
+        return;
+    while (t_openUnits == 0 && !t_whenUnitsEnd.empty()) {
+        std::vector<std::function<void()>> ready = std::move(t_whenUnitsEnd);
+        t_whenUnitsEnd.clear();
+        for (std::size_t i = 0; i < ready.size(); ++i) {
+            if (t_openUnits > 0) {
+                // An action left a unit open: the rest wait for it.
+                t_whenUnitsEnd.insert(t_whenUnitsEnd.begin(), ready.begin() + qsizetype(i), ready.end());
+                break;
+            }
+            try {
+                ready[i]();
+            } catch (...) {
+                // A message that failed must not stop the others, nor leave
+                // the guard's end by an exception.
+            }
+        }
+    }
 }
 
 TransactionGuard::~TransactionGuard()
@@ -274,6 +322,11 @@ void TransactionGuard::commit()
         state->pending.clear();
         state->owner = nullptr;
     }
+    struct Leave
+    {
+        TransactionGuard* guard;
+        ~Leave() { guard->leaveUnit(); }
+    } leave{this};
     runAll(ready);
 }
 
@@ -317,6 +370,7 @@ void TransactionGuard::rollback()
         state->owner = nullptr;
     }
     runAll(undo, true);
+    leaveUnit();
 }
 
 void TransactionGuard::restoreSync()

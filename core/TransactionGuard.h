@@ -91,9 +91,19 @@ public:
     // The message of a refused unit whose transaction the database ended.
     static QString LostUnitMessage();
 
+    // True while a unit that a guard on this thread began is open: the
+    // database is held for writing, so nothing may wait for a person now.
+    static bool unitOpenOnThisThread();
+    // Runs the action once no unit begun on this thread is open any more,
+    // whether it committed or rolled back (after the unit's own actions);
+    // at once when none is open. For what must not happen while the
+    // database is held: a message box, a question, a window.
+    static void whenUnitsEnd(std::function<void()> action);
+
 private:
     void end(bool commit);
     void restoreSync();
+    void leaveUnit();
 
     QSqlDatabase m_db;
     QString m_savepoint;

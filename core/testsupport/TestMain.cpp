@@ -1,12 +1,16 @@
 #include "TestRegistry.h"
 
+#include "core/Messenger.h"
 #include "core/PasswordHash.h"
+#include "core/TransactionGuard.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QMessageBox>
 #include <QSize>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -48,6 +52,28 @@ void UseOffscreenScreen(QSize size, QTemporaryFile& config)
     config.flush();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
 }
+// Notes every window put before a person (a dialog, a message box, any
+// modal window) while a unit of work of the thread holds the database.
+class PromptsInsideUnitWatch final : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !(w->isModal() || qobject_cast<QDialog*>(w)))
+            return false;
+        if (!TransactionGuard::unitOpenOnThisThread())
+            return false;
+        QString what = QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") +
+                       w->windowTitle() + QLatin1Char('"');
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            what += QStringLiteral(": ") + box->text();
+        NotePromptInsideUnit(what);
+        return false;
+    }
+};
 } // namespace
 
 int TestRegistry::Add(const char* name, Factory factory)
@@ -80,8 +106,16 @@ int TestRegistry::Run(int argc, char** argv)
         UseOffscreenScreen(ScreenSizes().value(name), screenConfig);
     QApplication app(testArgc, args.data());
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    PromptsInsideUnitWatch watch;
+    app.installEventFilter(&watch);
     std::unique_ptr<QObject> test(Tests().value(name)());
-    return QTest::qExec(test.get(), testArgc, args.data());
+    const int failed = QTest::qExec(test.get(), testArgc, args.data());
+    // Nothing may wait for a person while the database is held: the other
+    // workstation could not write meanwhile.
+    const QStringList prompts = PromptsInsideUnit();
+    for (const QString& p : prompts)
+        std::fprintf(stderr, "FAIL: put before a person inside a unit of work: %s\n", qPrintable(p));
+    return failed ? failed : (prompts.isEmpty() ? 0 : 1);
 }
 
 int main(int argc, char** argv)

@@ -128,8 +128,17 @@ sqlite3* handleOf(const QSqlDatabase& db)
 class BenchMessenger final : public IMessenger
 {
 public:
-    BenchMessenger() { SetMessenger(this); }
-    ~BenchMessenger() override { SetMessenger(nullptr); }
+    BenchMessenger()
+    {
+        SetMessenger(this);
+        current = this;
+    }
+    ~BenchMessenger() override
+    {
+        SetMessenger(nullptr);
+        current = nullptr;
+    }
+    static inline BenchMessenger* current = nullptr;
     void showMessage(const QString& text, Icon) override { messages << text; }
     Button ask(const QString&, int buttons, Icon) override { return buttons & Yes ? Yes : Ok; }
     QStringList messages;
@@ -482,7 +491,7 @@ void settle(const Options& o, Db& db)
             throw std::runtime_error("the purchase of product " + id + " was not audited");
     }
 
-    auto* messenger = dynamic_cast<BenchMessenger*>(&Messenger());
+    BenchMessenger* messenger = BenchMessenger::current;
     std::vector<double> ownTimes;
     int lastBill = 0;
     std::unique_ptr<StatementProfile> profile;
