@@ -344,7 +344,7 @@ void tst_CardTwoDesks::withdrawalWindowShowsTheBalanceNowStored()
     auto* page = child<TFram_CardWithdrawal>(&window, "Fram_CardWithdrawal");
     auto* balance = child<QLineEdit>(&window, "DBE_Balance");
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     child<QPushButton>(&window, "btnFindCardNO")->click();
     QVERIFY2(window.CardLoaded(), qPrintable(m_rig->pos.messenger.messages.join('|')));
     QCOMPARE(balance->text(), QStringLiteral("￥500.00"));
@@ -388,7 +388,7 @@ void tst_CardTwoDesks::exchangeWindowShowsTheCardReturnedElsewhere()
     const int card = newCard(1, 0);
     TfrmMemberCardManage window(TfrmMemberCardManage::PageExchange, "C001");
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     child<QPushButton>(&window, "btnFindCardNO")->click();
     QVERIFY2(window.CardLoaded(), qPrintable(m_rig->pos.messenger.messages.join('|')));
     child<QLineEdit>(&window, "C_NewCardNO")->setText("C002");
