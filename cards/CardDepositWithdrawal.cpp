@@ -72,10 +72,10 @@ void requireBalanceAsLoaded(const TLoadedCard& loaded, Money amount)
         return;
     const QString asked = QStringLiteral("本次取款") + amount.toString(2);
     const bool fits = TDMSys::CompareMoney(stored.balance, amount) != 3;
-    WriteCheck::Require(false, TLoadedCard::BalanceChangedText(
-                                   stored.balance, fits ? asked + QStringLiteral("，请核对后再取款")
-                                                        : asked + QStringLiteral("，余额不足") +
-                                                              (amount - stored.balance).toString(2)));
+    throw EChangedElsewhere(TLoadedCard::BalanceChangedText(
+        stored.balance,
+        asked + (fits ? QStringLiteral("，请核对后再取款")
+                      : QStringLiteral("，余额不足") + (amount - stored.balance).toString(2))));
 }
 
 } // namespace
