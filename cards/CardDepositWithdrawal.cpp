@@ -1,6 +1,7 @@
 #include "cards/CardDepositWithdrawal.h"
 
 #include "cards/AccountRecords.h"
+#include "cards/LoadedCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "core/CommonFunctions.h"
 #include "core/DAOQuery.h"
@@ -9,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
@@ -56,6 +58,24 @@ CardValues cardValues(const QStandardItemModel* card, int row)
     c.balance = Money::fromVariant(field("Balance"));
     c.withdrawable = Money::fromVariant(field("FundSurplus2"));
     return c;
+}
+
+// Inside the withdrawal's unit: the card is as the operator saw it. A sale,
+// a top-up or another withdrawal on another workstation since the card was
+// loaded refuses the withdrawal, also when the amount still fits: the
+// operator decides on the balance as it is now, and the slip states what is
+// left of it.
+void requireBalanceAsLoaded(const TLoadedCard& loaded, Money amount)
+{
+    const TLoadedCard::TState stored = loaded.RequireStatus();
+    if (stored.balance == loaded.Loaded().balance)
+        return;
+    const QString asked = QStringLiteral("本次取款") + amount.toString(2);
+    const bool fits = TDMSys::CompareMoney(stored.balance, amount) != 3;
+    throw EChangedElsewhere(TLoadedCard::BalanceChangedText(
+        stored.balance,
+        asked + (fits ? QStringLiteral("，请核对后再取款")
+                      : QStringLiteral("，余额不足") + (amount - stored.balance).toString(2))));
 }
 
 } // namespace
@@ -264,6 +284,7 @@ bool TCardDepositWithdrawal::Withdraw(const QStandardItemModel* card, int row, c
     bool reached = false;
     Refresh refresh{reached};
     TransactionGuard unit(dbCardDepositWithdrawal());
+    requireBalanceAsLoaded(TLoadedCard(card, row), amount);
     const QString code = DM_Member->NextWithdrawalBillCode();
     reached = true;
     int detail = 0;
@@ -339,15 +360,7 @@ void TCardDepositWithdrawal::LoadCardRecord(int cardId, QStandardItemModel* tabl
     if (table->rowCount() < 1 ||
         MemoryTable::Value(table, 0, QStringLiteral("SaleType")).toInt() != toInt(CardSaleType::Package))
         return;
-    Money paidPart;
-    try {
-        const int account = dm_DAO->GetCardMoneyAccountID(cardId);
-        if (account > 0)
-            dm_DAO->GetAccountMoneySurplus(account, &paidPart);
-    } catch (const std::exception&) {
-        paidPart = Money();
-    }
-    const QVariant v = paidPart.toVariant();
+    const QVariant v = TLoadedCard::PackagePaidPart(cardId).toVariant();
     for (const char* name : {"Balance", "FundSurplus2"}) {
         for (int col = 0; col < table->columnCount(); ++col)
             if (table->headerData(col, Qt::Horizontal).toString() == QLatin1String(name))

@@ -60,6 +60,10 @@ public:
 
     // The withdrawal of the typed amount; recordId is the withdrawal record.
     // The message is the one to show ("操作成功" when there is nothing else).
+    // Inside its unit the card is read again: a balance other than the one
+    // loaded raises EChangedElsewhere ("卡余额已变更：卡上余额100.00，本次取款
+    // 300.00，余额不足200.00", or "…，请核对后再取款" when the amount still
+    // fits), as does a status changed since (TLoadedCard).
     bool Withdraw(const QStandardItemModel* card, int row, const QString& cardNo, const QString& amountText,
                   int& recordId, QString& message);
 

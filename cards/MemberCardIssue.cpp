@@ -5,6 +5,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
@@ -33,6 +34,8 @@ QString operatorName()
 {
     return DMSys->CurrentUser().UserName;
 }
+
+const QString kMember = QStringLiteral("会员");
 
 } // namespace
 
@@ -133,9 +136,19 @@ bool TMemberCardIssue::LoadCard(int cardId, TCardIssueInput& in, TCardAudit& aud
     return true;
 }
 
+bool TMemberCardIssue::MemberIsLive(int memberId)
+{
+    TDAOQuery q(connMemberCardIssue(),
+                QStringLiteral("select 1 from Member_Info where intID = :id and coalesce(intIsDel, 0) = 0"));
+    q.bind(QStringLiteral("id"), memberId);
+    q.open();
+    return q.next();
+}
+
 void TMemberCardIssue::EnsureCardAccount(int cardId)
 {
-    TDAOQuery q(connMemberCardIssue(), QStringLiteral("select intID from Member_Account where intMemberCardID=:card"));
+    TDAOQuery q(connMemberCardIssue(),
+                QStringLiteral("select intID from Member_Account where intMemberCardID=:card"));
     q.bind(QStringLiteral("card"), cardId);
     q.open();
     if (q.next())
@@ -191,6 +204,10 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
     {
         TransactionGuard unit(connMemberCardIssue());
         if (issuing) {
+            // The member was picked before: another workstation may have
+            // deleted it since. No card and no deposit for a member that
+            // is gone.
+            WriteCheck::Require(MemberIsLive(in.memberId), WriteCheck::DeletedText(kMember));
             const QString password =
                 in.password.trimmed().isEmpty() && DM_Member ? DM_Member->DefaultCardPassword() : in.password;
             TDAOQuery q(

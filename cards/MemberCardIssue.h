@@ -93,7 +93,10 @@ public:
 
     // Saves the card and returns its id; message is what to show afterwards
     // (the top-up's refusal, or "办卡成功,并成功充值%1元"). loadedCardTypeId is
-    // the type the edited card had.
+    // the type the edited card had. A card is issued only to a member that
+    // is there and not deleted, read inside the unit that writes the card:
+    // otherwise EChangedElsewhere "会员已被其他工作站删除", and neither the
+    // card nor its deposit is stored.
     static int Save(TCardIssueInput& input, int loadedCardTypeId, const AdminCheck& adminCheck,
                     QString& message);
 
@@ -106,6 +109,9 @@ public:
         QDateTime createTime, editTime;
     };
     static bool LoadCard(int cardId, TCardIssueInput& input, TCardAudit& audit);
+
+    // Whether the member is there and not deleted.
+    static bool MemberIsLive(int memberId);
 
     // The card's money account for a money or time card without one.
     static void EnsureCardAccount(int cardId);

@@ -1,5 +1,6 @@
 #include "cards/MemberCardManage.h"
 
+#include "cards/LoadedCard.h"
 #include "cards/dm_AccountMgr.h"
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
@@ -7,12 +8,14 @@
 #include "core/Messenger.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "members/DM_Member.h"
 #include "members/MemoryTable.h"
 
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
+#include <functional>
 
 namespace {
 
@@ -51,9 +54,10 @@ bool updateCard(const QString& sql, int cardId, const QVariantMap& values = {})
 
 bool writeLog(int cardId, const QString& cardNo, const QString& newCardNo, int type, const QString& reason)
 {
-    TDAOQuery q(dbMemberCardManage(), QStringLiteral("insert into Member_CardManage (intMemberCardID, vhrMemberCardNO,"
-                                     " vhrNewCardNO, intDateType, vhrReason, vhrOPMan, dtmOPDateTime)"
-                                     " values (:card, :no, :newno, :type, :reason, :man, :at)"));
+    TDAOQuery q(dbMemberCardManage(),
+                QStringLiteral("insert into Member_CardManage (intMemberCardID, vhrMemberCardNO,"
+                               " vhrNewCardNO, intDateType, vhrReason, vhrOPMan, dtmOPDateTime)"
+                               " values (:card, :no, :newno, :type, :reason, :man, :at)"));
     q.bind(QStringLiteral("card"), cardId);
     q.bind(QStringLiteral("no"), cardNo);
     q.bind(QStringLiteral("newno"),
@@ -65,12 +69,24 @@ bool writeLog(int cardId, const QString& cardNo, const QString& newCardNo, int t
     return q.execute() == 1;
 }
 
-// Sets the status of the card and logs the change, as one unit.
+// What else a status change depends on, with the card as stored: raises
+// EChangedElsewhere, or answers the message of a refusal (empty: none).
+using TStatusCheck = std::function<QString(const TLoadedCard::TState& stored)>;
+
+// Sets the status of the card and logs the change, as one unit. The card's
+// status is read again inside the unit (another workstation may have lost,
+// activated or returned it since it was loaded), then what else the change
+// depends on.
 bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int newStatus, int type,
-                  const QString& reason, bool clearTimes)
+                  const QString& reason, bool clearTimes, QString& message, const TStatusCheck& check = {})
 {
-    const int cardId = TMemberCardManage::CardId(card);
+    const TLoadedCard loaded(card);
+    const int cardId = loaded.Id();
     TransactionGuard unit(dbMemberCardManage());
+    const TLoadedCard::TState stored = loaded.RequireStatus();
+    message = check ? check(stored) : QString();
+    if (!message.isEmpty())
+        return false;
     const QString sql = clearTimes
                             ? QStringLiteral("update Member_CardInfo set intTime = 0, intStatus = :status,"
                                              " vhrStatusReason = :reason where intID = :id")
@@ -82,6 +98,31 @@ bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int new
         return false;
     unit.commit();
     return true;
+}
+
+// What a return depends on, read inside its unit: the balance the operator
+// saw (0) and the times he agreed to clear are still the card's; a package
+// card's accounts are empty (read here only, where no other workstation can
+// book on them before the card is returned).
+TStatusCheck returnCheck(const QStandardItemModel* card)
+{
+    const int saleType = TMemberCardManage::Value(card, QStringLiteral("SaleType")).toInt();
+    const TLoadedCard::TState loaded = TLoadedCard(card).Loaded();
+    const int cardId = TMemberCardManage::CardId(card);
+    return [saleType, loaded, cardId](const TLoadedCard::TState& stored) {
+        if (saleType == 2)
+            WriteCheck::Require(stored.times == loaded.times,
+                                TLoadedCard::ChangedText(QStringLiteral("剩余次数%1").arg(stored.times),
+                                                         QStringLiteral("请核对后再退卡")));
+        else if (saleType == 3)
+            return dm_AccountMgr->CanReturnCard(cardId)
+                       ? QString()
+                       : QStringLiteral("该会员卡有余额或剩余次数, 不能退卡");
+        else
+            WriteCheck::Require(stored.balance == loaded.balance,
+                                TLoadedCard::BalanceChangedText(stored.balance, QStringLiteral("不能退卡")));
+        return QString();
+    };
 }
 
 } // namespace
@@ -98,14 +139,7 @@ bool TMemberCardManage::LoadCard(int cardId, QStandardItemModel* cardTable)
     if (Value(cardTable, QStringLiteral("SaleType")).toInt() == 3) {
         // A package card shows the paid part of its stored-value account,
         // not the total of its accounts.
-        Money paid;
-        try {
-            const int account = dm_DAO->GetCardMoneyAccountID(cardId);
-            if (account > 0)
-                dm_DAO->GetAccountMoneySurplus(account, &paid);
-        } catch (const std::exception&) {
-            paid = Money();
-        }
+        const Money paid = TLoadedCard::PackagePaidPart(cardId);
         SetValue(cardTable, QStringLiteral("Balance"), paid.toDouble());
         SetValue(cardTable, QStringLiteral("FundSurplus2"), paid.toDouble());
     } else {
@@ -141,7 +175,7 @@ bool TMemberCardManage::DoLoss(const QStandardItemModel* card, const QString& ca
     message.clear();
     if (status(card) == 1)
         return failMemberCardManage(message, "会员卡已经禁用");
-    return changeStatus(card, cardNo, 1, LogLoss, QStringLiteral("挂失"), false);
+    return changeStatus(card, cardNo, 1, LogLoss, QStringLiteral("挂失"), false, message);
 }
 
 bool TMemberCardManage::DoActivate(const QStandardItemModel* card, const QString& cardNo, QString& message)
@@ -149,7 +183,7 @@ bool TMemberCardManage::DoActivate(const QStandardItemModel* card, const QString
     message.clear();
     if (status(card) == 0)
         return failMemberCardManage(message, "会员卡状态正常");
-    return changeStatus(card, cardNo, 0, LogActivate, QStringLiteral("激活"), false);
+    return changeStatus(card, cardNo, 0, LogActivate, QStringLiteral("激活"), false, message);
 }
 
 bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString& oldCardNo,
@@ -176,9 +210,13 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     }
     focus = NoInput;
 
-    const int cardId = CardId(card);
+    const TLoadedCard loaded(card);
+    const int cardId = loaded.Id();
     const bool package = Value(card, QStringLiteral("SaleType")).toInt() == 3;
     TransactionGuard unit(dbMemberCardManage());
+    // A card returned, lost or activated on another workstation meanwhile
+    // is not exchanged: a returned card must not become usable again.
+    loaded.RequireStatus();
     if (!updateCard(QStringLiteral("update Member_CardInfo set intStatus = 0, vhrStatusReason = '换卡',"
                                    " vhrCardNO = :no, vhrPassWord = :psw where intID = :id"),
                     cardId,
@@ -186,18 +224,18 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
                      {QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(newPassword)}}))
         return false;
     TDAOQuery bills(dbMemberCardManage(), QStringLiteral("update Sale_Bill set vhrBuyerCardCode = :new"
-                                         " where vhrBuyerCardCode = :old"));
+                                                         " where vhrBuyerCardCode = :old"));
     bills.bind(QStringLiteral("new"), newCardNo);
     bills.bind(QStringLiteral("old"), oldCardNo);
     bills.execute();
     // A money or time card has one account of its own; a package card's
     // accounts are those its account set names.
-    TDAOQuery accounts(dbMemberCardManage(), package
-                                 ? QStringLiteral("update Member_Account set vhrMemberCardNO = :new"
-                                                  " where intID in (select intAccountID from Card_AccountSet"
-                                                  " where intCardID = :id)")
-                                 : QStringLiteral("update Member_Account set vhrMemberCardNO = :new"
-                                                  " where intMemberCardID = :id"));
+    TDAOQuery accounts(dbMemberCardManage(),
+                       package ? QStringLiteral("update Member_Account set vhrMemberCardNO = :new"
+                                                " where intID in (select intAccountID from Card_AccountSet"
+                                                " where intCardID = :id)")
+                               : QStringLiteral("update Member_Account set vhrMemberCardNO = :new"
+                                                " where intMemberCardID = :id"));
     accounts.bind(QStringLiteral("new"), newCardNo);
     accounts.bind(QStringLiteral("id"), cardId);
     const int changed = accounts.execute();
@@ -215,16 +253,12 @@ bool TMemberCardManage::DoReturn(const QStandardItemModel* card, const QString& 
     if (statusReason(card) == kReturned)
         return failMemberCardManage(message, "会员卡已经退卡");
     const int saleType = Value(card, QStringLiteral("SaleType")).toInt();
-    const int cardId = CardId(card);
     if (saleType == 2) {
         if (Value(card, QStringLiteral("Time")).toInt() > 0 &&
             Messenger().ask(QStringLiteral("会员卡的剩余次数将会清零,是否继续退卡?"),
                             IMessenger::Yes | IMessenger::No, IMessenger::Information) != IMessenger::Yes)
             return false;
-    } else if (saleType == 3) {
-        if (!dm_AccountMgr->CanReturnCard(cardId))
-            return failMemberCardManage(message, "该会员卡有余额或剩余次数, 不能退卡");
-    } else {
+    } else if (saleType != 3) { // a package card's accounts are read inside the unit
         const QVariant balance = Value(card, QStringLiteral("Balance"));
         if (!balance.isNull()) {
             const Money b = Money::fromDouble(balance.toDouble());
@@ -234,7 +268,7 @@ bool TMemberCardManage::DoReturn(const QStandardItemModel* card, const QString& 
                 return failMemberCardManage(message, "会员卡有余额,不能退卡");
         }
     }
-    return changeStatus(card, cardNo, 1, LogReturn, kReturned, true);
+    return changeStatus(card, cardNo, 1, LogReturn, kReturned, true, message, returnCheck(card));
 }
 
 bool TMemberCardManage::DoChangePassword(const QStandardItemModel* card, const QString& newPassword,
@@ -255,7 +289,7 @@ int TMemberCardManage::FindCardBySafeKey(const QString& cardNo, const QString& c
 {
     message.clear();
     TDAOQuery q(dbMemberCardManage(), QStringLiteral("select intID, vhrSafeKey from Member_CardInfo"
-                                     " where intStatus = 0 and vhrCardNO = :no"));
+                                                     " where intStatus = 0 and vhrCardNO = :no"));
     q.bind(QStringLiteral("no"), cardNo);
     q.open();
     if (!q.next())

@@ -18,6 +18,12 @@ class QStandardItemModel;
 // exchange the past sale bills and the card's accounts) is one unit: any
 // refusal or error leaves the card as it was. Passwords are stored hashed.
 // Database errors raise EKorvaneError.
+//
+// Inside its unit, a loss, activation, exchange or return reads the card
+// again (TLoadedCard): when another workstation changed its status since
+// the card table was loaded, or, for a return, its balance or times, the
+// operation raises EChangedElsewhere with the message to show, and the
+// window shows the card as it is now stored.
 class TMemberCardManage
 {
 public:
@@ -66,10 +72,13 @@ public:
                            const QString& newPassword, const QString& confirmation, QString& message,
                            ExchangeInput* input = nullptr);
     // Return: refused with "会员卡已经退卡", "该会员卡有余额或剩余次数, 不能退卡"
-    // (package card), "会员卡有欠款,不能退卡" or "会员卡有余额,不能退卡"; a time
-    // card with times left asks first whether they may be cleared (No: false
-    // with an empty message). Sets the times to 0 and stops the card as
-    // returned.
+    // (package card, its accounts read inside the unit), "会员卡有欠款,不能退卡"
+    // or "会员卡有余额,不能退卡"; a time card with times left asks first
+    // whether they may be cleared (No: false with an empty message). Sets the
+    // times to 0 and stops the card as returned. Refused inside its unit when
+    // the balance ("卡余额已变更：卡上余额500.00，不能退卡") or the times
+    // ("卡余额已变更：剩余次数8，请核对后再退卡") changed since the card was
+    // loaded.
     static bool DoReturn(const QStandardItemModel* card, const QString& cardNo, QString& message);
     // Password change: refused with "会员卡已经禁用", "请输入密码" or
     // "两次密码输入不一致". Writes no log row.

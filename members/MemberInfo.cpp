@@ -157,10 +157,12 @@ Money TMemberInfo::CreditBalance(int memberId)
 
 bool TMemberInfo::DeleteMember(int memberId)
 {
-    if (OpenCardCount(memberId) > 0)
-        RaiseError(QStringLiteral("已办理会员卡,不能删除"));
     const QSqlDatabase db = DMSys->Connection();
     TransactionGuard unit(db);
+    // Counted inside the unit: a card issued to the member on another
+    // workstation meanwhile keeps the member.
+    if (OpenCardCount(memberId) > 0)
+        RaiseError(QStringLiteral("已办理会员卡,不能删除"));
     try {
         if (dm_DAO && dm_Enroll)
             TEnrollLinks::DeleteOwnerEnrollments(TEnrollLinks::MemberTable(), memberId);

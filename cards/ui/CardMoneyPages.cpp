@@ -5,6 +5,7 @@
 #include "cards/ui/frmMemberCardManage.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/WriteChecks.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,6 +32,8 @@ void runMoneyOperation(TfrmMemberCardManage& window, QPushButton* button,
         } else if (!message.isEmpty()) {
             Messenger().showMessage(message);
         }
+    } catch (const EChangedElsewhere& e) {
+        window.ShowCardChangedElsewhere(ErrorText(e));
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
     }

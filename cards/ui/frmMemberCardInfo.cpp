@@ -2,6 +2,7 @@
 
 #include "core/ui/ScreenFit.h"
 
+#include "cards/MemberCardIssue.h"
 #include "cards/ui/Fram_MemberCardInfo.h"
 #include "cards/ui/fm_AvailableCardAccountBalance.h"
 #include "cards/ui/fram_MemberCardNO.h"
@@ -9,6 +10,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/WriteChecks.h"
 #include "members/DM_Member.h"
 #include "members/MemberController.h"
 #include "members/ui/fram_MemberInfo.h"
@@ -217,6 +219,23 @@ void TfrmMemberCardInfo::NewMember()
     markMemberButtons(true);
 }
 
+void TfrmMemberCardInfo::showMemberAsStored()
+{
+    const int memberId = Fram_MemberInfo1->MemberId();
+    if (memberId > 0 && TMemberCardIssue::MemberIsLive(memberId)) {
+        Fram_MemberInfo1->LoadMember(memberId);
+        return;
+    }
+    if (!Fram_MemberCardInfo1->Issuing())
+        return;
+    // The member is gone: the new card has none until one is picked or
+    // entered.
+    Fram_MemberCardInfo1->SetMember(0, QString());
+    NewMember();
+    btnSelMember->show();
+    btnNewMember->show();
+}
+
 void TfrmMemberCardInfo::AskProtectionCode()
 {
     if (!DM_Member || !DM_Member->NeedCardPasswordProtection())
@@ -282,6 +301,9 @@ void TfrmMemberCardInfo::Ok()
                     card->Load(cardId, m_saleType, 0);
             }
         }
+    } catch (const EChangedElsewhere& e) {
+        showMemberAsStored();
+        Messenger().showMessage(ErrorText(e), IMessenger::Warning);
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e), IMessenger::Warning);
     }

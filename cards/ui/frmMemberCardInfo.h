@@ -52,6 +52,10 @@ protected:
 private:
     void showProtectionState();
     void markMemberButtons(bool newMember);
+    // After a save refused because another workstation changed the member:
+    // the member as it is stored now; a member deleted meanwhile leaves the
+    // form of a new card, which then starts a new member.
+    void showMemberAsStored();
     // Opens at the form's size, bounded by the screen.
     void fitToScreen();
 

@@ -11,6 +11,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/WriteChecks.h"
 #include "devices/ui/fm_EnrollSearch.h"
 #include "members/DM_Member.h"
 #include "members/MemberController.h"
@@ -727,11 +728,26 @@ void TfrmMemberCardManage::RunOperation(QPushButton* button, const std::function
         } else {
             sayMemberCardManage(message);
         }
+    } catch (const EChangedElsewhere& e) {
+        ShowCardChangedElsewhere(ErrorText(e));
     } catch (const std::exception& e) {
         sayMemberCardManage(ErrorText(e));
     }
     if (button)
         button->setEnabled(true);
+}
+
+void TfrmMemberCardManage::ShowCardChangedElsewhere(const QString& message)
+{
+    const int cardId = TMemberCardManage::CardId(m_card);
+    try {
+        const QScopedValueRollback keep(m_keepInputs, true);
+        LoadCardById(cardId);
+    } catch (const std::exception& e) {
+        closeCard();
+        sayMemberCardManage(ErrorText(e));
+    }
+    sayMemberCardManage(message);
 }
 
 bool TfrmMemberCardManage::DoLoss(QString& message)

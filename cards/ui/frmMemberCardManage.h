@@ -108,6 +108,10 @@ public:
     // it runs, the pre-check, the operation, "操作成功" and a reset on
     // success, the message (or the error's text) otherwise.
     void RunOperation(QPushButton* button, const std::function<bool(QString& message)>& operation);
+    // An operation refused because another workstation changed the card
+    // since it was loaded: the card as it is stored now (none when it is
+    // gone), the typed inputs kept, then the message.
+    void ShowCardChangedElsewhere(const QString& message);
 
     // ---- the operations (the loaded card, the typed number) ----
     bool DoLoss(QString& message);

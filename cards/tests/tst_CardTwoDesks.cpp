@@ -1,0 +1,490 @@
+// Two workstations on one card: desk A has the card loaded in the card
+// management window (or a member picked for a new card) while desk B, on a
+// connection of its own, charges a sale to the card, tops it up, loses or
+// returns it, or deletes the member. Desk A's withdrawal, return, exchange,
+// loss, activation and card issue read the card (the member) again inside
+// their unit: a change refuses them with a message naming it, nothing of
+// desk A's operation is stored, desk B's work stays, and the window shows
+// the card as it is stored now.
+#include "cards/CardDepositWithdrawal.h"
+#include "cards/MemberCardIssue.h"
+#include "cards/MemberCardManage.h"
+#include "cards/dm_AccountMgr.h"
+#include "cards/testsupport/CardIssueTestRig.h"
+#include "cards/ui/CardMoneyPages.h"
+#include "cards/ui/Fram_CardDeposit.h"
+#include "cards/ui/Fram_MemberCardInfo.h"
+#include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmMemberCardInfo.h"
+#include "cards/ui/frmMemberCardManage.h"
+#include "core/DBHelper.h"
+#include "core/testsupport/ErrorOf.h"
+#include "members/MemoryTable.h"
+#include "members/dmImageOperate.h"
+#include "members/ui/fram_MemberInfo.h"
+#include "sales/tests/OtherDesk.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QtTest>
+#include <memory>
+
+namespace tst_CardTwoDesks_unit {
+
+namespace {
+
+using cardtest::insert;
+using cardtest::value;
+
+const QString kCardChanged = QStringLiteral("会员卡已被其他工作站修改，请重新打开");
+const QString kMemberGone = QStringLiteral("会员已被其他工作站删除");
+const char kDeskB[] = "card_desk_b";
+
+// What desk A does with the card it loaded.
+enum Operation
+{
+    Withdraw300,
+    Loss,
+    Activate,
+    Exchange,
+    Return
+};
+
+// What desk B does meanwhile.
+enum Elsewhere
+{
+    Sale400,
+    Sale100,
+    TopUp500,
+    TopUp50,
+    FiveTimesMore,
+    Lose,
+    ReturnIt
+};
+
+// A card of the sale type (1 money, 2 times, 3 package) whose type allows
+// withdrawals, with a deposit of the opening amount booked on it (paid in
+// full) and the times, status and reason given.
+int newCard(int saleType, int opening, int times = 0, int status = 0, const QString& reason = QString())
+{
+    const int member =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0001', '王五', 0)");
+    const int type = insert("insert into Member_CardType (vhrCode, vhrName, intSaleType, intIsWithdrawal)"
+                            " values ('01', '金卡', ?, 1)",
+                            {saleType});
+    const int card = insert("insert into Member_CardInfo (vhrCardNO, intMemberID, intCardTypeID, intSaleType,"
+                            " intStatus, vhrStatusReason, decTimeMoney, decTimeRate, intTime)"
+                            " values ('C001', ?, ?, ?, ?, ?, 100, 10, ?)",
+                            {member, type, saleType, status, reason.isEmpty() ? QVariant() : reason, times});
+    if (saleType != 3)
+        insert("insert into Member_Account (intMemberCardID, vhrMemberCardNO) values (?, 'C001')", {card});
+    if (opening > 0)
+        dm_DAO->DepositToCardMoney(card, QStringLiteral("K001"), Money::fromInt(opening),
+                                   Money::fromInt(opening));
+    return card;
+}
+
+// The card as stored: status, reason, times and the balance a card
+// management window shows (a package card's paid part).
+QString storedCard(int card)
+{
+    std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
+    if (!TMemberCardManage::LoadCard(card, table.get()))
+        return QStringLiteral("gone");
+    auto field = [&](const char* name) { return TMemberCardManage::Value(table.get(), QLatin1String(name)); };
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(field("Status").toInt())
+        .arg(field("StatusReason").toString())
+        .arg(field("Time").toInt())
+        .arg(Money::fromVariant(field("Balance")).toString());
+}
+
+// Every table desk A's operations write.
+QString stored()
+{
+    QString out;
+    for (const char* table :
+         {"Member_CardInfo", "Member_CardManage", "Member_Account", "Member_AccountDetail",
+          "member_accountpaymoneydetails", "Card_AccountSet", "Card_WithdrawalRecords", "Sale_Bill"})
+        out += QLatin1String(table) + QLatin1Char('\n') +
+               TestSql::rows(QStringLiteral("select * from %1 order by intID").arg(QLatin1String(table)))
+                   .join(QLatin1Char('\n')) +
+               QLatin1Char('\n');
+    return out;
+}
+
+template <class T> T* child(QWidget* w, const char* name)
+{
+    T* found = w->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+void shot(QWidget* w, const char* name)
+{
+    if (const QByteArray dir = qgetenv("KORVANE_SHOT_DIR"); !dir.isEmpty()) {
+        w->show();
+        QApplication::processEvents();
+        w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png");
+    }
+}
+
+} // namespace
+
+class tst_CardTwoDesks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void operationOnACardChangedElsewhere_data();
+    void operationOnACardChangedElsewhere();
+    void withdrawalWindowShowsTheBalanceNowStored();
+    void exchangeWindowShowsTheCardReturnedElsewhere();
+    void cardIssueForAMemberDeletedElsewhere();
+    void cardDialogLeavesTheDeletedMember();
+
+private:
+    // Desk B: its own connection and ledger.
+    void elsewhere(Elsewhere what, int card);
+    // Desk A: the operation on the loaded card; its refusal's message,
+    // empty when done.
+    QString run(Operation operation, const QStandardItemModel* card);
+
+    std::unique_ptr<CardIssueTestRig> m_rig;
+    std::unique_ptr<OtherDesk> m_other;
+};
+
+void tst_CardTwoDesks::init()
+{
+    m_rig = std::make_unique<CardIssueTestRig>();
+    dm_AccountMgr = new Tdm_AccountMgr;
+    TfrmMemberCardManage::links() = {};
+    InstallCardMoneyPages();
+    m_other = std::make_unique<OtherDesk>();
+    TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), QLatin1String(kDeskB), 20000);
+}
+
+void tst_CardTwoDesks::cleanup()
+{
+    QSqlDatabase::database(QLatin1String(kDeskB), false).close();
+    QSqlDatabase::removeDatabase(QLatin1String(kDeskB));
+    m_other.reset();
+    TfrmMemberCardManage::links() = {};
+    delete dm_AccountMgr;
+    dm_AccountMgr = nullptr;
+    m_rig.reset();
+}
+
+void tst_CardTwoDesks::elsewhere(Elsewhere what, int card)
+{
+    const QSqlDatabase b = QSqlDatabase::database(QLatin1String(kDeskB));
+    auto setStatus = [&](int type, const char* reason) {
+        TestSql::execOn(b, "update Member_CardInfo set intStatus = 1, vhrStatusReason = ? where intID = ?",
+                        {QString::fromUtf8(reason), card});
+        TestSql::execOn(b,
+                        "insert into Member_CardManage (intMemberCardID, vhrMemberCardNO, intDateType,"
+                        " vhrReason, vhrOPMan) values (?, 'C001', ?, ?, '收银员乙')",
+                        {card, type, QString::fromUtf8(reason)});
+    };
+    switch (what) {
+    case Sale400:
+        m_other->Move(card, Money::fromInt(-400));
+        break;
+    case Sale100:
+        m_other->Move(card, Money::fromInt(-100));
+        break;
+    case TopUp500:
+        m_other->Move(card, Money::fromInt(500));
+        break;
+    case TopUp50:
+        m_other->Move(card, Money::fromInt(50));
+        break;
+    case FiveTimesMore:
+        TestSql::execOn(b, "update Member_CardInfo set intTime = intTime + 5 where intID = ?", {card});
+        break;
+    case Lose:
+        setStatus(TMemberCardManage::LogLoss, "挂失");
+        break;
+    case ReturnIt:
+        TestSql::execOn(b, "update Member_CardInfo set intTime = 0 where intID = ?", {card});
+        setStatus(TMemberCardManage::LogReturn, "退卡");
+        break;
+    }
+}
+
+QString tst_CardTwoDesks::run(Operation operation, const QStandardItemModel* card)
+{
+    QString message;
+    bool done = false;
+    const QString error = ErrorOf([&] {
+        switch (operation) {
+        case Withdraw300: {
+            TCardDepositWithdrawal desk;
+            int recordId = 0;
+            done = desk.Withdraw(card, 0, "C001", "300", recordId, message);
+            break;
+        }
+        case Loss:
+            done = TMemberCardManage::DoLoss(card, "C001", message);
+            break;
+        case Activate:
+            done = TMemberCardManage::DoActivate(card, "C001", message);
+            break;
+        case Exchange:
+            done = TMemberCardManage::DoExchange(card, "C001", "C002", "9", "9", message);
+            break;
+        case Return:
+            m_rig->pos.messenger.scriptAnswers({IMessenger::Yes});
+            done = TMemberCardManage::DoReturn(card, "C001", message);
+            break;
+        }
+    });
+    if (!error.isEmpty())
+        return error;
+    return done ? QString() : QStringLiteral("not done: ") + message;
+}
+
+void tst_CardTwoDesks::operationOnACardChangedElsewhere_data()
+{
+    QTest::addColumn<int>("saleType");
+    QTest::addColumn<int>("opening");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("reason"); // empty: usable, else stopped for it
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("elsewhere");
+    QTest::addColumn<QString>("refusal"); // empty: done
+    QTest::addColumn<QString>("cardAfter");
+
+    const QString lost = QStringLiteral("挂失");
+    // 取款
+    QTest::newRow("withdrawal, a sale leaves too little")
+        << 1 << 500 << 0 << QString() << int(Withdraw300) << int(Sale400)
+        << "卡余额已变更：卡上余额100.00，本次取款300.00，余额不足200.00"
+        << "0||0|100.00";
+    QTest::newRow("withdrawal, a sale leaves enough")
+        << 1 << 500 << 0 << QString() << int(Withdraw300) << int(Sale100)
+        << "卡余额已变更：卡上余额400.00，本次取款300.00，请核对后再取款"
+        << "0||0|400.00";
+    QTest::newRow("withdrawal, a top-up") << 1 << 500 << 0 << QString() << int(Withdraw300) << int(TopUp500)
+                                          << "卡余额已变更：卡上余额1000.00，本次取款300.00，请核对后再取款"
+                                          << "0||0|1000.00";
+    QTest::newRow("withdrawal from a package card, a top-up")
+        << 3 << 500 << 0 << QString() << int(Withdraw300) << int(TopUp50)
+        << "卡余额已变更：卡上余额550.00，本次取款300.00，请核对后再取款"
+        << "0||0|550.00";
+    QTest::newRow("withdrawal, the card lost")
+        << 1 << 500 << 0 << QString() << int(Withdraw300) << int(Lose) << kCardChanged << "1|挂失|0|500.00";
+    // 退卡
+    QTest::newRow("return, a top-up") << 1 << 0 << 0 << QString() << int(Return) << int(TopUp500)
+                                      << "卡余额已变更：卡上余额500.00，不能退卡"
+                                      << "0||0|500.00";
+    QTest::newRow("return of a time card, times added")
+        << 2 << 0 << 0 << QString() << int(Return) << int(FiveTimesMore)
+        << "卡余额已变更：剩余次数5，请核对后再退卡"
+        << "0||5|0.00";
+    QTest::newRow("return of a time card with times, more added")
+        << 2 << 0 << 3 << QString() << int(Return) << int(FiveTimesMore)
+        << "卡余额已变更：剩余次数8，请核对后再退卡"
+        << "0||8|0.00";
+    QTest::newRow("return of a package card, a top-up")
+        << 3 << 0 << 0 << QString() << int(Return) << int(TopUp50)
+        << "not done: 该会员卡有余额或剩余次数, 不能退卡"
+        << "0||0|50.00";
+    QTest::newRow("return, the card lost")
+        << 1 << 0 << 0 << QString() << int(Return) << int(Lose) << kCardChanged << "1|挂失|0|0.00";
+    // 换卡, 挂失, 激活
+    QTest::newRow("exchange, the card returned")
+        << 1 << 0 << 0 << QString() << int(Exchange) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    QTest::newRow("exchange of a lost card, returned")
+        << 1 << 0 << 0 << lost << int(Exchange) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    QTest::newRow("loss, the card returned")
+        << 1 << 0 << 0 << QString() << int(Loss) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    QTest::newRow("activation of a lost card, returned")
+        << 1 << 0 << 0 << lost << int(Activate) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    // What the operation does not depend on does not refuse it.
+    QTest::newRow("exchange, a sale")
+        << 1 << 500 << 0 << QString() << int(Exchange) << int(Sale100) << QString() << "0|换卡|0|400.00";
+    QTest::newRow("loss, a sale") << 1 << 500 << 0 << QString() << int(Loss) << int(Sale100) << QString()
+                                  << "1|挂失|0|400.00";
+}
+
+void tst_CardTwoDesks::operationOnACardChangedElsewhere()
+{
+    QFETCH(int, saleType);
+    QFETCH(int, opening);
+    QFETCH(int, times);
+    QFETCH(QString, reason);
+    QFETCH(int, operation);
+    QFETCH(int, elsewhere);
+    QFETCH(QString, refusal);
+    QFETCH(QString, cardAfter);
+    const int card = newCard(saleType, opening, times, reason.isEmpty() ? 0 : 1, reason);
+    std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
+    QVERIFY(TMemberCardManage::LoadCard(card, table.get()));
+
+    this->elsewhere(Elsewhere(elsewhere), card);
+    const QString afterDeskB = stored();
+    QCOMPARE(run(Operation(operation), table.get()), refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(stored(), afterDeskB); // nothing of desk A's operation, all of desk B's work
+    QCOMPARE(storedCard(card), cardAfter);
+}
+
+void tst_CardTwoDesks::withdrawalWindowShowsTheBalanceNowStored()
+{
+    const int card = newCard(1, 500);
+    TfrmMemberCardManage window(TfrmMemberCardManage::PageWithdrawal, "C001");
+    auto* page = child<TFram_CardWithdrawal>(&window, "Fram_CardWithdrawal");
+    auto* balance = child<QLineEdit>(&window, "DBE_Balance");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    child<QPushButton>(&window, "btnFindCardNO")->click();
+    QVERIFY2(window.CardLoaded(), qPrintable(m_rig->pos.messenger.messages.join('|')));
+    QCOMPARE(balance->text(), QStringLiteral("￥500.00"));
+    page->C_WithdrawalMoneyInput->setText("300");
+
+    // A sale on desk B takes 400 while desk A has the page open.
+    elsewhere(Sale400, card);
+    const QString afterDeskB = stored();
+    QString shownMeanwhile;
+    m_rig->pos.messenger.whileShowing = [&](const QString&) {
+        shownMeanwhile = balance->text();
+        shot(&window, "withdrawal_refused");
+    };
+    page->btnWithdrawalMoney->click();
+    QCOMPARE(m_rig->pos.messenger.messages,
+             QStringList{QStringLiteral("卡余额已变更：卡上余额100.00，本次取款300.00，余额不足200.00")});
+    QCOMPARE(stored(), afterDeskB);
+    // The card as stored now, behind the message and after it; the amount
+    // typed stays for the operator to correct.
+    QCOMPARE(shownMeanwhile, QStringLiteral("￥100.00"));
+    QCOMPARE(balance->text(), QStringLiteral("￥100.00"));
+    QVERIFY(window.CardLoaded());
+    QCOMPARE(page->C_WithdrawalMoneyInput->text(), QStringLiteral("300"));
+
+    // Now the page's own check speaks, and what fits is withdrawn.
+    m_rig->pos.messenger.whileShowing = nullptr;
+    m_rig->pos.messenger.clear();
+    page->btnWithdrawalMoney->click();
+    QCOMPARE(m_rig->pos.messenger.messages, QStringList{QStringLiteral("可取金额不足")});
+    m_rig->pos.messenger.clear();
+    page->C_WithdrawalMoneyInput->setText("100");
+    page->btnWithdrawalMoney->click();
+    QCOMPARE(m_rig->pos.messenger.messages, QStringList{QStringLiteral("操作成功")});
+    QCOMPARE(TestSql::rows("select decMoney, decFundSurplus from Card_WithdrawalRecords"),
+             QStringList{QStringLiteral("100|0")});
+    QCOMPARE(storedCard(card), QStringLiteral("0||0|0.00"));
+}
+
+void tst_CardTwoDesks::exchangeWindowShowsTheCardReturnedElsewhere()
+{
+    const int card = newCard(1, 0);
+    TfrmMemberCardManage window(TfrmMemberCardManage::PageExchange, "C001");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    child<QPushButton>(&window, "btnFindCardNO")->click();
+    QVERIFY2(window.CardLoaded(), qPrintable(m_rig->pos.messenger.messages.join('|')));
+    child<QLineEdit>(&window, "C_NewCardNO")->setText("C002");
+    child<QLineEdit>(&window, "C_NewPsw")->setText("9");
+    child<QLineEdit>(&window, "C_NewPswRe")->setText("9");
+
+    elsewhere(ReturnIt, card);
+    const QString afterDeskB = stored();
+    child<QPushButton>(&window, "btnChangeCard")->click();
+    QCOMPARE(m_rig->pos.messenger.messages, QStringList{kCardChanged});
+    QCOMPARE(stored(), afterDeskB);
+    QCOMPARE(storedCard(card), QStringLiteral("1|退卡|0|0.00"));
+    QCOMPARE(child<QLineEdit>(&window, "DBE_Status")->text(), QStringLiteral("禁用  退卡"));
+    QCOMPARE(child<QLineEdit>(&window, "C_NewCardNO")->text(), QStringLiteral("C002"));
+}
+
+void tst_CardTwoDesks::cardIssueForAMemberDeletedElsewhere()
+{
+    const int member =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0001', '张三', 0)");
+    const int type = insert("insert into Member_CardType (vhrCode, vhrName, intSaleType, intIsStop)"
+                            " values ('01', '金卡', 1, 0)");
+    TCardIssueInput in;
+    in.memberId = member;
+    in.cardNo = QStringLiteral("C001");
+    in.cardTypeId = type;
+    in.cardTypeName = QStringLiteral("金卡");
+    in.saleType = 1;
+    in.hasPaid = in.hasCredited = true;
+    in.paid = in.credited = Money::fromInt(200);
+    in.gainBase = in.paid;
+
+    // Desk B deletes the member picked on desk A.
+    TestSql::execOn(QSqlDatabase::database(QLatin1String(kDeskB)),
+                    "update Member_Info set intIsDel = 1 where intID = ?", {member});
+    QString message;
+    QCOMPARE(ErrorOf([&] { TMemberCardIssue::Save(in, 0, {}, message); }), kMemberGone);
+    for (const char* table : {"Member_CardInfo", "Member_Account", "Member_AccountDetail", "SaveMoneyBill",
+                              "Sale_BillPayDetails", "Card_OperateRecords"})
+        QCOMPARE(value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0);
+    QCOMPARE(value("select intIsDel from Member_Info where intID = ?", {member}).toInt(), 1);
+}
+
+void tst_CardTwoDesks::cardDialogLeavesTheDeletedMember()
+{
+    for (int purview : {301, 302, 306, 323})
+        TestSql::exec("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRefuse, bitWrite)"
+                      " values (?, 5, 0, 1)",
+                      {purview});
+    DM_Member->SetNeedCardPasswordProtection(false);
+    dm_ImageOperate = new Tdm_ImageOperate;
+    dm_ImageOperate->Start(m_rig->pos.home->filePath("LocalImages"), QString());
+    const int type = insert("insert into Member_CardType (vhrCode, vhrName, intSaleType, intIsStop,"
+                            " decDiscount, decTimeMoney, decTimeRate, intLifeDays, decBaseValue)"
+                            " values ('01', '金卡', 1, 0, 1, 100, 10, 0, 0)");
+    const int member =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0001', '张三', 0)");
+    const int other =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0002', '李红', 0)");
+    {
+        TfrmMemberCardInfo dialog(0, 0, 1, type);
+        dialog.Fram_MemberInfo1->LoadMember(member); // as "选择老顾客" loads her
+        TFram_MemberCardInfo* card = dialog.Fram_MemberCardInfo1;
+        card->fram_MemberCardNO1->SetCardNO("C001");
+        card->cxCE_FUNDMoney->setText("200");
+        emit card->cxCE_FUNDMoney->textEdited("200");
+
+        TestSql::execOn(QSqlDatabase::database(QLatin1String(kDeskB)),
+                        "update Member_Info set intIsDel = 1 where intID = ?", {member});
+        dialog.Ok();
+        QCOMPARE(dialog.Result(), 0);
+        QCOMPARE(m_rig->pos.messenger.messages, QStringList{kMemberGone});
+        QCOMPARE(value("select count(*) from Member_CardInfo").toInt(), 0);
+        QCOMPARE(value("select count(*) from SaveMoneyBill").toInt(), 0);
+        QCOMPARE(value("select intIsDel from Member_Info where intID = ?", {member}).toInt(), 1);
+        // The deleted member left the form; the card's entries stay.
+        QCOMPARE(dialog.Fram_MemberInfo1->MemberId(), 0);
+        QCOMPARE(dialog.Fram_MemberInfo1->Edit("DBEh_Name")->text(), QString());
+        QVERIFY(dialog.btnSelMember->isVisibleTo(&dialog));
+        QCOMPARE(card->cxCE_FUNDMoney->text(), QStringLiteral("200"));
+        shot(&dialog, "card_issue_member_deleted");
+
+        // Another member picked, the card is issued to her with its deposit.
+        m_rig->pos.messenger.clear();
+        dialog.Fram_MemberInfo1->LoadMember(other);
+        dialog.Ok();
+        QVERIFY2(dialog.Result() > 0, qPrintable(m_rig->pos.messenger.messages.join('|')));
+        QCOMPARE(TestSql::rows("select c.intMemberID, b.decAccountMoney from Member_CardInfo c"
+                               " join SaveMoneyBill b on b.intMemberCardID = c.intID"),
+                 QStringList{QStringLiteral("%1|200").arg(other)});
+    }
+    delete dm_ImageOperate;
+    dm_ImageOperate = nullptr;
+}
+
+KORVANE_TEST_MAIN(tst_CardTwoDesks)
+
+} // namespace tst_CardTwoDesks_unit
+#include "tst_CardTwoDesks.moc"
