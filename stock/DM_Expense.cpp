@@ -7,6 +7,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "stock/StockBillState.h"
 
 #include <QSet>
 #include <QUuid>
@@ -85,10 +86,13 @@ int TDM_Expense::SaveBill(TExpenseBill& bill, const QString& userId, const QStri
                             kLiveExpenseBill);
         q.bind(QStringLiteral("nId"), saved.Id);
         q.open();
-        if (!q.next())
-            RaiseError(QStringLiteral("此单据已不存在,不能保存!"));
-        if (!q.value(0).isNull() || !q.value(1).isNull())
+        const bool stored = q.next();
+        if (stored && (!q.value(0).isNull() || !q.value(1).isNull()))
             RaiseError(QStringLiteral("不能保存!"));
+        // Deleted or changed on another workstation since it was loaded.
+        saved.Loaded.Check(db);
+        if (!stored)
+            RaiseError(QStringLiteral("此单据已不存在,不能保存!"));
         saved.FillManId = q.value(2).toInt();
         if (saved.Guid.isEmpty())
             saved.Guid = q.value(3).toString();
@@ -175,8 +179,9 @@ int TDM_Expense::SaveBill(TExpenseBill& bill, const QString& userId, const QStri
             line.Property = 1;
         TDAOQuery q(db);
         if (line.Id > 0)
-            q.setSql(QStringLiteral("update Expense_BillEntry set intBillID = :intBillID, vhrItemName = :vhrItemName,"
-                                    " decPayMoney = :decPayMoney, intProperty = :intProperty where intID = :nId"));
+            q.setSql(QStringLiteral(
+                "update Expense_BillEntry set intBillID = :intBillID, vhrItemName = :vhrItemName,"
+                " decPayMoney = :decPayMoney, intProperty = :intProperty where intID = :nId"));
         else
             q.setSql(QStringLiteral("insert into Expense_BillEntry (intBillID, vhrItemName, decPayMoney,"
                                     " intProperty) values (:intBillID, :vhrItemName, :decPayMoney,"
@@ -194,6 +199,7 @@ int TDM_Expense::SaveBill(TExpenseBill& bill, const QString& userId, const QStri
             line.Id = int(q.lastInsertId());
         }
     }
+    StockBillState::Saved(saved.Loaded, StockBillState::ExpenseBills(), saved.Id, db);
     guard.commit();
     bill = saved;
     return bill.Id;
@@ -203,12 +209,14 @@ bool TDM_Expense::LoadBill(int billId, TExpenseBill& bill) const
 {
     bill = TExpenseBill();
     const QSqlDatabase db = connection();
+    const TLoadedState loaded = StockBillState::Take(StockBillState::ExpenseBills(), billId, db);
     {
-        TDAOQuery q(db, QStringLiteral("select intID, vhrBillCode, dtmBillDate, intBillType, intDoManID, vhrDoMan,"
-                                       " vhrRemark, intFillManID, vhrFillMan, intEditManID, vhrEditMan, dtmEditDT,"
-                                       " dtmAuditTime, vhrAuditMan, dtmBackOutTime, vhrBackOutMan, uGUID"
-                                       " from Expense_Bill where intID = :nId and ") +
-                            kLiveExpenseBill);
+        TDAOQuery q(
+            db, QStringLiteral("select intID, vhrBillCode, dtmBillDate, intBillType, intDoManID, vhrDoMan,"
+                               " vhrRemark, intFillManID, vhrFillMan, intEditManID, vhrEditMan, dtmEditDT,"
+                               " dtmAuditTime, vhrAuditMan, dtmBackOutTime, vhrBackOutMan, uGUID"
+                               " from Expense_Bill where intID = :nId and ") +
+                    kLiveExpenseBill);
         q.bind(QStringLiteral("nId"), billId);
         q.open();
         if (!q.next())
@@ -230,9 +238,11 @@ bool TDM_Expense::LoadBill(int billId, TExpenseBill& bill) const
         bill.BackOutTime = expenseTime(q.value(14));
         bill.BackOutMan = q.value(15).toString();
         bill.Guid = q.value(16).toString();
+        bill.Loaded = loaded;
     }
-    TDAOQuery q(db, QStringLiteral("select intID, vhrItemName, decPayMoney, intProperty from Expense_BillEntry"
-                                   " where intBillID = :nBillID order by intID"));
+    TDAOQuery q(db,
+                QStringLiteral("select intID, vhrItemName, decPayMoney, intProperty from Expense_BillEntry"
+                               " where intBillID = :nBillID order by intID"));
     q.bind(QStringLiteral("nBillID"), billId);
     q.open();
     while (q.next())
@@ -371,8 +381,8 @@ void TDM_Expense::SetBillGuid(int billId, const QString& guid)
 
 QDateTime TDM_Expense::GetBillDate(int billId) const
 {
-    TDAOQuery q(connection(),
-                QStringLiteral("select dtmBillDate from Expense_Bill where intID = :nId and ") + kLiveExpenseBill);
+    TDAOQuery q(connection(), QStringLiteral("select dtmBillDate from Expense_Bill where intID = :nId and ") +
+                                  kLiveExpenseBill);
     q.bind(QStringLiteral("nId"), billId);
     q.open();
     return q.next() ? expenseTime(q.value(0)) : QDateTime();
@@ -472,8 +482,8 @@ QList<TExpensePendingBill> TDM_Expense::ListPendingBills() const
     QList<TExpensePendingBill> list;
     while (q.next())
         list.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), expenseTime(q.value(3)),
-                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                     q.value(8).toString()});
+                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                     q.value(7).toString(), q.value(8).toString()});
     return list;
 }
 
@@ -481,9 +491,10 @@ QString TDM_Expense::FindSql()
 {
     // The type is listed by its name (a bill without a type is an expense),
     // so that the list shows and the condition builder compares the names.
-    return QStringLiteral("select intID, vhrBillCode, dtmBillDate, vhrDoMan, vhrRemark, vhrFillMan, vhrEditMan,"
-                          " dtmEditDT, case when intBillType = 2 then '收入' else '支出' end as vhrBillType"
-                          " from Expense_Bill where (intIsDel is null or intIsDel = 0)");
+    return QStringLiteral(
+        "select intID, vhrBillCode, dtmBillDate, vhrDoMan, vhrRemark, vhrFillMan, vhrEditMan,"
+        " dtmEditDT, case when intBillType = 2 then '收入' else '支出' end as vhrBillType"
+        " from Expense_Bill where (intIsDel is null or intIsDel = 0)");
 }
 
 TQueryFieldList TDM_Expense::FindFields()

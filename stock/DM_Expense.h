@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/QueryCondition.h"
+#include "core/WriteChecks.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -44,6 +45,8 @@ struct TExpenseBill
     QString BackOutMan;
     QString Guid;
     QList<TExpenseLine> Lines;
+    // What LoadBill read, which SaveBill writes over (shared by copies).
+    TLoadedState Loaded;
 
     bool IsAudited() const { return AuditTime.isValid(); }
     bool IsBackedOut() const { return BackOutTime.isValid(); }
@@ -105,10 +108,13 @@ public:
     // the bill), a GUID and the filler; a stored one gets the editor and the
     // time. Lines of the stored bill that the bill no longer holds are
     // removed. Raises with the reason, writing nothing, when the bill is
-    // audited or voided, is gone, or the database refuses.
+    // audited or voided, is gone, or the database refuses; EChangedElsewhere
+    // when the bill was deleted ("单据已被其他工作站删除") or its head or
+    // lines changed ("单据已被其他工作站修改，请重新打开") since LoadBill read
+    // it. What it stored becomes the bill's loaded state.
     int SaveBill(TExpenseBill& bill, const QString& userId, const QString& userName, const QDateTime& now);
-    // The bill and its lines (false when there is no such bill or it is
-    // deleted).
+    // The bill, its lines and its loaded state (false when there is no such
+    // bill or it is deleted).
     bool LoadBill(int billId, TExpenseBill& bill) const;
 
     // Navigation over the bills not deleted: the lowest and highest ids, the

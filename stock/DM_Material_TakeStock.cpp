@@ -11,6 +11,7 @@
 #include "core/TransactionGuard.h"
 #include "staff/DM_Employee.h"
 #include "stock/DM_Material.h"
+#include "stock/StockBillState.h"
 
 #include <QSet>
 #include <QStandardItemModel>
@@ -276,6 +277,7 @@ bool TDM_Material_TakeStock::BackOutBill(int billId)
 bool TDM_Material_TakeStock::LoadBill(int billId, TTakeStockBill& bill) const
 {
     bill = TTakeStockBill();
+    const TLoadedState loaded = StockBillState::Take(StockBillState::TakeStockBills(), billId, connection());
     {
         TDAOQuery q(connection(),
                     QStringLiteral("select intID, vhrBillCode, dtmBillDate, intAccountYear, intAccountPeriod,"
@@ -313,6 +315,7 @@ bool TDM_Material_TakeStock::LoadBill(int billId, TTakeStockBill& bill) const
         bill.BackOutManId = q.value(21).toInt();
         bill.BackOutMan = q.value(22).toString();
         bill.BackOutTime = takeStockTime(q.value(23));
+        bill.Loaded = loaded;
     }
     TDAOQuery q(
         connection(),
@@ -503,10 +506,10 @@ int TDM_Material_TakeStock::SaveBill(TTakeStockBill& bill)
 {
     const QSqlDatabase db = connection();
     TransactionGuard guard(db);
-    // Checked: a stored bill still exists and may be edited; no material is
-    // counted twice.
+    // Checked: a stored bill still exists, may be edited and is as it was
+    // loaded; no material is counted twice.
     if (bill.Id > 0)
-        checkBillEditable(db, bill.Id);
+        checkBillEditable(db, bill);
     QList<TTakeStockEntry> entries = TakeStockMaterialEntries(bill.Entries);
     checkNoRepeat(entries);
 
@@ -517,19 +520,23 @@ int TDM_Material_TakeStock::SaveBill(TTakeStockBill& bill)
     DeleteDroppedTakeStockEntries(db, bill.Id, entries);
     for (TTakeStockEntry& e : entries)
         WriteTakeStockEntry(db, bill.Id, e);
+    StockBillState::Saved(bill.Loaded, StockBillState::TakeStockBills(), bill.Id, db);
     guard.commit();
     bill.Entries = entries;
     return bill.Id;
 }
 
-void TDM_Material_TakeStock::checkBillEditable(const QSqlDatabase& db, int billId) const
+void TDM_Material_TakeStock::checkBillEditable(const QSqlDatabase& db, const TTakeStockBill& bill) const
 {
+    // Audited or voided meanwhile: refused as such; then deleted or changed
+    // on another workstation since it was loaded.
+    CheckCanEdit(bill.Id);
+    bill.Loaded.Check(db);
     TDAOQuery q(db, QStringLiteral("select count(*) from Material_TakeStock_Bill where intID = :nID"));
-    q.bind(QStringLiteral("nID"), billId);
+    q.bind(QStringLiteral("nID"), bill.Id);
     q.open();
     if (!q.next() || q.value(0).toInt() != 1)
         RaiseError(QStringLiteral("单据已不存在"));
-    CheckCanEdit(billId);
 }
 
 // The date, account period and people of the bill, and its edit stamp, or

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QueryCondition.h"
+#include "core/WriteChecks.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -58,6 +59,8 @@ struct TTakeStockBill
     QString BackOutMan;
     QDateTime BackOutTime;
     QList<TTakeStockEntry> Entries;
+    // What LoadBill read, which SaveBill writes over (shared by copies).
+    TLoadedState Loaded;
 
     bool IsAudited() const { return AuditManId > 0; }
     bool IsBackedOut() const { return BackOutManId > 0; }
@@ -125,18 +128,21 @@ public:
     QDate GetBillDate(int billId) const;
 
     // ---- bills ----
-    // The bill with its lines, oldest line first; false when there is none.
+    // The bill with its lines, oldest line first, and its loaded state;
+    // false when there is none.
     bool LoadBill(int billId, TTakeStockBill& bill) const;
     // Saves the head and the lines in one unit of work and answers the id.
     // A new bill draws its code here (written back into the bill) and gets
-    // the creator; a
-    // stored one the editor and the time. Lines of the stored bill that the
-    // bill no longer holds are removed; lines without a product are
-    // dropped. The period columns take the bill date's year and month, the
-    // checker's and the operator's code and name come from the employee
-    // module. Raises, writing nothing, when the bill is audited or voided,
-    // is gone, holds a product twice ("产品 %1 %2 在盘点明细中重复"), or the
-    // database refuses.
+    // the creator; a stored one the editor and the time. Lines of the
+    // stored bill that the bill no longer holds are removed; lines without
+    // a product are dropped. The period columns take the bill date's year
+    // and month, the checker's and the operator's code and name come from
+    // the employee module. Raises, writing nothing, when the bill is
+    // audited or voided, holds a product twice ("产品 %1 %2 在盘点明细中重复")
+    // or the database refuses; EChangedElsewhere when the bill was deleted
+    // ("单据已被其他工作站删除") or its head or lines changed ("单据已被其他
+    // 工作站修改，请重新打开") since LoadBill read it. What it stored becomes
+    // the bill's loaded state.
     int SaveBill(TTakeStockBill& bill);
     // Removes the bill and its lines in one unit of work; raises the
     // refusal of CheckCanDelete.
@@ -170,8 +176,8 @@ private:
     QSqlDatabase connection() const;
     TDBTableEx& navigator() const;
     void checkNoRepeat(const QList<TTakeStockEntry>& entries) const;
-    // The stored bill still exists and may be edited.
-    void checkBillEditable(const QSqlDatabase& db, int billId) const;
+    // The stored bill may be edited and is as it was loaded.
+    void checkBillEditable(const QSqlDatabase& db, const TTakeStockBill& bill) const;
     void stampBill(TTakeStockBill& bill) const;
 
     int m_amountDiffMode = RefuseZeroDiff;

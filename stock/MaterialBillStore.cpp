@@ -8,6 +8,7 @@
 #include "core/TransactionGuard.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialBillEntries.h"
+#include "stock/StockBillState.h"
 
 #include <cmath>
 
@@ -47,6 +48,20 @@ QList<TMaterialBillPick> employeesBillStore()
 QVariant nullIfEmptyBillStore(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// Inside the save's unit: a bill audited or voided meanwhile is refused as
+// such; then one deleted or changed since it was loaded.
+void checkStoredBillStore(const QSqlDatabase& db, const TMaterialBillHead& head)
+{
+    TDAOQuery q(db,
+                QStringLiteral("select coalesce(intIsAudit, 0), coalesce(intBackOut, 0) from Material_Bill"
+                               " where intID = :nBillID"));
+    q.bind(QStringLiteral("nBillID"), head.Id);
+    q.open();
+    if (q.next() && (q.value(0).toInt() != 0 || q.value(1).toInt() != 0))
+        RaiseError(QStringLiteral("单据已审核或已作废,不能保存！"));
+    head.Loaded.Check(db);
 }
 
 } // namespace
@@ -93,6 +108,7 @@ QList<TMaterialBillPick> TMaterialBillStore::HandlerList(int billType)
 
 bool TMaterialBillStore::LoadBill(int billType, int billId, TMaterialBillHead& head)
 {
+    const TLoadedState loaded = StockBillState::Take(StockBillState::StockBills(), billId, dbBillStore());
     TDAOQuery q(
         dbBillStore(),
         QStringLiteral("select intID, intBillType, vhrBillCode, dtmBillDate, intAccountYear,"
@@ -126,6 +142,7 @@ bool TMaterialBillStore::LoadBill(int billType, int billId, TMaterialBillHead& h
     head.AuditMan = q.value(17).toString();
     head.IsAudit = q.value(18).toInt();
     head.BackOut = q.value(19).toInt();
+    head.Loaded = loaded;
     return true;
 }
 
@@ -297,6 +314,7 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
         q.execute();
         saved.Id = int(q.lastInsertId());
     } else {
+        checkStoredBillStore(db, saved);
         saved.EditMan = user.UserName;
         saved.EditTime = now;
         TDAOQuery q(
@@ -390,6 +408,7 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
             q.bind(QStringLiteral("nEntryID"), id);
         q.execute();
     }
+    StockBillState::Saved(saved.Loaded, StockBillState::StockBills(), saved.Id, db);
     guard.commit();
     head = saved;
     entries.Load(saved.Id);

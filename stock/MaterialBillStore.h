@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WriteChecks.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -31,6 +33,9 @@ struct TMaterialBillHead
     QString AuditMan;
     int IsAudit = 0;
     int BackOut = 0;
+    // What LoadBill read of the head and the entries, which SaveBill writes
+    // over (shared by copies).
+    TLoadedState Loaded;
 };
 
 // One row of an owner or handler pick list.
@@ -55,7 +60,8 @@ public:
     static QList<TMaterialBillPick> OwnerList(int billType);
     static QList<TMaterialBillPick> HandlerList(int billType);
 
-    // The bill of the type with the id; false when there is none.
+    // The bill of the type with the id and the loaded state of its head and
+    // entries (the entry model loads the entries); false when there is none.
     static bool LoadBill(int billType, int billId, TMaterialBillHead& head);
 
     // Moves over all bills of a type (voided ones included); 0 when the
@@ -85,7 +91,10 @@ public:
     // Writes the head and every entry change in one unit of work and
     // answers the bill id. A new bill draws its code again here, so a code
     // taken meanwhile is not reused. Raises with the reason, writing
-    // nothing, when the database refuses.
+    // nothing, when the bill was audited or voided or the database refuses;
+    // EChangedElsewhere when the bill was deleted ("单据已被其他工作站删除")
+    // or its head or entries changed ("单据已被其他工作站修改，请重新打开")
+    // since LoadBill read it. What it stored becomes the loaded state.
     static int SaveBill(TMaterialBillHead& head, TMaterialBillEntryModel& entries);
     // Removes the bill and its entries in one unit of work; raises the
     // reason, removing nothing, on failure.

@@ -362,7 +362,8 @@ void tst_DM_Material_TakeStock::saveLoadAndDelete()
     DM_Material_TakeStock->DeleteBill(t);
     QCOMPARE(rows("select intID from Material_TakeStock_Bill"), QStringList{QString::number(u)});
     QCOMPARE(value("select count(*) from Material_TakeStock_BillEntry").toInt(), 0);
-    QCOMPARE(refusalOfTakeStock([&] { DM_Material_TakeStock->SaveBill(loaded); }), QString("单据已不存在"));
+    QCOMPARE(refusalOfTakeStock([&] { DM_Material_TakeStock->SaveBill(loaded); }),
+             QString("单据已被其他工作站删除"));
     QVERIFY(!DM_Material_TakeStock->LoadBill(t, loaded));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/WriteChecks.h"
 #include "stock/ui/BillGotoDialog.h"
 
 #include <QAbstractItemView>
@@ -164,9 +165,24 @@ bool TStockBillWindow::run(const std::function<void()>& command, const QString& 
         command();
         return true;
     } catch (const std::exception& e) {
-        Messenger().showMessage(prefix + ErrorText(e), m_errorIcon);
+        if (!refusedElsewhere(e))
+            Messenger().showMessage(prefix + ErrorText(e), m_errorIcon);
         return false;
     }
+}
+
+bool TStockBillWindow::refusedElsewhere(const std::exception& failure)
+{
+    const auto* changed = dynamic_cast<const EChangedElsewhere*>(&failure);
+    if (!changed)
+        return false;
+    // The message comes over the bill as it is now.
+    m_state = Browsing;
+    run([this] { showStoredBill(); });
+    m_state = Browsing;
+    updateActions();
+    Messenger().showMessage(changed->message(), m_errorIcon);
+    return true;
 }
 
 void TStockBillWindow::showEvent(QShowEvent* event)

@@ -128,8 +128,15 @@ protected:
     static bool voidDayAllowed(const QDate& billDate);
 
     // Runs a command of the window; a failure is shown (after the prefix)
-    // and answers false.
+    // and answers false. A save refused because the bill changed elsewhere
+    // is shown as refusedElsewhere() shows it.
     bool run(const std::function<void()>& command, const QString& prefix = QString());
+    // When the failure is a save refused because another workstation
+    // changed or deleted the bill since the window loaded it: the edits are
+    // dropped, the window shows the bill as it is stored now (an empty sheet
+    // when it is gone) and then the message naming what changed; true.
+    // False, showing nothing, for any other failure.
+    bool refusedElsewhere(const std::exception& failure);
     // After the pending-change question, loads the bill the query names.
     void moveTo(const std::function<int()>& billId);
     // Notes an edit of the sheet.
@@ -140,6 +147,9 @@ protected:
     virtual void firstShown() = 0;
     // Shows a stored bill (查找's 查看).
     virtual void openBill(int billId) = 0;
+    // Shows the current bill again as it is stored, without asking about
+    // the edits.
+    virtual void showStoredBill() = 0;
     virtual TBillQuery findQuery() const = 0;
     // Whether 查找 may start a new bill.
     virtual bool canCreate() const { return !m_readOnlyRight; }

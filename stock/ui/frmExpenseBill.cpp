@@ -86,8 +86,8 @@ std::function<bool(QWidget*, const TfrmExpenseBill::TPasswordChecker&)>& TfrmExp
 {
     static std::function<bool(QWidget*, const TPasswordChecker&)> prompt =
         [](QWidget* parent, const TPasswordChecker& checker) {
-            return TfrmInputPSW::AskPassword(1, 11, checker, 11, QStringLiteral("管理员密码"), kExpenseVoidAction,
-                                             parent);
+            return TfrmInputPSW::AskPassword(1, 11, checker, 11, QStringLiteral("管理员密码"),
+                                             kExpenseVoidAction, parent);
         };
     return prompt;
 }
@@ -278,8 +278,7 @@ bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
                 grdLines->setFocus();
                 if (grdLines->rowCount() > 0)
                     grdLines->setCurrentCell(0, 0);
-            }
-            else
+            } else
                 focusNextChild();
             return true;
         }
@@ -329,7 +328,8 @@ void TfrmExpenseBill::showBill()
     const int typeAt = cbType->findData(m_bill.BillType.isNull() ? 1 : m_bill.BillType.toInt());
     cbType->setCurrentIndex(m_hasBill ? typeAt : -1);
     dtBillDate->setDate(m_bill.BillDate.isValid() ? m_bill.BillDate.date() : dtBillDate->minimumDate());
-    cbDoManCode->setCurrentIndex(m_bill.DoManId.isNull() ? -1 : cbDoManCode->findData(m_bill.DoManId.toInt()));
+    cbDoManCode->setCurrentIndex(m_bill.DoManId.isNull() ? -1
+                                                         : cbDoManCode->findData(m_bill.DoManId.toInt()));
     if (cbDoManCode->currentIndex() < 0)
         cbDoManCode->setEditText(QString());
     edtDoMan->setText(m_bill.DoMan);
@@ -341,9 +341,10 @@ void TfrmExpenseBill::showBill()
         auto* name = new QTableWidgetItem(line.ItemName);
         name->setData(Qt::UserRole, line.Id);
         grdLines->setItem(r, 0, name);
-        grdLines->setItem(r, 1, new QTableWidgetItem(line.PayMoney.isNull()
-                                                          ? QString()
-                                                          : Money::fromVariant(line.PayMoney).toString()));
+        grdLines->setItem(r, 1,
+                          new QTableWidgetItem(line.PayMoney.isNull()
+                                                   ? QString()
+                                                   : Money::fromVariant(line.PayMoney).toString()));
     }
     lblFillMan->setText(m_bill.FillMan);
     lblEditMan->setText(m_bill.EditMan);
@@ -367,9 +368,11 @@ void TfrmExpenseBill::applyReadOnly()
     dtBillDate->setReadOnly(locked);
     cbDoManCode->setEnabled(!locked);
     edtRemark->setReadOnly(locked);
-    grdLines->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    grdLines->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::AllEditTriggers);
     // A read-only right writes nothing.
-    for (QAction* a : {actNew, actSave, actDelete, actAddLine, actDeleteLine, actAudit, actVoid, actBatchAudit})
+    for (QAction* a :
+         {actNew, actSave, actDelete, actAddLine, actDeleteLine, actAudit, actVoid, actBatchAudit})
         a->setEnabled(!m_readOnlyRight);
 }
 
@@ -425,7 +428,8 @@ int TfrmExpenseBill::saveBill()
     // The time of day of a stored bill stays; a new bill keeps the time of New.
     const QTime time = bill.BillDate.isValid() ? bill.BillDate.time() : QTime(0, 0);
     bill.BillDate = QDateTime(dtBillDate->date(), time);
-    if (cbDoManCode->currentIndex() >= 0 && cbDoManCode->currentText() == cbDoManCode->itemText(cbDoManCode->currentIndex())) {
+    if (cbDoManCode->currentIndex() >= 0 &&
+        cbDoManCode->currentText() == cbDoManCode->itemText(cbDoManCode->currentIndex())) {
         bill.DoManId = cbDoManCode->currentData();
         bill.DoMan = edtDoMan->text();
     } else {
@@ -465,7 +469,8 @@ int TfrmExpenseBill::saveBill()
         m_bill = bill;
         return id;
     } catch (const std::exception& e) {
-        Messenger().showMessage(QStringLiteral("保存失败:") + ErrorText(e), IMessenger::Warning);
+        if (!refusedElsewhere(e))
+            Messenger().showMessage(QStringLiteral("保存失败:") + ErrorText(e), IMessenger::Warning);
         return 0;
     }
 }
@@ -706,8 +711,9 @@ TfrmExpenseAuditBatch::TfrmExpenseAuditBatch(QWidget* parent) : QDialog(parent)
     auto* root = new QVBoxLayout(this);
     root->addWidget(new QLabel(QStringLiteral("选择未审核的单据，然后进行审核。"), this));
     grdBills = new QTableWidget(0, 8, this);
-    grdBills->setHorizontalHeaderLabels({QStringLiteral("选择"), QStringLiteral("单据号"), QStringLiteral("单据类型"),
-                                         QStringLiteral("单据日期"), QStringLiteral("说明"), QStringLiteral("经办人"),
+    grdBills->setHorizontalHeaderLabels({QStringLiteral("选择"), QStringLiteral("单据号"),
+                                         QStringLiteral("单据类型"), QStringLiteral("单据日期"),
+                                         QStringLiteral("说明"), QStringLiteral("经办人"),
                                          QStringLiteral("制单人"), QStringLiteral("最后修改人")});
     if (QTableWidgetItem* h = grdBills->horizontalHeaderItem(0))
         h->setForeground(Qt::red);
@@ -752,7 +758,8 @@ void TfrmExpenseAuditBatch::fill()
         grdBills->setItem(r, 0, check);
         const QStringList cells{b.BillCode,
                                 TDM_Expense::BillTypeName(b.BillType),
-                                b.BillDate.isValid() ? b.BillDate.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                                b.BillDate.isValid() ? b.BillDate.toString(QStringLiteral("yyyy-MM-dd"))
+                                                     : QString(),
                                 b.Remark,
                                 b.DoMan,
                                 b.FillMan,

@@ -79,6 +79,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShown() override;
     void openBill(int billId) override { LoadBill(billId); }
+    void showStoredBill() override { LoadBill(m_bill.Id); }
     TBillQuery findQuery() const override;
     QString askBillCode() override;
 

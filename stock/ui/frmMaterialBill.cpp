@@ -620,6 +620,8 @@ bool TfrmMaterialBill::validateAndSave()
     try {
         TMaterialBillStore::SaveBill(m_head, *m_entries);
     } catch (const std::exception& e) {
+        if (refusedElsewhere(e))
+            return false;
         Messenger().showMessage(ErrorText(e), IMessenger::Information);
         // Audited or voided on another workstation meanwhile: the bill as it
         // is now.

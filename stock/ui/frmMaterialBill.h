@@ -107,6 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void firstShown() override;
     void openBill(int billId) override { LoadBill(billId); }
+    void showStoredBill() override { LoadBill(m_head.Id); }
     TBillQuery findQuery() const override;
     bool canCreate() const override { return !m_readOnlyRight && m_editAllowed; }
     void updateActions() override;

@@ -94,6 +94,7 @@ public:
 protected:
     void firstShown() override;
     void openBill(int billId) override { LoadBill(billId); }
+    void showStoredBill() override { LoadBill(m_bill.Id); }
     TBillQuery findQuery() const override;
     QString saveQuestion() const override;
     bool saveBeforeLeaving() override { return saveBill(); }
