@@ -9,7 +9,9 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "sales/ISaleBillWindow.h"
+#include "sales/UnionBills.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -606,7 +608,12 @@ bool TDM_Sale::MarkBillSettled(int billId)
         TDAOQuery q(
             connection(),
             QStringLiteral("update Sale_Bill set intIsAccount = 1, intAccountManID = @intAccountManID,"
-                           " vhrAccountMan = @vhrAccountMan, dtmAccountTime = @dtmAccountTime"
+                           " vhrAccountMan = @vhrAccountMan, dtmAccountTime = @dtmAccountTime,"
+                           // A link to a bill that is gone is no link: a bill
+                           // settled on its own is counted on its own.
+                           " intParentBillID = case when coalesce(intParentBillID, 0) = 0 or exists"
+                           " (select 1 from Sale_Bill p where p.intID = Sale_Bill.intParentBillID)"
+                           " then intParentBillID end"
                            " where intID = @intID"));
         q.Params().setValue(QStringLiteral("@intID"), billId);
         q.Params().setValue(QStringLiteral("@intAccountManID"), operatorId());
@@ -635,10 +642,13 @@ QList<QPair<int, QDate>> TDM_Sale::unionChildren(int parentBillId) const
 bool TDM_Sale::SettleUnionChildren(int parentBillId)
 {
     try {
+        TSaleUnit unit(connection());
+        // Read inside the unit: the bills merged now are settled, and none
+        // that another workstation settled or voided meanwhile.
         const QList<QPair<int, QDate>> children = unionChildren(parentBillId);
         if (children.isEmpty())
             return true;
-        TSaleUnit unit(connection());
+        TUnionBills(connection()).RequireMergedBillsOpen(parentBillId);
         for (const auto& [id, fillDate] : children) {
             if (!MarkBillSettled(id))
                 return false;
@@ -646,6 +656,8 @@ bool TDM_Sale::SettleUnionChildren(int parentBillId)
         }
         unit.commit();
         return true;
+    } catch (const EChangedElsewhere&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -714,8 +726,8 @@ bool TDM_Sale::BackOutBill(int billId, bool upload)
 bool TDM_Sale::BackOutUnionChildren(int parentBillId)
 {
     try {
-        const QList<QPair<int, QDate>> children = unionChildren(parentBillId);
         TSaleUnit unit(connection());
+        const QList<QPair<int, QDate>> children = unionChildren(parentBillId);
         for (const auto& child : children)
             if (!backOut(child.first, true))
                 return false;

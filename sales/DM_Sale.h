@@ -137,10 +137,12 @@ public:
     // unit committed.
     bool DeleteBill(QString* failure = nullptr);
     // Marks the bill settled by the logged-in operator now; false on error.
+    // Its link to a merged-into bill that is gone is dropped.
     bool MarkBillSettled(int billId);
     // Marks the bills merged into the parent settled, within the caller's
     // unit of work when one is open; false (and nothing marked) when one
-    // cannot be marked.
+    // cannot be marked. Raises EChangedElsewhere when a merged bill was
+    // settled or voided meanwhile (read inside the unit).
     bool SettleUnionChildren(int parentBillId);
     // Backs the bill out: its stock bills first ("产品作废失败！" when they
     // cannot be), then the void mark. False when the bill is missing or a
@@ -190,7 +192,8 @@ public:
     int GetBillSettleInfo(int billId) const;
     bool IsBillBackedOut(int billId) const;
     int GetBillTrialer(int billId) const;
-    // The bill the bill is merged into (0 when none) and its code.
+    // The bill the bill is merged into (0 when none) and its code. A link
+    // to a bill that is no longer there is no link: 0.
     int GetParentBill(int billId, QString& parentCode) const;
     struct TBillPayInfo
     {

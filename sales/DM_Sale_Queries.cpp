@@ -54,7 +54,7 @@ int TDM_Sale::GetParentBill(int billId, QString& parentCode) const
     if (billId <= 0)
         return 0;
     TDAOQuery q(connection(),
-                QStringLiteral("select a.intParentBillID, b.vhrBillCode as ParentBillCode"
+                QStringLiteral("select b.intID, b.vhrBillCode as ParentBillCode"
                                " from Sale_Bill a left join Sale_Bill b on b.intID = a.intParentBillID"
                                " where a.intID = @nID"));
     q.Params().setValue(QStringLiteral("@nID"), billId);

@@ -5,8 +5,89 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVariantMap>
+#include <algorithm>
+
+namespace {
+
+// What a link change depends on of one bill, read inside the unit.
+struct TLinkState
+{
+    QString code;
+    bool settled = false;
+    bool voided = false;
+    bool audited = false;
+    int parentId = 0; // 0 also when the parent named is gone
+    QString parentCode;
+    bool hasChildren = false;
+};
+
+const char* const kLinkStateSql =
+    "select b.vhrBillCode, coalesce(b.intIsAccount, 0) = 1 or b.dtmAccountTime is not null,"
+    " coalesce(b.intBackOut, 0) = 1, coalesce(b.intTrialer, 0) > 0, p.intID, p.vhrBillCode,"
+    " exists (select 1 from Sale_Bill c where c.intParentBillID = b.intID)"
+    " from Sale_Bill b left join Sale_Bill p on p.intID = b.intParentBillID where b.intID = ?";
+
+TLinkState linkState(const QVariantList& row)
+{
+    return {row[0].toString(), row[1].toBool(),   row[2].toBool(), row[3].toBool(),
+            row[4].toInt(),    row[5].toString(), row[6].toBool()};
+}
+
+TLinkState readLinkState(const QSqlDatabase& db, int billId, const QString& goneText)
+{
+    return linkState(WriteCheck::Row(db, QLatin1String(kLinkStateSql), {billId}, goneText));
+}
+
+// "单据【000012】已被其他工作站结算"
+QString unionChangedText(const QString& code, const QString& change)
+{
+    return QStringLiteral("单据【%1】已被其他工作站%2").arg(code, change);
+}
+
+QString unionBillName(const QString& code)
+{
+    return QStringLiteral("单据【%1】").arg(code);
+}
+
+// Settled, voided or audited: no link to or from the bill may change.
+void requireLinkable(const TLinkState& s)
+{
+    WriteCheck::Require(!s.settled, unionChangedText(s.code, QStringLiteral("结算")));
+    WriteCheck::Require(!s.voided, unionChangedText(s.code, QStringLiteral("作废")));
+    WriteCheck::Require(!s.audited, unionChangedText(s.code, QStringLiteral("审核")));
+}
+
+void requireUnmerged(const TLinkState& s)
+{
+    WriteCheck::Require(s.parentId == 0,
+                        unionChangedText(s.code, QStringLiteral("合单到【%1】").arg(s.parentCode)));
+}
+
+QList<int> unionBillIds(const QList<TUnionBills::TBill>& bills)
+{
+    QList<int> ids;
+    for (const TUnionBills::TBill& b : bills)
+        ids << b.id;
+    return ids;
+}
+
+QList<int> storedChildren(const QSqlDatabase& db, int parentBillId)
+{
+    TDAOQuery q(db, QStringLiteral("select intID from Sale_Bill where intParentBillID = :parent"));
+    q.bind(QStringLiteral("parent"), parentBillId);
+    q.open();
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    return ids;
+}
+
+} // namespace
 
 QList<TUnionBills::TBill> TUnionBills::read(const QString& sql, const QVariantMap& values) const
 {
@@ -35,7 +116,8 @@ QList<TUnionBills::TBill> TUnionBills::Candidates(int parentBillId, const QDateT
     // A backed-out bill never joins: its money would count in the parent.
     QString sql =
         QStringLiteral("select a.intID, a.vhrBillCode, a.vhrAddCode, a.dtmCreateTime from Sale_Bill a"
-                       " where a.dtmAccountTime is null and coalesce(a.intParentBillID, 0) = 0"
+                       " where a.dtmAccountTime is null"
+                       " and not exists (select 1 from Sale_Bill p where p.intID = a.intParentBillID)"
                        " and coalesce(a.intBackOut, 0) = 0"
                        " and not exists (select 1 from Sale_Bill b where b.intParentBillID = a.intID)"
                        " and a.intID <> :parent");
@@ -48,32 +130,79 @@ QList<TUnionBills::TBill> TUnionBills::Candidates(int parentBillId, const QDateT
     return read(sql, values);
 }
 
-bool TUnionBills::SaveLinks(int parentBillId, const QList<int>& mergedBefore,
-                            const QList<int>& mergedNow) const
+bool TUnionBills::IsOpenParent(int parentBillId) const
 {
+    QSqlQuery q(m_db);
+    if (!q.prepare(QLatin1String(kLinkStateSql)))
+        RaiseError(q.lastError().text());
+    q.addBindValue(parentBillId);
+    if (!q.exec())
+        RaiseError(q.lastError().text());
+    if (!q.next())
+        return false;
+    const TLinkState s =
+        linkState({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)});
+    return !s.settled && !s.voided && !s.audited && s.parentId == 0;
+}
+
+bool TUnionBills::SaveLinks(int parentBillId, const QList<TBill>& mergedBefore,
+                            const QList<TBill>& mergedNow) const
+{
+    const QList<int> before = unionBillIds(mergedBefore);
+    const QList<int> now = unionBillIds(mergedNow);
     TransactionGuard guard(m_db);
-    TDAOQuery update(m_db, QStringLiteral("update Sale_Bill set intParentBillID = :parent"
-                                          " where intID = :bill and not exists"
-                                          " (select 1 from Sale_Bill c where c.intParentBillID = :bill)"));
+
+    const TLinkState parent =
+        readLinkState(m_db, parentBillId, WriteCheck::DeletedText(QStringLiteral("单据")));
+    requireLinkable(parent);
+    requireUnmerged(parent);
+    QList<int> stored = storedChildren(m_db, parentBillId);
+    QList<int> shown = before;
+    std::sort(stored.begin(), stored.end());
+    std::sort(shown.begin(), shown.end());
+    WriteCheck::Require(stored == shown,
+                        WriteCheck::ModifiedText(unionBillName(parent.code) + QStringLiteral("的合单")));
+
+    TDAOQuery update(m_db,
+                     QStringLiteral("update Sale_Bill set intParentBillID = :parent where intID = :bill"));
     bool ran = false;
-    for (int id : mergedNow) {
-        if (mergedBefore.contains(id))
+    for (const TBill& bill : mergedNow) {
+        if (before.contains(bill.id))
             continue;
+        const TLinkState s = readLinkState(m_db, bill.id, WriteCheck::DeletedText(unionBillName(bill.code)));
+        requireLinkable(s);
+        requireUnmerged(s);
+        WriteCheck::Require(!s.hasChildren, QStringLiteral("其他工作站已将其他单据合单到【%1】").arg(s.code));
         update.bind(QStringLiteral("parent"), parentBillId);
-        update.bind(QStringLiteral("bill"), id);
+        update.bind(QStringLiteral("bill"), bill.id);
         update.execute();
         ran = true;
     }
-    for (int id : mergedBefore) {
-        if (mergedNow.contains(id))
+    for (const TBill& bill : mergedBefore) {
+        if (now.contains(bill.id))
             continue;
+        requireLinkable(readLinkState(m_db, bill.id, WriteCheck::DeletedText(unionBillName(bill.code))));
         update.bind(QStringLiteral("parent"), QVariant(QMetaType::fromType<int>()));
-        update.bind(QStringLiteral("bill"), id);
+        update.bind(QStringLiteral("bill"), bill.id);
         update.execute();
         ran = true;
     }
     guard.commit();
     return ran;
+}
+
+void TUnionBills::RequireMergedBillsOpen(int parentBillId) const
+{
+    WriteCheck::RequireUnit(m_db);
+    TDAOQuery q(m_db, QStringLiteral("select vhrBillCode, coalesce(intBackOut, 0) = 1 from Sale_Bill"
+                                     " where intParentBillID = :parent and (coalesce(intIsAccount, 0) = 1"
+                                     " or dtmAccountTime is not null or coalesce(intBackOut, 0) = 1)"
+                                     " order by intID limit 1"));
+    q.bind(QStringLiteral("parent"), parentBillId);
+    q.open();
+    if (q.next())
+        throw EChangedElsewhere(unionChangedText(
+            q.value(0).toString(), q.value(1).toBool() ? QStringLiteral("作废") : QStringLiteral("结算")));
 }
 
 int TUnionBills::AddEmptyBill(TEmptyBill& bill) const
@@ -116,8 +245,10 @@ int TUnionBills::AddEmptyBill(TEmptyBill& bill) const
 void TUnionBills::DeleteEmptyBills(const QList<int>& ids) const
 {
     TransactionGuard guard(m_db);
-    TDAOQuery q(m_db, QStringLiteral("delete from Sale_Bill where intID = :id and not exists"
-                                     " (select 1 from Sale_BillEntry e where e.intBillID = :id)"));
+    TDAOQuery q(m_db,
+                QStringLiteral("delete from Sale_Bill where intID = :id and not exists"
+                               " (select 1 from Sale_BillEntry e where e.intBillID = :id)"
+                               " and not exists (select 1 from Sale_Bill c where c.intParentBillID = :id)"));
     for (int id : ids) {
         q.bind(QStringLiteral("id"), id);
         q.execute();

@@ -2,6 +2,8 @@
 // settle marks, merged bills and back out.
 #include "core/BatchDataSet.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
+#include "core/testsupport/OtherProgram.h"
 #include "sales/tests/SaleFixture.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -58,6 +60,8 @@ private slots:
     void markSettled();
     void settleMergedBills();
     void settleMergedBillsFailure();
+    void settleMergedBillsChangedElsewhere_data();
+    void settleMergedBillsChangedElsewhere();
     void backOut();
     void backOutRefusedByStock();
     void backOutInCallersUnit();
@@ -409,6 +413,43 @@ void tst_DM_Sale::settleMergedBillsFailure()
     }
     QCOMPARE(SaleFixture::rows("select intIsAccount from Sale_Bill order by intID"),
              (QStringList{"0", "0", "0"}));
+    QVERIFY(m_requests.isEmpty());
+}
+
+void tst_DM_Sale::settleMergedBillsChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("settled there") << "update Sale_Bill set intIsAccount = 1, intAccountManID = 9,"
+                                      " dtmAccountTime = '2025-03-05 09:58:00' where intID = 12"
+                                   << "单据【000012】已被其他工作站结算";
+    QTest::newRow("voided there") << "update Sale_Bill set intBackOut = 1 where intID = 12"
+                                  << "单据【000012】已被其他工作站作废";
+}
+
+// A merged bill that another workstation settled or voided (it was merged
+// after that desk had checked it) is not settled again with its parent:
+// the parent's settle is refused naming it and its unit writes nothing.
+void tst_DM_Sale::settleMergedBillsChangedElsewhere()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    exec("insert into Sale_Bill (intID, vhrBillCode, intParentBillID, intIsAccount, intBackOut) values"
+         " (10, '000010', null, 0, 0), (11, '000011', 10, 0, 0), (12, '000012', 10, 0, 0)");
+    OtherProgram().exec(change);
+    const QStringList before = SaleFixture::rows("select * from Sale_Bill order by intID");
+    QString refusal;
+    {
+        TransactionGuard unit(DMSys->Connection());
+        QVERIFY(DM_Sale->MarkBillSettled(10));
+        try {
+            DM_Sale->SettleUnionChildren(10);
+        } catch (const EChangedElsewhere& e) {
+            refusal = ErrorText(e);
+        }
+    }
+    QCOMPARE(refusal, message);
+    QCOMPARE(SaleFixture::rows("select * from Sale_Bill order by intID"), before);
     QVERIFY(m_requests.isEmpty());
 }
 

@@ -1,10 +1,17 @@
 // Merging unsettled bills into the bill on screen: which bills may join,
-// moves that stay local until confirmed, and the empty bill made on the spot.
+// moves that stay local until confirmed, the empty bill made on the spot,
+// and a confirm refused when another workstation changed the bills meanwhile.
+#include "core/DM_BaseData.h"
+#include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/WhenModal.h"
 #include "sales/UnionBills.h"
+#include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
+#include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/fm_UnionBillOperate.h"
+#include "sales/ui/frmSaleBill.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -49,6 +56,18 @@ QStringList childrenOf(int parent)
 
 using TAction = std::function<void(Tfm_UnionBillOperate*)>;
 
+// Moves bills between the lists: "+code" adds, "-code" excludes.
+void makeMoves(Tfm_UnionBillOperate* d, const QStringList& moves)
+{
+    for (const QString& move : moves) {
+        const bool add = move.startsWith('+');
+        QTableView* grid = add ? d->CandidateGrid() : d->MergedGrid();
+        const QStringList codes = add ? d->CandidateCodes() : d->MergedCodes();
+        grid->setCurrentIndex(grid->model()->index(int(codes.indexOf(move.mid(1))), 0));
+        (add ? d->AddButton() : d->ExcludeButton())->click();
+    }
+}
+
 } // namespace
 
 class tst_fm_UnionBillOperate : public QObject
@@ -62,14 +81,18 @@ private slots:
     void lastDayBox();
     void moves_data();
     void moves();
-    void confirmLeavesABillThatGainedChildren();
+    void refusedWhenChangedElsewhere_data();
+    void refusedWhenChangedElsewhere();
+    void billOfAGoneParentIsNotMerged();
+    void deskShowsTheBillAsStoredAfterARefusal_data();
+    void deskShowsTheBillAsStoredAfterARefusal();
     void emptyBill_data();
     void emptyBill();
     void readOnlyListsOnly();
 
 private:
     // Runs ShowUnion on the parent with the action on the shown dialog.
-    bool showUnion(TAction action, bool readOnly = false);
+    Tfm_UnionBillOperate::TResult showUnion(TAction action, bool readOnly = false);
 
     std::unique_ptr<SaleFixture> m_fx;
     int m_parent = 0;
@@ -98,7 +121,7 @@ void tst_fm_UnionBillOperate::cleanup()
     m_fx.reset();
 }
 
-bool tst_fm_UnionBillOperate::showUnion(TAction action, bool readOnly)
+Tfm_UnionBillOperate::TResult tst_fm_UnionBillOperate::showUnion(TAction action, bool readOnly)
 {
     auto timer = whenModal<Tfm_UnionBillOperate>(std::move(action));
     return Tfm_UnionBillOperate::ShowUnion(
@@ -131,14 +154,14 @@ void tst_fm_UnionBillOperate::lastDayBox()
     QStringList checked;
     QStringList unchecked;
     QString count;
-    const bool result = showUnion([&](Tfm_UnionBillOperate* d) {
+    const auto result = showUnion([&](Tfm_UnionBillOperate* d) {
         checked = d->CandidateCodes();
         count = d->CandidateCount()->text();
         d->LastDayCheck()->setChecked(false);
         unchecked = d->CandidateCodes();
         d->CancelButton()->click();
     });
-    QVERIFY(!result);
+    QCOMPARE(result, Tfm_UnionBillOperate::Unchanged);
     // OLD was made 25 hours ago.
     QCOMPARE(checked, (QStringList{"C2", "C1"}));
     QCOMPARE(count, QStringLiteral("可加入帐单数: 2"));
@@ -166,19 +189,13 @@ void tst_fm_UnionBillOperate::moves()
     QStringList before;
     QStringList mergedCount;
     const bool answer = showUnion([&](Tfm_UnionBillOperate* d) {
-        mergedCount << d->MergedCount()->text();
-        for (const QString& move : moves) {
-            const bool add = move.startsWith('+');
-            QTableView* grid = add ? d->CandidateGrid() : d->MergedGrid();
-            const QStringList codes = add ? d->CandidateCodes() : d->MergedCodes();
-            grid->setCurrentIndex(grid->model()->index(int(codes.indexOf(move.mid(1))), 0));
-            (add ? d->AddButton() : d->ExcludeButton())->click();
-        }
-        // Nothing is written before the confirm.
-        before = childrenOf(m_parent);
-        mergedCount << d->MergedCount()->text();
-        d->SaveButton()->click();
-    });
+                            mergedCount << d->MergedCount()->text();
+                            makeMoves(d, moves);
+                            // Nothing is written before the confirm.
+                            before = childrenOf(m_parent);
+                            mergedCount << d->MergedCount()->text();
+                            d->SaveButton()->click();
+                        }) == Tfm_UnionBillOperate::Changed;
     QCOMPARE(before, (QStringList{"M1", "M2"}));
     QCOMPARE(mergedCount.first(), QStringLiteral("加入的帐单数: 2"));
     QCOMPARE(mergedCount.last(), QStringLiteral("加入的帐单数: %1").arg(children.size()));
@@ -187,15 +204,225 @@ void tst_fm_UnionBillOperate::moves()
     QCOMPARE(childrenOf(m_parent), children);
 }
 
-void tst_fm_UnionBillOperate::confirmLeavesABillThatGainedChildren()
+void tst_fm_UnionBillOperate::refusedWhenChangedElsewhere_data()
 {
+    QTest::addColumn<QStringList>("moves");     // as makeMoves() takes them
+    QTest::addColumn<QStringList>("otherDesk"); // what the other desk stores meanwhile
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("shownAfter"); // the merged codes, "/", the candidates
+
+    const auto bill = [](const char* code) {
+        return QStringLiteral("(select intID from Sale_Bill where vhrBillCode = '%1')").arg(code);
+    };
+    const auto settle = [&](const char* code) {
+        return QStringList{
+            QStringLiteral("update Sale_Bill set intIsAccount = 1, dtmAccountTime = '2025-03-05 09:58:00',"
+                           " intAccountManID = 9, vhrAccountMan = '收银员乙' where intID = %1"
+                           " or intParentBillID = %1")
+                .arg(bill(code)),
+            QStringLiteral("insert into Sale_BillPayDetails (intBillID, intType, intPayMode, decPayMoney)"
+                           " values (%1, 1, 1, 80)")
+                .arg(bill(code))};
+    };
+    const QString deleteParent = QStringLiteral("update Sale_Bill set intParentBillID = null"
+                                                " where intParentBillID = %1")
+                                     .arg(bill("P"));
+    const int stays = Tfm_UnionBillOperate::Unchanged;
+    const int closes = Tfm_UnionBillOperate::BillChanged;
+    const QStringList open{"M1", "M2", "/", "C2", "C1"};
+    const QStringList joinedWithout{"M1", "M2", "/", "C2"};
+
+    QTest::newRow("joining bill settled there")
+        << QStringList{"+C1"} << settle("C1") << "单据【C1】已被其他工作站结算" << stays << joinedWithout;
+    QTest::newRow("joining bill voided there")
+        << QStringList{"+C1"} << QStringList{"update Sale_Bill set intBackOut = 1 where vhrBillCode = 'C1'"}
+        << "单据【C1】已被其他工作站作废" << stays << joinedWithout;
+    QTest::newRow("joining bill deleted there")
+        << QStringList{"+C1"} << QStringList{"delete from Sale_Bill where vhrBillCode = 'C1'"}
+        << "单据【C1】已被其他工作站删除" << stays << joinedWithout;
+    QTest::newRow("joining bill merged there into another")
+        << QStringList{"+C1"}
+        << QStringList{QStringLiteral("update Sale_Bill set intParentBillID = %1 where vhrBillCode = 'C1'")
+                           .arg(bill("OTHER"))}
+        << "单据【C1】已被其他工作站合单到【OTHER】" << stays << joinedWithout;
+    QTest::newRow("joining bill received a merged bill there")
+        << QStringList{"+C1"}
+        << QStringList{QStringLiteral("update Sale_Bill set intParentBillID = %1 where vhrBillCode = 'C2'")
+                           .arg(bill("C1"))}
+        << "其他工作站已将其他单据合单到【C1】" << stays << QStringList{"M1", "M2", "/"};
+    QTest::newRow("merged bills changed there")
+        << QStringList{"+C1"}
+        << QStringList{"update Sale_Bill set intParentBillID = null where vhrBillCode = 'M1'"}
+        << "单据【P】的合单已被其他工作站修改，请重新打开" << stays
+        << QStringList{"M2", "/", "C2", "C1", "M1"};
+    QTest::newRow("leaving bill settled there")
+        << QStringList{"-M1"}
+        << QStringList{"update Sale_Bill set intIsAccount = 1, dtmAccountTime = '2025-03-05 09:58:00'"
+                       " where vhrBillCode = 'M1'"}
+        << "单据【M1】已被其他工作站结算" << stays << open;
+    QTest::newRow("the bill deleted there")
+        << QStringList{"+C1"} << QStringList{deleteParent, "delete from Sale_Bill where vhrBillCode = 'P'"}
+        << "单据已被其他工作站删除" << closes << QStringList();
+    QTest::newRow("the bill settled there")
+        << QStringList{"-M1"} << settle("P") << "单据【P】已被其他工作站结算" << closes << QStringList();
+    QTest::newRow("the bill merged there into another")
+        << QStringList{"+C1"}
+        << QStringList{deleteParent,
+                       QStringLiteral("update Sale_Bill set intParentBillID = %1 where vhrBillCode = 'P'")
+                           .arg(bill("OTHER"))}
+        << "单据【P】已被其他工作站合单到【OTHER】" << closes << QStringList();
+}
+
+// The other desk changes the bills while the dialog is open. The confirm
+// reads them again inside its unit and refuses naming what changed: no link
+// is written, the other desk's work stays as it stored it, and the dialog
+// shows the lists as now stored (or closes, the bill on screen itself having
+// changed, for the desk to show it as stored).
+void tst_fm_UnionBillOperate::refusedWhenChangedElsewhere()
+{
+    QFETCH(QStringList, moves);
+    QFETCH(QStringList, otherDesk);
+    QFETCH(QString, message);
+    QFETCH(int, result);
+    QFETCH(QStringList, shownAfter);
+    const QString stored = "select * from Sale_Bill order by intID";
+    const QString payLines = "select * from Sale_BillPayDetails order by intID";
+    m_fx->messenger.scriptAnswers({IMessenger::Yes});
+    QStringList storedBefore;
+    QStringList payLinesBefore;
+    QStringList shown;
+    bool stillOpen = false;
+    const auto answer = showUnion([&](Tfm_UnionBillOperate* d) {
+        makeMoves(d, moves);
+        {
+            OtherProgram other;
+            for (const QString& sql : otherDesk)
+                other.exec(sql);
+        }
+        storedBefore = SaleFixture::rows(stored);
+        payLinesBefore = SaleFixture::rows(payLines);
+        d->SaveButton()->click();
+        stillOpen = d->isVisible();
+        if (stillOpen) {
+            shown = d->MergedCodes() + QStringList{"/"} + d->CandidateCodes();
+            d->CancelButton()->click();
+        }
+    });
+    QCOMPARE(m_fx->messenger.messages, QStringList{message});
+    QCOMPARE(int(answer), result);
+    QCOMPARE(stillOpen, result == Tfm_UnionBillOperate::Unchanged);
+    QCOMPARE(shown, shownAfter);
+    // Nothing of the confirm is stored; the other desk's work is whole.
+    QCOMPARE(SaleFixture::rows(stored), storedBefore);
+    QCOMPARE(SaleFixture::rows(payLines), payLinesBefore);
+    // No bill is left merged into a bill that is gone.
+    QCOMPARE(scalar("select count(*) from Sale_Bill a where a.intParentBillID > 0 and not exists"
+                    " (select 1 from Sale_Bill p where p.intID = a.intParentBillID)")
+                 .toInt(),
+             0);
+}
+
+// A bill whose link names a bill that is gone (stored so by an older
+// program) is merged into nothing: it may join a bill, and its settle
+// counts it on its own.
+void tst_fm_UnionBillOperate::billOfAGoneParentIsNotMerged()
+{
+    const int orphan = storeBill({"ORPHAN", "2025-03-05 09:10:00", 9999});
     TUnionBills data(DMSys->Connection());
-    const int c1 = scalar("select intID from Sale_Bill where vhrBillCode = 'C1'").toInt();
-    const int c2 = scalar("select intID from Sale_Bill where vhrBillCode = 'C2'").toInt();
-    insert("update Sale_Bill set intParentBillID = ? where intID = ?", {c1, c2});
-    QVERIFY(data.SaveLinks(m_parent, {}, {c1}));
-    QCOMPARE(childrenOf(m_parent), (QStringList{"M1", "M2"}));
-    QCOMPARE(childrenOf(c1), QStringList{"C2"});
+    QVERIFY(data.IsOpenParent(orphan));
+    QStringList candidates;
+    for (const auto& b : data.Candidates(m_parent, QDateTime()))
+        candidates << b.code;
+    QVERIFY(candidates.contains("ORPHAN"));
+    QString code = "stale";
+    QCOMPARE(DM_Sale->GetParentBill(orphan, code), 0);
+    QCOMPARE(code, QString());
+
+    const QList<TUnionBills::TBill> before = data.MergedBills(m_parent);
+    QVERIFY(data.SaveLinks(m_parent, before,
+                           before + QList<TUnionBills::TBill>{{orphan, "ORPHAN", QString(), QDateTime()}}));
+    QCOMPARE(childrenOf(m_parent), (QStringList{"M1", "M2", "ORPHAN"}));
+
+    const int other = storeBill({"ORPHAN2", "2025-03-05 09:10:00", 9999});
+    QVERIFY(DM_Sale->MarkBillSettled(other));
+    QCOMPARE(
+        SaleFixture::rows(QStringLiteral("select intIsAccount, coalesce(intParentBillID, '-') from Sale_Bill"
+                                         " where intID = %1")
+                              .arg(other)),
+        QStringList{"1|-"});
+}
+
+void tst_fm_UnionBillOperate::deskShowsTheBillAsStoredAfterARefusal_data()
+{
+    QTest::addColumn<QString>("otherDesk");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stillShown");
+    QTest::newRow("settled there")
+        << "update Sale_Bill set intIsAccount = 1, dtmAccountTime = '2025-03-05 09:58:00'"
+           " where vhrBillCode = '000201'"
+        << "单据【000201】已被其他工作站结算" << true;
+    QTest::newRow("deleted there") << "delete from Sale_Bill where vhrBillCode = '000201'"
+                                   << "单据已被其他工作站删除" << false;
+}
+
+// 合单 on the front desk while the other desk settles or deletes the bill
+// on screen: the merge is refused and the desk then shows the bill as it is
+// stored (settled), or another bill when it is gone.
+void tst_fm_UnionBillOperate::deskShowsTheBillAsStoredAfterARefusal()
+{
+    QFETCH(QString, otherDesk);
+    QFETCH(QString, message);
+    QFETCH(bool, stillShown);
+    dm_DAO = new Tdm_DAO;
+    dm_DAO->BindConnection(DMSys->Connection());
+    DM_BaseData = new TDM_BaseData;
+    RegisterSaleBillCommands();
+    const auto cleanup = qScopeGuard([] {
+        TfrmSaleBill::CommandHandlers().clear();
+        delete DM_BaseData;
+        DM_BaseData = nullptr;
+        delete dm_DAO;
+        dm_DAO = nullptr;
+    });
+    const int cut = SaleTest::item("S01", "剪发", 0, 100);
+    const QString bill =
+        "insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmCreateTime, dtmFillDate,"
+        " intBuyerType, intBuyerSex, vhrBuyerName, intIsAccount, intBackOut, decGainMoneyRote)"
+        " values (?, ?, '2025-03-05 09:40:00', '2025-03-05 00:00:00', 1, 1, '散客女', 0, 0, 1)";
+    const int parent = insert(bill, {"000201", "11"});
+    const int child = insert(bill, {"000202", "12"});
+    SaleTest::entry(parent, cut, 1, 1, 100, 1);
+    SaleTest::entry(child, cut, 1, 1, 80, 1);
+
+    auto window = SaleTest::ShowFrontDesk(true);
+    window->LoadBill(parent);
+    QCOMPARE(window->Bill()->BillId(), parent);
+    m_fx->messenger.clear();
+    m_fx->messenger.scriptAnswers({IMessenger::Yes});
+    bool shown = false;
+    auto timer = whenModal<Tfm_UnionBillOperate>([&](Tfm_UnionBillOperate* d) {
+        shown = true;
+        d->CandidateGrid()->setCurrentIndex(
+            d->CandidateGrid()->model()->index(int(d->CandidateCodes().indexOf("000202")), 0));
+        d->AddButton()->click();
+        OtherProgram().exec(otherDesk);
+        d->SaveButton()->click();
+        if (d->isVisible())
+            d->CancelButton()->click();
+    });
+    window->Command("btnUnionBillClick")->trigger();
+    QVERIFY(shown);
+    QCOMPARE(m_fx->messenger.messages, QStringList{message});
+    QCOMPARE(scalar("select coalesce(intParentBillID, 0) from Sale_Bill where intID = ?", {child}).toInt(),
+             0);
+    if (stillShown) {
+        QCOMPARE(window->Bill()->BillId(), parent);
+        QVERIFY(window->Bill()->IsSettled());
+        QVERIFY(!window->Bill()->IsEditable());
+    } else {
+        QVERIFY(window->Bill()->BillId() != parent);
+    }
 }
 
 void tst_fm_UnionBillOperate::emptyBill_data()
@@ -233,22 +460,23 @@ void tst_fm_UnionBillOperate::emptyBill()
     m_fx->messenger.scriptAnswers(answers);
     QStringList shownCodes;
     QString storedAtOnce;
-    const bool answer = showUnion([&](Tfm_UnionBillOperate* d) {
-        shownCodes << d->EmptyBillCode()->text() << d->EmptyAddCode()->text();
-        d->BuyerKind()->setCurrentIndex(1);
-        d->AddEmptyButton()->click();
-        storedAtOnce =
-            SaleFixture::rows("select vhrAddCode || '|' || intBuyerType || '|' || vhrBuyerName || '|' ||"
-                              " vhrBuyerCode || '|' || vhrFillMan || '|' || dtmFillDate || '|' ||"
-                              " coalesce(intParentBillID, 0) from Sale_Bill where vhrBillCode = 'N1'")
-                .join(',');
-        shownCodes << d->EmptyBillCode()->text() << d->EmptyAddCode()->text();
-        if (exclude) {
-            d->MergedGrid()->setCurrentIndex(d->MergedGrid()->model()->index(2, 0));
-            d->ExcludeButton()->click();
-        }
-        (confirm ? d->SaveButton() : d->CancelButton())->click();
-    });
+    const bool answer =
+        showUnion([&](Tfm_UnionBillOperate* d) {
+            shownCodes << d->EmptyBillCode()->text() << d->EmptyAddCode()->text();
+            d->BuyerKind()->setCurrentIndex(1);
+            d->AddEmptyButton()->click();
+            storedAtOnce =
+                SaleFixture::rows("select vhrAddCode || '|' || intBuyerType || '|' || vhrBuyerName || '|' ||"
+                                  " vhrBuyerCode || '|' || vhrFillMan || '|' || dtmFillDate || '|' ||"
+                                  " coalesce(intParentBillID, 0) from Sale_Bill where vhrBillCode = 'N1'")
+                    .join(',');
+            shownCodes << d->EmptyBillCode()->text() << d->EmptyAddCode()->text();
+            if (exclude) {
+                d->MergedGrid()->setCurrentIndex(d->MergedGrid()->model()->index(2, 0));
+                d->ExcludeButton()->click();
+            }
+            (confirm ? d->SaveButton() : d->CancelButton())->click();
+        }) == Tfm_UnionBillOperate::Changed;
     QCOMPARE(shownCodes, (QStringList{"N1", "A1", "N2", "A2"}));
     QCOMPARE(storedAtOnce, QStringLiteral("A1|2|散客男|2|收银员|2025-03-05 00:00:00|0"));
     QCOMPARE(answer, result);
@@ -267,7 +495,7 @@ void tst_fm_UnionBillOperate::readOnlyListsOnly()
     QStringList merged;
     QList<bool> enabled;
     QString count;
-    const bool result = showUnion(
+    const auto result = showUnion(
         [&](Tfm_UnionBillOperate* d) {
             merged = d->MergedCodes();
             enabled = {d->AddButton()->isEnabled(), d->ExcludeButton()->isEnabled(),
@@ -278,7 +506,7 @@ void tst_fm_UnionBillOperate::readOnlyListsOnly()
             d->CancelButton()->click();
         },
         true);
-    QVERIFY(!result);
+    QCOMPARE(result, Tfm_UnionBillOperate::Unchanged);
     QCOMPARE(merged, (QStringList{"M1", "M2", "M1", "M2"}));
     QCOMPARE(enabled, (QList<bool>{false, false, false, false}));
     QCOMPARE(count, QStringLiteral("可加入帐单数: 0"));

@@ -223,12 +223,21 @@ void unionBills(Window& w)
             billCode = bill->NextBillCode();
             DM_Sale->GetNextAddCode(addCode, DMSys->GetNow().date());
         };
-        if (Tfm_UnionBillOperate::ShowUnion(DMSys->Connection(), billId, codes, DMSys->CurrentUser().UserName,
-                                            DMSys->CurrentUser().UserID.trimmed().toInt(), readOnly)) {
+        const auto result =
+            Tfm_UnionBillOperate::ShowUnion(DMSys->Connection(), billId, codes, DMSys->CurrentUser().UserName,
+                                            DMSys->CurrentUser().UserID.trimmed().toInt(), readOnly);
+        if (result == Tfm_UnionBillOperate::Changed) {
             w.ItemFrame()->LoadBill(billId);
             bill->TotalsFromItemFrame();
             if (bill->IsEditable())
                 DM_Sale->SaveBill(true);
+        } else if (result == Tfm_UnionBillOperate::BillChanged) {
+            // Another workstation deleted, settled or merged the bill while
+            // the dialog was open: the desk shows it as it is now stored.
+            bill->LoadBill(billId);
+            if (!hasRow())
+                loadLast(w);
+            startListRefresh(w);
         }
     } catch (const std::exception& e) {
         box(ErrorText(e));

@@ -3,6 +3,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/WriteChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,12 +68,14 @@ QStringList codesOf(const QStandardItemModel* model)
     return codes;
 }
 
-QList<int> idsOf(const QStandardItemModel* model)
+QList<TUnionBills::TBill> billsOf(const QStandardItemModel* model)
 {
-    QList<int> ids;
+    QList<TUnionBills::TBill> bills;
     for (int r = 0; r < model->rowCount(); ++r)
-        ids << model->item(r, ColId)->data(Qt::UserRole).toInt();
-    return ids;
+        bills.append({model->item(r, ColId)->data(Qt::UserRole).toInt(), model->item(r, ColCode)->text(),
+                      model->item(r, ColAddCode)->text(),
+                      model->item(r, ColCreateTime)->data(Qt::UserRole).toDateTime()});
+    return bills;
 }
 
 // Moves the current row of one list to the end of the other.
@@ -88,8 +91,10 @@ void moveCurrent(QTableView* from, QStandardItemModel* fromModel, QStandardItemM
 
 } // namespace
 
-bool Tfm_UnionBillOperate::ShowUnion(const QSqlDatabase& db, int parentBillId, TCodeCallback codes,
-                                     const QString& operatorName, int operatorId, bool readOnly)
+Tfm_UnionBillOperate::TResult Tfm_UnionBillOperate::ShowUnion(const QSqlDatabase& db, int parentBillId,
+                                                              TCodeCallback codes,
+                                                              const QString& operatorName, int operatorId,
+                                                              bool readOnly)
 {
     Tfm_UnionBillOperate dialog(db.isValid() ? db : DMSys->Connection(), parentBillId, std::move(codes),
                                 operatorName, operatorId, readOnly);
@@ -97,11 +102,13 @@ bool Tfm_UnionBillOperate::ShowUnion(const QSqlDatabase& db, int parentBillId, T
         dialog.LoadLists();
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
-        return false;
+        return Unchanged;
     }
     dialog.exec();
     dialog.offerEmptyBillRemoval();
-    return dialog.m_changed;
+    if (dialog.m_billChanged)
+        return BillChanged;
+    return dialog.m_changed ? Changed : Unchanged;
 }
 
 Tfm_UnionBillOperate::Tfm_UnionBillOperate(const QSqlDatabase& db, int parentBillId, TCodeCallback codes,
@@ -213,12 +220,15 @@ void Tfm_UnionBillOperate::LoadLists()
     m_buyerKind->addItem(QStringLiteral("散客男"), 2);
     m_buyerKind->setCurrentIndex(0);
     nextCodes();
+    LoadLinks();
+}
+
+void Tfm_UnionBillOperate::LoadLinks()
+{
     m_merged->removeRows(0, m_merged->rowCount());
-    m_mergedBefore.clear();
-    for (const TUnionBills::TBill& bill : m_data.MergedBills(m_parentBillId)) {
+    m_mergedBefore = m_data.MergedBills(m_parentBillId);
+    for (const TUnionBills::TBill& bill : m_mergedBefore)
         m_merged->appendRow(billRow(bill));
-        m_mergedBefore << bill.id;
-    }
     if (!m_readOnly)
         LoadCandidates();
     updateButtons();
@@ -229,7 +239,9 @@ void Tfm_UnionBillOperate::LoadCandidates()
     m_candidates->removeRows(0, m_candidates->rowCount());
     m_candidatesOpen = false;
     const QDateTime lastTime = m_lastDay->isChecked() ? DMSys->GetNow().addDays(-1) : QDateTime();
-    const QList<int> merged = idsOf(m_merged);
+    QList<int> merged;
+    for (const TUnionBills::TBill& bill : billsOf(m_merged))
+        merged << bill.id;
     for (const TUnionBills::TBill& bill : m_data.Candidates(m_parentBillId, lastTime)) {
         // A bill already moved to the merged list stays there.
         if (!merged.contains(bill.id))
@@ -278,12 +290,30 @@ void Tfm_UnionBillOperate::saveSetting()
         IMessenger::Yes)
         return;
     try {
-        m_changed = m_data.SaveLinks(m_parentBillId, m_mergedBefore, idsOf(m_merged));
+        m_changed = m_data.SaveLinks(m_parentBillId, m_mergedBefore, billsOf(m_merged));
+    } catch (const EChangedElsewhere& e) {
+        Messenger().showMessage(ErrorText(e));
+        showStored();
+        return;
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
         return;
     }
     accept();
+}
+
+void Tfm_UnionBillOperate::showStored()
+{
+    try {
+        if (!m_data.IsOpenParent(m_parentBillId)) {
+            m_billChanged = true;
+            reject();
+            return;
+        }
+        LoadLinks();
+    } catch (const std::exception& e) {
+        Messenger().showMessage(ErrorText(e));
+    }
 }
 
 void Tfm_UnionBillOperate::addEmptyBill()

@@ -26,16 +26,29 @@ public:
     // Supplies a new bill code and a new extra code.
     using TCodeCallback = std::function<void(QString& billCode, QString& addCode)>;
 
-    // Shows the dialog modally for the parent bill; true when confirming
-    // changed at least one link. Without a connection the main one is used.
-    static bool ShowUnion(const QSqlDatabase& db, int parentBillId, TCodeCallback codes,
-                          const QString& operatorName, int operatorId, bool readOnly);
+    enum TResult
+    {
+        Unchanged,
+        // Confirming changed at least one link.
+        Changed,
+        // The parent bill itself changed on another workstation (deleted,
+        // settled, voided, audited or merged): the caller shows it as it
+        // is now stored.
+        BillChanged
+    };
+
+    // Shows the dialog modally for the parent bill. Without a connection
+    // the main one is used.
+    static TResult ShowUnion(const QSqlDatabase& db, int parentBillId, TCodeCallback codes,
+                             const QString& operatorName, int operatorId, bool readOnly);
 
     Tfm_UnionBillOperate(const QSqlDatabase& db, int parentBillId, TCodeCallback codes,
                          const QString& operatorName, int operatorId, bool readOnly,
                          QWidget* parent = nullptr);
 
     void LoadLists();
+    // The merged bills and the candidates as now stored.
+    void LoadLinks();
     void LoadCandidates();
 
     QTableView* MergedGrid() const { return m_mergedGrid; }
@@ -54,13 +67,17 @@ public:
     // Bill codes of the two lists, top to bottom.
     QStringList MergedCodes() const;
     QStringList CandidateCodes() const;
-    bool Changed() const { return m_changed; }
+    bool LinksChanged() const { return m_changed; }
 
 private:
     void updateButtons();
     void addBill();
     void excludeBill();
     void saveSetting();
+    // After a confirm refused because another workstation changed what it
+    // was based on: closes the dialog when the parent changed, else shows
+    // the lists as now stored.
+    void showStored();
     void addEmptyBill();
     void nextCodes();
     // After the dialog closed: offers to remove the empty bills made in it
@@ -75,7 +92,8 @@ private:
     bool m_readOnly;
     bool m_candidatesOpen = false;
     bool m_changed = false;
-    QList<int> m_mergedBefore;
+    bool m_billChanged = false;
+    QList<TUnionBills::TBill> m_mergedBefore;
     QList<int> m_emptyBills;
 
     QStandardItemModel* m_merged;
