@@ -5,6 +5,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "devices/EnrollLinks.h"
 #include "devices/dm_Enroll.h"
@@ -27,6 +28,13 @@ QVariant TimeValue(const QDateTime& dt)
 {
     return dt.isValid() ? QVariant(DbTime::toText(dt)) : QVariant();
 }
+
+// The columns the member form writes, in the order Write binds them.
+const QString kWrittenColumns = QStringLiteral("vhrCode, vhrName, vhrShortCode, vhrSex, vhrBirthday, "
+                                               "intIsCNBirth, vhrCardID, vhrMobilePhone, vhrTel,"
+                                               " vhrPostCode, vhrAddress, vhrIntroducer, txtRemark, "
+                                               "vhrCreateMan, dtmCreateTime, vhrEditMan, dtmEditTime,"
+                                               " vhrSketchImage, vhrMainImage");
 
 } // namespace
 
@@ -83,15 +91,24 @@ QString TMemberInfo::CheckRecord(const TMemberRecord& r, QString* field)
     return QString();
 }
 
-int TMemberInfo::Write(const TMemberRecord& r)
+TLoadedState TMemberInfo::LoadedState(int memberId)
+{
+    TLoadedState state(QStringLiteral("会员"));
+    state.Record(QStringLiteral("select %1 from Member_Info where intID = ? and coalesce(intIsDel, 0) = 0")
+                     .arg(kWrittenColumns),
+                 {memberId});
+    return state;
+}
+
+int TMemberInfo::Write(const TMemberRecord& r, TLoadedState* loaded)
 {
     const bool isNew = r.ID == 0;
-    QSqlQuery q(DMSys->Connection());
-    const QString columns = QStringLiteral("vhrCode, vhrName, vhrShortCode, vhrSex, vhrBirthday, "
-                                           "intIsCNBirth, vhrCardID, vhrMobilePhone, vhrTel,"
-                                           " vhrPostCode, vhrAddress, vhrIntroducer, txtRemark, "
-                                           "vhrCreateMan, dtmCreateTime, vhrEditMan, dtmEditTime,"
-                                           " vhrSketchImage, vhrMainImage");
+    const QSqlDatabase db = DMSys->Connection();
+    TransactionGuard unit(db);
+    if (loaded && !isNew)
+        loaded->Check(db);
+    QSqlQuery q(db);
+    const QString& columns = kWrittenColumns;
     const QStringList names = columns.split(QStringLiteral(", "));
     if (isNew) {
         QStringList params;
@@ -129,7 +146,14 @@ int TMemberInfo::Write(const TMemberRecord& r)
     for (int i = 0; i < names.size(); ++i)
         q.bindValue(QLatin1Char(':') + names.at(i).trimmed(), values.at(i));
     RunMemberInfo(q);
-    return isNew ? q.lastInsertId().toInt() : r.ID;
+    const int id = isNew ? q.lastInsertId().toInt() : r.ID;
+    if (loaded) {
+        if (isNew)
+            *loaded = LoadedState(id);
+        loaded->Retake(db);
+    }
+    unit.commit();
+    return id;
 }
 
 int TMemberInfo::OpenCardCount(int memberId)

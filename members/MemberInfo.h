@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class TLoadedState;
+
 // One customer record (Member_Info) as the member form edits it.
 struct TMemberRecord
 {
@@ -46,9 +48,15 @@ public:
     // (code, digits, name, birthday, code taken by another live member);
     // field names the edit at fault. Empty when it passes.
     static QString CheckRecord(const TMemberRecord& record, QString* field = nullptr);
-    // Writes the record: a new row (intIsDel 0) for ID 0, else the row of the
-    // id. Returns the row's id.
-    static int Write(const TMemberRecord& record);
+    // What a form loaded of the member: the columns Write rewrites, of a
+    // member that is not deleted (a soft-deleted one reads as gone).
+    static TLoadedState LoadedState(int memberId);
+    // Writes the record in one unit: a new row (intIsDel 0) for ID 0, else
+    // the row of the id. With the form's loaded state, an existing member
+    // deleted or changed on another workstation since it was loaded is
+    // refused (EChangedElsewhere, nothing written); the state then holds
+    // what was written (for a new member, its new row). Returns the row's id.
+    static int Write(const TMemberRecord& record, TLoadedState* loaded = nullptr);
 
     // Cards of the member that are not returned.
     static int OpenCardCount(int memberId);

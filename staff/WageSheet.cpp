@@ -199,26 +199,54 @@ bool TWageSheet::EnsureWageRows(int year, int month, const QList<int>& employees
 
 // ---------------------------------------------------------------- sheet
 
+QStringList TWageSheet::SavedFields()
+{
+    QStringList fields = TableFields();
+    fields.removeOne(QStringLiteral("intID"));
+    fields.removeOne(QStringLiteral("intDeptID"));
+    fields.removeOne(QStringLiteral("intJobID"));
+    return fields;
+}
+
+TLoadedState TWageSheet::rowState(qint64 id, const QString& employeeName) const
+{
+    TLoadedState state(QStringLiteral("%1年%2月员工【%3】的工资").arg(m_year).arg(m_month).arg(employeeName));
+    state.Record(QStringLiteral("select %1 from Employee_Wage where intID = ?")
+                     .arg(SavedFields().join(QStringLiteral(", "))),
+                 {id});
+    return state;
+}
+
 void TWageSheet::Open(int year, int month, GroupKind kind, int groupId)
 {
     m_year = year;
     m_month = month;
     m_rows.clear();
     m_employeeCodes.clear();
-    QString sql =
-        QStringLiteral("select * from Employee_Wage where intAccountYear = ? and intAccountPeriod = ?");
+    QString sql = QStringLiteral("select intID, vhrEmployeeName from Employee_Wage"
+                                 " where intAccountYear = ? and intAccountPeriod = ?");
     QVariantList values{year, month};
     if (groupId != 0) {
         sql += kind == ByDept ? QStringLiteral(" and intDeptID = ?") : QStringLiteral(" and intJobID = ?");
         values << groupId;
     }
     sql += QStringLiteral(" order by vhrEmployeeCode, intID");
-    const QStringList fields = TableFields();
+    QList<std::pair<qint64, QString>> listed;
     QSqlQuery q = StaffSql::run(sql, values);
-    while (q.next()) {
+    while (q.next())
+        listed.append({q.value(0).toLongLong(), q.value(1).toString()});
+    const QStringList fields = TableFields();
+    for (const auto& [id, name] : listed) {
         TRow row;
+        row.id = id;
+        // What the save compares with is read before the values shown: a
+        // change in between refuses the save instead of being overwritten.
+        row.loaded = rowState(id, name);
+        row.loaded.Take(StaffSql::db());
+        q = StaffSql::run(QStringLiteral("select * from Employee_Wage where intID = ?"), {id});
+        if (!q.next())
+            continue;
         const QSqlRecord r = q.record();
-        row.id = r.value(QStringLiteral("intID")).toLongLong();
         for (const QString& f : fields)
             row.values.insert(f, r.value(f));
         m_rows.append(row);
@@ -457,14 +485,14 @@ bool TWageSheet::Save()
 {
     if (!m_canChange || m_rows.isEmpty())
         return false;
-    QStringList fields = TableFields();
-    fields.removeFirst(); // intID
+    const QStringList fields = SavedFields();
     QStringList sets;
     for (const QString& f : fields)
         sets << f + QStringLiteral(" = ?");
     const QString sql =
         QStringLiteral("update Employee_Wage set %1 where intID = ?").arg(sets.join(QStringLiteral(", ")));
-    TransactionGuard unit(StaffSql::db());
+    const QSqlDatabase db = StaffSql::db();
+    TransactionGuard unit(db);
     // Another workstation may have posted the month since the sheet was
     // opened: its rows stay as they were posted.
     if (IsPosted(m_year, m_month)) {
@@ -472,7 +500,21 @@ bool TWageSheet::Save()
         m_state = Browse;
         RaiseError(PostedMessage());
     }
+    // Nor is a row overwritten that another workstation changed since it
+    // was loaded (a hand edit, a save of its own calculation): the save is
+    // refused, naming each such row.
+    QStringList changedElsewhere;
     for (const TRow& row : std::as_const(m_rows)) {
+        if (!row.changed)
+            continue;
+        try {
+            row.loaded.Check(db);
+        } catch (const EChangedElsewhere& e) {
+            changedElsewhere << e.message();
+        }
+    }
+    WriteCheck::Require(changedElsewhere.isEmpty(), changedElsewhere.join(QLatin1Char('\n')));
+    for (TRow& row : m_rows) {
         if (!row.changed)
             continue;
         QVariantList values;
@@ -480,6 +522,7 @@ bool TWageSheet::Save()
             values << row.values.value(f);
         values << row.id;
         StaffSql::run(sql, values);
+        row.loaded.Retake(db);
     }
     unit.commit();
     for (TRow& row : m_rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/WriteChecks.h"
 #include "staff/WagePeriods.h"
 
 #include <QDateTime>
@@ -42,6 +43,8 @@ public:
         qint64 id = 0;
         QHash<QString, QVariant> values; // by field name
         bool changed = false;
+        // What was loaded of the row (the columns the save writes).
+        TLoadedState loaded;
         QVariant value(const QString& field) const { return values.value(field); }
     };
     struct TRange
@@ -130,8 +133,14 @@ public:
     // Writes the changed rows in one unit; false (nothing written) when the
     // sheet opened posted or is empty. A month posted since it was opened
     // (on another workstation) is found inside the unit: the sheet becomes
-    // read-only and the save raises PostedMessage(), writing nothing.
+    // read-only and the save raises PostedMessage(), writing nothing. A
+    // changed row that another workstation changed or deleted since the
+    // sheet loaded it refuses the whole save (EChangedElsewhere naming the
+    // employees and the month), writing nothing.
     bool Save();
+    // The columns the save writes: all but the id and the department and
+    // job, which EnsureWageRows keeps up to date.
+    static QStringList SavedFields();
 
     // ---- posting ----
     // Posts the current period: refused with the message when it has no
@@ -160,6 +169,7 @@ public:
 
 private:
     void buildColumns();
+    TLoadedState rowState(qint64 id, const QString& employeeName) const;
     void calculateRow(TRow& row, const TRange& range, bool allRows, const QHash<int, QVariant>& attendance);
     QHash<int, QVariant> manualAttendance(const TRange& range, int employeeId) const;
 

@@ -3,6 +3,7 @@
 // form and deleted with the customer.
 #include "cards/testsupport/MemberModules.h"
 #include "core/DMSys.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/TestSql.h"
 #include "devices/tests/EnrollCapture.h"
 #include "devices/ui/Fram_PersonEnroll.h"
@@ -52,6 +53,7 @@ private slots:
     void cancelledFormsKeepWhatWasStored_data();
     void cancelledFormsKeepWhatWasStored();
     void deletedMemberLosesItsFingers();
+    void refusedSaveKeepsStoredFingers();
     void frameFollowsTheSwitchAndReadOnly();
 
 private:
@@ -168,6 +170,32 @@ void tst_MemberEnroll::deletedMemberLosesItsFingers()
     QCOMPARE(rows("select intMemberID, intEnrollNO from MemberEnroll"),
              QStringList{QString("%1|2").arg(other)});
     QCOMPARE(templates(), QStringList{QString("3|%1|%2").arg(other).arg(other * 10 + 2)});
+}
+
+// The form saved a finger, then another workstation changed the member
+// and the next save was refused: the form shows the member's stored
+// fingers again, and when it closes the finger captured after the save
+// goes while the stored ones stay.
+void tst_MemberEnroll::refusedSaveKeepsStoredFingers()
+{
+    const int member = addMember("0001", QStringLiteral("王芳"));
+    const int old = m_rig->Store(3, member, "old");
+    exec("insert into MemberEnroll (intMemberID, intEnrollID, intEnrollNO) values (?, ?, 2)", {member, old});
+    {
+        TfrmMemberInfo dialog(member, false);
+        dialog.show();
+        TFram_MemberEnroll* fingers = dialog.Frame()->Enroll();
+        CaptureFinger(*fingers, fingers->btnReg5, *m_rig, "new-5");
+        QCOMPARE(dialog.Frame()->SaveMember(), member);
+        CaptureFinger(*fingers, fingers->btnReg7, *m_rig, "new-7");
+        OtherProgram().exec("update Member_Info set vhrTel = '88888888' where intID = ?", {member});
+        dialog.Ok();
+        QCOMPARE(m_rig->messenger.messages.last(), QStringLiteral("会员已被其他工作站修改，请重新打开"));
+        QVERIFY(fingers->chkReg2->isChecked() && fingers->chkReg5->isChecked());
+        QVERIFY(!fingers->chkReg7->isChecked());
+    }
+    QCOMPARE(rows("select intEnrollNO from MemberEnroll order by intEnrollNO"), (QStringList{"2", "5"}));
+    QCOMPARE(templates(), (QStringList{QString("3|%1|old").arg(member), QString("3|%1|new-5").arg(member)}));
 }
 
 void tst_MemberEnroll::frameFollowsTheSwitchAndReadOnly()

@@ -2,6 +2,7 @@
 // the soft delete; the lookup bar and the slimming file.
 #include "core/DMSys.h"
 #include "core/testsupport/ErrorOf.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
@@ -74,6 +75,9 @@ private slots:
     void photoChangedThenCleared();
     void deleteRules();
     void dialogCancelAndReadOnly();
+    void editWhileAnotherWorkstationWorks_data();
+    void editWhileAnotherWorkstationWorks();
+    void ownSavesInARow();
 
     void lookupCondition();
     void weightLossFile();
@@ -341,6 +345,91 @@ void tst_MemberInfo::dialogCancelAndReadOnly()
     QCOMPARE(readOnly.Frame()->SaveMember(), 0);
     readOnly.Frame()->Picture()->Clear();
     QVERIFY(!readOnly.Frame()->Picture()->Changed);
+}
+
+void tst_MemberInfo::editWhileAnotherWorkstationWorks_data()
+{
+    QTest::addColumn<QString>("deskB"); // the member's id bound
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored"); // mobile|tel|deleted|credit account
+    QTest::addColumn<bool>("stays");     // the dialog stays open
+    QTest::newRow("nothing elsewhere") << QString() << QString() << "13800000000||0|-" << false;
+    QTest::newRow("deleted elsewhere") << "update Member_Info set intIsDel = 1 where intID = ?"
+                                       << "会员已被其他工作站删除"
+                                       << "-|-|1|-" << false;
+    QTest::newRow("changed elsewhere") << "update Member_Info set vhrTel = '88888888' where intID = ?"
+                                       << "会员已被其他工作站修改，请重新打开"
+                                       << "-|88888888|0|-" << true;
+    QTest::newRow("codes renumbered elsewhere") << "update Member_Info set vhrCode = '0009' where intID = ?"
+                                                << "会员已被其他工作站修改，请重新打开"
+                                                << "-|-|0|-" << true;
+    QTest::newRow("credit account linked elsewhere")
+        << "update Member_Info set intMemberCreditAccountID = 9 where intID = ?" << QString()
+        << "13800000000||0|9" << false;
+}
+
+// Desk A edits the member in its dialog and presses 确定 after desk B
+// worked on the same member: a member deleted or changed there is not
+// written; the dialog shows the member as stored, or closes when it is gone.
+void tst_MemberInfo::editWhileAnotherWorkstationWorks()
+{
+    QFETCH(QString, deskB);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    QFETCH(bool, stays);
+    const int id = newMember("0001", QStringLiteral("甲"));
+    TfrmMemberInfo dialog(id, false);
+    dialog.show();
+    dialog.Frame()->Edit("DBEh_MobilePhone")->setText("13800000000");
+    if (!deskB.isEmpty())
+        OtherProgram().exec(deskB, {id});
+
+    dialog.Ok();
+    QCOMPARE(m_messenger->messages.isEmpty() ? QString() : m_messenger->messages.last(), message);
+    QCOMPARE(TestSql::rows("select vhrMobilePhone, vhrTel, intIsDel, intMemberCreditAccountID"
+                           " from Member_Info where intID = ?",
+                           {id}),
+             QStringList{stored});
+    QCOMPARE(dialog.isVisible(), stays);
+    if (message.isEmpty())
+        return;
+    TFram_MemberInfo* frame = dialog.Frame();
+    QCOMPARE(frame->MemberId(), stays ? id : 0);
+    const TMemberRecord now = stays ? TMemberInfo::Load(id) : TMemberRecord();
+    QCOMPARE(frame->Edit("DBEh_MobilePhone")->text(), now.MobilePhone);
+    QCOMPARE(frame->Edit("DBEh_Tel")->text(), now.Tel);
+    QCOMPARE(frame->Edit("DBEh_Code")->text(), now.Code);
+    QVERIFY(!frame->IsChanged());
+    if (!stays)
+        return;
+    // Edited again over what is stored now, it saves.
+    frame->Edit("DBEh_MobilePhone")->setText("13900000000");
+    dialog.Ok();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(TestSql::value("select vhrMobilePhone from Member_Info where intID = ?", {id}).toString(),
+             QString("13900000000"));
+}
+
+// The form's own saves, of a new member and then of the same one again
+// (the card dialog saves the member before the card), do not refuse each
+// other.
+void tst_MemberInfo::ownSavesInARow()
+{
+    TFram_MemberInfo frame;
+    frame.LoadMember(0);
+    frame.StartNewMember();
+    frame.Edit("DBEh_Name")->setText(QStringLiteral("王五"));
+    const int id = frame.SaveMember();
+    QVERIFY(id > 0);
+    frame.Edit("DBEh_Tel")->setText("1234");
+    QCOMPARE(frame.SaveMember(), id);
+    frame.Edit("DBEh_Tel")->setText("5678");
+    QCOMPARE(frame.SaveMember(), id);
+    QCOMPARE(TestSql::rows("select vhrName, vhrTel from Member_Info"), QStringList{"王五|5678"});
+    OtherProgram().exec("update Member_Info set vhrTel = '0000' where intID = ?", {id});
+    frame.Edit("DBEh_Tel")->setText("9999");
+    QCOMPARE(ErrorOf([&] { frame.SaveMember(); }), QStringLiteral("会员已被其他工作站修改，请重新打开"));
+    QCOMPARE(TestSql::rows("select vhrName, vhrTel from Member_Info"), QStringList{"王五|0000"});
 }
 
 void tst_MemberInfo::lookupCondition()

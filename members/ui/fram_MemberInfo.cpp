@@ -114,9 +114,9 @@ TFram_MemberInfo::TFram_MemberInfo(QWidget* parent) : QWidget(parent)
 
 TFram_MemberInfo::~TFram_MemberInfo()
 {
-    // Fingerprints captured for a member that was never saved go.
-    if (!m_saved)
-        m_enroll->DiscardNewEnrollments();
+    // Fingerprints captured and not saved go; the stored member's stay
+    // (also when it was shown again after a save, or after a refused one).
+    m_enroll->DiscardNewEnrollments();
 }
 
 bool TFram_MemberInfo::eventFilter(QObject* watched, QEvent* event)
@@ -151,6 +151,11 @@ void TFram_MemberInfo::ShowStampTexts()
 void TFram_MemberInfo::LoadMember(int memberId)
 {
     m_stamps->setVisible(ShowStamps);
+    // The state is read before the record: a change made in between makes
+    // the save refuse rather than overwrite it.
+    m_loaded = TMemberInfo::LoadedState(memberId);
+    if (memberId > 0)
+        m_loaded.Take(DMSys->Connection());
     m_record = memberId > 0 ? TMemberInfo::Load(memberId) : TMemberRecord();
     m_name->setText(m_record.Name);
     m_shortCode->setText(m_record.ShortCode);
@@ -253,7 +258,6 @@ int TFram_MemberInfo::SaveMember()
 {
     if (m_readOnly)
         return 0;
-    m_enroll->KeepEnrolledTemplates();
     TMemberRecord r = Record();
     const QString man = DMSys ? DMSys->CurrentUser().UserName : QString();
     const QDateTime now = DMSys ? DMSys->GetNow() : QDateTime::currentDateTime();
@@ -278,7 +282,12 @@ int TFram_MemberInfo::SaveMember()
         }
     }
     try {
-        r.ID = TMemberInfo::Write(r);
+        r.ID = TMemberInfo::Write(r, &m_loaded);
+    } catch (const EChangedElsewhere&) {
+        for (const QString& f : newFiles)
+            m_picture->DeleteStoredImage(f);
+        ShowStoredMember();
+        throw;
     } catch (...) {
         for (const QString& f : newFiles)
             m_picture->DeleteStoredImage(f);
@@ -286,6 +295,7 @@ int TFram_MemberInfo::SaveMember()
             m_picture->Changed = true;
         throw;
     }
+    m_enroll->KeepEnrolledTemplates();
     for (const QString& f : oldFiles)
         m_picture->DeleteStoredImage(f);
     m_picture->Changed = false;
@@ -298,6 +308,15 @@ int TFram_MemberInfo::SaveMember()
         m_enroll->SaveEnrollments(r.ID);
     m_saved = true;
     return r.ID;
+}
+
+void TFram_MemberInfo::ShowStoredMember()
+{
+    // Fingers captured on this form are dropped with its other edits.
+    m_enroll->DiscardNewEnrollments();
+    LoadMember(m_record.ID);
+    if (!m_loaded.Existed())
+        LoadMember(0);
 }
 
 void TFram_MemberInfo::SetReadOnly(bool readOnly)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WriteChecks.h"
 #include "members/MemberInfo.h"
 
 #include <QWidget>
@@ -31,7 +32,10 @@ public:
     // focus goes to the edit at fault); false when the operator declines a
     // duplicate name.
     bool ValidateInput();
-    // The saved member's id; 0 when read-only.
+    // The saved member's id; 0 when read-only. A member deleted or changed
+    // on another workstation since it was loaded is not written: the form
+    // then shows the member as it is stored now (empty, ID 0, when it was
+    // deleted) and the refusal is raised (EChangedElsewhere).
     int SaveMember();
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const { return m_readOnly; }
@@ -57,9 +61,14 @@ protected:
 
 private:
     void UpdateShortCode();
+    // After a refused save: the member as stored now, or an empty form when
+    // it was deleted.
+    void ShowStoredMember();
     void ShowStampTexts();
 
     TMemberRecord m_record;
+    // What was loaded of the member, for the save to compare with.
+    TLoadedState m_loaded;
     // What the fields showed when the member was loaded, started or saved.
     TMemberRecord m_shown;
     bool m_readOnly = false;

@@ -60,6 +60,7 @@ bool TfrmMemberInfo::eventFilter(QObject* watched, QEvent* event)
 void TfrmMemberInfo::Ok()
 {
     m_ok->setEnabled(false);
+    const int shown = m_frame->MemberId();
     int id = 0;
     try {
         if (!m_frame->IsReadOnly() && m_frame->ValidateInput())
@@ -70,6 +71,8 @@ void TfrmMemberInfo::Ok()
     m_ok->setEnabled(true);
     if (id > 0)
         accept();
+    else if (shown > 0 && m_frame->MemberId() == 0)
+        reject(); // the member was deleted on another workstation
 }
 
 int TfrmMemberInfo::ShowMemberInfo(int memberId, bool readOnly)

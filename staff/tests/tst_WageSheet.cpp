@@ -1,6 +1,7 @@
 // The wage item amounts per job and employee, and the monthly wage sheet:
 // its range, rows, calculation, saving, posting and the wage SMS.
 #include "core/DMSys.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
@@ -103,6 +104,19 @@ TWageSheet::TRange june()
     return TWageSheet::CalcRange(*TWagePeriods::CurrentPeriod());
 }
 
+// Ann (3000) and Bo (2000), stylists with the wage item 补贴 (10): their
+// rows of June 2024 opened on the sheet and calculated. The employees' ids.
+std::pair<int, int> annAndBoCalculated(TWageSheet& sheet)
+{
+    const int ann = wageEmployee("01", "Ann", kStylist, 3000);
+    const int bo = wageEmployee("02", "Bo", kStylist, 2000);
+    wageItem("补贴", "Item1", 1, 10);
+    TWageSheet::EnsureWageRows(2024, 6, {ann, bo});
+    sheet.Open(2024, 6, TWageSheet::ByJob, 0);
+    sheet.CalculateAll(june());
+    return {ann, bo};
+}
+
 } // namespace
 
 class tst_WageSheet : public QObject
@@ -131,6 +145,8 @@ private slots:
     void shiftAttendanceDeductions();
     void stoppedItemColumn();
     void saveWritesRowsAndPostedIsLocked();
+    void saveOverRowsChangedElsewhere_data();
+    void saveOverRowsChangedElsewhere();
     void posting_data();
     void posting();
     void postingAMonthPostedElsewhere();
@@ -536,13 +552,8 @@ void tst_WageSheet::saveWritesRowsAndPostedIsLocked()
 {
     period(2024, 5, "2024-05-01", 0, 1);
     period(2024, 6, "2024-06-01", 1);
-    const int ann = wageEmployee("01", "Ann", kStylist, 3000);
-    const int bo = wageEmployee("02", "Bo", kStylist, 2000);
-    wageItem("补贴", "Item1", 1, 10);
-    TWageSheet::EnsureWageRows(2024, 6, {ann, bo});
     TWageSheet sheet;
-    sheet.Open(2024, 6, TWageSheet::ByJob, 0);
-    sheet.CalculateAll(june());
+    const auto [ann, bo] = annAndBoCalculated(sheet);
     QVERIFY(sheet.Save());
     QCOMPARE(sheet.State(), int(TWageSheet::Saved));
     QCOMPARE(rows("select vhrEmployeeName, decBasePay, Item1, decTotal from Employee_Wage order by intID"),
@@ -565,6 +576,97 @@ void tst_WageSheet::saveWritesRowsAndPostedIsLocked()
     sheet.Open(2030, 1, TWageSheet::ByJob, 0);
     QVERIFY(sheet.CanChange());
     QVERIFY(!sheet.Save()); // no rows
+}
+
+void tst_WageSheet::saveOverRowsChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("deskA"); // "edit Ann" (a hand edit) or "calculate" (all rows)
+    QTest::addColumn<QString>("deskB"); // what the other workstation writes meanwhile
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("stored"); // name|Item1|total|department
+    const QString annModified = "2024年6月员工【Ann】的工资已被其他工作站修改，请重新打开";
+    const QString boModified = "2024年6月员工【Bo】的工资已被其他工作站修改，请重新打开";
+    const QString editAnn =
+        "update Employee_Wage set Item1 = 50, decTotal = 3050 where vhrEmployeeName = 'Ann'";
+    const QString editBo =
+        "update Employee_Wage set Item1 = 40, decTotal = 2040 where vhrEmployeeName = 'Bo'";
+
+    QTest::newRow("hand edit, nothing elsewhere")
+        << "edit Ann" << QString() << QString() << QStringList{"Ann|77|3077|1050", "Bo|10|2010|1050"};
+    QTest::newRow("hand edit over the same row edited elsewhere")
+        << "edit Ann" << editAnn << annModified << QStringList{"Ann|50|3050|1050", "Bo|10|2010|1050"};
+    QTest::newRow("hand edit beside a row edited elsewhere")
+        << "edit Ann" << editBo << QString() << QStringList{"Ann|77|3077|1050", "Bo|40|2040|1050"};
+    QTest::newRow("hand edit over a row deleted elsewhere")
+        << "edit Ann"
+        << "delete from Employee_Wage where vhrEmployeeName = 'Ann'"
+        << "2024年6月员工【Ann】的工资已被其他工作站删除" << QStringList{"Bo|10|2010|1050"};
+    QTest::newRow("hand edit, department brought up to date elsewhere")
+        << "edit Ann"
+        << "update Employee_Wage set intDeptID = 1060 where vhrEmployeeName = 'Ann'" << QString()
+        << QStringList{"Ann|77|3077|1060", "Bo|10|2010|1050"};
+    QTest::newRow("hand edit, row written elsewhere as it was")
+        << "edit Ann"
+        << "update Employee_Wage set Item1 = Item1, decTotal = decTotal" << QString()
+        << QStringList{"Ann|77|3077|1050", "Bo|10|2010|1050"};
+    QTest::newRow("recalculation, nothing elsewhere")
+        << "calculate" << QString() << QString() << QStringList{"Ann|20|3020|1050", "Bo|20|2020|1050"};
+    QTest::newRow("recalculation over a row edited elsewhere")
+        << "calculate" << editBo << boModified << QStringList{"Ann|10|3010|1050", "Bo|40|2040|1050"};
+    QTest::newRow("recalculation over two rows edited elsewhere")
+        << "calculate" << editAnn + ";" + editBo << annModified + "\n" + boModified
+        << QStringList{"Ann|50|3050|1050", "Bo|40|2040|1050"};
+}
+
+// Desk A has the sheet open and edits or recalculates it; desk B changes
+// rows meanwhile. A save over a row changed there is refused as a whole and
+// names the rows; rows nobody changed elsewhere are saved as before.
+void tst_WageSheet::saveOverRowsChangedElsewhere()
+{
+    QFETCH(QString, deskA);
+    QFETCH(QString, deskB);
+    QFETCH(QString, message);
+    QFETCH(QStringList, stored);
+    period(2024, 6, "2024-06-01", 1);
+    {
+        TWageSheet first;
+        annAndBoCalculated(first);
+        QVERIFY(first.Save());
+    }
+    TWageSheet sheet;
+    sheet.Open(2024, 6, TWageSheet::ByJob, 0);
+    if (deskA == "calculate") {
+        exec("update WageItem set decMoney = 20");
+        sheet.CalculateAll(june());
+    } else {
+        QVERIFY(sheet.SetValue(0, "Item1", 77));
+    }
+    {
+        OtherProgram other;
+        for (const QString& statement : deskB.split(';', Qt::SkipEmptyParts))
+            other.exec(statement);
+    }
+
+    QString refusal;
+    bool saved = false;
+    try {
+        saved = sheet.Save();
+    } catch (const EChangedElsewhere& e) {
+        refusal = e.message();
+    }
+    QCOMPARE(refusal, message);
+    QCOMPARE(saved, message.isEmpty());
+    const char* storedSql = "select vhrEmployeeName, Item1, decTotal, intDeptID from Employee_Wage"
+                            " order by vhrEmployeeCode";
+    QCOMPARE(rows(storedSql), stored);
+
+    // Reopened after a refusal, or saved again after a save: this desk's
+    // own writes do not refuse its next save.
+    if (!saved)
+        sheet.Open(2024, 6, TWageSheet::ByJob, 0);
+    QVERIFY(sheet.SetValue(0, "Item1", 5));
+    QVERIFY(sheet.Save());
+    QCOMPARE(value("select Item1 from Employee_Wage where intID = ?", {sheet.Rows().at(0).id}).toInt(), 5);
 }
 
 void tst_WageSheet::posting_data()

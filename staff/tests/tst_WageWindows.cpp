@@ -79,6 +79,7 @@ private slots:
     void closeAsksToSave();
     void postingWizard();
     void postedOnAnotherWorkstation();
+    void rowEditedOnAnotherWorkstation();
     void readOnlyWindow();
     void itemAmountsWindow();
     void itemAmountsReadOnly();
@@ -347,6 +348,45 @@ void tst_WageWindows::postedOnAnotherWorkstation()
     QCOMPARE(rows("select intAccountPeriod, vhrEmployeeName from Employee_Wage order by intID"),
              (QStringList{"6|王丽", "8|王丽", "8|李娜"}));
     QCOMPARE(window.StatusText(7), QString("2024年8月"));
+}
+
+// Desk B edits the row by hand while desk A has edited it: desk A's save
+// is refused by name, stores nothing, and the sheet shows the rows as
+// stored; desk A may then edit and save again.
+void tst_WageWindows::rowEditedOnAnotherWorkstation()
+{
+    wageWindowEmployee("01", "王丽", 3000);
+    wageWindowEmployee("02", "李娜", 2500);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    window.mnuCalcThis->trigger();
+    window.mnuSave->trigger();
+    QCOMPARE(rows("select Item1, Item2, decTotal from Employee_Wage order by vhrEmployeeCode"),
+             (QStringList{"100|-20|3080", "100|-20|2580"}));
+    QAbstractItemModel* model = window.grid->model();
+    QVERIFY(model->setData(model->index(0, 10), "500"));
+    QVERIFY(model->setData(model->index(1, 10), "300"));
+
+    OtherProgram other;
+    other.exec("update Employee_Wage set Item2 = -50, decTotal = 3050 where vhrEmployeeName = '王丽'");
+
+    window.mnuSave->trigger();
+    QCOMPARE(m_messenger->messages.last(),
+             QString("2024年6月员工【王丽】的工资已被其他工作站修改，请重新打开"));
+    QCOMPARE(rows("select Item1, Item2, decTotal from Employee_Wage order by vhrEmployeeCode"),
+             (QStringList{"100|-50|3050", "100|-20|2580"}));
+    QCOMPARE(gridRow(model, 0).mid(10), (QStringList{"100.00", "-50.00", "3050.00"}));
+    QCOMPARE(gridRow(model, 1).mid(10), (QStringList{"100.00", "-20.00", "2580.00"}));
+    QCOMPARE(window.StatusText(5), QString("未结转"));
+    window.show();
+    wageShot(&window, "wage-row-edited-elsewhere");
+    window.hide();
+
+    QVERIFY(model->setData(model->index(0, 10), "500"));
+    window.mnuSave->trigger();
+    QCOMPARE(m_messenger->messages.last(), QString("保存成功！"));
+    QCOMPARE(rows("select Item1, Item2, decTotal from Employee_Wage order by vhrEmployeeCode"),
+             (QStringList{"500|-50|3450", "100|-20|2580"}));
 }
 
 void tst_WageWindows::readOnlyWindow()

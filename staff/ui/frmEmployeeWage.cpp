@@ -738,6 +738,11 @@ bool TfrmEmployeeWage::SaveSheet()
     bool saved = false;
     try {
         saved = m_sheet.Save();
+    } catch (const EChangedElsewhere&) {
+        // Rows changed on another workstation meanwhile: nothing was
+        // written; the rows are shown as they are stored now.
+        OpenSheet();
+        throw;
     } catch (...) {
         // Posted on another workstation meanwhile: the rows as posted are
         // shown, read-only, with the period that is current now.
