@@ -55,6 +55,7 @@ private slots:
     void singleUserWithoutPassword();
     void checkUserPassword();
     void markLoggedOut();
+    void newDatabaseAdministratorMayChangeMembersAndCards();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -251,6 +252,20 @@ void tst_DMSysRights::checkUserPassword()
     QVERIFY(!DMSys->CheckUserPassword("7", "Abc1"));
     QVERIFY(!DMSys->CheckUserPassword("99", ""));
     QVERIFY(!DMSys->CheckUserPassword("", ""));
+}
+
+// The member list and the card dialog ask for rights of their own on
+// existing members and cards; a new salon's administrator holds them all.
+void tst_DMSysRights::newDatabaseAdministratorMayChangeMembersAndCards()
+{
+    delete DMSys;
+    m_home.reset();
+    m_home = std::make_unique<TestHome>();
+    DMSys = new TDMSys;
+    logIn("11");
+    for (int purview : {301, 302, 323, 324, 325, 326, 327, 329, 330})
+        QVERIFY2(DMSys->GetCurrentUserRight(purview) == TDMSys::RightWrite,
+                 qPrintable(QString::number(purview)));
 }
 
 void tst_DMSysRights::markLoggedOut()

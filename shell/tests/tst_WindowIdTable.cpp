@@ -86,9 +86,19 @@ void tst_WindowIdTable::everyIdHasItsModuleRow()
     QVERIFY(TWindowIdTable::Caption(404).isEmpty());
     for (int id : TWindowIdTable::Ids())
         QVERIFY2(parentOf.contains(id), qPrintable(QString::number(id)));
-    // Rights that are no window: the extra records' category management and
-    // record editing, of members and of the shop.
-    for (auto [id, parent] : {std::pair{329, 300}, {330, 300}, {614, 600}, {615, 600}}) {
+    // Rights that are no window: changing, deleting and adding members,
+    // changing cards, adjusting a package card's balance, and the extra
+    // records' category management and record editing, of members and of
+    // the shop.
+    for (auto [id, parent] : {std::pair{323, 300},
+                              {324, 300},
+                              {325, 300},
+                              {326, 300},
+                              {327, 300},
+                              {329, 300},
+                              {330, 300},
+                              {614, 600},
+                              {615, 600}}) {
         QVERIFY(!TWindowIdTable::Contains(id));
         parentOf.insert(id, parent);
     }
