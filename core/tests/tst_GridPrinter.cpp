@@ -122,6 +122,7 @@ private slots:
     void namesAndFiguresWhole();
     void bandedHeadings();
     void workGrowsWithTheRows();
+    void gridChangedWhileRead();
     void longSheetUnderAWaitBox_data();
     void longSheetUnderAWaitBox();
     void previewDrawsWithoutLayingOutAgain();
@@ -404,6 +405,36 @@ void tst_GridPrinter::workGrowsWithTheRows()
     QVERIFY2(linear(operations[0], operations[1]), qPrintable(figures));
     QVERIFY(linear(work[0].TextsMeasured, work[1].TextsMeasured));
     QVERIFY(linear(work[0].TextsDrawn, work[1].TextsDrawn));
+}
+
+void tst_GridPrinter::gridChangedWhileRead()
+{
+    // Rows taken away while the events between steps are handled: the grid
+    // is read again from its start, as it is now.
+    TWageShape sheet(300, true);
+    int steps = 0;
+    TGridSheetLayout layout;
+    QVERIFY(layout.Read(&sheet.grid, {}, sheet.Footer(), [&](int, int) {
+        if (++steps == 3)
+            sheet.model.removeRows(0, 10);
+        return true;
+    }));
+    QVERIFY(steps > 3);
+    QCOMPARE(layout.RowCount(), 290);
+    QCOMPARE(layout.Text(0, 2), QStringLiteral("00011"));
+    QCOMPARE(layout.Text(289, 2), QStringLiteral("00300"));
+    QCOMPARE(layout.Text(290, 0), QStringLiteral("合计"));
+
+    // The window and its grid closed meanwhile: the reading stops.
+    auto* grid = new QTableView;
+    grid->setModel(&sheet.model);
+    steps = 0;
+    QVERIFY(!layout.Read(grid, {}, {}, [&](int, int) {
+        if (++steps == 2)
+            delete grid;
+        return true;
+    }));
+    QCOMPARE(steps, 2);
 }
 
 void tst_GridPrinter::longSheetUnderAWaitBox_data()

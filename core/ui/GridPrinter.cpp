@@ -21,8 +21,10 @@
 #include <QProgressDialog>
 #include <QTableView>
 #include <QTextLayout>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -203,11 +205,12 @@ bool TGridSheetLayout::Read(QTableView* grid, const TGridSheet& sheet, const QSt
 {
     clear();
     m_sheet = sheet;
-    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    const QPointer<QAbstractItemModel> model = grid ? grid->model() : nullptr;
     if (!model)
         return true;
     // The grid is read again from its start when its rows change while it
-    // is read (the events handled between steps may change them).
+    // is read (the events handled between steps may change them); the
+    // reading stops when the grid or its model goes.
     bool changed = true;
     QList<QMetaObject::Connection> links;
     const auto setChanged = [&changed] { changed = true; };
@@ -219,7 +222,7 @@ bool TGridSheetLayout::Read(QTableView* grid, const TGridSheet& sheet, const QSt
           << QObject::connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, setChanged);
     QPointer<QTableView> alive(grid);
     bool read = false;
-    while (changed && alive && alive->model() == model) {
+    while (changed && alive && model && alive->model() == model) {
         changed = false;
         clear();
         m_sheet = sheet;
@@ -259,14 +262,14 @@ bool TGridSheetLayout::Read(QTableView* grid, const TGridSheet& sheet, const QSt
 
 bool TGridSheetLayout::readRows(QTableView* grid, const TGridSheetGoing& going, const bool& changed)
 {
-    QAbstractItemModel* model = grid->model();
+    const QPointer<QAbstractItemModel> model = grid->model();
     const int total = model->rowCount();
     m_cells.reserve(qsizetype(total + 1) * m_columns.size());
     m_lines.reserve(total + 1);
-    QPointer<QTableView> alive(grid);
+    const QPointer<QTableView> alive(grid);
     for (int r = 0; r < total; ++r) {
         if (going && r % 64 == 0) {
-            if (!going(r, total) || !alive)
+            if (!going(r, total) || !alive || !model || alive->model() != model)
                 return false;
             if (changed)
                 return true;
@@ -281,13 +284,13 @@ bool TGridSheetLayout::readRows(QTableView* grid, const TGridSheetGoing& going, 
             cell.Align = alignOf(option.displayAlignment);
             cell.Bold = option.font.bold();
             lines = qMax(lines, int(cell.Text.count(QLatin1Char('\n'))) + 1);
-            m_cells << cell;
+            m_cells.append(std::move(cell));
         }
         m_work.CellsRead += m_columns.size();
         m_lines << quint8(qMin(lines, 255));
         ++m_rows;
     }
-    return !going || going(total, total);
+    return !going || (going(total, total) && alive && model && alive->model() == model);
 }
 
 void TGridSheetLayout::findBands()
@@ -441,18 +444,27 @@ void TGridSheetLayout::sizeColumns(qreal width)
         wantedSum += wanted[c];
     }
     // Fits on its own lines: spread over the page. Fits with the headings
-    // wrapped: the room left goes to the headings that want it. Needs more:
+    // wrapped: the room left goes to the headings that want it, those that
+    // want least first, so that as few as can be are broken. Needs more:
     // laid out wider, up to a quarter more for the headings, drawn smaller.
     qreal target = width;
     if (leastSum > width)
         target = qMin(wantedSum, leastSum * 1.25);
-    for (qsizetype c = 0; c < n; ++c) {
-        qreal w = least[c];
-        if (wantedSum <= target)
-            w = wanted[c] + (target - wantedSum) * wanted[c] / wantedSum;
-        else if (wantedSum > leastSum)
-            w += (target - leastSum) * (wanted[c] - least[c]) / (wantedSum - leastSum);
-        m_columns[c].Width = w;
+    if (wantedSum <= target) {
+        for (qsizetype c = 0; c < n; ++c)
+            m_columns[c].Width = wanted[c] + (target - wantedSum) * wanted[c] / wantedSum;
+    } else {
+        QList<qsizetype> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return wanted[a] - least[a] < wanted[b] - least[b];
+        });
+        qreal room = target - leastSum;
+        for (qsizetype c : order) {
+            const qreal more = qMin(room, wanted[c] - least[c]);
+            m_columns[c].Width = least[c] + more;
+            room -= more;
+        }
     }
     qreal left = 0;
     for (Column& column : m_columns) {
@@ -481,7 +493,6 @@ void TGridSheetLayout::layOutHeading(QPaintDevice* device)
         text.Lines =
             wrappedLines(first.Levels[band.Level], m_headingFont, device, text.Rect.width() - 2 * m_margin);
         text.Align = 2;
-        text.Font = band.Level; // the level, until placed
         levelHeight[band.Level] = qMax(levelHeight[band.Level], text.Lines.size() * line + 2 * m_padding);
         bands << text;
     }
@@ -499,11 +510,10 @@ void TGridSheetLayout::layOutHeading(QPaintDevice* device)
         m_headingHeight = qMax(m_headingHeight, top + text.Lines.size() * line + 2 * m_padding);
         own << text;
     }
-    for (PlacedText& band : bands) {
-        const int level = band.Font;
-        band.Rect.setTop(levelTop[level]);
-        band.Rect.setHeight(levelHeight[level]);
-        band.Font = 0;
+    for (qsizetype b = 0; b < bands.size(); ++b) {
+        const int level = m_bands[b].Level;
+        bands[b].Rect.setTop(levelTop[level]);
+        bands[b].Rect.setHeight(levelHeight[level]);
     }
     for (PlacedText& text : own)
         text.Rect.setBottom(m_headingHeight);
