@@ -150,7 +150,11 @@ int main(int argc, char** argv)
         header("a grid sheet of the wage sheet's shape printed to PDF on A4 (15 columns)");
         for (int rows : o.rows) {
             const Figures f = run(rows, o.rounds, folder);
-            const QByteArray what = QStringLiteral("%1 rows (%2 pages): ").arg(rows).arg(f.pages).toUtf8();
+            const QByteArray what = QStringLiteral("%1 rows (%2 page%3): ")
+                                        .arg(rows)
+                                        .arg(f.pages)
+                                        .arg(f.pages == 1 ? "" : "s")
+                                        .toUtf8();
             figure((what + "read the grid").constData(), f.readMs, "");
             figure((what + "lay out and draw").constData(), f.printMs, "");
             figure((what + "in all").constData(), f.totalMs,
