@@ -494,7 +494,7 @@ void tst_GridPrinter::longSheetUnderAWaitBox()
              qPrintable(seen));
     if (stopAt.isEmpty()) {
         QVERIFY(pages > 5);
-        QVERIFY2(told.last() == QStringLiteral("正在打印：已完成 %1 页，共 %1 页").arg(pages),
+        QVERIFY2(told.last() == QStringLiteral("正在生成打印页：已完成 %1 页，共 %1 页").arg(pages),
                  qPrintable(seen));
         QCOMPARE(TestFiles::PdfPages(printer->outputFileName()).size(), pages);
         return;

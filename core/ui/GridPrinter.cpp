@@ -719,8 +719,9 @@ int printSheet(QPrinter* printer, TGridSheetLayout& layout, TGridPrintWait& wait
         if (n > 0)
             printer->newPage();
         layout.PaintPage(painter, n);
-        if (waiting && !wait.Step(QStringLiteral("正在打印：已完成 %1 页，共 %2 页").arg(n + 1).arg(pages),
-                                  n + 1, pages)) {
+        if (waiting &&
+            !wait.Step(QStringLiteral("正在生成打印页：已完成 %1 页，共 %2 页").arg(n + 1).arg(pages), n + 1,
+                       pages)) {
             printer->abort();
             painter.end();
             return 0;
