@@ -32,7 +32,7 @@ data="${KORVANE_BENCH_DATA:-$PWD/bench-data}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${KORVANE_BENCH_JOBS:-$(nproc)}" \
     --target korvane-mkdb korvane-bench-gen korvane-bench-salon korvane-bench-startup korvane-bench-recordset \
-    korvane-bench-reports
+    korvane-bench-reports korvane-bench-print
 tools="$build/tools/bench"
 folder="$data/scale-$scale-seed-$seed"
 # A database whose generation did not end, or that an earlier version of the
@@ -57,5 +57,7 @@ fi
 # Every window of the menus opened on the database, the slowest listed.
 "$tools/korvane-bench-startup" --dir "$folder" --windows
 "$tools/korvane-bench-recordset" --rounds "$rounds"
+# A long grid sheet printed to PDF: 1,000 and 10,000 rows.
+"$tools/korvane-bench-print" --rounds "$(( rounds < 3 ? rounds : 3 ))"
 # The reports and sheets for a day, a month, a year and ten years.
 "$tools/korvane-bench-reports" --dir "$folder" --rounds "$(( rounds < 3 ? rounds : 3 ))"

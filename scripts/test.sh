@@ -33,4 +33,5 @@ tools/bench/korvane-bench-gen --dir "$bench" --scale 0.001 --seed 1
 tools/bench/korvane-bench-salon --dir "$bench" --rounds 1 --cards 100
 tools/bench/korvane-bench-startup --dir "$bench" --rounds 1
 tools/bench/korvane-bench-recordset --rounds 1 --entries 500,4000 --mb 1
+tools/bench/korvane-bench-print --rounds 1 --rows 100,500
 tools/bench/korvane-bench-reports --dir "$bench" --rounds 1

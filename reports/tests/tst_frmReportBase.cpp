@@ -4,12 +4,14 @@
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
 #include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestFiles.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
 #include "core/ui/GridExport.h"
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridPrinter.h"
+#include "core/ui/MoneyDelegate.h"
 #include "reports/ui/fReprotGridSet.h"
 #include "reports/ui/frmDrawChart.h"
 #include "reports/ui/frmReportBase.h"
@@ -29,7 +31,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -472,21 +473,8 @@ void tst_frmReportBase::printedSheet()
     report.FindButton()->click();
     report.Grid()->setColumnHidden(2, true);
 
-    QTextDocument document;
-    TGridPrinter::BuildDocument(document, report.Grid(),
-                                {report.ReportTitle(), report.ShopName(), report.ConditionLine()},
-                                report.Footer()->Texts());
-    const QString text = document.toPlainText();
-    for (const QString& part :
-         {QStringLiteral("测试单据报表"), QStringLiteral("丽人美发店"),
-          QStringLiteral("单据日期:从2024-03-04 到 2024-03-10"), QStringLiteral("单号"),
-          QStringLiteral("B003"), QStringLiteral("记录数:3"), QStringLiteral("¥1,325.50")})
-        QVERIFY2(text.contains(part), qPrintable(part));
-    // A hidden column is not printed.
-    QVERIFY(!text.contains(QStringLiteral("2024-03-05 12:00:00")));
-    QCOMPARE(TGridPrinter::PageText(1, 3), QStringLiteral("第 1 页  共 3 页"));
-
-    // To PDF, as the preview and the print do.
+    // To PDF, as the preview and the print do, every cell as the grid
+    // shows it.
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -495,10 +483,19 @@ void tst_frmReportBase::printedSheet()
                                  {report.ReportTitle(), report.ShopName(), report.ConditionLine()},
                                  report.Footer()->Texts()),
              1);
-    QFile pdf(printer.outputFileName());
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.size() > 1000);
-    QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+    const QString text = TestFiles::PdfPages(printer.outputFileName()).value(0);
+    for (const QString& part :
+         {QStringLiteral("测试单据报表"), QStringLiteral("丽人美发店"),
+          QStringLiteral("单据日期:从2024-03-04 到 2024-03-10"), QStringLiteral("单号"),
+          QStringLiteral("B003"), QStringLiteral("记录数:3"), QStringLiteral("¥1,325.50")})
+        QVERIFY2(text.contains(part), qPrintable(part));
+    for (int r = 0; r < report.Grid()->model()->rowCount(); ++r)
+        for (int c : {0, 1, 3})
+            QVERIFY2(text.contains(GridCellText(report.Grid(), report.Grid()->model()->index(r, c))),
+                     qPrintable(text));
+    // A hidden column is not printed.
+    QVERIFY(!text.contains(QStringLiteral("2024-03-05")));
+    QCOMPARE(TGridPrinter::PageText(1, 3), QStringLiteral("第 1 页  共 3 页"));
 
     // The preview draws the same sheet.
     bool previewed = false;
