@@ -37,6 +37,8 @@ TfrmRB_CentConvertGiftBase::TfrmRB_CentConvertGiftBase(bool total, QWidget* pare
     auto* dates = new QGroupBox(FilterBox());
     dates->setObjectName(QStringLiteral("gbDate"));
     auto* datesLayout = new QVBoxLayout(dates);
+    // The narrow panel leaves the dates little room inside the box's frame.
+    datesLayout->setContentsMargins(4, 4, 4, 4);
     chkDate = new QCheckBox(QStringLiteral("日期"), dates);
     chkDate->setObjectName(QStringLiteral("chkDate"));
     chkDate->setChecked(true);
