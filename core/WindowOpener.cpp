@@ -17,19 +17,19 @@ void WindowDispatch::Install(Dispatcher dispatcher)
     Installed() = std::move(dispatcher);
 }
 
-bool WindowDispatch::Open(int id)
+bool WindowDispatch::Open(int id, const QString& cardNo)
 {
     if (!Installed())
         return false;
-    QString message;
+    TWindowRequest request(id, 0, QString(), cardNo);
     bool opened = false;
     try {
-        opened = Installed()(id, message);
+        opened = Installed()(request);
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        request.Message = QString::fromUtf8(e.what());
         opened = false;
     }
-    if (!message.isEmpty())
-        Messenger().showMessage(message);
+    if (!request.Message.isEmpty())
+        Messenger().showMessage(request.Message);
     return opened;
 }

@@ -309,6 +309,17 @@ QString TReportSql::NumberText(Money amount)
     return amount.rounded2().isNegative() ? QLatin1Char('-') + grouped : grouped;
 }
 
+QString TReportSql::CountText(Money amount)
+{
+    QString text = NumberText(amount);
+    // "25.00" -> "25", "2.50" -> "2.5".
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 QString TReportSql::MoneyText(Money amount)
 {
     const QString number = NumberText(amount);

@@ -134,6 +134,9 @@ public:
     static QString MoneyText(Money amount);
     // The same without the currency sign: "1,234.50", "-12.00".
     static QString NumberText(Money amount);
+    // A count as a count: "25", "1,562"; a part of one keeps its decimals
+    // ("2.5").
+    static QString CountText(Money amount);
 };
 
 // An in-memory result table (columns named as MemoryTable makes them: the

@@ -408,6 +408,7 @@ bool TSaleBillController::NewBill()
             TotalsFromEntries();
         emit BillShown();
         emit SetFirstFocus();
+        m_startedFields = billFields();
         if (m_newMode && DM_Sale->GetAutoShowConsumeItemInput()) {
             waiting.hide();
             ConsumeItemInput();
@@ -870,7 +871,10 @@ void TSaleBillController::AskSettleAfterSave()
 bool TSaleBillController::AskSaveCurrent()
 {
     bool result = true;
-    if (HasUnsavedWork()) {
+    if (IsUntouchedNewBill()) {
+        // Nothing to keep: the bill goes as No lets it go.
+        m_editState = Browse;
+    } else if (HasUnsavedWork()) {
         const IMessenger::Button answer =
             Messenger().askTitled(QStringLiteral("提示"),
                                   QStringLiteral("是否保存当前单据[") +
@@ -888,29 +892,62 @@ bool TSaleBillController::AskSaveCurrent()
     return result;
 }
 
-bool TSaleBillController::IsBlankNewBill() const
+QVariantList TSaleBillController::billFields() const
+{
+    QVariantList fields;
+    if (!hasRow())
+        return fields;
+    for (const QString& field : bill()->FieldNames())
+        fields << bill()->Value(0, field);
+    return fields;
+}
+
+namespace {
+
+// Whether a field holds what it held: an empty value and an empty text or a
+// nought are the same, a figure is compared as a figure.
+bool sameFieldValue(const QVariant& was, const QVariant& now)
+{
+    const auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+    const QString a = text(was);
+    const QString b = text(now);
+    if (a == b)
+        return true;
+    const auto figure = [](const QString& t, double& value) {
+        bool ok = true;
+        value = t.isEmpty() ? 0.0 : t.toDouble(&ok);
+        return ok;
+    };
+    double x = 0;
+    double y = 0;
+    return figure(a, x) && figure(b, y) && x == y;
+}
+
+} // namespace
+
+bool TSaleBillController::IsUntouchedNewBill() const
 {
     if (m_editState != New)
         return false;
-    if (m_newMode)
-        return !m_itemModel || (m_itemModel->EntryCount() == 0 && !m_itemModel->IsEditing());
-    for (TBatchDataSet* entries : {DM_Sale->ServiceEntries(), DM_Sale->ProductEntries()}) {
-        if (!entries->IsOpen())
-            continue;
-        for (int row = 0; row < entries->RowCount(); ++row)
-            if (!isBlankEntry(entries, row))
-                return false;
+    if (m_newMode) {
+        if (m_itemModel && (m_itemModel->EntryCount() > 0 || m_itemModel->IsEditing()))
+            return false;
+    } else {
+        for (TBatchDataSet* entries : {DM_Sale->ServiceEntries(), DM_Sale->ProductEntries()}) {
+            if (!entries->IsOpen())
+                continue;
+            for (int row = 0; row < entries->RowCount(); ++row)
+                if (!isBlankEntry(entries, row))
+                    return false;
+        }
     }
+    const QVariantList now = billFields();
+    if (now.size() != m_startedFields.size())
+        return false;
+    for (qsizetype f = 0; f < now.size(); ++f)
+        if (!sameFieldValue(m_startedFields.at(f), now.at(f)))
+            return false;
     return true;
-}
-
-bool TSaleBillController::AskSaveBeforeClose()
-{
-    if (IsBlankNewBill()) {
-        fingerprintIdentified = false;
-        return true;
-    }
-    return AskSaveCurrent();
 }
 
 // ---------------------------------------------------------------- keys and commands

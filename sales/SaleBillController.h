@@ -173,16 +173,15 @@ public:
     bool HasUnsavedWork() const;
     // "保存" with the settle question after a good save.
     SaveResult Save();
-    // The save question; false only on Cancel, or (unlike the plain save
-    // question) when Yes saved nothing because the save failed, so the
-    // bill stays on screen.
+    // The save question, before the window closes and before another bill
+    // is shown; false only on Cancel, or (unlike the plain save question)
+    // when Yes saved nothing because the save failed, so the bill stays on
+    // screen. A new bill nobody has touched is let go without the question
+    // (it is not saved).
     bool AskSaveCurrent();
-    // Before the window closes: a new bill without a line has nothing to
-    // save and closes without the question (it is not saved); any other
-    // bill goes through AskSaveCurrent.
-    bool AskSaveBeforeClose();
-    // A new bill that has no line yet.
-    bool IsBlankNewBill() const;
+    // A new bill as it was started: no line, and each of its fields as the
+    // new bill filled it (nothing typed, no buyer or card chosen).
+    bool IsUntouchedNewBill() const;
     // "是否结算此单据？" unless the bill is merged into another.
     void AskSettleAfterSave();
 
@@ -241,8 +240,12 @@ private:
     void clearMember();
     void setBillValue(const QString& field, const QVariant& value);
     void setBillValue(const QString& field, Money value);
+    // The bill's fields now, in the order of the bill's fields.
+    QVariantList billFields() const;
 
     bool m_newMode = false;
+    // The fields of the new bill as it was started.
+    QVariantList m_startedFields;
     TSvrItemEntryModel* m_itemModel = nullptr;
     int m_billId = 0;
     int m_editState = Browse;

@@ -36,19 +36,13 @@ void RegisterCardsWindows(const TOpenerSink& add)
         TfrmMemberCardPSWReSet::ShowPasswordReset(QString(), request.Right == 2);
         return true;
     });
-    // 会员存款, 会员取款: the card window's money pages.
+    // 会员存款, 会员取款, 会员卡挂失, 激活, 换卡, 退卡, 会员卡密码修改, 积分兑换:
+    // the card window on the page of the id (the money pages built by their
+    // module), on the card the caller names.
     InstallCardMoneyPages();
-    for (int page = TfrmMemberCardManage::PageDeposit; page <= TfrmMemberCardManage::PageWithdrawal; ++page) {
+    for (int page = TfrmMemberCardManage::PageDeposit; page <= TfrmMemberCardManage::PagePoints; ++page) {
         add(TfrmMemberCardManage::WindowIdOfPage(page), [page](TWindowRequest& request) {
-            TfrmMemberCardManage::OpenOperation(page, QString(), nullptr, request.Right == 2);
-            return true;
-        });
-    }
-    // 会员卡挂失, 激活, 换卡, 退卡, 会员卡密码修改, 积分兑换: the card window
-    // on the page of the id.
-    for (int page = TfrmMemberCardManage::PageLoss; page <= TfrmMemberCardManage::PagePoints; ++page) {
-        add(TfrmMemberCardManage::WindowIdOfPage(page), [page](TWindowRequest& request) {
-            TfrmMemberCardManage::OpenOperation(page, QString(), nullptr, request.Right == 2);
+            TfrmMemberCardManage::OpenOperation(page, request.CardNo, nullptr, request.Right == 2);
             return true;
         });
     }

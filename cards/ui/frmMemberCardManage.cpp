@@ -411,9 +411,13 @@ void TfrmMemberCardManage::showEvent(QShowEvent* event)
     btnMemberEnroll->setVisible(DMSys && DMSys->GetEnrollEnabled());
     btnMemberEnroll->setEnabled(DMSys && DMSys->IsEnrollAvailable());
     if (!m_initialCardNo.isEmpty()) {
+        // The card asked for: its password next, or loaded at once where
+        // the page takes a card without one (as the number typed would).
         fram_MemberCardNO1->SetCardNO(m_initialCardNo);
         if (DBEh_OldPsw->isEnabled() && DBEh_OldPsw->isVisible())
             DBEh_OldPsw->setFocus();
+        else if (fram_MemberCardNO1->OnUpdateData)
+            fram_MemberCardNO1->OnUpdateData(fram_MemberCardNO1);
     } else {
         fram_MemberCardNO1->SetFocus();
     }

@@ -115,14 +115,14 @@ void tst_frmRB_CentConvertGift::giftReports_data()
     QTest::addColumn<QString>("line");
 
     const QString days = " 日期:从" + giftToday() + " 到 " + giftToday();
-    QTest::newRow("today") << true << QString() << 3 << "4.00"
-                           << "550.00" << days;
-    QTest::newRow("everything") << false << QString() << 4 << "5.00"
-                                << "650.00" << QString();
-    QTest::newRow("one card") << false << QString("C001") << 3 << "4.00"
-                              << "350.00" << QString(" 卡号:C001");
-    QTest::newRow("quote") << false << QString("C'001") << 0 << "0.00"
-                           << "0.00" << QString(" 卡号:C'001");
+    QTest::newRow("today") << true << QString() << 3 << "4"
+                           << "550" << days;
+    QTest::newRow("everything") << false << QString() << 4 << "5"
+                                << "650" << QString();
+    QTest::newRow("one card") << false << QString("C001") << 3 << "4"
+                              << "350" << QString(" 卡号:C001");
+    QTest::newRow("quote") << false << QString("C'001") << 0 << "0"
+                           << "0" << QString(" 卡号:C'001");
 }
 
 void tst_frmRB_CentConvertGift::giftReports()
@@ -209,8 +209,8 @@ void tst_frmRB_CentConvertGift::cardTypeReportAndChart()
     QTRY_COMPARE(rows->rowCount(), 3);
     QCOMPARE(MemoryTable::Value(rows, 1, "intCardCount").toInt(), 2);
     QVERIFY(MemoryTable::Value(rows, 2, "intCardCount").isNull()); // no cards: empty figures
-    QCOMPARE(report.Footer()->Text("intCardCount"), QStringLiteral("2.00"));
-    QCOMPARE(report.Footer()->Text("decTimeSurplus"), QStringLiteral("10.00"));
+    QCOMPARE(report.Footer()->Text("intCardCount"), QStringLiteral("2"));
+    QCOMPARE(report.Footer()->Text("decTimeSurplus"), QStringLiteral("10"));
     QCOMPARE(report.Footer()->Text("decSurplus"), QStringLiteral("0.00"));
     const int saleType = DataSetFields::fieldIndex(rows, "intSaleType");
     QCOMPARE(ReportCellText(report.Grid(), rows->index(1, saleType)), QStringLiteral("次卡"));

@@ -472,7 +472,7 @@ void tst_frmRB_MemberMoney::historyReadsLongListsAsScrolled()
     QVERIFY(rows->rowCount() > 0);
     QVERIFY(rows->rowCount() < 1006);
     QCOMPARE(report.Footer()->Text("CardNO"), QStringLiteral("记录数:1006"));
-    QCOMPARE(report.Footer()->Text("Amount"), QStringLiteral("1,000.00"));
+    QCOMPARE(report.Footer()->Text("Amount"), QStringLiteral("1,000"));
     QCOMPARE(report.Footer()->Text("DiscountTotal"), QStringLiteral("¥2,500.00"));
     QCOMPARE(report.Footer()->Text("SaveAccountMoney"), QStringLiteral("¥847.50"));
     QCOMPARE(report.Footer()->Text("SaveFUNDMoney"), QStringLiteral("¥757.00"));
@@ -494,7 +494,7 @@ void tst_frmRB_MemberMoney::historyReadsLongListsAsScrolled()
     QCOMPARE(column(report.Result(), "BillCode"), (QVariantList{"S1", "W2"}));
     QCOMPARE(report.Footer()->Text("CardNO"), QStringLiteral("记录数:2"));
     QCOMPARE(report.Footer()->Text("WithdrawalMoney"), QStringLiteral("¥25.00"));
-    QCOMPARE(report.Footer()->Text("Amount"), QStringLiteral("0.00"));
+    QCOMPARE(report.Footer()->Text("Amount"), QStringLiteral("0"));
 }
 
 void tst_frmRB_MemberMoney::footerStatementsMatchTheRows_data()

@@ -128,6 +128,8 @@ private slots:
     void billSummaryWantsItsDates();
     void dailySummaryCountsDays();
     void itemSummaryTypeSwitchAndChart();
+    void countFootersAsCounts_data();
+    void countFootersAsCounts();
     void itemSummaryOfYearsReadInItemOrder_data();
     void itemSummaryOfYearsReadInItemOrder();
     void revenueDetailWindow();
@@ -216,7 +218,7 @@ void tst_frmRB_SaleReports::billSummaryFootersAndConditions()
     QCOMPARE(report.Footer()->Text("现金实收"), QStringLiteral("¥170.00"));
     QCOMPARE(report.Footer()->Text("现金找零"), QStringLiteral("¥25.00"));
     QCOMPARE(report.Footer()->Text("现金"), QStringLiteral("¥145.00"));
-    QCOMPARE(report.Footer()->Text("次卡"), QStringLiteral("0.00"));
+    QCOMPARE(report.Footer()->Text("次卡"), QStringLiteral("0"));
     QCOMPARE(visibleTitles(report.Grid()).mid(0, 11),
              (QStringList{"单据号", "附加号", "顾客编码", "顾客姓名", "会员卡号", "消费合计", "折后合计",
                           "优惠金额", "现金实收", "现金找零", "现金收入"}));
@@ -386,7 +388,7 @@ void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()
         QCOMPARE(visibleTitles(report.Grid()), c.titles);
         QCOMPARE(report.ConditionLine(), " 日期:从" + today + " 到 " + today + c.line);
     }
-    QCOMPARE(report.Footer()->Text("数量"), QStringLiteral("4.00"));
+    QCOMPARE(report.Footer()->Text("数量"), QStringLiteral("4"));
     QCOMPARE(report.Footer()->Text("金额"), QStringLiteral("¥225.00"));
     shot(&report, "frmRB_SaleItemTotal");
 
@@ -411,6 +413,78 @@ void tst_frmRB_SaleReports::itemSummaryTypeSwitchAndChart()
     QCOMPARE(visibleTitles(types.Grid()),
              (QStringList{"服务项目分类", "销售产品分类", "数量", "金额", "折后金额"}));
     shot(&types, "frmRB_SaleItemTypeTotal");
+}
+
+void tst_frmRB_SaleReports::countFootersAsCounts_data()
+{
+    QTest::addColumn<int>("days"); // the range back from today
+    QTest::newRow("a day, read whole") << 0;
+    QTest::newRow("ten days, read as the grid scrolls") << 10;
+}
+
+// A footer over a count column sums as a count, as the cells above it
+// show their counts; money and points keep their decimals.
+void tst_frmRB_SaleReports::countFootersAsCounts()
+{
+    QFETCH(int, days);
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const int timeCard = saleBill("B0001", today + " 10:00:00", 300, 1, 1, 12);
+    const int mixed = saleBill("B0002", today + " 11:00:00", 120, 1, 2, 12);
+    const int cash = saleBill("B0003", today + " 12:00:00", 1000, 1, 1, 12);
+    const auto timesPaid = [](int bill, int times) {
+        TestSql::exec(
+            "insert into Sale_BillPayDetails (intType, intBillID, intPayMode, decPayMoney, intPayTime)"
+            " values (1, ?, 4, 0, ?)",
+            {bill, times});
+    };
+    timesPaid(timeCard, 3);
+    timesPaid(mixed, 2);
+    salePay(mixed, 1, 20, 20);
+    salePay(cash, 1, 1000, 1000);
+    TestSql::exec("update Sale_BillPayDetails set decAddCent = 10.125 where intPayMode = 1");
+    saleEntry(timeCard, 1, 1, "剪发", "美发", 100);
+    saleEntry(mixed, 1, 1, "剪发", "美发", 100);
+    saleEntry(cash, 2, 2, "发蜡", "洗护产品", 50);
+    TestSql::exec("update Sale_BillEntry set decAmount = 1000 where intBillID = ?", {timeCard});
+    TestSql::exec("update Sale_BillEntry set decAmount = 562 where intBillID = ?", {mixed});
+    TestSql::exec("update Sale_BillEntry set decAmount = 0.5 where intBillID = ?", {cash});
+
+    TfrmRB_SaleBillTotal bills;
+    bills.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bills));
+    bills.C_BillDate_B->setDate(QDate::currentDate().addDays(-days));
+    bills.FindButton()->click();
+    QTableView* grid = bills.Grid();
+    QCOMPARE(grid->model()->rowCount(), 3);
+    const int times = DataSetFields::fieldIndex(grid->model(), "次卡");
+    QStringList shownTimes;
+    for (int r = 0; r < 3; ++r)
+        shownTimes << shown(grid, r, times);
+    // A bill paid otherwise has no times.
+    QCOMPARE(shownTimes, (QStringList{"3", "2", "0"}));
+    QCOMPARE(bills.Footer()->Text("次卡"), QStringLiteral("5"));
+    QCOMPARE(bills.Footer()->Text("积分"), QStringLiteral("20.25"));
+    QCOMPARE(bills.Footer()->Text("现金"), QStringLiteral("¥1,020.00"));
+
+    TfrmRB_SaleItemTotal items;
+    items.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&items));
+    items.C_BillDate_B->setDate(QDate::currentDate().addDays(-days));
+    items.rb3->click();
+    items.FindButton()->click();
+    QCOMPARE(items.ReportQuery()->rowCount(), 2);
+    QCOMPARE(items.Footer()->Text("数量"), QStringLiteral("1,562.5"));
+    QCOMPARE(items.Footer()->Text("金额"), QStringLiteral("¥250.00"));
+    const int amount = DataSetFields::fieldIndex(items.Grid()->model(), "数量");
+    QStringList shownAmounts;
+    for (int r = 0; r < 2; ++r)
+        shownAmounts << shown(items.Grid(), r, amount);
+    shownAmounts.sort();
+    QCOMPARE(shownAmounts, (QStringList{"0.5", "1562"}));
+    if (days == 0) {
+        shot(&bills, "frmRB_SaleBillTotal_counts");
+        shot(&items, "frmRB_SaleItemTotal_counts");
+    }
 }
 
 void tst_frmRB_SaleReports::itemSummaryOfYearsReadInItemOrder_data()

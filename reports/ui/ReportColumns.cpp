@@ -94,6 +94,13 @@ void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer)
     }
 }
 
+QString FooterNumberText(const QTableView* grid, const QString& field, Money sum)
+{
+    const int column = DataSetFields::fieldIndex(grid->model(), field);
+    return GridColumns::Kind(grid, column) == TColumnKind::Count ? TReportSql::CountText(sum)
+                                                                 : TReportSql::NumberText(sum);
+}
+
 QString ReportCellText(const QTableView* grid, const QModelIndex& index)
 {
     QStyleOptionViewItem option;

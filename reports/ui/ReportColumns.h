@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ColumnKind.h"
+#include "core/Money.h"
 
 #include <QList>
 #include <QString>
@@ -39,5 +40,9 @@ void SetReportPickList(QTableView* grid, const QString& field, const QStringList
                        const QStringList& keys);
 // Widens the shown columns whose footer text is wider than the column.
 void FitColumnsToFooter(QTableView* grid, const TGridFooter* footer);
+// A footer's sum under the field's column, in the number format: a count
+// column sums as a count ("25"), any other with two decimals ("1,234.50").
+// A footer in the currency format is TReportSql::MoneyText.
+QString FooterNumberText(const QTableView* grid, const QString& field, Money sum);
 // The text a cell of such a grid shows.
 QString ReportCellText(const QTableView* grid, const QModelIndex& index);

@@ -61,6 +61,8 @@ void AddJobs(QComboBox* box)
 
 void ResetJobList(QComboBox* box)
 {
+    // Refilled with the window up: the box widens to its longest job.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const QSignalBlocker block(box);
     box->clear();
     box->addItem(QStringLiteral("00000.全部"), 0);

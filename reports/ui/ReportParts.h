@@ -38,7 +38,7 @@ Tfrm_DateRangePanel* NewDayRangePanel(QWidget* parent);
 // Adds the jobs to the box.
 void AddJobs(QComboBox* box);
 // Refills the box, quietly: "00000.全部" first, then the jobs; the first is
-// chosen.
+// chosen. The box is as wide as its longest job.
 void ResetJobList(QComboBox* box);
 
 // A caption with a progress bar beside it, hidden except while working.

@@ -25,19 +25,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// A footer sum in fixed notation with two decimals.
-void giftFooterFixed(TfrmReportBase* report, const QString& field)
-{
-    report->Footer()->SetText(
-        field,
-        QString::number(TReportSql::Sum(DataSetFields::dataSet(report->Grid()->model()), field).toDouble(),
-                        'f', 2));
-}
-
-} // namespace
-
 TfrmRB_CentConvertGiftBase::TfrmRB_CentConvertGiftBase(bool total, QWidget* parent)
     : TfrmReportBase(parent), m_total(total)
 {
@@ -50,6 +37,8 @@ TfrmRB_CentConvertGiftBase::TfrmRB_CentConvertGiftBase(bool total, QWidget* pare
     auto* dates = new QGroupBox(FilterBox());
     dates->setObjectName(QStringLiteral("gbDate"));
     auto* datesLayout = new QVBoxLayout(dates);
+    // The narrow panel leaves the dates little room inside the box's frame.
+    datesLayout->setContentsMargins(4, 4, 4, 4);
     chkDate = new QCheckBox(QStringLiteral("日期"), dates);
     chkDate->setObjectName(QStringLiteral("chkDate"));
     chkDate->setChecked(true);
@@ -121,8 +110,8 @@ void TfrmRB_CentConvertGiftEntry::RunQuery()
                                 {QStringLiteral("dtmCreateTime"), QStringLiteral("操作时间")}});
     SetFooterText(QStringLiteral("vhrMemberCardNO"), QStringLiteral("合计"));
     SetFooterCount(QStringLiteral("vhrMemberName"));
-    giftFooterFixed(this, QStringLiteral("decAmount"));
-    giftFooterFixed(this, QStringLiteral("decTotalCent"));
+    SetFooterNumber(QStringLiteral("decAmount"));
+    SetFooterNumber(QStringLiteral("decTotalCent"));
     FitColumnsToFooter(Grid(), Footer());
 }
 
@@ -145,8 +134,8 @@ void TfrmRB_CentConvertGiftTotal::RunQuery()
                                 {QStringLiteral("decAmount"), QStringLiteral("兑换数量"), C::Number},
                                 {QStringLiteral("decTotalCent"), QStringLiteral("兑换积分"), C::Number}});
     SetFooterText(QStringLiteral("vhrGiftName"), QStringLiteral("合计"));
-    giftFooterFixed(this, QStringLiteral("decAmount"));
-    giftFooterFixed(this, QStringLiteral("decTotalCent"));
+    SetFooterNumber(QStringLiteral("decAmount"));
+    SetFooterNumber(QStringLiteral("decTotalCent"));
     FitColumnsToFooter(Grid(), Footer());
 }
 

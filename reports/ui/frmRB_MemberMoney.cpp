@@ -372,8 +372,8 @@ void TfrmRB_MemberHistory::RunQuery()
     // The footers are of every row, not only of those read so far.
     SetFooterText(QStringLiteral("DataType"), QStringLiteral("合计"));
     SetFooterText(QStringLiteral("CardNO"), QStringLiteral("记录数:%1").arg(totals.rows));
-    SetFooterText(QStringLiteral("Amount"),
-                  TReportSql::NumberText(totals.sums.value(QStringLiteral("Amount"))));
+    SetFooterText(QStringLiteral("Amount"), FooterNumberText(Grid(), QStringLiteral("Amount"),
+                                                             totals.sums.value(QStringLiteral("Amount"))));
     for (const char* field : {"DiscountTotal", "SaveAccountMoney", "SaveFUNDMoney", "WithdrawalMoney"})
         SetFooterText(QString::fromLatin1(field),
                       TReportSql::MoneyText(totals.sums.value(QString::fromLatin1(field))));

@@ -10,6 +10,7 @@
 #include "core/ui/GridFooter.h"
 #include "core/ui/GridFunctions.h"
 #include "core/ui/GridPrinter.h"
+#include "reports/ui/ReportColumns.h"
 #include "reports/ui/fReprotGridSet.h"
 #include "reports/ui/frmDrawChart.h"
 
@@ -459,10 +460,9 @@ void TfrmReportBase::SetFooterSum(const QString& field, const QString& sumField)
 void TfrmReportBase::SetFooterNumber(const QString& field, const QString& sumField)
 {
     const QString summed = sumField.isEmpty() ? field : sumField;
-    m_footer->SetText(field, TReportSql::NumberText(
-                                 footersFromTotals()
-                                     ? QueryTotals().Sum(summed)
-                                     : TReportSql::Sum(DataSetFields::dataSet(m_grid->model()), summed)));
+    const Money sum = footersFromTotals() ? QueryTotals().Sum(summed)
+                                          : TReportSql::Sum(DataSetFields::dataSet(m_grid->model()), summed);
+    m_footer->SetText(field, FooterNumberText(m_grid, field, sum));
 }
 
 void TfrmReportBase::SetTitleButton(const QString& field, bool on)

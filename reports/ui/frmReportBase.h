@@ -107,7 +107,8 @@ public:
     void SetFooterText(const QString& field, const QString& text);
     void SetFooterCount(const QString& field);
     void SetFooterSum(const QString& field, const QString& sumField = QString());
-    // The sum of a field as a plain number: "1,234.00".
+    // The sum of a field as a plain number: "1,234.00", or as a count ("25")
+    // under a column shown as a count (see FooterNumberText).
     void SetFooterNumber(const QString& field, const QString& sumField = QString());
     // Title clicks sort by the column (on a query result only) for these
     // fields; reports enable them per column.

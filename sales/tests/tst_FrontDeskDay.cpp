@@ -512,7 +512,8 @@ void tst_FrontDeskDay::aDayWithTheWindowOpen()
     });
     w.Command("mnuGotoClick")->trigger();
     QTRY_COMPARE(billId(w), bill5Id);
-    QCOMPARE(m_messenger->questions, QStringList("是否保存当前单据[" + bill6 + "]？"));
+    QCOMPARE(m_messenger->questions, QStringList());
+    QCOMPARE(scalar("select count(*) from Sale_Bill where vhrBillCode = ?", {bill6}).toInt(), 0);
     m_messenger->clear();
     m_messenger->scriptAnswers({IMessenger::Yes});
     w.Command("mnuBackOutClick")->trigger();

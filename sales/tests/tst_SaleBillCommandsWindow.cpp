@@ -489,9 +489,11 @@ void tst_SaleBillCommandsWindow::movesWrapAndCancelKeepsTheBill()
     SaleTest::bill("000002");
     const int last = SaleTest::bill("000003");
     auto window = showWindow(false);
-    // The new bill: Cancel keeps it.
+    // The new bill with a name on it: Cancel keeps it.
+    window->Bill()->SetValue("vhrBuyerName", "李女士");
     m_fx->messenger.scriptAnswers({IMessenger::Cancel});
     window->Command("mnuNextClick")->trigger();
+    QCOMPARE(m_fx->messenger.questions, QStringList("是否保存当前单据[000004]？"));
     QCOMPARE(window->Bill()->GetEditState(), int(ISaleBillWindow::New));
     QCOMPARE(window->Bill()->BillId(), 0);
     window->LoadBill(last);

@@ -40,8 +40,8 @@ private slots:
     void browsedBillOnlyRestartsTheListRefresh();
     void saveQuestion_data();
     void saveQuestion();
-    void closingAsksOnlyForABillWithLines_data();
-    void closingAsksOnlyForABillWithLines();
+    void untouchedBillGoesWithoutQuestion_data();
+    void untouchedBillGoesWithoutQuestion();
     void productStockIsCheckedPerItem_data();
     void productStockIsCheckedPerItem();
     void settledBillIsShownLocked();
@@ -367,6 +367,7 @@ void tst_SaleBillController::saveQuestion()
     QFETCH(int, state);
     open(true);
     QVERIFY(m_bill->NewBill());
+    m_bill->SetValue("vhrRemark", "烫发预约");
     m_bill->fingerprintIdentified = true;
     // The settle question after the save is answered No.
     m_fx->messenger.scriptAnswers({IMessenger::Button(answer), IMessenger::No});
@@ -377,40 +378,57 @@ void tst_SaleBillController::saveQuestion()
     QCOMPARE(m_bill->fingerprintIdentified, !result);
 }
 
-void tst_SaleBillController::closingAsksOnlyForABillWithLines_data()
+void tst_SaleBillController::untouchedBillGoesWithoutQuestion_data()
 {
     QTest::addColumn<bool>("newMode");
-    QTest::addColumn<bool>("withLine");
-    QTest::newRow("classic, no line") << false << false;
-    QTest::newRow("classic, a product line") << false << true;
-    QTest::newRow("new mode, no line") << true << false;
-    QTest::newRow("new mode, a line") << true << true;
+    QTest::addColumn<QString>("touch");
+    QTest::addColumn<bool>("asks");
+    for (const bool newMode : {false, true}) {
+        const QString mode = newMode ? "new mode, " : "classic, ";
+        QTest::addRow("%s", qPrintable(mode + "untouched")) << newMode << QString() << false;
+        QTest::addRow("%s", qPrintable(mode + "a name typed")) << newMode << QString("name") << true;
+        QTest::addRow("%s", qPrintable(mode + "a man")) << newMode << QString("man") << true;
+        QTest::addRow("%s", qPrintable(mode + "a line")) << newMode << QString("line") << true;
+    }
+    // The same value typed again is nothing new.
+    QTest::newRow("classic, the same remark") << false << QString("same") << false;
 }
 
-void tst_SaleBillController::closingAsksOnlyForABillWithLines()
+void tst_SaleBillController::untouchedBillGoesWithoutQuestion()
 {
     QFETCH(bool, newMode);
-    QFETCH(bool, withLine);
+    QFETCH(QString, touch);
+    QFETCH(bool, asks);
     open(newMode);
     QVERIFY(m_bill->NewBill());
-    // A name typed on the bill is not a line.
-    m_bill->SetValue("vhrBuyerName", "李女士");
-    if (withLine && newMode) {
+    if (touch == "name") {
+        m_bill->SetValue("vhrBuyerName", "李女士");
+    } else if (touch == "man") {
+        m_bill->SetBuyerType(2);
+    } else if (touch == "same") {
+        m_bill->SetValue("vhrRemark", m_bill->Value("vhrRemark"));
+        m_bill->SetValue("decPreferentialMoney", 0);
+    } else if (touch == "line" && newMode) {
         m_items->AddItem(m_cut);
         m_items->Post();
-    } else if (withLine) {
+    } else if (touch == "line") {
         TBatchDataSet* products = DM_Sale->ProductEntries();
         products->SetValue(0, "intItemID", m_shampoo);
         products->SetValue(0, "vhrItemCode", "101");
         products->SetValue(0, "vhrItemName", "洗发水");
     }
+    QCOMPARE(m_bill->IsUntouchedNewBill(), !asks);
+    m_bill->fingerprintIdentified = true;
     m_fx->messenger.scriptAnswers({IMessenger::Cancel});
 
-    // A bill with nothing on it closes without the question and is not
-    // saved; one with a line asks (Cancel keeps the window open).
-    QCOMPARE(m_bill->AskSaveBeforeClose(), !withLine);
-    QCOMPARE(m_fx->messenger.questions, withLine ? QStringList("是否保存当前单据[000001]？") : QStringList());
+    // Closing the window or leaving the bill: an untouched bill goes
+    // without the question and is not saved; one with something on it asks
+    // (Cancel keeps it).
+    QCOMPARE(m_bill->AskSaveCurrent(), !asks);
+    QCOMPARE(m_fx->messenger.questions, asks ? QStringList("是否保存当前单据[000001]？") : QStringList());
     QCOMPARE(SaleFixture::rows("select count(*) from Sale_Bill"), QStringList("0"));
+    QCOMPARE(m_bill->GetEditState(), int(asks ? ISaleBillWindow::New : ISaleBillWindow::Browse));
+    QCOMPARE(m_bill->fingerprintIdentified, asks);
 }
 
 void tst_SaleBillController::productStockIsCheckedPerItem_data()

@@ -41,6 +41,8 @@ private slots:
     void keypadMinusOpensItemInput();
     void keypadStarSettles();
     void settledBillOnScreen();
+    void leavingAsksOnlyForATouchedBill_data();
+    void leavingAsksOnlyForATouchedBill();
     void cardOwnerIsPutBack();
 
 private:
@@ -173,9 +175,10 @@ void tst_frmSaleBill::settledBillOnScreen()
     auto window = showWindow(true);
     QVERIFY(!window->SettledStamp()->isVisible());
 
-    // Chosen in the bill list: the new bill on screen is not kept (No).
+    // Chosen in the bill list: the untouched new bill on screen goes
+    // without a question.
     window->BillList()->OnBillChosen(id);
-    QCOMPARE(m_fx->messenger.questions, QStringList("是否保存当前单据[000001]？"));
+    QCOMPARE(m_fx->messenger.questions, QStringList());
     QVERIFY(window->SettledStamp()->isVisible());
     QVERIFY(!window->VoidStamp()->isVisible());
     QVERIFY(!window->Field("vhrBuyerName")->isEnabled());
@@ -192,6 +195,55 @@ void tst_frmSaleBill::settledBillOnScreen()
             labels << l->text();
     QVERIFY2(labels.contains("80.00"), qPrintable(labels.join('|')));
     QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decAccountReceivable"))->text(), QString("80.00"));
+}
+
+void tst_frmSaleBill::leavingAsksOnlyForATouchedBill_data()
+{
+    QTest::addColumn<bool>("newMode");
+    QTest::addColumn<QString>("typed"); // into 说明, still in the editor
+    QTest::addColumn<QString>("leave");
+    for (const bool newMode : {false, true}) {
+        const char* mode = newMode ? "new mode" : "classic";
+        for (const char* leave : {"退出", "Esc", "bill list"}) {
+            QTest::addRow("%s, untouched, %s", mode, leave) << newMode << QString() << QString(leave);
+            QTest::addRow("%s, typed, %s", mode, leave) << newMode << QString("VIP 3pm") << QString(leave);
+        }
+    }
+}
+
+// The desk left with its new bill: an untouched bill goes without a
+// question and is not saved; what is being typed makes the bill one to ask
+// about (No lets it go).
+void tst_frmSaleBill::leavingAsksOnlyForATouchedBill()
+{
+    QFETCH(bool, newMode);
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    const int other = SaleTest::bill("000100");
+    exec("update Sale_Bill set vhrBuyerName = '散客女', intIsAccount = 0, intBackOut = 0");
+    auto window = showWindow(newMode);
+    const QString code = window->Bill()->Value("vhrBillCode").toString();
+    if (!typed.isEmpty()) {
+        auto* remark = qobject_cast<QLineEdit*>(window->Field("vhrRemark"));
+        remark->setFocus();
+        QTRY_VERIFY(remark->hasFocus());
+        QTest::keyClicks(remark, typed);
+    }
+
+    if (leave == "退出")
+        window->Command("mnuExitClick")->trigger();
+    else if (leave == "Esc")
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    else
+        window->BillList()->OnBillChosen(other);
+
+    QCOMPARE(m_fx->messenger.questions,
+             typed.isEmpty() ? QStringList() : QStringList("是否保存当前单据[" + code + "]？"));
+    if (leave == "bill list")
+        QCOMPARE(window->Bill()->BillId(), other);
+    else
+        QVERIFY(!window->isVisible());
+    QCOMPARE(SaleFixture::rows("select count(*) from Sale_Bill"), QStringList("1"));
 }
 
 void tst_frmSaleBill::cardOwnerIsPutBack()

@@ -12,6 +12,7 @@
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
 #include "devices/DM_VisualCard.h"
+#include "members/DM_Member.h"
 #include "platform/SimRcpVisualCardLibrary.h"
 #include "sales/DMBillPrint.h"
 #include "sales/DM_Sale.h"
@@ -122,6 +123,8 @@ private slots:
     void damagedReceiptLayoutPrintsTheBuiltIn();
     void memberPanelShowsTheBalanceAfterPaying();
     void receiptBalanceAfterATopUpFromTheBill();
+    void topUpTakesTheBillsCard_data();
+    void topUpTakesTheBillsCard();
     void settleShowsTheCardChargedOnAnotherDesk();
     void payInputShowsTheCardToppedUpOnAnotherDesk();
     void cardLeftShortOnAnotherDeskStopsBeforeThePassword_data();
@@ -138,6 +141,9 @@ private:
     static std::unique_ptr<TfrmSaleBill> showWindow() { return SaleTest::ShowFrontDesk(true); }
     // Types the card number into the bill and leaves the field.
     void enterCard(TfrmSaleBill& window, const QString& number);
+    // The bill's commands, and the card windows opened through the
+    // dispatcher with the right to write.
+    void installCardWindows();
     void addItem(TfrmSaleBill& window, int itemId);
     QString memberField(TfrmSaleBill& window, const QString& caption) const;
     int moneyCard(double balance, const QString& number = QStringLiteral("A001"));
@@ -187,6 +193,17 @@ void tst_frmSaleBillCashier::enterCard(TfrmSaleBill& window, const QString& numb
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClicks(field, number);
     QTest::keyClick(field, Qt::Key_Return);
+}
+
+void tst_frmSaleBillCashier::installCardWindows()
+{
+    RegisterSaleBillCommands();
+    auto openers = std::make_shared<QHash<int, TWindowOpener>>();
+    RegisterCardsWindows([openers](int id, TWindowOpener opener) { openers->insert(id, opener); });
+    WindowDispatch::Install([openers](TWindowRequest& request) {
+        request.Right = 1;
+        return openers->contains(request.Id) && openers->value(request.Id)(request);
+    });
 }
 
 void tst_frmSaleBillCashier::addItem(TfrmSaleBill& window, int itemId)
@@ -315,16 +332,7 @@ void tst_frmSaleBillCashier::memberPanelShowsTheBalanceAfterPaying()
 // the settled bill stores and prints what the card holds after paying.
 void tst_frmSaleBillCashier::receiptBalanceAfterATopUpFromTheBill()
 {
-    // 充值 opens the card window's deposit page through the dispatcher.
-    RegisterSaleBillCommands();
-    QHash<int, TWindowOpener> openers;
-    RegisterCardsWindows([&](int id, TWindowOpener opener) { openers.insert(id, opener); });
-    WindowDispatch::Install([&openers](int id, QString& message) {
-        TWindowRequest request{id, 1, QString()};
-        const bool opened = openers.contains(id) && openers.value(id)(request);
-        message = request.Message;
-        return opened;
-    });
+    installCardWindows();
     const int card = moneyCard(400, "8001");
     const int service = SaleTest::item("002", "剪发", 0, 50, "JF");
     auto window = showWindow();
@@ -333,10 +341,11 @@ void tst_frmSaleBillCashier::receiptBalanceAfterATopUpFromTheBill()
     QCOMPARE(memberField(*window, "卡余额"), QString("400.00"));
     QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("350.00"));
 
-    bool cardWindowShown = false;
-    const auto topUp = whenModal<TfrmMemberCardManage>([&cardWindowShown](TfrmMemberCardManage* cardWindow) {
-        cardWindowShown = true;
-        QTest::keyClicks(cardWindow->CardNoFrame()->Edit(), "8001");
+    // The card window comes up on the bill's card: the cashier confirms it
+    // (no password on it) and types the money.
+    QString cardShown;
+    const auto topUp = whenModal<TfrmMemberCardManage>([&](TfrmMemberCardManage* cardWindow) {
+        cardShown = cardWindow->CardNoFrame()->CardNO();
         cardWindow->findChild<QPushButton*>("btnFindCardNO")->click();
         auto* page = cardWindow->findChild<TFram_CardDeposit*>("Fram_CardDeposit");
         QTest::keyClicks(page->C_FUNDMoney, "100");
@@ -344,7 +353,7 @@ void tst_frmSaleBillCashier::receiptBalanceAfterATopUpFromTheBill()
         cardWindow->reject();
     });
     window->Command("mnuMemberCardMoneyClick")->trigger();
-    QVERIFY(cardWindowShown);
+    QCOMPARE(cardShown, QString("8001"));
     QCOMPARE(m_messenger->messages, QStringList("会员【张三】的【8001】号卡,本次成功存款【¥100.00】元"));
     QTRY_COMPARE(memberField(*window, "卡余额"), QString("500.00"));
     QCOMPARE(shownBeside(window->PayFrame(), "结后余额"), QString("450.00"));
@@ -379,6 +388,44 @@ void tst_frmSaleBillCashier::receiptBalanceAfterATopUpFromTheBill()
 // Another workstation charges the card while the bill is open on this one:
 // 结算 shows the card as it is now with a note and settles nothing; the
 // next 结算 settles, stored with what the card holds after this bill.
+void tst_frmSaleBillCashier::topUpTakesTheBillsCard_data()
+{
+    QTest::addColumn<QString>("cardOnBill");
+    QTest::addColumn<bool>("password"); // member setting 610
+    QTest::newRow("the card, its password next") << QString("8001") << true;
+    QTest::newRow("the card, loaded without a password") << QString("8001") << false;
+    QTest::newRow("a walk-in bill") << QString() << false;
+}
+
+// 充值 from the bill opens the deposit page on the card of the bill.
+void tst_frmSaleBillCashier::topUpTakesTheBillsCard()
+{
+    QFETCH(QString, cardOnBill);
+    QFETCH(bool, password);
+    installCardWindows();
+    DM_Member->SetNeedCardPasswordOnTopUp(password);
+    moneyCard(400, "8001");
+    auto window = showWindow();
+    if (!cardOnBill.isEmpty())
+        enterCard(*window, cardOnBill);
+    QCOMPARE(window->Bill()->Value("vhrBuyerCardCode").toString(), cardOnBill);
+
+    QString number;
+    bool passwordNext = false;
+    QString member;
+    const auto look = whenModal<TfrmMemberCardManage>([&](TfrmMemberCardManage* cardWindow) {
+        number = cardWindow->CardNoFrame()->CardNO();
+        passwordNext = cardWindow->focusWidget() == cardWindow->PasswordEdit();
+        member = cardWindow->findChild<QLineEdit*>("DBE_MemberName")->text();
+        cardWindow->reject();
+    });
+    window->Command("mnuMemberCardMoneyClick")->trigger();
+    QCOMPARE(number, cardOnBill);
+    QCOMPARE(passwordNext, password && !cardOnBill.isEmpty());
+    QCOMPARE(member, !password && !cardOnBill.isEmpty() ? QString("张三") : QString());
+    QCOMPARE(m_messenger->messages, QStringList());
+}
+
 void tst_frmSaleBillCashier::settleShowsTheCardChargedOnAnotherDesk()
 {
     const int card = moneyCard(550, "8001");

@@ -400,9 +400,9 @@ void entryEmployees(Window& w)
 
 // ---------------------------------------------------------------- others
 
-void openWindow(int id)
+void openWindow(int id, const QString& cardNo = QString())
 {
-    WindowDispatch::Open(id);
+    WindowDispatch::Open(id, cardNo);
 }
 
 void visualCard(Window& w, const std::function<bool()>& call)
@@ -517,6 +517,10 @@ void RegisterSaleBillCommands()
         const int windowId = id;
         h.insert(name, [windowId](Window&) { openWindow(windowId); });
     }
+    // 充值 tops up the card on the bill.
+    h.insert(QStringLiteral("mnuMemberCardMoneyClick"), [](Window& w) {
+        openWindow(306, w.Bill()->Value(QStringLiteral("vhrBuyerCardCode")).toString().trimmed());
+    });
     // The bill's card and buyer; a walk-in guest's name is no customer's.
     h.insert(QStringLiteral("顾客消费历史"), [](Window& w) {
         try {

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -802,10 +803,7 @@ void TfrmSaleBill::wireItemFrame()
 void TfrmSaleBill::wireSettle()
 {
     TSaleBillSettle* settle = m_settle;
-    connect(settle, &TSaleBillSettle::PostEditor, this, [this] {
-        if (QWidget* focus = QApplication::focusWidget(); focus && inside(focus, this))
-            focus->clearFocus();
-    });
+    connect(settle, &TSaleBillSettle::PostEditor, this, [this] { postEditor(); });
     connect(settle, &TSaleBillSettle::EnableCommand, this, [this](bool enabled) {
         if (QAction* a = m_commands.value(QStringLiteral("mnuAccountClick")))
             a->setEnabled(enabled && !(m_bill->HasBill() && m_bill->IsBackedOut()));
@@ -1053,9 +1051,7 @@ void TfrmSaleBill::mnuNewClick()
 
 void TfrmSaleBill::mnuSaveClick()
 {
-    // Posts the editor being typed in.
-    if (QWidget* focus = QApplication::focusWidget(); focus && inside(focus, this))
-        focus->clearFocus();
+    postEditor();
     m_bill->Save();
 }
 
@@ -1090,9 +1086,23 @@ void TfrmSaleBill::LoadBill(int billId)
     m_bill->LoadBill(billId);
 }
 
+QWidget* TfrmSaleBill::postEditor()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !inside(focus, this))
+        return nullptr;
+    focus->clearFocus();
+    return focus;
+}
+
 bool TfrmSaleBill::AskSaveCurrent()
 {
-    return m_bill->AskSaveCurrent();
+    // What is being typed is a part of the bill the question is about.
+    const QPointer<QWidget> typedIn = postEditor();
+    const bool go = m_bill->AskSaveCurrent();
+    if (!go && typedIn)
+        typedIn->setFocus();
+    return go;
 }
 
 int TfrmSaleBill::CurrentEntryKind() const
@@ -1125,7 +1135,7 @@ void TfrmSaleBill::onCardEvent()
 
 void TfrmSaleBill::closeEvent(QCloseEvent* event)
 {
-    if (!m_bill->AskSaveBeforeClose()) {
+    if (!AskSaveCurrent()) {
         event->ignore();
         return;
     }
@@ -1136,7 +1146,7 @@ void TfrmSaleBill::closeEvent(QCloseEvent* event)
 void TfrmSaleBill::reject()
 {
     // Esc and the window's close button go through the save question.
-    if (m_closing || m_bill->AskSaveBeforeClose()) {
+    if (m_closing || AskSaveCurrent()) {
         m_closing = true;
         QDialog::reject();
     }

@@ -108,6 +108,9 @@ private:
     void focusField(TSaleBillController::Field field, int column);
     void setFirstFocus();
     void navigate(int billId);
+    // Posts the editor being typed in: what it holds goes to the bill. The
+    // editor it was, or none.
+    QWidget* postEditor();
     void onCardEvent();
     // The buyer and member card (SaleBillBuyerUi.cpp).
     void wireBuyer();

@@ -753,7 +753,7 @@ void TAppStartUp::CreateModules()
     WireMemberAndCardLinks();
     WireSaleBillVisualCard();
     RegisterReportAndOnlineWindows(sink);
-    WindowDispatch::Install([](int id, QString& message) { return dmSystemWin->OpenWindow(id, message); });
+    WindowDispatch::Install([](TWindowRequest& request) { return dmSystemWin->OpenWindow(request); });
 
     WireNotices();
 }

@@ -155,32 +155,38 @@ bool TdmSystemWin::HasOpener(int id) const
 
 bool TdmSystemWin::OpenWindow(int id, QString& message)
 {
-    message.clear();
-    const int right = DMSys->GetCurrentUserRight(TWindowIdTable::RightIdFor(id));
+    TWindowRequest request(id);
+    const bool handled = OpenWindow(request);
+    message = request.Message;
+    return handled;
+}
+
+bool TdmSystemWin::OpenWindow(TWindowRequest& request)
+{
+    const int id = request.Id;
+    request.Message.clear();
+    request.Right = DMSys->GetCurrentUserRight(TWindowIdTable::RightIdFor(id));
     emit MainFormDeactivate();
-    if (right == TDMSys::RightRefused) {
-        message = TWindowIdTable::NoRightText();
+    if (request.Right == TDMSys::RightRefused) {
+        request.Message = TWindowIdTable::NoRightText();
         return false;
     }
     DMSys->SetCurrentWindowId(QString::number(id));
 
     const QString reason = TWindowIdTable::ReasonFor(id);
     if (!reason.isEmpty()) {
-        message = reason;
+        request.Message = reason;
         return false;
     }
     // An id without a window (not in the table, or its window not part of
     // this build) says so instead of doing nothing.
     const auto it = m_openers.constFind(id);
     if (it == m_openers.cend()) {
-        message = TWindowIdTable::NotProvidedText();
+        request.Message = TWindowIdTable::NotProvidedText();
         return false;
     }
-    TWindowRequest request{id, right, QString()};
     const TWindowOpener opener = it.value(); // the opener may change the registry
-    const bool handled = opener(request);
-    message = request.Message;
-    if (!handled)
+    if (!opener(request))
         return false;
     emit MainFormActivate();
     return true;

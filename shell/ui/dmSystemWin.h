@@ -40,6 +40,9 @@ public:
     // The message is empty unless the caller must show it. Errors raised by
     // an opened window pass to the caller.
     bool OpenWindow(int id, QString& message);
+    // The same for a request that names the card to open a card window on;
+    // sets its right and message.
+    bool OpenWindow(TWindowRequest& request);
 
     // ---- menus and tagged controls ----
     // The main-menu template (top items carry the group ids). The main window

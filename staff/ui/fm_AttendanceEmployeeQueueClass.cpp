@@ -33,18 +33,20 @@ int rotaNameBytes(const QString& name)
 
 QString rotaDefaultNote()
 {
-    return QStringLiteral("注：“√”表示员工当前缺省是该班次，“<span style='color: rgb(170,170,170)'>灰色</span>”"
-                          "数值是员工在未设置班次时的缺省班次。鼠标双击单元格切换班次选择，按"
-                          "“Delete”键删除设置的状态，恢复到缺省状态。");
+    return QStringLiteral(
+        "注：“√”表示员工当前缺省是该班次，“<span style='color: rgb(170,170,170)'>灰色</span>”"
+        "数值是员工在未设置班次时的缺省班次。鼠标双击单元格切换班次选择，按"
+        "“Delete”键删除设置的状态，恢复到缺省状态。");
 }
 
 QString rotaDayNote()
 {
-    return QStringLiteral("“√”表示员工在当天需要出勤该班次，“<span style='color: rgb(170,170,170)'>灰色</span>”"
-                          "数值是由员工的当前缺省班次确定的排班状态，“黑色”数值是在缺省"
-                          "状态上改变的排班状态。“<span style='background: rgb(192,220,192)'>绿色</span>”"
-                          "底表示该日是该班的休息日。鼠标双击单元格可改变该日该班次是否出勤的状态。"
-                          "按“Delete”键将在缺省状态上的设置删除。");
+    return QStringLiteral(
+        "“√”表示员工在当天需要出勤该班次，“<span style='color: rgb(170,170,170)'>灰色</span>”"
+        "数值是由员工的当前缺省班次确定的排班状态，“黑色”数值是在缺省"
+        "状态上改变的排班状态。“<span style='background: rgb(192,220,192)'>绿色</span>”"
+        "底表示该日是该班的休息日。鼠标双击单元格可改变该日该班次是否出勤的状态。"
+        "按“Delete”键将在缺省状态上的设置删除。");
 }
 
 } // namespace
@@ -78,6 +80,9 @@ void Tfm_AttendanceEmployeeQueueClass::buildUi()
     btnAddMonth->setAutoDefault(false);
     cbShift = new QComboBox;
     lblCaption = new QLabel;
+    // Each box as wide as its longest choice, also as the lists change.
+    for (QComboBox* box : {cbJob, cbMonth, cbShift})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QFont captionFont = lblCaption->font();
     captionFont.setBold(true);
     captionFont.setPointSize(captionFont.pointSize() + 3);
@@ -137,7 +142,8 @@ void Tfm_AttendanceEmployeeQueueClass::buildUi()
     });
     connect(cbJob, &QComboBox::currentIndexChanged, this, [this](int) { applyJobFilter(); });
     connect(btnAddMonth, &QPushButton::clicked, this, [this] { AddMonth(); });
-    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { ToggleCell(row, column); });
+    connect(grid, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int column) { ToggleCell(row, column); });
 }
 
 void Tfm_AttendanceEmployeeQueueClass::loadFilters()
@@ -215,8 +221,8 @@ void Tfm_AttendanceEmployeeQueueClass::Rebuild()
                 for (const TShiftRow& s : std::as_const(m_view.shifts))
                     if (filter == 0 || s.id == filter) {
                         m_dayColumns.append({d, s});
-                        titles << d.toString(QStringLiteral("dd")) + QLatin1Char('|') + AttendanceWeekSign(d) +
-                                      QLatin1Char('|') + s.name;
+                        titles << d.toString(QStringLiteral("dd")) + QLatin1Char('|') +
+                                      AttendanceWeekSign(d) + QLatin1Char('|') + s.name;
                     }
         } else {
             for (const TShiftRow& s : std::as_const(m_view.shifts))
@@ -363,10 +369,11 @@ void Tfm_AttendanceEmployeeQueueClass::ClearCell(int row, int column)
 
 void Tfm_AttendanceEmployeeQueueClass::AddMonth()
 {
-    const QDate last = cbMonth->count() > 0
-                           ? QDate::fromString(cbMonth->itemText(cbMonth->count() - 1) + QStringLiteral("-01"),
-                                               QStringLiteral("yyyy-MM-dd"))
-                           : QDate::currentDate();
+    const QDate last =
+        cbMonth->count() > 0
+            ? QDate::fromString(cbMonth->itemText(cbMonth->count() - 1) + QStringLiteral("-01"),
+                                QStringLiteral("yyyy-MM-dd"))
+            : QDate::currentDate();
     m_loading = true;
     cbMonth->addItem(last.addMonths(1).toString(QStringLiteral("yyyy-MM")));
     cbMonth->setCurrentIndex(cbMonth->count() - 1);

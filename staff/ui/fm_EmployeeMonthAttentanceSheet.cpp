@@ -39,7 +39,8 @@ QString sheetCount(int n)
 
 QString sheetMoney(Money m)
 {
-    return m.isZero() ? QString() : QString::number(m.toDouble(), 'f', 2).remove(QRegularExpression("\\.?0+$"));
+    return m.isZero() ? QString()
+                      : QString::number(m.toDouble(), 'f', 2).remove(QRegularExpression("\\.?0+$"));
 }
 
 QDateTime sheetNow()
@@ -57,8 +58,8 @@ Tfm_EmployeeMonthAttentanceSheet::Tfm_EmployeeMonthAttentanceSheet(const QSqlDat
     buildUi();
 }
 
-void Tfm_EmployeeMonthAttentanceSheet::ShowMonthSheet(const QSqlDatabase& db, bool canWrite, int minutesBefore,
-                                                      int minutesAfter)
+void Tfm_EmployeeMonthAttentanceSheet::ShowMonthSheet(const QSqlDatabase& db, bool canWrite,
+                                                      int minutesBefore, int minutesAfter)
 {
     Tfm_EmployeeMonthAttentanceSheet window(db, canWrite, minutesBefore, minutesAfter);
     QTimer::singleShot(10, &window, [&window] { window.Load(); });
@@ -74,6 +75,10 @@ void Tfm_EmployeeMonthAttentanceSheet::buildUi()
     cbJob = new QComboBox;
     cbShift = new QComboBox;
     cbMonth = new QComboBox;
+    // The lists are filled once the window is up: each box widens to its
+    // longest choice then.
+    for (QComboBox* box : {cbJob, cbShift, cbMonth})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     top->addWidget(new QLabel(QStringLiteral("工种过滤")));
     top->addWidget(cbJob);
     auto* shiftLabel = new QLabel(QStringLiteral("班次过滤"));
@@ -95,11 +100,11 @@ void Tfm_EmployeeMonthAttentanceSheet::buildUi()
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
     firstLayout->addWidget(grid, 1);
-    auto* note = new QLabel(
-        QStringLiteral("注：单元格中符号的含义：√ 正常出勤  △ 迟到  ▲ 早退  ◇ 未打下班考勤 × 旷工  ○ 事假  ◎ 病假<br>"
-                       "“<span style='background: rgb(192,220,192)'>绿色</span>”的底表示该员工该日该班休息或未被排班。"
-                       "单元格中“<span style='color: red'>红色</span>”符号表示该考勤已进行了扣款。<br>"
-                       "鼠标双击单元格，可对已进行的考勤进行修改、审核。"));
+    auto* note = new QLabel(QStringLiteral(
+        "注：单元格中符号的含义：√ 正常出勤  △ 迟到  ▲ 早退  ◇ 未打下班考勤 × 旷工  ○ 事假  ◎ 病假<br>"
+        "“<span style='background: rgb(192,220,192)'>绿色</span>”的底表示该员工该日该班休息或未被排班。"
+        "单元格中“<span style='color: red'>红色</span>”符号表示该考勤已进行了扣款。<br>"
+        "鼠标双击单元格，可对已进行的考勤进行修改、审核。"));
     note->setTextFormat(Qt::RichText);
     note->setWordWrap(true);
     firstLayout->addWidget(note);
@@ -141,7 +146,8 @@ void Tfm_EmployeeMonthAttentanceSheet::buildUi()
             BuildTotals();
     });
     connect(cbJob, &QComboBox::currentIndexChanged, this, [this] { applyJobFilter(); });
-    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { ReviewCell(row, column); });
+    connect(grid, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int column) { ReviewCell(row, column); });
 }
 
 void Tfm_EmployeeMonthAttentanceSheet::runSheetStep(const std::function<void()>& step)
@@ -184,7 +190,8 @@ void Tfm_EmployeeMonthAttentanceSheet::Load()
 
 QDate Tfm_EmployeeMonthAttentanceSheet::selectedMonth() const
 {
-    const QDate d = QDate::fromString(cbMonth->currentText() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    const QDate d =
+        QDate::fromString(cbMonth->currentText() + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d : sheetNow().date();
 }
 
@@ -253,11 +260,16 @@ void Tfm_EmployeeMonthAttentanceSheet::BuildTotals()
         progress->show();
         m_totals = m_month.Totals(shown, m_after, sheetNow());
         progress->hide();
-        const QStringList titles{QStringLiteral("员工|编号"),     QStringLiteral("员工|姓名"),
-                                 QStringLiteral("班次"),          QStringLiteral("月考勤状况|出勤"),
-                                 QStringLiteral("月考勤状况|迟到"), QStringLiteral("月考勤状况|早退"),
-                                 QStringLiteral("月考勤状况|旷工"), QStringLiteral("月考勤状况|事假"),
-                                 QStringLiteral("月考勤状况|病假"), QStringLiteral("扣款")};
+        const QStringList titles{QStringLiteral("员工|编号"),
+                                 QStringLiteral("员工|姓名"),
+                                 QStringLiteral("班次"),
+                                 QStringLiteral("月考勤状况|出勤"),
+                                 QStringLiteral("月考勤状况|迟到"),
+                                 QStringLiteral("月考勤状况|早退"),
+                                 QStringLiteral("月考勤状况|旷工"),
+                                 QStringLiteral("月考勤状况|事假"),
+                                 QStringLiteral("月考勤状况|病假"),
+                                 QStringLiteral("扣款")};
         totals->clear();
         totals->setColumnCount(int(titles.size()));
         totals->setHorizontalHeaderLabels(titles);
@@ -322,7 +334,8 @@ QString Tfm_EmployeeMonthAttentanceSheet::CellText(int row, int column) const
     const int i = column - 3;
     if (row < 0 || row >= m_employees.size() || i < 0 || i >= m_columns.size())
         return QString();
-    return m_month.Cell(m_employees.at(row).id, m_columns.at(i).shift, m_columns.at(i).date, m_after, sheetNow())
+    return m_month
+        .Cell(m_employees.at(row).id, m_columns.at(i).shift, m_columns.at(i).date, m_after, sheetNow())
         .text;
 }
 
@@ -350,7 +363,8 @@ void Tfm_EmployeeMonthAttentanceSheet::ReviewCell(int row, int column)
         const TRotaEmployee& e = m_employees.at(row);
         const TSheetColumn& col = m_columns.at(i);
         m_month.ReloadPunches();
-        TDayReview review = TDayReviewStore::Gather(m_month, e.id, e.name, col.shift, col.date, m_before, m_after);
+        TDayReview review =
+            TDayReviewStore::Gather(m_month, e.id, e.name, col.shift, col.date, m_before, m_after);
         review.canWrite = m_canWrite;
         if (!Tfm_EmployeeDayClassTrial::ShowDayReview(review, this))
             return;
