@@ -178,6 +178,45 @@ void TSaleBillController::ResetPayment()
         m_settle->FeedPayment(0, DM_Sale ? DM_Sale->GetEntriesTotal() : 0);
 }
 
+void TSaleBillController::SetBusy(bool busy)
+{
+    m_busy = busy;
+    if (!busy)
+        showWaitingStoredBill();
+}
+
+bool TSaleBillController::ShowStoredBill(int billId, const QString& message)
+{
+    if (m_closing || billId <= 0)
+        return false;
+    m_storedToShow = billId;
+    m_storedMessage = message;
+    if (!m_busy)
+        showWaitingStoredBill();
+    return true;
+}
+
+void TSaleBillController::showWaitingStoredBill()
+{
+    const int billId = std::exchange(m_storedToShow, 0);
+    const QString message = std::exchange(m_storedMessage, QString());
+    if (billId <= 0)
+        return;
+    if (DM_Sale->IsBillStored(billId)) {
+        LoadBill(billId);
+        emit StartListRefresh();
+    } else {
+        // Gone: the desk lets go of it as after a delete.
+        DM_Sale->DropGoneBill();
+        m_editState = Browse;
+        ShowLoadedBill();
+        clearMember();
+        emit BillDeleted(billId);
+    }
+    if (!message.isEmpty())
+        Messenger().showMessage(message);
+}
+
 bool TSaleBillController::SaveForSettle()
 {
     if (!DM_Sale->SaveBill(true, TransactionGuard::SyncLater))
@@ -704,12 +743,16 @@ bool TSaleBillController::ValidateBill()
         showFailure(PreferentialField, QStringLiteral("优惠金额不能大于折扣合计金额!"));
         return false;
     }
+    // Backed out or settled on another workstation: the bill is shown as
+    // it is stored now.
     if (m_billId > 0 && DM_Sale->IsBillBackedOut(m_billId)) {
-        showFailure(NoField, QStringLiteral("单据已作废,不能保存！"));
+        if (!ShowStoredBill(m_billId, QStringLiteral("单据已作废,不能保存！")))
+            showFailure(NoField, QStringLiteral("单据已作废,不能保存！"));
         return false;
     }
     if (m_billId > 0 && DM_Sale->GetBillSettleInfo(m_billId) != 0) {
-        showFailure(NoField, QStringLiteral("单据已结算,不能保存！"));
+        if (!ShowStoredBill(m_billId, QStringLiteral("单据已结算,不能保存！")))
+            showFailure(NoField, QStringLiteral("单据已结算,不能保存！"));
         return false;
     }
     if (m_newMode) {
@@ -852,6 +895,8 @@ TSaleBillController::SaveResult TSaleBillController::Save()
         emit StartListRefresh();
         emit BillShown();
     }
+    // A bill another workstation changed or deleted: shown as it is stored.
+    showWaitingStoredBill();
     if (result == BillSaved)
         AskSettleAfterSave();
     return result;

@@ -90,6 +90,11 @@ public:
     int GetEditState() const override { return m_editState; }
     void SetEditState(int state) override;
     void SetEditable(bool editable) override;
+    // The stored bill changed or went on another workstation: shown as it
+    // is now stored (read again, or let go of when it is gone: the window
+    // shows no bill and BillDeleted names it), then the message. While a
+    // command runs (busy) both wait until it ends.
+    bool ShowStoredBill(int billId, const QString& message) override;
 
     // ---- state ----
     int BillId() const { return m_billId; }
@@ -197,8 +202,9 @@ public:
     static void LogStep(const QString& marker);
 
     // ---- what the settle asks of the bill ----
-    // Busy while a command runs: nothing recalculates the payment.
-    void SetBusy(bool busy) { m_busy = busy; }
+    // Busy while a command runs: nothing recalculates the payment. The end
+    // of it shows a stored bill that was waiting (ShowStoredBill).
+    void SetBusy(bool busy);
     // Saves the bill before it is settled (BillId() then holds its id);
     // false when the save failed. The save's commit does not wait for the
     // disk: the settle's commit makes it durable, or the settle calls
@@ -241,6 +247,7 @@ private:
     void clearMember();
     void setBillValue(const QString& field, const QVariant& value);
     void setBillValue(const QString& field, Money value);
+    void showWaitingStoredBill();
 
     bool m_newMode = false;
     TSvrItemEntryModel* m_itemModel = nullptr;
@@ -257,4 +264,7 @@ private:
     std::unique_ptr<TSaleBillBuyer> m_buyer;
     std::unique_ptr<TSaleBillSettle> m_settle;
     ISaleBillCashier* m_cashier = nullptr;
+    // A stored bill to show once the command running ends, and its message.
+    int m_storedToShow = 0;
+    QString m_storedMessage;
 };
