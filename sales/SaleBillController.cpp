@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/Messenger.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
@@ -514,8 +515,15 @@ bool TSaleBillController::DeleteBill(QString& message)
         if (!hasRow())
             return false;
         deleted = Value(QStringLiteral("intID")).toInt();
-        if (!TSaleBillCommands::DeleteBill(deleted, message))
+        if (!TSaleBillCommands::DeleteBill(deleted, message)) {
+            // Deleted on another workstation already: the desk lets go of
+            // it too.
+            if (deleted > 0 && !DM_Sale->IsBillStored(deleted)) {
+                message = WriteCheck::DeletedText(QStringLiteral("单据"));
+                ShowStoredBill(deleted, QString());
+            }
             return false;
+        }
     }
     m_editState = Browse;
     ShowLoadedBill();

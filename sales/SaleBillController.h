@@ -128,7 +128,8 @@ public:
     // (TSaleBillCommands::DeleteBill). Once that unit committed the window
     // shows no bill (BillShown) and BillDeleted names the stored bill gone.
     // False with the message when the delete was refused or failed; the
-    // bill then stays as it was.
+    // bill then stays as it was, unless another workstation deleted it
+    // already ("单据已被其他工作站删除"): the window then shows no bill.
     bool DeleteBill(QString& message);
 
     // ---- bill code ----

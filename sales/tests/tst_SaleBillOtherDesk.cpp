@@ -379,37 +379,44 @@ void tst_SaleBillOtherDesk::otherDeskActsDuringTheTerminalSale()
 void tst_SaleBillOtherDesk::savedBillChangedOnTheOtherDesk_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("settle"); // 结算 instead of 保存
+    QTest::addColumn<QString>("command"); // 保存, 结算 or 删除
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown"); // "gone", or the lines shown (item codes)
-    QTest::newRow("deleted, 保存") << "delete" << false << "单据已被其他工作站删除"
-                                   << "gone";
-    QTest::newRow("deleted, 结算") << "delete" << true << "单据已被其他工作站删除"
-                                   << "gone";
-    QTest::newRow("a line changed") << "change a line" << false << "单据已被其他工作站修改，请重新打开"
-                                    << "S01x3";
-    QTest::newRow("a line added") << "add a line" << false << "单据已被其他工作站修改，请重新打开"
-                                  << "S01x1 S02x1";
-    QTest::newRow("a line removed") << "remove a line" << false << "单据已被其他工作站修改，请重新打开"
-                                    << "";
-    QTest::newRow("the remark changed, 结算")
-        << "change the remark" << true << "单据已被其他工作站修改，请重新打开"
-        << "S01x1";
-    QTest::newRow("settled") << "settle in cash" << false << "单据已结算,不能保存！"
+    const QString changed = QStringLiteral("单据已被其他工作站修改，请重新打开");
+    const QString gone = QStringLiteral("单据已被其他工作站删除");
+    QTest::newRow("deleted, 保存") << "delete"
+                                   << "保存" << gone << "gone";
+    QTest::newRow("deleted, 结算") << "delete"
+                                   << "结算" << gone << "gone";
+    QTest::newRow("deleted, 删除") << "delete"
+                                   << "删除" << gone << "gone";
+    QTest::newRow("a line changed") << "change a line"
+                                    << "保存" << changed << "S01x3";
+    QTest::newRow("a line added") << "add a line"
+                                  << "保存" << changed << "S01x1 S02x1";
+    QTest::newRow("a line removed") << "remove a line"
+                                    << "保存" << changed << "";
+    QTest::newRow("the remark changed, 结算") << "change the remark"
+                                              << "结算" << changed << "S01x1";
+    QTest::newRow("settled") << "settle in cash"
+                             << "保存"
+                             << "单据已结算,不能保存！"
                              << "S01x1";
-    QTest::newRow("backed out") << "back out" << false << "单据已作废,不能保存！"
+    QTest::newRow("backed out") << "back out"
+                                << "保存"
+                                << "单据已作废,不能保存！"
                                 << "S01x1";
 }
 
 // A saved bill is open on this desk and a line is added; the other desk
-// acts on the stored bill before 保存 (or 结算). The save refuses with the
+// acts on the stored bill before 保存 (结算, 删除). The save refuses with the
 // message naming what changed, stores nothing of this desk's edit, leaves
 // the other desk's work, and the desk then shows the bill as stored: none
 // when it is gone (the list lets it go, nothing is left to save).
 void tst_SaleBillOtherDesk::savedBillChangedOnTheOtherDesk()
 {
     QFETCH(QString, action);
-    QFETCH(bool, settle);
+    QFETCH(QString, command);
     QFETCH(QString, message);
     QFETCH(QString, shown);
     open();
@@ -429,10 +436,15 @@ void tst_SaleBillOtherDesk::savedBillChangedOnTheOtherDesk()
     QSignalSpy listRefresh(m_bill, &TSaleBillController::StartListRefresh);
     m_messenger->clear();
 
-    if (settle)
+    if (command == "结算") {
         QVERIFY(!m_settle->Settle());
-    else
+    } else if (command == "删除") {
+        QString refusal;
+        QVERIFY(!m_bill->DeleteBill(refusal));
+        m_messenger->showMessage(refusal); // as the window shows it
+    } else {
         QCOMPARE(m_bill->Save(), TSaleBillController::SaveFailed);
+    }
     QCOMPARE(m_messenger->messages, QStringList(message));
     QCOMPARE(m_messenger->questions, QStringList());
     QCOMPARE(stored(), afterB);

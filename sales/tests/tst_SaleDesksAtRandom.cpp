@@ -49,19 +49,34 @@ constexpr double kDeposit = 1000000;
 // never a failure.
 bool expectedMessage(const QString& text)
 {
-    static const QRegularExpression expected(QStringLiteral(
-        "^(单据已被其他工作站删除|单据已被其他工作站修改，请重新打开|单据已结算,不能保存！|单据已作废,"
-        "不能保存！"
-        "|此单据已经结算！|单据已作废！|卡余额已变更.*|会员卡已被其他工作站删除|保存成功\\.单据号:\\d+"
-        "|不能结算,当前单据已经被.*合单了|附加号无效,附加号重复了!)$"));
+    // Another desk deleted, changed, settled, backed out or merged the
+    // bill, or paid from its card, since this desk read it; or it saved
+    // what the checks before the save and the settle meet (an extra code
+    // taken, the bill's totals); and the note of a save.
+    static const QStringList patterns{
+        "单据已被其他工作站删除",
+        "单据已被其他工作站修改，请重新打开",
+        "单据已结算,不能保存！",
+        "单据已作废,不能保存！",
+        "此单据已经结算！",
+        "单据已作废！",
+        "卡余额已变更.*",
+        "会员卡已被其他工作站删除",
+        "不能结算,当前单据已经被.*合单了",
+        "附加号无效,附加号重复了!",
+        "折后金额合计不正确,请重试\\.",
+        "结算金额不正确,请重试\\.",
+        "保存成功\\.单据号:\\d+",
+    };
+    static const QRegularExpression expected(QStringLiteral("^(%1)$").arg(patterns.join(QLatin1Char('|'))));
     return expected.match(text).hasMatch();
 }
 
 // The delete's refusals of a bill the other desk deleted or settled.
 bool expectedDeleteRefusal(const QString& text)
 {
-    return text == QStringLiteral("没有找到相关数据") || text == QStringLiteral("不能删除,单据已结算.") ||
-           text == QStringLiteral("不能删除,单据已作废.");
+    return text == QStringLiteral("单据已被其他工作站删除") ||
+           text == QStringLiteral("不能删除,单据已结算.") || text == QStringLiteral("不能删除,单据已作废.");
 }
 
 // One front desk: a new-mode bill window's controller, item lines, payment
