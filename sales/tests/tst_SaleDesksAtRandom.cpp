@@ -1,6 +1,8 @@
 // Two programs on one database save, settle and delete bills at random,
 // each on bills of both desks, for a while (KORVANE_DESKS_SECONDS, 20 by
-// default; set it to run for minutes by hand). Each desk is a process of its
+// default; set it to run for minutes by hand, with QTEST_FUNCTION_TIMEOUT
+// in milliseconds above it, as the test's watchdog stops it after five
+// minutes). Each desk is a process of its
 // own (this executable run as SaleRandomDeskWorker) driving the front desk's
 // bill, payment and settle without windows. A desk may be refused (the
 // other desk deleted, settled or changed the bill, or paid from the card
