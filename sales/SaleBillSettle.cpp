@@ -28,8 +28,6 @@
 #include <QLocale>
 #include <QMetaMethod>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <cmath>
@@ -65,20 +63,17 @@ const QString kCardStampSql = QStringLiteral(
     "a.intCentAccountID),"
     " (select g.decMoneySurplus || ':' || g.decDetailMoney from Member_Info c join Member_Account g"
     " on g.intID = c.intMemberCreditAccountID where c.intID = a.intMemberID)"
-    " from Member_CardInfo a where a.intID = ?");
+    " from Member_CardInfo a where a.intID = %1");
+constexpr int kCardStampColumns = 6;
 
 QVariantList readCardStamp(int cardId)
 {
-    QSqlQuery q(DMSys->Connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(kCardStampSql))
-        RaiseError(QStringLiteral("读取数据失败: ") + q.lastError().text());
-    q.addBindValue(cardId);
-    if (!q.exec())
-        RaiseError(QStringLiteral("读取数据失败: ") + q.lastError().text());
+    TDAOQuery q(DMSys->Connection(), kCardStampSql.arg(QStringLiteral(":id")));
+    q.bind(QStringLiteral("id"), cardId);
+    q.open();
     QVariantList stamp;
     if (q.next())
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < kCardStampColumns; ++c)
             stamp.append(q.value(c));
     return stamp;
 }
@@ -663,8 +658,9 @@ void TSaleBillSettle::requireCardAsRead(const QVariantMap& row, const QVariantLi
                                         QVariantMap& now) const
 {
     const int cardId = row.value(QStringLiteral("intID")).toInt();
-    const QVariantList stampNow = WriteCheck::Row(DMSys->Connection(), kCardStampSql, {cardId},
-                                                  WriteCheck::DeletedText(QStringLiteral("会员卡")));
+    const QVariantList stampNow =
+        WriteCheck::Row(DMSys->Connection(), kCardStampSql.arg(QStringLiteral("?")), {cardId},
+                        WriteCheck::DeletedText(QStringLiteral("会员卡")));
     if (stampNow == stamp)
         return;
     // Something was booked on the card: the settle goes on only when what
