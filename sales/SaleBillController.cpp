@@ -548,11 +548,12 @@ void TSaleBillController::AssignNewBillCode()
     // may take it before this bill is saved: the save checks it again inside
     // its writer unit, where no other program can write, and takes the next
     // free code then. Here a taken code is followed while the numbering moves
-    // on; a numbering that gives a taken code again is at fault.
+    // on; a numbering that gives a taken code again is at fault, unless the
+    // bill that took it was deleted meanwhile (the code is free again).
     QString code = NextBillCode();
     for (int tries = 0; tries < 20 && DM_Sale->IsBillCodeUsed(code); ++tries) {
         const QString next = NextBillCode();
-        if (next == code)
+        if (next == code && DM_Sale->IsBillCodeUsed(code))
             RaiseError(QStringLiteral("单据号错误"));
         code = next;
     }

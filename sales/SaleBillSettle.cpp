@@ -54,13 +54,13 @@ void show(const QString& text)
 // card's own columns. Read without reading any movement.
 const QString kCardStampSql = QStringLiteral(
     "select a.decCredit, a.intTime,"
-    " (select group_concat(x.intID || ':' || x.decDetailMoney || ':' || x.decDetailTime || ':' || "
-    "x.intDetailTime"
-    " || ':' || coalesce(x.decMoneySurplus, '-')) from Member_Account x where x.intMemberCardID = a.intID),"
+    " (select group_concat(x.intID || ':' || x.decDetailMoney || ':' || x.decDetailTime"
+    " || ':' || x.intDetailTime || ':' || coalesce(x.decMoneySurplus, '-'))"
+    " from Member_Account x where x.intMemberCardID = a.intID),"
     " (select group_concat(x.intID || ':' || coalesce(x.decMoneySurplus, '-') || ':' || x.decDetailMoney)"
     " from Card_AccountSet s join Member_Account x on x.intID = s.intAccountID where s.intCardID = a.intID),"
-    " (select f.decMoneySurplus || ':' || f.decDetailMoney from Member_Account f where f.intID = "
-    "a.intCentAccountID),"
+    " (select f.decMoneySurplus || ':' || f.decDetailMoney from Member_Account f"
+    " where f.intID = a.intCentAccountID),"
     " (select g.decMoneySurplus || ':' || g.decDetailMoney from Member_Info c join Member_Account g"
     " on g.intID = c.intMemberCreditAccountID where c.intID = a.intMemberID)"
     " from Member_CardInfo a where a.intID = %1");
