@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QSqlError>
+#include <cmath>
 
 namespace {
 
@@ -52,26 +53,50 @@ private:
 };
 
 // A value as the digest takes it: its kind (null, number or text) and its
-// text, so that null, '' and 0 differ.
+// value, so that null, '' and 0 differ; a number by its value whether it
+// was read as an integer or a real. Taken as it is held, without text made
+// of it: a save reads its record twice, inside its unit.
 void addValue(QCryptographicHash& hash, const QVariant& v)
 {
     if (v.isNull()) {
         hash.addData(QByteArrayView("\x01n", 2));
         return;
     }
+    const auto addBytes = [&hash](const auto& value) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof(value)));
+    };
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        hash.addData(QByteArrayView("\x01d", 2));
-        break;
-    default:
-        hash.addData(QByteArrayView("\x01t", 2));
-        break;
+        hash.addData(QByteArrayView("\x01i", 2));
+        addBytes(v.toLongLong());
+        return;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        const qint64 whole = qint64(d);
+        if (double(whole) == d && std::abs(d) < 9e15) {
+            hash.addData(QByteArrayView("\x01i", 2));
+            addBytes(whole);
+        } else {
+            hash.addData(QByteArrayView("\x01d", 2));
+            addBytes(d);
+        }
+        return;
     }
-    hash.addData(v.toString().toUtf8());
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        hash.addData(QByteArrayView("\x01t", 2));
+        addBytes(qsizetype(text.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        return;
+    }
+    default:
+        hash.addData(QByteArrayView("\x01o", 2));
+        hash.addData(v.toString().toUtf8());
+        return;
+    }
 }
 
 } // namespace
