@@ -1,48 +1,102 @@
 #include "core/WriteChecks.h"
 
+#include "core/DAOQuery.h"
+#include "core/StatementCache.h"
 #include "core/TransactionGuard.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <cmath>
 
 namespace {
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+// A read through a statement kept prepared on the connection: the reads of
+// a save's checks run again at every save, inside its unit.
+class TKeptRead
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        RaiseError(QStringLiteral("读取数据失败: ") + q.lastError().text());
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    if (!q.exec())
-        RaiseError(QStringLiteral("读取数据失败: ") + q.lastError().text());
-    return q;
-}
+public:
+    TKeptRead(const QSqlDatabase& db, const QString& sql, const QVariantList& binds) : m_db(db), m_sql(sql)
+    {
+        QSqlError error;
+        m_statement = TStatementCache::Take(db, sql, &error);
+        if (!m_statement)
+            RaiseError(QStringLiteral("读取数据失败: ") + error.text());
+        QList<QVariant> values;
+        values.reserve(binds.size());
+        for (const QVariant& v : binds)
+            values.append(TDAOQuery::storageValue(v));
+        if (!m_statement->exec(values, &error)) {
+            m_statement->finish();
+            RaiseError(QStringLiteral("读取数据失败: ") + error.text());
+        }
+        m_row.resize(m_statement->record().count());
+    }
+    ~TKeptRead() { TStatementCache::Give(m_db.connectionName(), m_sql, std::move(m_statement)); }
+    TKeptRead(const TKeptRead&) = delete;
+    TKeptRead& operator=(const TKeptRead&) = delete;
+
+    // The next row's values; false after the last.
+    bool next()
+    {
+        if (m_statement->next() && m_statement->values(m_row.data()))
+            return true;
+        TDAOQuery::raiseRowsCutShort(m_db, m_statement->lastError());
+        return false;
+    }
+    const QList<QVariant>& row() const { return m_row; }
+
+private:
+    QSqlDatabase m_db;
+    QString m_sql;
+    std::unique_ptr<TKeptStatement> m_statement;
+    QList<QVariant> m_row;
+};
 
 // A value as the digest takes it: its kind (null, number or text) and its
-// text, so that null, '' and 0 differ.
+// value, so that null, '' and 0 differ; a number by its value whether it
+// was read as an integer or a real. Taken as it is held, without text made
+// of it: a save reads its record twice, inside its unit.
 void addValue(QCryptographicHash& hash, const QVariant& v)
 {
     if (v.isNull()) {
         hash.addData(QByteArrayView("\x01n", 2));
         return;
     }
+    const auto addBytes = [&hash](const auto& value) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof(value)));
+    };
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        hash.addData(QByteArrayView("\x01d", 2));
-        break;
-    default:
-        hash.addData(QByteArrayView("\x01t", 2));
-        break;
+        hash.addData(QByteArrayView("\x01i", 2));
+        addBytes(v.toLongLong());
+        return;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        const qint64 whole = qint64(d);
+        if (double(whole) == d && std::abs(d) < 9e15) {
+            hash.addData(QByteArrayView("\x01i", 2));
+            addBytes(whole);
+        } else {
+            hash.addData(QByteArrayView("\x01d", 2));
+            addBytes(d);
+        }
+        return;
     }
-    hash.addData(v.toString().toUtf8());
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        hash.addData(QByteArrayView("\x01t", 2));
+        addBytes(qsizetype(text.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        return;
+    }
+    default:
+        hash.addData(QByteArrayView("\x01o", 2));
+        hash.addData(v.toString().toUtf8());
+        return;
+    }
 }
 
 } // namespace
@@ -74,15 +128,10 @@ void RequireUnit(const QSqlDatabase& db)
 QVariantList Row(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, const QString& gone)
 {
     RequireUnit(db);
-    QSqlQuery q = run(db, sql, binds);
-    if (!q.next())
+    TKeptRead read(db, sql, binds);
+    if (!read.next())
         throw EChangedElsewhere(gone);
-    QVariantList row;
-    const int n = q.record().count();
-    row.reserve(n);
-    for (int i = 0; i < n; ++i)
-        row.append(q.value(i));
-    return row;
+    return read.row();
 }
 
 QVariant Value(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, const QString& gone)
@@ -117,15 +166,14 @@ TLoadedState::Read TLoadedState::readNow(const QSqlDatabase& db) const
     Read read;
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int p = 0; p < m_data->parts.size(); ++p) {
-        QSqlQuery q = run(db, m_data->parts[p].sql, m_data->parts[p].binds);
+        TKeptRead part(db, m_data->parts[p].sql, m_data->parts[p].binds);
         hash.addData(QByteArrayView("\x02", 1));
         int rows = 0;
-        while (q.next()) {
+        while (part.next()) {
             ++rows;
             hash.addData(QByteArrayView("\x03", 1));
-            const int n = q.record().count();
-            for (int i = 0; i < n; ++i)
-                addValue(hash, q.value(i));
+            for (const QVariant& v : part.row())
+                addValue(hash, v);
         }
         if (p == 0)
             read.exists = rows > 0;

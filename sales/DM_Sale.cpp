@@ -179,13 +179,30 @@ void TDM_Sale::RequestBusinessDayRefresh(int billId, const QDate& date)
 
 // ---------------------------------------------------------------- opening
 
+TLoadedState TDM_Sale::loadedState(int billId)
+{
+    // Its row and its own lines: what a save of the bill rewrites.
+    TLoadedState state(QStringLiteral("单据"));
+    state.Record(QStringLiteral("select * from Sale_Bill where intID = ?"), {billId})
+        .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID"), {billId});
+    return state;
+}
+
 bool TDM_Sale::OpenBill(int billId)
 {
     // The serving employees of the bill shown before are not this bill's.
     CloseEntryEmployees();
+    m_loaded = TLoadedState();
+    m_loadedBillId = 0;
     try {
+        // Taken before the bill is read: a change another workstation makes
+        // in between refuses a later save instead of being written over.
+        TLoadedState loaded = loadedState(billId);
+        loaded.Take(connection());
         m_bill->Open(connection(), QStringLiteral("select * from Sale_Bill where intID = :id"),
                      {{"id", billId}});
+        m_loaded = loaded;
+        m_loadedBillId = billId;
         return true;
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
@@ -196,6 +213,8 @@ bool TDM_Sale::OpenBill(int billId)
 bool TDM_Sale::NewBill()
 {
     CloseEntryEmployees();
+    m_loaded = TLoadedState();
+    m_loadedBillId = 0;
     try {
         m_bill->Open(connection(), QStringLiteral("select * from Sale_Bill where 1<>1"));
         const int row = m_bill->Append();
@@ -267,9 +286,57 @@ void TDM_Sale::CloseEntryEmployees()
 
 // ---------------------------------------------------------------- saving
 
+void TDM_Sale::RequireBillAsLoaded(int billId, TBillWrite write) const
+{
+    const bool settle = write == TBillWrite::Settle;
+    const QVariantList state = WriteCheck::Row(
+        connection(),
+        QStringLiteral(
+            "select coalesce(intBackOut, 0), coalesce(intIsAccount, 0), coalesce(intParentBillID, 0)"
+            " from Sale_Bill where intID = ?"),
+        {billId}, WriteCheck::DeletedText(QStringLiteral("单据")));
+    WriteCheck::Require(state.at(0).toInt() == 0,
+                        settle ? QStringLiteral("单据已作废！") : QStringLiteral("单据已作废,不能保存！"));
+    WriteCheck::Require(state.at(1).toInt() == 0, settle ? QStringLiteral("此单据已经结算！")
+                                                         : QStringLiteral("单据已结算,不能保存！"));
+    if (settle && state.at(2).toInt() > 0) {
+        QString parentCode;
+        if (GetParentBill(billId, parentCode) >= 1)
+            throw EChangedElsewhere(
+                QStringLiteral("不能结算,当前单据已经被【%1】单据合单了").arg(parentCode));
+    }
+    if (m_loadedBillId == billId)
+        m_loaded.Check(connection());
+}
+
+void TDM_Sale::adoptSavedBill(int billId)
+{
+    // What this save stored is what the desk has loaded, once the unit
+    // commits: its next save is not refused for its own writes.
+    TLoadedState saved = loadedState(billId);
+    saved.Retake(connection());
+    QPointer<TDM_Sale> self(this);
+    TransactionGuard::afterCommit(connection(), [self, saved, billId] {
+        if (!self)
+            return;
+        self->m_loaded = saved;
+        self->m_loadedBillId = billId;
+    });
+}
+
+void TDM_Sale::refuseSave(int billId, const QString& message)
+{
+    m_refusedAsChanged = billId;
+    if (m_window && m_window->ShowStoredBill(billId, message))
+        return;
+    Messenger().showMessage(message, IMessenger::Information);
+}
+
 bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durability)
 {
     Q_UNUSED(fromCommand);
+    m_refusedAsChanged = 0;
+    int storedId = 0;
     try {
         if (!m_bill->IsOpen() || m_bill->IsEmpty())
             RaiseError(QStringLiteral("没有打开的单据"));
@@ -291,11 +358,16 @@ bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durabilit
         }
 
         TSaleUnit unit(connection(), TSaleUnit::JoinOuter, durability);
-        // A new bill's code is checked inside the writer unit: another
-        // program may have saved a bill with it since it was shown. Then
-        // the next free code is taken here, where no other program can
-        // write until the unit ends.
-        if (m_bill->Value(row, TBatchDataSet::KeyField()).toLongLong() <= 0) {
+        // A stored bill is read again now that no other program can write:
+        // it is saved only over what this desk loaded.
+        storedId = m_bill->Value(row, TBatchDataSet::KeyField()).toInt();
+        if (storedId > 0) {
+            RequireBillAsLoaded(storedId, TBillWrite::Save);
+        } else {
+            // A new bill's code is checked inside the writer unit: another
+            // program may have saved a bill with it since it was shown. Then
+            // the next free code is taken here, where no other program can
+            // write until the unit ends.
             const QString code = m_bill->Value(row, QStringLiteral("vhrBillCode")).toString();
             if (!code.isEmpty() && IsBillCodeUsed(code)) {
                 const QString fresh = NewBillCode();
@@ -351,6 +423,7 @@ bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durabilit
         } else if (m_window) {
             m_window->SaveItemEntries(billId);
         }
+        adoptSavedBill(billId);
         unit.commit();
 
         m_bill->AcceptChanges(billKeys);
@@ -366,6 +439,9 @@ bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durabilit
             }
         }
         return true;
+    } catch (const EChangedElsewhere& e) {
+        refuseSave(storedId, ErrorText(e));
+        return false;
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e), IMessenger::Information);
         return false;
@@ -589,15 +665,20 @@ bool TDM_Sale::DeleteBill(QString* failure)
             *failure = QStringLiteral("单据删除失败！");
         return false;
     }
-    TransactionGuard::afterCommit(connection(), [this] {
-        if (!m_bill->IsOpen() || m_bill->IsEmpty())
-            return;
-        m_bill->Delete(0);
-        m_bill->AcceptChanges({});
-        if (!newMode())
-            OpenBillEntries(0);
-    });
+    TransactionGuard::afterCommit(connection(), [this] { DropGoneBill(); });
     return true;
+}
+
+void TDM_Sale::DropGoneBill()
+{
+    m_loaded = TLoadedState();
+    m_loadedBillId = 0;
+    if (!m_bill->IsOpen() || m_bill->IsEmpty())
+        return;
+    m_bill->Delete(0);
+    m_bill->AcceptChanges({});
+    if (!newMode())
+        OpenBillEntries(0);
 }
 
 // ---------------------------------------------------------------- settle

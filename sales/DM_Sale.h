@@ -4,6 +4,7 @@
 #include "core/DAOQuery.h"
 #include "core/Money.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "sales/SaleSettings.h"
 
 #include <QDate>
@@ -95,7 +96,9 @@ public:
     void SetEntryEmployeesEditState(int state) { m_entryEmployeesEditState = state; }
 
     // ---- bill life ----
-    // Opens the bill dataset on a stored bill.
+    // Opens the bill dataset on a stored bill. What is stored of the bill
+    // (its row and its lines) is taken first, as the state a later save of
+    // it is based on.
     bool OpenBill(int billId);
     // Appends a new bill row (not settled, live, counted in statistics, a
     // fresh GUID) and, in the classic mode, one empty service and one empty
@@ -121,8 +124,34 @@ public:
     // before a settle) the commit does not wait for the disk: the caller
     // makes it durable with its own synced commit or with
     // TransactionGuard::syncCommitted().
+    //
+    // A stored bill is read again inside the save's unit: when another
+    // workstation deleted it, backed it out, settled it or changed its row
+    // or its lines since this desk loaded it (or last saved it), the save is
+    // refused with nothing written (RequireBillAsLoaded). The bill window
+    // then shows the bill as it is now stored and tells the cashier
+    // (ISaleBillWindow::ShowStoredBill); SaveRefusedAsChanged() names it.
     bool SaveBill(bool fromCommand = true,
                   TransactionGuard::Durability durability = TransactionGuard::Synced);
+    // What a write to the open stored bill checks inside its unit.
+    enum class TBillWrite
+    {
+        Save,
+        Settle
+    };
+    // Inside the unit of a write to the stored bill: raises
+    // EChangedElsewhere when the bill is gone ("单据已被其他工作站删除"),
+    // backed out or settled (the save's or the settle's own message), or
+    // (for the settle) merged into another bill, or when its row or its
+    // lines no longer read as this desk loaded or last saved them ("单据已
+    // 被其他工作站修改，请重新打开").
+    void RequireBillAsLoaded(int billId, TBillWrite write) const;
+    // The bill the last SaveBill was refused for because another
+    // workstation had changed or deleted it; 0 when it was not.
+    int SaveRefusedAsChanged() const { return m_refusedAsChanged; }
+    // The open bill is no longer stored: the datasets let go of it as after
+    // a delete.
+    void DropGoneBill();
     // Deletes the open bill with its entries and their employees; bills
     // merged into it become unmerged. A stored bill is backed out first (its
     // stock bills restored), in the same unit of work as the delete: when a
@@ -191,6 +220,8 @@ public:
     // ---- questions (read only) ----
     int GetBillSettleInfo(int billId) const;
     bool IsBillBackedOut(int billId) const;
+    // Whether the bill is stored.
+    bool IsBillStored(int billId) const;
     int GetBillTrialer(int billId) const;
     // The bill the bill is merged into (0 when none) and its code. A link
     // to a bill that is no longer there is no link: 0.
@@ -404,8 +435,16 @@ private:
     QString calcSavedLine(int entryId, bool shared);
     void installWorkdayBeginTime();
 
+    // What is stored of the open bill as this desk loaded or last saved it.
+    static TLoadedState loadedState(int billId);
+    void adoptSavedBill(int billId);
+    void refuseSave(int billId, const QString& message);
+
     ISaleBillWindow* m_window = nullptr;
     bool m_newMode = false;
+    TLoadedState m_loaded;
+    int m_loadedBillId = 0;
+    int m_refusedAsChanged = 0;
     TBatchDataSet* m_bill = nullptr;
     TBatchDataSet* m_serviceEntries = nullptr;
     TBatchDataSet* m_productEntries = nullptr;

@@ -37,6 +37,13 @@ bool TDM_Sale::IsBillBackedOut(int billId) const
                .toInt() != 0;
 }
 
+bool TDM_Sale::IsBillStored(int billId) const
+{
+    return billId > 0 &&
+           billValue(connection(), QStringLiteral("select count(*) from Sale_Bill where intID = :id"), billId)
+                   .toInt() > 0;
+}
+
 int TDM_Sale::GetBillTrialer(int billId) const
 {
     try {

@@ -39,6 +39,17 @@ public:
     virtual void SetEditState(int state) = 0;
     // Locks (false) or unlocks the bill's controls.
     virtual void SetEditable(bool editable) = 0;
+    // A write to the stored bill was refused because another workstation
+    // changed or deleted it: the window shows the bill as it is now stored
+    // (reads it again, or lets go of it when it is gone) and then tells the
+    // cashier the message. False when it does not (the caller shows the
+    // message).
+    virtual bool ShowStoredBill(int billId, const QString& message)
+    {
+        (void)billId;
+        (void)message;
+        return false;
+    }
 };
 
 // What only the cashier answers while a bill is settled. The front-desk

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/Messenger.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
@@ -176,6 +177,45 @@ void TSaleBillController::ResetPayment()
                               m_itemModel ? m_itemModel->GetTotalAmount() : 0);
     else
         m_settle->FeedPayment(0, DM_Sale ? DM_Sale->GetEntriesTotal() : 0);
+}
+
+void TSaleBillController::SetBusy(bool busy)
+{
+    m_busy = busy;
+    if (!busy)
+        showWaitingStoredBill();
+}
+
+bool TSaleBillController::ShowStoredBill(int billId, const QString& message)
+{
+    if (m_closing || billId <= 0)
+        return false;
+    m_storedToShow = billId;
+    m_storedMessage = message;
+    if (!m_busy)
+        showWaitingStoredBill();
+    return true;
+}
+
+void TSaleBillController::showWaitingStoredBill()
+{
+    const int billId = std::exchange(m_storedToShow, 0);
+    const QString message = std::exchange(m_storedMessage, QString());
+    if (billId <= 0)
+        return;
+    if (DM_Sale->IsBillStored(billId)) {
+        LoadBill(billId);
+        emit StartListRefresh();
+    } else {
+        // Gone: the desk lets go of it as after a delete.
+        DM_Sale->DropGoneBill();
+        m_editState = Browse;
+        ShowLoadedBill();
+        clearMember();
+        emit BillDeleted(billId);
+    }
+    if (!message.isEmpty())
+        Messenger().showMessage(message);
 }
 
 bool TSaleBillController::SaveForSettle()
@@ -476,8 +516,15 @@ bool TSaleBillController::DeleteBill(QString& message)
         if (!hasRow())
             return false;
         deleted = Value(QStringLiteral("intID")).toInt();
-        if (!TSaleBillCommands::DeleteBill(deleted, message))
+        if (!TSaleBillCommands::DeleteBill(deleted, message)) {
+            // Deleted on another workstation already: the desk lets go of
+            // it too.
+            if (deleted > 0 && !DM_Sale->IsBillStored(deleted)) {
+                message = WriteCheck::DeletedText(QStringLiteral("单据"));
+                ShowStoredBill(deleted, QString());
+            }
             return false;
+        }
     }
     m_editState = Browse;
     ShowLoadedBill();
@@ -502,11 +549,12 @@ void TSaleBillController::AssignNewBillCode()
     // may take it before this bill is saved: the save checks it again inside
     // its writer unit, where no other program can write, and takes the next
     // free code then. Here a taken code is followed while the numbering moves
-    // on; a numbering that gives a taken code again is at fault.
+    // on; a numbering that gives a taken code again is at fault, unless the
+    // bill that took it was deleted meanwhile (the code is free again).
     QString code = NextBillCode();
     for (int tries = 0; tries < 20 && DM_Sale->IsBillCodeUsed(code); ++tries) {
         const QString next = NextBillCode();
-        if (next == code)
+        if (next == code && DM_Sale->IsBillCodeUsed(code))
             RaiseError(QStringLiteral("单据号错误"));
         code = next;
     }
@@ -705,12 +753,16 @@ bool TSaleBillController::ValidateBill()
         showFailure(PreferentialField, QStringLiteral("优惠金额不能大于折扣合计金额!"));
         return false;
     }
+    // Backed out or settled on another workstation: the bill is shown as
+    // it is stored now.
     if (m_billId > 0 && DM_Sale->IsBillBackedOut(m_billId)) {
-        showFailure(NoField, QStringLiteral("单据已作废,不能保存！"));
+        if (!ShowStoredBill(m_billId, QStringLiteral("单据已作废,不能保存！")))
+            showFailure(NoField, QStringLiteral("单据已作废,不能保存！"));
         return false;
     }
     if (m_billId > 0 && DM_Sale->GetBillSettleInfo(m_billId) != 0) {
-        showFailure(NoField, QStringLiteral("单据已结算,不能保存！"));
+        if (!ShowStoredBill(m_billId, QStringLiteral("单据已结算,不能保存！")))
+            showFailure(NoField, QStringLiteral("单据已结算,不能保存！"));
         return false;
     }
     if (m_newMode) {
@@ -853,6 +905,8 @@ TSaleBillController::SaveResult TSaleBillController::Save()
         emit StartListRefresh();
         emit BillShown();
     }
+    // A bill another workstation changed or deleted: shown as it is stored.
+    showWaitingStoredBill();
     if (result == BillSaved)
         AskSettleAfterSave();
     return result;

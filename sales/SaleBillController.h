@@ -90,6 +90,11 @@ public:
     int GetEditState() const override { return m_editState; }
     void SetEditState(int state) override;
     void SetEditable(bool editable) override;
+    // The stored bill changed or went on another workstation: shown as it
+    // is now stored (read again, or let go of when it is gone: the window
+    // shows no bill and BillDeleted names it), then the message. While a
+    // command runs (busy) both wait until it ends.
+    bool ShowStoredBill(int billId, const QString& message) override;
 
     // ---- state ----
     int BillId() const { return m_billId; }
@@ -123,7 +128,8 @@ public:
     // (TSaleBillCommands::DeleteBill). Once that unit committed the window
     // shows no bill (BillShown) and BillDeleted names the stored bill gone.
     // False with the message when the delete was refused or failed; the
-    // bill then stays as it was.
+    // bill then stays as it was, unless another workstation deleted it
+    // already ("单据已被其他工作站删除"): the window then shows no bill.
     bool DeleteBill(QString& message);
 
     // ---- bill code ----
@@ -196,8 +202,9 @@ public:
     static void LogStep(const QString& marker);
 
     // ---- what the settle asks of the bill ----
-    // Busy while a command runs: nothing recalculates the payment.
-    void SetBusy(bool busy) { m_busy = busy; }
+    // Busy while a command runs: nothing recalculates the payment. The end
+    // of it shows a stored bill that was waiting (ShowStoredBill).
+    void SetBusy(bool busy);
     // Saves the bill before it is settled (BillId() then holds its id);
     // false when the save failed. The save's commit does not wait for the
     // disk: the settle's commit makes it durable, or the settle calls
@@ -242,6 +249,7 @@ private:
     void setBillValue(const QString& field, Money value);
     // The bill's fields now, in the order of the bill's fields.
     QVariantList billFields() const;
+    void showWaitingStoredBill();
 
     bool m_newMode = false;
     // The fields of the new bill as it was started.
@@ -260,4 +268,7 @@ private:
     std::unique_ptr<TSaleBillBuyer> m_buyer;
     std::unique_ptr<TSaleBillSettle> m_settle;
     ISaleBillCashier* m_cashier = nullptr;
+    // A stored bill to show once the command running ends, and its message.
+    int m_storedToShow = 0;
+    QString m_storedMessage;
 };

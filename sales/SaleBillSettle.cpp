@@ -12,6 +12,7 @@
 #include "core/Model_BasicData_SystemProfile.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
 #include "devices/dm_CardDevice.h"
 #include "members/DM_Member.h"
@@ -45,6 +46,36 @@ QString moneyTextSaleBillSettle(Money value)
 void show(const QString& text)
 {
     Messenger().showMessage(text);
+}
+
+// What moves when a figure the settle shows of a card moves (its balance,
+// credit, times, points and the member's credit account): the running sums
+// the database keeps on the card's accounts with every movement, and the
+// card's own columns. Read without reading any movement.
+const QString kCardStampSql = QStringLiteral(
+    "select a.decCredit, a.intTime,"
+    " (select group_concat(x.intID || ':' || x.decDetailMoney || ':' || x.decDetailTime"
+    " || ':' || x.intDetailTime || ':' || coalesce(x.decMoneySurplus, '-'))"
+    " from Member_Account x where x.intMemberCardID = a.intID),"
+    " (select group_concat(x.intID || ':' || coalesce(x.decMoneySurplus, '-') || ':' || x.decDetailMoney)"
+    " from Card_AccountSet s join Member_Account x on x.intID = s.intAccountID where s.intCardID = a.intID),"
+    " (select f.decMoneySurplus || ':' || f.decDetailMoney from Member_Account f"
+    " where f.intID = a.intCentAccountID),"
+    " (select g.decMoneySurplus || ':' || g.decDetailMoney from Member_Info c join Member_Account g"
+    " on g.intID = c.intMemberCreditAccountID where c.intID = a.intMemberID)"
+    " from Member_CardInfo a where a.intID = %1");
+constexpr int kCardStampColumns = 6;
+
+QVariantList readCardStamp(int cardId)
+{
+    TDAOQuery q(DMSys->Connection(), kCardStampSql.arg(QStringLiteral(":id")));
+    q.bind(QStringLiteral("id"), cardId);
+    q.open();
+    QVariantList stamp;
+    if (q.next())
+        for (int c = 0; c < kCardStampColumns; ++c)
+            stamp.append(q.value(c));
+    return stamp;
 }
 
 // Marks the settle running for its duration and puts everything back on
@@ -474,7 +505,9 @@ bool TSaleBillSettle::run()
     } savedBillSync{m_saveUnsynced};
     m_saveUnsynced = true;
     if (!m_bill.SaveForSettle()) {
-        show(QStringLiteral("此单据提交失败!"));
+        // A bill another workstation changed or deleted was named already.
+        if (DM_Sale->SaveRefusedAsChanged() == 0)
+            show(QStringLiteral("此单据提交失败!"));
         return false;
     }
     const int billId = m_bill.BillId();
@@ -528,7 +561,10 @@ bool TSaleBillSettle::commit()
     }
     log(QStringLiteral("6"));
     // The card is read as it is now, once: its state and times may have
-    // changed since it was swiped.
+    // changed since it was swiped. Its stamp is taken first: a booking on
+    // the card after it refuses the settle inside its unit.
+    const QVariantList cardStamp =
+        m_bill.GetCardID() > 0 ? readCardStamp(m_bill.GetCardID()) : QVariantList();
     const QVariantMap row =
         m_bill.GetCardID() > 0 ? TSaleCardPayments::ReadCard(m_bill.GetCardID()) : QVariantMap();
     const TCard c = cardOf(row);
@@ -571,6 +607,10 @@ bool TSaleBillSettle::commit()
         return false;
     }
     bool terminalGuarded = false;
+    // What another workstation changed since the password: the message,
+    // and the card as read then when it was the card.
+    QString changed;
+    QVariantMap cardNow;
     try {
         // The stock-out bill, the payments and the settle marks of the bill
         // and of the bills merged into it are one unit. When it rolls back,
@@ -578,6 +618,11 @@ bool TSaleBillSettle::commit()
         TransactionGuard unit(DMSys->Connection());
         m_pay.VoidTerminalSalesOnRollback(code);
         terminalGuarded = true;
+        // Read again now that no other workstation can write: the bill as
+        // it was saved for this settle, the card as the cashier saw it.
+        DM_Sale->RequireBillAsLoaded(billId, TDM_Sale::TBillWrite::Settle);
+        if (kind != 0)
+            requireCardAsRead(row, cardStamp, cardNow);
         if (DM_Sale->PostSaleOutBill && !DM_Sale->PostSaleOutBill(billId, guid))
             RaiseError(QStringLiteral("结算失败,出库未完成!"));
         m_pay.SaveBillPayments(billId, code, false);
@@ -588,6 +633,10 @@ bool TSaleBillSettle::commit()
             RaiseError(QStringLiteral("结算失败,合单的单据未能标记为已结!"));
         unit.commit();
         m_saveUnsynced = false;
+    } catch (const EChangedElsewhere& e) {
+        // Refused with nothing written: the terminal's sales were voided
+        // as the unit rolled back.
+        changed = ErrorText(e);
     } catch (const std::exception& e) {
         if (!terminalGuarded)
             m_pay.VoidTerminalSales(code);
@@ -596,9 +645,48 @@ bool TSaleBillSettle::commit()
         return false;
     }
     m_pay.ForgetTerminalSales();
+    if (!changed.isEmpty()) {
+        showChangedElsewhere(billId, changed, cardNow);
+        return false;
+    }
     DM_Sale->RequestBusinessDayRefresh(
         billId, DbTime::fromText(m_bill.Value(QStringLiteral("dtmFillDate")).toString()).date());
     return true;
+}
+
+void TSaleBillSettle::requireCardAsRead(const QVariantMap& row, const QVariantList& stamp,
+                                        QVariantMap& now) const
+{
+    const int cardId = row.value(QStringLiteral("intID")).toInt();
+    const QVariantList stampNow =
+        WriteCheck::Row(DMSys->Connection(), kCardStampSql.arg(QStringLiteral("?")), {cardId},
+                        WriteCheck::DeletedText(QStringLiteral("会员卡")));
+    if (stampNow == stamp)
+        return;
+    // Something was booked on the card: the settle goes on only when what
+    // the cashier saw of it still holds.
+    now = TSaleCardPayments::ReadCard(cardId);
+    if (!TSaleBillBuyer::CardFiguresDiffer(row, now)) {
+        now.clear();
+        return;
+    }
+    const QString shortNote = cardShortNote(now, true);
+    throw EChangedElsewhere(shortNote.isEmpty() ? CardBalancesMovedNote() : shortNote);
+}
+
+void TSaleBillSettle::showChangedElsewhere(int billId, const QString& message, const QVariantMap& cardNow)
+{
+    if (!cardNow.isEmpty()) {
+        // The card moved: the bill stays open for payment and shows what
+        // the card holds now, as when it moved before the password.
+        showCardAsRead(cardNow.value(QStringLiteral("intID")).toInt(), cardNow);
+        show(message);
+        emit FocusPayment();
+        return;
+    }
+    // The bill: shown as it is now stored once the settle has ended.
+    if (!m_bill.ShowStoredBill(billId, message))
+        show(message);
 }
 
 void TSaleBillSettle::afterSettle(int billId)

@@ -138,6 +138,15 @@ private:
     // amount and what is missing ("卡余额已变更：..." when the card moved on
     // this reading). Empty when the card covers its lines.
     QString cardShortNote(const QVariantMap& row, bool moved) const;
+    // Inside the settle's unit: when the card's stamp moved since it was
+    // taken before the card's row was read, the card is read again (into
+    // now); when what the cashier saw of it (the row) no longer holds, or
+    // the card is gone: EChangedElsewhere with the note the settle gives
+    // for a moved card. now is left empty when the card is as read.
+    void requireCardAsRead(const QVariantMap& row, const QVariantList& stamp, QVariantMap& now) const;
+    // After a settle refused because another workstation changed the bill
+    // or the card since the password: the desk shows what is stored now.
+    void showChangedElsewhere(int billId, const QString& message, const QVariantMap& cardNow);
 
     TSaleBillController& m_bill;
     TBillMultiPay& m_pay;

@@ -5,10 +5,12 @@
 #include "core/BatchDataSet.h"
 #include "core/DM_BaseData.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/TestSql.h"
 #include "sales/ClassicEntries.h"
 #include "sales/SaleBillBuyer.h"
 #include "sales/SaleBillList.h"
 #include "sales/tests/FrontDeskWindow.h"
+#include "sales/tests/OtherDeskBills.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/ClassicEntryGrid.h"
@@ -86,6 +88,8 @@ private slots:
     void deletingANewBillWritesNothing();
     void deletedBillLeavesTheDeskAtOnce_data();
     void deletedBillLeavesTheDeskAtOnce();
+    void savedBillChangedOnTheOtherDesk_data();
+    void savedBillChangedOnTheOtherDesk();
     void backOutAsksTheAdministrator();
     void movesWrapAndCancelKeepsTheBill();
     void gotoUnknownCode_data();
@@ -445,6 +449,92 @@ void tst_SaleBillCommandsWindow::deletedBillLeavesTheDeskAtOnce()
     QCOMPARE(shownTotals(*window), (QStringList{"200.00", "200.00", "", "200.00"}));
     QCOMPARE(list->GetShownCount(), 1);
     QCOMPARE(scalar("select count(*) from Sale_Bill where intID = ?", {next}).toInt(), 1);
+}
+
+void tst_SaleBillCommandsWindow::savedBillChangedOnTheOtherDesk_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("gone");
+    QTest::addColumn<QStringList>("totalsAfter"); // as stored now
+    QTest::newRow("deleted") << "delete"
+                             << "单据已被其他工作站删除" << true << QStringList{"0.00", "0.00", "", "0.00"};
+    QTest::newRow("a line changed") << "change a line"
+                                    << "单据已被其他工作站修改，请重新打开" << false
+                                    << QStringList{"600.00", "600.00", "", "600.00"};
+}
+
+// A bill saved on this desk (烫发, F5, 否) is open and a line is added (剪发);
+// the other desk deletes the bill, or changes its line, before F5. The save
+// is refused with the message naming it; while the message is up the desk
+// shows the bill as stored now: none when it is gone (no line, totals 0,
+// the list lets it go), else the other desk's lines. Nothing of this
+// desk's line is stored, and the window closes without asking to save.
+void tst_SaleBillCommandsWindow::savedBillChangedOnTheOtherDesk()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(bool, gone);
+    QFETCH(QStringList, totalsAfter);
+    int picked = m_perm;
+    SaleBillCommandHooks().SelectItem = [&picked](int, int& itemId, QWidget*) {
+        itemId = picked;
+        return true;
+    };
+    auto window = SaleTest::ShowFrontDesk(false, QSize(1024, 768));
+    const auto key = [&window](Qt::Key k) {
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window->windowHandle(), k);
+    };
+    key(Qt::Key_F4);
+    key(Qt::Key_F5);
+    const int billId = window->Bill()->BillId();
+    QVERIFY(billId > 0);
+    TFram_SaleBillList* list = window->BillList();
+    list->FindButton()->click();
+    QCOMPARE(list->GetShownCount(), 1);
+    picked = m_cut;
+    key(Qt::Key_F4);
+    QCOMPARE(shownTotals(*window), (QStringList{"250.00", "250.00", "", "250.00"}));
+    OtherDeskBills other;
+    QCOMPARE(other.Act(action, billId, 0, 0), QString());
+    const QStringList storedLines =
+        TestSql::rows("select intItemID, decAmount from Sale_BillEntry order by intID");
+
+    TClassicEntryGrid* grid = window->EntryGrid(0);
+    QStringList totalsWhileUp;
+    int linesWhileUp = -1;
+    int listedWhileUp = -1;
+    const QString shots = qEnvironmentVariable("KORVANE_SHOTS");
+    m_fx->messenger.clear();
+    m_fx->messenger.whileShowing = [&](const QString& text) {
+        if (text != message)
+            return;
+        totalsWhileUp = shownTotals(*window);
+        linesWhileUp = grid->rowCount();
+        listedWhileUp = list->GetShownCount();
+        if (!shots.isEmpty())
+            SaleTest::SaveWithNote(
+                *window, text,
+                QDir(shots).filePath(
+                    QStringLiteral("desk-save-%1-1024x768.png").arg(gone ? "deleted" : "changed")));
+    };
+    key(Qt::Key_F5);
+    m_fx->messenger.whileShowing = nullptr;
+    QCOMPARE(m_fx->messenger.messages, QStringList(message));
+    QCOMPARE(m_fx->messenger.questions, QStringList());
+    QCOMPARE(totalsWhileUp, totalsAfter);
+    QCOMPARE(linesWhileUp, gone ? 0 : 1);
+    QCOMPARE(listedWhileUp, gone ? 0 : 1);
+    QCOMPARE(window->Bill()->HasBill(), !gone);
+    QCOMPARE(shownTotals(*window), totalsAfter);
+    // Nothing of this desk's line is stored.
+    QCOMPARE(TestSql::rows("select intItemID, decAmount from Sale_BillEntry order by intID"), storedLines);
+    QCOMPARE(countOf("Sale_Bill"), gone ? 0 : 1);
+    // Nothing is left to save.
+    QVERIFY(window->Bill()->AskSaveBeforeClose());
+    QCOMPARE(m_fx->messenger.questions, QStringList());
 }
 
 void tst_SaleBillCommandsWindow::backOutAsksTheAdministrator()

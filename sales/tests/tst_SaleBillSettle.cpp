@@ -18,6 +18,7 @@
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/tests/HeadlessDesk.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleFixture.h"
 #include "sales/tests/SaleTestData.h"
@@ -193,8 +194,9 @@ private:
 
     std::unique_ptr<PaymentRig> m_rig;
     std::unique_ptr<ScriptedMessenger> m_messenger;
-    std::unique_ptr<TSvrItemEntryModel> m_items;
-    std::unique_ptr<TSaleBillController> m_bill;
+    std::unique_ptr<SaleTest::HeadlessDesk> m_desk;
+    TSvrItemEntryModel* m_items = nullptr;
+    TSaleBillController* m_bill = nullptr;
     TBillMultiPay* m_pay = nullptr;
     TSaleBillSettle* m_settle = nullptr;
     RecordingSms m_sms;
@@ -238,8 +240,9 @@ void tst_SaleBillSettle::cleanup()
     TSaleBillCommands::ReversePayments() = nullptr;
     m_settle = nullptr;
     m_pay = nullptr;
-    m_bill.reset();
-    m_items.reset();
+    m_bill = nullptr;
+    m_items = nullptr;
+    m_desk.reset();
     delete DM_Sale;
     DM_Sale = nullptr;
     DMSys->SetSmsService(nullptr);
@@ -249,14 +252,9 @@ void tst_SaleBillSettle::cleanup()
 
 void tst_SaleBillSettle::open()
 {
-    m_bill = std::make_unique<TSaleBillController>(true);
-    m_items = std::make_unique<TSvrItemEntryModel>();
-    m_items->SetConnection(DMSys->Connection());
-    m_items->OnTotalsChanged = [this] { m_bill->TotalsFromItemFrame(); };
-    m_items->OnGetItemPrice = [this](int itemId, bool& discountable) {
-        return m_bill->ItemPrice(itemId, discountable);
-    };
-    m_bill->SetItemModel(m_items.get());
+    m_desk = std::make_unique<SaleTest::HeadlessDesk>();
+    m_bill = m_desk->bill.get();
+    m_items = m_desk->items.get();
     m_pay = &m_bill->Payment();
     m_settle = &m_bill->Settlement();
     connect(m_settle, &TSaleBillSettle::FocusPayment, this, [this] { m_calls << "focus payment"; });
@@ -281,15 +279,7 @@ void tst_SaleBillSettle::newBill(int itemId, int card, double cardDiscount)
 {
     QVERIFY(m_bill->NewBill());
     if (card > 0) {
-        m_bill->SetBuyerType(3);
-        const int member = scalar("select intMemberID from Member_CardInfo where intID = ?", {card}).toInt();
-        const int type = scalar("select intCardTypeID from Member_CardInfo where intID = ?", {card}).toInt();
-        m_bill->SetCard(card, type, member);
-        m_bill->SetValue("intBuyerID", member);
-        m_bill->SetValue("vhrBuyerName", "张三");
-        m_bill->SetValue("intCardID", card);
-        m_bill->SetValue("vhrBuyerCardCode",
-                         scalar("select vhrCardNO from Member_CardInfo where intID = ?", {card}));
+        m_desk->TakeCard(card);
         if (cardDiscount > 0)
             m_bill->cardDiscount = cardDiscount;
     }

@@ -23,6 +23,7 @@
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/tests/HeadlessDesk.h"
 #include "sales/tests/OtherDesk.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/ReceiptText.h"
@@ -46,17 +47,6 @@ constexpr int kBillsPerDesk = 200;
 constexpr double kPrice = 30;
 const QString kCardPassword = QStringLiteral("123456");
 
-// The stock module wired into the sale module as the start-up wires it.
-void wireStock()
-{
-    DM_Sale->PostSaleOutBill = [](int billId, const QString& guid) {
-        return DM_Material->PostSaleOutBill(billId, guid);
-    };
-    DM_Sale->BackOutStockBillsOfSale = [](const QString& guid, const QString& code) {
-        return DM_Material->BackOutBillsOfSale(guid, code);
-    };
-}
-
 // One front desk: a new-mode bill window's controller, payment and settle
 // chain on the program's modules, as the sale window drives them.
 class Desk
@@ -64,17 +54,9 @@ class Desk
 public:
     Desk()
     {
-        m_bill = std::make_unique<TSaleBillController>(true);
-        m_items = std::make_unique<TSvrItemEntryModel>();
-        m_items->SetConnection(DMSys->Connection());
-        m_items->OnTotalsChanged = [this] { m_bill->TotalsFromItemFrame(); };
-        m_items->OnGetItemPrice = [this](int itemId, bool& discountable) {
-            return m_bill->ItemPrice(itemId, discountable);
-        };
-        m_bill->SetItemModel(m_items.get());
-        m_pay = &m_bill->Payment();
-        m_settle = &m_bill->Settlement();
-        m_bill->SetCashier(&m_cashier);
+        m_pay = &m_desk.bill->Payment();
+        m_settle = &m_desk.bill->Settlement();
+        m_desk.bill->SetCashier(&m_cashier);
     }
 
     // A bill of one line of the item paid from the money card; the id of
@@ -84,32 +66,23 @@ public:
     // The bill opened with its payment read, as far as the settle.
     bool Open(int itemId, int card)
     {
-        if (!m_bill->NewBill())
+        if (!m_desk.bill->NewBill())
             return false;
-        m_bill->SetBuyerType(3);
-        const int member = scalar("select intMemberID from Member_CardInfo where intID = ?", {card}).toInt();
-        const int type = scalar("select intCardTypeID from Member_CardInfo where intID = ?", {card}).toInt();
-        m_bill->SetCard(card, type, member);
-        m_bill->SetValue("intBuyerID", member);
-        m_bill->SetValue("vhrBuyerName", QStringLiteral("张三"));
-        m_bill->SetValue("intCardID", card);
-        m_bill->SetValue("vhrBuyerCardCode",
-                         scalar("select vhrCardNO from Member_CardInfo where intID = ?", {card}));
-        m_items->AddItem(itemId);
-        m_items->Post();
-        m_bill->ResetPayment();
+        m_desk.TakeCard(card);
+        m_desk.items->AddItem(itemId);
+        m_desk.items->Post();
+        m_desk.bill->ResetPayment();
         return true;
     }
     // 结算 pressed: the id of the settled bill, 0 when it did not settle.
-    int Press() { return m_settle->Settle() ? m_bill->BillId() : 0; }
+    int Press() { return m_settle->Settle() ? m_desk.bill->BillId() : 0; }
     // The card's balance after paying, as the payment shows it.
     QString ShownBalanceAfter() const { return m_pay->Model().AfterPayCardSurplusMoney(0).toString(2); }
     // How often the card holder's password was asked.
     int Prompts() const { return m_prompts; }
 
 private:
-    std::unique_ptr<TSvrItemEntryModel> m_items;
-    std::unique_ptr<TSaleBillController> m_bill;
+    SaleTest::HeadlessDesk m_desk;
     TBillMultiPay* m_pay = nullptr;
     int m_prompts = 0;
     TSaleBillCashierFunction m_cashier{
@@ -177,19 +150,7 @@ private slots:
         if (bills <= 0)
             QSKIP("started only by tst_SaleTwoDesks");
         ScriptedMessenger messenger;
-        DMSys = new TDMSys;
-        DMSys->SetCurrentUser({qEnvironmentVariable("KORVANE_DESK_USER"), QStringLiteral("收银员"),
-                               QStringLiteral("3"), QString()});
-        dm_DAO = new Tdm_DAO;
-        dm_DAO->BindConnection(DMSys->Connection());
-        DM_Member = new TDM_Member;
-        DM_Member->LoadSettings();
-        dm_AccountMgr = new Tdm_AccountMgr;
-        DM_Sale = new TDM_Sale;
-        DM_Sale->LoadSettings();
-        DM_Material = new TDM_Material;
-        DM_Material->LoadSettings();
-        wireStock();
+        SaleTest::DeskProcessModules modules(qEnvironmentVariable("KORVANE_DESK_USER"));
         {
             Desk desk;
             const int item = qEnvironmentVariableIntValue("KORVANE_DESK_ITEM");
@@ -197,18 +158,6 @@ private slots:
             for (int i = 0; i < bills; ++i)
                 QVERIFY2(desk.Settle(item, card) > 0, qPrintable(messenger.messages.join('\n')));
         }
-        delete DM_Material;
-        DM_Material = nullptr;
-        delete DM_Sale;
-        DM_Sale = nullptr;
-        delete dm_AccountMgr;
-        dm_AccountMgr = nullptr;
-        delete DM_Member;
-        DM_Member = nullptr;
-        delete dm_DAO;
-        dm_DAO = nullptr;
-        delete DMSys;
-        DMSys = nullptr;
     }
 };
 
@@ -229,32 +178,25 @@ private slots:
     void cardLeftShortByTheOtherDesk();
 
 private:
-    std::unique_ptr<PaymentRig> m_rig;
-    std::unique_ptr<ScriptedMessenger> m_messenger;
+    std::unique_ptr<SaleTest::SaleStockRig> m_fixture;
+    PaymentRig* m_rig = nullptr;
+    ScriptedMessenger* m_messenger = nullptr;
 };
 
 void tst_SaleTwoDesks::init()
 {
-    m_rig = std::make_unique<PaymentRig>();
-    m_messenger = std::make_unique<ScriptedMessenger>();
-    DM_Member->LoadSettings();
-    DM_Sale = new TDM_Sale;
-    DM_Sale->LoadSettings();
-    DM_Material = new TDM_Material;
-    DM_Material->LoadSettings();
-    wireStock();
+    m_fixture = std::make_unique<SaleTest::SaleStockRig>();
+    m_rig = &m_fixture->payment;
+    m_messenger = &m_fixture->messenger;
     TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
 }
 
 void tst_SaleTwoDesks::cleanup()
 {
     TSaleBillCommands::ReversePayments() = nullptr;
-    delete DM_Material;
-    DM_Material = nullptr;
-    delete DM_Sale;
-    DM_Sale = nullptr;
-    m_messenger.reset();
-    m_rig.reset();
+    m_messenger = nullptr;
+    m_rig = nullptr;
+    m_fixture.reset();
 }
 
 void tst_SaleTwoDesks::twoProgramsSettleAtOnce()
@@ -264,26 +206,15 @@ void tst_SaleTwoDesks::twoProgramsSettleAtOnce()
     const int cards[2] = {moneyCard("A001", 100000), moneyCard("B001", 100000)};
 
     // The two desks start together and settle on the same database file.
-    QList<std::shared_ptr<QProcess>> desks;
-    for (int d = 0; d < 2; ++d) {
-        auto p = std::make_shared<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KORVANE_DESK_BILLS", QString::number(kBillsPerDesk));
-        env.insert("KORVANE_DESK_ITEM", QString::number(product));
-        env.insert("KORVANE_DESK_CARD", QString::number(cards[d]));
-        env.insert("KORVANE_DESK_USER", QString::number(10 + d));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        desks << p;
-    }
-    for (const auto& p : desks)
-        p->start(QCoreApplication::applicationFilePath(), {"SaleDeskWorker"});
-    for (const auto& p : desks) {
-        QVERIFY(p->waitForStarted());
-        QVERIFY(p->waitForFinished(540000));
-        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
-                 p->readAll().right(3000).constData());
-    }
+    QList<QMap<QString, QString>> desks;
+    for (int d = 0; d < 2; ++d)
+        desks.append({{"KORVANE_DESK_BILLS", QString::number(kBillsPerDesk)},
+                      {"KORVANE_DESK_ITEM", QString::number(product)},
+                      {"KORVANE_DESK_CARD", QString::number(cards[d])},
+                      {"KORVANE_DESK_USER", QString::number(10 + d)}});
+    SaleTest::RunDeskProcesses("SaleDeskWorker", desks, 540000);
+    if (QTest::currentTestFailed())
+        return;
 
     // Every bill settled with a code of its own; both desks were at work.
     const int total = 2 * kBillsPerDesk;

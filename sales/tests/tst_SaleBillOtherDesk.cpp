@@ -1,0 +1,632 @@
+// A bill of this desk that another workstation deletes, settles, backs out
+// or changes while this desk works on it: at the card holder's password,
+// during the bank terminal's sale, or between loading the bill and saving
+// it. The settle and the save read the bill and the card again inside their
+// unit and refuse: nothing of this desk's write is stored, the other desk's
+// work stands, and the desk shows the bill as it is now stored. A step of a
+// delete that fails rolls the whole delete back, and its message comes only
+// after the unit, while the other desk can write.
+#include "core/DBHelper.h"
+#include "core/DMSys.h"
+#include "core/TransactionGuard.h"
+#include "core/dm_DAO.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "core/testsupport/TestSql.h"
+#include "devices/dm_BankPosMachine.h"
+#include "members/DM_Member.h"
+#include "sales/BillMultiPay.h"
+#include "sales/DM_Sale.h"
+#include "sales/SaleBillCommands.h"
+#include "sales/SaleBillController.h"
+#include "sales/SaleBillSettle.h"
+#include "sales/SvrItemEntryModel.h"
+#include "sales/tests/HeadlessDesk.h"
+#include "sales/tests/OtherDeskBills.h"
+#include "sales/tests/PaymentRig.h"
+#include "sales/tests/SaleTestData.h"
+#include "stock/DM_Material.h"
+
+#include "core/testsupport/TestRegistry.h"
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QtTest>
+#include <memory>
+
+namespace tst_SaleBillOtherDesk_unit {
+
+using AccountTest::M;
+using AccountTest::scalar;
+using TestSql::exec;
+using TestSql::rows;
+
+namespace {
+
+const QString kCardPassword = QStringLiteral("123456");
+
+// Everything a settle or a save of a bill writes, on every desk: the
+// ledger's rows, the pay lines, the sale-out stock bills, the bills with
+// their settle and void marks and totals, their lines. The same before and
+// after a write that was refused.
+const char* const kStored =
+    "select 'ledger', group_concat(intID || ':' || intProperty || ':' || decAccountMoney || ':' || vhrOPKey)"
+    " from Member_AccountDetail"
+    " union all select 'pay', group_concat(intBillID || ':' || intPayMode || ':' || decPayMoney)"
+    " from Sale_BillPayDetails"
+    " union all select 'stock', group_concat(m.vhrOPKey || ':' || coalesce(m.intBackOut, 0) || ':' || "
+    "e.decAmount)"
+    " from Material_Bill m join Material_BillEntry e on e.intBillID = m.intID where m.intBillType = 2"
+    " union all select 'bills', group_concat(intID || ':' || coalesce(intIsAccount, 0) || ':'"
+    " || coalesce(intBackOut, 0) || ':' || coalesce(vhrAccountMan, '-') || ':' || decAccountReceivable"
+    " || ':' || coalesce(vhrRemark, '-'))"
+    " from Sale_Bill"
+    " union all select 'lines', group_concat(intBillID || ':' || intItemID || ':' || decAmount)"
+    " from Sale_BillEntry"
+    " union all select 'employees', count(*) from Sale_EntryEmployee";
+
+QStringList stored()
+{
+    return rows(kStored);
+}
+
+} // namespace
+
+class tst_SaleBillOtherDesk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void otherDeskActsAtThePassword_data();
+    void otherDeskActsAtThePassword();
+    void otherDeskActsDuringTheTerminalSale_data();
+    void otherDeskActsDuringTheTerminalSale();
+    void savedBillChangedOnTheOtherDesk_data();
+    void savedBillChangedOnTheOtherDesk();
+    void classicSaveOfABillGone();
+    void ownSavesInTurnAreNotRefused();
+    void failedDeleteStepLetsTheOtherDeskWrite_data();
+    void failedDeleteStepLetsTheOtherDeskWrite();
+
+private:
+    // A new-mode bill window's controller, item lines and payment, as the
+    // window drives them.
+    void open();
+    // A money card with its password and a deposit.
+    int moneyCard(double deposit);
+    // A new bill with one line of the item, for the card when given
+    // (buyer type 3), else a walk-in.
+    void newBill(int itemId, int card = 0);
+    // The payment's first line (in the mode chosen) pays the amount, a
+    // cash line the rest of the receivable.
+    void payFirstLineThenCash(Money amount);
+
+    std::unique_ptr<SaleTest::SaleStockRig> m_fixture;
+    PaymentRig* m_rig = nullptr;
+    ScriptedMessenger* m_messenger = nullptr;
+    std::unique_ptr<SaleTest::HeadlessDesk> m_desk;
+    TSvrItemEntryModel* m_items = nullptr;
+    TSaleBillController* m_bill = nullptr;
+    TBillMultiPay* m_pay = nullptr;
+    TSaleBillSettle* m_settle = nullptr;
+    // Runs while the card holder types the password.
+    std::function<void()> m_atPassword;
+    int m_prompts = 0;
+    TSaleBillCashierFunction m_cashier{
+        [this](int, int, TSaleBillSettle::TChecker checker, int defaultId, const QString&, const QString&) {
+            ++m_prompts;
+            if (m_atPassword)
+                m_atPassword();
+            return checker(defaultId, kCardPassword);
+        }};
+    int m_cut = 0;
+    int m_perm = 0;
+    int m_shampoo = 0;
+};
+
+void tst_SaleBillOtherDesk::init()
+{
+    m_fixture = std::make_unique<SaleTest::SaleStockRig>();
+    m_rig = &m_fixture->payment;
+    m_messenger = &m_fixture->messenger;
+    // The settle question after a save is answered 否.
+    m_messenger->setDefaultAnswer(IMessenger::No);
+    DM_Member->SetNeedCardPasswordOnPayment(true);
+    m_cut = SaleTest::item("S01", "剪发", 0, 50, "JF");
+    m_perm = SaleTest::item("S02", "烫发", 0, 200, "TF");
+    m_shampoo = SaleTest::item("P01", "洗发水", 1, 30, "XFS");
+    SaleTest::buyIn(m_shampoo, 10);
+    m_atPassword = nullptr;
+    m_prompts = 0;
+}
+
+void tst_SaleBillOtherDesk::cleanup()
+{
+    m_settle = nullptr;
+    m_pay = nullptr;
+    m_bill = nullptr;
+    m_items = nullptr;
+    m_desk.reset();
+    m_messenger = nullptr;
+    m_rig = nullptr;
+    m_fixture.reset();
+}
+
+void tst_SaleBillOtherDesk::open()
+{
+    m_desk = std::make_unique<SaleTest::HeadlessDesk>();
+    m_bill = m_desk->bill.get();
+    m_items = m_desk->items.get();
+    m_pay = &m_bill->Payment();
+    m_settle = &m_bill->Settlement();
+    m_bill->SetCashier(&m_cashier);
+}
+
+int tst_SaleBillOtherDesk::moneyCard(double deposit)
+{
+    const int card = PaymentRig::NewCard(1, "A001");
+    exec("update Member_CardInfo set vhrPassWord = ? where intID = ?",
+         {TDM_Member::CardSecretStoredForm(kCardPassword), card});
+    dm_DAO->DepositToCardMoney(card, "K1", Money::fromDouble(deposit), Money::fromDouble(deposit));
+    return card;
+}
+
+void tst_SaleBillOtherDesk::newBill(int itemId, int card)
+{
+    QVERIFY(m_bill->NewBill());
+    if (card > 0)
+        m_desk->TakeCard(card);
+    m_items->AddItem(itemId);
+    m_items->Post();
+    m_bill->ResetPayment();
+}
+
+void tst_SaleBillOtherDesk::payFirstLineThenCash(Money amount)
+{
+    TBillMultiPayModel& pay = m_pay->Model();
+    pay.SetCashMoney(0, amount);
+    pay.SetPayMode(pay.AppendLine(), 1);
+    pay.SetCashMoney(1, m_bill->MoneyValue("decAccountReceivable") - amount);
+}
+
+// ---------------------------------------------------------------- the settle
+
+void tst_SaleBillOtherDesk::otherDeskActsAtThePassword_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    // What the desk shows afterwards: "gone", "settled", "open" (the bill
+    // read again, editable) or "card" (the bill as it was, the card's
+    // figures read again).
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bill deleted") << "delete"
+                                  << "单据已被其他工作站删除"
+                                  << "gone";
+    QTest::newRow("bill settled in cash") << "settle in cash"
+                                          << "此单据已经结算！"
+                                          << "settled";
+    QTest::newRow("bill backed out") << "back out"
+                                     << "单据已作废！"
+                                     << "backed out";
+    QTest::newRow("a line changed") << "change a line"
+                                    << "单据已被其他工作站修改，请重新打开"
+                                    << "open";
+    QTest::newRow("a line added") << "add a line"
+                                  << "单据已被其他工作站修改，请重新打开"
+                                  << "open";
+    QTest::newRow("the remark changed") << "change the remark"
+                                        << "单据已被其他工作站修改，请重新打开"
+                                        << "open";
+    QTest::newRow("card charged") << "charge the card"
+                                  << "卡余额已变更：卡上余额20.00，本单需付50.00，余额不足30.00"
+                                  << "card";
+    QTest::newRow("card topped up") << "top the card up"
+                                    << "卡余额已变更，请核对后再结算"
+                                    << "card";
+}
+
+// 结算 on a member card; while the card holder types the password the other
+// desk acts on the bill or the card. The settle refuses inside its unit:
+// the card is not charged, no pay line, no stock leaves, the other desk's
+// work stands (no second payment), and the desk shows what is stored now.
+void tst_SaleBillOtherDesk::otherDeskActsAtThePassword()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    const int card = moneyCard(70);
+    open();
+    newBill(m_cut, card);
+    m_items->AddItem(m_shampoo);
+    m_items->Post();
+    m_bill->ResetPayment();
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("80"));
+    // 50 from the card, 30 in cash.
+    payFirstLineThenCash(M("50"));
+    QVERIFY(m_pay->IsPayComplete());
+    OtherDeskBills deskB;
+    QStringList afterB;
+    int billId = 0;
+    m_atPassword = [&] {
+        billId = m_bill->BillId();
+        QVERIFY(billId > 0);
+        QCOMPARE(deskB.Act(action, billId, card, m_perm), QString());
+        afterB = stored();
+    };
+    QSignalSpy deleted(m_bill, &TSaleBillController::BillDeleted);
+
+    QVERIFY(!m_settle->Settle());
+    QCOMPARE(m_prompts, 1);
+    QCOMPARE(m_messenger->messages, QStringList(message));
+    // Nothing of this desk's settle is stored; the other desk's work is.
+    QCOMPARE(stored(), afterB);
+    QCOMPARE(scalar("select count(*) from Member_AccountDetail where vhrOPKey = ?",
+                    {m_bill->Value("vhrBillCode").isNull() ? QVariant("-") : m_bill->Value("vhrBillCode")})
+                 .toInt(),
+             0);
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails where intPayMode = 2").toInt(), 0);
+    QCOMPARE(scalar("select count(*) from Material_Bill where intBillType = 2").toInt(), 0);
+    if (action == "settle in cash")
+        QCOMPARE(
+            rows("select intPayMode, decPayMoney from Sale_BillPayDetails where intBillID = ?", {billId}),
+            QStringList("1|80"));
+    QVERIFY(!m_settle->IsRunning());
+    QVERIFY(!m_bill->IsBusy());
+
+    // The desk shows the bill as it is stored now.
+    QCOMPARE(deleted.count(), shown == "gone" ? 1 : 0);
+    if (shown == "gone") {
+        QVERIFY(!m_bill->HasBill());
+        QCOMPARE(m_bill->BillId(), 0);
+        QCOMPARE(m_items->EntryCount(), 0);
+        QVERIFY(!m_bill->HasUnsavedWork());
+        return;
+    }
+    QCOMPARE(m_bill->BillId(), billId);
+    QCOMPARE(m_bill->IsSettled(), shown == "settled");
+    QCOMPARE(m_bill->IsBackedOut(), shown == "backed out");
+    QCOMPARE(m_bill->IsEditable(), shown == "open" || shown == "card");
+    if (shown == "settled")
+        QCOMPARE(m_bill->Value("vhrAccountMan").toString(), QStringLiteral("收银员乙"));
+    if (shown == "open") {
+        QCOMPARE(m_bill->Value("vhrRemark").toString(), action == "change the remark" ? "乙台备注" : "");
+        QCOMPARE(m_items->EntryCount(), action == "add a line" ? 3 : 2);
+    }
+    if (shown != "open" && shown != "card")
+        return;
+
+    // The next press settles what is stored now (a card that no longer
+    // covers the bill is named again, before the password).
+    m_atPassword = nullptr;
+    m_messenger->clear();
+    if (action == "charge the card") {
+        QVERIFY(!m_settle->Settle());
+        QCOMPARE(m_messenger->messages, QStringList("不能结算，卡上余额20.00，本单需付50.00，余额不足30.00"));
+        QCOMPARE(m_prompts, 1);
+        return;
+    }
+    if (shown == "open") {
+        // The payment starts afresh for what is stored: 50 from the card
+        // again, the rest in cash.
+        payFirstLineThenCash(M("50"));
+    }
+    QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));
+    QCOMPARE(m_prompts, 2);
+    QVERIFY(m_bill->IsSettled());
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails where intBillID = ?", {billId}).toInt() > 0,
+             true);
+}
+
+void tst_SaleBillOtherDesk::otherDeskActsDuringTheTerminalSale_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bill deleted") << "delete"
+                                  << "单据已被其他工作站删除";
+    QTest::newRow("bill settled in cash") << "settle in cash"
+                                          << "此单据已经结算！";
+    QTest::newRow("a line changed") << "change a line"
+                                    << "单据已被其他工作站修改，请重新打开";
+}
+
+// A walk-in bill paid 60 by bank card and 20 in cash: the terminal makes
+// the sale before the settle's unit opens; the other desk acts on the bill
+// meanwhile. The unit refuses and the terminal's sale is voided; both of
+// its records stay, nothing else of the settle is stored.
+void tst_SaleBillOtherDesk::otherDeskActsDuringTheTerminalSale()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    m_rig->SignInTerminal();
+    const QString sale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::Sale);
+    const QString voidSale = Tdm_BankPosMachine::RequestCode(Tdm_BankPosMachine::SaleVoid);
+    open();
+    newBill(m_cut);
+    m_items->AddItem(m_shampoo);
+    m_items->Post();
+    m_bill->ResetPayment();
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int billId = m_bill->BillId();
+    m_pay->PickPayMode(6);
+    payFirstLineThenCash(M("60"));
+    QVERIFY(m_pay->IsPayComplete());
+    OtherDeskBills deskB;
+    QStringList afterB;
+    QList<bool> unitOpenAtTerminal;
+    m_rig->pos->CreateWaitView = [&]() -> std::unique_ptr<IBankPosWaitView> {
+        unitOpenAtTerminal << TransactionGuard::isOpen(DMSys->Connection());
+        if (unitOpenAtTerminal.size() == 1) {
+            [&] { QCOMPARE(deskB.Act(action, billId, 0, m_perm), QString()); }();
+            afterB = stored();
+        }
+        return nullptr;
+    };
+    const int requestsBefore = int(m_rig->TerminalRequests().size());
+    m_messenger->clear();
+
+    QVERIFY(!m_settle->Settle());
+    QCOMPARE(m_messenger->messages, QStringList(message));
+    QCOMPARE(unitOpenAtTerminal, QList<bool>({false, false}));
+    QCOMPARE(m_rig->TerminalRequests().mid(requestsBefore), QStringList({sale, voidSale}));
+    QCOMPARE(rows("select intTransType, decMoney from Dev_PosMachineOperateRecord order by intID"),
+             QStringList({"1|60", "2|60"}));
+    QCOMPARE(stored(), afterB);
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails where intPayMode = 6").toInt(), 0);
+}
+
+// ---------------------------------------------------------------- the save
+
+void tst_SaleBillOtherDesk::savedBillChangedOnTheOtherDesk_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("command"); // 保存, 结算 or 删除
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown"); // "gone", or the lines shown (item codes)
+    const QString changed = QStringLiteral("单据已被其他工作站修改，请重新打开");
+    const QString gone = QStringLiteral("单据已被其他工作站删除");
+    QTest::newRow("deleted, 保存") << "delete"
+                                   << "保存" << gone << "gone";
+    QTest::newRow("deleted, 结算") << "delete"
+                                   << "结算" << gone << "gone";
+    QTest::newRow("deleted, 删除") << "delete"
+                                   << "删除" << gone << "gone";
+    QTest::newRow("a line changed") << "change a line"
+                                    << "保存" << changed << "S01x3";
+    QTest::newRow("a line added") << "add a line"
+                                  << "保存" << changed << "S01x1 S02x1";
+    QTest::newRow("a line removed") << "remove a line"
+                                    << "保存" << changed << "";
+    QTest::newRow("the remark changed, 结算") << "change the remark"
+                                              << "结算" << changed << "S01x1";
+    QTest::newRow("settled") << "settle in cash"
+                             << "保存"
+                             << "单据已结算,不能保存！"
+                             << "S01x1";
+    QTest::newRow("backed out") << "back out"
+                                << "保存"
+                                << "单据已作废,不能保存！"
+                                << "S01x1";
+}
+
+// A saved bill is open on this desk and a line is added; the other desk
+// acts on the stored bill before 保存 (结算, 删除). The save refuses with the
+// message naming what changed, stores nothing of this desk's edit, leaves
+// the other desk's work, and the desk then shows the bill as stored: none
+// when it is gone (the list lets it go, nothing is left to save).
+void tst_SaleBillOtherDesk::savedBillChangedOnTheOtherDesk()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    open();
+    newBill(m_cut);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int billId = m_bill->BillId();
+    m_bill->LoadBill(billId);
+    QVERIFY(m_bill->IsEditable());
+    m_items->AddItem(m_perm);
+    m_items->Post();
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("250"));
+    m_pay->Model().SetCashMoney(0, M("250"));
+    OtherDeskBills deskB;
+    QCOMPARE(deskB.Act(action, billId, 0, m_perm), QString());
+    const QStringList afterB = stored();
+    QSignalSpy deleted(m_bill, &TSaleBillController::BillDeleted);
+    QSignalSpy listRefresh(m_bill, &TSaleBillController::StartListRefresh);
+    m_messenger->clear();
+
+    if (command == "结算") {
+        QVERIFY(!m_settle->Settle());
+    } else if (command == "删除") {
+        QString refusal;
+        QVERIFY(!m_bill->DeleteBill(refusal));
+        m_messenger->showMessage(refusal); // as the window shows it
+    } else {
+        QCOMPARE(m_bill->Save(), TSaleBillController::SaveFailed);
+    }
+    QCOMPARE(m_messenger->messages, QStringList(message));
+    QCOMPARE(m_messenger->questions, QStringList());
+    QCOMPARE(stored(), afterB);
+    // The list reads its bills again (a bill gone: it lets it go).
+    QCOMPARE(deleted.count(), shown == "gone" ? 1 : 0);
+    QVERIFY(shown == "gone" || listRefresh.count() > 0);
+    // Nothing is left to save: the window closes without the question.
+    QVERIFY(!m_bill->HasUnsavedWork());
+    QVERIFY(m_bill->AskSaveBeforeClose());
+    QCOMPARE(m_messenger->questions, QStringList());
+    if (shown == "gone") {
+        QVERIFY(!m_bill->HasBill());
+        QCOMPARE(m_bill->BillId(), 0);
+        QCOMPARE(m_items->EntryCount(), 0);
+        QCOMPARE(m_bill->Value("vhrBillCode"), QVariant());
+        return;
+    }
+    QCOMPARE(m_bill->BillId(), billId);
+    QStringList lines;
+    for (int i = 0; i < m_items->EntryCount(); ++i)
+        lines << m_items->EntryAt(i).vhrItemCode + "x" + QString::number(m_items->EntryAt(i).decAmount);
+    QCOMPARE(lines.join(' '), shown);
+    QCOMPARE(m_bill->Value("vhrRemark").toString(), action == "change the remark" ? "乙台备注" : "");
+
+    // Saved again over what is stored now, the desk's edit passes.
+    if (!m_bill->IsEditable())
+        return;
+    m_items->AddItem(m_cut);
+    m_items->Post();
+    m_messenger->clear();
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(),
+             int(lines.size()) + 1);
+}
+
+// The classic window's save of a bill the other desk deleted: the data
+// module reports no success and stores no line for a bill that is gone.
+void tst_SaleBillOtherDesk::classicSaveOfABillGone()
+{
+    auto classic = std::make_unique<TSaleBillController>(false);
+    m_bill = classic.get();
+    m_bill->SetCashier(&m_cashier);
+    QVERIFY(m_bill->NewBill());
+    TBatchDataSet* services = DM_Sale->ServiceEntries();
+    services->SetValue(0, "intItemID", m_cut);
+    services->SetValue(0, "vhrItemCode", "S01");
+    services->SetValue(0, "vhrItemName", "剪发");
+    services->SetValue(0, "decAmount", 1);
+    services->SetValue(0, "decPrice", 50);
+    services->SetValue(0, "decTotal", 50);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int billId = m_bill->BillId();
+    m_bill->LoadBill(billId);
+    const int row = services->Append();
+    services->SetValue(row, "intItemID", m_perm);
+    services->SetValue(row, "vhrItemCode", "S02");
+    services->SetValue(row, "vhrItemName", "烫发");
+    services->SetValue(row, "decAmount", 1);
+    services->SetValue(row, "decPrice", 200);
+    services->SetValue(row, "decTotal", 200);
+    OtherDeskBills deskB;
+    QCOMPARE(deskB.DeleteBill(billId), QString());
+    m_messenger->clear();
+
+    QVERIFY(!DM_Sale->SaveBill(true));
+    QCOMPARE(DM_Sale->SaveRefusedAsChanged(), billId);
+    QCOMPARE(m_messenger->messages, QStringList("单据已被其他工作站删除"));
+    QCOMPARE(scalar("select count(*) from Sale_Bill").toInt(), 0);
+    QCOMPARE(scalar("select count(*) from Sale_BillEntry").toInt(), 0);
+    QVERIFY(!m_bill->HasBill());
+    QVERIFY(!m_bill->HasUnsavedWork());
+}
+
+// One desk alone: saving, editing and saving again, then settling the same
+// bill are never refused for the desk's own writes.
+void tst_SaleBillOtherDesk::ownSavesInTurnAreNotRefused()
+{
+    const int card = moneyCard(1000);
+    open();
+    newBill(m_cut, card);
+    for (int itemId : {m_perm, m_shampoo, m_cut}) {
+        QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+        m_items->AddItem(itemId);
+        m_items->Post();
+    }
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int billId = m_bill->BillId();
+    m_bill->LoadBill(billId);
+    m_items->AddItem(m_cut);
+    m_items->Post();
+    m_bill->ResetPayment();
+    m_messenger->clear();
+    QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));
+    QCOMPARE(m_bill->BillId(), billId);
+    QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 5);
+    QCOMPARE(rows("select intPayMode, decPayMoney from Sale_BillPayDetails where intBillID = ?", {billId}),
+             QStringList("2|380"));
+}
+
+// ---------------------------------------------------------------- the delete
+
+void tst_SaleBillOtherDesk::failedDeleteStepLetsTheOtherDeskWrite_data()
+{
+    QTest::addColumn<QString>("step"); // the step that fails
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("stock bills") << "stock" << QStringList{"产品作废失败！", "单据回滚失败！"};
+    QTest::newRow("serving employees") << "create trigger no_delete before delete on Sale_EntryEmployee "
+                                          "begin select raise(abort, '删除出错');"
+                                          " end"
+                                       << QStringList{"删除出错", "单据删除失败！"};
+    QTest::newRow("lines") << "create trigger no_delete before delete on Sale_BillEntry begin"
+                              " select raise(abort, '删除出错'); end"
+                           << QStringList{"删除出错", "单据删除失败！"};
+    QTest::newRow("the bill") << "create trigger no_delete before delete on Sale_Bill begin"
+                                 " select raise(abort, '删除出错'); end"
+                              << QStringList{"删除出错", "单据删除失败！"};
+}
+
+// A step of a bill's delete fails after the steps before it wrote: the
+// whole delete rolls back (the bill, its void mark, its lines, their
+// employees and its stock bills as they were), and its messages come after
+// the unit ended: while each is up the other desk saves a bill of its own.
+void tst_SaleBillOtherDesk::failedDeleteStepLetsTheOtherDeskWrite()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, messages);
+    const int employee = SaleTest::employee("E01", "小王");
+    open();
+    newBill(m_cut);
+    m_items->AddItem(m_shampoo);
+    m_items->Post();
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int billId = m_bill->BillId();
+    exec("insert into Sale_EntryEmployee (intSaleBillID, intSaleEntryID, intEmployeeID) select intBillID, "
+         "intID, ?"
+         " from Sale_BillEntry where intBillID = ?",
+         {employee, billId});
+    // A stock bill of the sale, as a settle leaves it (only its back-out
+    // is at stake here).
+    exec("insert into Material_Bill (intBillType, vhrBillCode, vhrOPKey, uSaleBillGUID, intIsAudit,"
+         " intBackOut) select 2, 'OUT1', vhrBillCode, uGUID, 1, 0 from Sale_Bill where intID = ?",
+         {billId});
+    m_bill->LoadBill(billId);
+    // The stock room backs its bill out (and fails after that when the
+    // step is its own).
+    DM_Sale->BackOutStockBillsOfSale = [step](const QString&, const QString&) {
+        exec("update Material_Bill set intBackOut = 1 where intBillType = 2");
+        return step != "stock";
+    };
+    if (step != "stock")
+        exec(step);
+    const QStringList before = stored();
+    const QStringList stockBefore = rows("select intID, coalesce(intBackOut, 0) from Material_Bill");
+    OtherDeskBills deskB(300);
+    QStringList whileUp;
+    m_messenger->clear();
+    m_messenger->whileShowing = [&](const QString& text) {
+        whileUp << QStringLiteral("%1|%2|%3")
+                       .arg(text)
+                       .arg(int(TransactionGuard::unitOpenOnThisThread()))
+                       .arg(deskB.Write({"insert into Sale_Bill (vhrBillCode) values ('B1')"}).isEmpty()
+                                ? "written"
+                                : "locked");
+    };
+
+    QString message;
+    QVERIFY(!TSaleBillCommands::DeleteBill(billId, message));
+    m_messenger->whileShowing = nullptr;
+    if (!message.isEmpty())
+        m_messenger->showMessage(message); // as the window shows it
+    QCOMPARE(m_messenger->messages, messages);
+    QCOMPARE(whileUp, QStringList({messages.at(0) + "|0|written"}));
+    // The bill and everything of it as before the delete.
+    exec("drop trigger if exists no_delete");
+    exec("delete from Sale_Bill where vhrBillCode like 'B%'");
+    QCOMPARE(stored(), before);
+    QCOMPARE(rows("select intID, coalesce(intBackOut, 0) from Material_Bill"), stockBefore);
+    QCOMPARE(scalar("select count(*) from Sale_EntryEmployee where intSaleBillID = ?", {billId}).toInt(), 2);
+    QCOMPARE(DM_Sale->Bill()->RowCount(), 1);
+}
+
+KORVANE_TEST_MAIN(tst_SaleBillOtherDesk)
+
+} // namespace tst_SaleBillOtherDesk_unit
+#include "tst_SaleBillOtherDesk.moc"
