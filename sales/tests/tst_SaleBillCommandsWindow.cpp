@@ -533,7 +533,7 @@ void tst_SaleBillCommandsWindow::savedBillChangedOnTheOtherDesk()
     QCOMPARE(TestSql::rows("select intItemID, decAmount from Sale_BillEntry order by intID"), storedLines);
     QCOMPARE(countOf("Sale_Bill"), gone ? 0 : 1);
     // Nothing is left to save.
-    QVERIFY(window->Bill()->AskSaveBeforeClose());
+    QVERIFY(window->Bill()->AskSaveCurrent());
     QCOMPARE(m_fx->messenger.questions, QStringList());
 }
 

@@ -453,7 +453,7 @@ void tst_SaleBillOtherDesk::savedBillChangedOnTheOtherDesk()
     QVERIFY(shown == "gone" || listRefresh.count() > 0);
     // Nothing is left to save: the window closes without the question.
     QVERIFY(!m_bill->HasUnsavedWork());
-    QVERIFY(m_bill->AskSaveBeforeClose());
+    QVERIFY(m_bill->AskSaveCurrent());
     QCOMPARE(m_messenger->questions, QStringList());
     if (shown == "gone") {
         QVERIFY(!m_bill->HasBill());
