@@ -295,10 +295,10 @@ void TDM_Sale::RequireBillAsLoaded(int billId, TBillWrite write) const
             "select coalesce(intBackOut, 0), coalesce(intIsAccount, 0), coalesce(intParentBillID, 0)"
             " from Sale_Bill where intID = ?"),
         {billId}, WriteCheck::DeletedText(QStringLiteral("单据")));
-    WriteCheck::Require(state.at(0).toInt() == 0,
-                        settle ? QStringLiteral("单据已作废！") : QStringLiteral("单据已作废,不能保存！"));
-    WriteCheck::Require(state.at(1).toInt() == 0, settle ? QStringLiteral("此单据已经结算！")
-                                                         : QStringLiteral("单据已结算,不能保存！"));
+    // The checks before the unit found the bill open: voided or settled
+    // now, it was the other workstation.
+    WriteCheck::Require(state.at(0).toInt() == 0, QStringLiteral("单据已被其他工作站作废"));
+    WriteCheck::Require(state.at(1).toInt() == 0, QStringLiteral("单据已被其他工作站结算"));
     if (settle && state.at(2).toInt() > 0) {
         QString parentCode;
         if (GetParentBill(billId, parentCode) >= 1)

@@ -203,10 +203,10 @@ void tst_SaleBillOtherDesk::otherDeskActsAtThePassword_data()
                                   << "单据已被其他工作站删除"
                                   << "gone";
     QTest::newRow("bill settled in cash") << "settle in cash"
-                                          << "此单据已经结算！"
+                                          << "单据已被其他工作站结算"
                                           << "settled";
     QTest::newRow("bill backed out") << "back out"
-                                     << "单据已作废！"
+                                     << "单据已被其他工作站作废"
                                      << "backed out";
     QTest::newRow("a line changed") << "change a line"
                                     << "单据已被其他工作站修改，请重新打开"
@@ -324,7 +324,7 @@ void tst_SaleBillOtherDesk::otherDeskActsDuringTheTerminalSale_data()
     QTest::newRow("bill deleted") << "delete"
                                   << "单据已被其他工作站删除";
     QTest::newRow("bill settled in cash") << "settle in cash"
-                                          << "此单据已经结算！";
+                                          << "单据已被其他工作站结算";
     QTest::newRow("a line changed") << "change a line"
                                     << "单据已被其他工作站修改，请重新打开";
 }

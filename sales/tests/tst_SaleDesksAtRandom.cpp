@@ -58,6 +58,8 @@ bool expectedMessage(const QString& text)
     static const QStringList patterns{
         "单据已被其他工作站删除",
         "单据已被其他工作站修改，请重新打开",
+        "单据已被其他工作站结算",
+        "单据已被其他工作站作废",
         "单据已结算,不能保存！",
         "单据已作废,不能保存！",
         "此单据已经结算！",
