@@ -281,8 +281,16 @@ bool TMemberCardManage::DoChangePassword(const QStandardItemModel* card, const Q
         return failMemberCardManage(message, "请输入密码");
     if (newPassword != confirmation)
         return failMemberCardManage(message, "两次密码输入不一致");
-    return updateCard(QStringLiteral("update Member_CardInfo set vhrPassWord = :psw where intID = :id"),
-                      CardId(card), {{QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(newPassword)}});
+    const TLoadedCard loaded(card);
+    TransactionGuard unit(dbMemberCardManage());
+    // A card lost or returned on another workstation meanwhile keeps its
+    // password: the operator sees the card as it is now and decides again.
+    loaded.RequireStatus();
+    if (!updateCard(QStringLiteral("update Member_CardInfo set vhrPassWord = :psw where intID = :id"),
+                    loaded.Id(), {{QStringLiteral("psw"), TDM_Member::CardSecretStoredForm(newPassword)}}))
+        return false;
+    unit.commit();
+    return true;
 }
 
 int TMemberCardManage::FindCardBySafeKey(const QString& cardNo, const QString& code, QString& message)

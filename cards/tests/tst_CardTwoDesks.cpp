@@ -2,10 +2,10 @@
 // management window (or a member picked for a new card) while desk B, on a
 // connection of its own, charges a sale to the card, tops it up, loses or
 // returns it, or deletes the member. Desk A's withdrawal, return, exchange,
-// loss, activation and card issue read the card (the member) again inside
-// their unit: a change refuses them with a message naming it, nothing of
-// desk A's operation is stored, desk B's work stays, and the window shows
-// the card as it is stored now.
+// loss, activation, password change and card issue read the card (the
+// member) again inside their unit: a change refuses them with a message
+// naming it, nothing of desk A's operation is stored, desk B's work stays,
+// and the window shows the card as it is stored now.
 #include "cards/CardDepositWithdrawal.h"
 #include "cards/MemberCardIssue.h"
 #include "cards/MemberCardManage.h"
@@ -51,7 +51,8 @@ enum Operation
     Loss,
     Activate,
     Exchange,
-    Return
+    Return,
+    ChangePassword
 };
 
 // What desk B does meanwhile.
@@ -244,6 +245,9 @@ QString tst_CardTwoDesks::run(Operation operation, const QStandardItemModel* car
             m_rig->pos.messenger.scriptAnswers({IMessenger::Yes});
             done = TMemberCardManage::DoReturn(card, "C001", message);
             break;
+        case ChangePassword:
+            done = TMemberCardManage::DoChangePassword(card, "9", "9", message);
+            break;
         }
     });
     if (!error.isEmpty())
@@ -308,11 +312,18 @@ void tst_CardTwoDesks::operationOnACardChangedElsewhere_data()
         << 1 << 0 << 0 << QString() << int(Loss) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
     QTest::newRow("activation of a lost card, returned")
         << 1 << 0 << 0 << lost << int(Activate) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    // 修改密码
+    QTest::newRow("password, the card returned")
+        << 1 << 0 << 0 << QString() << int(ChangePassword) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    QTest::newRow("password, the card lost")
+        << 1 << 500 << 0 << QString() << int(ChangePassword) << int(Lose) << kCardChanged << "1|挂失|0|500.00";
     // What the operation does not depend on does not refuse it.
     QTest::newRow("exchange, a sale")
         << 1 << 500 << 0 << QString() << int(Exchange) << int(Sale100) << QString() << "0|换卡|0|400.00";
     QTest::newRow("loss, a sale") << 1 << 500 << 0 << QString() << int(Loss) << int(Sale100) << QString()
                                   << "1|挂失|0|400.00";
+    QTest::newRow("password, a sale") << 1 << 500 << 0 << QString() << int(ChangePassword) << int(Sale100)
+                                      << QString() << "0||0|400.00";
 }
 
 void tst_CardTwoDesks::operationOnACardChangedElsewhere()
