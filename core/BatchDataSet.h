@@ -65,6 +65,9 @@ public:
 
     // True when rows were edited, deleted or appended and given values.
     bool HasChanges() const;
+    // The keys of the stored rows deleted since the set was opened or last
+    // accepted its changes.
+    QList<qint64> DeletedKeys() const { return m_deletedKeys; }
     // Writes the changes: the deleted rows, the edited fields of edited
     // rows, and the appended rows that were given a value (appended rows
     // left untouched are not written). The fixed values go into every

@@ -1,7 +1,9 @@
 #include "core/TransactionGuard.h"
 
 #include "core/DBHelper.h"
+#include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/Log.h"
 
 #include <QMutex>
 #include <QSqlDriver>
@@ -75,20 +77,33 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
 
 // Runs the actions of one kind and drops the others. An undo that fails
 // does not stop the undos after it.
+// One action that follows a unit's end. What it raises is logged and goes
+// no further: the unit has ended as it did (a committed save stays a save),
+// and the actions queued after it still run.
+void runGuarded(const std::function<void()>& action, bool rolledBack)
+{
+    QString what;
+    try {
+        action();
+        return;
+    } catch (const std::exception& e) {
+        what = QString::fromUtf8(e.what());
+    } catch (...) {
+        what = QStringLiteral("未知错误");
+    }
+    const QString line =
+        (rolledBack ? QStringLiteral("回滚后续操作失败: ") : QStringLiteral("提交后续操作失败: ")) + what;
+    qWarning().noquote() << line;
+    const QString file = TDMSys::GetLogFileName();
+    if (!file.isEmpty())
+        TLog::AppendStep(file, QDateTime::currentDateTime(), line);
+}
+
 void runAll(std::vector<Pending>& actions, bool rolledBack = false)
 {
-    for (Pending& p : actions) {
-        if (p.onRollback != rolledBack)
-            continue;
-        if (!rolledBack) {
-            p.action();
-            continue;
-        }
-        try {
-            p.action();
-        } catch (...) {
-        }
-    }
+    for (Pending& p : actions)
+        if (p.onRollback == rolledBack)
+            runGuarded(p.action, rolledBack);
 }
 
 // A transaction that no guard began (opened with plain SQL) ends without a
@@ -411,7 +426,7 @@ void TransactionGuard::onRollback(const QSqlDatabase& db, std::function<void()> 
 void TransactionGuard::afterCommit(const QSqlDatabase& db, std::function<void()> action, const QString& key)
 {
     if (!isOpen(db)) {
-        action();
+        runGuarded(action, false);
         return;
     }
     ConnectionState* state = stateOf(db.connectionName());

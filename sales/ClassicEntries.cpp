@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "sales/DM_Sale.h"
+#include "sales/ISaleBillWindow.h"
 #include "sales/ProductItemCatalogue.h"
 
 #include <QSqlRecord>
@@ -198,6 +199,13 @@ void TClassicEntries::EditCell(int kind, int row, const QString& field, const QV
     if (field == QLatin1String("intItemID")) {
         if (value.toInt() <= 0 || !FillEntryFromItem(kind, row, value.toInt()))
             return;
+        // The line takes the buyer's discount for the item, as the swipe of
+        // a card gives it to the lines already there.
+        if (const ISaleBillWindow* window = DM_Sale->GetSaleBillWindow()) {
+            const double discount = window->DefaultItemDiscount(value.toInt());
+            if (discount > 0 && discount <= 1)
+                put(e, row, "decDiscount", discount);
+        }
         SetEntryTotal(kind, row);
         SetEntryDiscountTotal(kind, row);
     } else if (field == QLatin1String("decAmount")) {
@@ -255,9 +263,8 @@ void TClassicEntries::DeleteEntry(int kind, int row)
     TBatchDataSet* e = Entries(kind);
     if (row < 0 || row >= e->RowCount())
         return;
-    const int entryId = e->Value(row, TBatchDataSet::KeyField()).toInt();
-    if (entryId > 0 && !DM_Sale->ClearEntryEmployees(entryId))
-        RaiseError(QStringLiteral("删除服务员工失败！"));
+    // Only the shown bill changes: a stored line and its serving employees
+    // go with the bill's save, in its unit (TDM_Sale::SaveBill).
     e->Delete(row);
 }
 

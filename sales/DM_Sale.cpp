@@ -181,10 +181,19 @@ void TDM_Sale::RequestBusinessDayRefresh(int billId, const QDate& date)
 
 TLoadedState TDM_Sale::loadedState(int billId)
 {
-    // Its row and its own lines: what a save of the bill rewrites.
+    // Its row and its own lines: what a save of the bill rewrites. Then the
+    // bills merged into it, their rows and their lines: the desk shows them
+    // with the bill, settles them with it and writes back the lines it
+    // changed of them.
     TLoadedState state(QStringLiteral("单据"));
     state.Record(QStringLiteral("select * from Sale_Bill where intID = ?"), {billId})
-        .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID"), {billId});
+        .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID"), {billId})
+        .Lines(QStringLiteral("select * from Sale_Bill where intParentBillID = ? and intParentBillID <> 0"
+                              " order by intID"),
+               {billId})
+        .Lines(QStringLiteral("select e.* from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
+                              " where b.intParentBillID = ? and b.intParentBillID <> 0 order by e.intID"),
+               {billId});
     return state;
 }
 
@@ -288,6 +297,11 @@ void TDM_Sale::CloseEntryEmployees()
 
 void TDM_Sale::RequireBillAsLoaded(int billId, TBillWrite write) const
 {
+    if (write == TBillWrite::Delete) {
+        if (m_loadedBillId == billId)
+            m_loaded.Check(connection());
+        return;
+    }
     const bool settle = write == TBillWrite::Settle;
     const QVariantList state = WriteCheck::Row(
         connection(),
@@ -384,6 +398,14 @@ bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durabilit
         QList<qint64> serviceKeys;
         QList<qint64> productKeys;
         if (classic) {
+            // The serving employees of the lines deleted on the desk go
+            // with them.
+            for (TBatchDataSet* entries : {m_serviceEntries, m_productEntries})
+                if (entries->IsOpen())
+                    for (qint64 entryId : entries->DeletedKeys()) {
+                        bool emptied = false;
+                        clearEntryEmployees(int(entryId), emptied);
+                    }
             if (m_serviceEntries->IsOpen())
                 serviceKeys =
                     m_serviceEntries->WriteChanges({{"intBillID", billId}, {"intItemType", kServiceItem}});

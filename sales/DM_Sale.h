@@ -137,7 +137,9 @@ public:
     enum class TBillWrite
     {
         Save,
-        Settle
+        Settle,
+        // A delete: whatever its status, the bill must read as loaded.
+        Delete
     };
     // Inside the unit of a write to the stored bill: raises
     // EChangedElsewhere when the bill is gone ("单据已被其他工作站删除"),

@@ -27,6 +27,15 @@ public:
     // bill's unit of work (raises on failure, which rolls the bill back).
     virtual void SaveItemEntries(int billId) { (void)billId; }
 
+    // The discount a line takes when an item fills it: the buyer's default
+    // (the card's, the card type's for the item's category, or the walk-in
+    // setting), as a swipe applies it to every line.
+    virtual double DefaultItemDiscount(int itemId) const
+    {
+        (void)itemId;
+        return 1;
+    }
+
     // Edit state: 0 browse, 1 new, 2 edited, 3 saved.
     enum
     {

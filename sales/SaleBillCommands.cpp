@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 
@@ -80,9 +81,11 @@ QString TSaleBillCommands::DeleteRefusal(int billId)
     return QString();
 }
 
-bool TSaleBillCommands::DeleteBill(int billId, QString& message)
+bool TSaleBillCommands::DeleteBill(int billId, QString& message, bool* changedElsewhere)
 {
     message.clear();
+    if (changedElsewhere)
+        *changedElsewhere = false;
     try {
         TransactionGuard unit(dbSaleBillCommands());
         // Asked again inside the unit: another workstation may have settled,
@@ -94,10 +97,18 @@ bool TSaleBillCommands::DeleteBill(int billId, QString& message)
         if (DM_Sale->Bill()->RowCount() != 1 ||
             DM_Sale->Bill()->Value(0, TBatchDataSet::KeyField()).toInt() != billId)
             RaiseError(QStringLiteral("没有找到相关数据"));
+        // Deleted only as this desk shows it: a line another workstation
+        // added or changed meanwhile is not deleted unseen.
+        DM_Sale->RequireBillAsLoaded(billId, TDM_Sale::TBillWrite::Delete);
         if (!DM_Sale->DeleteBill(&message))
             return false;
         unit.commit();
         return true;
+    } catch (const EChangedElsewhere& e) {
+        message = ErrorText(e);
+        if (changedElsewhere)
+            *changedElsewhere = true;
+        return false;
     } catch (const std::exception& e) {
         message = ErrorText(e);
         return false;

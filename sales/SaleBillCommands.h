@@ -24,8 +24,10 @@ public:
     // (TDM_Sale::DeleteBill: backed out first, its stock bills restored and
     // the turnover rebuild requested while its lines still exist), after
     // asking the refusal again inside the unit. False with the message when
-    // it was refused or a step failed; nothing is written then.
-    static bool DeleteBill(int billId, QString& message);
+    // it was refused or a step failed; nothing is written then. A bill
+    // that no longer reads as the desk loaded it is refused too
+    // (changedElsewhere is then set).
+    static bool DeleteBill(int billId, QString& message, bool* changedElsewhere = nullptr);
 
     // ---- back out ----
     // The refusal of backing out, empty when it may be.

@@ -516,11 +516,14 @@ bool TSaleBillController::DeleteBill(QString& message)
         if (!hasRow())
             return false;
         deleted = Value(QStringLiteral("intID")).toInt();
-        if (!TSaleBillCommands::DeleteBill(deleted, message)) {
+        bool changedElsewhere = false;
+        if (!TSaleBillCommands::DeleteBill(deleted, message, &changedElsewhere)) {
             // Deleted on another workstation already: the desk lets go of
-            // it too.
+            // it too. Changed there: the desk shows it as it is now.
             if (deleted > 0 && !DM_Sale->IsBillStored(deleted)) {
                 message = WriteCheck::DeletedText(QStringLiteral("单据"));
+                ShowStoredBill(deleted, QString());
+            } else if (changedElsewhere) {
                 ShowStoredBill(deleted, QString());
             }
             return false;

@@ -162,6 +162,7 @@ public:
     // The default discount of an item for the buyer: settings 203 and 204
     // for walk-ins, the card discount (1 when none) otherwise.
     double ItemDefaultDiscount(int itemId) const;
+    double DefaultItemDiscount(int itemId) const override { return ItemDefaultDiscount(itemId); }
     // The commission and turnover defaults of an employee for a step of an
     // item, by the bill's kind and card type.
     TEntryOperations::TGainLookup ItemGain(int itemId, int step, bool designated, int employeeId,

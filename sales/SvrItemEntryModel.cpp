@@ -8,6 +8,7 @@
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 
+#include <QPointer>
 #include <QSet>
 #include <cmath>
 
@@ -186,6 +187,7 @@ void TSvrItemEntryModel::LoadBill(int billId, const QStringList& slotNames)
             m_nextEntryKey = e.intTempID - 1;
     }
     loadEmployeeRows();
+    rememberStoredMergedRows();
     m_nextEmployeeKey = -1;
     for (const TEntryEmployee& r : std::as_const(m_employeeRows))
         if (r.intTempID <= m_nextEmployeeKey)
@@ -466,6 +468,15 @@ private:
     QString m_update;
 };
 
+// A row's values as one text, to tell whether a save changed them.
+QString valuesText(const QVariantList& values)
+{
+    QString text;
+    for (const QVariant& v : values)
+        text += (v.isNull() ? QStringLiteral("\u0001") : v.toString()) + QChar(0x1f);
+    return text;
+}
+
 void deleteRow(const QSqlDatabase& db, const QString& table, int id)
 {
     TDAOQuery q(db, QStringLiteral("delete from %1 where intID = :intID").arg(table));
@@ -474,6 +485,21 @@ void deleteRow(const QSqlDatabase& db, const QString& table, int id)
 }
 
 } // namespace
+
+void TSvrItemEntryModel::rememberStoredMergedRows()
+{
+    m_storedMergedEntries.clear();
+    m_storedMergedEmployees.clear();
+    QSet<int> merged;
+    for (const TSaleEntry& e : std::as_const(m_entries))
+        if (e.intID > 0 && e.intBillID > 0 && e.intBillID != m_billId) {
+            m_storedMergedEntries.insert(e.intID, valuesText(entryValues(e)));
+            merged.insert(e.intID);
+        }
+    for (const TEntryEmployee& r : std::as_const(m_employeeRows))
+        if (r.intID > 0 && merged.contains(r.intSaleEntryID))
+            m_storedMergedEmployees.insert(r.intID, valuesText(employeeValues(r)));
+}
 
 void TSvrItemEntryModel::SaveEntries(int billId)
 {
@@ -530,8 +556,15 @@ void TSvrItemEntryModel::SaveEntries(int billId)
     for (int id : std::as_const(deletedEntries))
         deleteRow(db, entryTable, id);
     TRowWriter entryWriter(entryTable, columnList(kSvrItemEntryModelEntryColumns));
-    for (TSaleEntry& e : entries)
-        e.intID = entryWriter.write(db, entryValues(e), e.intID);
+    for (TSaleEntry& e : entries) {
+        const QVariantList values = entryValues(e);
+        // A line of a merged bill is that bill's: written only when this
+        // desk changed it.
+        const auto stored = m_storedMergedEntries.constFind(e.intID);
+        if (e.intID > 0 && stored != m_storedMergedEntries.cend() && *stored == valuesText(values))
+            continue;
+        e.intID = entryWriter.write(db, values, e.intID);
+    }
 
     for (int j = int(employees.size()) - 1; j >= 0; --j) {
         TEntryEmployee& r = employees[j];
@@ -555,11 +588,28 @@ void TSvrItemEntryModel::SaveEntries(int billId)
         }
     }
     TRowWriter employeeWriter(employeeTable, columnList(kEmployeeColumns));
-    for (TEntryEmployee& r : employees)
-        r.intID = employeeWriter.write(db, employeeValues(r), r.intID);
+    for (TEntryEmployee& r : employees) {
+        const QVariantList values = employeeValues(r);
+        const auto stored = m_storedMergedEmployees.constFind(r.intID);
+        if (r.intID > 0 && stored != m_storedMergedEmployees.cend() && *stored == valuesText(values))
+            continue;
+        r.intID = employeeWriter.write(db, values, r.intID);
+    }
     unit.commit();
 
-    // Written: the frame takes the stored rows over.
+    // The rows are the frame's once they are stored: when the bill's unit,
+    // which this one may have joined, commits. A unit that rolls back leaves
+    // the frame as it was, so the next save writes the same rows again.
+    QPointer<TSvrItemEntryModel> self(this);
+    TransactionGuard::afterCommit(
+        db, [self, billId, entries = std::move(entries), employees = std::move(employees)]() mutable {
+            if (self)
+                self->takeSavedRows(billId, std::move(entries), std::move(employees));
+        });
+}
+
+void TSvrItemEntryModel::takeSavedRows(int billId, QList<TSaleEntry> entries, QList<TEntryEmployee> employees)
+{
     FlagScope saving(m_saving);
     beginResetModel();
     m_view.clear();
@@ -570,6 +620,7 @@ void TSvrItemEntryModel::SaveEntries(int billId)
     m_editIndex = -1;
     m_inserting = false;
     m_billId = billId;
+    rememberStoredMergedRows();
     // The correspondence rows are rebuilt with the stored keys.
     m_corr.clear();
     for (int i = 0; i < m_entries.size(); ++i)

@@ -133,7 +133,8 @@ public:
     // Writes the entries and their employees; entries without item are
     // dropped. Runs inside the caller's transaction when one is open, else
     // as one unit of its own. On a database error it raises and the frame's
-    // entries stay as they were (unsaved).
+    // entries stay as they were (unsaved); the frame takes the stored rows
+    // (their keys, the deleted lines forgotten) only once that unit commits.
     void SaveEntries(int billId);
 
     // ---- editing ----
@@ -262,6 +263,8 @@ signals:
     void billLoaded();
 
 private:
+    void rememberStoredMergedRows();
+    void takeSavedRows(int billId, QList<TSaleEntry> entries, QList<TEntryEmployee> employees);
     struct TSums
     {
         Money money;
@@ -317,6 +320,11 @@ private:
     QList<int> m_deletedEntryIds; // stored entries deleted since the load
     QList<TEntryEmployee> m_employeeRows;
     QList<int> m_deletedEmployeeIds;
+    // The stored lines of the bills merged into the shown one, and their
+    // serving employees, as last read or written (by key): a save writes
+    // back only the ones this desk changed.
+    QHash<int, QString> m_storedMergedEntries;
+    QHash<int, QString> m_storedMergedEmployees;
     QList<TEntryCorrRow> m_corr;
     QList<RDefaultOperateRecord> m_defaultSlots;
     QList<int> m_view;         // entry indexes shown, in entry order

@@ -85,6 +85,8 @@ private slots:
     void unitLeavesTheConnectionsTemporaryStorage();
     void afterCommit_data();
     void afterCommit();
+    void afterCommitActionThatFailsStopsNothing_data();
+    void afterCommitActionThatFailsStopsNothing();
     void settingsAndUsersAreAnnouncedAfterCommit();
     void syncLaterUnitPutsTheSyncLevelBack_data();
     void syncLaterUnitPutsTheSyncLevelBack();
@@ -339,6 +341,45 @@ void tst_TransactionGuard::afterCommit()
     // A savepoint's undo runs while the outer unit goes on.
     if (ending != Ending::SavepointRolledBackThenCommitted)
         QVERIFY(!openAtUndo);
+}
+
+void tst_TransactionGuard::afterCommitActionThatFailsStopsNothing_data()
+{
+    QTest::addColumn<bool>("inUnit");
+    QTest::newRow("queued in a unit that commits") << true;
+    QTest::newRow("no unit open: run at once") << false;
+}
+
+// An action that raises after the commit is logged; the commit stays a
+// commit and the actions queued after it still run.
+void tst_TransactionGuard::afterCommitActionThatFailsStopsNothing()
+{
+    QFETCH(bool, inUnit);
+    exec("create table Probe (intID integer primary key, intValue integer)");
+    QStringList ran;
+    const auto queue = [&] {
+        TransactionGuard::afterCommit(db(), [&ran] { ran << "first"; });
+        TransactionGuard::afterCommit(db(), [&ran] {
+            ran << "failing";
+            throw EKorvaneError(QStringLiteral("刷新失败"));
+        });
+        TransactionGuard::afterCommit(db(), [&ran] { ran << "last"; });
+    };
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("刷新失败")));
+    if (inUnit) {
+        TransactionGuard unit(db());
+        exec("insert into Probe (intValue) values (1)");
+        queue();
+        QCOMPARE(errorOf([&] { unit.commit(); }), QString());
+    } else {
+        QCOMPARE(errorOf(queue), QString());
+    }
+    QCOMPARE(ran, (QStringList{"first", "failing", "last"}));
+    QCOMPARE(rowsOf("Probe"), inUnit ? 1 : 0);
+    // The connection is free for the next unit.
+    TransactionGuard next(db());
+    exec("insert into Probe (intValue) values (2)");
+    next.commit();
 }
 
 void tst_TransactionGuard::settingsAndUsersAreAnnouncedAfterCommit()

@@ -27,6 +27,8 @@ public:
     Money discountTotal;
     int editState = Browse;
     QList<bool> editableCalls;
+    // The buyer's discount a line takes with its item.
+    double defaultDiscount = 1;
 
     bool IsNewMode() const override { return newMode; }
     int GetCardID() const override { return cardId; }
@@ -37,6 +39,7 @@ public:
     int GetEditState() const override { return editState; }
     void SetEditState(int state) override { editState = state; }
     void SetEditable(bool editable) override { editableCalls.append(editable); }
+    double DefaultItemDiscount(int) const override { return defaultDiscount; }
 };
 
 // A fresh program folder with a logged-in cashier, the clock at

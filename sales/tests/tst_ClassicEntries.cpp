@@ -26,7 +26,7 @@ private slots:
     void cellEdits();
     void productStockIsChecked();
     void employeeBringsHisCommission();
-    void deletingSavedEntryDropsItsEmployees();
+    void deletedEntryTakesItsEmployeesWithTheSave();
     void pickListsLeaveStoppedAndNotForSale();
 
 private:
@@ -76,9 +76,11 @@ void tst_ClassicEntries::serviceItemFillsEntry()
 {
     newBill();
     TBatchDataSet* e = TClassicEntries::Entries(0);
-    e->SetValue(0, QStringLiteral("decDiscount"), 0.8);
+    // The line takes the buyer's discount with the item.
+    m_fx->window.defaultDiscount = 0.8;
     TClassicEntries::EditCell(0, 0, QStringLiteral("intItemID"), m_service);
     QCOMPARE(entry(0), QStringLiteral("1.00|50.00|50.00|0.80|40.00"));
+    m_fx->window.defaultDiscount = 1;
     QCOMPARE(e->Value(0, QStringLiteral("vhrItemCode")).toString(), QStringLiteral("S01"));
     QCOMPARE(e->Value(0, QStringLiteral("vhrItemName")).toString(), QStringLiteral("剪发"));
     QCOMPARE(e->Value(0, QStringLiteral("vhrUnitName")).toString(), QStringLiteral("次"));
@@ -192,7 +194,7 @@ void tst_ClassicEntries::employeeBringsHisCommission()
     QCOMPARE(employeeOf(), QStringLiteral("%1|E02|小李|20|8").arg(other));
 }
 
-void tst_ClassicEntries::deletingSavedEntryDropsItsEmployees()
+void tst_ClassicEntries::deletedEntryTakesItsEmployeesWithTheSave()
 {
     const int billId = SaleTest::bill("B1");
     const int kept = SaleTest::entry(billId, m_service, 1, 1, 50, 1);
@@ -205,13 +207,19 @@ void tst_ClassicEntries::deletingSavedEntryDropsItsEmployees()
     QVERIFY(DM_Sale->OpenBill(billId));
     QVERIFY(DM_Sale->OpenBillEntries(billId));
     TClassicEntries::DeleteEntry(0, 1);
-    QCOMPARE(SaleFixture::rows("select intSaleEntryID from Sale_EntryEmployee"),
-             QStringList{QString::number(kept)});
     QCOMPARE(TClassicEntries::Entries(0)->RowCount(), 1);
+    // Nothing is written before the save: a bill left unsaved keeps the
+    // line and its serving employees.
+    QCOMPARE(countOf("Sale_EntryEmployee"), 2);
+    QCOMPARE(countOf("Sale_BillEntry"), 2);
     // A new, unsaved entry goes without touching the table.
     const int row = TClassicEntries::AppendEntry(0);
     TClassicEntries::DeleteEntry(0, row);
-    QCOMPARE(countOf("Sale_EntryEmployee"), 1);
+    QCOMPARE(countOf("Sale_EntryEmployee"), 2);
+    // The save takes the line and its employees with it.
+    QVERIFY(DM_Sale->SaveBill(true));
+    QCOMPARE(SaleFixture::rows("select intID from Sale_BillEntry"), QStringList{QString::number(kept)});
+    QCOMPARE(countOf("Sale_EntryEmployee where intSaleEntryID = " + QString::number(gone)), 0);
 }
 
 void tst_ClassicEntries::pickListsLeaveStoppedAndNotForSale()

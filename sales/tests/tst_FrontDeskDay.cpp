@@ -114,6 +114,10 @@ private slots:
 
     void aDayWithTheWindowOpen();
     void aNewModeDayWithTheItemInputWindow();
+    void classicLineTakesTheCardsDiscount_data();
+    void classicLineTakesTheCardsDiscount();
+    void savedLineDeletedOnOneDesk_data();
+    void savedLineDeletedOnOneDesk();
 
 private:
     // The cashier's window in front again (a dialog or the card reader's
@@ -540,6 +544,129 @@ void tst_FrontDeskDay::aDayWithTheWindowOpen()
                      Money::fromVariant(row.value("decItemGain")).toString(2);
     // 张三 served bills 1, 2 and 5, and 5 was backed out; 李四 bill 3.
     QCOMPARE(gains, QStringList({"E01|20.00", "E02|10.00"}));
+}
+
+void tst_FrontDeskDay::classicLineTakesTheCardsDiscount_data()
+{
+    QTest::addColumn<bool>("swipeFirst");
+    QTest::addColumn<bool>("category");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QString>("charged"); // the line's money after discount
+    QTest::newRow("card swiped before the item") << true << false << "0.80"
+                                                 << "40.00";
+    QTest::newRow("card swiped after the item") << false << false << "0.80"
+                                                << "40.00";
+    QTest::newRow("category discount, swiped before") << true << true << "0.70"
+                                                      << "35.00";
+    QTest::newRow("category discount, swiped after") << false << true << "0.70"
+                                                     << "35.00";
+}
+
+// The classic desk (501): a 金卡 of discount 0.8 (or its type's 0.7 for the
+// item's category) gives it to a line whether the item is typed before or
+// after the swipe; the settle charges the card that much.
+void tst_FrontDeskDay::classicLineTakesTheCardsDiscount()
+{
+    QFETCH(bool, swipeFirst);
+    QFETCH(bool, category);
+    QFETCH(QString, discount);
+    QFETCH(QString, charged);
+    const int type = scalar("select intCardTypeID from Member_CardInfo where intID = ?", {m_card}).toInt();
+    exec("update Member_CardInfo set decDiscount = 0.8 where intID = ?", {m_card});
+    if (category) {
+        const int kind = SaleTest::baseData("护理");
+        exec("update ProductItem set intProItemType = ? where intID = ?", {kind, m_cut});
+        exec("insert into Member_CardTypeDiscountSet (intCardTypeID, intItemTypeID, decDiscount)"
+             " values (?, ?, 0.7)",
+             {type, kind});
+    }
+    auto window = SaleTest::ShowFrontDesk(false, QSize(1016, 730));
+    QVERIFY(window);
+    TfrmSaleBill& w = *window;
+    if (swipeFirst)
+        STEP(swipe(w, m_card));
+    STEP(addLine(w, kService, "jf", m_cut));
+    if (!swipeFirst)
+        STEP(swipe(w, m_card));
+    TBatchDataSet* lines = DM_Sale->ServiceEntries();
+    QCOMPARE(QString::number(lines->Value(0, "decDiscount").toDouble(), 'f', 2), discount);
+    QCOMPARE(Money::fromVariant(lines->Value(0, "decDiscountTotal")).toString(2), charged);
+    QCOMPARE(w.Bill()->MoneyValue("decAccountReceivable").toString(2), charged);
+    STEP(settle(w));
+    QCOMPARE(cardBalance(m_card), (Money::fromInt(500) - Money::fromVariant(charged)).toString(2));
+}
+
+void tst_FrontDeskDay::savedLineDeletedOnOneDesk_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("保存, then 结算") << true;
+    QTest::newRow("否 to the save question") << false;
+}
+
+// One desk alone: a saved bill of two cuts, each with its stylist; 删行 of
+// the second, the first changed to two. Saved and settled, nothing is
+// refused and the second line goes with its stylist; answered 否 on the
+// next bill, the stored bill is exactly as it was.
+void tst_FrontDeskDay::savedLineDeletedOnOneDesk()
+{
+    QFETCH(bool, save);
+    auto window = SaleTest::ShowFrontDesk(false, QSize(1016, 730));
+    QVERIFY(window);
+    TfrmSaleBill& w = *window;
+    STEP(addLine(w, kService, "jf", m_cut));
+    STEP(chooseWithF9(w, kService, 0, "E01-张三"));
+    STEP(addLine(w, kService, "jf", m_cut));
+    STEP(chooseWithF9(w, kService, 1, "E02-李四"));
+    m_messenger->clear();
+    w.Command("mnuSaveClick")->trigger();
+    QCOMPARE(m_messenger->messages.join('\n'), "保存成功.单据号:" + billCode(w));
+    const int bill = billId(w);
+    QVERIFY(bill > 0);
+    const char* stored = "select e.decAmount || ':' || coalesce(e.vhrEmployeeName, '') || ':' ||"
+                         " coalesce((select group_concat(ee.vhrEmployeeCode) from Sale_EntryEmployee ee"
+                         " where ee.intSaleEntryID = e.intID), '')"
+                         " from Sale_BillEntry e where e.intBillID = ? order by e.intID";
+    const QStringList before = rows(stored, {bill});
+    QCOMPARE(before.size(), 2);
+    QCOMPARE(before.at(1).section(':', 2), QString("E02"));
+
+    activate(w);
+    QTableView* view = w.EntryGrid(kService)->Grid();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    w.Command("mnuDelEntryClick")->trigger();
+    QCOMPARE(DM_Sale->ServiceEntries()->RowCount(), 1);
+    // Nothing is written before the save.
+    QCOMPARE(rows(stored, {bill}), before);
+    TClassicEntryGrid* grid = w.EntryGrid(kService);
+    const int amountColumn = grid->Entries()->FieldIndex("decAmount");
+    const auto typeAmount = [&](int amount) {
+        QVERIFY(grid->setData(grid->index(0, amountColumn), amount, Qt::EditRole));
+    };
+    typeAmount(2);
+    m_messenger->clear();
+    if (!save) {
+        m_messenger->scriptAnswers({IMessenger::No});
+        activate(w);
+        QTest::keyClick(&w, Qt::Key_F2);
+        QTRY_COMPARE(w.Bill()->GetEditState(), int(ISaleBillWindow::New));
+        QCOMPARE(m_messenger->questions.size(), 1);
+        QCOMPARE(rows(stored, {bill}), before);
+        return;
+    }
+    w.Command("mnuSaveClick")->trigger();
+    QCOMPARE(m_messenger->messages.join('\n'), "保存成功.单据号:" + billCode(w));
+    QCOMPARE(rows(stored, {bill}).size(), 1);
+    QCOMPARE(rows(stored, {bill}).first().section(':', 0, 0).toDouble(), 2.0);
+    QCOMPARE(scalar("select count(*) from Sale_EntryEmployee where intSaleBillID = ?", {bill}).toInt(), 1);
+    // Saved again after another change, then settled: never refused.
+    typeAmount(3);
+    m_messenger->clear();
+    w.Command("mnuSaveClick")->trigger();
+    QCOMPARE(m_messenger->messages.join('\n'), "保存成功.单据号:" + billCode(w));
+    STEP(typePayment(w, "150"));
+    STEP(settle(w));
+    QCOMPARE(billId(w), bill);
+    QCOMPARE(rows(stored, {bill}).first().section(':', 2), QString("E01"));
 }
 
 void tst_FrontDeskDay::aNewModeDayWithTheItemInputWindow()

@@ -20,6 +20,7 @@
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/UnionBills.h"
 #include "sales/tests/HeadlessDesk.h"
 #include "sales/tests/OtherDeskBills.h"
 #include "sales/tests/PaymentRig.h"
@@ -87,6 +88,9 @@ private slots:
     void ownSavesInTurnAreNotRefused();
     void failedDeleteStepLetsTheOtherDeskWrite_data();
     void failedDeleteStepLetsTheOtherDeskWrite();
+    void mergedBillsChangedOnTheOtherDesk_data();
+    void mergedBillsChangedOnTheOtherDesk();
+    void parentWritesOnlyTheMergedLinesItChanged();
 
 private:
     // A new-mode bill window's controller, item lines and payment, as the
@@ -100,6 +104,15 @@ private:
     // The payment's first line (in the mode chosen) pays the amount, a
     // cash line the rest of the receivable.
     void payFirstLineThenCash(Money amount);
+    // Two saved bills, the second merged into the first, and a third open
+    // one; the desk shows the first (its line and the merged bill's).
+    struct TMerged
+    {
+        int parent = 0;
+        int merged = 0;
+        int other = 0;
+    };
+    TMerged mergedBills(int card = 0);
 
     std::unique_ptr<SaleTest::SaleStockRig> m_fixture;
     PaymentRig* m_rig = nullptr;
@@ -396,6 +409,10 @@ void tst_SaleBillOtherDesk::savedBillChangedOnTheOtherDesk_data()
                                   << "保存" << changed << "S01x1 S02x1";
     QTest::newRow("a line removed") << "remove a line"
                                     << "保存" << changed << "";
+    QTest::newRow("a line added, 删除") << "add a line"
+                                        << "删除" << changed << "S01x1 S02x1";
+    QTest::newRow("a line changed, 删除") << "change a line"
+                                          << "删除" << changed << "S01x3";
     QTest::newRow("the remark changed, 结算") << "change the remark"
                                               << "结算" << changed << "S01x1";
     QTest::newRow("settled") << "settle in cash"
@@ -624,6 +641,155 @@ void tst_SaleBillOtherDesk::failedDeleteStepLetsTheOtherDeskWrite()
     QCOMPARE(rows("select intID, coalesce(intBackOut, 0) from Material_Bill"), stockBefore);
     QCOMPARE(scalar("select count(*) from Sale_EntryEmployee where intSaleBillID = ?", {billId}).toInt(), 2);
     QCOMPARE(DM_Sale->Bill()->RowCount(), 1);
+}
+
+// ---------------------------------------------------------------- merged bills
+
+tst_SaleBillOtherDesk::TMerged tst_SaleBillOtherDesk::mergedBills(int card)
+{
+    TMerged m;
+    open();
+    newBill(m_perm);
+    [&] { QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved); }();
+    m.merged = m_bill->BillId();
+    newBill(m_cut);
+    [&] { QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved); }();
+    m.other = m_bill->BillId();
+    newBill(m_cut, card);
+    [&] { QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved); }();
+    m.parent = m_bill->BillId();
+    TUnionBills links(DMSys->Connection());
+    links.SaveLinks(m.parent, {}, {TUnionBills::TBill{m.merged, {}, {}, {}}});
+    m_bill->LoadBill(m.parent);
+    [&] { QCOMPARE(m_items->EntryCount(), 2); }();
+    return m;
+}
+
+void tst_SaleBillOtherDesk::mergedBillsChangedOnTheOtherDesk_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("command"); // 保存, or 结算 with desk B at the password
+    QTest::addColumn<QString>("shown");   // the lines shown afterwards
+    for (const char* command : {"保存", "结算"}) {
+        QTest::addRow("merged bill's line changed, %s", command)
+            << "change the merged line" << command << "S01x1 S02x3";
+        QTest::addRow("merged bill taken out and settled alone, %s", command)
+            << "take out and settle" << command << "S01x1";
+        QTest::addRow("another bill merged in, %s", command) << "merge in" << command << "S02x1 S01x1 S01x1";
+    }
+}
+
+// A parent bill and the bill merged into it are open on this desk; the
+// other desk changes what is merged (a line of the merged bill, the set of
+// merged bills) before 保存, or while the card holder types the password of
+// 结算. The write refuses: the merged bill keeps the other desk's line, a
+// bill taken out is paid once (by the other desk), a bill merged in is not
+// marked settled unpaid, and the desk shows what is stored.
+void tst_SaleBillOtherDesk::mergedBillsChangedOnTheOtherDesk()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, command);
+    QFETCH(QString, shown);
+    const int card = command == "结算" ? moneyCard(1000) : 0;
+    const TMerged m = mergedBills(card);
+    m_items->AddItem(m_shampoo);
+    m_items->Post();
+    m_bill->ResetPayment();
+    OtherDeskBills deskB;
+    QStringList afterB;
+    const auto act = [&] {
+        QString error;
+        if (action == "change the merged line")
+            error = deskB.ChangeLine(m.merged);
+        else if (action == "take out and settle")
+            error = deskB.Write({"update Sale_Bill set intParentBillID = null where intID = ?"}, {m.merged});
+        else
+            error = deskB.Write({"update Sale_Bill set intParentBillID = ? where intID = ?"},
+                                {m.parent, m.other});
+        QCOMPARE(error, QString());
+        if (action == "take out and settle")
+            QCOMPARE(deskB.SettleInCash(m.merged), QString());
+        afterB = stored();
+    };
+    m_messenger->clear();
+    if (command == "保存") {
+        act();
+        QCOMPARE(m_bill->Save(), TSaleBillController::SaveFailed);
+    } else {
+        // Saved first (the settle saves an edited bill), then the password.
+        QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+        m_messenger->clear();
+        m_bill->LoadBill(m.parent);
+        m_bill->ResetPayment();
+        m_pay->Model().SetPayMode(0, 2);
+        m_pay->Model().SetCashMoney(0, m_bill->MoneyValue("decAccountReceivable"));
+        QVERIFY(m_pay->IsPayComplete());
+        m_atPassword = act;
+        QVERIFY(!m_settle->Settle());
+        QCOMPARE(m_prompts, 1);
+    }
+    QCOMPARE(m_messenger->messages.join('\n'), QString("单据已被其他工作站修改，请重新打开"));
+    QCOMPARE(stored(), afterB);
+    // Nothing charged to the card; the merged bill taken out is paid once.
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails where intBillID in (?, ?)", {m.parent, m.other})
+                 .toInt(),
+             0);
+    QCOMPARE(scalar("select count(*) from Sale_BillPayDetails where intBillID = ?", {m.merged}).toInt(),
+             action == "take out and settle" ? 1 : 0);
+    QCOMPARE(scalar("select coalesce(sum(intIsAccount), 0) from Sale_Bill where intID in (?, ?)",
+                    {m.parent, m.other})
+                 .toInt(),
+             0);
+    if (action == "change the merged line")
+        QCOMPARE(scalar("select decAmount from Sale_BillEntry where intBillID = ?", {m.merged}).toDouble(),
+                 3.0);
+
+    // The desk shows what is stored now; a write over it goes through.
+    QCOMPARE(m_bill->BillId(), m.parent);
+    QStringList lines;
+    for (int i = 0; i < m_items->EntryCount(); ++i)
+        lines << m_items->EntryAt(i).vhrItemCode + "x" + QString::number(m_items->EntryAt(i).decAmount);
+    lines.sort();
+    QStringList expected = shown.split(' ');
+    if (command == "结算")
+        expected << "P01x1";
+    expected.sort();
+    QCOMPARE(lines, expected);
+    QVERIFY(!m_bill->HasUnsavedWork());
+    m_items->AddItem(m_cut);
+    m_items->Post();
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+}
+
+// One desk: a line added to the parent and saved writes the parent's lines;
+// the merged bill's line, which this desk did not change, is not written
+// back. A line of the merged bill changed on this desk is.
+void tst_SaleBillOtherDesk::parentWritesOnlyTheMergedLinesItChanged()
+{
+    const TMerged m = mergedBills();
+    exec("create table WrittenLines (intEntryID integer)");
+    exec("create trigger written_lines after update on Sale_BillEntry"
+         " begin insert into WrittenLines values (new.intID); end");
+    const int mergedLine = scalar("select intID from Sale_BillEntry where intBillID = ?", {m.merged}).toInt();
+    m_messenger->clear();
+    m_items->AddItem(m_shampoo);
+    m_items->Post();
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    QCOMPARE(scalar("select count(*) from WrittenLines where intEntryID = ?", {mergedLine}).toInt(), 0);
+    QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {m.parent}).toInt(), 2);
+
+    // Its own saves in a row, then the merged line changed here.
+    int row = -1;
+    for (int i = 0; i < m_items->EntryCount(); ++i)
+        if (m_items->EntryAt(i).intID == mergedLine)
+            row = m_items->RowOfKey(m_items->EntryAt(i).KeyRef());
+    QVERIFY(row >= 0);
+    m_items->SetAmount(row, 2);
+    m_items->Post();
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    QCOMPARE(scalar("select decAmount from Sale_BillEntry where intID = ?", {mergedLine}).toDouble(), 2.0);
+    // Only the saves' own notes.
+    QCOMPARE(m_messenger->messages.filter("保存成功").size(), m_messenger->messages.size());
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillOtherDesk)

@@ -534,6 +534,8 @@ void tst_SaleBillSettle::failureInsideTheUnitTakesEverythingBack()
     newBill(m_item88, card);
     QVERIFY(m_bill->Save() == TSaleBillController::BillSaved);
     const int child = SaleTest::bill("000099", m_bill->BillId());
+    // Merged into it: the desk shows the bill again, as after 合单.
+    m_bill->LoadBill(m_bill->BillId());
     m_messenger->messages.clear();
     m_typedPassword = "123456";
     m_calls.clear();
@@ -619,6 +621,8 @@ void tst_SaleBillSettle::terminalSaleVoidedWhenTheUnitFails()
     QVERIFY(m_bill->Save() == TSaleBillController::BillSaved);
     const int bill = m_bill->BillId();
     const int child = SaleTest::bill("000099", bill);
+    // Merged into it: the desk shows the bill again, as after 合单.
+    m_bill->LoadBill(bill);
     // 60 by bank card, 40 in cash.
     TBillMultiPayModel& m = m_pay->Model();
     m_pay->PickPayMode(6);

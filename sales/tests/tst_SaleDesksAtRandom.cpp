@@ -76,10 +76,12 @@ bool expectedMessage(const QString& text)
     return expected.match(text).hasMatch();
 }
 
-// The delete's refusals of a bill the other desk deleted or settled.
+// The delete's refusals of a bill the other desk deleted, changed or
+// settled.
 bool expectedDeleteRefusal(const QString& text)
 {
     return text == QStringLiteral("单据已被其他工作站删除") ||
+           text == QStringLiteral("单据已被其他工作站修改，请重新打开") ||
            text == QStringLiteral("不能删除,单据已结算.") || text == QStringLiteral("不能删除,单据已作废.");
 }
 

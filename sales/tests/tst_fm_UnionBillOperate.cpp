@@ -86,6 +86,8 @@ private slots:
     void billOfAGoneParentIsNotMerged();
     void deskShowsTheBillAsStoredAfterARefusal_data();
     void deskShowsTheBillAsStoredAfterARefusal();
+    void mergedBillLeavesWithoutAQuestion_data();
+    void mergedBillLeavesWithoutAQuestion();
     void emptyBill_data();
     void emptyBill();
     void readOnlyListsOnly();
@@ -423,6 +425,73 @@ void tst_fm_UnionBillOperate::deskShowsTheBillAsStoredAfterARefusal()
     } else {
         QVERIFY(window->Bill()->BillId() != parent);
     }
+}
+
+void tst_fm_UnionBillOperate::mergedBillLeavesWithoutAQuestion_data()
+{
+    QTest::addColumn<bool>("edited"); // a line added on the desk before 合单
+    QTest::newRow("bill as loaded") << false;
+    QTest::newRow("a line added, saved by 合单") << true;
+}
+
+// 合单 on the front desk (508), then 退出: the bill and its merge are
+// stored, so the desk closes without asking to save; 合单 again, and a save,
+// are not refused for the desk's own merge.
+void tst_fm_UnionBillOperate::mergedBillLeavesWithoutAQuestion()
+{
+    QFETCH(bool, edited);
+    dm_DAO = new Tdm_DAO;
+    dm_DAO->BindConnection(DMSys->Connection());
+    DM_BaseData = new TDM_BaseData;
+    RegisterSaleBillCommands();
+    const auto cleanup = qScopeGuard([] {
+        TfrmSaleBill::CommandHandlers().clear();
+        delete DM_BaseData;
+        DM_BaseData = nullptr;
+        delete dm_DAO;
+        dm_DAO = nullptr;
+    });
+    const int cut = SaleTest::item("S01", "剪发", 0, 100);
+    const QString bill =
+        "insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmCreateTime, dtmFillDate,"
+        " intBuyerType, intBuyerSex, vhrBuyerName, intIsAccount, intBackOut, decGainMoneyRote)"
+        " values (?, ?, '2025-03-05 09:40:00', '2025-03-05 00:00:00', 1, 1, '散客女', 0, 0, 1)";
+    const int parent = insert(bill, {"000201", "11"});
+    const int child = insert(bill, {"000202", "12"});
+    SaleTest::entry(parent, cut, 1, 1, 100, 1);
+    SaleTest::entry(child, cut, 1, 1, 80, 1);
+
+    auto window = SaleTest::ShowFrontDesk(true);
+    window->LoadBill(parent);
+    QCOMPARE(window->Bill()->BillId(), parent);
+    if (edited) {
+        window->ItemFrame()->Model()->AddItem(cut);
+        window->ItemFrame()->Model()->Post();
+        QVERIFY(window->Bill()->HasUnsavedWork());
+    }
+    m_fx->messenger.clear();
+    m_fx->messenger.scriptAnswers({IMessenger::Yes});
+    auto timer = whenModal<Tfm_UnionBillOperate>([&](Tfm_UnionBillOperate* d) {
+        d->CandidateGrid()->setCurrentIndex(
+            d->CandidateGrid()->model()->index(int(d->CandidateCodes().indexOf("000202")), 0));
+        d->AddButton()->click();
+        d->SaveButton()->click();
+        if (d->isVisible())
+            d->CancelButton()->click();
+    });
+    window->Command("btnUnionBillClick")->trigger();
+    QCOMPARE(scalar("select intParentBillID from Sale_Bill where intID = ?", {child}).toInt(), parent);
+    QCOMPARE(m_fx->messenger.messages, QStringList());
+    QVERIFY(!window->Bill()->HasUnsavedWork());
+    QVERIFY(window->AskSaveCurrent());
+    QCOMPARE(m_fx->messenger.questions.size(), 1); // the merge's own question
+    QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {parent}).toInt(),
+             edited ? 2 : 1);
+    // The desk's next save over its own merge goes through.
+    window->ItemFrame()->Model()->AddItem(cut);
+    window->ItemFrame()->Model()->Post();
+    QCOMPARE(window->Bill()->Save(), TSaleBillController::BillSaved);
+    QCOMPARE(m_fx->messenger.messages.join('\n'), QString("保存成功.单据号:000201"));
 }
 
 void tst_fm_UnionBillOperate::emptyBill_data()

@@ -206,7 +206,7 @@ void unionBills(Window& w)
                 return;
             const int id = DM_Sale->Bill()->Value(0, TBatchDataSet::KeyField()).toInt();
             bill->LoadBill(id);
-            bill->SetEditState(ISaleBillWindow::Edited);
+            bill->SetEditState(ISaleBillWindow::Saved);
         }
         const int billId = bill->BillId();
         if (billId <= 0)
@@ -227,10 +227,13 @@ void unionBills(Window& w)
             Tfm_UnionBillOperate::ShowUnion(DMSys->Connection(), billId, codes, DMSys->CurrentUser().UserName,
                                             DMSys->CurrentUser().UserID.trimmed().toInt(), readOnly);
         if (result == Tfm_UnionBillOperate::Changed) {
-            w.ItemFrame()->LoadBill(billId);
+            // The dialog stored the merge: the desk reads the bill again as
+            // stored (what it loaded is the merged bill now), then keeps the
+            // totals of the merged lines.
+            bill->LoadBill(billId);
             bill->TotalsFromItemFrame();
-            if (bill->IsEditable())
-                DM_Sale->SaveBill(true);
+            if (bill->IsEditable() && bill->HasUnsavedWork() && DM_Sale->SaveBill(true))
+                bill->SetEditState(ISaleBillWindow::Saved);
         } else if (result == Tfm_UnionBillOperate::BillChanged) {
             // Another workstation deleted, settled or merged the bill while
             // the dialog was open: the desk shows it as it is now stored.
