@@ -1,7 +1,8 @@
 // The printed sheet of a grid, read back from the PDF file as a PDF reader
 // finds it: every cell as the grid draws it, names and figures whole on
 // their row's line however many columns the sheet has, a long sheet under
-// a wait box that stops it, and the work growing with the rows.
+// a wait box that stops it (a preview too, its printer kept for the next),
+// and the work growing with the rows.
 #include "core/testsupport/TestFiles.h"
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/WhenModal.h"
@@ -126,6 +127,8 @@ private slots:
     void longSheetUnderAWaitBox_data();
     void longSheetUnderAWaitBox();
     void previewDrawsWithoutLayingOutAgain();
+    void stoppedPreviewKeepsItsPrinter_data();
+    void stoppedPreviewKeepsItsPrinter();
 };
 
 void tst_GridPrinter::cellsAsTheGridDrawsThem()
@@ -556,6 +559,70 @@ void tst_GridPrinter::previewDrawsWithoutLayingOutAgain()
     QCOMPARE(paints, 1);
     QCOMPARE(model.reads, reads);
     QVERIFY2(upright != across && across > 1, qPrintable(QStringLiteral("%1 %2").arg(upright).arg(across)));
+}
+
+void tst_GridPrinter::stoppedPreviewKeepsItsPrinter_data()
+{
+    QTest::addColumn<QString>("stopAt");
+
+    QTest::newRow("stopped while read") << QStringLiteral("正在读取表格");
+    QTest::newRow("stopped while the pages are made") << QStringLiteral("正在生成打印页");
+}
+
+void tst_GridPrinter::stoppedPreviewKeepsItsPrinter()
+{
+    QFETCH(QString, stopAt);
+
+    // A window keeps its printer from one preview to the next: 取消 in the
+    // first one's wait box closes it, and the next shows and draws every
+    // page on the same printer, which goes last.
+    TWageShape sheet(1000, true);
+    auto printer = std::make_unique<QPrinter>();
+    bool stopped = false;
+    QTimer hand;
+    hand.setInterval(0);
+    connect(&hand, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(window);
+            if (!stopped && box && box->isVisible() && box->labelText().startsWith(stopAt)) {
+                box->findChild<QPushButton*>()->click();
+                stopped = true;
+            }
+        }
+    });
+    hand.start();
+    QTimer late;
+    late.setSingleShot(true);
+    late.setInterval(3000);
+    bool leftOpen = false;
+    connect(&late, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            leftOpen = true;
+            dialog->reject();
+        }
+    });
+    late.start();
+    const TGridSheet title{QStringLiteral("工资表"), QString(), QString()};
+    TGridPrinter::Preview(printer.get(), &sheet.grid, title, sheet.Footer(), nullptr);
+    late.stop();
+    hand.stop();
+    QVERIFY(stopped);
+    QVERIFY(!leftOpen);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    int pages = 0;
+    auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        pages = view->pageCount();
+        for (int page : {1, pages}) {
+            view->setCurrentPage(page);
+            QVERIFY(!dialog->grab().isNull());
+        }
+        dialog->reject();
+    });
+    TGridPrinter::Preview(printer.get(), &sheet.grid, title, sheet.Footer(), nullptr);
+    QVERIFY2(pages > 5, qPrintable(QString::number(pages)));
+    printer.reset();
 }
 
 KORVANE_TEST_MAIN(tst_GridPrinter)

@@ -707,6 +707,18 @@ bool readSheet(TGridSheetLayout& layout, QTableView* grid, const TGridSheet& she
     });
 }
 
+// Stops a print part way. A print job is abandoned. A preview's pages are
+// kept: they belong to the printer, and the preview goes on showing them
+// until it closes; abandoning its job would free them under the preview,
+// and once more when the printer goes.
+void stopPrint(QPrinter* printer, QPainter& painter)
+{
+    const QPaintEngine* engine = printer->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Picture)
+        printer->abort();
+    painter.end();
+}
+
 int printSheet(QPrinter* printer, TGridSheetLayout& layout, TGridPrintWait& wait)
 {
     QPainter painter;
@@ -722,8 +734,7 @@ int printSheet(QPrinter* printer, TGridSheetLayout& layout, TGridPrintWait& wait
         if (waiting &&
             !wait.Step(QStringLiteral("正在生成打印页：已完成 %1 页，共 %2 页").arg(n + 1).arg(pages), n + 1,
                        pages)) {
-            printer->abort();
-            painter.end();
+            stopPrint(printer, painter);
             return 0;
         }
     }

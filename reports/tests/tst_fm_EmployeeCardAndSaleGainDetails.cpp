@@ -1,6 +1,7 @@
 // The employees' sale and card commission window: the default day, the
 // footer sums with identical rows, the filters' effect on the state, the
-// operator stopping the wait while the worker still reads, and its opener.
+// operator stopping the wait while the worker still reads, the print stopped
+// in its wait box, and its opener.
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
@@ -21,6 +22,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QMap>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -66,6 +70,8 @@ private slots:
     void longListReadAsTheGridScrolls();
     void stoppedWaitEndsTheWorkerFirst();
     void stoppedFetchLeavesNoResult();
+    void stoppedPrintThenPrintedAgain_data();
+    void stoppedPrintThenPrintedAgain();
     void openedByItsId();
 
 private:
@@ -320,6 +326,105 @@ void tst_fm_EmployeeCardAndSaleGainDetails::stoppedFetchLeavesNoResult()
     QCOMPARE(w.StatusText()->text(), QStringLiteral("记录数: 0"));
     QVERIFY(w.GetButton()->isEnabled());
     QVERIFY(w.Grid()->isEnabled());
+}
+
+void tst_fm_EmployeeCardAndSaleGainDetails::stoppedPrintThenPrintedAgain_data()
+{
+    QTest::addColumn<QString>("stopAt");
+
+    QTest::newRow("stopped while the sheet is read") << QStringLiteral("正在读取表格");
+    QTest::newRow("stopped while the pages are made") << QStringLiteral("正在生成打印页");
+}
+
+// 打印结果 on a long result, 取消 in the print's wait box: the preview
+// closes, the window is as it was, and the next 打印结果 previews every page.
+void tst_fm_EmployeeCardAndSaleGainDetails::stoppedPrintThenPrintedAgain()
+{
+    QFETCH(QString, stopAt);
+    seed();
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000)"
+                  " insert into Sale_EntryEmployee (intSaleEntryID, intEmployeeID, decGainMoney,"
+                  " decTurnoverMoney, intGainType, decGainValue)"
+                  " select (select min(intID) from Sale_BillEntry), ?, 0.25, 1.5, 19, 1 from n",
+                  {m_li});
+    Tfm_EmployeeCardAndSaleGainDetails w(DMSys->Connection());
+    w.SetMinimumWait(0);
+    w.resize(1000, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.GetButton()->click();
+    const int all = 2004;
+    QCOMPARE(w.StatusText()->text(), QStringLiteral("记录数: %1").arg(all));
+
+    // The operator reads the wait box and presses 取消 once, at the stage.
+    QStringList told;
+    bool stopped = false;
+    QTimer hand;
+    hand.setInterval(0);
+    connect(&hand, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            if (told.value(told.size() - 1) != box->labelText())
+                told << box->labelText();
+            if (!stopped && box->labelText().startsWith(stopAt)) {
+                auto* cancel = box->findChild<QPushButton*>();
+                QVERIFY(cancel);
+                QCOMPARE(cancel->text(), QStringLiteral("取消"));
+                cancel->click();
+                stopped = true;
+            }
+        }
+    });
+    hand.start();
+    // A preview still open a while after the stop is closed, and counted.
+    bool leftOpen = false;
+    QTimer late;
+    late.setSingleShot(true);
+    late.setInterval(3000);
+    connect(&late, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            leftOpen = true;
+            dialog->reject();
+        }
+    });
+    late.start();
+    w.PrintButton()->click();
+    late.stop();
+    QVERIFY2(stopped, qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY(!leftOpen);
+    QVERIFY(!QApplication::activeModalWidget());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QProgressDialog*>(window) || !window->isVisible());
+    QVERIFY(w.isVisible() && w.isEnabled());
+    QVERIFY(w.HasResult());
+    QCOMPARE(w.Model()->rowCount(), all);
+    QCOMPARE(w.StatusText()->text(), QStringLiteral("记录数: %1").arg(all));
+    QVERIFY(w.PrintButton()->isEnabled());
+
+    // Printed again: the preview shows every page, and draws them.
+    told.clear();
+    int pages = 0;
+    QString title;
+    auto preview = whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+        title = dialog->windowTitle();
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        pages = view ? view->pageCount() : 0;
+        if (view) {
+            view->setCurrentPage(pages);
+            QVERIFY(!dialog->grab().isNull());
+        }
+        dialog->reject();
+    });
+    w.PrintButton()->click();
+    hand.stop();
+    QCOMPARE(title, QStringLiteral("打印预览"));
+    QVERIFY2(pages > 5, qPrintable(QString::number(pages)));
+    QCOMPARE(told.value(told.size() - 1),
+             QStringLiteral("正在生成打印页：已完成 %1 页，共 %1 页").arg(pages));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(w.isEnabled() && w.PrintButton()->isEnabled());
 }
 
 void tst_fm_EmployeeCardAndSaleGainDetails::openedByItsId()
