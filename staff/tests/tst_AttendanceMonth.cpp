@@ -2,6 +2,7 @@
 // totals, and storing a day review.
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/WriteChecks.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "core/testsupport/OtherProgram.h"
