@@ -295,6 +295,32 @@ QTime TDayReview::OutPickerTime() const
     return hasOut && outTime.isValid() ? outTime.time() : TAttendanceSetup::ParseShiftTime(shift.endTime);
 }
 
+namespace {
+
+// The rows a day review rewrites: the day's punches of the shift and its
+// verdict (the employee's row says whether there is a day at all).
+TLoadedState dayState(const TDayReview& review)
+{
+    TLoadedState state(QStringLiteral("员工【%1】%2%3的考勤")
+                           .arg(review.employeeName, review.date.toString(Qt::ISODate), review.shift.name));
+    const QVariantList day{review.employeeId, review.shift.id, monthDayBound(review.date),
+                           monthDayBound(review.date.addDays(1))};
+    state.Record(QStringLiteral("select intID from Employee where intID = ?"), {review.employeeId});
+    state.Lines(QStringLiteral("select intID, intType, dtmTime, intResult, intRangeMinute, vhrRefTime"
+                               " from Attendance_EmployeeRecords where intEmployeeID = ?"
+                               " and intClassCategoryID = ? and intType in (1, 2) and dtmDate >= ?"
+                               " and dtmDate < ? order by intID"),
+                day);
+    state.Lines(
+        QStringLiteral("select intID, intNature, decDecMoney, vhrNote from Attendance_EmployeeClassNature"
+                       " where intEmployeeID = ? and intClassCategoryID = ? and dtmDate >= ?"
+                       " and dtmDate < ? order by intID"),
+        day);
+    return state;
+}
+
+} // namespace
+
 TDayReview TDayReviewStore::Gather(const TAttendanceMonth& month, int employeeId, const QString& employeeName,
                                    const TShiftRow& shift, const QDate& date, int minutesBefore,
                                    int minutesAfter)
@@ -330,6 +356,8 @@ TDayReview TDayReviewStore::Gather(const TAttendanceMonth& month, int employeeId
         r.windowStart = start.addSecs(-qint64(r.inMargin) * 60).toString(kMonthTimeFormat);
     if (end.isValid())
         r.windowEnd = end.addSecs(qint64(r.outMargin) * 60).toString(kMonthTimeFormat);
+    r.loaded = dayState(r);
+    r.loaded.Take(month.Connection());
     return r;
 }
 
@@ -361,7 +389,7 @@ void TDayReviewStore::Accept(TDayReview& review, const TDayReviewInput& input)
     }
 }
 
-void TDayReviewStore::Store(const QSqlDatabase& db, const TDayReview& review)
+void TDayReviewStore::Store(const QSqlDatabase& db, TDayReview& review)
 {
     if (!review.timesChanged && !review.verdictChanged)
         return;
@@ -382,6 +410,9 @@ void TDayReviewStore::Store(const QSqlDatabase& db, const TDayReview& review)
     }
 
     TransactionGuard unit(db);
+    // A punch from the reader or a review on another workstation since this
+    // one was gathered would be overwritten.
+    review.loaded.Check(db);
     if (review.timesChanged) {
         TDAOQuery del(db, QStringLiteral("delete from Attendance_EmployeeRecords where intEmployeeID=:employee"
                                          " and intClassCategoryID=:shift and intType in (1, 2)"
@@ -441,5 +472,6 @@ void TDayReviewStore::Store(const QSqlDatabase& db, const TDayReview& review)
         if (!(id == 0 && empty))
             write.execute();
     }
+    review.loaded.Retake(db);
     unit.commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/WriteChecks.h"
 #include "staff/AttendanceSetup.h"
 
 #include <QDateTime>
@@ -157,6 +158,9 @@ struct TDayReview
     // outcome
     bool timesChanged = false;
     bool verdictChanged = false;
+    // The day's punches and verdict as stored when the review was gathered:
+    // the store rewrites them only while they read the same.
+    TLoadedState loaded;
 
     // The times the pickers show: the punch, else the shift's start or end.
     QTime InPickerTime() const;
@@ -187,6 +191,9 @@ public:
     // Stores what changed, in one unit: the new times are checked first
     // (a time outside the shift's punching window of the day raises
     // "未在考勤时间段内" and nothing changes), then the day's punches are
-    // replaced and the verdict row updated, added or deleted.
-    static void Store(const QSqlDatabase& db, const TDayReview& review);
+    // replaced and the verdict row updated, added or deleted. When another
+    // workstation (or the punch reader) changed the day's punches or
+    // verdict since the review was gathered, nothing is stored
+    // (EChangedElsewhere naming the day).
+    static void Store(const QSqlDatabase& db, TDayReview& review);
 };

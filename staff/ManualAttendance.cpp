@@ -181,14 +181,31 @@ void TManualAttendance::DeleteWorkStatus(int id)
 
 // ---------------------------------------------------------------- registrations
 
+namespace {
+
+// Every column a registration's save writes.
+const QString kLogColumns = QStringLiteral(
+    "intID, intWorkClassID, intInOut, intEmployeeID, intStatusID, vhrEditReason, dtmFactTime, intCheckType,"
+    " intAuditing, vhrWorkClass, dtmBeginTime, dtmEndTime, vhrEmployeeCode, vhrEmployeeName, vhrStatus,"
+    " intProperty, decCWMoney, vhrEditMan");
+
+QString logWhat(const QString& employeeName)
+{
+    return QStringLiteral("员工【%1】的考勤记录").arg(employeeName);
+}
+
+} // namespace
+
+bool TManualAttendance::HasLog(int id) const
+{
+    return id != 0 && manualRowExists(m_db, QStringLiteral("CheckWorkLog"), id);
+}
+
 TCheckWorkLogRow TManualAttendance::Log(int id) const
 {
     if (id == 0)
         RaiseError(QStringLiteral("编辑时，未找到相应的数据对象！"));
-    TDAOQuery q(m_db, QStringLiteral("select intID, intWorkClassID, intInOut, intEmployeeID, intStatusID,"
-                                     " vhrEditReason, dtmFactTime, intCheckType, intAuditing, vhrWorkClass,"
-                                     " dtmBeginTime, dtmEndTime, vhrEmployeeCode, vhrEmployeeName, vhrStatus,"
-                                     " intProperty, decCWMoney, vhrEditMan from CheckWorkLog where intID=:id"));
+    TDAOQuery q(m_db, QStringLiteral("select %1 from CheckWorkLog where intID=:id").arg(kLogColumns));
     q.bind(QStringLiteral("id"), id);
     q.open();
     if (!q.next()) {
@@ -216,13 +233,14 @@ TCheckWorkLogRow TManualAttendance::Log(int id) const
     r.amount = Money::fromVariant(q.value(16));
     r.editMan = q.value(17).toString();
     q.close();
+    r.loaded = TLoadedState(logWhat(r.employeeName));
+    r.loaded.Record(QStringLiteral("select %1 from CheckWorkLog where intID = ?").arg(kLogColumns), {id});
+    r.loaded.Take(m_db);
     return r;
 }
 
 void TManualAttendance::SaveLog(TCheckWorkLogRow& row, bool audit, const QString& userName, const QDateTime& now)
 {
-    if (row.id != 0 && manualRowExists(m_db, QStringLiteral("CheckWorkLog"), row.id) && Log(row.id).audited)
-        RaiseError(QStringLiteral("该考勤记录已经审核"));
     if (row.classId == 0)
         RaiseError(QStringLiteral("班次不能为空！"));
     if (row.inOut < 0)
@@ -234,6 +252,14 @@ void TManualAttendance::SaveLog(TCheckWorkLogRow& row, bool audit, const QString
 
     TransactionGuard unit(m_db);
     TCheckWorkLogRow r = row;
+    if (r.id != 0) {
+        // Read again under the write lock: another workstation may have
+        // deleted, audited or changed the registration since it was read.
+        WriteCheck::Require(HasLog(r.id), WriteCheck::DeletedText(logWhat(r.employeeName)));
+        if (Log(r.id).audited)
+            RaiseError(QStringLiteral("该考勤记录已经审核"));
+        r.loaded.Check(m_db);
+    }
     const TWorkClassRow cls = WorkClass(r.classId);
     if (cls.id == 0)
         RaiseError(QStringLiteral("[班次]信息不存在！"));
@@ -307,6 +333,9 @@ void TManualAttendance::SaveLog(TCheckWorkLogRow& row, bool audit, const QString
         last.open();
         r.id = last.next() ? last.value(0).toInt() : 0;
         last.close();
+    } else {
+        // What this save stored is what the dialog now holds.
+        r.loaded.Retake(m_db);
     }
     unit.commit();
     row = r;

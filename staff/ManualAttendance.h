@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/WriteChecks.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -53,6 +54,9 @@ struct TCheckWorkLogRow
     int property = 0;
     Money amount;
     QString editMan;
+    // What was read of a stored registration: an edit saves over it only
+    // while it reads the same.
+    TLoadedState loaded;
 };
 
 class TManualAttendance
@@ -81,10 +85,14 @@ public:
     void DeleteWorkStatus(int id);
 
     // ---- registrations ----
+    // Reads the registration (raising when it is gone) with its loaded state.
     TCheckWorkLogRow Log(int id) const;
+    bool HasLog(int id) const;
     // Checks the choices, refreshes the copies from the chosen rows, counts
     // the save, audits when asked, records the editor of an edited row and
-    // the registration time, and stores the row.
+    // the registration time, and stores the row. An edited registration
+    // that another workstation deleted or changed since it was read is
+    // refused (EChangedElsewhere), storing nothing.
     void SaveLog(TCheckWorkLogRow& row, bool audit, const QString& userName, const QDateTime& now);
     // Refuses to edit an audited registration.
     void CheckCanEditLog(int id) const;

@@ -170,6 +170,17 @@ bool TWagePeriods::EnsureCurrentPeriod(const TMonthChooser& chooser, const QDate
     return true;
 }
 
+bool TWagePeriods::PostingNeedsChosenMonth(const TPeriod& current)
+{
+    if (FollowingPeriodId(current.year, current.month) > 0)
+        return false;
+    QSqlQuery last = StaffSql::run(QStringLiteral("select * from AccountMonth order by intID desc limit 1"));
+    if (!last.next())
+        return true;
+    const TPeriod p = periodOf(last);
+    return p.id != current.id && !p.posted;
+}
+
 std::optional<TWagePeriods::TPeriod> TWagePeriods::LoadCurrentPeriod(const TMonthChooser& chooser,
                                                                      const QDateTime& now)
 {

@@ -51,6 +51,10 @@ public:
     // otherwise the chooser picks the month (preset to today's), and a month
     // without a row is created. False when the chooser was cancelled.
     static bool EnsureCurrentPeriod(const TMonthChooser& chooser, const QDate& today);
+    // Whether making a period current after the current one is posted will
+    // ask the chooser (as EnsureCurrentPeriod does): the month after it is
+    // not open and the last stored period is neither it nor posted.
+    static bool PostingNeedsChosenMonth(const TPeriod& current);
     // The wage window's start: settles the current period and answers it;
     // none when the operator cancelled the choice of the month. On first use
     // (a current period before September 2007) offers the choice of the

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <utility>
 
 namespace {
 
@@ -533,6 +534,18 @@ bool TWageSheet::Save()
 
 // ---------------------------------------------------------------- posting
 
+namespace {
+
+int periodWageRows(const TWagePeriods::TPeriod& period)
+{
+    return StaffSql::scalar(QStringLiteral("select count(*) from Employee_Wage where intAccountYear = ?"
+                                           " and intAccountPeriod = ?"),
+                            {period.year, period.month})
+        .toInt();
+}
+
+} // namespace
+
 std::optional<TWagePeriods::TPeriod> TWageSheet::PostCurrentPeriod(QString& message,
                                                                    const TWagePeriods::TMonthChooser& chooser,
                                                                    const QDate& today, int confirmedPeriodId)
@@ -542,6 +555,26 @@ std::optional<TWagePeriods::TPeriod> TWageSheet::PostCurrentPeriod(QString& mess
         if (!TWagePeriods::EnsureCurrentPeriod(chooser, today))
             return std::nullopt;
     }
+    // When the period to follow is the operator's choice, it is asked for
+    // now: nothing waits for a person inside the unit. Cancelling it posts
+    // nothing.
+    std::optional<std::pair<int, int>> chosen;
+    if (const auto before = TWagePeriods::CurrentPeriod();
+        before && (confirmedPeriodId <= 0 || before->id == confirmedPeriodId) &&
+        periodWageRows(*before) > 0 && TWagePeriods::PostingNeedsChosenMonth(*before)) {
+        int year = today.year();
+        int month = today.month();
+        if (!chooser || !chooser(year, month))
+            return std::nullopt;
+        chosen = std::make_pair(year, month);
+    }
+    const TWagePeriods::TMonthChooser takenChoice = [chosen](int& year, int& month) {
+        if (!chosen)
+            return false;
+        year = chosen->first;
+        month = chosen->second;
+        return true;
+    };
     TransactionGuard unit(StaffSql::db());
     // Read again inside the unit: another workstation may have posted the
     // period the user confirmed.
@@ -555,12 +588,7 @@ std::optional<TWagePeriods::TPeriod> TWageSheet::PostCurrentPeriod(QString& mess
         message = q.next() ? AlreadyPostedMessage(q.value(0).toInt(), q.value(1).toInt()) : PostedMessage();
         return std::nullopt;
     }
-    const int rows =
-        StaffSql::scalar(QStringLiteral("select count(*) from Employee_Wage where intAccountYear = ?"
-                                        " and intAccountPeriod = ?"),
-                         {current->year, current->month})
-            .toInt();
-    if (rows == 0) {
+    if (periodWageRows(*current) == 0) {
         message = QStringLiteral("没有计算或没有找到当前期间的工资数据，不能结转！");
         return std::nullopt;
     }
@@ -573,7 +601,10 @@ std::optional<TWagePeriods::TPeriod> TWageSheet::PostCurrentPeriod(QString& mess
         StaffSql::run(QStringLiteral("update AccountMonth set intIsThis = 1 where intID = ?"), {next});
         message = QStringLiteral("工资结转成功！");
     } else {
-        TWagePeriods::EnsureCurrentPeriod(chooser, today);
+        // The periods changed on another workstation since the choice was
+        // (or was not) asked for: nothing is posted.
+        WriteCheck::Require(TWagePeriods::EnsureCurrentPeriod(takenChoice, today),
+                            WriteCheck::ModifiedText(QStringLiteral("工资结转期间")));
         message = QStringLiteral("工资结转成功！,并自动创建了新的结转期间！");
     }
     unit.commit();

@@ -147,8 +147,12 @@ public:
     // wage rows, or when it is no longer the period the user confirmed
     // (confirmedPeriodId, 0 for any: another workstation posted that one
     // meanwhile). Otherwise it becomes posted and the next period current
-    // (created, with the year's following periods, when none follows). The
-    // message tells the outcome; answers the new current period on success.
+    // (created, with the year's following periods, when none follows). When
+    // that month is the operator's choice, the chooser is asked before the
+    // unit opens, and cancelling it posts nothing; should the stored periods
+    // have changed meanwhile so that the choice no longer fits, the posting
+    // is refused (EChangedElsewhere) and nothing is stored. The message
+    // tells the outcome; answers the new current period on success.
     static std::optional<TWagePeriods::TPeriod> PostCurrentPeriod(QString& message,
                                                                   const TWagePeriods::TMonthChooser& chooser,
                                                                   const QDate& today,

@@ -2,8 +2,10 @@
 // totals, and storing a day review.
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/WriteChecks.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/TestSql.h"
@@ -93,6 +95,8 @@ private slots:
     void reviewStoring();
     void reviewNightShift();
     void reviewOutsideWindowKeepsDay();
+    void reviewOverDayChangedElsewhere_data();
+    void reviewOverDayChangedElsewhere();
 
 private:
     TestHome* m_home = nullptr;
@@ -366,6 +370,78 @@ void tst_AttendanceMonth::reviewOutsideWindowKeepsDay()
         QCOMPARE(punchRows(), punches);
         QCOMPARE(verdictRows(), verdicts);
     }
+}
+
+// Desk A moves the clock-in of a late day in the review while the reader
+// (or desk B) writes the same day: desk A's store is refused by name and
+// leaves desk B's rows as they are; the day gathered again shows them, and
+// desk A's edit over it is stored. Alone, desk A edits and stores twice.
+void tst_AttendanceMonth::reviewOverDayChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("deskB");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("punches");  // after the refusal
+    QTest::addColumn<QString>("verdicts"); // after the refusal and after the second store
+    QTest::addColumn<QString>("finally");  // punches after the second store
+    const QString late = "1 2024-06-03 2024-06-03 09:10:00 2";
+    const QString refused = "员工【Ann】2024-06-03早班的考勤已被其他工作站修改，请重新打开";
+    QTest::newRow("alone") << QString() << QString() << "1 2024-06-03 2024-06-03 08:55:00 1" << QString()
+                           << "1 2024-06-03 2024-06-03 08:58:00 1";
+    QTest::newRow("clock-out at the reader")
+        << "insert into Attendance_EmployeeRecords (dtmDate, intClassCategoryID, intEmployeeID, intType,"
+           " dtmTime, vhrRefTime, intRangeMinute, intResult) select dtmDate, intClassCategoryID, 5, 2,"
+           " '2024-06-03 18:05:00', '18:00', 30, 1 from Attendance_EmployeeRecords"
+        << refused << late + ",2 2024-06-03 2024-06-03 18:05:00 1" << QString()
+        << "1 2024-06-03 2024-06-03 08:58:00 1,2 2024-06-03 2024-06-03 18:05:00 1";
+    QTest::newRow("verdict given elsewhere")
+        << "insert into Attendance_EmployeeClassNature (intEmployeeID, dtmDate, intClassCategoryID, "
+           "intNature,"
+           " decDecMoney, vhrNote) select 5, '2024-06-03 00:00:00', intClassCategoryID, 4, 30, 'B'"
+           " from Attendance_EmployeeRecords"
+        << refused << late << "2024-06-03 4 30 B"
+        << "1 2024-06-03 2024-06-03 08:58:00 1";
+}
+
+void tst_AttendanceMonth::reviewOverDayChangedElsewhere()
+{
+    QFETCH(QString, deskB);
+    QFETCH(QString, refusal);
+    QFETCH(QString, punches);
+    QFETCH(QString, verdicts);
+    QFETCH(QString, finally);
+    const TShiftRow shift = monthShift("早班", "09:00", "18:00", true);
+    const QDate day = monthDay("2024-06-03");
+    monthPunch(shift.id, monthMoment("2024-06-03 09:10"));
+    TAttendanceMonth month;
+    month.Load(day);
+    const auto moveIn = [&](const QTime& in) {
+        month.ReloadPunches();
+        TDayReview r = TDayReviewStore::Gather(month, 5, "Ann", shift, day, 15, 30);
+        TDayReviewInput input{true, in, r.hasOut, r.OutPickerTime(), r.verdict, r.deduction, r.note};
+        TDayReviewStore::Accept(r, input);
+        return r;
+    };
+    TDayReview r = moveIn(QTime(8, 55));
+    QVERIFY(r.timesChanged);
+    if (!deskB.isEmpty()) {
+        OtherProgram other;
+        other.exec(deskB);
+    }
+    QString message;
+    try {
+        TDayReviewStore::Store(dm_DAO->Connection(), r);
+    } catch (const EChangedElsewhere& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refusal);
+    QCOMPARE(punchRows(), punches);
+    QCOMPARE(verdictRows(), verdicts);
+
+    // Gathered again, the day shows what is stored and takes the edit.
+    r = moveIn(QTime(8, 58));
+    TDayReviewStore::Store(dm_DAO->Connection(), r);
+    QCOMPARE(punchRows(), finally);
+    QCOMPARE(verdictRows(), verdicts);
 }
 
 KORVANE_TEST_MAIN(tst_AttendanceMonth)

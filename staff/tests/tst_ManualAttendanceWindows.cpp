@@ -5,6 +5,7 @@
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestRegistry.h"
@@ -66,6 +67,8 @@ private slots:
     void fieldKeys();
     void registrationDialog();
     void registrationList();
+    void registrationEditedOnTwoDesks_data();
+    void registrationEditedOnTwoDesks();
     void listFormatsAndMenus();
 
 private:
@@ -298,6 +301,75 @@ void tst_ManualAttendanceWindows::registrationList()
     where.Params = {{QStringLiteral(":qv1"), QStringLiteral("王小丽")}};
     list.ApplyCondition(where);
     QCOMPARE(list.model->rowCount(), 3);
+}
+
+// Desk A edits a registration (迟到 → 全勤, with a reason) while desk B
+// deletes it or makes it 旷工: desk A's save is refused by name and stores
+// nothing; the dialog shows the registration as stored (or closes when it
+// is gone), and an edit made over that is saved. Alone, desk A edits and
+// saves twice.
+void tst_ManualAttendanceWindows::registrationEditedOnTwoDesks_data()
+{
+    QTest::addColumn<QString>("deskB");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("stored");  // status|reason|saves after desk A's first save
+    QTest::addColumn<bool>("open");           // the dialog still shows the registration
+    QTest::addColumn<QStringList>("finally"); // after editing the reason again and saving
+    QTest::newRow("alone") << QString() << QString() << QStringList{"全勤|补登|2"} << false
+                           << QStringList{"全勤|再改|3"};
+    QTest::newRow("changed elsewhere")
+        << "update CheckWorkLog set intStatusID = 4, vhrStatus = '旷工', decCWMoney = 100, intCheckType = 2"
+           " where intID = 1"
+        << "员工【王小丽】的考勤记录已被其他工作站修改，请重新打开" << QStringList{"旷工||2"} << true
+        << QStringList{"旷工|再改|3"};
+    QTest::newRow("deleted elsewhere")
+        << "delete from CheckWorkLog where intID = 1"
+        << "员工【王小丽】的考勤记录已被其他工作站删除" << QStringList() << false << QStringList();
+}
+
+void tst_ManualAttendanceWindows::registrationEditedOnTwoDesks()
+{
+    QFETCH(QString, deskB);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, open);
+    QFETCH(QStringList, finally);
+    exec("insert into CheckWorkStatus (intID, intShowNO, vhrName, intInOut, intProperty, decCWMoney) values"
+         " (4, 4, '旷工', 0, -1, 100)");
+    exec("insert into CheckWorkLog (intID, vhrEmployeeCode, vhrEmployeeName, intWorkClassID, intEmployeeID,"
+         " intStatusID, vhrStatus, intInOut, intProperty, decCWMoney, dtmFactTime, intAuditing, intCheckType)"
+         " values (1, '005', '王小丽', 1, 5, 1, '迟到', 1, -1, 20, '2024-06-10 09:10:00', 0, 1)");
+    const auto storedRows = [] {
+        return rows("select vhrStatus || '|' || coalesce(vhrEditReason, '') || '|' || intCheckType"
+                    " from CheckWorkLog");
+    };
+    auto dialog = std::make_unique<TfrmCheckWorkLogEdit>(1, DMSys->Connection());
+    dialog->show();
+    dialog->cbStatus->setCurrentIndex(dialog->cbStatus->findData(2));
+    dialog->edReason->setText("补登");
+    if (!deskB.isEmpty()) {
+        OtherProgram other;
+        other.exec(deskB);
+    }
+    QCOMPARE(dialog->Save(false), refusal.isEmpty());
+    QCOMPARE(m_messenger->messages, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(storedRows(), stored);
+    QCOMPARE(dialog->isVisible(), open);
+    if (finally.isEmpty())
+        return;
+    if (open) {
+        QCOMPARE(dialog->cbStatus->currentText(), QString("旷工"));
+        QCOMPARE(dialog->edReason->text(), QString());
+    } else {
+        dialog = std::make_unique<TfrmCheckWorkLogEdit>(1, DMSys->Connection());
+        dialog->show();
+    }
+    m_messenger->clear();
+    dialog->edReason->setText("再改");
+    QVERIFY(dialog->Save(false));
+    QCOMPARE(m_messenger->messages, QStringList());
+    QCOMPARE(storedRows(), finally);
+    QVERIFY(!dialog->isVisible());
 }
 
 void tst_ManualAttendanceWindows::listFormatsAndMenus()

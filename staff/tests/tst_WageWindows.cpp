@@ -13,6 +13,7 @@
 #include "core/ui/GridFooter.h"
 #include "staff/DM_Employee.h"
 #include "staff/ui/fm_EmployeeWageItemSetting.h"
+#include "staff/ui/frmAccountMonthSet.h"
 #include "staff/ui/frmEmployeeWage.h"
 
 #include <QAction>
@@ -78,8 +79,12 @@ private slots:
     void closeAsksToSave_data();
     void closeAsksToSave();
     void postingWizard();
+    void postingChoosesTheNextMonthFirst_data();
+    void postingChoosesTheNextMonthFirst();
     void postedOnAnotherWorkstation();
     void rowEditedOnAnotherWorkstation();
+    void refusedSaveKeepsTheWindow_data();
+    void refusedSaveKeepsTheWindow();
     void readOnlyWindow();
     void itemAmountsWindow();
     void itemAmountsReadOnly();
@@ -306,6 +311,57 @@ void tst_WageWindows::postingWizard()
     QVERIFY(!window.SaveSheet());
 }
 
+// June is posted while no open July follows it but a later month is stored
+// last: the month to make current is the operator's choice. It is asked for
+// before the posting's unit opens; cancelling it posts nothing.
+void tst_WageWindows::postingChoosesTheNextMonthFirst_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("periods"); // month|posted|current
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("July chosen") << true << "工资结转成功！,并自动创建了新的结转期间！"
+                                 << QStringList{"5|1|0", "6|1|0", "7|0|1", "9|0|0"} << "2024年7月";
+    QTest::newRow("choice cancelled")
+        << false << "保存成功！" << QStringList{"5|1|0", "6|0|1", "9|0|0"} << "2024年6月";
+}
+
+void tst_WageWindows::postingChoosesTheNextMonthFirst()
+{
+    QFETCH(bool, choose);
+    QFETCH(QString, message);
+    QFETCH(QStringList, periods);
+    QFETCH(QString, shown);
+    exec("delete from AccountMonth where intAccountPeriod = 7");
+    exec("insert into AccountMonth (intAccountYear, intAccountPeriod, dtmBeginDate, intIsPost, intIsThis)"
+         " values (2024, 9, '2024-09-01', 0, 0)");
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    window.mnuCalcThis->trigger();
+    window.mnuSave->trigger();
+    m_messenger->setDefaultAnswer(IMessenger::Ok);
+    int chosen = 0;
+    auto choice = whenModal<TfrmWageAccountPeriod>([&](TfrmWageAccountPeriod* d) {
+        ++chosen;
+        d->edtYear->setValue(2024);
+        d->cbMonth->setCurrentIndex(d->cbMonth->findData(7));
+        (choose ? d->btnOK : d->btnCancel)->click();
+    });
+    auto post = whenModal<TfrmEmployeeWageAccount>([](TfrmEmployeeWageAccount* d) {
+        d->btnPost->click();
+        if (d->isVisible())
+            d->reject();
+    });
+    window.mnuAccount->trigger();
+    QCOMPARE(chosen, 1);
+    QCOMPARE(m_messenger->messages.last(), message);
+    QCOMPARE(
+        rows("select intAccountPeriod, intIsPost, intIsThis from AccountMonth order by intAccountPeriod"),
+        periods);
+    QCOMPARE(window.StatusText(7), shown);
+}
+
 // The sheet of June stays open on this workstation while another one posts
 // June: the save, the rows brought up to date by a click in the tree, and a
 // second posting write nothing into the posted month.
@@ -387,6 +443,65 @@ void tst_WageWindows::rowEditedOnAnotherWorkstation()
     QCOMPARE(m_messenger->messages.last(), QString("保存成功！"));
     QCOMPARE(rows("select Item1, Item2, decTotal from Employee_Wage order by vhrEmployeeCode"),
              (QStringList{"500|-50|3450", "100|-20|2580"}));
+}
+
+// Desk A answers 是 to the save question when posting or closing, and the
+// save is refused because desk B changed a row meanwhile: desk A stays in
+// the window (no posting wizard, not closed) on the rows as stored, and
+// nothing of its edit is stored. Answering 是 again after editing the
+// reloaded sheet then goes on.
+void tst_WageWindows::refusedSaveKeepsTheWindow_data()
+{
+    QTest::addColumn<bool>("posting");
+    QTest::newRow("posting") << true;
+    QTest::newRow("closing") << false;
+}
+
+void tst_WageWindows::refusedSaveKeepsTheWindow()
+{
+    QFETCH(bool, posting);
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    window.mnuCalcThis->trigger();
+    window.mnuSave->trigger();
+    QAbstractItemModel* model = window.grid->model();
+    QVERIFY(model->setData(model->index(0, 10), "500"));
+    window.show();
+
+    OtherProgram other;
+    other.exec("update Employee_Wage set Item2 = -50, decTotal = 3050 where vhrEmployeeName = '王丽'");
+
+    int wizards = 0;
+    const auto goOn = [&] {
+        m_messenger->scriptAnswers({IMessenger::Yes});
+        if (!posting)
+            return window.close();
+        auto post = whenModal<TfrmEmployeeWageAccount>([&wizards](TfrmEmployeeWageAccount* d) {
+            ++wizards;
+            d->reject();
+        });
+        window.mnuAccount->trigger();
+        return false;
+    };
+    QVERIFY(!goOn());
+    QCOMPARE(m_messenger->questions.last(), QString("是否保存当前数据？"));
+    QCOMPARE(m_messenger->messages.last(),
+             QString("2024年6月员工【王丽】的工资已被其他工作站修改，请重新打开"));
+    QCOMPARE(wizards, 0);
+    QVERIFY(window.isVisible());
+    QCOMPARE(rows("select Item1, Item2, decTotal from Employee_Wage"), QStringList{"100|-50|3050"});
+    QCOMPARE(value("select intIsPost from AccountMonth where intAccountPeriod = 6").toInt(), 0);
+    QCOMPARE(gridRow(model, 0).mid(10), (QStringList{"100.00", "-50.00", "3050.00"}));
+
+    // The edit made again on the sheet as stored is saved, and 是 goes on.
+    QVERIFY(model->setData(model->index(0, 10), "500"));
+    const bool closed = goOn();
+    QCOMPARE(m_messenger->messages.last(), QString("保存成功！"));
+    QCOMPARE(rows("select Item1, Item2, decTotal from Employee_Wage"), QStringList{"500|-50|3450"});
+    QCOMPARE(wizards, posting ? 1 : 0);
+    QCOMPARE(closed, !posting);
+    window.hide();
 }
 
 void tst_WageWindows::readOnlyWindow()

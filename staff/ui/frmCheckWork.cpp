@@ -360,7 +360,20 @@ bool TfrmCheckWorkLogEdit::Save(bool audit)
                      : row.inOut < 0       ? static_cast<QWidget*>(cbInOut)
                      : row.employeeId == 0 ? static_cast<QWidget*>(cbEmployee)
                                            : static_cast<QWidget*>(cbStatus);
-    if (!checkWorkStep([&] { m_data.SaveLog(row, audit, checkWorkUser(), checkWorkNow()); })) {
+    bool changedElsewhere = false;
+    const bool saved = checkWorkStep([&] {
+        try {
+            m_data.SaveLog(row, audit, checkWorkUser(), checkWorkNow());
+        } catch (const EChangedElsewhere&) {
+            changedElsewhere = true;
+            throw;
+        }
+    });
+    if (!saved && changedElsewhere) {
+        showStored();
+        return false;
+    }
+    if (!saved) {
         focus->setFocus();
         return false;
     }
@@ -376,6 +389,17 @@ bool TfrmCheckWorkLogEdit::Save(bool audit)
     fill();
     cbEmployee->setFocus();
     return true;
+}
+
+void TfrmCheckWorkLogEdit::showStored()
+{
+    // Gone: the dialog closes and the list shows what is left.
+    if (!m_data.HasLog(m_row.id)) {
+        reject();
+        return;
+    }
+    if (checkWorkStep([&] { m_row = m_data.Log(m_row.id); }))
+        fill();
 }
 
 // ---------------------------------------------------------------- lists

@@ -96,6 +96,9 @@ private:
     void showClass();
     void showStatus();
     void fill();
+    // After a save refused because another workstation changed or deleted
+    // the registration: shows it as stored, or closes when it is gone.
+    void showStored();
 
     TManualAttendance m_data;
     TCheckWorkLogRow m_row;

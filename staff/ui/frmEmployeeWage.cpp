@@ -468,12 +468,7 @@ TfrmEmployeeWage::TfrmEmployeeWage(bool readOnly, QWidget* parent) : QDialog(par
     m_panels[6]->setText(QStringLiteral("当前未结月份"));
     layout->addWidget(status);
 
-    connect(mnuSave, &QAction::triggered, this, [this] {
-        run([this] {
-            if (SaveSheet())
-                Messenger().showMessage(QStringLiteral("保存成功！"));
-        });
-    });
+    connect(mnuSave, &QAction::triggered, this, [this] { saveAndTell(); });
     connect(mnuCalc, &QAction::triggered, this, [this] { run([this] { CalcCurrentRow(); }); });
     connect(mnuCalcThis, &QAction::triggered, this, [this] { run([this] { CalcListed(); }); });
     connect(mnuCalcAll, &QAction::triggered, this, [this] { run([this] { CalcAll(); }); });
@@ -757,6 +752,15 @@ bool TfrmEmployeeWage::SaveSheet()
     return saved;
 }
 
+bool TfrmEmployeeWage::saveAndTell()
+{
+    bool saved = false;
+    run([this, &saved] { saved = SaveSheet(); });
+    if (saved)
+        Messenger().showMessage(QStringLiteral("保存成功！"));
+    return saved;
+}
+
 bool TfrmEmployeeWage::AskSaveChanges()
 {
     if (m_sheet.State() != TWageSheet::Inserted && m_sheet.State() != TWageSheet::Changed)
@@ -764,8 +768,9 @@ bool TfrmEmployeeWage::AskSaveChanges()
     switch (Messenger().ask(QStringLiteral("是否保存当前数据？"),
                             IMessenger::Yes | IMessenger::No | IMessenger::Cancel)) {
     case IMessenger::Yes:
-        mnuSave->trigger();
-        return true;
+        // Goes on only when the figures are stored: a refused or failed
+        // save keeps the window open on the sheet as the refusal left it.
+        return saveAndTell();
     case IMessenger::No:
         m_sheet.SetState(TWageSheet::Browse);
         updateStatus();

@@ -99,7 +99,8 @@ public:
     void CalcListed();
     void CalcAll();
     bool SaveSheet();
-    // The save question in edit states 1 and 2; false when cancelled.
+    // The save question in edit states 1 and 2; false when cancelled, or
+    // when the answer was to save and the save was refused or failed.
     bool AskSaveChanges();
     void Account();
     void PeriodSettings();
@@ -149,6 +150,9 @@ private:
     int selectedGroupId() const;
     TWagePeriods::TMonthChooser chooser();
     void run(const std::function<void()>& action);
+    // Saves the sheet and says so; false when nothing was saved (a refusal
+    // has been shown).
+    bool saveAndTell();
 
     bool m_readOnly;
     TWageSheet m_sheet;
