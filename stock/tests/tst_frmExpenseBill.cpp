@@ -78,6 +78,8 @@ private slots:
     void changedWhileAsking();
     void readOnlyRightWritesNothing();
     void keyboard();
+    void gridEditorsStayWithTheirGrid_data();
+    void gridEditorsStayWithTheirGrid();
     void findListsBills();
 
 private:
@@ -494,6 +496,51 @@ void tst_frmExpenseBill::keyboard()
     QCOMPARE(w.focusWidget(), w.edtRemark);
     QTest::keyClick(w.edtRemark, Qt::Key_Right);
     QVERIFY(w.focusWidget() != w.edtRemark);
+}
+
+void tst_frmExpenseBill::gridEditorsStayWithTheirGrid_data()
+{
+    QTest::addColumn<QStringList>("keys"); // typed text, "Tab", "Enter"
+    QTest::addColumn<QString>("line");
+    QTest::newRow("item, Tab") << QStringList{"abc", "Tab"} << "abc|";
+    QTest::newRow("item, Tab, amount, Tab") << QStringList{"abc", "Tab", "5", "Tab"} << "abc|5";
+    QTest::newRow("item, Enter, amount, Enter") << QStringList{"abc", "Enter", "5", "Enter"} << "abc|5";
+    QTest::newRow("item, Tab, amount, 保存") << QStringList{"abc", "Tab", "5", "Save"} << "abc|5";
+}
+
+// Typing the lines as the cashier does, the cell editors are handed back to
+// the grid that opened them: Qt warns of nothing.
+void tst_frmExpenseBill::gridEditorsStayWithTheirGrid()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, line);
+    QTest::failOnWarning(QRegularExpression("commitData|closeEditor|editor"));
+    TfrmExpenseBill w(0, 1, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    w.grdLines->setFocus();
+    w.grdLines->setCurrentCell(0, 0);
+    w.grdLines->edit(w.grdLines->currentIndex());
+    m_msg->setDefaultAnswer(IMessenger::No);
+    for (const QString& key : keys) {
+        QWidget* at = QApplication::focusWidget();
+        QVERIFY(at);
+        if (key == "Tab")
+            QTest::keyClick(at, Qt::Key_Tab);
+        else if (key == "Enter")
+            QTest::keyClick(at, Qt::Key_Return);
+        else if (key == "Save")
+            QVERIFY(w.Save());
+        else {
+            if (at == w.grdLines)
+                w.grdLines->edit(w.grdLines->currentIndex());
+            QTest::keyClicks(QApplication::focusWidget(), key);
+        }
+    }
+    const auto cell = [&w](int c) { return w.grdLines->item(0, c) ? w.grdLines->item(0, c)->text() : QString(); };
+    QCOMPARE(cell(0) + "|" + cell(1), line);
+    w.close();
 }
 
 void tst_frmExpenseBill::findListsBills()

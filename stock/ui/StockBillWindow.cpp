@@ -140,8 +140,12 @@ QHBoxLayout* TStockBillWindow::titleBand(QLabel* title, QWidget* parent, QLabel*
 
 void TStockBillWindow::commitTypedCell(QAbstractItemView* grid)
 {
-    if (QWidget* editor = QApplication::focusWidget();
-        editor && editor != grid && editor != grid->viewport() && grid->isAncestorOf(editor))
+    // The editor the grid types its current cell with, holding the focus
+    // (which may sit inside it, on a combo box's line edit). Only the
+    // grid's own editor is handed to it.
+    QWidget* editor = grid ? grid->indexWidget(grid->currentIndex()) : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (editor && focus && (focus == editor || editor->isAncestorOf(focus)))
         QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
 }
 
@@ -198,9 +202,17 @@ void TStockBillWindow::markChanged()
 {
     if (m_filling || m_locked || !m_hasBill || m_readOnlyRight)
         return;
+    if (m_state == NewBill)
+        m_newBillEdited = true;
     if (m_state == Browsing || m_state == Saved)
         m_state = Changed;
     updateActions();
+}
+
+void TStockBillWindow::startNewBill()
+{
+    m_state = NewBill;
+    m_newBillEdited = false;
 }
 
 QString TStockBillWindow::saveQuestion() const
@@ -222,6 +234,20 @@ bool TStockBillWindow::AskSaveChanges()
     }
     // A failed save keeps the user on the bill with the edits.
     return saveBeforeLeaving();
+}
+
+void TStockBillWindow::reject()
+{
+    // A cell being typed counts as typed, so its text is not lost unasked.
+    for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
+        commitTypedCell(grid);
+    bool leave = true;
+    if (m_state == NewBill && !m_newBillEdited)
+        m_state = Browsing;
+    else
+        run([&] { leave = AskSaveChanges(); });
+    if (leave)
+        QDialog::reject();
 }
 
 void TStockBillWindow::moveTo(const std::function<int()>& billId)
