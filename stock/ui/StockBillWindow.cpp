@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -145,8 +146,19 @@ void TStockBillWindow::commitTypedCell(QAbstractItemView* grid)
     // grid's own editor is handed to it.
     QWidget* editor = grid ? grid->indexWidget(grid->currentIndex()) : nullptr;
     QWidget* focus = QApplication::focusWidget();
-    if (editor && focus && (focus == editor || editor->isAncestorOf(focus)))
-        QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
+    if (!editor || !focus || (focus != editor && !editor->isAncestorOf(focus)))
+        return;
+    const QPointer<QWidget> typed = editor;
+    QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
+    // The typed text may have made the window show the line again, which
+    // drops the editor.
+    if (!typed || grid->indexWidget(grid->currentIndex()) != typed)
+        return;
+    // Closed through the grid too: a sheet shown again while the editor is
+    // open would drop it with its delegate still listening, which then
+    // hands it to a grid that no longer owns it.
+    QMetaObject::invokeMethod(grid, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 bool TStockBillWindow::confirmed(const QString& question)
@@ -222,6 +234,9 @@ QString TStockBillWindow::saveQuestion() const
 
 bool TStockBillWindow::AskSaveChanges()
 {
+    // A cell being typed counts as typed, so its text is not lost unasked.
+    for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
+        commitTypedCell(grid);
     if (m_readOnlyRight || (m_state != NewBill && m_state != Changed))
         return true;
     const IMessenger::Button answer =
@@ -238,7 +253,6 @@ bool TStockBillWindow::AskSaveChanges()
 
 void TStockBillWindow::reject()
 {
-    // A cell being typed counts as typed, so its text is not lost unasked.
     for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
         commitTypedCell(grid);
     bool leave = true;

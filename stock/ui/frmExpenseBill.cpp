@@ -423,6 +423,7 @@ int TfrmExpenseBill::saveBill()
 {
     if (m_locked || m_readOnlyRight)
         return 0;
+    commitTypedCell(grdLines);
     TExpenseBill bill = m_bill;
     bill.BillType = cbType->currentData();
     // The time of day of a stored bill stays; a new bill keeps the time of New.
