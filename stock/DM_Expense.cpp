@@ -299,27 +299,35 @@ int TDM_Expense::FindBillByCode(const QString& code) const
 // ---------------------------------------------------------------- audit, void, delete
 
 bool TDM_Expense::stamp(const QString& sql, int billId, const QString& man, const QDateTime& time,
-                        bool withLines)
+                        bool withLines, const TLoadedState& loaded)
 {
+    const QSqlDatabase db = connection();
+    TransactionGuard guard(db);
+    // Deleted or changed on another workstation since the window loaded it.
+    loaded.Check(db);
     // The date is read before anything changes.
     const QDateTime billDate = GetBillDate(billId);
-    TDAOQuery q(connection(), sql);
+    TDAOQuery q(db, sql);
     q.bind(QStringLiteral("dtmTime"), DbTime::toText(time));
     q.bind(QStringLiteral("sMan"), man);
     q.bind(QStringLiteral("nId"), billId);
     if (q.execute() != 1)
         return false;
-    if (IsUploadMode && IsUploadMode()) {
-        EnqueueBillUpload(billId);
-        if (withLines)
-            EnqueueEntriesUpload(billId);
-    }
-    if (StartBusinessDayRefresh && billDate.isValid())
-        StartBusinessDayRefresh(kBusinessDayGroup, billDate.date());
+    TransactionGuard::afterCommit(db, [this, billId, billDate, withLines] {
+        if (IsUploadMode && IsUploadMode()) {
+            EnqueueBillUpload(billId);
+            if (withLines)
+                EnqueueEntriesUpload(billId);
+        }
+        if (StartBusinessDayRefresh && billDate.isValid())
+            StartBusinessDayRefresh(kBusinessDayGroup, billDate.date());
+    });
+    guard.commit();
     return true;
 }
 
-bool TDM_Expense::AuditBill(int billId, const QString& auditMan, const QDateTime& auditTime)
+bool TDM_Expense::AuditBill(int billId, const QString& auditMan, const QDateTime& auditTime,
+                            const TLoadedState& loaded)
 {
     // Only a bill that counts nowhere yet is audited; one audited on another
     // workstation since it was shown keeps its auditor and time.
@@ -327,7 +335,7 @@ bool TDM_Expense::AuditBill(int billId, const QString& auditMan, const QDateTime
                                 " where intID = :nId and dtmAuditTime is null and dtmBackOutTime is null"
                                 " and ") +
                      kLiveExpenseBill,
-                 billId, auditMan, auditTime, true);
+                 billId, auditMan, auditTime, true, loaded);
 }
 
 bool TDM_Expense::BackOutBill(int billId, const QString& backOutMan, const QDateTime& backOutTime)
@@ -336,15 +344,22 @@ bool TDM_Expense::BackOutBill(int billId, const QString& backOutMan, const QDate
                                 " where intID = :nId and dtmAuditTime is not null and dtmBackOutTime is null"
                                 " and ") +
                      kLiveExpenseBill,
-                 billId, backOutMan, backOutTime, false);
+                 billId, backOutMan, backOutTime, false, TLoadedState());
 }
 
-bool TDM_Expense::DeleteBill(int billId)
+bool TDM_Expense::DeleteBill(int billId, const TLoadedState& loaded)
 {
-    TDAOQuery q(connection(), QStringLiteral("update Expense_Bill set intIsDel = 1 where intID = :nId"
-                                             " and dtmAuditTime is null and dtmBackOutTime is null"));
+    const QSqlDatabase db = connection();
+    TransactionGuard guard(db);
+    // Deleted or changed on another workstation since the window loaded it.
+    loaded.Check(db);
+    TDAOQuery q(db, QStringLiteral("update Expense_Bill set intIsDel = 1 where intID = :nId"
+                                   " and dtmAuditTime is null and dtmBackOutTime is null"));
     q.bind(QStringLiteral("nId"), billId);
-    return q.execute() == 1;
+    if (q.execute() != 1)
+        return false;
+    guard.commit();
+    return true;
 }
 
 bool TDM_Expense::IsAudited(int billId) const

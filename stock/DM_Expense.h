@@ -126,16 +126,22 @@ public:
     // The bill (not deleted) of a number; 0 when none.
     int FindBillByCode(const QString& code) const;
 
-    // Marks a bill audited (voided); true when exactly one row changed: a
-    // bill already audited (voided), also on another workstation since it
-    // was shown, is left as it is.
-    // Queues the bill for the server in upload mode and asks for the
-    // business-day refresh of the bill date.
-    bool AuditBill(int billId, const QString& auditMan, const QDateTime& auditTime);
+    // Marks a bill audited (voided) in one unit of work; true when exactly
+    // one row changed: a bill already audited (voided), also on another
+    // workstation since it was shown, is left as it is.
+    // Once committed, queues the bill for the server in upload mode and asks
+    // for the business-day refresh of the bill date.
+    // With the state the window loaded (TExpenseBill::Loaded), the audit
+    // raises EChangedElsewhere, writing nothing, when the bill was deleted
+    // ("单据已被其他工作站删除") or its head or lines changed ("单据已被其他
+    // 工作站修改，请重新打开") since then; a state never taken checks nothing.
+    bool AuditBill(int billId, const QString& auditMan, const QDateTime& auditTime,
+                   const TLoadedState& loaded = TLoadedState());
     bool BackOutBill(int billId, const QString& backOutMan, const QDateTime& backOutTime);
     // Soft-deletes an unaudited bill; true when exactly one row changed
-    // (false for an audited, voided or missing bill).
-    bool DeleteBill(int billId);
+    // (false for an audited, voided or missing bill). The loaded state is
+    // checked inside the unit as for AuditBill.
+    bool DeleteBill(int billId, const TLoadedState& loaded = TLoadedState());
 
     bool IsAudited(int billId) const;
     bool IsBackedOut(int billId) const;
@@ -168,7 +174,8 @@ public:
 private:
     QSqlDatabase connection() const;
     int oneId(const QString& sql, int billId) const;
-    bool stamp(const QString& sql, int billId, const QString& man, const QDateTime& time, bool withLines);
+    bool stamp(const QString& sql, int billId, const QString& man, const QDateTime& time, bool withLines,
+               const TLoadedState& loaded);
 };
 
 extern TDM_Expense* DM_Expense;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/WriteChecks.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -134,7 +135,11 @@ public:
     // lots, the totals of its products. False, writing nothing, when the
     // bill does not exist, is audited already or is voided; a shortage
     // raises "%0:s%1:s 库存量不足" (code and name) and writes nothing.
-    bool AuditBill(int billId);
+    // With the state a window loaded (TMaterialBillHead::Loaded), raises
+    // EChangedElsewhere, writing nothing, when the bill was deleted or its
+    // head or entries changed since then: the stock is booked only for the
+    // bill the operator saw. A state never taken checks nothing.
+    bool AuditBill(int billId, const TLoadedState& loaded = TLoadedState());
     bool IsBillAudited(int billId) const;
     bool IsBillBackedOut(int billId) const;
     // True unless setting 401 is on, the type is an out-type and the

@@ -227,10 +227,12 @@ void TDM_Material::CheckDataSetStock(const QList<QVariantMap>& rows, const QStri
     CheckEntriesStock(SumBillEntries(rows, productField, quantityField, nameField, codeField), billType);
 }
 
-bool TDM_Material::AuditBill(int billId)
+bool TDM_Material::AuditBill(int billId, const TLoadedState& loaded)
 {
     const QSqlDatabase db = connection();
     TransactionGuard guard(db);
+    // Deleted or changed on another workstation since the window loaded it.
+    loaded.Check(db);
 
     int type = 0;
     QDate date;

@@ -183,10 +183,15 @@ bool TDM_Material_TakeStock::CheckEntries(int billId) const
     return true;
 }
 
-bool TDM_Material_TakeStock::AuditBill(int billId)
+bool TDM_Material_TakeStock::AuditBill(int billId, const TLoadedState& loaded)
 {
     const QSqlDatabase db = connection();
     TransactionGuard guard(db);
+    // Audited or voided meanwhile: refused as such (an audit may have
+    // dropped lines); then deleted or changed on another workstation since
+    // the window loaded it.
+    CheckCanEdit(billId);
+    loaded.Check(db);
     {
         TDAOQuery q(db, QStringLiteral("select count(*) from Material_TakeStock_Bill where intID = :nID"));
         q.bind(QStringLiteral("nID"), billId);
@@ -194,7 +199,6 @@ bool TDM_Material_TakeStock::AuditBill(int billId)
         if (!q.next() || q.value(0).toInt() != 1)
             return false;
     }
-    CheckCanEdit(billId);
     CheckEntries(billId);
     if (m_amountDiffMode == DeleteZeroDiff) {
         for (int entry : ZeroDiffEntryIds(billId)) {
@@ -563,11 +567,13 @@ void TDM_Material_TakeStock::stampBill(TTakeStockBill& bill) const
     }
 }
 
-void TDM_Material_TakeStock::DeleteBill(int billId)
+void TDM_Material_TakeStock::DeleteBill(int billId, const TLoadedState& loaded)
 {
     const QSqlDatabase db = connection();
     TransactionGuard guard(db);
     CheckCanDelete(billId);
+    // Deleted or changed on another workstation since the window loaded it.
+    loaded.Check(db);
     for (const char* sql : {"delete from Material_TakeStock_BillEntry where intBillID = :nID",
                             "delete from Material_TakeStock_Bill where intID = :nID"}) {
         TDAOQuery q(db, QString::fromLatin1(sql));

@@ -114,8 +114,10 @@ public:
     // drops the lines without difference here), the audit stamp, and the
     // audited stock-gain and stock-loss bills. Raises the refusal ("单据已审核",
     // "单据已作废", the line test's) or the failure, writing nothing; false
-    // when there is no such bill.
-    bool AuditBill(int billId);
+    // when there is no such bill. With the state the window loaded
+    // (TTakeStockBill::Loaded), raises EChangedElsewhere, writing nothing,
+    // when the bill was deleted or its head or lines changed since then.
+    bool AuditBill(int billId, const TLoadedState& loaded = TLoadedState());
     // Raise "单据未审核", "单据已经作废", or with setting 926 on and a bill
     // date other than the business date "只能作废当天的单据"; true otherwise.
     bool CheckCanBackOut(int billId) const;
@@ -145,8 +147,8 @@ public:
     // the bill's loaded state.
     int SaveBill(TTakeStockBill& bill);
     // Removes the bill and its lines in one unit of work; raises the
-    // refusal of CheckCanDelete.
-    void DeleteBill(int billId);
+    // refusal of CheckCanDelete, then EChangedElsewhere as AuditBill does.
+    void DeleteBill(int billId, const TLoadedState& loaded = TLoadedState());
 
     // The entry of a product as counting starts: its names, unit and its
     // stock now as the book amount; nothing counted. False when the id is

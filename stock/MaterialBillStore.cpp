@@ -415,10 +415,12 @@ int TMaterialBillStore::SaveBill(TMaterialBillHead& head, TMaterialBillEntryMode
     return saved.Id;
 }
 
-void TMaterialBillStore::DeleteBill(int billId)
+void TMaterialBillStore::DeleteBill(int billId, const TLoadedState& loaded)
 {
     const QSqlDatabase db = dbBillStore();
     TransactionGuard guard(db);
+    // Deleted or changed on another workstation since the window loaded it.
+    loaded.Check(db);
     TDAOQuery entries(db, QStringLiteral("delete from Material_BillEntry where intBillID = :nBillID"));
     entries.bind(QStringLiteral("nBillID"), billId);
     entries.execute();

@@ -97,6 +97,8 @@ public:
     // since LoadBill read it. What it stored becomes the loaded state.
     static int SaveBill(TMaterialBillHead& head, TMaterialBillEntryModel& entries);
     // Removes the bill and its entries in one unit of work; raises the
-    // reason, removing nothing, on failure.
-    static void DeleteBill(int billId);
+    // reason, removing nothing, on failure. With the state the window
+    // loaded (TMaterialBillHead::Loaded): EChangedElsewhere when the bill
+    // was deleted or its head or entries changed since then.
+    static void DeleteBill(int billId, const TLoadedState& loaded = TLoadedState());
 };

@@ -4,7 +4,8 @@
 // refused with a message naming what happened, nothing of it is stored,
 // desk B's work stays as B left it, and the window shows the bill as it is
 // stored now; the desk's own saves after that, and without anyone else's
-// work, go through.
+// work, go through. The same holds for 审核 and 删除 when desk B works on
+// the bill while desk A's question is open.
 #include "stock/tests/StockFixture.h"
 
 #include "core/DM_BaseData.h"
@@ -195,6 +196,10 @@ private slots:
     void saveOverWorkElsewhere();
     void auditOfACountChangedElsewhere();
     void leavingWithYesOverWorkElsewhere();
+    void auditOrDeleteWhileAsking_data();
+    void auditOrDeleteWhileAsking();
+    void ownWorkThenAuditOrDelete_data();
+    void ownWorkThenAuditOrDelete();
 
 private:
     // A stored bill of the kind, as its window saved it.
@@ -409,6 +414,146 @@ void tst_StockBillTwoDesks::leavingWithYesOverWorkElsewhere()
     w->Next();
     QCOMPARE(static_cast<TfrmMaterialBill*>(w.get())->BillId(), next);
     QCOMPARE(m_msg->questions, QStringList());
+}
+
+namespace {
+
+// Whether the bill is stored audited; -1 when it is gone (deleted).
+int auditedOf(Kind kind, int bill)
+{
+    const QString sql =
+        kind == Count ? "select dtmAuditTime is not null from Material_TakeStock_Bill where intID = ?"
+        : kind == Expense
+            ? "select dtmAuditTime is not null from Expense_Bill where intID = ? and intIsDel = 0"
+            : "select intIsAudit = 1 from Material_Bill where intID = ?";
+    const QVariant audited = value(sql, {bill});
+    return audited.isValid() && !audited.isNull() ? audited.toInt() : -1;
+}
+
+// What the audits book beside the bill itself: the stock-gain and
+// stock-loss bills of a count, and the stock of the products.
+QStringList bookedStock()
+{
+    return rows("select count(*) from Material_Bill where intTakeStockID is not null") +
+           rows("select * from ProductItem order by intID");
+}
+
+void runCommand(TStockBillWindow* w, bool audit)
+{
+    if (audit)
+        w->Audit();
+    else
+        w->Delete();
+}
+
+} // namespace
+
+void tst_StockBillTwoDesks::auditOrDeleteWhileAsking_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("audit");
+    QTest::addColumn<int>("work");
+    QTest::addColumn<QString>("refusal");
+
+    const struct
+    {
+        const char* name;
+        Kind kind;
+    } kinds[] = {{"count", Count}, {"expense", Expense}, {"stock bill", Stock}};
+    const struct
+    {
+        const char* name;
+        Work work;
+        QString refusal;
+    } works[] = {{"head changed", Head, kModified},
+                 {"lines changed", Lines, kModified},
+                 {"deleted", Deleted, kDeleted}};
+    for (const auto& k : kinds)
+        for (const bool audit : {true, false})
+            for (const auto& w : works)
+                QTest::addRow("%s: %s, %s there", k.name, audit ? "审核" : "删除", w.name)
+                    << int(k.kind) << audit << int(w.work) << w.refusal;
+}
+
+// Desk A asks before it audits or deletes; meanwhile desk B changes the
+// bill's head or lines, or deletes it. 是 is then refused with a message
+// naming the change: nothing is audited, deleted or booked, desk B's work
+// stays, and the window shows the bill as it is stored now.
+void tst_StockBillTwoDesks::auditOrDeleteWhileAsking()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, audit);
+    QFETCH(int, work);
+    QFETCH(QString, refusal);
+    const Kind k = Kind(kind);
+    DM_Material_TakeStock->SetAmountDiffNotValueMode(TDM_Material_TakeStock::KeepZeroDiff);
+    const int bill = storedBillOf(k);
+    const std::unique_ptr<TStockBillWindow> w = openWindow(k, bill);
+    QCOMPARE(shownBill(w.get()), storedBill(k, bill));
+    const QStringList stockBefore = bookedStock();
+
+    QStringList leftThere, billThere, shownAtMessage;
+    m_msg->setDefaultAnswer(IMessenger::Yes);
+    m_msg->whileAsking = [&](const QString&) {
+        if (!leftThere.isEmpty())
+            return;
+        workOnOtherDesk(k, Work(work), bill);
+        leftThere = storedRows(k);
+        billThere = storedBill(k, bill);
+    };
+    m_msg->whileShowing = [&](const QString&) { shownAtMessage = shownBill(w.get()); };
+    runCommand(w.get(), audit);
+    m_msg->whileAsking = {};
+    m_msg->whileShowing = {};
+    QVERIFY(PromptsInsideUnit().isEmpty());
+
+    QCOMPARE(m_msg->questions.size(), 1);
+    QVERIFY(!leftThere.isEmpty());
+    QCOMPARE(m_msg->messages, QStringList{refusal});
+    QCOMPARE(storedRows(k), leftThere);
+    QCOMPARE(bookedStock(), stockBefore);
+    QCOMPARE(auditedOf(k, bill), work == Deleted ? -1 : 0);
+    QCOMPARE(shownBill(w.get()), billThere);
+    QCOMPARE(shownAtMessage, billThere);
+    QCOMPARE(w->HasBill(), work != Deleted);
+    QCOMPARE(w->State(), int(TStockBillWindow::Browsing));
+}
+
+void tst_StockBillTwoDesks::ownWorkThenAuditOrDelete_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("audit");
+    for (const auto& [name, kind] :
+         {std::pair{"count", Count}, std::pair{"expense", Expense}, std::pair{"stock bill", Stock}})
+        for (const bool audit : {true, false})
+            QTest::addRow("%s: saved twice, then %s", name, audit ? "审核" : "删除") << int(kind) << audit;
+}
+
+// One desk alone: its own saves, then 审核 or 删除 of the bill, all go
+// through.
+void tst_StockBillTwoDesks::ownWorkThenAuditOrDelete()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, audit);
+    const Kind k = Kind(kind);
+    DM_Material_TakeStock->SetAmountDiffNotValueMode(TDM_Material_TakeStock::KeepZeroDiff);
+    const int bill = storedBillOf(k);
+    const std::unique_ptr<TStockBillWindow> w = openWindow(k, bill);
+    m_msg->setDefaultAnswer(IMessenger::No); // no audit offered after a save
+    for (const QString figure : {"4", "6"}) {
+        editOnThisDesk(w.get(), figure);
+        QVERIFY(w->Save());
+    }
+    const QStringList saved = storedBill(k, bill);
+    QCOMPARE(shownBill(w.get()), saved);
+    m_msg->clear();
+    m_msg->setDefaultAnswer(IMessenger::Yes);
+    runCommand(w.get(), audit);
+    QVERIFY2(!m_msg->messages.contains(kModified) && !m_msg->messages.contains(kDeleted),
+             qPrintable(m_msg->messages.join(',')));
+    QCOMPARE(auditedOf(k, bill), audit ? 1 : -1);
+    if (audit)
+        QCOMPARE(storedBill(k, bill), saved);
 }
 
 KORVANE_TEST_MAIN(tst_StockBillTwoDesks)

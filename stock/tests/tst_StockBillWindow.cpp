@@ -3,14 +3,20 @@
 // separators between the groups, and the keys of the commands.
 #include "stock/tests/StockFixture.h"
 
+#include "core/DM_BaseData.h"
+#include "core/testsupport/ScriptedMessenger.h"
+#include "stock/DM_Expense.h"
+#include "stock/DM_Material_TakeStock.h"
 #include "stock/ui/frmExpenseBill.h"
 #include "stock/ui/frmMaterialBill.h"
 #include "stock/ui/frmTakeStock.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QtTest>
 #include <memory>
@@ -36,6 +42,41 @@ std::unique_ptr<TStockBillWindow> makeWindow(int window)
     default:
         return std::make_unique<TfrmTakeStock>(0, false);
     }
+}
+
+// The bill table of the window's kind.
+QString billTable(int window)
+{
+    switch (window) {
+    case Expense:
+        return QStringLiteral("Expense_Bill");
+    case Purchase:
+        return QStringLiteral("Material_Bill");
+    default:
+        return QStringLiteral("Material_TakeStock_Bill");
+    }
+}
+
+// Types into the first cell of the new bill's sheet, as the cashier does,
+// and leaves the cell's editor open.
+void typeIntoFirstCell(TStockBillWindow* w, const QString& text)
+{
+    QAbstractItemView* grid = nullptr;
+    int column = 0;
+    if (auto* e = dynamic_cast<TfrmExpenseBill*>(w))
+        grid = e->grdLines;
+    else if (auto* m = dynamic_cast<TfrmMaterialBill*>(w))
+        grid = m->grdEntries, column = TMaterialBillEntryModel::ColCode;
+    else if (auto* c = dynamic_cast<TfrmTakeStock*>(w))
+        grid = c->grdEntries, column = TfrmTakeStock::ColCode;
+    QVERIFY(grid);
+    const QModelIndex cell = grid->model()->index(0, column);
+    grid->setCurrentIndex(cell);
+    grid->setFocus();
+    grid->edit(cell);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, text);
 }
 
 // The texts of the actions, "|" for a separator.
@@ -66,6 +107,8 @@ private slots:
 
     void commandsInMenusAndToolBar_data();
     void commandsInMenusAndToolBar();
+    void leavingAsksAboutTheBill_data();
+    void leavingAsksAboutTheBill();
 
 private:
     std::unique_ptr<StockFixture> m_f;
@@ -143,6 +186,94 @@ void tst_StockBillWindow::commandsInMenusAndToolBar()
         if (!a->shortcut().isEmpty())
             shortcuts << a->iconText() + QLatin1Char('=') + a->shortcut().toString();
     QCOMPARE(shortcuts.join(QLatin1Char(' ')), keys);
+}
+
+void tst_StockBillWindow::leavingAsksAboutTheBill_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("byButton"); // 退出, else the window's close
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("leaves");
+
+    const struct
+    {
+        const char* name;
+        int window;
+    } windows[] = {{"income and expense", Expense}, {"stock bill", Purchase}, {"stock count", Count}};
+    for (const auto& w : windows) {
+        QTest::addRow("%s: untouched new bill, 退出", w.name)
+            << w.window << true << false << int(IMessenger::Cancel) << false << true;
+        QTest::addRow("%s: typed, 退出, 否", w.name)
+            << w.window << true << true << int(IMessenger::No) << false << true;
+        QTest::addRow("%s: typed, close, 取消", w.name)
+            << w.window << false << true << int(IMessenger::Cancel) << false << false;
+        QTest::addRow("%s: typed, close, 是", w.name)
+            << w.window << false << true << int(IMessenger::Yes) << false << true;
+        QTest::addRow("%s: typed, 退出, 是, the save fails", w.name)
+            << w.window << true << true << int(IMessenger::Yes) << true << false;
+    }
+}
+
+// 退出 and the close button ask about a bill typed into and not saved: 否
+// leaves it unsaved, 取消 stays, 是 leaves only once the save went through.
+// A new bill nothing was typed into leaves without a question.
+void tst_StockBillWindow::leavingAsksAboutTheBill()
+{
+    QFETCH(int, window);
+    QFETCH(bool, byButton);
+    QFETCH(bool, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, leaves);
+
+    ScriptedMessenger msg;
+    DM_BaseData = new TDM_BaseData;
+    DM_Material_TakeStock = new TDM_Material_TakeStock;
+    DM_Material_TakeStock->LoadSettings();
+    DM_Expense = new TDM_Expense;
+    const auto freeModules = qScopeGuard([] {
+        delete DM_Expense;
+        DM_Expense = nullptr;
+        delete DM_Material_TakeStock;
+        DM_Material_TakeStock = nullptr;
+        delete DM_BaseData;
+        DM_BaseData = nullptr;
+    });
+    StockFixture::addProduct(QStringLiteral("P01"), QStringLiteral("洗发水"));
+    const QString table = billTable(window);
+    if (saveFails)
+        TestSql::exec(QStringLiteral("create trigger bill_refused before insert on %1"
+                                     " begin select raise(abort, 'disk full'); end")
+                          .arg(table));
+
+    const std::unique_ptr<TStockBillWindow> w = makeWindow(window);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::setActiveWindow(w.get());
+    if (window != Expense) // the expense window opens on a new bill
+        w->New();
+    QCOMPARE(w->State(), int(TStockBillWindow::NewBill));
+    if (typed)
+        typeIntoFirstCell(w.get(), window == Expense ? QStringLiteral("abc") : QStringLiteral("P01"));
+    msg.clear();
+    // 是 is followed by the offer to audit the saved bill: not now.
+    msg.scriptAnswers({IMessenger::Button(answer), IMessenger::No});
+    if (byButton)
+        w->actExit->trigger();
+    else
+        w->close();
+
+    QCOMPARE(!w->isVisible(), leaves);
+    const QStringList saveQuestions = msg.questions.filter(QStringLiteral("是否保存当前单据"));
+    QCOMPARE(saveQuestions.size(), typed ? 1 : 0);
+    const bool saved = answer == IMessenger::Yes && !saveFails;
+    QCOMPARE(TestSql::value(QStringLiteral("select count(*) from %1").arg(table)).toInt(), saved ? 1 : 0);
+    if (saveFails) // the failure is said, and the edits stay to be saved again
+        QCOMPARE(msg.messages.size(), 1);
+    if (!leaves)
+        QVERIFY(w->State() == TStockBillWindow::NewBill);
 }
 
 KORVANE_TEST_MAIN(tst_StockBillWindow)

@@ -13,16 +13,16 @@
 
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
-#include <QApplication>
 #include <QTableView>
-#include <QTimer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace tst_frmExpenseBill_unit {
@@ -78,6 +78,8 @@ private slots:
     void changedWhileAsking();
     void readOnlyRightWritesNothing();
     void keyboard();
+    void gridEditorsStayWithTheirGrid_data();
+    void gridEditorsStayWithTheirGrid();
     void findListsBills();
 
 private:
@@ -96,7 +98,9 @@ void tst_frmExpenseBill::init()
 
 void tst_frmExpenseBill::cleanup()
 {
-    TfrmExpenseBill::PasswordPrompt() = [](QWidget*, const TfrmExpenseBill::TPasswordChecker&) { return false; };
+    TfrmExpenseBill::PasswordPrompt() = [](QWidget*, const TfrmExpenseBill::TPasswordChecker&) {
+        return false;
+    };
     delete DM_Employee;
     DM_Employee = nullptr;
     m_msg.reset();
@@ -135,9 +139,11 @@ void tst_frmExpenseBill::opensThroughDispatcherAndSaves()
     QCOMPARE(handlers.size(), 2); // the employee who left is not offered
     QCOMPARE(seenTotal, QString("￥50.00"));
     QCOMPARE(m_msg->questions, QStringList{"保存成功,是否审核？"});
-    QCOMPARE(rows("select vhrBillCode, intBillType, vhrDoMan, vhrRemark, vhrFillMan, dtmAuditTime from Expense_Bill"),
+    QCOMPARE(rows("select vhrBillCode, intBillType, vhrDoMan, vhrRemark, vhrFillMan, dtmAuditTime from "
+                  "Expense_Bill"),
              QStringList{"000001|1|小李|六月|出纳|-"});
-    QCOMPARE(rows("select vhrItemName, decPayMoney, intProperty from Expense_BillEntry"), QStringList{"水电费|50|1"});
+    QCOMPARE(rows("select vhrItemName, decPayMoney, intProperty from Expense_BillEntry"),
+             QStringList{"水电费|50|1"});
 }
 
 void tst_frmExpenseBill::failedSaveKeepsBillAndAuditsNothing()
@@ -189,15 +195,20 @@ void tst_frmExpenseBill::refusals_data()
     const QDateTime today = F::at(F::day(), 9);
     QTest::newRow("void unaudited") << int(F::Unaudited) << today << false << "void"
                                     << "作废失败,此单据未审核,可以删除.";
-    QTest::newRow("second audit") << int(F::Audited) << today << false << "audit" << "此单据是已审核单据!";
-    QTest::newRow("audit voided") << int(F::Voided) << today << false << "audit" << "此单据是已审核单据!";
-    QTest::newRow("void voided") << int(F::Voided) << today << false << "void" << "此单据是已作废单据.";
-    QTest::newRow("delete audited") << int(F::Audited) << today << false << "delete" << "不能删除!";
+    QTest::newRow("second audit") << int(F::Audited) << today << false << "audit"
+                                  << "此单据是已审核单据!";
+    QTest::newRow("audit voided") << int(F::Voided) << today << false << "audit"
+                                  << "此单据是已审核单据!";
+    QTest::newRow("void voided") << int(F::Voided) << today << false << "void"
+                                 << "此单据是已作废单据.";
+    QTest::newRow("delete audited") << int(F::Audited) << today << false << "delete"
+                                    << "不能删除!";
     QTest::newRow("void yesterday's bill, today only")
         << int(F::Audited) << F::at(F::day().addDays(-1), 23, 59, 59) << true << "void"
         << "作废失败,只能作废当天的单据.";
     QTest::newRow("void today's bill, today only: asks")
-        << int(F::Audited) << F::at(F::day(), 23, 59, 59) << true << "void" << "?确定要作废此单据吗?";
+        << int(F::Audited) << F::at(F::day(), 23, 59, 59) << true << "void"
+        << "?确定要作废此单据吗?";
 }
 
 void tst_frmExpenseBill::refusals()
@@ -354,7 +365,8 @@ void tst_frmExpenseBill::batchAudit()
     QCOMPARE(d.pbProgress->value(), 100);
     QCOMPARE(auditedCount(), 4);
     QCOMPARE(value("select count(*) from Expense_Bill where uGUID like '{%}'").toInt(), 4);
-    QCOMPARE(m_f->refreshes, (QList<QPair<int, QDate>>{{3, F::day().addDays(-1)}, {3, F::day()}, {3, F::day()}}));
+    QCOMPARE(m_f->refreshes,
+             (QList<QPair<int, QDate>>{{3, F::day().addDays(-1)}, {3, F::day()}, {3, F::day()}}));
 }
 
 void tst_frmExpenseBill::batchAuditNamesBillsLeft_data()
@@ -494,6 +506,53 @@ void tst_frmExpenseBill::keyboard()
     QCOMPARE(w.focusWidget(), w.edtRemark);
     QTest::keyClick(w.edtRemark, Qt::Key_Right);
     QVERIFY(w.focusWidget() != w.edtRemark);
+}
+
+void tst_frmExpenseBill::gridEditorsStayWithTheirGrid_data()
+{
+    QTest::addColumn<QStringList>("keys"); // typed text, "Tab", "Enter"
+    QTest::addColumn<QString>("line");
+    QTest::newRow("item, Tab") << QStringList{"abc", "Tab"} << "abc|";
+    QTest::newRow("item, Tab, amount, Tab") << QStringList{"abc", "Tab", "5", "Tab"} << "abc|5";
+    QTest::newRow("item, Enter, amount, Enter") << QStringList{"abc", "Enter", "5", "Enter"} << "abc|5";
+    QTest::newRow("item, Tab, amount, 保存") << QStringList{"abc", "Tab", "5", "Save"} << "abc|5.00";
+}
+
+// Typing the lines as the cashier does, the cell editors are handed back to
+// the grid that opened them: Qt warns of nothing.
+void tst_frmExpenseBill::gridEditorsStayWithTheirGrid()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, line);
+    QTest::failOnWarning(QRegularExpression("commitData|closeEditor|editor"));
+    TfrmExpenseBill w(0, 1, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    w.grdLines->setFocus();
+    w.grdLines->setCurrentCell(0, 0);
+    QTest::keyClick(w.grdLines, Qt::Key_F2);
+    m_msg->setDefaultAnswer(IMessenger::No);
+    for (const QString& key : keys) {
+        QWidget* at = QApplication::focusWidget();
+        QVERIFY(at);
+        if (key == "Tab")
+            QTest::keyClick(at, Qt::Key_Tab);
+        else if (key == "Enter")
+            QTest::keyClick(at, Qt::Key_Return);
+        else if (key == "Save")
+            QVERIFY(w.Save());
+        else {
+            if (at == w.grdLines)
+                QTest::keyClick(w.grdLines, Qt::Key_F2);
+            QTest::keyClicks(QApplication::focusWidget(), key);
+        }
+    }
+    const auto cell = [&w](int c) {
+        return w.grdLines->item(0, c) ? w.grdLines->item(0, c)->text() : QString();
+    };
+    QCOMPARE(cell(0) + "|" + cell(1), line);
+    w.close();
 }
 
 void tst_frmExpenseBill::findListsBills()

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -140,9 +141,24 @@ QHBoxLayout* TStockBillWindow::titleBand(QLabel* title, QWidget* parent, QLabel*
 
 void TStockBillWindow::commitTypedCell(QAbstractItemView* grid)
 {
-    if (QWidget* editor = QApplication::focusWidget();
-        editor && editor != grid && editor != grid->viewport() && grid->isAncestorOf(editor))
-        QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
+    // The editor the grid types its current cell with, holding the focus
+    // (which may sit inside it, on a combo box's line edit). Only the
+    // grid's own editor is handed to it.
+    QWidget* editor = grid ? grid->indexWidget(grid->currentIndex()) : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (!editor || !focus || (focus != editor && !editor->isAncestorOf(focus)))
+        return;
+    const QPointer<QWidget> typed = editor;
+    QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
+    // The typed text may have made the window show the line again, which
+    // drops the editor.
+    if (!typed || grid->indexWidget(grid->currentIndex()) != typed)
+        return;
+    // Closed through the grid too: a sheet shown again while the editor is
+    // open would drop it with its delegate still listening, which then
+    // hands it to a grid that no longer owns it.
+    QMetaObject::invokeMethod(grid, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 bool TStockBillWindow::confirmed(const QString& question)
@@ -198,9 +214,17 @@ void TStockBillWindow::markChanged()
 {
     if (m_filling || m_locked || !m_hasBill || m_readOnlyRight)
         return;
+    if (m_state == NewBill)
+        m_newBillEdited = true;
     if (m_state == Browsing || m_state == Saved)
         m_state = Changed;
     updateActions();
+}
+
+void TStockBillWindow::startNewBill()
+{
+    m_state = NewBill;
+    m_newBillEdited = false;
 }
 
 QString TStockBillWindow::saveQuestion() const
@@ -210,6 +234,9 @@ QString TStockBillWindow::saveQuestion() const
 
 bool TStockBillWindow::AskSaveChanges()
 {
+    // A cell being typed counts as typed, so its text is not lost unasked.
+    for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
+        commitTypedCell(grid);
     if (m_readOnlyRight || (m_state != NewBill && m_state != Changed))
         return true;
     const IMessenger::Button answer =
@@ -222,6 +249,19 @@ bool TStockBillWindow::AskSaveChanges()
     }
     // A failed save keeps the user on the bill with the edits.
     return saveBeforeLeaving();
+}
+
+void TStockBillWindow::reject()
+{
+    for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
+        commitTypedCell(grid);
+    bool leave = true;
+    if (m_state == NewBill && !m_newBillEdited)
+        m_state = Browsing;
+    else
+        run([&] { leave = AskSaveChanges(); });
+    if (leave)
+        QDialog::reject();
 }
 
 void TStockBillWindow::moveTo(const std::function<int()>& billId)

@@ -57,6 +57,10 @@ public:
     // Before a command that leaves the bill: false when the user cancels
     // (or the save that was asked for failed, which keeps the edits).
     bool AskSaveChanges();
+    // 退出, the close button and Esc: the window goes only after the
+    // pending-change question lets it. A new bill nothing was typed into
+    // leaves without the question.
+    void reject() override;
 
     QToolBar* toolBar = nullptr;
     QLabel* lblStatus = nullptr;
@@ -141,6 +145,8 @@ protected:
     void moveTo(const std::function<int()>& billId);
     // Notes an edit of the sheet.
     void markChanged();
+    // The sheet now holds a new bill that nothing was typed into yet.
+    void startNewBill();
 
     void showEvent(QShowEvent* event) override;
     // Once, when first shown: the lookups and the first bill.
@@ -169,6 +175,8 @@ protected:
     bool m_filling = false;
 
 private:
+    // Something was typed into the new bill since startNewBill().
+    bool m_newBillEdited = false;
     QMenuBar* m_menuBar = nullptr;
     IMessenger::Icon m_errorIcon = IMessenger::Information;
     bool m_shown = false;

@@ -399,7 +399,7 @@ void TfrmExpenseBill::New()
         m_bill.Lines.append(TExpenseLine());
         m_hasBill = true;
         showBill();
-        m_state = NewBill;
+        startNewBill();
         if (auto* items = dynamic_cast<TExpenseItemDelegate*>(grdLines->itemDelegateForColumn(0)))
             items->Items = DM_Expense->ListItemNames();
         if (cbType->isEnabled())
@@ -423,6 +423,7 @@ int TfrmExpenseBill::saveBill()
 {
     if (m_locked || m_readOnlyRight)
         return 0;
+    commitTypedCell(grdLines);
     TExpenseBill bill = m_bill;
     bill.BillType = cbType->currentData();
     // The time of day of a stored bill stays; a new bill keeps the time of New.
@@ -502,7 +503,10 @@ bool TfrmExpenseBill::Save()
 
 bool TfrmExpenseBill::auditStored(int billId)
 {
-    return DM_Expense->AuditBill(billId, expenseCurrentUserName(), DMSys->GetNow());
+    // The audit is of the bill as the window shows it: one changed or
+    // deleted elsewhere since it was loaded is refused.
+    return DM_Expense->AuditBill(billId, expenseCurrentUserName(), DMSys->GetNow(),
+                                 billId == m_bill.Id ? m_bill.Loaded : TLoadedState());
 }
 
 void TfrmExpenseBill::Delete()
@@ -524,7 +528,7 @@ void TfrmExpenseBill::Delete()
             return;
         if (!confirmed(QStringLiteral("是否确定要删除此单据？")))
             return;
-        if (!DM_Expense->DeleteBill(m_bill.Id)) {
+        if (!DM_Expense->DeleteBill(m_bill.Id, m_bill.Loaded)) {
             Messenger().showMessage(QStringLiteral("单据删除失败,此单据已审核、已作废或已不存在!"),
                                     IMessenger::Warning);
             LoadBill(m_bill.Id);

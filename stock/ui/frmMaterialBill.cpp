@@ -595,7 +595,7 @@ void TfrmMaterialBill::New()
         m_entries->Clear();
         m_entries->AddEntry();
         showHead();
-        m_state = NewBill;
+        startNewBill();
         updateActions();
         if (dtBillDate->isReadOnly())
             cbOwner->setFocus();
@@ -645,7 +645,7 @@ bool TfrmMaterialBill::Save()
         return false;
     if (confirmed(QStringLiteral("单据") + m_head.BillCode + QStringLiteral("保存成功,是否审核过账？"))) {
         run([this] {
-            if (DM_Material->AuditBill(m_head.Id))
+            if (DM_Material->AuditBill(m_head.Id, m_head.Loaded))
                 reloadCurrent();
         });
     }
@@ -674,7 +674,7 @@ void TfrmMaterialBill::Delete()
         }
         if (!confirmed(QStringLiteral("是否确定要删除此单据？")))
             return;
-        TMaterialBillStore::DeleteBill(m_head.Id);
+        TMaterialBillStore::DeleteBill(m_head.Id, m_head.Loaded);
         Messenger().showMessage(QStringLiteral("单据删除成功！"), IMessenger::Information);
         m_state = Browsing;
         Last();
@@ -745,7 +745,7 @@ void TfrmMaterialBill::Audit()
         }
         if (!confirmed(QStringLiteral("是否确定要审核此单据？")))
             return;
-        const bool audited = DM_Material->AuditBill(m_head.Id);
+        const bool audited = DM_Material->AuditBill(m_head.Id, m_head.Loaded);
         // Audited or voided on another workstation meanwhile: the bill as it
         // is now.
         reloadCurrent();

@@ -126,7 +126,8 @@ void TfrmTakeStock::buildUi()
         grdEntries->setColumnWidth(c, widths[c]);
     grdEntries->horizontalHeader()->setStretchLastSection(true);
     grdEntries->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdEntries->setItemDelegateForColumn(ColCode, new TProductCodeDelegate([this] { PickProducts(); }, grdEntries));
+    grdEntries->setItemDelegateForColumn(ColCode,
+                                         new TProductCodeDelegate([this] { PickProducts(); }, grdEntries));
     bodyLayout->addWidget(grdEntries, 1);
     lblSums = new QLabel(body);
     bodyLayout->addWidget(lblSums);
@@ -186,12 +187,6 @@ void TfrmTakeStock::firstShown()
         cbChecker->setFocus();
     else
         dtBillDate->setFocus();
-}
-
-void TfrmTakeStock::reject()
-{
-    if (AskSaveChanges())
-        QDialog::reject();
 }
 
 void TfrmTakeStock::loadLookups()
@@ -478,7 +473,7 @@ void TfrmTakeStock::New()
         m_hasBill = true;
         m_locked = false;
         showBill();
-        m_state = NewBill;
+        startNewBill();
         updateActions();
         if (dtBillDate->isReadOnly())
             cbChecker->setFocus();
@@ -524,7 +519,7 @@ void TfrmTakeStock::Delete()
         return;
     run([this] {
         if (m_bill.Id > 0)
-            DM_Material_TakeStock->DeleteBill(m_bill.Id);
+            DM_Material_TakeStock->DeleteBill(m_bill.Id, m_bill.Loaded);
         m_state = Browsing;
         m_hasBill = false;
         m_locked = false;
@@ -566,7 +561,7 @@ void TfrmTakeStock::Audit()
     }
     DMSys->ShowWaiting();
     bool audited = false;
-    const bool ok = run([&] { audited = DM_Material_TakeStock->AuditBill(m_bill.Id); });
+    const bool ok = run([&] { audited = DM_Material_TakeStock->AuditBill(m_bill.Id, m_bill.Loaded); });
     DMSys->HideWaiting();
     if (ok && audited)
         Messenger().showMessage(QStringLiteral("审核成功"), IMessenger::Information);

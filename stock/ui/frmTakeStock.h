@@ -64,8 +64,6 @@ public:
     // Loads a bill (0: none) after asking about pending changes; false when
     // the user cancelled.
     bool LoadBill(int billId);
-    // Closing (also with Esc) asks about pending changes first.
-    void reject() override;
     // The product list's callback: puts the product into the current entry
     // (an id below 1 removes it) and moves to a new empty entry.
     bool AddProductFromPicker(int productId);
