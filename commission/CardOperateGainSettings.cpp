@@ -197,10 +197,11 @@ void TCardOperateGainSettings::Edit(int cardTypeId, int column, const QString& t
             set.execute();
             if (value.isNull()) {
                 // A row without any value goes.
-                TDAOQuery del(m_db, QStringLiteral("delete from Member_CardTypeGainSetting where intID=:intID"
-                                                   " and %1 is null and %2 is null and %3 is null and %4 is null")
-                                        .arg(QLatin1String(kColumns[1]), QLatin1String(kColumns[2]),
-                                             QLatin1String(kColumns[3]), QLatin1String(kColumns[4])));
+                TDAOQuery del(m_db,
+                              QStringLiteral("delete from Member_CardTypeGainSetting where intID=:intID"
+                                             " and %1 is null and %2 is null and %3 is null and %4 is null")
+                                  .arg(QLatin1String(kColumns[1]), QLatin1String(kColumns[2]),
+                                       QLatin1String(kColumns[3]), QLatin1String(kColumns[4])));
                 del.bind(QStringLiteral("intID"), id);
                 del.execute();
             }

@@ -682,8 +682,8 @@ void TPersGainSettings::editCommission(const ItemRow& row, const Descriptor& d, 
         // may have added it, removed it or set its other columns meanwhile.
         // Only this cell's pair of columns is written.
         TransactionGuard unit(m_db);
-        qint64 id = storedGainRow(jobs, row, billKind, card, d.Field.BeginTurnover, d.Field.EndTurnover,
-                                  false);
+        qint64 id =
+            storedGainRow(jobs, row, billKind, card, d.Field.BeginTurnover, d.Field.EndTurnover, false);
         if (!typed && id > 0) {
             TDAOQuery q(m_db, QStringLiteral("update %1 set %2=null, %3=null where intID=:intID")
                                   .arg(table, typeColumn, valueColumn));
@@ -788,12 +788,13 @@ qint64 TPersGainSettings::storedGainRow(bool jobs, const ItemRow& row, int billK
 qint64 TPersGainSettings::storedTurnoverRow(bool jobs, const ItemRow& row, int billKind, int card,
                                             int specify) const
 {
-    TDAOQuery q(m_db, QStringLiteral("select intID from %1 where %2=:owner and intItemID=:item"
-                                     " and intItemOperateID=:op and intItemOperateID2=:op2"
-                                     " and intBillKind=:billKind and intSpecifyMode=:specify"
-                                     " and intCardTypeID=:card order by intID limit 1")
-                          .arg(jobs ? QStringLiteral("Item_JobTurnover") : QStringLiteral("Item_EmployeeTurnover"),
-                               jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
+    TDAOQuery q(m_db,
+                QStringLiteral("select intID from %1 where %2=:owner and intItemID=:item"
+                               " and intItemOperateID=:op and intItemOperateID2=:op2"
+                               " and intBillKind=:billKind and intSpecifyMode=:specify"
+                               " and intCardTypeID=:card order by intID limit 1")
+                    .arg(jobs ? QStringLiteral("Item_JobTurnover") : QStringLiteral("Item_EmployeeTurnover"),
+                         jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
     q.bind(QStringLiteral("owner"), m_owner);
     q.bind(QStringLiteral("item"), row.ItemId);
     q.bind(QStringLiteral("op"), row.OperateId);
@@ -808,12 +809,13 @@ qint64 TPersGainSettings::storedTurnoverRow(bool jobs, const ItemRow& row, int b
 void TPersGainSettings::deleteEmptyGainRow(const QString& table, qint64 id)
 {
     // Neither commission pair nor the cost is set: the row holds nothing.
-    TDAOQuery q(m_db, QStringLiteral("delete from %1 where intID=:intID"
-                                     " and (decGainValue is null or coalesce(intGainType, 0) not in (:r1, :f1))"
-                                     " and (decGainValue_A is null"
-                                     " or coalesce(intGainType_A, 0) not in (:r2, :f2))"
-                                     " and decCost is null")
-                          .arg(table));
+    TDAOQuery q(m_db,
+                QStringLiteral("delete from %1 where intID=:intID"
+                               " and (decGainValue is null or coalesce(intGainType, 0) not in (:r1, :f1))"
+                               " and (decGainValue_A is null"
+                               " or coalesce(intGainType_A, 0) not in (:r2, :f2))"
+                               " and decCost is null")
+                    .arg(table));
     q.bind(QStringLiteral("intID"), id);
     for (const char* name : {"r1", "r2"})
         q.bind(QLatin1String(name), toInt(GainType::Rate));

@@ -98,10 +98,11 @@ TTurnoverTierSettings::Row TTurnoverTierSettings::rowOf(const TDAOQuery& q)
 void TTurnoverTierSettings::readTable(bool jobs)
 {
     const QString condition = kindCondition();
-    TDAOQuery q(m_db, QStringLiteral("select %1 from %2%3 order by %4, decBeginTurnover, decEndTurnover, intID")
-                          .arg(kTierRowFields.arg(tierOwnerColumn(jobs)), tierTable(jobs),
-                               condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition,
-                               tierOwnerColumn(jobs)));
+    TDAOQuery q(m_db,
+                QStringLiteral("select %1 from %2%3 order by %4, decBeginTurnover, decEndTurnover, intID")
+                    .arg(kTierRowFields.arg(tierOwnerColumn(jobs)), tierTable(jobs),
+                         condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition,
+                         tierOwnerColumn(jobs)));
     if (m_kind == Sections)
         q.bind(QStringLiteral("mode"), m_mode);
     QList<Row>& rows = jobs ? m_jobRows : m_employeeRows;
@@ -113,16 +114,17 @@ void TTurnoverTierSettings::readTable(bool jobs)
 }
 
 std::optional<TTurnoverTierSettings::Row> TTurnoverTierSettings::storedRow(bool job, int owner, int itemKind,
-                                                                          int turnoverCate, int billKind,
-                                                                          double begin, double end) const
+                                                                           int turnoverCate, int billKind,
+                                                                           double begin, double end) const
 {
     const QString condition = kindCondition();
-    TDAOQuery q(m_db, QStringLiteral("select %1 from %2 where %3=:owner and coalesce(intItemKind,0)=:kind"
-                                     " and coalesce(intTurnoverCate,0)=:cate and coalesce(intBillKind,1)=:bill"
-                                     " and decBeginTurnover=:begin and decEndTurnover=:end%4"
-                                     " order by intID limit 1")
-                          .arg(kTierRowFields.arg(tierOwnerColumn(job)), tierTable(job), tierOwnerColumn(job),
-                               condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition));
+    TDAOQuery q(m_db,
+                QStringLiteral("select %1 from %2 where %3=:owner and coalesce(intItemKind,0)=:kind"
+                               " and coalesce(intTurnoverCate,0)=:cate and coalesce(intBillKind,1)=:bill"
+                               " and decBeginTurnover=:begin and decEndTurnover=:end%4"
+                               " order by intID limit 1")
+                    .arg(kTierRowFields.arg(tierOwnerColumn(job)), tierTable(job), tierOwnerColumn(job),
+                         condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition));
     q.bind(QStringLiteral("owner"), owner);
     q.bind(QStringLiteral("kind"), itemKind);
     q.bind(QStringLiteral("cate"), turnoverCate);

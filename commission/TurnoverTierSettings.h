@@ -156,8 +156,8 @@ private:
     static Row rowOf(const TDAOQuery& q);
     void readTable(bool jobs);
     // Inside a store's unit: the row of the place as stored now.
-    std::optional<Row> storedRow(bool job, int owner, int itemKind, int turnoverCate, int billKind, double begin,
-                                 double end) const;
+    std::optional<Row> storedRow(bool job, int owner, int itemKind, int turnoverCate, int billKind,
+                                 double begin, double end) const;
     const Row* find(bool job, int owner, int itemKind, int turnoverCate, int billKind, double begin,
                     double end) const;
     // Reads the column's part of a row: true when the row ends the search
