@@ -190,6 +190,9 @@ bool TCardDepositWithdrawal::Deposit(const QStandardItemModel* card, int row, co
             throw;
         }
         TDM_Member::VoidTopUpBankSaleOnRollback(sale);
+        // Money on a card that another workstation returned or lost since
+        // it was loaded would lie on a card nobody uses.
+        TLoadedCard(card, row).RequireStatus();
         int billId = 0;
         if (!DM_Member->TopUpCard(card, row, times, credited, paid, in.payMode, bonus,
                                   giftLines.isEmpty() ? nullptr : &giftLines, billId, message, &sale))

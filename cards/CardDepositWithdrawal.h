@@ -49,6 +49,9 @@ public:
     std::function<void(int operateRecordId)> EmitGains;
 
     // False with the message when a check refuses or the booking is refused.
+    // Inside its unit the card's status is read again: a card lost, returned
+    // or exchanged on another workstation since it was loaded raises
+    // EChangedElsewhere (TLoadedCard) and nothing is booked.
     bool Deposit(const QStandardItemModel* card, int row, const TDepositInput& in, TDepositResult& result,
                  QString& message);
     // One commission row of the deposit being booked (only while EmitGains

@@ -4,6 +4,8 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
+#include "core/dm_DAO.h"
 #include "members/MemberController.h"
 
 namespace {
@@ -101,6 +103,11 @@ int TCentConvertGiftExchange::CommitExchange()
     TransactionGuard unit(db);
     if (!ValidateExchange())
         return 0;
+    // The points left are those of the card as stored now: another
+    // workstation may have added or taken points since the card was loaded.
+    const Money stored = dm_DAO->GetCardPointsSurplus(m_cardId);
+    WriteCheck::Require(!(m_totalCent > stored), WriteCheck::ModifiedText(QStringLiteral("会员卡")));
+    m_centSurplus = stored - m_totalCent;
     const int detail = MemberController->ApplyPointsOperation(
         kGiftExchangeKind, m_cardId, m_cardNo, m_memberName, m_cardTypeName, m_totalCent, m_centSurplus);
     if (detail < 1)
@@ -127,5 +134,6 @@ int TCentConvertGiftExchange::CommitExchange()
     const int id = int(row.lastInsertId());
     MemberController->DecreaseGiftStock(m_giftId, m_amount);
     unit.commit();
+    m_balance = m_centSurplus;
     return id;
 }

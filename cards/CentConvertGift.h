@@ -36,6 +36,9 @@ public:
     bool ValidateExchange();
     // Validates, then takes the points from the card, stores the exchange
     // and lowers the gift's stock: all three, or (on any failure) none.
+    // The points left come from the card's balance read inside the unit;
+    // when points taken on another workstation meanwhile leave too few,
+    // EChangedElsewhere is raised.
     // Answers the exchange id; 0 when nothing was booked. Validation
     // failures are raised with their message.
     int CommitExchange();
@@ -48,7 +51,8 @@ public:
     Money Amount() const { return m_amount; }
     Money CentPrice() const { return m_centPrice; }
     Money TotalCent() const { return m_totalCent; }
-    // The card's points left after the committed exchange.
+    // The card's points left after the committed exchange (the balance the
+    // next exchange of the same card starts from).
     Money CentSurplus() const { return m_centSurplus; }
 
     static QString StockShortMessage();

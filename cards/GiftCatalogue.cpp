@@ -4,9 +4,12 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
+#include "core/WriteChecks.h"
 #include "members/DM_Model_Member.h"
 
 namespace {
+
+const QString kGift = QStringLiteral("礼品");
 
 TGiftRecord giftOf(const TDAOQuery& q)
 {
@@ -15,6 +18,7 @@ TGiftRecord giftOf(const TDAOQuery& q)
     g.name = q.value(QStringLiteral("vhrName")).toString();
     g.centPrice = Money::fromVariant(q.value(QStringLiteral("decCentPrice")));
     g.totalAmount = Money::fromVariant(q.value(QStringLiteral("decTotalAmount")));
+    g.loadedAmount = g.totalAmount;
     return g;
 }
 
@@ -49,20 +53,38 @@ int TGiftCatalogue::SaveGift(const TGiftRecord& gift)
         RaiseError(QStringLiteral("库存量不能小于0"));
     const QSqlDatabase db = DMSys->Connection();
     TransactionGuard unit(db);
-    TDAOQuery q(db, gift.id > 0
-                        ? QStringLiteral("update Gift set vhrName = :name, decCentPrice = :price,"
-                                         " decTotalAmount = :stock where intStatus > 0 and intID = :id")
-                        : QStringLiteral("insert into Gift (vhrName, intStatus, decCentPrice,"
-                                         " decTotalAmount) values (:name, 1, :price, :stock)"));
+    if (gift.id <= 0) {
+        TDAOQuery q(db, QStringLiteral("insert into Gift (vhrName, intStatus, decCentPrice, decTotalAmount)"
+                                       " values (:name, 1, :price, :stock)"));
+        q.bind(QStringLiteral("name"), gift.name.trimmed());
+        q.bind(QStringLiteral("price"), gift.centPrice.toVariant());
+        q.bind(QStringLiteral("stock"), gift.totalAmount.toVariant());
+        q.execute();
+        const int id = int(q.lastInsertId());
+        unit.commit();
+        return id;
+    }
+    // The stock moves by what was typed only: exchanges booked since the
+    // gift was loaded stay counted.
+    const Money change = gift.totalAmount - gift.loadedAmount;
+    TDAOQuery q(db, QStringLiteral("update Gift set vhrName = :name, decCentPrice = :price") +
+                        (change.isZero() ? QString()
+                                         : QStringLiteral(", decTotalAmount = coalesce(decTotalAmount, 0)"
+                                                          " + :change")) +
+                        QStringLiteral(" where intStatus > 0 and intID = :id"));
     q.bind(QStringLiteral("name"), gift.name.trimmed());
     q.bind(QStringLiteral("price"), gift.centPrice.toVariant());
-    q.bind(QStringLiteral("stock"), gift.totalAmount.toVariant());
-    if (gift.id > 0)
-        q.bind(QStringLiteral("id"), gift.id);
-    const int changed = q.execute();
-    if (gift.id > 0 && changed < 1)
+    if (!change.isZero())
+        q.bind(QStringLiteral("change"), change.toVariant());
+    q.bind(QStringLiteral("id"), gift.id);
+    if (q.execute() < 1)
         RaiseError(QStringLiteral("礼品不存在"));
-    const int id = gift.id > 0 ? gift.id : int(q.lastInsertId());
+    if (change < Money()) {
+        const Money stock = Money::fromVariant(WriteCheck::Value(
+            db, QStringLiteral("select coalesce(decTotalAmount, 0) from Gift where intID = ?"), {gift.id},
+            WriteCheck::DeletedText(kGift)));
+        WriteCheck::Require(!(stock < Money()), WriteCheck::ModifiedText(kGift));
+    }
     unit.commit();
-    return id;
+    return gift.id;
 }

@@ -4,6 +4,7 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "core/vx_StrTools.h"
 
@@ -31,9 +32,24 @@ void lookUpItem(TAdjustItemRow& r)
 
 } // namespace
 
+void TPackageAccountAdjust::change(const std::function<void()>& write)
+{
+    {
+        TransactionGuard unit(DMSys->Connection());
+        m_card.Check(DMSys->Connection());
+        write();
+        unit.commit();
+    }
+    Load(m_cardId);
+}
+
 void TPackageAccountAdjust::Load(int cardId)
 {
     m_cardId = cardId;
+    m_card = TLoadedState(QStringLiteral("会员卡"));
+    m_card.Record(QStringLiteral("select intStatus, vhrStatusReason from Member_CardInfo where intID = ?"),
+                  {cardId});
+    m_card.Take(DMSys->Connection());
     rows.clear();
     m_moneySurplus = m_moneyFundSurplus = Money();
     QSqlDatabase db = DMSys->Connection();
@@ -152,20 +168,18 @@ void TPackageAccountAdjust::Exchange()
         Tvx_StrTools::SetEncodedParamValue(line, QStringLiteral("AccountMoney"), r.changeMoney.toString(4));
         lines << line;
     }
-    dm_DAO->ExchangeCardTimesAndMoney(m_cardId, QString(), lines);
-    Load(m_cardId);
+    change([&] { dm_DAO->ExchangeCardTimesAndMoney(m_cardId, QString(), lines); });
 }
 
 void TPackageAccountAdjust::ChangeItem(int row, int newItemId)
 {
     if (newItemId == 0 || newItemId == rows.at(row).itemId)
         return;
-    dm_DAO->ChangeCardTimeItem(m_cardId, rows.at(row).itemId, newItemId);
-    Load(m_cardId);
+    const int oldItemId = rows.at(row).itemId;
+    change([&] { dm_DAO->ChangeCardTimeItem(m_cardId, oldItemId, newItemId); });
 }
 
 void TPackageAccountAdjust::ClearUsedUp()
 {
-    dm_DAO->DeleteUsedUpTimeItemAccounts(m_cardId);
-    Load(m_cardId);
+    change([&] { dm_DAO->DeleteUsedUpTimeItemAccounts(m_cardId); });
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/Money.h"
+#include "core/WriteChecks.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // One time-item account of a package card with the change being typed.
 struct TAdjustItemRow
@@ -24,7 +26,9 @@ struct TAdjustItemRow
 
 // The accounts of one package card and the exchange between its time items
 // and its stored value. Changes go to the database at once through the
-// ledger; refusals raise with their messages.
+// ledger; refusals raise with their messages. Each change runs in one unit
+// that reads the card's status again: a card lost, returned or exchanged on
+// another workstation since it was loaded refuses it (EChangedElsewhere).
 class TPackageAccountAdjust
 {
 public:
@@ -59,7 +63,11 @@ public:
     void ClearUsedUp();
 
 private:
+    // Opens the unit of a change and checks the card inside it.
+    void change(const std::function<void()>& write);
+
     int m_cardId = 0;
+    TLoadedState m_card;
     Money m_moneySurplus;
     Money m_moneyFundSurplus;
     Money m_points;

@@ -18,12 +18,6 @@ int partnerOf(int column)
     return column % 2 == 1 ? column + 1 : column - 1;
 }
 
-// The two columns of the other pair.
-std::array<int, 2> otherPair(int column)
-{
-    return column <= 2 ? std::array<int, 2>{3, 4} : std::array<int, 2>{1, 2};
-}
-
 QString key(bool job, int owner, int cardTypeId)
 {
     return QStringLiteral("%1,%2,%3")
@@ -173,17 +167,17 @@ void TCardOperateGainSettings::Edit(int cardTypeId, int column, const QString& t
         return;
     const bool job = !m_employeePage;
     const Row* found = row(job, m_owner, cardTypeId);
+    // Clearing a cell that shows no own value stores nothing.
+    if (!found && value.isNull())
+        return;
     {
+        // The row is looked for again inside the unit: another workstation
+        // may have added it, removed it or set its other pair meanwhile.
+        // Only this cell's pair is written.
         TransactionGuard unit(m_db);
-        const auto other = otherPair(column);
-        if (value.isNull() && found && found->Values[partnerOf(column)].isNull() &&
-            found->Values[other[0]].isNull() && found->Values[other[1]].isNull()) {
-            TDAOQuery del(m_db, QStringLiteral("delete from Member_CardTypeGainSetting where intID=:intID"));
-            del.bind(QStringLiteral("intID"), found->Id);
-            del.execute();
-        } else if (found || !value.isNull()) {
-            qint64 id = found ? found->Id : 0;
-            if (!found) {
+        qint64 id = storedRow(job, cardTypeId);
+        if (id > 0 || !value.isNull()) {
+            if (id <= 0) {
                 TDAOQuery ins(m_db,
                               QStringLiteral("insert into Member_CardTypeGainSetting (intCardTypeID, %1)"
                                              " values (:type, :owner)")
@@ -201,12 +195,34 @@ void TCardOperateGainSettings::Edit(int cardTypeId, int column, const QString& t
                      value.isNull() ? QVariant(QMetaType(QMetaType::Double)) : value);
             set.bind(QStringLiteral("intID"), id);
             set.execute();
+            if (value.isNull()) {
+                // A row without any value goes.
+                TDAOQuery del(m_db,
+                              QStringLiteral("delete from Member_CardTypeGainSetting where intID=:intID"
+                                             " and %1 is null and %2 is null and %3 is null and %4 is null")
+                                  .arg(QLatin1String(kColumns[1]), QLatin1String(kColumns[2]),
+                                       QLatin1String(kColumns[3]), QLatin1String(kColumns[4])));
+                del.bind(QStringLiteral("intID"), id);
+                del.execute();
+            }
         }
         unit.commit();
     }
     if (job && m_push && (found || !value.isNull()))
         dm_DAO->DeleteJobEmployeesCardTypeGain(m_owner, cardTypeId);
     loadRows();
+}
+
+qint64 TCardOperateGainSettings::storedRow(bool job, int cardTypeId) const
+{
+    TDAOQuery q(m_db, QStringLiteral("select intID from Member_CardTypeGainSetting where intCardTypeID=:type"
+                                     " and %1 order by intID limit 1")
+                          .arg(job ? QStringLiteral("intEmployeeID is null and intJobID=:owner")
+                                   : QStringLiteral("intEmployeeID=:owner")));
+    q.bind(QStringLiteral("type"), cardTypeId);
+    q.bind(QStringLiteral("owner"), m_owner);
+    q.open();
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 void TCardOperateGainSettings::Initialise()

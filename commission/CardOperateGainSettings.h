@@ -67,6 +67,9 @@ private:
     };
     void loadRows();
     const Row* row(bool job, int owner, int cardTypeId) const;
+    // Inside an edit's unit: the stored row of the selected owner and the
+    // card type (the first one, as the table is read); 0 when none.
+    qint64 storedRow(bool job, int cardTypeId) const;
 
     QSqlDatabase m_db;
     bool m_readOnly;

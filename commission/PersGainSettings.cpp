@@ -678,29 +678,21 @@ void TPersGainSettings::editCommission(const ItemRow& row, const Descriptor& d, 
         d.Field.Specify ? QStringLiteral("decGainValue_A") : QStringLiteral("decGainValue");
     const int gainType = rate ? toInt(GainType::Rate) : toInt(GainType::Fixed);
     {
+        // The row is looked for again inside the unit: another workstation
+        // may have added it, removed it or set its other columns meanwhile.
+        // Only this cell's pair of columns is written.
         TransactionGuard unit(m_db);
-        if (found && !typed) {
-            const QVariant& other = d.Field.Specify ? found->GainValue : found->GainValueA;
-            if (other.isNull() && found->Cost.isNull()) {
-                TDAOQuery q(m_db, QStringLiteral("delete from %1 where intID=:intID").arg(table));
-                q.bind(QStringLiteral("intID"), found->Id);
-                q.execute();
-            } else {
-                TDAOQuery q(m_db, QStringLiteral("update %1 set %2=null, %3=null where intID=:intID")
-                                      .arg(table, typeColumn, valueColumn));
-                q.bind(QStringLiteral("intID"), found->Id);
-                q.execute();
-            }
-        } else if (found) {
-            TDAOQuery q(m_db, QStringLiteral("update %1 set %2=:type, %3=:value where intID=:intID")
+        qint64 id =
+            storedGainRow(jobs, row, billKind, card, d.Field.BeginTurnover, d.Field.EndTurnover, false);
+        if (!typed && id > 0) {
+            TDAOQuery q(m_db, QStringLiteral("update %1 set %2=null, %3=null where intID=:intID")
                                   .arg(table, typeColumn, valueColumn));
-            q.bind(QStringLiteral("type"), gainType);
-            q.bind(QStringLiteral("value"), number);
-            q.bind(QStringLiteral("intID"), found->Id);
+            q.bind(QStringLiteral("intID"), id);
             q.execute();
-        } else {
-            const qint64 id =
-                insertGainRow(jobs, row, billKind, card, d.Field.BeginTurnover, d.Field.EndTurnover);
+            deleteEmptyGainRow(table, id);
+        } else if (typed) {
+            if (id <= 0)
+                id = insertGainRow(jobs, row, billKind, card, d.Field.BeginTurnover, d.Field.EndTurnover);
             TDAOQuery set(m_db, QStringLiteral("update %1 set %2=:type, %3=:value where intID=:intID")
                                     .arg(table, typeColumn, valueColumn));
             set.bind(QStringLiteral("type"), gainType);
@@ -743,16 +735,9 @@ void TPersGainSettings::EditCost(const ItemRow& row, CostColumn column, const QS
     const QString table = jobs ? QStringLiteral("GainItemJob") : QStringLiteral("GainItem");
     {
         TransactionGuard unit(m_db);
-        auto hasCommission = [](const QVariant& type) {
-            return type.toInt() == toInt(GainType::Rate) || type.toInt() == toInt(GainType::Fixed);
-        };
-        if (found && !typed && !hasCommission(found->GainType) && !hasCommission(found->GainTypeA)) {
-            TDAOQuery q(m_db, QStringLiteral("delete from %1 where intID=:intID").arg(table));
-            q.bind(QStringLiteral("intID"), found->Id);
-            q.execute();
-        } else {
-            qint64 id = found ? found->Id : 0;
-            if (!found)
+        qint64 id = storedGainRow(jobs, row, billKind, card, 0, 0, true);
+        if (id > 0 || typed) {
+            if (id <= 0)
                 id = insertGainRow(jobs, row, billKind, card, 0, 0);
             TDAOQuery q(m_db, QStringLiteral(
                                   "update %1 set bitCostPercent=:percent, decCost=:cost where intID=:intID")
@@ -761,6 +746,8 @@ void TPersGainSettings::EditCost(const ItemRow& row, CostColumn column, const QS
             q.bind(QStringLiteral("cost"), typed ? QVariant(number) : QVariant(QMetaType(QMetaType::Double)));
             q.bind(QStringLiteral("intID"), id);
             q.execute();
+            if (!typed)
+                deleteEmptyGainRow(table, id);
         }
         unit.commit();
     }
@@ -770,6 +757,71 @@ void TPersGainSettings::EditCost(const ItemRow& row, CostColumn column, const QS
         dm_DAO->ClearJobEmployeesItemCost(m_owner, row.ItemId, row.OperateId, row.OperateId2, billKind, card);
         loadGain(false);
     }
+}
+
+qint64 TPersGainSettings::storedGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin,
+                                        double end, bool anySection) const
+{
+    const QString owner = jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID");
+    TDAOQuery q(m_db, QStringLiteral("select intID from %1 where %2=:owner and intItemID=:item"
+                                     " and intItemOperateID=:op and intItemOperateID2=:op2"
+                                     " and intBillKind=:billKind and intCardTypeID=:card%3"
+                                     " order by decBeginTurnover, decEndTurnover, intID limit 1")
+                          .arg(jobs ? QStringLiteral("GainItemJob") : QStringLiteral("GainItem"), owner,
+                               anySection ? QString()
+                                          : QStringLiteral(" and decBeginTurnover=:begin"
+                                                           " and decEndTurnover=:end")));
+    q.bind(QStringLiteral("owner"), m_owner);
+    q.bind(QStringLiteral("item"), row.ItemId);
+    q.bind(QStringLiteral("op"), row.OperateId);
+    q.bind(QStringLiteral("op2"), row.OperateId2);
+    q.bind(QStringLiteral("billKind"), billKind);
+    q.bind(QStringLiteral("card"), card);
+    if (!anySection) {
+        q.bind(QStringLiteral("begin"), begin);
+        q.bind(QStringLiteral("end"), end);
+    }
+    q.open();
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+qint64 TPersGainSettings::storedTurnoverRow(bool jobs, const ItemRow& row, int billKind, int card,
+                                            int specify) const
+{
+    TDAOQuery q(m_db,
+                QStringLiteral("select intID from %1 where %2=:owner and intItemID=:item"
+                               " and intItemOperateID=:op and intItemOperateID2=:op2"
+                               " and intBillKind=:billKind and intSpecifyMode=:specify"
+                               " and intCardTypeID=:card order by intID limit 1")
+                    .arg(jobs ? QStringLiteral("Item_JobTurnover") : QStringLiteral("Item_EmployeeTurnover"),
+                         jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
+    q.bind(QStringLiteral("owner"), m_owner);
+    q.bind(QStringLiteral("item"), row.ItemId);
+    q.bind(QStringLiteral("op"), row.OperateId);
+    q.bind(QStringLiteral("op2"), row.OperateId2);
+    q.bind(QStringLiteral("billKind"), billKind);
+    q.bind(QStringLiteral("specify"), specify);
+    q.bind(QStringLiteral("card"), card);
+    q.open();
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void TPersGainSettings::deleteEmptyGainRow(const QString& table, qint64 id)
+{
+    // Neither commission pair nor the cost is set: the row holds nothing.
+    TDAOQuery q(m_db,
+                QStringLiteral("delete from %1 where intID=:intID"
+                               " and (decGainValue is null or coalesce(intGainType, 0) not in (:r1, :f1))"
+                               " and (decGainValue_A is null"
+                               " or coalesce(intGainType_A, 0) not in (:r2, :f2))"
+                               " and decCost is null")
+                    .arg(table));
+    q.bind(QStringLiteral("intID"), id);
+    for (const char* name : {"r1", "r2"})
+        q.bind(QLatin1String(name), toInt(GainType::Rate));
+    for (const char* name : {"f1", "f2"})
+        q.bind(QLatin1String(name), toInt(GainType::Fixed));
+    q.execute();
 }
 
 qint64 TPersGainSettings::insertGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin,
@@ -825,14 +877,16 @@ void TPersGainSettings::editTurnover(const ItemRow& row, const Descriptor& d, co
     }
     const QVariant nullValue(QMetaType(QMetaType::Double));
     {
+        // The row is looked for again inside the unit, as another
+        // workstation may have added or removed it meanwhile.
         TransactionGuard unit(m_db);
-        if (found && (!typed || (!jobs && number == 0))) {
+        qint64 id = storedTurnoverRow(jobs, row, billKind, card, specify);
+        if (id > 0 && (!typed || (!jobs && number == 0))) {
             TDAOQuery q(m_db, QStringLiteral("delete from %1 where intID=:intID").arg(table));
-            q.bind(QStringLiteral("intID"), found->Id);
+            q.bind(QStringLiteral("intID"), id);
             q.execute();
-        } else {
-            qint64 id = found ? found->Id : 0;
-            if (!found) {
+        } else if (typed) {
+            if (id <= 0) {
                 TDAOQuery q(
                     m_db,
                     QStringLiteral("insert into %1 (%2, intItemID, intItemOperateID,"

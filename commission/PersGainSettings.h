@@ -210,6 +210,14 @@ private:
     void loadTurnover(bool jobs);
     int jobOfOwner() const;
     qint64 insertGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin, double end);
+    // Inside an edit's unit: the stored row of the selected owner that the
+    // cell is kept in (the first one of its key, as the tables are read);
+    // 0 when there is none.
+    qint64 storedGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin, double end,
+                         bool anySection) const;
+    qint64 storedTurnoverRow(bool jobs, const ItemRow& row, int billKind, int card, int specify) const;
+    // Deletes the row when neither commission pair nor the cost is set.
+    void deleteEmptyGainRow(const QString& table, qint64 id);
     bool allJobsInUse() const { return m_options.AllJobsRow; }
     const GainRow* gainRow(bool jobs, int owner, const ItemRow& row, int billKind, int card, double begin,
                            double end, bool anySection) const;

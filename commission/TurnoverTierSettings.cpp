@@ -67,40 +67,76 @@ void TTurnoverTierSettings::Load()
     readTable(false);
 }
 
+QString TTurnoverTierSettings::kindCondition() const
+{
+    if (m_kind == Plain)
+        return QStringLiteral("coalesce(intItemKind,0)=0 and coalesce(intTurnoverCate,0)=0"
+                              " and (decGainValue is not null or decGainValue_A is not null)");
+    if (m_kind == Sections)
+        return QStringLiteral("intTurnoverMode=:mode");
+    return QString();
+}
+
+TTurnoverTierSettings::Row TTurnoverTierSettings::rowOf(const TDAOQuery& q)
+{
+    Row r;
+    r.id = q.value(0).toInt();
+    r.owner = q.value(1).toInt();
+    r.itemKind = q.value(2).toInt();
+    r.turnoverCate = q.value(3).toInt();
+    r.billKind = q.value(4).toInt();
+    r.begin = q.value(5).toDouble();
+    r.end = q.value(6).toDouble();
+    r.cost = q.value(7);
+    r.type = q.value(8);
+    r.value = q.value(9);
+    r.typeA = q.value(10);
+    r.valueA = q.value(11);
+    return r;
+}
+
 void TTurnoverTierSettings::readTable(bool jobs)
 {
-    QString where;
-    if (m_kind == Plain)
-        where = QStringLiteral(" where coalesce(intItemKind,0)=0 and coalesce(intTurnoverCate,0)=0"
-                               " and (decGainValue is not null or decGainValue_A is not null)");
-    else if (m_kind == Sections)
-        where = QStringLiteral(" where intTurnoverMode=:mode");
-    TDAOQuery q(
-        m_db,
-        QStringLiteral("select %1 from %2%3 order by %4, decBeginTurnover, decEndTurnover, intID")
-            .arg(kTierRowFields.arg(tierOwnerColumn(jobs)), tierTable(jobs), where, tierOwnerColumn(jobs)));
+    const QString condition = kindCondition();
+    TDAOQuery q(m_db,
+                QStringLiteral("select %1 from %2%3 order by %4, decBeginTurnover, decEndTurnover, intID")
+                    .arg(kTierRowFields.arg(tierOwnerColumn(jobs)), tierTable(jobs),
+                         condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition,
+                         tierOwnerColumn(jobs)));
     if (m_kind == Sections)
         q.bind(QStringLiteral("mode"), m_mode);
     QList<Row>& rows = jobs ? m_jobRows : m_employeeRows;
     rows.clear();
     q.open();
-    while (q.next()) {
-        Row r;
-        r.id = q.value(0).toInt();
-        r.owner = q.value(1).toInt();
-        r.itemKind = q.value(2).toInt();
-        r.turnoverCate = q.value(3).toInt();
-        r.billKind = q.value(4).toInt();
-        r.begin = q.value(5).toDouble();
-        r.end = q.value(6).toDouble();
-        r.cost = q.value(7);
-        r.type = q.value(8);
-        r.value = q.value(9);
-        r.typeA = q.value(10);
-        r.valueA = q.value(11);
-        rows.append(r);
-    }
+    while (q.next())
+        rows.append(rowOf(q));
     q.close();
+}
+
+std::optional<TTurnoverTierSettings::Row> TTurnoverTierSettings::storedRow(bool job, int owner, int itemKind,
+                                                                           int turnoverCate, int billKind,
+                                                                           double begin, double end) const
+{
+    const QString condition = kindCondition();
+    TDAOQuery q(m_db,
+                QStringLiteral("select %1 from %2 where %3=:owner and coalesce(intItemKind,0)=:kind"
+                               " and coalesce(intTurnoverCate,0)=:cate and coalesce(intBillKind,1)=:bill"
+                               " and decBeginTurnover=:begin and decEndTurnover=:end%4"
+                               " order by intID limit 1")
+                    .arg(kTierRowFields.arg(tierOwnerColumn(job)), tierTable(job), tierOwnerColumn(job),
+                         condition.isEmpty() ? QString() : QStringLiteral(" and ") + condition));
+    q.bind(QStringLiteral("owner"), owner);
+    q.bind(QStringLiteral("kind"), itemKind);
+    q.bind(QStringLiteral("cate"), turnoverCate);
+    q.bind(QStringLiteral("bill"), billKind);
+    q.bind(QStringLiteral("begin"), begin);
+    q.bind(QStringLiteral("end"), end);
+    if (m_kind == Sections)
+        q.bind(QStringLiteral("mode"), m_mode);
+    q.open();
+    if (!q.next())
+        return std::nullopt;
+    return rowOf(q);
 }
 
 const TTurnoverTierSettings::Row* TTurnoverTierSettings::find(bool job, int owner, int itemKind,
@@ -203,7 +239,15 @@ void TTurnoverTierSettings::Store(const Place& p, Column column, const QString& 
     }
 
     const QString table = tierTable(p.job);
-    const Row* row = find(p.job, p.owner, itemKind, cate, billKind, p.begin, p.end);
+    // A cell shown without an own value and cleared stores nothing; else the
+    // row is the one stored now (another workstation may have added it,
+    // removed it or set its other columns since the grid was read), and
+    // only this cell's columns are written.
+    const bool shown = find(p.job, p.owner, itemKind, cate, billKind, p.begin, p.end) != nullptr;
+    const std::optional<Row> stored =
+        shown || !number.isNull() ? storedRow(p.job, p.owner, itemKind, cate, billKind, p.begin, p.end)
+                                  : std::nullopt;
+    const Row* row = stored ? &*stored : nullptr;
     const bool designated = column.part == DesignatedPart;
     const QString typeColumn = designated ? QStringLiteral("intGainType_A") : QStringLiteral("intGainType");
     const QString valueColumn =

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
+
+class TDAOQuery;
 
 // The turnover-tier commission rows of jobs (GainTurnoverByAreaJob) and of
 // employees (GainTurnoverByArea) as the three tier setting windows see and
@@ -148,7 +151,13 @@ private:
         QVariant cost, type, value, typeA, valueA;
     };
 
+    // The rows the window kind shows (a condition with :mode for Sections).
+    QString kindCondition() const;
+    static Row rowOf(const TDAOQuery& q);
     void readTable(bool jobs);
+    // Inside a store's unit: the row of the place as stored now.
+    std::optional<Row> storedRow(bool job, int owner, int itemKind, int turnoverCate, int billKind,
+                                 double begin, double end) const;
     const Row* find(bool job, int owner, int itemKind, int turnoverCate, int billKind, double begin,
                     double end) const;
     // Reads the column's part of a row: true when the row ends the search

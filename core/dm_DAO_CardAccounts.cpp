@@ -546,9 +546,12 @@ std::optional<QStringList> Tdm_DAO::ListCardTimeItemAccounts(int cardId)
     return out;
 }
 
+// One unit: the item is looked for on the card after the write lock is
+// taken, so two workstations cannot both move an account onto the same item.
 void Tdm_DAO::ChangeCardTimeItem(int cardId, int oldItemId, int newItemId)
 {
     QSqlDatabase db = Connection();
+    LedgerUnit unit(db);
     TDAOQuery q(db, QStringLiteral("select count(*) from Card_AccountSet where intCardID=:intCardID"
                                    " and intItemID=:intItemID"));
     q.bind(QStringLiteral("intCardID"), cardId);
@@ -564,6 +567,7 @@ void Tdm_DAO::ChangeCardTimeItem(int cardId, int oldItemId, int newItemId)
     u.bind(QStringLiteral("intCardID"), cardId);
     u.bind(QStringLiteral("intOldItemID"), oldItemId);
     u.execute();
+    unit.commit();
 }
 
 void Tdm_DAO::DeleteUsedUpTimeItemAccounts(int cardId)

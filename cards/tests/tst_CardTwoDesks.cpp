@@ -2,22 +2,28 @@
 // management window (or a member picked for a new card) while desk B, on a
 // connection of its own, charges a sale to the card, tops it up, loses or
 // returns it, or deletes the member. Desk A's withdrawal, return, exchange,
-// loss, activation, password change and card issue read the card (the
-// member) again inside their unit: a change refuses them with a message
-// naming it, nothing of desk A's operation is stored, desk B's work stays,
-// and the window shows the card as it is stored now.
+// loss, activation, password change, top-up, times exchange and card issue
+// read the card (the member) again inside their unit: a change refuses them
+// with a message naming it, nothing of desk A's operation is stored, desk
+// B's work stays, and the window shows the card as it is stored now. Gifts,
+// points and the time items of a package card follow the same rule.
 #include "cards/CardDepositWithdrawal.h"
+#include "cards/CentConvertGift.h"
 #include "cards/MemberCardIssue.h"
 #include "cards/MemberCardManage.h"
+#include "cards/PackageAccountAdjust.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/testsupport/CardIssueTestRig.h"
 #include "cards/ui/CardMoneyPages.h"
 #include "cards/ui/Fram_CardDeposit.h"
 #include "cards/ui/Fram_MemberCardInfo.h"
 #include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmGiftInfo.h"
 #include "cards/ui/frmMemberCardInfo.h"
 #include "cards/ui/frmMemberCardManage.h"
 #include "core/DBHelper.h"
+#include "core/SharedCodes.h"
+#include "core/WriteChecks.h"
 #include "core/testsupport/ErrorOf.h"
 #include "members/MemoryTable.h"
 #include "members/dmImageOperate.h"
@@ -29,9 +35,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QStandardItemModel>
 #include <QtTest>
+#include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 namespace tst_CardTwoDesks_unit {
 
@@ -52,7 +61,9 @@ enum Operation
     Activate,
     Exchange,
     Return,
-    ChangePassword
+    ChangePassword,
+    TopUp,        // 500 paid and credited
+    ExchangeTimes // 100 of the stored value for 2 times of an item
 };
 
 // What desk B does meanwhile.
@@ -108,15 +119,59 @@ QString storedCard(int card)
 QString stored()
 {
     QString out;
-    for (const char* table :
-         {"Member_CardInfo", "Member_CardManage", "Member_Account", "Member_AccountDetail",
-          "member_accountpaymoneydetails", "Card_AccountSet", "Card_WithdrawalRecords", "Sale_Bill"})
+    for (const char* table : {"Member_CardInfo", "Member_CardManage", "Member_Account",
+                              "Member_AccountDetail", "member_accountpaymoneydetails", "Card_AccountSet",
+                              "Card_WithdrawalRecords", "Sale_Bill", "SaveMoneyBill", "Sale_BillPayDetails",
+                              "Card_OperateRecords", "CentConvertGift", "CentOperateDetail", "Gift"})
         out += QLatin1String(table) + QLatin1Char('\n') +
                TestSql::rows(QStringLiteral("select * from %1 order by intID").arg(QLatin1String(table)))
                    .join(QLatin1Char('\n')) +
                QLatin1Char('\n');
     return out;
 }
+
+// Desk B writes in a unit it has not committed yet; it commits the moment
+// desk A's connection has to wait for it (SQLite's busy handler), so that
+// desk A's work runs on either side of desk B's commit exactly where it
+// waits for the write lock.
+class CommitWhenWaitedFor
+{
+public:
+    CommitWhenWaitedFor(const QSqlDatabase& a, const QSqlDatabase& b, const std::function<void()>& write)
+        : m_b(b)
+    {
+        const QVariant h = a.driver()->handle();
+        QVERIFY(qstrcmp(h.typeName(), "sqlite3*") == 0);
+        m_a = *static_cast<sqlite3* const*>(h.constData());
+        m_timeout = TestSql::valueOn(a, "pragma busy_timeout").toInt();
+        TestSql::execOn(m_b, "begin immediate");
+        write();
+        sqlite3_busy_handler(m_a, &CommitWhenWaitedFor::onBusy, this);
+    }
+    ~CommitWhenWaitedFor()
+    {
+        sqlite3_busy_timeout(m_a, m_timeout);
+        if (!m_committed)
+            TestSql::execOn(m_b, "rollback");
+    }
+    bool committed() const { return m_committed; }
+
+private:
+    static int onBusy(void* self, int)
+    {
+        auto* me = static_cast<CommitWhenWaitedFor*>(self);
+        if (me->m_committed)
+            return 0;
+        me->m_committed = true;
+        TestSql::execOn(me->m_b, "commit");
+        return 1;
+    }
+
+    QSqlDatabase m_b;
+    sqlite3* m_a = nullptr;
+    int m_timeout = 0;
+    bool m_committed = false;
+};
 
 template <class T> T* child(QWidget* w, const char* name)
 {
@@ -150,6 +205,14 @@ private slots:
     void exchangeWindowShowsTheCardReturnedElsewhere();
     void cardIssueForAMemberDeletedElsewhere();
     void cardDialogLeavesTheDeletedMember();
+    void packageCardToppedUpTwice();
+    void giftEditedWhileExchangedElsewhere_data();
+    void giftEditedWhileExchangedElsewhere();
+    void giftEditedTwice();
+    void pointsExchangeWhilePointsMoveElsewhere_data();
+    void pointsExchangeWhilePointsMoveElsewhere();
+    void timeItemMovedOnBothDesks_data();
+    void timeItemMovedOnBothDesks();
 
 private:
     // Desk B: its own connection and ledger.
@@ -160,6 +223,8 @@ private:
 
     std::unique_ptr<CardIssueTestRig> m_rig;
     std::unique_ptr<OtherDesk> m_other;
+    // The card's accounts as the package account window loaded them.
+    std::unique_ptr<TPackageAccountAdjust> m_adjust;
 };
 
 void tst_CardTwoDesks::init()
@@ -176,6 +241,7 @@ void tst_CardTwoDesks::cleanup()
 {
     QSqlDatabase::database(QLatin1String(kDeskB), false).close();
     QSqlDatabase::removeDatabase(QLatin1String(kDeskB));
+    m_adjust.reset();
     m_other.reset();
     TfrmMemberCardManage::links() = {};
     delete dm_AccountMgr;
@@ -248,6 +314,21 @@ QString tst_CardTwoDesks::run(Operation operation, const QStandardItemModel* car
         case ChangePassword:
             done = TMemberCardManage::DoChangePassword(card, "9", "9", message);
             break;
+        case TopUp: {
+            TCardDepositWithdrawal desk;
+            TCardDepositWithdrawal::TDepositInput in{"C001", "500", "500", QString(), 1};
+            TCardDepositWithdrawal::TDepositResult result;
+            done = desk.Deposit(card, 0, in, result, message);
+            break;
+        }
+        case ExchangeTimes:
+            m_adjust->AddItem(
+                cardtest::insert("insert into ProductItem (vhrCode, vhrName) values ('01', '剪发')"));
+            m_adjust->SetChangeTime(int(m_adjust->rows.size()) - 1, 2);
+            m_adjust->SetChangeMoney(int(m_adjust->rows.size()) - 1, Money::fromInt(100));
+            m_adjust->Exchange();
+            done = true;
+            break;
         }
     });
     if (!error.isEmpty())
@@ -313,17 +394,33 @@ void tst_CardTwoDesks::operationOnACardChangedElsewhere_data()
     QTest::newRow("activation of a lost card, returned")
         << 1 << 0 << 0 << lost << int(Activate) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
     // 修改密码
-    QTest::newRow("password, the card returned")
-        << 1 << 0 << 0 << QString() << int(ChangePassword) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
-    QTest::newRow("password, the card lost")
-        << 1 << 500 << 0 << QString() << int(ChangePassword) << int(Lose) << kCardChanged << "1|挂失|0|500.00";
+    QTest::newRow("password, the card returned") << 1 << 0 << 0 << QString() << int(ChangePassword)
+                                                 << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    QTest::newRow("password, the card lost") << 1 << 500 << 0 << QString() << int(ChangePassword) << int(Lose)
+                                             << kCardChanged << "1|挂失|0|500.00";
+    // 存款: the card's status is read inside the unit for every card kind.
+    QTest::newRow("top-up of a package card, the card returned")
+        << 3 << 0 << 0 << QString() << int(TopUp) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    QTest::newRow("top-up of a package card, the card lost")
+        << 3 << 500 << 0 << QString() << int(TopUp) << int(Lose) << kCardChanged << "1|挂失|0|500.00";
+    QTest::newRow("top-up of a money card, the card lost")
+        << 1 << 500 << 0 << QString() << int(TopUp) << int(Lose) << kCardChanged << "1|挂失|0|500.00";
+    QTest::newRow("top-up of a time card, the card returned")
+        << 2 << 0 << 3 << QString() << int(TopUp) << int(ReturnIt) << kCardChanged << "1|退卡|0|0.00";
+    // 计次数量调整 on a package card.
+    QTest::newRow("times exchange, the card lost")
+        << 3 << 500 << 0 << QString() << int(ExchangeTimes) << int(Lose) << kCardChanged << "1|挂失|0|500.00";
     // What the operation does not depend on does not refuse it.
+    QTest::newRow("top-up of a package card, a top-up")
+        << 3 << 500 << 0 << QString() << int(TopUp) << int(TopUp50) << QString() << "0||0|1050.00";
+    QTest::newRow("times exchange, a top-up")
+        << 3 << 500 << 0 << QString() << int(ExchangeTimes) << int(TopUp50) << QString() << "0||0|450.00";
     QTest::newRow("exchange, a sale")
         << 1 << 500 << 0 << QString() << int(Exchange) << int(Sale100) << QString() << "0|换卡|0|400.00";
     QTest::newRow("loss, a sale") << 1 << 500 << 0 << QString() << int(Loss) << int(Sale100) << QString()
                                   << "1|挂失|0|400.00";
-    QTest::newRow("password, a sale") << 1 << 500 << 0 << QString() << int(ChangePassword) << int(Sale100)
-                                      << QString() << "0||0|400.00";
+    QTest::newRow("password, a sale")
+        << 1 << 500 << 0 << QString() << int(ChangePassword) << int(Sale100) << QString() << "0||0|400.00";
 }
 
 void tst_CardTwoDesks::operationOnACardChangedElsewhere()
@@ -339,6 +436,10 @@ void tst_CardTwoDesks::operationOnACardChangedElsewhere()
     const int card = newCard(saleType, opening, times, reason.isEmpty() ? 0 : 1, reason);
     std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
     QVERIFY(TMemberCardManage::LoadCard(card, table.get()));
+    if (operation == ExchangeTimes) {
+        m_adjust = std::make_unique<TPackageAccountAdjust>();
+        m_adjust->Load(card);
+    }
 
     this->elsewhere(Elsewhere(elsewhere), card);
     const QString afterDeskB = stored();
@@ -493,6 +594,191 @@ void tst_CardTwoDesks::cardDialogLeavesTheDeletedMember()
     }
     delete dm_ImageOperate;
     dm_ImageOperate = nullptr;
+}
+
+// One desk alone: its own top-up is no change made elsewhere.
+void tst_CardTwoDesks::packageCardToppedUpTwice()
+{
+    const int card = newCard(3, 0);
+    std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
+    QVERIFY(TMemberCardManage::LoadCard(card, table.get()));
+    QCOMPARE(run(TopUp, table.get()), QString());
+    QCOMPARE(run(TopUp, table.get()), QString());
+    QCOMPARE(storedCard(card), QStringLiteral("0||0|1000.00"));
+    QCOMPARE(cardtest::value("select count(*) from SaveMoneyBill").toInt(), 2);
+}
+
+void tst_CardTwoDesks::giftEditedWhileExchangedElsewhere_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stock"); // as typed; the dialog shows 10.00
+    QTest::addColumn<int>("exchanged"); // on desk B meanwhile
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("giftAfter");
+
+    QTest::newRow("name changed, 2 exchanged") << "浴巾"
+                                               << "10.00" << 2 << QString() << "浴巾|30|8";
+    QTest::newRow("stock raised by 5, 2 exchanged") << "毛巾"
+                                                    << "15" << 2 << QString() << "毛巾|30|13";
+    QTest::newRow("stock lowered by 3, 2 exchanged") << "毛巾"
+                                                     << "7" << 2 << QString() << "毛巾|30|5";
+    QTest::newRow("stock lowered by 9, 2 exchanged: none left to take")
+        << "浴巾"
+        << "1" << 2 << QStringLiteral("礼品已被其他工作站修改，请重新打开") << "毛巾|30|8";
+    QTest::newRow("stock cleared, nothing exchanged") << "毛巾"
+                                                      << "0" << 0 << QString() << "毛巾|30|0";
+}
+
+void tst_CardTwoDesks::giftEditedWhileExchangedElsewhere()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stock);
+    QFETCH(int, exchanged);
+    QFETCH(QString, refusal);
+    QFETCH(QString, giftAfter);
+    const int gift = cardtest::insert(
+        "insert into Gift (vhrName, intStatus, decCentPrice, decTotalAmount) values ('毛巾', 1, 30, 10)");
+    TfrmGiftInfo dialog(gift);
+    QCOMPARE(dialog.C_TotalAmount->text(), QStringLiteral("10.00"));
+    dialog.C_Name->setText(name);
+    dialog.C_TotalAmount->setText(stock);
+
+    // Desk B hands out gifts meanwhile.
+    if (exchanged > 0)
+        TestSql::execOn(QSqlDatabase::database(QLatin1String(kDeskB)),
+                        "update Gift set decTotalAmount = decTotalAmount - ? where intID = ?",
+                        {exchanged, gift});
+    QCOMPARE(dialog.Save(), refusal.isEmpty());
+    QCOMPARE(m_rig->pos.messenger.messages, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(TestSql::rows("select vhrName, decCentPrice, decTotalAmount from Gift"), QStringList{giftAfter});
+}
+
+void tst_CardTwoDesks::giftEditedTwice()
+{
+    const int gift = cardtest::insert(
+        "insert into Gift (vhrName, intStatus, decCentPrice, decTotalAmount) values ('毛巾', 1, 30, 10)");
+    for (const char* typed : {"12", "4"}) {
+        TfrmGiftInfo dialog(gift);
+        dialog.C_TotalAmount->setText(QLatin1String(typed));
+        QVERIFY(dialog.Save());
+        QCOMPARE(TestSql::value("select decTotalAmount from Gift").toString(), QLatin1String(typed));
+    }
+    // Saved twice in one dialog: the second save stores no change again.
+    TfrmGiftInfo dialog(gift);
+    dialog.C_TotalAmount->setText("6");
+    QVERIFY(dialog.Save());
+    QVERIFY(dialog.Save());
+    QCOMPARE(TestSql::value("select decTotalAmount from Gift").toInt(), 6);
+    QVERIFY(m_rig->pos.messenger.messages.isEmpty());
+}
+
+void tst_CardTwoDesks::pointsExchangeWhilePointsMoveElsewhere_data()
+{
+    QTest::addColumn<int>("quantity"); // of a gift of 25 points; the card loaded with 100
+    QTest::addColumn<int>("moved");    // points added (taken below 0) on desk B meanwhile
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("pointsAfter");
+    QTest::addColumn<QString>("recorded"); // the exchange's total and surplus
+
+    QTest::newRow("points added") << 4 << 50 << QString() << "50"
+                                  << "100|50";
+    QTest::newRow("points taken, enough left") << 2 << -30 << QString() << "20"
+                                               << "50|20";
+    QTest::newRow("points taken, too few left") << 4 << -30 << kCardChanged << "70" << QString();
+    QTest::newRow("nothing moved") << 4 << 0 << QString() << "0"
+                                   << "100|0";
+}
+
+void tst_CardTwoDesks::pointsExchangeWhilePointsMoveElsewhere()
+{
+    QFETCH(int, quantity);
+    QFETCH(int, moved);
+    QFETCH(QString, refusal);
+    QFETCH(QString, pointsAfter);
+    QFETCH(QString, recorded);
+    const int card = newCard(1, 0);
+    dm_DAO->AddCardPoints(card, QString(), Money::fromInt(100));
+    const int gift = cardtest::insert(
+        "insert into Gift (vhrName, intStatus, decCentPrice, decTotalAmount) values ('毛巾', 1, 25, 10)");
+    TCentConvertGiftExchange exchange;
+    exchange.LoadCard(card, "C001", QStringLiteral("王五"), QStringLiteral("金卡"),
+                      dm_DAO->GetCardPointsSurplus(card));
+    exchange.SetGift(gift);
+    exchange.SetAmount(Money::fromInt(quantity));
+
+    // Desk B books points on the card meanwhile.
+    Tdm_DAO deskB;
+    deskB.BindConnection(QSqlDatabase::database(QLatin1String(kDeskB)));
+    if (moved > 0)
+        deskB.AddCardPoints(card, QString(), Money::fromInt(moved));
+    else if (moved < 0)
+        deskB.DeductCardPoints(card, QStringLiteral("积分扣减"), Money::fromInt(-moved));
+    const QString afterDeskB = stored();
+
+    QCOMPARE(ErrorOf([&] { exchange.CommitExchange(); }), refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(stored(), afterDeskB);
+    QCOMPARE(dm_DAO->GetCardPointsSurplus(card).toString(0), pointsAfter);
+    QCOMPARE(TestSql::rows("select decTotalCent, decCentSurplus from CentConvertGift"),
+             recorded.isEmpty() ? QStringList() : QStringList{recorded});
+    if (!recorded.isEmpty())
+        QCOMPARE(
+            TestSql::value("select decCentSurplus from CentOperateDetail where intOpMode = 2").toString(),
+            pointsAfter);
+}
+
+void tst_CardTwoDesks::timeItemMovedOnBothDesks_data()
+{
+    QTest::addColumn<QString>("deskBMoves"); // the item desk B moves its account onto
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("itemsAfter"); // account: item
+
+    // Desk A moves the account of 剪发 to 染发 while desk B moves 烫发's.
+    QTest::newRow("both onto the same item")
+        << "染发"
+        << "目标计次项目在本卡内已存在" << QStringList{"1|剪发", "2|染发"};
+    QTest::newRow("onto other items") << "护理" << QString() << QStringList{"1|染发", "2|护理"};
+}
+
+void tst_CardTwoDesks::timeItemMovedOnBothDesks()
+{
+    QFETCH(QString, deskBMoves);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, itemsAfter);
+    const int card = newCard(3, 0);
+    QMap<QString, int> items;
+    for (const char* name : {"剪发", "烫发", "染发", "护理"})
+        items.insert(QString::fromUtf8(name),
+                     cardtest::insert("insert into ProductItem (vhrCode, vhrName) values (?, ?)",
+                                      {QString::number(items.size() + 1), QString::fromUtf8(name)}));
+    for (const char* name : {"剪发", "烫发"}) {
+        const int account =
+            cardtest::insert("insert into Member_Account (intType, intMemberID) values (?, ?)",
+                             {int(MemberAccountType::PackageTimeItem), card});
+        cardtest::insert("insert into Card_AccountSet (intCardID, intAccountCate, intAccountID, intItemID)"
+                         " values (?, 3, ?, ?)",
+                         {card, account, items.value(QString::fromUtf8(name))});
+    }
+    const QSqlDatabase b = QSqlDatabase::database(QLatin1String(kDeskB));
+    QString error;
+    {
+        CommitWhenWaitedFor deskB(DMSys->Connection(), b, [&] {
+            TestSql::execOn(b,
+                            "update Card_AccountSet set intItemID = ? where intCardID = ? and intItemID = ?",
+                            {items.value(deskBMoves), card, items.value(QStringLiteral("烫发"))});
+        });
+        error = ErrorOf([&] {
+            dm_DAO->ChangeCardTimeItem(card, items.value(QStringLiteral("剪发")),
+                                       items.value(QStringLiteral("染发")));
+        });
+        QVERIFY(deskB.committed());
+    }
+    QCOMPARE(error, refusal);
+    QCOMPARE(
+        TestSql::rows("select s.intID, p.vhrName from Card_AccountSet s"
+                      " join ProductItem p on p.intID = s.intItemID where s.intCardID = ? order by s.intID",
+                      {card}),
+        itemsAfter);
 }
 
 KORVANE_TEST_MAIN(tst_CardTwoDesks)

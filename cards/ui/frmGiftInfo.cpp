@@ -76,6 +76,8 @@ TfrmGiftInfo::TfrmGiftInfo(int giftId, QWidget* parent) : QDialog(parent), m_gif
         C_Name->setText(gift.name);
         C_CentPrice->setText(numberText(gift.centPrice));
         C_TotalAmount->setText(numberText(gift.totalAmount));
+        m_loadedAmount = gift.totalAmount;
+        m_shownAmount = C_TotalAmount->text();
     } else {
         m_giftId = 0;
     }
@@ -101,8 +103,14 @@ bool TfrmGiftInfo::Save()
     if (!numberOf(C_CentPrice, QStringLiteral("兑换积分"), gift.centPrice) ||
         !numberOf(C_TotalAmount, QStringLiteral("库存量"), gift.totalAmount))
         return false;
+    // The stock left as shown is left as stored: only a typed change moves it.
+    gift.loadedAmount = m_loadedAmount;
+    if (m_giftId > 0 && C_TotalAmount->text() == m_shownAmount)
+        gift.totalAmount = m_loadedAmount;
     try {
         m_savedId = TGiftCatalogue::SaveGift(gift);
+        m_loadedAmount = gift.totalAmount;
+        m_shownAmount = C_TotalAmount->text();
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e), IMessenger::Warning);
         return false;

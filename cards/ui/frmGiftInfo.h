@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/Money.h"
+
 #include <QDialog>
+#include <QString>
 
 class QLineEdit;
 class QPushButton;
@@ -33,4 +36,7 @@ protected:
 private:
     int m_giftId = 0;
     int m_savedId = 0;
+    // The stock as loaded and as shown: a save stores the change typed.
+    Money m_loadedAmount;
+    QString m_shownAmount;
 };
