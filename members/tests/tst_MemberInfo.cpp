@@ -20,6 +20,7 @@
 #include "members/ui/frmMemberInfo.h"
 #include "members/ui/frmMemberList.h"
 #include "members/ui/frmMember_Info_WeightLoss.h"
+#include "members/tests/DeskBHoldsTheLock.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -783,19 +784,33 @@ void tst_MemberInfo::codeTakenOnAnotherDesk()
         frame.Edit("DBEh_MobilePhone")->setText("13800000000");
     }
     const QString code = frame.Edit("DBEh_Code")->text();
-    QVERIFY(frame.ValidateInput());
-    // Desk B, started on the same code, saves it first.
-    if (deskA != "0001")
-        OtherProgram().exec("insert into Member_Info (vhrCode, vhrName, intIsDel) values (?, '丙', 0)", {code});
-    const QStringList stored = TestSql::rows("select * from Member_Info order by intID");
-
-    QCOMPARE(ErrorOf([&] { frame.SaveMember(); }), message);
+    QString error;
+    QStringList stored;
+    {
+        // Desk B, started on the same code, saves it while desk A's form
+        // checks and saves.
+        std::unique_ptr<DeskBHoldsTheLock> deskB;
+        if (deskA != "0001")
+            deskB = std::make_unique<DeskBHoldsTheLock>(QList<std::pair<QString, QVariantList>>{
+                {"insert into Member_Info (vhrCode, vhrName, intIsDel) values (?, '丙', 0)", {code}}});
+        QVERIFY(frame.ValidateInput());
+        error = ErrorOf([&] { frame.SaveMember(); });
+        if (deskB)
+            QCOMPARE(deskB->Wait(), QString());
+    }
+    QCOMPARE(error, message);
+    if (!message.isEmpty())
+        stored = QStringList{QStringLiteral("丙|") + code};
     if (message.isEmpty()) {
         QCOMPARE(TestSql::value("select vhrMobilePhone from Member_Info where intID = ?", {first}).toString(),
                  QStringLiteral("13800000000"));
         return;
     }
-    QCOMPARE(TestSql::rows("select * from Member_Info order by intID"), stored);
+    // Nothing of desk A's save; desk B's member stored whole.
+    QCOMPARE(TestSql::rows("select vhrName, vhrCode from Member_Info where intID <> ? order by intID", {first}),
+             stored);
+    QCOMPARE(TestSql::rows("select vhrCode, vhrMobilePhone from Member_Info where intID = ?", {first}),
+             QStringList{QStringLiteral("0001|-")});
     // The form keeps what was typed for another try.
     QCOMPARE(frame.Edit("DBEh_Code")->text(), code);
 }
