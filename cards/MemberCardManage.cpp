@@ -190,7 +190,8 @@ bool TMemberCardManage::DoActivate(const QStandardItemModel* card, const QString
     const TStatusCheck numberCheck = [cardId](const TLoadedCard::TState& stored) {
         if (stored.reason != kReturned)
             return QString();
-        TDAOQuery q(dbMemberCardManage(), QStringLiteral("select vhrCardNO from Member_CardInfo where intID = :id"));
+        TDAOQuery q(dbMemberCardManage(),
+                    QStringLiteral("select vhrCardNO from Member_CardInfo where intID = :id"));
         q.bind(QStringLiteral("id"), cardId);
         q.open();
         const QString number = q.next() ? q.value(0).toString() : QString();

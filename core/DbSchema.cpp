@@ -47,8 +47,9 @@ void createUniqueUnlessTwins(QSqlDatabase& db, const QString& file, const QStrin
     const QString columns = m.captured(3).simplified();
     const QString where = m.captured(4).trimmed();
     QSqlQuery twins(db);
-    if (!twins.exec(QStringLiteral("SELECT %1, count(*) FROM %2%3 GROUP BY %1 HAVING count(*) > 1 ORDER BY %1")
-                        .arg(columns, table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)))
+    if (!twins.exec(
+            QStringLiteral("SELECT %1, count(*) FROM %2%3 GROUP BY %1 HAVING count(*) > 1 ORDER BY %1")
+                .arg(columns, table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)))
         fail(QStringLiteral("执行SQL失败: %1").arg(twins.lastError().text()));
     QStringList found;
     const int keys = int(columns.count(QLatin1Char(',')) + 1);
@@ -66,7 +67,8 @@ void createUniqueUnlessTwins(QSqlDatabase& db, const QString& file, const QStrin
     const QString text = QStringLiteral("%1: 唯一索引 %2 未建立, %3 中 %4 有重复: %5")
                              .arg(file, index, table, columns, found.join(QStringLiteral(", ")));
     qWarning().noquote() << text;
-    TLog::AppendStep(TDMSys::GetLogFileName(), QDateTime::currentDateTime(), QStringLiteral("Schema=") + text);
+    TLog::AppendStep(TDMSys::GetLogFileName(), QDateTime::currentDateTime(),
+                     QStringLiteral("Schema=") + text);
 }
 
 } // namespace

@@ -154,13 +154,14 @@ int TMemberInfo::Write(const TMemberRecord& r, TLoadedState* loaded)
                       .arg(sets.join(QStringLiteral(", "))));
         q.bindValue(QStringLiteral(":id"), r.ID);
     }
+    // No birthday is stored as no value, as the other empty dates are:
+    // never the mask.
+    const QVariant birthday = BirthdayText(r.Birthday).isEmpty() ? QVariant() : QVariant(r.Birthday);
     const QList<QVariant> values{r.Code.left(20),
                                  r.Name.left(20),
                                  r.ShortCode.left(10),
                                  r.Sex,
-                                 // No birthday is stored as no value, as the
-                                 // other empty dates are: never the mask.
-                                 BirthdayText(r.Birthday).isEmpty() ? QVariant() : QVariant(r.Birthday),
+                                 birthday,
                                  r.IsCNBirth ? 1 : 0,
                                  r.CardID,
                                  r.MobilePhone,

@@ -21,8 +21,8 @@
 #include "core/testsupport/ErrorOf.h"
 #include "members/MemoryTable.h"
 #include "members/dmImageOperate.h"
-#include "members/ui/fram_MemberInfo.h"
 #include "members/tests/DeskBHoldsTheLock.h"
+#include "members/ui/fram_MemberInfo.h"
 #include "sales/tests/OtherDesk.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -500,7 +500,7 @@ void tst_CardTwoDesks::cardDialogLeavesTheDeletedMember()
 
 void tst_CardTwoDesks::numberGivenOnAnotherDesk_data()
 {
-    QTest::addColumn<QString>("deskA"); // issue, auto (a number made of the clock), exchange, activate
+    QTest::addColumn<QString>("deskA");  // issue, auto (a number made of the clock), exchange, activate
     QTest::addColumn<bool>("withIndex"); // false: a salon whose update left the index out
     QTest::addColumn<QString>("refusal");
     const QString issued = QStringLiteral("卡号已被使用,请输入新卡号!");
@@ -546,9 +546,10 @@ void tst_CardTwoDesks::numberGivenOnAnotherDesk()
 
     QString error;
     {
-        DeskBHoldsTheLock deskB({{"insert into Member_CardInfo (vhrCardNO, intMemberID, intStatus, vhrPassWord)"
-                                  " values (?, ?, 0, 'b')",
-                                  {in.cardNo, memberB}}});
+        DeskBHoldsTheLock deskB(
+            {{"insert into Member_CardInfo (vhrCardNO, intMemberID, intStatus, vhrPassWord)"
+              " values (?, ?, 0, 'b')",
+              {in.cardNo, memberB}}});
         if (deskA == "issue" || deskA == "auto") {
             error = ErrorOf([&] {
                 TMemberCardIssue::Validate(in); // the form's check: the number reads free

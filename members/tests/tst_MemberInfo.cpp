@@ -14,13 +14,13 @@
 #include "members/MemberController.h"
 #include "members/MemberList.h"
 #include "members/dmImageOperate.h"
+#include "members/tests/DeskBHoldsTheLock.h"
 #include "members/ui/fram_FindByLookUp.h"
 #include "members/ui/fram_MemberInfo.h"
 #include "members/ui/fram_MemberPicture.h"
 #include "members/ui/frmMemberInfo.h"
 #include "members/ui/frmMemberList.h"
 #include "members/ui/frmMember_Info_WeightLoss.h"
-#include "members/tests/DeskBHoldsTheLock.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -755,12 +755,12 @@ void tst_MemberInfo::codeTakenOnAnotherDesk_data()
     QTest::addColumn<bool>("withIndex"); // false: a salon whose update left it out
     QTest::addColumn<QString>("deskA");  // "new": a new member; else the code desk A gives member 0001
     QTest::addColumn<QString>("message");
-    QTest::newRow("new member, code made of the same numbering") << true << "new"
-                                                               << QStringLiteral("顾客编码已被使用,请重新输入新编码");
-    QTest::newRow("new member, index left out") << false << "new"
-                                                << QStringLiteral("顾客编码已被使用,请重新输入新编码");
-    QTest::newRow("changed code, index left out") << false << "0005"
-                                                  << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("new member, code made of the same numbering")
+        << true << "new" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("new member, index left out")
+        << false << "new" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("changed code, index left out")
+        << false << "0005" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
     QTest::newRow("twin stored before keeps saving") << false << "0001" << QString();
 }
 
@@ -807,8 +807,9 @@ void tst_MemberInfo::codeTakenOnAnotherDesk()
         return;
     }
     // Nothing of desk A's save; desk B's member stored whole.
-    QCOMPARE(TestSql::rows("select vhrName, vhrCode from Member_Info where intID <> ? order by intID", {first}),
-             stored);
+    QCOMPARE(
+        TestSql::rows("select vhrName, vhrCode from Member_Info where intID <> ? order by intID", {first}),
+        stored);
     QCOMPARE(TestSql::rows("select vhrCode, vhrMobilePhone from Member_Info where intID = ?", {first}),
              QStringList{QStringLiteral("0001|-")});
     // The form keeps what was typed for another try.

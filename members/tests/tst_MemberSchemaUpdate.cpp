@@ -36,7 +36,8 @@ void olderSalon(const TestHome& home, const QStringList& rows)
 QString update(const TestHome& home)
 {
     try {
-        TDBHelper::WithFileConnection(home.databasePath(), false, [](QSqlDatabase& db) { DbSchema::apply(db); });
+        TDBHelper::WithFileConnection(home.databasePath(), false,
+                                      [](QSqlDatabase& db) { DbSchema::apply(db); });
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
