@@ -1,7 +1,7 @@
 // An older salon brought up to date: birthdays stored as the untouched mask
-// become no birthday, and card numbers and member codes become unique among
-// live rows, unless twins are stored: the salon then still opens, the index
-// is left out and the twins are named in the log.
+// become no birthday, and card numbers become unique among live cards,
+// unless twins are stored: the salon then still opens, the index is left out
+// and the twins are named in the log.
 #include "core/DBHelper.h"
 #include "core/DbSchema.h"
 #include "core/testsupport/TestHome.h"
@@ -20,7 +20,6 @@ namespace {
 
 const QString kBefore = QStringLiteral("1052_member_and_card_rights.sql");
 const QString kCardIndex = QStringLiteral("UX_Member_CardInfo_LiveCardNO");
-const QString kCodeIndex = QStringLiteral("UX_Member_Info_LiveCode");
 
 // A salon as the version before left it, holding the rows given.
 void olderSalon(const TestHome& home, const QStringList& rows)
@@ -102,21 +101,15 @@ void tst_MemberSchemaUpdate::twinsKeepTheSalonOpen_data()
                                 " ('', '戊', 0), (null, '己', 0)",
                        card + "('C1', 0, null), ('C1', 1, '退卡'), ('C1', 1, '退卡'), ('C2', 1, '挂失'),"
                               " ('', 0, null), ('', 0, null)"}
-        << QStringList{kCodeIndex, kCardIndex} << QString();
+        << QStringList{kCardIndex} << QString();
     QTest::newRow("a lost card and a live one of one number")
         << QStringList{member + "('0001', '甲', 0)",
                        card + "('60000002', 1, '挂失'), ('60000002', 0, '换卡'), ('60000003', 0, null),"
                               " ('60000003', 0, null), ('60000003', 0, null), ('C9', 0, null)"}
-        << QStringList{kCodeIndex}
-        << QStringLiteral("Schema=1054_unique_card_numbers_and_member_codes.sql: 唯一索引 "
+        << QStringList()
+        << QStringLiteral("Schema=1054_unique_card_numbers.sql: 唯一索引 "
                           "UX_Member_CardInfo_LiveCardNO 未建立, Member_CardInfo 中 vhrCardNO 有重复: "
                           "60000002 (2), 60000003 (3)");
-    QTest::newRow("two live members of one code")
-        << QStringList{member + "('0007', '甲', 0), ('0007', '乙', null), ('0008', '丙', 0)",
-                       card + "('C1', 0, null)"}
-        << QStringList{kCardIndex}
-        << QStringLiteral("Schema=1054_unique_card_numbers_and_member_codes.sql: 唯一索引 "
-                          "UX_Member_Info_LiveCode 未建立, Member_Info 中 vhrCode 有重复: 0007 (2)");
 }
 
 void tst_MemberSchemaUpdate::twinsKeepTheSalonOpen()
@@ -136,8 +129,8 @@ void tst_MemberSchemaUpdate::twinsKeepTheSalonOpen()
     QCOMPARE(readRows(home, "select * from Member_CardInfo order by intID") +
                  readRows(home, "select * from Member_Info order by intID"),
              before);
-    QStringList made = readRows(home, "select name from sqlite_master where type = 'index' and name in ('" +
-                                          kCodeIndex + "', '" + kCardIndex + "') order by name desc");
+    const QStringList made =
+        readRows(home, "select name from sqlite_master where type = 'index' and name = '" + kCardIndex + "'");
     QCOMPARE(made, indexes);
     const QStringList lines = logText(home).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     if (logged.isEmpty()) {
