@@ -36,6 +36,7 @@ QString operatorName()
 }
 
 const QString kMember = QStringLiteral("会员");
+const QString kCardNoTaken = QStringLiteral("卡号已被使用,请输入新卡号!");
 
 } // namespace
 
@@ -88,7 +89,7 @@ void TMemberCardIssue::Validate(TCardIssueInput& in)
     if (in.cardId != 0)
         return;
     if (!IsCardNoFree(0, in.cardNo))
-        RaiseError(QStringLiteral("卡号已被使用,请输入新卡号!"));
+        RaiseError(kCardNoTaken);
     if (in.password != in.passwordConfirm)
         RaiseError(QStringLiteral("两次输入密码不一致"));
     if (in.hasPaid && !in.hasCredited)
@@ -208,6 +209,10 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
             // deleted it since. No card and no deposit for a member that
             // is gone.
             WriteCheck::Require(MemberIsLive(in.memberId), WriteCheck::DeletedText(kMember));
+            // Read again here: another workstation may have issued the
+            // number (typed, or made of the same second) since the check.
+            if (!IsCardNoFree(0, in.cardNo))
+                RaiseError(kCardNoTaken);
             const QString password =
                 in.password.trimmed().isEmpty() && DM_Member ? DM_Member->DefaultCardPassword() : in.password;
             TDAOQuery q(

@@ -96,7 +96,10 @@ public:
     // the type the edited card had. A card is issued only to a member that
     // is there and not deleted, read inside the unit that writes the card:
     // otherwise EChangedElsewhere "会员已被其他工作站删除", and neither the
-    // card nor its deposit is stored.
+    // card nor its deposit is stored. The number of a new card is read again
+    // in that unit: issued to another card meanwhile (typed, or made of the
+    // same second on another workstation), it is refused with
+    // "卡号已被使用,请输入新卡号!" and nothing is stored.
     static int Save(TCardIssueInput& input, int loadedCardTypeId, const AdminCheck& adminCheck,
                     QString& message);
 

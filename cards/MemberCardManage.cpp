@@ -20,6 +20,7 @@
 namespace {
 
 const QString kReturned = QStringLiteral("退卡");
+const char* const kNumberTaken = "该卡号已经被使用，请重新输入未使用的卡号！";
 
 QSqlDatabase dbMemberCardManage()
 {
@@ -183,7 +184,23 @@ bool TMemberCardManage::DoActivate(const QStandardItemModel* card, const QString
     message.clear();
     if (status(card) == 0)
         return failMemberCardManage(message, "会员卡状态正常");
-    return changeStatus(card, cardNo, 0, LogActivate, QStringLiteral("激活"), false, message);
+    const int cardId = CardId(card);
+    // A returned card gave up its number: activated again, it takes the
+    // number back only while no other card holds it.
+    const TStatusCheck numberCheck = [cardId](const TLoadedCard::TState& stored) {
+        if (stored.reason != kReturned)
+            return QString();
+        TDAOQuery q(dbMemberCardManage(),
+                    QStringLiteral("select vhrCardNO from Member_CardInfo where intID = :id"));
+        q.bind(QStringLiteral("id"), cardId);
+        q.open();
+        const QString number = q.next() ? q.value(0).toString() : QString();
+        q.close();
+        return number.isEmpty() || TDM_Member::IsCardNoFree(cardId, number)
+                   ? QString()
+                   : QStringLiteral("卡号【%1】已被其他会员卡使用,不能激活").arg(number);
+    };
+    return changeStatus(card, cardNo, 0, LogActivate, QStringLiteral("激活"), false, message, numberCheck);
 }
 
 bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString& oldCardNo,
@@ -200,7 +217,7 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     if (newCardNo.isEmpty())
         return failMemberCardManage(message, "请输入卡号");
     if (NewCardNoState(newCardNo) != 1)
-        return failMemberCardManage(message, "该卡号已经被使用，请重新输入未使用的卡号！");
+        return failMemberCardManage(message, kNumberTaken);
     focus = NewPasswordInput;
     if (newPassword.trimmed().isEmpty())
         return failMemberCardManage(message, "请输入密码");
@@ -217,6 +234,12 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     // A card returned, lost or activated on another workstation meanwhile
     // is not exchanged: a returned card must not become usable again.
     loaded.RequireStatus();
+    // The new number read again here: another workstation may have given
+    // it to a card since the check above.
+    if (!TDM_Member::IsCardNoFree(cardId, newCardNo)) {
+        focus = NewNumberInput;
+        return failMemberCardManage(message, kNumberTaken);
+    }
     if (!updateCard(QStringLiteral("update Member_CardInfo set intStatus = 0, vhrStatusReason = '换卡',"
                                    " vhrCardNO = :no, vhrPassWord = :psw where intID = :id"),
                     cardId,

@@ -59,7 +59,9 @@ public:
 
     // Loss: refused with "会员卡已经禁用" for a stopped card.
     static bool DoLoss(const QStandardItemModel* card, const QString& cardNo, QString& message);
-    // Activation: refused with "会员卡状态正常" for a usable card.
+    // Activation: refused with "会员卡状态正常" for a usable card, and for a
+    // returned card whose number another card holds now
+    // ("卡号【60000002】已被其他会员卡使用,不能激活", read inside the unit).
     static bool DoActivate(const QStandardItemModel* card, const QString& cardNo, QString& message);
     // Exchange for a new number and password. The card keeps its id,
     // member, type, accounts and balances and becomes usable; the past sale
@@ -67,7 +69,9 @@ public:
     // through Card_AccountSet) take the new number. Refused with
     // "会员卡已经退卡", "请输入卡号", "该卡号已经被使用，请重新输入未使用的卡号！",
     // "请输入密码" or "两次密码输入不一致" (input names the box), or when the
-    // card has no account.
+    // card has no account. The new number is read again inside the unit: one
+    // given to a card on another workstation since is refused with the same
+    // "该卡号已经被使用..." and nothing is written.
     static bool DoExchange(const QStandardItemModel* card, const QString& oldCardNo, const QString& newCardNo,
                            const QString& newPassword, const QString& confirmation, QString& message,
                            ExchangeInput* input = nullptr);

@@ -1,8 +1,11 @@
 #include "core/DbSchema.h"
 
+#include "core/DMSys.h"
 #include "core/DbTime.h"
+#include "core/Log.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +27,48 @@ void exec(QSqlDatabase& db, const QString& sql)
     QSqlQuery q(db);
     if (!q.exec(sql))
         fail(QStringLiteral("执行SQL失败: %1\n%2").arg(q.lastError().text(), sql));
+}
+
+// A unique index kept out while twins are stored (see UnlessTwinsMark): the
+// index is created when no two rows it covers share a key; else the twins
+// are logged and the file goes on without it.
+void createUniqueUnlessTwins(QSqlDatabase& db, const QString& file, const QString& statement)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*CREATE\\s+UNIQUE\\s+INDEX\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s+ON\\s+(\\w+)"
+                       "\\s*\\(([\\w\\s,]+)\\)(?:\\s+WHERE\\s+(.*?))?\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QString sql = statement.mid(DbSchema::UnlessTwinsMark().size()).trimmed();
+    const QRegularExpressionMatch m = form.match(sql);
+    if (!m.hasMatch())
+        fail(QStringLiteral("不能读取的唯一索引: %1").arg(sql));
+    const QString index = m.captured(1);
+    const QString table = m.captured(2);
+    const QString columns = m.captured(3).simplified();
+    const QString where = m.captured(4).trimmed();
+    QSqlQuery twins(db);
+    if (!twins.exec(
+            QStringLiteral("SELECT %1, count(*) FROM %2%3 GROUP BY %1 HAVING count(*) > 1 ORDER BY %1")
+                .arg(columns, table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)))
+        fail(QStringLiteral("执行SQL失败: %1").arg(twins.lastError().text()));
+    QStringList found;
+    const int keys = int(columns.count(QLatin1Char(',')) + 1);
+    while (twins.next()) {
+        QStringList key;
+        for (int i = 0; i < keys; ++i)
+            key << twins.value(i).toString();
+        found << QStringLiteral("%1 (%2)").arg(key.join(QLatin1Char('/'))).arg(twins.value(keys).toInt());
+    }
+    twins.finish();
+    if (found.isEmpty()) {
+        exec(db, sql);
+        return;
+    }
+    const QString text = QStringLiteral("%1: 唯一索引 %2 未建立, %3 中 %4 有重复: %5")
+                             .arg(file, index, table, columns, found.join(QStringLiteral(", ")));
+    qWarning().noquote() << text;
+    TLog::AppendStep(TDMSys::GetLogFileName(), QDateTime::currentDateTime(),
+                     QStringLiteral("Schema=") + text);
 }
 
 } // namespace
@@ -51,6 +96,10 @@ QStringList DbSchema::splitStatements(const QString& sql)
     const QStringList lines = QString(sql).replace(QLatin1String("\r\n"), QLatin1String("\n")).split('\n');
     for (const QString& line : lines) {
         const QString t = line.trimmed();
+        if (current.isEmpty() && t == UnlessTwinsMark()) {
+            current = t + QLatin1Char('\n');
+            continue;
+        }
         if (current.isEmpty() && (t.isEmpty() || t.startsWith(QLatin1String("--"))))
             continue;
         if (current.isEmpty() && triggerStart.match(line).hasMatch())
@@ -98,8 +147,12 @@ void DbSchema::apply(QSqlDatabase& db, const QStringList& schemaFiles)
         if (!db.transaction())
             fail(db.lastError().text());
         try {
-            for (const QString& s : statements)
-                exec(db, s);
+            for (const QString& s : statements) {
+                if (s.startsWith(UnlessTwinsMark()))
+                    createUniqueUnlessTwins(db, name, s);
+                else
+                    exec(db, s);
+            }
             QSqlQuery ins(db);
             ins.prepare(QStringLiteral("INSERT INTO Sys_SchemaVersion (vhrFile, dtmApplied) VALUES (?, ?)"));
             ins.addBindValue(name);

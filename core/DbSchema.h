@@ -13,8 +13,14 @@ public:
     static QStringList files();
     // Splits one file's text into statements: a statement ends with ';' at the
     // end of a line; a CREATE TRIGGER runs up to its "END;". "--" comment lines
-    // are dropped.
+    // are dropped, except the line UnlessTwinsMark() that opens a statement.
     static QStringList splitStatements(const QString& sql);
+    // The line before a "CREATE UNIQUE INDEX ... ON table (columns) [WHERE
+    // ...];" that must not stop a database holding twins from opening: when
+    // rows the index would cover already share a key, the index is left out
+    // and the twins are named in the log (and on the debug output); the
+    // programs' own checks keep the key unique from then on.
+    static QString UnlessTwinsMark() { return QStringLiteral("-- @unless-twins"); }
     // Applies every file not yet recorded, each in its own transaction.
     // Throws std::runtime_error with the failing statement's error.
     static void apply(QSqlDatabase& db);

@@ -36,7 +36,36 @@ const QString kWrittenColumns = QStringLiteral("vhrCode, vhrName, vhrShortCode, 
                                                "vhrCreateMan, dtmCreateTime, vhrEditMan, dtmEditTime,"
                                                " vhrSketchImage, vhrMainImage");
 
+const QString kCodeTaken = QStringLiteral("顾客编码已被使用,请重新输入新编码");
+
+// Inside the unit: a code the member is given (a new member's, or a changed
+// one) is held by no other live member. Taken on another workstation since
+// the form checked it, the save is refused and nothing is written. Twins
+// stored before keep their codes through a save that does not change them.
+void RequireCodeFree(const QSqlDatabase& db, int memberId, const QString& code)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from Member_Info where coalesce(intIsDel, 0) = 0 and vhrCode = :code"
+                             " and intID <> :id and not exists (select 1 from Member_Info"
+                             " where intID = :self and vhrCode = :same) limit 1"));
+    q.bindValue(QStringLiteral(":code"), code);
+    q.bindValue(QStringLiteral(":id"), memberId);
+    q.bindValue(QStringLiteral(":self"), memberId);
+    q.bindValue(QStringLiteral(":same"), code);
+    RunMemberInfo(q);
+    if (q.next())
+        RaiseError(kCodeTaken);
+}
+
 } // namespace
+
+QString TMemberInfo::BirthdayText(const QString& typed)
+{
+    for (const QChar c : typed)
+        if (c.isDigit())
+            return typed;
+    return QString();
+}
 
 TMemberRecord TMemberInfo::Load(int memberId)
 {
@@ -53,7 +82,7 @@ TMemberRecord TMemberInfo::Load(int memberId)
     r.Name = text("vhrName");
     r.ShortCode = text("vhrShortCode");
     r.Sex = text("vhrSex");
-    r.Birthday = text("vhrBirthday");
+    r.Birthday = BirthdayText(text("vhrBirthday"));
     r.IsCNBirth = q.value(QStringLiteral("intIsCNBirth")).toInt() == 1;
     r.CardID = text("vhrCardID");
     r.MobilePhone = text("vhrMobilePhone");
@@ -84,10 +113,10 @@ QString TMemberInfo::CheckRecord(const TMemberRecord& r, QString* field)
         return fail("Code", QStringLiteral("编码只能为数字"));
     if (r.Name.trimmed().isEmpty())
         return fail("Name", QStringLiteral("姓名不能为空"));
-    if (r.Birthday != EmptyBirthday() && !r.Birthday.isEmpty() && !IsValidMonthDay(r.Birthday))
+    if (!BirthdayText(r.Birthday).isEmpty() && !IsValidMonthDay(r.Birthday))
         return fail("Birthday", QStringLiteral("生日格式不正确"));
     if (MemberController && !MemberController->IsMemberCodeFree(r.ID, r.Code))
-        return fail("Code", QStringLiteral("顾客编码已被使用,请重新输入新编码"));
+        return fail("Code", kCodeTaken);
     return QString();
 }
 
@@ -107,6 +136,7 @@ int TMemberInfo::Write(const TMemberRecord& r, TLoadedState* loaded)
     TransactionGuard unit(db);
     if (loaded && !isNew)
         loaded->Check(db);
+    RequireCodeFree(db, r.ID, r.Code.left(20));
     QSqlQuery q(db);
     const QString& columns = kWrittenColumns;
     const QStringList names = columns.split(QStringLiteral(", "));
@@ -124,11 +154,14 @@ int TMemberInfo::Write(const TMemberRecord& r, TLoadedState* loaded)
                       .arg(sets.join(QStringLiteral(", "))));
         q.bindValue(QStringLiteral(":id"), r.ID);
     }
+    // No birthday is stored as no value, as the other empty dates are:
+    // never the mask.
+    const QVariant birthday = BirthdayText(r.Birthday).isEmpty() ? QVariant() : QVariant(r.Birthday);
     const QList<QVariant> values{r.Code.left(20),
                                  r.Name.left(20),
                                  r.ShortCode.left(10),
                                  r.Sex,
-                                 r.Birthday,
+                                 birthday,
                                  r.IsCNBirth ? 1 : 0,
                                  r.CardID,
                                  r.MobilePhone,

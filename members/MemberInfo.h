@@ -15,7 +15,7 @@ struct TMemberRecord
     QString Name;
     QString ShortCode;
     QString Sex;
-    QString Birthday; // as typed in the mask "####-##-##"
+    QString Birthday; // as typed in the mask "####-##-##"; empty for none
     bool IsCNBirth = false;
     QString CardID;
     QString MobilePhone;
@@ -41,6 +41,9 @@ public:
 
     // The birthday mask left untouched: no birthday.
     static QString EmptyBirthday() { return QStringLiteral("    -  -  "); }
+    // The birthday as stored and shown: empty when the text holds no digit
+    // (an untouched mask, or one an earlier version stored), else as typed.
+    static QString BirthdayText(const QString& typed);
 
     // The member's row; an empty record with ID 0 when there is none.
     static TMemberRecord Load(int memberId);
@@ -55,7 +58,10 @@ public:
     // the row of the id. With the form's loaded state, an existing member
     // deleted or changed on another workstation since it was loaded is
     // refused (EChangedElsewhere, nothing written); the state then holds
-    // what was written (for a new member, its new row). Returns the row's id.
+    // what was written (for a new member, its new row). A code given to the
+    // member that another live member holds (taken on another workstation
+    // since the form checked it) is refused inside the unit with
+    // "顾客编码已被使用,请重新输入新编码", nothing written. Returns the row's id.
     static int Write(const TMemberRecord& record, TLoadedState* loaded = nullptr);
 
     // Cards of the member that are not returned.

@@ -23,6 +23,8 @@ void Run(QSqlQuery& q)
 // Live members: the delete flag 0 or empty. Written as the live members'
 // code index is, so that the list reads that index in order.
 const char* const kLive = "coalesce(intIsDel, 0) = 0";
+// The members the list shows, as its select filters them.
+const char* const kListed = "coalesce(intIsDel, 0) = 0 and intID > 0";
 
 } // namespace
 
@@ -108,7 +110,7 @@ QString TMemberList::CountsText()
     q.prepare(QStringLiteral(
                   "select count(*), coalesce(sum(case when vhrSex = '男' then 1 else 0 end), 0),"
                   " coalesce(sum(case when vhrSex = '女' then 1 else 0 end), 0) from Member_Info where ") +
-              QLatin1String(kLive));
+              QLatin1String(kListed));
     Run(q);
     q.next();
     const int total = q.value(0).toInt();
@@ -126,7 +128,7 @@ void TMemberList::RegenerateCodes()
     const QSqlDatabase db = DMSys->Connection();
     TransactionGuard unit(db);
     QSqlQuery clear(db);
-    clear.prepare(QStringLiteral("update Member_Info set vhrCode = '0' where ") + QLatin1String(kLive));
+    clear.prepare(QStringLiteral("update Member_Info set vhrCode = null where ") + QLatin1String(kLive));
     Run(clear);
     QSqlQuery ids(db);
     ids.prepare(QStringLiteral("select intID from Member_Info where ") + QLatin1String(kLive) +

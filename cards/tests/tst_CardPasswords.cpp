@@ -129,6 +129,8 @@ void tst_CardPasswords::lookupAndChange()
     QFETCH(QString, changeMessage);
     const int card = newCard("C1", "1234");
     newCard("S1", "1234", 1);
+    // Twins of a salon that held them before card numbers were kept unique.
+    TestSql::exec("drop index UX_Member_CardInfo_LiveCardNO");
     newCard("D1", "1234");
     newCard("D1", "1234");
     TCardPasswordCard found;

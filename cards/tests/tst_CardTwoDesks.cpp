@@ -27,6 +27,7 @@
 #include "core/testsupport/ErrorOf.h"
 #include "members/MemoryTable.h"
 #include "members/dmImageOperate.h"
+#include "members/tests/DeskBHoldsTheLock.h"
 #include "members/ui/fram_MemberInfo.h"
 #include "sales/tests/OtherDesk.h"
 
@@ -213,6 +214,8 @@ private slots:
     void pointsExchangeWhilePointsMoveElsewhere();
     void timeItemMovedOnBothDesks_data();
     void timeItemMovedOnBothDesks();
+    void numberGivenOnAnotherDesk_data();
+    void numberGivenOnAnotherDesk();
 
 private:
     // Desk B: its own connection and ledger.
@@ -779,6 +782,79 @@ void tst_CardTwoDesks::timeItemMovedOnBothDesks()
                       " join ProductItem p on p.intID = s.intItemID where s.intCardID = ? order by s.intID",
                       {card}),
         itemsAfter);
+}
+
+void tst_CardTwoDesks::numberGivenOnAnotherDesk_data()
+{
+    QTest::addColumn<QString>("deskA");  // issue, auto (a number made of the clock), exchange, activate
+    QTest::addColumn<bool>("withIndex"); // false: a salon whose update left the index out
+    QTest::addColumn<QString>("refusal");
+    const QString issued = QStringLiteral("卡号已被使用,请输入新卡号!");
+    const QString exchanged = QStringLiteral("not done: 该卡号已经被使用，请重新输入未使用的卡号！");
+    const QString activated = QStringLiteral("not done: 卡号【C001】已被其他会员卡使用,不能激活");
+    QTest::newRow("issue, typed number") << "issue" << true << issued;
+    QTest::newRow("issue, index left out") << "issue" << false << issued;
+    QTest::newRow("issue, number made in the same second") << "auto" << true << issued;
+    QTest::newRow("exchange") << "exchange" << true << exchanged;
+    QTest::newRow("exchange, index left out") << "exchange" << false << exchanged;
+    QTest::newRow("activate a returned card") << "activate" << true << activated;
+    QTest::newRow("activate, index left out") << "activate" << false << activated;
+}
+
+void tst_CardTwoDesks::numberGivenOnAnotherDesk()
+{
+    QFETCH(QString, deskA);
+    QFETCH(bool, withIndex);
+    QFETCH(QString, refusal);
+    if (!withIndex)
+        TestSql::exec("drop index UX_Member_CardInfo_LiveCardNO");
+    const int memberB =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0009', '赵六', 0)");
+    const int card = newCard(1, 0, 0, deskA == "activate" ? 1 : 0, deskA == "activate" ? "退卡" : QString());
+    const int member = value("select intMemberID from Member_CardInfo where intID = ?", {card}).toInt();
+    std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
+    QVERIFY(TMemberCardManage::LoadCard(card, table.get()));
+    TCardIssueInput in;
+    in.memberId = member;
+    in.cardNo = deskA == "exchange" ? QStringLiteral("C002") : QStringLiteral("C001");
+    if (deskA == "issue" || deskA == "auto") {
+        in.cardNo = QStringLiteral("60000002");
+        if (deskA == "auto")
+            DM_Member->MakeAutoCardNo(in.cardNo); // desk B made the same of the same second
+        in.cardTypeId = value("select intCardTypeID from Member_CardInfo where intID = ?", {card}).toInt();
+        in.cardTypeName = QStringLiteral("金卡");
+        in.saleType = 1;
+        in.hasPaid = in.hasCredited = true;
+        in.paid = in.credited = Money::fromInt(200);
+        in.gainBase = in.paid;
+    }
+    const QString before = stored();
+
+    QString error;
+    {
+        DeskBHoldsTheLock deskB(
+            {{"insert into Member_CardInfo (vhrCardNO, intMemberID, intStatus, vhrPassWord)"
+              " values (?, ?, 0, 'b')",
+              {in.cardNo, memberB}}});
+        if (deskA == "issue" || deskA == "auto") {
+            error = ErrorOf([&] {
+                TMemberCardIssue::Validate(in); // the form's check: the number reads free
+                QString message;
+                TMemberCardIssue::Save(in, 0, {}, message);
+            });
+        } else {
+            error = run(deskA == "exchange" ? Exchange : Activate, table.get());
+        }
+        QCOMPARE(deskB.Wait(), QString());
+    }
+    QCOMPARE(error, refusal);
+    // Desk B's card stands alone on its number; nothing of desk A's work.
+    QCOMPARE(TestSql::rows("select intMemberID, intStatus from Member_CardInfo where vhrCardNO = ?"
+                           " and coalesce(vhrStatusReason, '') <> '退卡'",
+                           {in.cardNo}),
+             QStringList{QStringLiteral("%1|0").arg(memberB)});
+    TestSql::exec("delete from Member_CardInfo where intMemberID = ?", {memberB});
+    QCOMPARE(stored(), before);
 }
 
 KORVANE_TEST_MAIN(tst_CardTwoDesks)

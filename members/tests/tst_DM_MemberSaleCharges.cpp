@@ -242,6 +242,8 @@ void tst_DM_MemberSaleCharges::balanceIsCheckedWhenCharged()
 void tst_DM_MemberSaleCharges::reversalByBillCodeStaysOnTheCard()
 {
     const int card = newCard(1);
+    // Two live cards never share a number.
+    exec("update Member_CardInfo set vhrCardNO = '0009' where intID = ?", {card});
     const int other = newCard(1);
     dm_DAO->DepositToCardMoney(card, "B9", M("100"), M("100"));
     dm_DAO->DepositToCardMoney(other, "K1", M("10"), M("10"));

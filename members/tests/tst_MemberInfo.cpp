@@ -14,6 +14,7 @@
 #include "members/MemberController.h"
 #include "members/MemberList.h"
 #include "members/dmImageOperate.h"
+#include "members/tests/DeskBHoldsTheLock.h"
 #include "members/ui/fram_FindByLookUp.h"
 #include "members/ui/fram_MemberInfo.h"
 #include "members/ui/fram_MemberPicture.h"
@@ -25,6 +26,7 @@
 #include <QTableView>
 
 #include "core/testsupport/TestRegistry.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -87,6 +89,13 @@ private slots:
     void memberListOrderOnLongList();
     void memberChooser();
     void regenerateCodes();
+
+    void birthdayStoredAndRead_data();
+    void birthdayStoredAndRead();
+    void codeTakenOnAnotherDesk_data();
+    void codeTakenOnAnotherDesk();
+    void memberListCountsFollowTheList();
+    void textsWholeAt1024();
 
 private:
     void weightLossSteps();
@@ -694,6 +703,176 @@ void tst_MemberInfo::regenerateCodes()
     QCOMPARE(codes.at(2), QString("0009")); // deleted: kept
     QVERIFY(codes.at(0) != codes.at(1));
     QVERIFY(codes.at(0) < codes.at(1));
+}
+
+void tst_MemberInfo::birthdayStoredAndRead_data()
+{
+    QTest::addColumn<QString>("typed"); // into the mask; "stored:" + text for a stored value
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("untouched mask") << QString() << QVariant() << QString();
+    QTest::newRow("month and day") << "    -01-02" << QVariant("    -01-02") << "    -01-02";
+    QTest::newRow("full date") << "1980-03-04" << QVariant("1980-03-04") << "1980-03-04";
+    QTest::newRow("mask stored before") << "stored:    -  -  " << QVariant() << QString();
+    QTest::newRow("blank stored before") << "stored:" << QVariant() << QString();
+}
+
+void tst_MemberInfo::birthdayStoredAndRead()
+{
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, read);
+    int id = 0;
+    if (typed.startsWith("stored:")) {
+        id = newMember("0001", QStringLiteral("甲"));
+        TestSql::exec("update Member_Info set vhrBirthday = ? where intID = ?", {typed.mid(7), id});
+        TFram_MemberInfo frame;
+        frame.LoadMember(id);
+        QCOMPARE(frame.Record().Birthday, read);
+        QVERIFY(!frame.IsChanged());
+        frame.Edit("DBEh_MobilePhone")->setText("13800000000");
+        frame.SaveMember();
+    } else {
+        TFram_MemberInfo frame;
+        frame.LoadMember(0);
+        frame.StartNewMember();
+        frame.Edit("DBEh_Name")->setText(QStringLiteral("甲"));
+        frame.Edit("C_Birthday")->setText(typed);
+        QVERIFY(frame.ValidateInput());
+        id = frame.SaveMember();
+    }
+    const QVariant value = TestSql::value("select vhrBirthday from Member_Info where intID = ?", {id});
+    QCOMPARE(value.isNull(), stored.isNull());
+    QCOMPARE(value.toString(), stored.toString());
+    QCOMPARE(TMemberInfo::Load(id).Birthday, read);
+    // The member list and the reminders read the same.
+    TfrmMemberList list(0);
+    QCOMPARE(column(list, 3), QStringList{read});
+}
+
+void tst_MemberInfo::codeTakenOnAnotherDesk_data()
+{
+    QTest::addColumn<QString>("deskA"); // "new": a new member; else the code desk A gives member 0001
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new member, code made of the same numbering")
+        << "new" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("changed code") << "0005" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("twin stored before keeps saving") << "0001" << QString();
+}
+
+void tst_MemberInfo::codeTakenOnAnotherDesk()
+{
+    QFETCH(QString, deskA);
+    QFETCH(QString, message);
+    const int first = newMember("0001", QStringLiteral("甲"));
+    if (deskA == "0001")
+        newMember("0001", QStringLiteral("甲二")); // twins of an older salon
+    TFram_MemberInfo frame;
+    frame.LoadMember(deskA == "new" ? 0 : first);
+    if (deskA == "new") {
+        frame.StartNewMember();
+        frame.Edit("DBEh_Name")->setText(QStringLiteral("乙"));
+    } else {
+        frame.Edit("DBEh_Code")->setText(deskA);
+        frame.Edit("DBEh_MobilePhone")->setText("13800000000");
+    }
+    const QString code = frame.Edit("DBEh_Code")->text();
+    QString error;
+    QStringList stored;
+    {
+        // Desk B, started on the same code, saves it while desk A's form
+        // checks and saves.
+        std::unique_ptr<DeskBHoldsTheLock> deskB;
+        if (deskA != "0001")
+            deskB = std::make_unique<DeskBHoldsTheLock>(QList<std::pair<QString, QVariantList>>{
+                {"insert into Member_Info (vhrCode, vhrName, intIsDel) values (?, '丙', 0)", {code}}});
+        QVERIFY(frame.ValidateInput());
+        error = ErrorOf([&] { frame.SaveMember(); });
+        if (deskB)
+            QCOMPARE(deskB->Wait(), QString());
+    }
+    QCOMPARE(error, message);
+    if (!message.isEmpty())
+        stored = QStringList{QStringLiteral("丙|") + code};
+    if (message.isEmpty()) {
+        QCOMPARE(TestSql::value("select vhrMobilePhone from Member_Info where intID = ?", {first}).toString(),
+                 QStringLiteral("13800000000"));
+        return;
+    }
+    // Nothing of desk A's save; desk B's member stored whole.
+    QCOMPARE(
+        TestSql::rows("select vhrName, vhrCode from Member_Info where intID <> ? order by intID", {first}),
+        stored);
+    QCOMPARE(TestSql::rows("select vhrCode, vhrMobilePhone from Member_Info where intID = ?", {first}),
+             QStringList{QStringLiteral("0001|-")});
+    // The form keeps what was typed for another try.
+    QCOMPARE(frame.Edit("DBEh_Code")->text(), code);
+}
+
+void tst_MemberInfo::memberListCountsFollowTheList()
+{
+    newMember("0001", QStringLiteral("甲"));
+    const int man = newMember("0002", QStringLiteral("乙"));
+    newMember("0003", QStringLiteral("丙"), 1);
+    TestSql::exec("update Member_Info set vhrSex = case when intID = ? then '男' else '女' end", {man});
+    // A row the list never shows (no member of its own id).
+    TestSql::exec("insert into Member_Info (intID, vhrCode, vhrName, vhrSex, intIsDel)"
+                  " values (0, '0000', '散客', '男', 0)");
+    grant(323);
+    grant(324);
+    TfrmMemberList list(0);
+    auto counts = [&] { return list.StatusText()->text(); };
+    QCOMPARE(list.RowCount(), 2);
+    QCOMPARE(counts(), QStringLiteral("总顾客数：2人；　男顾客数：1人；　女顾客数：1人；　其它：0人"));
+
+    // Changed in the member dialog: the counts follow.
+    auto watch = whenModal<TfrmMemberInfo>([](TfrmMemberInfo* dialog) {
+        dialog->Frame()->SexBox()->setCurrentIndex(0); // 女
+        dialog->Ok();
+    });
+    list.SetCurrentRow(1);
+    list.EditMember();
+    QCOMPARE(counts(), QStringLiteral("总顾客数：2人；　男顾客数：0人；　女顾客数：2人；　其它：0人"));
+
+    m_messenger->scriptAnswers({IMessenger::Yes});
+    list.SetCurrentRow(0);
+    list.DeleteCurrentMember();
+    QCOMPARE(list.RowCount(), 1);
+    QCOMPARE(counts(), QStringLiteral("总顾客数：1人；　男顾客数：0人；　女顾客数：1人；　其它：0人"));
+}
+
+void tst_MemberInfo::textsWholeAt1024()
+{
+    const int id = newMember("0001", QStringLiteral("甲"));
+    TestSql::exec("update Member_Info set dtmCreateTime = '2026-12-18 05:18:07',"
+                  " dtmEditTime = '2026-12-28 20:58:58', vhrEditMan = '张三' where intID = ?",
+                  {id});
+    {
+        TfrmMemberInfo dialog(id, false);
+        dialog.show();
+        QApplication::processEvents();
+        QVERIFY(dialog.width() <= 1024);
+        for (QLineEdit* e : dialog.findChildren<QLineEdit*>()) {
+            if (!e->text().contains(QStringLiteral("年")))
+                continue;
+            QVERIFY2(e->contentsRect().width() - e->textMargins().left() - e->textMargins().right() - 4 >=
+                         e->fontMetrics().horizontalAdvance(e->text()),
+                     qPrintable(e->text()));
+        }
+    }
+    TfrmMemberList list(0);
+    list.resize(1024, 700);
+    list.show();
+    QApplication::processEvents();
+    QTableView* grid = list.Grid();
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString heading = grid->model()->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(heading) + 8,
+                 qPrintable(heading));
+        const QString cell = grid->model()->index(0, c).data().toString();
+        QVERIFY2(header->sectionSize(c) >= grid->fontMetrics().horizontalAdvance(cell) + 6, qPrintable(cell));
+    }
 }
 
 KORVANE_TEST_MAIN(tst_MemberInfo)

@@ -18,13 +18,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
+const QString kStampFormat = QStringLiteral("yyyy年MM月dd日 HH:mm:ss");
+
 QString StampText(const QDateTime& dt)
 {
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy年MM月dd日 HH:mm:ss")) : QString();
+    return dt.isValid() ? dt.toString(kStampFormat) : QString();
+}
+
+// Wide enough for the text in the edit's font, with its frame and margins:
+// a stamp is read whole, never scrolled.
+int EditWidthFor(const QLineEdit* edit, const QString& text)
+{
+    const QMargins margins = edit->textMargins();
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    // QLineEdit keeps two pixels of its own on each side of the text.
+    return edit->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * frame + 4 + 2;
 }
 
 } // namespace
@@ -97,6 +110,10 @@ TFram_MemberInfo::TFram_MemberInfo(QWidget* parent) : QWidget(parent)
     m_createTime = stamp(0, 2, QStringLiteral("创建时间"));
     m_editMan = stamp(1, 0, QStringLiteral("修 改 人"));
     m_editTime = stamp(1, 2, QStringLiteral("修改时间"));
+    // The widest time a stamp shows (two-digit parts at their widest).
+    const QString widest = QDateTime(QDate(2088, 12, 28), QTime(20, 58, 58)).toString(kStampFormat);
+    for (QLineEdit* e : {m_createTime, m_editTime})
+        e->setMinimumWidth(EditWidthFor(e, widest));
     left->addWidget(m_stamps);
     left->addStretch();
     outer->addLayout(left, 1);
@@ -206,7 +223,7 @@ TMemberRecord TFram_MemberInfo::Record() const
     r.ShortCode = m_shortCode->text();
     r.Sex = m_sex->currentText();
     r.Code = m_code->text();
-    r.Birthday = m_birthday->displayText();
+    r.Birthday = TMemberInfo::BirthdayText(m_birthday->displayText());
     r.IsCNBirth = m_lunar->isChecked();
     r.CardID = m_cardId->text();
     r.MobilePhone = m_mobile->text();

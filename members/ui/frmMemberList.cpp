@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -132,6 +133,7 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
     connect(m_grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this] { GoToMember(m_keptMemberId); });
     m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->horizontalHeader()->setResizeContentsPrecision(0);
     SetGridFrozenCols(m_grid, 5);
     layout->addWidget(m_grid, 1);
     m_status = new QLabel(this);
@@ -183,8 +185,31 @@ void TfrmMemberList::LoadList()
         Messenger().showMessage(QString::fromUtf8(e.what()), IMessenger::Warning);
         return;
     }
+    FitColumns();
+    // The counts are read again with the rows: a member added, changed or
+    // deleted since is counted as the list shows it.
+    ShowStatistics();
     if (m_model->rowCount() > 0)
         SetCurrentRow(0);
+}
+
+void TfrmMemberList::FitColumns()
+{
+    QHeaderView* header = m_grid->horizontalHeader();
+    const QFontMetrics cells = m_grid->fontMetrics();
+    // Cell padding as the view's own size hint counts it.
+    const int padding = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 12;
+    const int widestTime = cells.horizontalAdvance(QStringLiteral("2088-12-28 20:58:58")) + padding;
+    const int mostForText = cells.horizontalAdvance(QLatin1Char('M')) * 24;
+    const QList<std::pair<QString, QString>>& columns = TMemberList::Columns();
+    for (int c = 0; c < m_model->columnCount() && c < columns.size(); ++c) {
+        // Only the rows in view are measured: the list reads its rows a
+        // page at a time.
+        int width = qMin(static_cast<const QAbstractItemView*>(m_grid)->sizeHintForColumn(c), mostForText);
+        if (columns.at(c).first.startsWith(QLatin1String("dtm")))
+            width = qMax(width, widestTime);
+        header->resizeSection(c, qMax(width, header->sectionSizeHint(c)));
+    }
 }
 
 void TfrmMemberList::ShowStatistics()
@@ -266,7 +291,6 @@ void TfrmMemberList::NewMember()
         DMSys->CheckCurrentUserRight(326);
         const int id = TfrmMemberInfo::ShowMemberInfo(0, false);
         LoadList();
-        ShowStatistics();
         (void)id;
         SetCurrentRow(m_model->rowCount() - 1);
     } catch (const std::exception& e) {
@@ -311,7 +335,6 @@ void TfrmMemberList::DeleteCurrentMember()
             return;
         if (TFram_MemberInfo::DeleteMember(id)) {
             LoadList();
-            ShowStatistics();
             Messenger().showMessage(QStringLiteral("删除成功"));
         }
     } catch (const std::exception& e) {

@@ -67,6 +67,9 @@ protected:
 private:
     QString CurrentText(int column) const;
     void GoToMember(int memberId);
+    // Each column as wide as its heading and the rows in view (free text at
+    // most a few words wide); the times always whole.
+    void FitColumns();
 
     int m_listMode;
     TQueryWhere m_where;
