@@ -100,6 +100,7 @@ bool normalMessage(const QString& text)
         "单据已结算！",
         "不能删除,单据已结算\\.",
         "不能删除,单据已作废\\.",
+        "不能删除,当前单据已经被.*合单了",
         "不能结算,当前单据已经被.*合单了",
         ".*余额不足.*",
         ".*库存量不足.*",
@@ -198,6 +199,13 @@ public:
 
 private:
     int pick(int n) { return int(m_random.bounded(n)); }
+    // One value of the query's rows picked by the run's seed; invalid when
+    // there is none.
+    QVariant pickRow(const QString& sql)
+    {
+        const QStringList all = TestSql::rows(sql);
+        return all.isEmpty() ? QVariant() : QVariant(all.at(pick(int(all.size()))));
+    }
     template <class T> const T& any(const QList<T>& list) { return list.at(pick(int(list.size()))); }
     void note(const QString& step);
     void count(const QString& kind) { ++counts[kind]; }
@@ -669,7 +677,7 @@ void OneDesk::settleBill(bool byCard)
 
 void OneDesk::openStoredBill()
 {
-    const int billId = scalar("select intID from Sale_Bill order by random() limit 1").toInt();
+    const int billId = pickRow("select intID from Sale_Bill order by intID").toInt();
     if (billId <= 0)
         return;
     note(QStringLiteral("open stored bill %1").arg(billId));
@@ -886,8 +894,7 @@ void OneDesk::materialStep()
                 count(QStringLiteral("stock bill: audit"));
         } else {
             const QString code =
-                scalar(
-                    "select vhrBillCode from Material_Bill where intBillType = 1 order by random() limit 1")
+                pickRow("select vhrBillCode from Material_Bill where intBillType = 1 order by intID")
                     .toString();
             if (code.isEmpty())
                 return;
@@ -932,8 +939,7 @@ void OneDesk::takeStockStep()
                 count(QStringLiteral("count: audit"));
         } else {
             const QString code =
-                scalar("select vhrBillCode from Material_TakeStock_Bill order by random() limit 1")
-                    .toString();
+                pickRow("select vhrBillCode from Material_TakeStock_Bill order by intID").toString();
             if (code.isEmpty())
                 return;
             note(QStringLiteral("count: go to %1").arg(code));
@@ -973,8 +979,7 @@ void OneDesk::expenseStep()
                 count(QStringLiteral("expense: audit"));
         } else {
             const QString code =
-                scalar("select vhrBillCode from Expense_Bill where intIsDel = 0 order by random() limit 1")
-                    .toString();
+                pickRow("select vhrBillCode from Expense_Bill where intIsDel = 0 order by intID").toString();
             if (code.isEmpty())
                 return;
             note(QStringLiteral("expense: go to %1").arg(code));
