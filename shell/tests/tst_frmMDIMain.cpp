@@ -4,6 +4,7 @@
 #include "core/DbTime.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
+#include "core/testsupport/WhenModal.h"
 #include "core/vx_StrTools.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/ClickLabel.h"
