@@ -3,8 +3,10 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/DbTime.h"
+#include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/Model_BasicData_SystemProfile.h"
+#include "core/TransactionGuard.h"
 #include "members/DM_Member.h"
 #include "members/DM_Model_Member.h"
 #include "members/MemberController.h"
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <utility>
 
 TDM_SMSSendQueue* DM_SMSSendQueue = nullptr;
 
@@ -132,6 +135,13 @@ QStandardItemModel* TDM_SMSSendQueue::NewPendingList(QObject* parent)
 
 // ---------------------------------------------------------------- counting
 
+QSqlDatabase TDM_SMSSendQueue::db() const
+{
+    if (!m_connectionName.isEmpty())
+        return QSqlDatabase::database(m_connectionName, false);
+    return DMSys->Connection();
+}
+
 QDateTime TDM_SMSSendQueue::now() const
 {
     if (Clock)
@@ -162,8 +172,8 @@ QString TDM_SMSSendQueue::alertPhone() const
 // Opens "select <columns>" over the category's messages recorded on the
 // day of the clock (sent on or after its midnight and before the next),
 // followed by the tail.
-void TDM_SMSSendQueue::openSentToday(TDAOQuery& q, const QString& columns, const QString& tail,
-                                     int category) const
+void TDM_SMSSendQueue::openSentToday(TDAOQuery& q, const QString& columns, const QString& tail, int category,
+                                     bool withClaims) const
 {
     const QDate today = now().date();
     q.setSql(QStringLiteral("select ") + columns +
@@ -173,13 +183,18 @@ void TDM_SMSSendQueue::openSentToday(TDAOQuery& q, const QString& columns, const
     q.bind(QStringLiteral("cat"), category);
     q.bind(QStringLiteral("dayStart"), DbTime::toText(today));
     q.bind(QStringLiteral("nextDay"), DbTime::toText(today.addDays(1)));
+    if (withClaims) {
+        q.bind(QStringLiteral("claimCat"), category);
+        q.bind(QStringLiteral("claimStart"), DbTime::toText(today));
+        q.bind(QStringLiteral("claimEnd"), DbTime::toText(today.addDays(1)));
+    }
     q.open();
 }
 
 int TDM_SMSSendQueue::GetSentTodayCount(int category) const
 {
     try {
-        TDAOQuery q(DMSys->Connection());
+        TDAOQuery q(db());
         openSentToday(q, QStringLiteral("count(*)"), QString(), category);
         return q.next() ? q.value(0).toInt() : 0;
     } catch (const std::exception&) {
@@ -189,8 +204,13 @@ int TDM_SMSSendQueue::GetSentTodayCount(int category) const
 
 QList<QPair<QString, QString>> TDM_SMSSendQueue::sentToday(int category) const
 {
-    TDAOQuery q(DMSys->Connection());
-    openSentToday(q, QStringLiteral("vhrSMSTel, vhrContent"), QStringLiteral(" order by intID"), category);
+    // The claims of messages on their way count as sent.
+    TDAOQuery q(db());
+    openSentToday(q, QStringLiteral("vhrSMSTel, vhrContent"),
+                  QStringLiteral(" union all select vhrSMSTel, vhrContent from SMS_SendClaim"
+                                 " where intCategory = :claimCat and dtmClaimTime >= :claimStart"
+                                 " and dtmClaimTime < :claimEnd"),
+                  category, true);
     QList<QPair<QString, QString>> rows;
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toString()});
@@ -341,10 +361,10 @@ void TDM_SMSSendQueue::BuildPendingList(int category, QStandardItemModel* list) 
 int TDM_SMSSendQueue::SaveSentMessage(int rowId, int category, const QString& number, const QString& content,
                                       const QDateTime& sendTime) const
 {
-    const QSqlDatabase db = DMSys->Connection();
+    const QSqlDatabase conn = db();
     if (rowId > 0) {
-        TDAOQuery q(db, QStringLiteral("update SMS_SendQueue set intCategory = :cat, vhrSMSTel = :tel,"
-                                       " vhrContent = :content, dtmSendTime = :time where intID = :id"));
+        TDAOQuery q(conn, QStringLiteral("update SMS_SendQueue set intCategory = :cat, vhrSMSTel = :tel,"
+                                         " vhrContent = :content, dtmSendTime = :time where intID = :id"));
         q.bind(QStringLiteral("cat"), category);
         q.bind(QStringLiteral("tel"), number.left(50));
         q.bind(QStringLiteral("content"), content.left(255));
@@ -353,7 +373,7 @@ int TDM_SMSSendQueue::SaveSentMessage(int rowId, int category, const QString& nu
         if (q.execute() > 0)
             return rowId;
     }
-    TDAOQuery q(db,
+    TDAOQuery q(conn,
                 QStringLiteral("insert into SMS_SendQueue (intCategory, vhrSMSTel, vhrContent, dtmSendTime)"
                                " values (:cat, :tel, :content, :time)"));
     q.bind(QStringLiteral("cat"), category);
@@ -364,21 +384,119 @@ int TDM_SMSSendQueue::SaveSentMessage(int rowId, int category, const QString& nu
     return int(q.lastInsertId());
 }
 
-bool TDM_SMSSendQueue::SendRow(const QStandardItemModel* list, int row, bool withDialog,
-                               QString& resultMessage) const
+QString TDM_SMSSendQueue::AlreadySentText()
+{
+    return QStringLiteral("该号码今日的提醒短信已发送或正在由其他工作站发送.");
+}
+
+int TDM_SMSSendQueue::claim(int category, const QString& number, const QString& content) const
+{
+    const QSqlDatabase conn = db();
+    const QDate today = now().date();
+    TransactionGuard unit(conn);
+    // Read inside the unit: the other workstation's sends and claims are
+    // final once it holds the write lock. Stock alerts all go to one phone:
+    // there the text tells them apart.
+    const QString sameMessage = category == StockAlert
+                                    ? QStringLiteral(" and vhrSMSTel = :tel and vhrContent = :content")
+                                    : QStringLiteral(" and vhrSMSTel = :tel");
+    for (const auto& [table, timeColumn] :
+         {std::pair{"SMS_SendQueue", "dtmSendTime"}, std::pair{"SMS_SendClaim", "dtmClaimTime"}}) {
+        TDAOQuery q(conn, QStringLiteral("select 1 from %1 where intCategory = :cat and %2 >= :dayStart"
+                                         " and %2 < :nextDay")
+                                  .arg(QLatin1String(table), QLatin1String(timeColumn)) +
+                              sameMessage + QStringLiteral(" limit 1"));
+        q.bind(QStringLiteral("cat"), category);
+        q.bind(QStringLiteral("dayStart"), DbTime::toText(today));
+        q.bind(QStringLiteral("nextDay"), DbTime::toText(today.addDays(1)));
+        q.bind(QStringLiteral("tel"), number.left(50));
+        if (category == StockAlert)
+            q.bind(QStringLiteral("content"), content.left(255));
+        q.open();
+        if (q.next())
+            return 0;
+    }
+    TDAOQuery ins(conn, QStringLiteral("insert into SMS_SendClaim (intCategory, vhrSMSTel, vhrContent,"
+                                       " dtmClaimTime) values (:cat, :tel, :content, :time)"));
+    ins.bind(QStringLiteral("cat"), category);
+    ins.bind(QStringLiteral("tel"), number.left(50));
+    ins.bind(QStringLiteral("content"), content.left(255));
+    ins.bind(QStringLiteral("time"), DbTime::toText(now()));
+    ins.execute();
+    const int id = int(ins.lastInsertId());
+    unit.commit();
+    return id;
+}
+
+void TDM_SMSSendQueue::releaseClaim(int claimId) const
+{
+    // A claim that cannot be removed keeps its number out for the day.
+    try {
+        TDAOQuery q(db(), QStringLiteral("delete from SMS_SendClaim where intID = :id"));
+        q.bind(QStringLiteral("id"), claimId);
+        q.execute();
+    } catch (const std::exception&) {
+    }
+}
+
+int TDM_SMSSendQueue::recordSent(int claimId, int category, const QString& number,
+                                 const QString& content) const
+{
+    TransactionGuard unit(db());
+    const int id = SaveSentMessage(0, category, number, content, now());
+    releaseClaim(claimId);
+    unit.commit();
+    return id;
+}
+
+TDM_SMSSendQueue::TSendOutcome TDM_SMSSendQueue::sendRow(const QStandardItemModel* list, int row,
+                                                         bool withDialog, QString& resultMessage) const
 {
     resultMessage.clear();
     if (!list || row < 0 || row >= list->rowCount() || !DMSys)
-        return false;
+        return TSendOutcome::Failed;
     const int category = MemoryTable::Value(list, row, QStringLiteral("intCategory")).toInt();
     const QString content = MemoryTable::Value(list, row, QStringLiteral("vhrContent")).toString();
     QStringList numbers{MemoryTable::Value(list, row, QStringLiteral("vhrSMSTel")).toString()};
-    if (!DMSys->SendSms(numbers, content, QString(), withDialog, resultMessage))
-        return false;
+    // The claim is committed before anything goes out: the other
+    // workstation leaves the number out from now on.
+    int claimId = 0;
+    try {
+        claimId = claim(category, numbers.first(), content);
+    } catch (const std::exception& e) {
+        resultMessage = ErrorText(e);
+        return TSendOutcome::Failed;
+    }
+    if (claimId <= 0) {
+        resultMessage = AlreadySentText();
+        return TSendOutcome::AlreadySent;
+    }
+    bool sent = false;
+    try {
+        sent = DMSys->SendSms(numbers, content, QString(), withDialog, resultMessage);
+    } catch (...) {
+        releaseClaim(claimId);
+        throw;
+    }
+    if (!sent) {
+        releaseClaim(claimId);
+        return TSendOutcome::Failed;
+    }
     // The editing dialog may have changed the number; the text is recorded
-    // as listed.
+    // as listed. A record that fails keeps the claim: the message went out.
     const QString number = numbers.isEmpty() ? QString() : numbers.first();
-    return SaveSentMessage(0, category, number, content, now()) > 0;
+    try {
+        return recordSent(claimId, category, number, content) > 0 ? TSendOutcome::Sent : TSendOutcome::Failed;
+    } catch (const std::exception& e) {
+        resultMessage = ErrorText(e);
+        return TSendOutcome::Failed;
+    }
+}
+
+bool TDM_SMSSendQueue::SendRow(const QStandardItemModel* list, int row, bool withDialog,
+                               QString& resultMessage) const
+{
+    return sendRow(list, row, withDialog, resultMessage) == TSendOutcome::Sent;
 }
 
 bool TDM_SMSSendQueue::SendList(const QStandardItemModel* list) const
@@ -389,7 +507,8 @@ bool TDM_SMSSendQueue::SendList(const QStandardItemModel* list) const
         if (MemoryTable::Value(list, row, QStringLiteral("vhrSMSTel")).toString().trimmed().isEmpty())
             continue;
         QString message;
-        if (!SendRow(list, row, false, message)) {
+        const TSendOutcome outcome = sendRow(list, row, false, message);
+        if (outcome == TSendOutcome::Failed) {
             Messenger().showMessage(message.isEmpty() ? QStringLiteral("短信发送失败 !") : message);
             return false;
         }

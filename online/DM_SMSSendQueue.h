@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,6 +37,15 @@ struct TSMSContentTemplate
 // sent today. A message counts as sent once it is recorded in
 // SMS_SendQueue, which happens only after the SMS client took it. Dates are
 // compared as the stored ISO text, never in a regional format.
+//
+// Two workstations may show the same list. Before a message goes out it is
+// claimed in SMS_SendClaim, in a unit of its own: the claim is refused when
+// the number (for stock alerts the number and the text) was sent or claimed
+// today in the category by either workstation, and the row is then left out.
+// The send follows the claim's commit; a sent message is recorded and its
+// claim removed in one unit, a failed send removes its claim so that a later
+// send goes out. A claim left by a workstation that stopped between its send
+// and the record keeps the number out for the rest of that day only.
 //
 // A pending list is a memory table with the fields of SMS_SendQueue
 // (intID, intCategory, vhrSMSTel, vhrContent, dtmSendTime), its send time
@@ -93,15 +103,21 @@ public:
     int SaveSentMessage(int rowId, int category, const QString& number, const QString& content,
                         const QDateTime& sendTime) const;
 
-    // Sends the list's row through the system's SMS sender (after its
-    // editing dialog when asked) and records it with the number the send
-    // left and the text as listed. True when it was sent and recorded; the
-    // result message tells the outcome.
+    // Claims the list's row, sends it through the system's SMS sender
+    // (after its editing dialog when asked) and records it with the number
+    // the send left and the text as listed. True when it was sent and
+    // recorded; the result message tells the outcome (AlreadySentText()
+    // when the row was sent or claimed today already).
     bool SendRow(const QStandardItemModel* list, int row, bool withDialog, QString& resultMessage) const;
     // Sends every row with a number, without the dialog, from the first
-    // row on; the first refused send shows its message and stops the run
-    // (false).
+    // row on; a row sent or claimed today already is left out; the first
+    // refused send shows its message and stops the run (false).
     bool SendList(const QStandardItemModel* list) const;
+    static QString AlreadySentText();
+
+    // The connection the queue's records are read from and written to: the
+    // program's own unless one is named (another workstation in the tests).
+    void SetConnectionName(const QString& name) { m_connectionName = name; }
 
     // Setting 922: the list shows itself after start when something is due.
     bool GetAutoShowOption() const { return m_autoShow; }
@@ -132,13 +148,29 @@ public:
     std::function<QDateTime()> Clock;
 
 private:
+    enum class TSendOutcome
+    {
+        Sent,
+        AlreadySent,
+        Failed
+    };
+    TSendOutcome sendRow(const QStandardItemModel* list, int row, bool withDialog,
+                         QString& resultMessage) const;
+    QSqlDatabase db() const;
+    // In a unit of its own: the claim's id, 0 when the row was sent or
+    // claimed today already.
+    int claim(int category, const QString& number, const QString& content) const;
+    void releaseClaim(int claimId) const;
+    // The sent message's record and the end of its claim, in one unit.
+    int recordSent(int claimId, int category, const QString& number, const QString& content) const;
     QDateTime now() const;
     QString shopName() const;
     QString alertPhone() const;
     // (number, text) of the category's candidates, in order.
     QList<QPair<QString, QString>> candidates(int category) const;
-    void openSentToday(TDAOQuery& q, const QString& columns, const QString& tail, int category) const;
-    // Numbers and texts recorded today in the category.
+    void openSentToday(TDAOQuery& q, const QString& columns, const QString& tail, int category,
+                       bool withClaims = false) const;
+    // Numbers and texts recorded or claimed today in the category.
     QList<QPair<QString, QString>> sentToday(int category) const;
 
     TSMSContentTemplate m_templates;
@@ -147,6 +179,7 @@ private:
     int m_timesShown = 0;
     bool m_autoShow = false;
     QTimer* m_autoShowTimer = nullptr;
+    QString m_connectionName;
 };
 
 extern TDM_SMSSendQueue* DM_SMSSendQueue;

@@ -620,7 +620,7 @@ void TBillMultiPay::SaveBillPayments(int billId, const QString& billCode, bool u
 
     QList<TNewRow> rows;
     try {
-        bookNewPayments(conn, billCode, rows);
+        bookNewPayments(billCode, rows);
         readBalancesAfterPayment(rows);
         insertPaymentRows(conn, billId, rows);
         insertPaidEntries(conn, rows);
@@ -680,13 +680,13 @@ void TBillMultiPay::undoSavedPayments(const QSqlDatabase& conn, int billId)
 
 // Each line with a mode is booked on its card and remembered at once, so a
 // later failure undoes its booking too; then the points it earned.
-void TBillMultiPay::bookNewPayments(const QSqlDatabase& conn, const QString& billCode, QList<TNewRow>& rows)
+void TBillMultiPay::bookNewPayments(const QString& billCode, QList<TNewRow>& rows)
 {
     for (int i = 0; i < m_model.LineCount(); ++i) {
         if (m_model.Line(i).intPayMode == 0)
             continue;
         TNewRow r = newPaymentRow(i);
-        bookPayment(conn, billCode, r);
+        bookPayment(billCode, r);
         rows.append(r);
         awardLinePoints(rows.last());
     }
@@ -719,7 +719,7 @@ TBillMultiPay::TNewRow TBillMultiPay::newPaymentRow(int i) const
 
 // Books the line on what pays it (card, terminal, credit) and fills in the
 // real and account money it brought.
-void TBillMultiPay::bookPayment(const QSqlDatabase& conn, const QString& billCode, TNewRow& r)
+void TBillMultiPay::bookPayment(const QString& billCode, TNewRow& r)
 {
     TBillMultiPayModel& m = m_model;
     const int i = r.line;
@@ -765,11 +765,11 @@ void TBillMultiPay::bookPayment(const QSqlDatabase& conn, const QString& billCod
             made != m_terminalSales.cend()) {
             r.intPosOperateID = made->recordId;
         } else if (dm_BankPosMachine && dm_BankPosMachine->IsEnabled()) {
-            // Without a sale made before the transaction the terminal
-            // is asked now; the sale is voided if the unit rolls back.
-            r.intPosOperateID = dm_BankPosMachine->Consume(billCode, r.decPayMoney);
-            const Money amount = r.decPayMoney;
-            TransactionGuard::onRollback(conn, [billCode, amount] { voidTerminalSale(billCode, amount); });
+            // The terminal is never asked inside the unit (its wait would
+            // hold the database): a line without its sale made before the
+            // unit opened is refused.
+            RaiseError(
+                QStringLiteral("银行卡收款%1元尚未在Pos机上消费,请重新结算.").arg(r.decPayMoney.toString()));
         }
         // Money received like cash: it counts as real money.
         r.decRealMoney = r.decPayMoney;

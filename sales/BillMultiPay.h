@@ -80,7 +80,9 @@ public:
     // account holds after the bill's bookings (read inside the unit, so that
     // a card moved since the payment read it is stored as it stands). Raises
     // on failure; the transaction's rollback takes back what it wrote and
-    // voids a terminal sale made for it. The terminal's sales of the saved
+    // voids a terminal sale made for it. While the terminal is in use, a
+    // bank-card line is booked only on its sale made by RunTerminalSales
+    // before the unit: one without it is refused. The terminal's sales of the saved
     // bank-card lines are not touched here (the terminal is never asked
     // inside the unit): whoever undoes stored lines voids them first
     // (VoidStoredTerminalSales).
@@ -130,9 +132,9 @@ private:
     // The steps of SaveBillPayments, in their order.
     struct TNewRow;
     void undoSavedPayments(const QSqlDatabase& conn, int billId);
-    void bookNewPayments(const QSqlDatabase& conn, const QString& billCode, QList<TNewRow>& rows);
+    void bookNewPayments(const QString& billCode, QList<TNewRow>& rows);
     TNewRow newPaymentRow(int line) const;
-    void bookPayment(const QSqlDatabase& conn, const QString& billCode, TNewRow& row);
+    void bookPayment(const QString& billCode, TNewRow& row);
     void bookCountedPayment(const QString& billCode, TNewRow& row);
     void awardLinePoints(TNewRow& row);
     void readBalancesAfterPayment(QList<TNewRow>& rows) const;

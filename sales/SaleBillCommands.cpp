@@ -235,10 +235,21 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
 {
     message.clear();
     try {
+        // The wait is shown before the unit opens: nothing waits or handles
+        // events while the database is held.
+        if (progress) {
+            TDAOQuery any(dbSaleBillCommands(), QStringLiteral("select 1 from Sale_Bill limit 1"));
+            any.open();
+            if (any.next())
+                progress();
+        }
+        TransactionGuard unit(dbSaleBillCommands());
+        // Asked inside the unit: a card payment, points or a stock bill that
+        // another workstation keyed by a bill code meanwhile refuses the
+        // renumbering, so that no record keeps a code another bill takes.
         if (BillCodesReferenced())
             RaiseError(QStringLiteral("会员卡账户、积分、库房单据或银联记录引用了收银单据号，"
                                       "不能重新生成收银单据号."));
-        TransactionGuard unit(dbSaleBillCommands());
         {
             TDAOQuery up(dbSaleBillCommands(),
                          QStringLiteral("update BasicData_SystemProfile set vhrCategory = 'USERSET',"
@@ -265,8 +276,6 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
             while (q.next())
                 ids.append(q.value(0).toInt());
         }
-        if (!ids.isEmpty() && progress)
-            progress();
         for (int id : ids) {
             const QString code = DM_Sale->NewBillCode();
             if (code.isEmpty() || code == QLatin1String("-1"))

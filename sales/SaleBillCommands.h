@@ -54,7 +54,8 @@ public:
     static bool BillCodesReferenced();
     // Sets the rule "前台收银单据号" to one plain segment of six digits and
     // gives every bill the next code in id order, in one transaction.
-    // Refused while other records are keyed by bill codes. progress is told
-    // when the numbering starts.
+    // Refused while other records are keyed by bill codes (asked inside the
+    // transaction). progress is told, when there are bills, before the
+    // transaction opens: it may show a wait.
     static bool RenumberBillCodes(QString& message, const std::function<void()>& progress = {});
 };

@@ -22,6 +22,7 @@ public:
     // Progress of a bar (0 sales, 1 stock): position, maximum and text.
     using TProgress = std::function<void(int bar, int position, int maximum, const QString& text)>;
     // The truncation in one unit of work: an error raises and leaves every
-    // table as it was.
+    // table as it was. progress is called inside the unit (but the last
+    // call): it may only take the texts, never wait or handle events.
     static void Truncate(const QDateTime& cutOff, const TProgress& progress = {});
 };

@@ -41,9 +41,10 @@ public:
     // False when the copy failed.
     static bool Backup(const QString& file);
 
-    // Called before a statement runs and after it ran (done).
+    // Called before a statement runs and after it ran (done), inside the
+    // run's unit: it may only take the texts, never wait or handle events.
     using TProgress = std::function<void(const TStatement& statement, bool done)>;
-    // Called after each category.
+    // Called after each category, inside the unit as well.
     using TCategoryDone = std::function<void(int tag)>;
     // Runs the statements of the chosen categories in the order of the
     // group, in one unit of work: a failing statement raises its error and

@@ -1,6 +1,8 @@
 // The day's reminder messages: what is still due per category, the pending
 // lists with their texts, what a send records and where a run stops, and
 // the list's showing by itself after start.
+#include "core/DBHelper.h"
+#include "core/TransactionGuard.h"
 #include "members/MemoryTable.h"
 #include "online/tests/SmsQueueFixture.h"
 
@@ -27,6 +29,40 @@ QStringList pendingRowsQueue(int category)
     return rows;
 }
 
+QStringList listNumbers(const QStandardItemModel* list)
+{
+    QStringList numbers;
+    for (int r = 0; r < list->rowCount(); ++r)
+        numbers << MemoryTable::Value(list, r, "vhrSMSTel").toString();
+    return numbers;
+}
+
+// The reminder list of a second workstation: a queue of its own on a
+// connection of its own to the same file.
+class OtherDeskQueue
+{
+public:
+    OtherDeskQueue()
+    {
+        TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), QString::fromLatin1(kName), 5000);
+        TDM_SMSSendQueue* own = DM_SMSSendQueue;
+        queue = std::make_unique<TDM_SMSSendQueue>();
+        DM_SMSSendQueue = own;
+        queue->SetConnectionName(QString::fromLatin1(kName));
+    }
+    ~OtherDeskQueue()
+    {
+        queue.reset();
+        QSqlDatabase::database(QString::fromLatin1(kName), false).close();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(kName));
+    }
+    OtherDeskQueue(const OtherDeskQueue&) = delete;
+    OtherDeskQueue& operator=(const OtherDeskQueue&) = delete;
+
+    static constexpr const char* kName = "sms_desk_b";
+    std::unique_ptr<TDM_SMSSendQueue> queue;
+};
+
 } // namespace
 
 class tst_DM_SMSSendQueue : public QObject
@@ -48,6 +84,9 @@ private slots:
     void editedNumberIsRecordedWithListedText();
     void autoShowOnceAfterArming_data();
     void autoShowOnceAfterArming();
+    void twoDesksSendEachNumberOnce_data();
+    void twoDesksSendEachNumberOnce();
+    void failedSendReleasesItsClaim();
 
 private:
     std::unique_ptr<SmsQueueTest::Fixture> m_fix;
@@ -285,6 +324,105 @@ void tst_DM_SMSSendQueue::autoShowOnceAfterArming()
     // Armed again in the same run: never a second time.
     DM_SMSSendQueue->AutoShowTimerFired();
     QCOMPARE(shown, shows);
+}
+
+void tst_DM_SMSSendQueue::twoDesksSendEachNumberOnce_data()
+{
+    // How many rows desk A sends before desk B sends its whole list.
+    QTest::addColumn<int>("firstRows");
+    QTest::newRow("A first, then B") << 3;
+    QTest::newRow("A one row, B, then A's rest") << 1;
+    QTest::newRow("B first, then A") << 0;
+}
+
+// Both workstations show the day's birthday list (the list shows itself at
+// start on each) and both send it: every customer gets one message.
+void tst_DM_SMSSendQueue::twoDesksSendEachNumberOnce()
+{
+    QFETCH(int, firstRows);
+    const QStringList numbers{"13900000001", "13900000002", "13900000003"};
+    for (int i = 0; i < numbers.size(); ++i)
+        SmsQueueTest::Fixture::newMember(QStringLiteral("000%1").arg(i + 1), numbers.at(i), "1990-03-05");
+    OtherDeskQueue deskB;
+    std::unique_ptr<QStandardItemModel> listA(TDM_SMSSendQueue::NewPendingList());
+    std::unique_ptr<QStandardItemModel> listB(TDM_SMSSendQueue::NewPendingList());
+    DM_SMSSendQueue->BuildPendingList(1, listA.get());
+    deskB.queue->BuildPendingList(1, listB.get());
+    QCOMPARE(listNumbers(listA.get()), numbers);
+    QCOMPARE(listNumbers(listB.get()), numbers);
+
+    // While a message goes out no unit is open on either connection, and
+    // its number is already taken: a list built now leaves it out.
+    const QSqlDatabase other = QSqlDatabase::database(QString::fromLatin1(OtherDeskQueue::kName), false);
+    QStringList failures;
+    m_fix->sms->onSend = [&](int) -> std::optional<FakeSms::Response> {
+        const QString number = m_fix->sms->destSets.last();
+        if (TransactionGuard::isOpen(DMSys->Connection()) || TransactionGuard::isOpen(other))
+            failures << number + " sent inside a unit";
+        std::unique_ptr<QStandardItemModel> now(TDM_SMSSendQueue::NewPendingList());
+        deskB.queue->BuildPendingList(1, now.get());
+        if (listNumbers(now.get()).contains(number))
+            failures << number + " not claimed before its send";
+        return std::nullopt;
+    };
+
+    std::unique_ptr<QStandardItemModel> firstA(TDM_SMSSendQueue::NewPendingList());
+    std::unique_ptr<QStandardItemModel> restA(TDM_SMSSendQueue::NewPendingList());
+    for (int r = 0; r < listA->rowCount(); ++r) {
+        QStandardItemModel* part = r < firstRows ? firstA.get() : restA.get();
+        MemoryTable::Append(part, {{"intCategory", 1},
+                                   {"vhrSMSTel", MemoryTable::Value(listA.get(), r, "vhrSMSTel")},
+                                   {"vhrContent", MemoryTable::Value(listA.get(), r, "vhrContent")}});
+    }
+    QVERIFY(DM_SMSSendQueue->SendList(firstA.get()));
+    QVERIFY(deskB.queue->SendList(listB.get()));
+    QVERIFY(DM_SMSSendQueue->SendList(restA.get()));
+
+    QCOMPARE(failures, QStringList());
+    QStringList sent = m_fix->sms->destSets;
+    sent.sort();
+    QCOMPARE(sent, numbers);
+    QCOMPARE(TestSql::rows("select vhrSMSTel from SMS_SendQueue order by vhrSMSTel"), numbers);
+    QCOMPARE(TestSql::value("select count(*) from SMS_SendClaim").toInt(), 0);
+    QVERIFY(m_fix->boxes->messages.isEmpty());
+    // A row sent by the other desk is refused on its own, and says why.
+    QString message;
+    QVERIFY(!deskB.queue->SendRow(listB.get(), 0, false, message));
+    QCOMPARE(message, TDM_SMSSendQueue::AlreadySentText());
+    QCOMPARE(m_fix->sms->destSets.size(), 3);
+}
+
+// A send that fails gives its number back: the other desk's later send goes
+// out, and the failing desk's own list shows the number again.
+void tst_DM_SMSSendQueue::failedSendReleasesItsClaim()
+{
+    const QStringList numbers{"13900000001", "13900000002"};
+    for (int i = 0; i < numbers.size(); ++i)
+        SmsQueueTest::Fixture::newMember(QStringLiteral("000%1").arg(i + 1), numbers.at(i), "1990-03-05");
+    OtherDeskQueue deskB;
+    std::unique_ptr<QStandardItemModel> listA(TDM_SMSSendQueue::NewPendingList());
+    std::unique_ptr<QStandardItemModel> listB(TDM_SMSSendQueue::NewPendingList());
+    DM_SMSSendQueue->BuildPendingList(1, listA.get());
+    deskB.queue->BuildPendingList(1, listB.get());
+
+    m_fix->sms->onSend = [](int batch) -> std::optional<FakeSms::Response> {
+        if (batch > 1)
+            return std::nullopt;
+        return FakeSms::Response::result(QStringLiteral("<Result Succeed=\"False\" Cause=\"余额不足\">") +
+                                         FakeSms::statusXml(0, 70, 1) + QStringLiteral("</Result>"));
+    };
+    QVERIFY(!DM_SMSSendQueue->SendList(listA.get()));
+    QCOMPARE(m_fix->boxes->messages, QStringList{"余额不足"});
+    QCOMPARE(TestSql::value("select count(*) from SMS_SendClaim").toInt(), 0);
+    QCOMPARE(TestSql::value("select count(*) from SMS_SendQueue").toInt(), 0);
+    std::unique_ptr<QStandardItemModel> again(TDM_SMSSendQueue::NewPendingList());
+    DM_SMSSendQueue->BuildPendingList(1, again.get());
+    QCOMPARE(listNumbers(again.get()), numbers);
+
+    QVERIFY(deskB.queue->SendList(listB.get()));
+    QCOMPARE(m_fix->sms->destSets, QStringList({"13900000001", "13900000001", "13900000002"}));
+    QCOMPARE(TestSql::rows("select vhrSMSTel from SMS_SendQueue order by intID"), numbers);
+    QCOMPARE(TestSql::value("select count(*) from SMS_SendClaim").toInt(), 0);
 }
 
 KORVANE_TEST_MAIN(tst_DM_SMSSendQueue)

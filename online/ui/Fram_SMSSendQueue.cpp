@@ -195,7 +195,12 @@ bool TFram_SMSSendQueue::SendCurrent(bool withDialog)
     if (!DM_SMSSendQueue || !current.isValid())
         return false;
     QString message;
-    return DM_SMSSendQueue->SendRow(m_list, current.row(), withDialog, message);
+    const bool sent = DM_SMSSendQueue->SendRow(m_list, current.row(), withDialog, message);
+    // The other workstation sent it meanwhile: the cashier is told why
+    // nothing went out.
+    if (!sent && message == TDM_SMSSendQueue::AlreadySentText())
+        Messenger().showMessage(message);
+    return sent;
 }
 
 bool TFram_SMSSendQueue::SendList()

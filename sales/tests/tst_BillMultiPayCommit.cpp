@@ -58,9 +58,9 @@ Money cardBalance(int card)
     return moneyAt("select Balance from (" + TDM_Member::GetMemberCardSql() + ") q where q.intID=?", {card});
 }
 
-// Settles in a transaction of the test's own, as the sale bill does: rolled
-// back when the commit raises. Returns the error text, empty on success.
-QString settle(TBillMultiPay& pay, const QString& code = QStringLiteral("B100"), bool undoOnly = false)
+// Saves the payments in a transaction of the test's own: rolled back when
+// the commit raises. Returns the error text, empty on success.
+QString saveInUnit(TBillMultiPay& pay, const QString& code = QStringLiteral("B100"), bool undoOnly = false)
 {
     TransactionGuard unit(db());
     try {
@@ -69,6 +69,30 @@ QString settle(TBillMultiPay& pay, const QString& code = QStringLiteral("B100"),
         return ErrorText(e);
     }
     unit.commit();
+    return QString();
+}
+
+// Settles as the sale bill does: the bank-card lines' sales on the terminal
+// before the unit, voided when the unit rolls back.
+QString settle(TBillMultiPay& pay, const QString& code = QStringLiteral("B100"), bool undoOnly = false)
+{
+    if (!undoOnly) {
+        try {
+            pay.RunTerminalSales(code);
+        } catch (const std::exception& e) {
+            return ErrorText(e);
+        }
+    }
+    TransactionGuard unit(db());
+    pay.VoidTerminalSalesOnRollback(code);
+    try {
+        pay.SaveBillPayments(100, code, undoOnly);
+    } catch (const std::exception& e) {
+        pay.ForgetTerminalSales();
+        return ErrorText(e);
+    }
+    unit.commit();
+    pay.ForgetTerminalSales();
     return QString();
 }
 
@@ -113,6 +137,8 @@ private slots:
     void failureUndoesTheCardSide();
     void bankSaleVoidedWhenALaterLineFails();
     void storedBankSalesVoidedOnce();
+    void bankLineNeedsItsSaleBeforeTheUnit_data();
+    void bankLineNeedsItsSaleBeforeTheUnit();
     void oldTimeCardWithoutEnoughTimes();
     void incompletePaymentKeepsNoLines();
 
@@ -354,7 +380,7 @@ void tst_BillMultiPayCommit::failureUndoesTheCardSide()
     QVERIFY(pay.IsPayComplete());
     owner.calls.clear();
 
-    const QString error = settle(pay);
+    const QString error = saveInUnit(pay);
     QVERIFY2(error.startsWith(QStringLiteral("结算失败: Pos设备尚未签到")), qPrintable(error));
     // The points taken and the points the cash line earned are given back.
     const QStringList calls = owner.calls;
@@ -453,6 +479,50 @@ void tst_BillMultiPayCommit::storedBankSalesVoidedOnce()
     QCOMPARE(m_rig->TerminalRequests().size(), before);
     QCOMPARE(rows("select intTransType, decMoney from Dev_PosMachineOperateRecord order by intID"),
              QStringList({"1|60", "1|40", "2|60", "2|40"}));
+}
+
+void tst_BillMultiPayCommit::bankLineNeedsItsSaleBeforeTheUnit_data()
+{
+    QTest::addColumn<bool>("terminalInUse");
+    QTest::addColumn<bool>("saleBeforeUnit");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("terminal in use, no sale made before the unit")
+        << true << false << QStringLiteral("结算失败: 银行卡收款50.00元尚未在Pos机上消费,请重新结算.") << 0;
+    QTest::newRow("terminal in use, sale made before the unit") << true << true << QString() << 1;
+    QTest::newRow("no terminal: the line is taken as keyed") << false << false << QString() << 0;
+}
+
+// The terminal is never asked inside the payments' unit: a bank-card line
+// whose sale was not made before the unit opened is refused, and the card
+// side booked before it in the same unit is taken back.
+void tst_BillMultiPayCommit::bankLineNeedsItsSaleBeforeTheUnit()
+{
+    QFETCH(bool, terminalInUse);
+    QFETCH(bool, saleBeforeUnit);
+    QFETCH(QString, error);
+    QFETCH(int, requests);
+    const int card = PaymentRig::NewCard(1, "0001");
+    dm_DAO->DepositToCardMoney(card, "K0", M("100"), M("100"));
+    if (terminalInUse)
+        m_rig->SignInTerminal();
+    TSaleBillTestOwner owner;
+    owner.SetCard(card);
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+    newBill(pay, "80", 1, card);
+    pay.PickPayMode(StoredValue);
+    m.SetCashMoney(0, M("30"));
+    m.SetPayMode(m.AppendLine(), BankCard);
+    m.SetCashMoney(1, M("50"));
+    QVERIFY(pay.IsPayComplete());
+
+    const int before = m_rig->TerminalRequests().size();
+    QCOMPARE(saleBeforeUnit ? settle(pay) : saveInUnit(pay), error);
+    QCOMPARE(m_rig->TerminalRequests().size() - before, requests);
+    QCOMPARE(payLines("intPayMode").size(), error.isEmpty() ? 2 : 0);
+    QCOMPARE(cardBalance(card), error.isEmpty() ? M("70") : M("100"));
 }
 
 void tst_BillMultiPayCommit::oldTimeCardWithoutEnoughTimes()

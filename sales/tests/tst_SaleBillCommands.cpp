@@ -1,6 +1,7 @@
 // The rules of the bill commands: deleting, backing out (with merged bills,
 // payments and stock in one transaction), moving, finding by code and
 // renumbering the bill codes.
+#include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
 #include "core/testsupport/OtherProgram.h"
 #include "members/DM_Member.h"
@@ -62,6 +63,8 @@ private slots:
     void renumberingInIdOrder();
     void renumberingRefusedWhileCodesAreKeys_data();
     void renumberingRefusedWhileCodesAreKeys();
+    void renumberingWaitsOutsideItsUnit_data();
+    void renumberingWaitsOutsideItsUnit();
 
 private:
     std::unique_ptr<SaleFixture> m_fx;
@@ -373,6 +376,48 @@ void tst_SaleBillCommands::renumberingRefusedWhileCodesAreKeys()
     QVERIFY(!TSaleBillCommands::RenumberBillCodes(message));
     QVERIFY(!message.isEmpty());
     QCOMPARE(SaleFixture::rows("select vhrBillCode from Sale_Bill"), QStringList{"Q7"});
+}
+
+void tst_SaleBillCommands::renumberingWaitsOutsideItsUnit_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("nothing keyed meanwhile") << QString() << QStringList{"000001", "000002"};
+    QTest::newRow("card payment settled meanwhile")
+        << "insert into Member_AccountDetail (vhrOPKey) values ('Q7')" << QStringList{"Q7", "A1"};
+    QTest::newRow("points booked meanwhile")
+        << "insert into CentOperateDetail (vhrBillCode) values ('A1')" << QStringList{"Q7", "A1"};
+}
+
+// The wait shows before the renumbering's unit opens: another workstation
+// can still write while it shows, and what it keyed by a bill code then is
+// seen inside the unit, which refuses; no record is left with a code that
+// another bill takes.
+void tst_SaleBillCommands::renumberingWaitsOutsideItsUnit()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, codes);
+    insert("insert into Sale_Bill (intID, vhrBillCode) values (5, 'Q7')");
+    insert("insert into Sale_Bill (intID, vhrBillCode) values (9, 'A1')");
+    OtherProgram other;
+    bool unitOpenAtWait = true;
+    QString message;
+    const bool ok = TSaleBillCommands::RenumberBillCodes(message, [&] {
+        unitOpenAtWait = TransactionGuard::isOpen(DMSys->Connection());
+        if (!meanwhile.isEmpty())
+            other.exec(meanwhile);
+    });
+    QVERIFY(!unitOpenAtWait);
+    QCOMPARE(ok, meanwhile.isEmpty());
+    QCOMPARE(message.isEmpty(), meanwhile.isEmpty());
+    QCOMPARE(SaleFixture::rows("select vhrBillCode from Sale_Bill order by intID"), codes);
+    // Every key still names a bill.
+    QCOMPARE(SaleFixture::rows("select count(*) from Member_AccountDetail d where not exists"
+                               " (select 1 from Sale_Bill b where b.vhrBillCode = d.vhrOPKey)"),
+             QStringList{"0"});
+    QCOMPARE(SaleFixture::rows("select count(*) from CentOperateDetail d where not exists"
+                               " (select 1 from Sale_Bill b where b.vhrBillCode = d.vhrBillCode)"),
+             QStringList{"0"});
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillCommands)

@@ -47,15 +47,27 @@ QStringList rows(const QString& sql)
     return out;
 }
 
+// Settles as the sale bill does: the bank-card lines' sales on the terminal
+// before the unit, voided when the unit rolls back.
 QString settle(TBillMultiPay& pay, const QString& code = QStringLiteral("B100"), bool undoOnly = false)
 {
+    if (!undoOnly) {
+        try {
+            pay.RunTerminalSales(code);
+        } catch (const std::exception& e) {
+            return ErrorText(e);
+        }
+    }
     TransactionGuard unit(db());
+    pay.VoidTerminalSalesOnRollback(code);
     try {
         pay.SaveBillPayments(100, code, undoOnly);
     } catch (const std::exception& e) {
+        pay.ForgetTerminalSales();
         return ErrorText(e);
     }
     unit.commit();
+    pay.ForgetTerminalSales();
     return QString();
 }
 

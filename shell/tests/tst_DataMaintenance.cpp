@@ -2,6 +2,7 @@
 // truncation: their data steps and their windows.
 #include "core/DMSys.h"
 #include "core/RunDateTime.h"
+#include "core/TransactionGuard.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace tst_DataMaintenance_unit {
@@ -120,6 +122,8 @@ private slots:
     void truncate();
     void truncateWithoutOldSales();
     void truncateWindowFailures();
+    void clearingHandlesNoEventsInItsUnit_data();
+    void clearingHandlesNoEventsInItsUnit();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -443,6 +447,51 @@ void tst_DataMaintenance::truncateWindowFailures()
     QCOMPARE(m_msg->messages, QStringList{"数据截断完成!"});
     QCOMPARE(value("select count(*) from Sale_Bill").toInt(), 0);
     QCOMPARE(value("select count(*) from Material_Bill").toInt(), 0);
+}
+
+void tst_DataMaintenance::clearingHandlesNoEventsInItsUnit_data()
+{
+    QTest::addColumn<bool>("truncation");
+    QTest::newRow("initialisation window") << false;
+    QTest::newRow("truncation window") << true;
+}
+
+// A timer of the program (the clock, the upload, the reminders) ticks while
+// the data is cleared: it runs only while no unit is open, so nothing it
+// does waits on or writes into the clearing's unit. The window's texts are
+// shown before and after the unit.
+void tst_DataMaintenance::clearingHandlesNoEventsInItsUnit()
+{
+    QFETCH(bool, truncation);
+    addSaleBill("000001", "2024-05-01 10:00:00");
+    int ticksInUnit = 0;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (TransactionGuard::isOpen(DMSys->Connection()))
+            ++ticksInUnit;
+    });
+    timer.start();
+    if (truncation) {
+        TfrmClearData window;
+        window.edtBackupFile->setText(m_home->path() + "/DataBack/cut.mdbbak");
+        m_msg->scriptAnswers({IMessenger::Ok});
+        QVERIFY(window.OKClick());
+        QCOMPARE(window.lblStatus->text(), QString("数据截断完成!"));
+    } else {
+        TfrmInitDataBase window;
+        m_msg->scriptAnswers({IMessenger::No});
+        window.NextClick();
+        m_msg->scriptAnswers({IMessenger::Ok});
+        window.NextClick();
+        QCOMPARE(window.Stage(), 3);
+    }
+    timer.stop();
+    QCOMPARE(ticksInUnit, 0);
+    QVERIFY(ticks > 0);
+    QCOMPARE(value("select count(*) from Sale_Bill").toInt(), 0);
 }
 
 KORVANE_TEST_MAIN(tst_DataMaintenance)

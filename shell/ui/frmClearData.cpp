@@ -4,6 +4,7 @@
 #include "core/DMSys.h"
 #include "core/DbBackup.h"
 #include "core/Messenger.h"
+#include "core/TransactionGuard.h"
 #include "shell/ClearData.h"
 
 #include <QApplication>
@@ -125,7 +126,11 @@ void TfrmClearData::SetBusy(bool busy)
 void TfrmClearData::Status(const QString& text)
 {
     lblStatus->setText(text);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Inside the truncation's unit the window only takes the text; it is
+    // painted once the unit has ended: no event is handled while the
+    // database is held.
+    if (!TransactionGuard::unitOpenOnThisThread())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TfrmClearData::OKClick()

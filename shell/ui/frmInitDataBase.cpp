@@ -155,6 +155,10 @@ void TfrmInitDataBase::Initialise()
     pbProgress->setValue(0);
     lblTitle->setText(QStringLiteral("开始初始化数据"));
     lblResult->clear();
+    // Painted now, before the unit opens: inside it the window only takes
+    // the texts (no event is handled while the database is held), and shows
+    // them once the unit has ended.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
         TInitDataBase::Run(
             tags,
@@ -163,7 +167,6 @@ void TfrmInitDataBase::Initialise()
                     lblResult->setText(s.Remark + QStringLiteral("初始化成功!"));
                 else
                     lblTitle->setText(QStringLiteral("正在初始化 ") + s.Remark);
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             },
             [this](int) { pbProgress->setValue(pbProgress->value() + 1); });
     } catch (const std::exception& e) {
