@@ -742,6 +742,18 @@ QList<QPair<int, QDate>> TDM_Sale::unionChildren(int parentBillId) const
     return children;
 }
 
+QList<QPair<int, QString>> TDM_Sale::UnionChildGuids(int parentBillId) const
+{
+    QList<QPair<int, QString>> children;
+    TDAOQuery q(connection(), QStringLiteral("select intID, uGUID from Sale_Bill where intParentBillID = :id"
+                                             " and intParentBillID <> 0 order by intID"));
+    q.bind(QStringLiteral("id"), parentBillId);
+    q.open();
+    while (q.next())
+        children.append({q.value(0).toInt(), q.value(1).toString()});
+    return children;
+}
+
 bool TDM_Sale::SettleUnionChildren(int parentBillId)
 {
     try {

@@ -182,6 +182,8 @@ public:
     // Backs out every bill merged into the parent, all or none; false when
     // one fails.
     bool BackOutUnionChildren(int parentBillId);
+    // The bills merged into the parent: id and GUID.
+    QList<QPair<int, QString>> UnionChildGuids(int parentBillId) const;
     void ClearUnionChildren(int parentBillId);
     // Removes the entry's serving employees and empties its employee text;
     // true when the entry's text was emptied, false for a missing entry or a
@@ -256,6 +258,9 @@ public:
     void ListCardTimeSurplus(int billId, int kind, QStringList& list) const;
     // Lines of the bill (and of the bills merged into it): false and 0 when
     // there are none.
+    // The sale and after-discount totals of the stored lines of the bills
+    // merged into the bill.
+    void GetMergedLinesTotals(int billId, Money& saleTotal, Money& discountTotal) const;
     bool GetBillDiscountSummary(bool withChildren, int billId, Money& discountTotal) const;
     // Classic mode: the quantities of the open service and product entries.
     double GetEntriesTotal() const;

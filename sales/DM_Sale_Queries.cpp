@@ -174,6 +174,22 @@ bool TDM_Sale::GetBillDiscountSummary(bool withChildren, int billId, Money& disc
     return true;
 }
 
+void TDM_Sale::GetMergedLinesTotals(int billId, Money& saleTotal, Money& discountTotal) const
+{
+    TDAOQuery q(connection(),
+                QStringLiteral("select coalesce(sum(e.decTotal), 0), coalesce(sum(e.decDiscountTotal), 0)"
+                               " from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
+                               " where b.intParentBillID = :id and b.intParentBillID <> 0"));
+    q.bind(QStringLiteral("id"), billId);
+    q.open();
+    saleTotal = Money();
+    discountTotal = Money();
+    if (q.next()) {
+        saleTotal = Money::fromVariant(q.value(0));
+        discountTotal = Money::fromVariant(q.value(1));
+    }
+}
+
 double TDM_Sale::GetEntriesTotal() const
 {
     if (newMode())

@@ -471,6 +471,16 @@ void TSaleBillController::LoadBill(int billId)
     ShowLoadedBill();
 }
 
+void TSaleBillController::ShowMergeStored(int billId)
+{
+    // What the desk loaded is the merged bill now: read again as stored,
+    // then the totals of the merged lines are kept.
+    LoadBill(billId);
+    TotalsFromItemFrame();
+    if (IsEditable() && HasUnsavedWork() && DM_Sale->SaveBill(true))
+        m_editState = ISaleBillWindow::Saved;
+}
+
 void TSaleBillController::ShowLoadedBill()
 {
     // Loading the entries recalculates nothing on the bill.
@@ -597,6 +607,15 @@ void TSaleBillController::TotalsFromEntries()
             else
                 discounted += discount.isNull() ? total : total.mul(discount.toDouble());
         }
+    }
+    // The lines of the bills merged into it (at the other desk mode) are
+    // settled with it: its totals count them as stored, as that desk does.
+    if (m_billId > 0) {
+        Money mergedSale;
+        Money mergedDiscounted;
+        DM_Sale->GetMergedLinesTotals(m_billId, mergedSale, mergedDiscounted);
+        sale += mergedSale;
+        discounted += mergedDiscounted;
     }
     if (MoneyValue(QStringLiteral("decSaleTotal")) != sale || Value(QStringLiteral("decSaleTotal")).isNull())
         setBillValue(QStringLiteral("decSaleTotal"), sale);

@@ -178,6 +178,10 @@ public:
     bool ValidateBill();
     // Whether the bill holds unsaved work.
     bool HasUnsavedWork() const;
+    // After the merge dialog stored the links of the bill shown (合单,
+    // 排除帐单): the bill is read again as stored and its totals follow the
+    // merged lines, saved when they moved; nothing is left to save.
+    void ShowMergeStored(int billId);
     // "保存" with the settle question after a good save.
     SaveResult Save();
     // The save question, before the window closes and before another bill

@@ -101,6 +101,32 @@ struct TRunning
 TSaleBillSettle::TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay) : m_bill(bill), m_pay(pay)
 {
     WireSaleCardPayments(pay.Model(), m_cards);
+    // A booking this program made on the bill's card (a top-up from the
+    // desk's card window, say) is this desk's own work: the desk takes the
+    // card's figures at once, so its next settle is not refused as if
+    // another workstation had moved the card.
+    if (dm_DAO)
+        connect(dm_DAO, &Tdm_DAO::AccountChanged, this, &TSaleBillSettle::followOwnBooking);
+}
+
+void TSaleBillSettle::followOwnBooking(int accountId)
+{
+    const int cardId = m_bill.GetCardID();
+    if (cardId <= 0 || m_running || m_bill.IsBusy() || !m_bill.HasBill() || !m_bill.IsEditable() ||
+        TransactionGuard::isOpen(DMSys->Connection()))
+        return;
+    // The card's own accounts, its points and its member's credit account.
+    TDAOQuery q(DMSys->Connection(),
+                QStringLiteral("select 1 from Member_CardInfo a where a.intID = :card and (:account in"
+                               " (select x.intID from Member_Account x where x.intMemberCardID = a.intID)"
+                               " or a.intCentAccountID = :account or exists (select 1 from Member_Info c"
+                               " where c.intID = a.intMemberID and c.intMemberCreditAccountID = :account))"));
+    q.bind(QStringLiteral("card"), cardId).bind(QStringLiteral("account"), accountId);
+    q.open();
+    if (!q.next())
+        return;
+    q.close();
+    showCardAsRead(cardId, TSaleCardPayments::ReadCard(cardId));
 }
 
 void TSaleBillSettle::ReverseBillPayments(int billId, const QString& billCode)
@@ -340,8 +366,9 @@ bool TSaleBillSettle::checkPaymentTotal(bool refresh)
     if (refresh) {
         show(QStringLiteral("结算金额不正确,请重试."));
         m_bill.SetBusy(false);
-        if (!m_bill.IsNewMode())
-            m_bill.ResetPayment();
+        // The payment starts again from the bill's receivable in both
+        // modes, so that the retry the message asks for can go through.
+        m_bill.ResetPayment();
     }
     return false;
 }
@@ -625,6 +652,12 @@ bool TSaleBillSettle::commit()
             requireCardAsRead(row, cardStamp, cardNow);
         if (DM_Sale->PostSaleOutBill && !DM_Sale->PostSaleOutBill(billId, guid))
             RaiseError(QStringLiteral("结算失败,出库未完成!"));
+        // The products of the bills merged into it leave the stock with it,
+        // each on its own bill's stock-out (a back-out finds it there).
+        if (DM_Sale->PostSaleOutBill)
+            for (const auto& [childId, childGuid] : DM_Sale->UnionChildGuids(billId))
+                if (!DM_Sale->PostSaleOutBill(childId, childGuid))
+                    RaiseError(QStringLiteral("结算失败,出库未完成!"));
         m_pay.SaveBillPayments(billId, code, false);
         log(QStringLiteral("9"));
         if (!DM_Sale->MarkBillSettled(billId))

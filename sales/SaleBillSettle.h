@@ -102,6 +102,7 @@ signals:
     void PrintVisualCard();
 
 private:
+    void followOwnBooking(int accountId);
     struct TCard
     {
         bool found = false;

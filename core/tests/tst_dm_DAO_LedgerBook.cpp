@@ -28,8 +28,10 @@ int insertBook(const QString& sql, const QVariantList& values = {})
 
 int cardBook(int saleType)
 {
+    // Card numbers are unique among live cards.
+    static int cards = 0;
     return insertBook("insert into Member_CardInfo (vhrCardNO, intSaleType) values (?, ?)",
-                      {QStringLiteral("C%1").arg(saleType), saleType});
+                      {QStringLiteral("C%1-%2").arg(saleType).arg(++cards), saleType});
 }
 
 int accountBook(int type, int cardId, const QVariant& opening, const QVariant& stored = {})

@@ -86,11 +86,14 @@ private slots:
     void savedBillChangedOnTheOtherDesk();
     void classicSaveOfABillGone();
     void ownSavesInTurnAreNotRefused();
+    void ownCardBookingIsNoChangeElsewhere_data();
+    void ownCardBookingIsNoChangeElsewhere();
     void failedDeleteStepLetsTheOtherDeskWrite_data();
     void failedDeleteStepLetsTheOtherDeskWrite();
     void mergedBillsChangedOnTheOtherDesk_data();
     void mergedBillsChangedOnTheOtherDesk();
     void parentWritesOnlyTheMergedLinesItChanged();
+    void mergedBillsProductsLeaveTheStock();
 
 private:
     // A new-mode bill window's controller, item lines and payment, as the
@@ -561,6 +564,39 @@ void tst_SaleBillOtherDesk::ownSavesInTurnAreNotRefused()
              QStringList("2|380"));
 }
 
+void tst_SaleBillOtherDesk::ownCardBookingIsNoChangeElsewhere_data()
+{
+    QTest::addColumn<double>("amount"); // above 0 a top-up, below 0 a withdrawal
+    QTest::newRow("topped up from the desk's card window") << 300.0;
+    QTest::newRow("money taken out at the card window") << -100.0;
+}
+
+// The bill's card is topped up or drawn on by this program (the card
+// window the desk opens): the desk takes the card's figures, and the settle
+// goes through at the first press, with no note that the card moved.
+void tst_SaleBillOtherDesk::ownCardBookingIsNoChangeElsewhere()
+{
+    QFETCH(double, amount);
+    const int card = moneyCard(500);
+    open();
+    newBill(m_cut, card);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    if (amount > 0)
+        dm_DAO->DepositToCardMoney(card, "K2", Money::fromDouble(amount), Money::fromDouble(amount));
+    else
+        dm_DAO->ChargeCardMoneyForSale(card, Money::fromDouble(-amount), "Q1", QStringLiteral("收银员"));
+    m_messenger->clear();
+    QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));
+    QCOMPARE(m_prompts, 1);
+    QCOMPARE(m_messenger->messages.filter("卡余额已变更"), QStringList());
+    QCOMPARE(Money::fromVariant(scalar("select sum(d.intProperty * d.decAccountMoney) from Member_AccountDetail d"
+                                       " join Member_Account a on a.intID = d.intAccountID"
+                                       " where a.intMemberCardID = ? and a.intType = 1",
+                                       {card}))
+                 .toString(2),
+             (Money::fromInt(450) + Money::fromDouble(amount)).toString(2));
+}
+
 // ---------------------------------------------------------------- the delete
 
 void tst_SaleBillOtherDesk::failedDeleteStepLetsTheOtherDeskWrite_data()
@@ -790,6 +826,39 @@ void tst_SaleBillOtherDesk::parentWritesOnlyTheMergedLinesItChanged()
     QCOMPARE(scalar("select decAmount from Sale_BillEntry where intID = ?", {mergedLine}).toDouble(), 2.0);
     // Only the saves' own notes.
     QCOMPARE(m_messenger->messages.filter("保存成功").size(), m_messenger->messages.size());
+}
+
+// A parent bill settled with a bill merged into it: the merged bill's
+// products leave the stock too, on that bill's own stock-out; backing the
+// parent out brings them back.
+void tst_SaleBillOtherDesk::mergedBillsProductsLeaveTheStock()
+{
+    open();
+    newBill(m_shampoo);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int merged = m_bill->BillId();
+    newBill(m_shampoo);
+    m_items->AddItem(m_shampoo);
+    m_items->Post();
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int parent = m_bill->BillId();
+    TUnionBills(DMSys->Connection()).SaveLinks(parent, {}, {TUnionBills::TBill{merged, {}, {}, {}}});
+    m_bill->ShowMergeStored(parent);
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("90"));
+    m_pay->Model().SetCashMoney(0, M("90"));
+    m_messenger->clear();
+    QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));
+    const auto stock = [&] {
+        return scalar("select decTotalAmount from ProductItem where intID = ?", {m_shampoo}).toDouble();
+    };
+    QCOMPARE(stock(), 7.0);
+    QCOMPARE(rows("select s.intID, coalesce(sum(e.decAmount), 0) from Sale_Bill s left join Material_Bill m"
+                  " on m.uSaleBillGUID = s.uGUID and m.intBillType = 2"
+                  " left join Material_BillEntry e on e.intBillID = m.intID group by s.intID order by s.intID"),
+             QStringList({QStringLiteral("%1|1").arg(merged), QStringLiteral("%1|2").arg(parent)}));
+    QString message;
+    QVERIFY2(TSaleBillCommands::BackOutBill(parent, message), qPrintable(message));
+    QCOMPARE(stock(), 10.0);
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillOtherDesk)

@@ -227,13 +227,7 @@ void unionBills(Window& w)
             Tfm_UnionBillOperate::ShowUnion(DMSys->Connection(), billId, codes, DMSys->CurrentUser().UserName,
                                             DMSys->CurrentUser().UserID.trimmed().toInt(), readOnly);
         if (result == Tfm_UnionBillOperate::Changed) {
-            // The dialog stored the merge: the desk reads the bill again as
-            // stored (what it loaded is the merged bill now), then keeps the
-            // totals of the merged lines.
-            bill->LoadBill(billId);
-            bill->TotalsFromItemFrame();
-            if (bill->IsEditable() && bill->HasUnsavedWork() && DM_Sale->SaveBill(true))
-                bill->SetEditState(ISaleBillWindow::Saved);
+            bill->ShowMergeStored(billId);
         } else if (result == Tfm_UnionBillOperate::BillChanged) {
             // Another workstation deleted, settled or merged the bill while
             // the dialog was open: the desk shows it as it is now stored.

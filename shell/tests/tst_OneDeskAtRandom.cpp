@@ -111,6 +111,11 @@ bool normalMessage(const QString& text)
         "没有当前消费项目",
         "不能操作  差异数量不能为0",
         "只能作废.*",
+        // a card that does not cover the bill: the rest is to be paid
+        "账单应收款未结清!",
+        // the stored totals of a merged bill that the classic desk saved
+        // from its own lines: the payment starts again from the bill
+        "结算金额不正确,请重试\\.",
         // the card window
         "会员【.*】的【.*】号卡,本次成功存款【.*】元",
         "操作成功",
@@ -748,7 +753,7 @@ void OneDesk::unionBills()
             if (!m_bill->ValidateBill() || !DM_Sale->SaveBill(true))
                 return;
             m_bill->LoadBill(DM_Sale->Bill()->Value(0, TBatchDataSet::KeyField()).toInt());
-            m_bill->SetEditState(ISaleBillWindow::Edited);
+            m_bill->SetEditState(ISaleBillWindow::Saved);
         }
         const int billId = m_bill->BillId();
         if (billId <= 0 || m_bill->IsSettled() || m_bill->IsBackedOut())
@@ -771,10 +776,7 @@ void OneDesk::unionBills()
         if (!links.SaveLinks(billId, before, now))
             return;
         count(exclude ? QStringLiteral("sale: 排除帐单") : QStringLiteral("sale: 合单"));
-        m_desk->items->LoadBill(billId);
-        m_bill->TotalsFromItemFrame();
-        if (m_bill->IsEditable())
-            DM_Sale->SaveBill(true);
+        m_bill->ShowMergeStored(billId);
     });
 }
 

@@ -788,8 +788,8 @@ void bookByTheProgram()
     }
 
     // Two gifts; points exchanged for them, one gift running out.
-    TGiftRecord towel{0, QStringLiteral("毛巾"), Money::fromInt(40), Money::fromInt(50)};
-    TGiftRecord umbrella{0, QStringLiteral("雨伞"), Money::fromInt(90), Money::fromInt(5)};
+    TGiftRecord towel{0, QStringLiteral("毛巾"), Money::fromInt(40), Money::fromInt(50), Money()};
+    TGiftRecord umbrella{0, QStringLiteral("雨伞"), Money::fromInt(90), Money::fromInt(5), Money()};
     const int gifts[] = {TGiftCatalogue::SaveGift(towel), TGiftCatalogue::SaveGift(umbrella)};
     int exchanges = 0;
     for (const int card : ids(QStringLiteral(
