@@ -856,6 +856,9 @@ void tst_SaleBillOtherDesk::mergedBillsProductsLeaveTheStock()
                   " on m.uSaleBillGUID = s.uGUID and m.intBillType = 2"
                   " left join Material_BillEntry e on e.intBillID = m.intID group by s.intID order by s.intID"),
              QStringList({QStringLiteral("%1|1").arg(merged), QStringLiteral("%1|2").arg(parent)}));
+    // The program reverses the payments of a bill backed out.
+    TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
+    const auto restore = qScopeGuard([] { TSaleBillCommands::ReversePayments() = nullptr; });
     QString message;
     QVERIFY2(TSaleBillCommands::BackOutBill(parent, message), qPrintable(message));
     QCOMPARE(stock(), 10.0);
