@@ -74,6 +74,8 @@ private slots:
     void cleanup();
 
     void calculateAllAndSave();
+    void typedCellStaysWithItsGrid_data();
+    void typedCellStaysWithItsGrid();
     void calculatingSwitchesToCurrentPeriod();
     void footerCaptionStaysWhenScrolledSideways();
     void closeAsksToSave_data();
@@ -174,6 +176,57 @@ void tst_WageWindows::calculateAllAndSave()
     QVERIFY(sheet.size() >= 3);
     QCOMPARE(sheet.at(0).value(3), QString("员工姓名"));
     QCOMPARE(sheet.at(1).value(3), QString("王丽"));
+    window.hide();
+}
+
+void tst_WageWindows::typedCellStaysWithItsGrid_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("Tab") << "tab";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("保存 with the cell open") << "save";
+    QTest::newRow("计算 with the cell open") << "calc";
+}
+
+// A wage item typed into the sheet's cell, then Tab, Enter, 保存 or 计算:
+// the cell's editor is handed to its own grid only; no warning of an editor
+// committed to a view that does not own it.
+void tst_WageWindows::typedCellStaysWithItsGrid()
+{
+    QFETCH(QString, then);
+    QTest::failOnWarning(QRegularExpression("commitData|closeEditor|does not belong"));
+    wageWindowEmployee("01", "王丽", 3000);
+    TfrmEmployeeWage window;
+    QVERIFY(window.LoadCurrentPeriod());
+    auto calc = whenModal<TfrmEmployeeWageCalc>([](TfrmEmployeeWageCalc* d) { d->btnCalc->click(); });
+    window.mnuCalcAll->trigger();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView* grid = window.grid;
+    const QModelIndex cell = grid->model()->index(0, 10);
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, "50");
+    if (then == "tab") {
+        QTest::keyClick(editor, Qt::Key_Tab);
+    } else if (then == "enter") {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else if (then == "save") {
+        window.mnuSave->trigger();
+    } else {
+        auto again = whenModal<TfrmEmployeeWageCalc>([](TfrmEmployeeWageCalc* d) { d->btnCalc->click(); });
+        window.mnuCalcAll->trigger();
+    }
+    // Focus moves on, as the operator clicks elsewhere.
+    QApplication::processEvents();
+    window.setFocus();
+    QApplication::processEvents();
+    if (then != "calc")
+        QCOMPARE(grid->model()->index(0, 10).data().toString(), QString("50.00"));
     window.hide();
 }
 
