@@ -547,6 +547,8 @@ void tst_frmExpenseBill::gridEditorsStayWithTheirGrid()
                 QTest::keyClick(w.grdLines, Qt::Key_F2);
             QTest::keyClicks(QApplication::focusWidget(), key);
         }
+        // What each key queued runs before the next key, as in the program.
+        QCoreApplication::processEvents();
     }
     const auto cell = [&w](int c) {
         return w.grdLines->item(0, c) ? w.grdLines->item(0, c)->text() : QString();

@@ -10,6 +10,7 @@
 #include "staff/DM_Employee.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -227,6 +228,26 @@ void TfrmExpenseBill::firstShown()
         New();
 }
 
+void TfrmExpenseBill::enterInLines()
+{
+    const int r = grdLines->currentRow();
+    if (r < 0)
+        return;
+    const auto text = [this, r](int c) {
+        QTableWidgetItem* item = grdLines->item(r, c);
+        return item ? item->text().trimmed() : QString();
+    };
+    if (grdLines->currentColumn() == 0)
+        grdLines->setCurrentCell(r, 1);
+    else if (text(0).isEmpty() && text(1).isEmpty())
+        edtRemark->setFocus();
+    else {
+        if (r + 1 >= grdLines->rowCount())
+            AddLine();
+        grdLines->setCurrentCell(r + 1, 0);
+    }
+}
+
 bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -238,21 +259,16 @@ bool TfrmExpenseBill::eventFilter(QObject* watched, QEvent* event)
             if (!enter || grdLines->currentRow() < 0)
                 return QDialog::eventFilter(watched, event);
             // Enter moves like Tab; on the amount of an empty line it leaves
-            // the grid for the remark.
-            const int r = grdLines->currentRow();
-            const auto text = [this, r](int c) {
-                QTableWidgetItem* item = grdLines->item(r, c);
-                return item ? item->text().trimmed() : QString();
-            };
-            if (grdLines->currentColumn() == 0)
-                grdLines->setCurrentCell(r, 1);
-            else if (text(0).isEmpty() && text(1).isEmpty())
-                edtRemark->setFocus();
-            else {
-                if (r + 1 >= grdLines->rowCount())
-                    AddLine();
-                grdLines->setCurrentCell(r + 1, 0);
-            }
+            // the grid for the remark. Enter in an open cell has first its
+            // editor commit and close through its own delegate (queued by
+            // the delegate before the key reaches the grid): the move waits
+            // for that, or the delegate would hand an editor the move
+            // already closed to the grid.
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != grdLines && grdLines->isAncestorOf(focus))
+                QMetaObject::invokeMethod(this, &TfrmExpenseBill::enterInLines, Qt::QueuedConnection);
+            else
+                enterInLines();
             return true;
         }
         if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {

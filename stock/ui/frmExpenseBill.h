@@ -84,6 +84,8 @@ protected:
     QString askBillCode() override;
 
 private:
+    // Enter in the lines: the next cell, a new line, or the remark.
+    void enterInLines();
     void buildUi();
     void loadLookups();
     void showBill();
