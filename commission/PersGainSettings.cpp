@@ -759,6 +759,17 @@ void TPersGainSettings::EditCost(const ItemRow& row, CostColumn column, const QS
     }
 }
 
+void TPersGainSettings::bindRowKey(TDAOQuery& q, const ItemRow& row, int billKind, int card) const
+{
+    // The one row per owner, item and operation, bill kind and card type.
+    q.bind(QStringLiteral("owner"), m_owner);
+    q.bind(QStringLiteral("item"), row.ItemId);
+    q.bind(QStringLiteral("op"), row.OperateId);
+    q.bind(QStringLiteral("op2"), row.OperateId2);
+    q.bind(QStringLiteral("billKind"), billKind);
+    q.bind(QStringLiteral("card"), card);
+}
+
 qint64 TPersGainSettings::storedGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin,
                                         double end, bool anySection) const
 {
@@ -771,12 +782,7 @@ qint64 TPersGainSettings::storedGainRow(bool jobs, const ItemRow& row, int billK
                                anySection ? QString()
                                           : QStringLiteral(" and decBeginTurnover=:begin"
                                                            " and decEndTurnover=:end")));
-    q.bind(QStringLiteral("owner"), m_owner);
-    q.bind(QStringLiteral("item"), row.ItemId);
-    q.bind(QStringLiteral("op"), row.OperateId);
-    q.bind(QStringLiteral("op2"), row.OperateId2);
-    q.bind(QStringLiteral("billKind"), billKind);
-    q.bind(QStringLiteral("card"), card);
+    bindRowKey(q, row, billKind, card);
     if (!anySection) {
         q.bind(QStringLiteral("begin"), begin);
         q.bind(QStringLiteral("end"), end);
@@ -836,12 +842,7 @@ qint64 TPersGainSettings::insertGainRow(bool jobs, const ItemRow& row, int billK
                                " :card, :begin, :end, 0, null, 0, null, null, 0, :name, 0)")
                     .arg(jobs ? QStringLiteral("GainItemJob") : QStringLiteral("GainItem"),
                          jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
-    q.bind(QStringLiteral("owner"), m_owner);
-    q.bind(QStringLiteral("item"), row.ItemId);
-    q.bind(QStringLiteral("op"), row.OperateId);
-    q.bind(QStringLiteral("op2"), row.OperateId2);
-    q.bind(QStringLiteral("billKind"), billKind);
-    q.bind(QStringLiteral("card"), card);
+    bindRowKey(q, row, billKind, card);
     q.bind(QStringLiteral("begin"), begin);
     q.bind(QStringLiteral("end"), end);
     q.bind(QStringLiteral("name"), jobs ? QString(QLatin1String("")) : QStringLiteral("a"));
@@ -893,12 +894,7 @@ void TPersGainSettings::editTurnover(const ItemRow& row, const Descriptor& d, co
                                    " intItemOperateID2, intBillKind, intCardTypeID, intSpecifyMode)"
                                    " values (:owner, :item, :op, :op2, :billKind, :card, :specify)")
                         .arg(table, jobs ? QStringLiteral("intJobID") : QStringLiteral("intEmployeeID")));
-                q.bind(QStringLiteral("owner"), m_owner);
-                q.bind(QStringLiteral("item"), row.ItemId);
-                q.bind(QStringLiteral("op"), row.OperateId);
-                q.bind(QStringLiteral("op2"), row.OperateId2);
-                q.bind(QStringLiteral("billKind"), billKind);
-                q.bind(QStringLiteral("card"), card);
+                bindRowKey(q, row, billKind, card);
                 q.bind(QStringLiteral("specify"), specify);
                 q.execute();
                 id = q.lastInsertId();

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <optional>
 
+class TDAOQuery;
+
 // One value column of the item commission window: the turnover section
 // (0 and 0 for none), the bill kind (1 without card, 2 card bill), whether
 // it holds the designated-customer value and whether it is a rate column.
@@ -209,6 +211,7 @@ private:
     void loadGain(bool jobs);
     void loadTurnover(bool jobs);
     int jobOfOwner() const;
+    void bindRowKey(TDAOQuery& q, const ItemRow& row, int billKind, int card) const;
     qint64 insertGainRow(bool jobs, const ItemRow& row, int billKind, int card, double begin, double end);
     // Inside an edit's unit: the stored row of the selected owner that the
     // cell is kept in (the first one of its key, as the tables are read);
