@@ -4,7 +4,9 @@
 #include "core/DAOQuery.h"
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/TransactionGuard.h"
 #include "core/dm_Common.h"
+#include "core/dm_DAO.h"
 #include "members/MemoryTable.h"
 
 #include <QStandardItemModel>
@@ -95,6 +97,11 @@ void TCardDayDeposits::ChangePayMode(const QVariantMap& row, int newPayMode)
         RaiseError(QStringLiteral("当前记录不是存款记录"));
     if (row.value(QStringLiteral("intPayDetailID")).toInt() <= 0)
         RaiseError(QStringLiteral("该存款没有结算记录,不能修改结算方式"));
+    // The changed pay line goes to head office through the upload queue: its
+    // entry is written in the change's unit, and a queue that cannot be
+    // written takes the change back.
+    const QSqlDatabase db = dm_DAO->Connection();
+    TransactionGuard unit(db);
     // The credit charge is the money paid, as when a top-up is paid by
     // member credit.
     dm_AccountMgr->ChangeTopUpPayMode(
@@ -102,6 +109,10 @@ void TCardDayDeposits::ChangePayMode(const QVariantMap& row, int newPayMode)
         row.value(QStringLiteral("vhrBillCode")).toString(), row.value(QStringLiteral("intMemberID")).toInt(),
         row.value(QStringLiteral("intCardDetailID")).toInt(),
         Money::fromVariant(row.value(QStringLiteral("decInFundMoney"))), newPayMode);
+    if (UploadQueue())
+        UploadQueue()(db, QStringLiteral("savemoneybill_paydetails"), QString(),
+                      row.value(QStringLiteral("intPayDetailID")).toInt(), 1, false);
+    unit.commit();
 }
 
 QDate TCardDayDeposits::ChangedDay(const QVariantMap& row)

@@ -32,6 +32,7 @@ public:
     // Changes the pay mode of a top-up row (fields as Fields()): leaving
     // member credit takes its charge back, choosing it charges the owner's
     // credit account with the money paid, as a top-up paid by credit does.
+    // The pay line is queued for upload (UploadQueue) in the same unit.
     // Raises "当前记录不是存款记录" for another row, and refuses a top-up
     // without a pay line.
     static void ChangePayMode(const QVariantMap& row, int newPayMode);
@@ -39,10 +40,13 @@ public:
     // date of its time.
     static QDate ChangedDay(const QVariantMap& row);
 
-    // The upload queue a changed pay line is handed to (registry name, GUID,
-    // key id, action 1 insert/update or 2 delete, update-correspondence
-    // flag); installed by the start-up, nothing is queued without it.
-    using TEnqueueRecord = std::function<void(const QString& table, const QString& guid, int keyId,
-                                              int action, bool updateCorrespondence)>;
+    // The upload queue a changed pay line is handed to (the connection of
+    // the change's unit, registry name, GUID, key id, action 1 insert/update
+    // or 2 delete, update-correspondence flag); it raises when the entry
+    // cannot be written. Installed by the start-up, nothing is queued
+    // without it.
+    using TEnqueueRecord =
+        std::function<void(const QSqlDatabase& db, const QString& table, const QString& guid, int keyId,
+                           int action, bool updateCorrespondence)>;
     static TEnqueueRecord& UploadQueue();
 };

@@ -202,6 +202,7 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
         q.bind(QStringLiteral("validity"), in.validity.isValid() ? DbTime::toText(in.validity) : QVariant());
         q.bind(QStringLiteral("remark"), in.remark);
     };
+    int record = 0;
     {
         TransactionGuard unit(connMemberCardIssue());
         if (issuing) {
@@ -255,13 +256,16 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
             q.bind(QStringLiteral("id"), in.cardId);
             q.execute();
         }
+        // The issue's operation record, which the card reports and the
+        // commission read, is stored with the card.
+        if (issuing)
+            record =
+                dm_DAO->AddCardOperateRecord(in.cardId, in.gainKind, in.gainBase, in.cardNo, in.cardTypeName);
         unit.commit();
     }
     if (!issuing)
         return in.cardId;
 
-    const int record =
-        dm_DAO->AddCardOperateRecord(in.cardId, in.gainKind, in.gainBase, in.cardNo, in.cardTypeName);
     const bool topUpDue =
         (in.hasCredited && in.credited > Money()) || (in.saleType == 3 && !in.depositLines.isEmpty());
     bool toppedUp = false;

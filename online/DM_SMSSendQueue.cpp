@@ -339,17 +339,14 @@ void TDM_SMSSendQueue::BuildPendingList(int category, QStandardItemModel* list) 
     MemoryTable::Empty(list);
     if (category < FirstCategory || category > LastCategory)
         return;
-    const QList<QPair<QString, QString>> sent = sentToday(category);
-    QSet<QString> sentNumbers;
-    for (const auto& s : sent)
-        sentNumbers.insert(s.first);
+    const QList<QPair<QString, QString>> sentList = sentToday(category);
+    const QSet<QPair<QString, QString>> sent(sentList.cbegin(), sentList.cend());
     QSet<QPair<QString, QString>> listed;
     for (const auto& c : candidates(category)) {
-        // Stock alerts all go to one phone: there the text tells them apart.
-        const bool done = category == StockAlert ? sent.contains(c) : sentNumbers.contains(c.first);
-        if (done || listed.contains(c))
+        const QPair<QString, QString> stored = storedForm(c.first, c.second);
+        if (sent.contains(stored) || listed.contains(stored))
             continue;
-        listed.insert(c);
+        listed.insert(stored);
         MemoryTable::Append(list, {{QStringLiteral("intCategory"), category},
                                    {QStringLiteral("vhrSMSTel"), c.first},
                                    {QStringLiteral("vhrContent"), c.second}});
@@ -386,7 +383,25 @@ int TDM_SMSSendQueue::SaveSentMessage(int rowId, int category, const QString& nu
 
 QString TDM_SMSSendQueue::AlreadySentText()
 {
-    return QStringLiteral("该号码今日的提醒短信已发送或正在由其他工作站发送.");
+    return QStringLiteral("该短信今日已发送或正在由其他工作站发送.");
+}
+
+QString TDM_SMSSendQueue::LeftOutText(const QStringList& leftOut)
+{
+    // A long run names its first rows and counts the rest.
+    constexpr int kNamed = 20;
+    QString text =
+        QStringLiteral("以下%1条短信今日已发送或正在由其他工作站发送,本次未再发送:").arg(leftOut.size());
+    for (int i = 0; i < leftOut.size() && i < kNamed; ++i)
+        text += QLatin1Char('\n') + leftOut.at(i);
+    if (leftOut.size() > kNamed)
+        text += QStringLiteral("\n……");
+    return text;
+}
+
+QPair<QString, QString> TDM_SMSSendQueue::storedForm(const QString& number, const QString& content)
+{
+    return {number.left(50), content.left(255)};
 }
 
 int TDM_SMSSendQueue::claim(int category, const QString& number, const QString& content) const
@@ -394,24 +409,21 @@ int TDM_SMSSendQueue::claim(int category, const QString& number, const QString& 
     const QSqlDatabase conn = db();
     const QDate today = now().date();
     TransactionGuard unit(conn);
+    const auto [tel, text] = storedForm(number, content);
     // Read inside the unit: the other workstation's sends and claims are
-    // final once it holds the write lock. Stock alerts all go to one phone:
-    // there the text tells them apart.
-    const QString sameMessage = category == StockAlert
-                                    ? QStringLiteral(" and vhrSMSTel = :tel and vhrContent = :content")
-                                    : QStringLiteral(" and vhrSMSTel = :tel");
+    // final once it holds the write lock. The same message is the same
+    // category, number and text on the same day.
     for (const auto& [table, timeColumn] :
          {std::pair{"SMS_SendQueue", "dtmSendTime"}, std::pair{"SMS_SendClaim", "dtmClaimTime"}}) {
         TDAOQuery q(conn, QStringLiteral("select 1 from %1 where intCategory = :cat and %2 >= :dayStart"
-                                         " and %2 < :nextDay")
-                                  .arg(QLatin1String(table), QLatin1String(timeColumn)) +
-                              sameMessage + QStringLiteral(" limit 1"));
+                                         " and %2 < :nextDay and vhrSMSTel = :tel and vhrContent = :content"
+                                         " limit 1")
+                              .arg(QLatin1String(table), QLatin1String(timeColumn)));
         q.bind(QStringLiteral("cat"), category);
         q.bind(QStringLiteral("dayStart"), DbTime::toText(today));
         q.bind(QStringLiteral("nextDay"), DbTime::toText(today.addDays(1)));
-        q.bind(QStringLiteral("tel"), number.left(50));
-        if (category == StockAlert)
-            q.bind(QStringLiteral("content"), content.left(255));
+        q.bind(QStringLiteral("tel"), tel);
+        q.bind(QStringLiteral("content"), text);
         q.open();
         if (q.next())
             return 0;
@@ -419,8 +431,8 @@ int TDM_SMSSendQueue::claim(int category, const QString& number, const QString& 
     TDAOQuery ins(conn, QStringLiteral("insert into SMS_SendClaim (intCategory, vhrSMSTel, vhrContent,"
                                        " dtmClaimTime) values (:cat, :tel, :content, :time)"));
     ins.bind(QStringLiteral("cat"), category);
-    ins.bind(QStringLiteral("tel"), number.left(50));
-    ins.bind(QStringLiteral("content"), content.left(255));
+    ins.bind(QStringLiteral("tel"), tel);
+    ins.bind(QStringLiteral("content"), text);
     ins.bind(QStringLiteral("time"), DbTime::toText(now()));
     ins.execute();
     const int id = int(ins.lastInsertId());
@@ -501,13 +513,26 @@ bool TDM_SMSSendQueue::SendRow(const QStandardItemModel* list, int row, bool wit
 
 bool TDM_SMSSendQueue::SendList(const QStandardItemModel* list) const
 {
+    QStringList leftOut;
+    const bool sent = SendList(list, leftOut);
+    if (!leftOut.isEmpty())
+        Messenger().showMessage(LeftOutText(leftOut));
+    return sent;
+}
+
+bool TDM_SMSSendQueue::SendList(const QStandardItemModel* list, QStringList& leftOut) const
+{
     if (!list)
         return true;
     for (int row = 0; row < list->rowCount(); ++row) {
-        if (MemoryTable::Value(list, row, QStringLiteral("vhrSMSTel")).toString().trimmed().isEmpty())
+        const QString number = MemoryTable::Value(list, row, QStringLiteral("vhrSMSTel")).toString();
+        if (number.trimmed().isEmpty())
             continue;
         QString message;
         const TSendOutcome outcome = sendRow(list, row, false, message);
+        if (outcome == TSendOutcome::AlreadySent)
+            leftOut << number + QStringLiteral("  ") +
+                           MemoryTable::Value(list, row, QStringLiteral("vhrContent")).toString();
         if (outcome == TSendOutcome::Failed) {
             Messenger().showMessage(message.isEmpty() ? QStringLiteral("短信发送失败 !") : message);
             return false;

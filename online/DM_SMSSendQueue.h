@@ -38,14 +38,18 @@ struct TSMSContentTemplate
 // SMS_SendQueue, which happens only after the SMS client took it. Dates are
 // compared as the stored ISO text, never in a regional format.
 //
-// Two workstations may show the same list. Before a message goes out it is
-// claimed in SMS_SendClaim, in a unit of its own: the claim is refused when
-// the number (for stock alerts the number and the text) was sent or claimed
-// today in the category by either workstation, and the row is then left out.
-// The send follows the claim's commit; a sent message is recorded and its
-// claim removed in one unit, a failed send removes its claim so that a later
-// send goes out. A claim left by a workstation that stopped between its send
-// and the record keeps the number out for the rest of that day only.
+// A message is its category, number and text on one day: a customer with
+// two reminders due today (two notes, two cards running low) gets both, and
+// the same message goes out once. Two workstations may show the same list.
+// Before a message goes out it is claimed in SMS_SendClaim, in a unit of its
+// own: the claim is refused when the same message was sent or claimed today
+// by either workstation, and the row is then left out and named to the
+// operator. The send follows the claim's commit; a sent message is recorded
+// and its claim removed in one unit, a failed send removes its claim so that
+// a later send goes out. A claim left by a workstation that stopped between
+// its send and the record keeps that message out for the rest of that day
+// only. Numbers and texts are compared as they are stored (their first 50
+// and 255 characters).
 //
 // A pending list is a memory table with the fields of SMS_SendQueue
 // (intID, intCategory, vhrSMSTel, vhrContent, dtmSendTime), its send time
@@ -111,9 +115,15 @@ public:
     bool SendRow(const QStandardItemModel* list, int row, bool withDialog, QString& resultMessage) const;
     // Sends every row with a number, without the dialog, from the first
     // row on; a row sent or claimed today already is left out; the first
-    // refused send shows its message and stops the run (false).
+    // refused send shows its message and stops the run (false). The rows
+    // left out are named in one message at the end of the run.
     bool SendList(const QStandardItemModel* list) const;
+    // The same, adding the rows left out ("number  text") to leftOut for the
+    // caller to name (LeftOutText) once its run is over.
+    bool SendList(const QStandardItemModel* list, QStringList& leftOut) const;
     static QString AlreadySentText();
+    // The message naming the rows a run left out.
+    static QString LeftOutText(const QStringList& leftOut);
 
     // The connection the queue's records are read from and written to: the
     // program's own unless one is named (another workstation in the tests).
@@ -172,6 +182,8 @@ private:
                        bool withClaims = false) const;
     // Numbers and texts recorded or claimed today in the category.
     QList<QPair<QString, QString>> sentToday(int category) const;
+    // A message's number and text as the queue and the claims store them.
+    static QPair<QString, QString> storedForm(const QString& number, const QString& content);
 
     TSMSContentTemplate m_templates;
     bool m_ready = false;

@@ -70,8 +70,8 @@ void TItemDataSync::DownloadItems(const TDownloadOptions& options)
 }
 
 // Every row is checked before the first one is written; then each row is
-// written in a unit of its own, and queued for upload once its unit is
-// committed.
+// written in a unit of its own, with its upload entry (a head shop's row is
+// passed on to the server as the shop's own).
 void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOptions& options)
 {
     const bool own = !options.HeadShop;
@@ -85,16 +85,18 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
     for (int r = 0; r < categories.Count(); ++r) {
         const int localId = DataSync::WriteDownloadedRow(
             m_db, findLocalCategory(categories, r, own), options.InsertOnly,
-            [&](int id) { return writeCategory(categories, r, id, own); }, m_uploads,
-            own ? Tdm_UploadRecords::CorrItemCategory : 0, categories.Int(r, "intID"),
+            [&](int id) {
+                const int written = writeCategory(categories, r, id, own);
+                if (!own)
+                    queueUpload(QStringLiteral("item_category"), written);
+                return written;
+            },
+            m_uploads, own ? Tdm_UploadRecords::CorrItemCategory : 0, categories.Int(r, "intID"),
             categories.Text(r, "uGUID").trimmed());
         if (localId == 0)
             continue;
         categories.SetValue(r, "intID2", localId);
         localCategoryOf.insert(categories.Int(r, "intID"), localId);
-        if (!own && m_uploads)
-            m_uploads->EnqueueRecord(QStringLiteral("item_category"), QString(), true,
-                                     Tdm_UploadRecords::ActionUpdate, localId);
     }
 
     LoadLastUnitCode();
@@ -103,14 +105,23 @@ void TItemDataSync::ApplyDownload(const QDomDocument& reply, const TDownloadOpti
         const QVariant category = serverCategory < 1 || !localCategoryOf.contains(serverCategory)
                                       ? QVariant(QMetaType(QMetaType::Int))
                                       : QVariant(localCategoryOf.value(serverCategory));
-        const int localId = DataSync::WriteDownloadedRow(
+        DataSync::WriteDownloadedRow(
             m_db, findLocalItem(items, r, own, options.MatchByName), options.InsertOnly,
-            [&](int id) { return writeItem(items, r, id, category, options); }, m_uploads,
-            own ? Tdm_UploadRecords::CorrItem : 0, items.Int(r, "intID"), items.Text(r, "uGUID").trimmed());
-        if (localId > 0 && !own && m_uploads)
-            m_uploads->EnqueueRecord(QStringLiteral("productitem"), QString(), true,
-                                     Tdm_UploadRecords::ActionUpdate, localId);
+            [&](int id) {
+                const int written = writeItem(items, r, id, category, options);
+                if (!own)
+                    queueUpload(QStringLiteral("productitem"), written);
+                return written;
+            },
+            m_uploads, own ? Tdm_UploadRecords::CorrItem : 0, items.Int(r, "intID"),
+            items.Text(r, "uGUID").trimmed());
     }
+}
+
+void TItemDataSync::queueUpload(const QString& table, int localId) const
+{
+    if (localId > 0 && m_uploads)
+        m_uploads->EnqueueRecord(m_db, table, QString(), true, Tdm_UploadRecords::ActionUpdate, localId);
 }
 
 void TItemDataSync::checkDownload(const TServerRows& categories, const TServerRows& items, bool own)

@@ -77,6 +77,8 @@ private:
     // The steps of ApplyDownload.
     using TServerRows = DataSync::TServerRows;
     static void checkDownload(const TServerRows& categories, const TServerRows& items, bool own);
+    // Queues a written head-shop row for upload, in the unit that wrote it.
+    void queueUpload(const QString& table, int localId) const;
     int findLocalCategory(const TServerRows& categories, int row, bool own);
     int writeCategory(const TServerRows& categories, int row, int localId, bool own);
     int findLocalItem(const TServerRows& items, int row, bool own, bool matchByName);

@@ -278,13 +278,39 @@ QList<Tdm_UploadRecords::TRegistryRow> Tdm_UploadRecords::RegistryRows(Registry 
 void Tdm_UploadRecords::EnqueueRecord(const QString& table, const QString& guid, bool updateCorrespondence,
                                       int action, int keyId)
 {
+    EnqueueRecord(connection(), table, guid, updateCorrespondence, action, keyId);
+}
+
+QString Tdm_UploadRecords::QueueFailedText()
+{
+    return QStringLiteral("上传队列写入失败,本次操作未完成: ");
+}
+
+void Tdm_UploadRecords::EnqueueRecord(const QSqlDatabase& db, const QString& table, const QString& guid,
+                                      bool updateCorrespondence, int action, int keyId)
+{
     if (!m_uploadEnabled)
         return;
-    const QString name = table.toLower();
-    const QSqlDatabase db = connection();
-    QMutexLocker lock(&m_queueLock);
-    TransactionGuard unit(db);
+    try {
+        if (TransactionGuard::isOpen(db)) {
+            // The unit already holds the file for writing: no other
+            // connection changes the queue until it ends, and nothing waits
+            // for the lock inside it.
+            enqueue(db, table.toLower(), guid, updateCorrespondence, action, keyId);
+            return;
+        }
+        QMutexLocker lock(&m_queueLock);
+        TransactionGuard unit(db);
+        enqueue(db, table.toLower(), guid, updateCorrespondence, action, keyId);
+        unit.commit();
+    } catch (const std::exception& e) {
+        RaiseError(QueueFailedText() + ErrorText(e));
+    }
+}
 
+void Tdm_UploadRecords::enqueue(const QSqlDatabase& db, const QString& name, const QString& guid,
+                                bool updateCorrespondence, int action, int keyId)
+{
     TDAOQuery find(db, QStringLiteral("select intID from sys_UploadRecordsQueue where (vhrTable=:vhrTable)"
                                       " and (intKeyID=:intKeyID) and (intStatus=0) order by intID limit 1"));
     find.bind(QStringLiteral("vhrTable"), name);
@@ -311,7 +337,6 @@ void Tdm_UploadRecords::EnqueueRecord(const QString& table, const QString& guid,
     add.bind(QStringLiteral("intAction"), action);
     add.bind(QStringLiteral("bitUpdateLocalGlobalCorr"), updateCorrespondence ? 1 : 0);
     add.execute();
-    unit.commit();
 }
 
 int Tdm_UploadRecords::GetPendingCount()
@@ -448,14 +473,16 @@ void Tdm_UploadRecords::updateCorrespondence(const QString& table, int keyId, in
 
 // ---------------------------------------------------------------- items and employees
 
-int Tdm_UploadRecords::prepareRecord(int recordId, bool uploadNowFlag, bool employee)
+int Tdm_UploadRecords::prepareRecord(const QSqlDatabase& db, int recordId, bool uploadNowFlag, bool employee)
 {
     const TPrepareKind& kind = employee ? kPrepareEmployee : kPrepareItem;
-    const QSqlDatabase db = connection();
+    const QString groupName = QString::fromLatin1(kind.groupName);
+    const QString recordName = QString::fromLatin1(kind.recordName);
     bool uploadGroup = false;
     int groupId = 0;
-    QString groupGuid;
     {
+        // The GUIDs and the queue entries that carry them are stored
+        // together.
         TransactionGuard unit(db);
         TDAOQuery read(db, QString::fromLatin1(kind.readSql));
         read.bind(QStringLiteral("intGroupTableID"), kind.groupTableId);
@@ -464,7 +491,7 @@ int Tdm_UploadRecords::prepareRecord(int recordId, bool uploadNowFlag, bool empl
         if (!read.next())
             return 0;
         const QString guid = read.value(0).toString();
-        groupGuid = read.value(1).toString();
+        const QString groupGuid = read.value(1).toString();
         groupId = read.value(2).toInt();
         const bool groupKnown = !read.isNull(QStringLiteral("intLocalKey"));
         read.close();
@@ -483,26 +510,29 @@ int Tdm_UploadRecords::prepareRecord(int recordId, bool uploadNowFlag, bool empl
                     setGuidOf(db, QStringLiteral("BaseData"), groupId, NewGuidText());
             }
         }
+        if (!uploadNowFlag) {
+            if (uploadGroup)
+                EnqueueRecord(db, groupName, QString(), true, ActionUpdate, groupId);
+            EnqueueRecord(db, recordName, QString(), true, ActionUpdate, recordId);
+        }
         unit.commit();
     }
-
-    const QString groupName = QString::fromLatin1(kind.groupName);
-    const QString recordName = QString::fromLatin1(kind.recordName);
-    if (uploadGroup) {
-        if (uploadNowFlag)
-            uploadNow(groupName, QString(), ActionUpdate, groupId);
-        else
-            EnqueueRecord(groupName, QString(), true, ActionUpdate, groupId);
-    }
-    if (uploadNowFlag)
-        return uploadNow(recordName, QString(), ActionUpdate, recordId);
-    EnqueueRecord(recordName, QString(), true, ActionUpdate, recordId);
-    return 0;
+    if (!uploadNowFlag)
+        return 0;
+    // The server is asked once the unit is over.
+    if (uploadGroup)
+        uploadNow(groupName, QString(), ActionUpdate, groupId);
+    return uploadNow(recordName, QString(), ActionUpdate, recordId);
 }
 
 void Tdm_UploadRecords::QueueProductItem(int itemId)
 {
-    prepareRecord(itemId, false, false);
+    QueueProductItem(connection(), itemId);
+}
+
+void Tdm_UploadRecords::QueueProductItem(const QSqlDatabase& db, int itemId)
+{
+    prepareRecord(db, itemId, false, false);
 }
 
 void Tdm_UploadRecords::queueProductStock(int productId, bool skipUnknown)
@@ -510,7 +540,7 @@ void Tdm_UploadRecords::queueProductStock(int productId, bool skipUnknown)
     if (dm_DAO->GetGlobalKey(CorrItem, productId) <= 0) {
         if (skipUnknown)
             return;
-        if (prepareRecord(productId, true, false) <= 0)
+        if (prepareRecord(connection(), productId, true, false) <= 0)
             return;
     }
     EnqueueRecord(QStringLiteral("Product_ShopStock"), QString(), false, ActionUpdate, productId);
@@ -563,7 +593,7 @@ void Tdm_UploadRecords::rebuild(bool employee, bool enqueue, bool activeOnly)
     list.close();
     for (int id : ids) {
         try {
-            prepareRecord(id, !enqueue, employee);
+            prepareRecord(db, id, !enqueue, employee);
         } catch (const std::exception& e) {
             showStatus(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
         }

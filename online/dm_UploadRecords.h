@@ -83,16 +83,25 @@ public:
     // nothing while the upload switch is off. A pending entry of the same
     // table and key stays for an update (it sends the current row anyway)
     // and gives way to a delete.
+    // With a connection, the entry is written on it, inside the unit open
+    // there: the unit of the change it records, so that the change and its
+    // entry are stored together or not at all. A write that fails raises
+    // QueueFailedText() with the cause.
     void EnqueueRecord(const QString& table, const QString& guid, bool updateCorrespondence, int action,
                        int keyId);
+    void EnqueueRecord(const QSqlDatabase& db, const QString& table, const QString& guid,
+                       bool updateCorrespondence, int action, int keyId);
+    static QString QueueFailedText();
     // Entries not yet done; 0 when they cannot be counted.
     int GetPendingCount();
 
     // ---- items, employees and stock ----
 
     // Gives the item (and its category, when that has no correspondence yet)
-    // a GUID where it lacks one and queues both.
+    // a GUID where it lacks one and queues both, in one unit on the
+    // connection (joining the unit open there).
     void QueueProductItem(int itemId);
+    void QueueProductItem(const QSqlDatabase& db, int itemId);
     // Queues the stock of every active product; with skipUnknown a product
     // the server does not know yet is skipped, else it is uploaded first.
     void QueueAllProductStock(bool skipUnknown);
@@ -148,7 +157,9 @@ public:
 
 private:
     QSqlDatabase connection();
-    int prepareRecord(int recordId, bool uploadNow, bool employee);
+    int prepareRecord(const QSqlDatabase& db, int recordId, bool uploadNow, bool employee);
+    void enqueue(const QSqlDatabase& db, const QString& name, const QString& guid, bool updateCorrespondence,
+                 int action, int keyId);
     void queueProductStock(int productId, bool skipUnknown);
     int uploadNow(const QString& table, const QString& guid, int action, int keyId);
     void updateCorrespondence(const QString& table, int keyId, int globalKey);

@@ -648,7 +648,17 @@ void TBillTrialSheet::refuseStored(const QString& refusal)
 void TBillTrialSheet::upload(const QString& table, const QString& guid, int id, int action) const
 {
     if (m_options.upload)
-        m_options.upload(table, guid, QStringLiteral("intID"), action, id);
+        m_options.upload(m_db, table, guid, QStringLiteral("intID"), action, id);
+}
+
+bool TBillTrialSheet::changeWithUpload(TDAOQuery& change, const std::function<void()>& queue)
+{
+    TransactionGuard unit(m_db);
+    if (change.execute() != 1)
+        return false;
+    queue();
+    unit.commit();
+    return true;
 }
 
 void TBillTrialSheet::SaveCommissionRows(int listedBillId, const TTrialEntry& entry,
@@ -695,13 +705,14 @@ bool TBillTrialSheet::saveCommissionRows(int listedBillId, const TTrialEntry& en
             names << r.employeeName;
         }
         WriteEntryEmployeeNames(m_db, entry.id, names);
+        // The rows head office is to receive are queued with them.
+        uploadCommissionRows(entry, posted, deleted);
         guard.commit();
     }
 
-    // After the commit: the sheet takes what was written, the server is told
-    // and the turnover of the bill the line belongs to is rebuilt.
+    // After the commit: the sheet takes what was written and the turnover
+    // of the bill the line belongs to is rebuilt.
     keepSavedCommissionRows(entry.id, rows, gainMoney, newIds, names);
-    uploadCommissionRows(entry, posted, deleted);
     if (RecalcBillTurnover)
         RecalcBillTurnover(entry.billId, kBillTrialSheetRecalcDelayMs);
     else if (DM_Sale && DM_Sale->RecalcBillTurnover)
@@ -866,10 +877,11 @@ void TBillTrialSheet::SetAudited(int billId, bool audited)
                           kLiveSettledBill);
     q.bind(QStringLiteral("who"), audited ? QVariant(m_options.auditorId) : QVariant());
     q.bind(QStringLiteral("id"), billId);
-    if (q.execute() != 1)
+    if (!changeWithUpload(q, [&] {
+            if (const TTrialBill* b = Bill(billId))
+                upload(QStringLiteral("Sale_Bill"), b->guid, billId, 1);
+        }))
         refuseStored(BackedOutMessage());
-    if (const TTrialBill* b = Bill(billId))
-        upload(QStringLiteral("Sale_Bill"), b->guid, billId, 1);
     Reload();
 }
 
@@ -884,10 +896,11 @@ void TBillTrialSheet::SaveHeader(int billId, const QString& addCode, int buyerSe
     q.bind(QStringLiteral("code"), addCode.isEmpty() ? QVariant() : QVariant(addCode));
     q.bind(QStringLiteral("sex"), buyerSex > 0 ? QVariant(buyerSex) : QVariant());
     q.bind(QStringLiteral("id"), billId);
-    if (q.execute() != 1)
+    if (!changeWithUpload(q, [&] {
+            if (const TTrialBill* b = Bill(billId))
+                upload(QStringLiteral("Sale_Bill"), b->guid, billId, 1);
+        }))
         refuseStored(BackedOutMessage());
-    if (const TTrialBill* b = Bill(billId))
-        upload(QStringLiteral("Sale_Bill"), b->guid, billId, 1);
     Reload();
 }
 
@@ -902,17 +915,19 @@ void TBillTrialSheet::SaveNote(int entryId, const QString& note)
                     kLiveSettledBill + QStringLiteral(")"));
     q.bind(QStringLiteral("note"), note.isEmpty() ? QVariant() : QVariant(note));
     q.bind(QStringLiteral("id"), entryId);
-    if (q.execute() != 1)
-        refuseStored(BackedOutMessage());
     QString guid;
-    for (TTrialEntry& e : m_entries) {
+    for (const TTrialEntry& e : m_entries) {
         if (e.id != entryId)
             continue;
-        e.note = note;
         if (const TTrialBill* b = Bill(e.billId))
             guid = b->guid;
     }
-    upload(QStringLiteral("sale_billentry"), guid, entryId, 1);
+    if (!changeWithUpload(q, [&] { upload(QStringLiteral("sale_billentry"), guid, entryId, 1); }))
+        refuseStored(BackedOutMessage());
+    for (TTrialEntry& e : m_entries) {
+        if (e.id == entryId)
+            e.note = note;
+    }
 }
 
 int TBillTrialSheet::RecalcDay(const TTrialFilter& filter)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class TDAOQuery;
+
 struct TEntryCommissionCall;
 
 // What the audit sheet is opened with.
@@ -34,8 +36,11 @@ struct TBillTrialOptions
     int gainBaseMode = 1;     // employee 122
     // The commission engine of one entry held in memory.
     std::function<void(TEntryCommissionCall& call)> calcCommission;
-    // Told of every row posted (action 1) or deleted (action 2).
-    std::function<void(const QString& table, const QString& guid, const QString& key, int action, int id)>
+    // Told of every row posted (action 1) or deleted (action 2), inside the
+    // unit on the sheet's connection that writes it; raises when the row
+    // cannot be queued, and the change is then taken back.
+    std::function<void(const QSqlDatabase& db, const QString& table, const QString& guid, const QString& key,
+                       int action, int id)>
         upload;
 };
 
@@ -272,6 +277,9 @@ private:
     void loadUsers();
     void loadEmployees();
     void upload(const QString& table, const QString& guid, int id, int action) const;
+    // The change and the upload entries that record it, in one unit; false,
+    // writing nothing, when the change met no row.
+    bool changeWithUpload(TDAOQuery& change, const std::function<void()>& queue);
     void refuseWrite(int billId) const;
     // Inside the writer unit: why the listed bill (and the line's own bill)
     // may no longer be written; empty when they may.

@@ -11,6 +11,7 @@
 #include "core/TransactionGuard.h"
 #include "core/vx_SQLTools.h"
 #include "core/vx_StrTools.h"
+#include "sales/SalesUpload.h"
 
 #include <QSqlQueryModel>
 
@@ -192,6 +193,7 @@ int TProductItemCatalogue::SaveItem(QVariantMap& item, const Steps& steps)
     const int savedId = id == 0 ? int(q.lastInsertId()) : id;
     if (dataType == Service)
         saveSteps(savedId, steps);
+    SalesUpload().ItemChanged(m_db, savedId);
     unit.commit();
     item.insert(QStringLiteral("intID"), savedId);
     return savedId;
@@ -199,10 +201,13 @@ int TProductItemCatalogue::SaveItem(QVariantMap& item, const Steps& steps)
 
 void TProductItemCatalogue::StopOrStart(int itemId)
 {
+    TransactionGuard unit(m_db);
     TDAOQuery q(m_db, QStringLiteral("update ProductItem set bitIsStop = case when coalesce(bitIsStop,0)<>0 "
                                      "then 0 else 1 end where intID = :id"));
     q.bind(QStringLiteral("id"), itemId);
     q.execute();
+    SalesUpload().ItemChanged(m_db, itemId);
+    unit.commit();
 }
 
 bool TProductItemCatalogue::IsStopped(int itemId) const

@@ -45,8 +45,8 @@ public:
     explicit TProductItemCatalogue(const QSqlDatabase& db);
 
     // This edition is not linked to a chain server: no global item codes
-    // are edited. (A changed item is queued for upload while the upload
-    // switch is on: SalesUpload.)
+    // are edited. (A saved, stopped or restarted item is queued for upload
+    // in the unit of its change while the upload switch is on: SalesUpload.)
     static constexpr bool ConnectedEdition = false;
 
     // The window id whose right guards the items of a data type: 104

@@ -313,12 +313,15 @@ bool TDM_Expense::stamp(const QString& sql, int billId, const QString& man, cons
     q.bind(QStringLiteral("nId"), billId);
     if (q.execute() != 1)
         return false;
-    TransactionGuard::afterCommit(db, [this, billId, billDate, withLines] {
-        if (IsUploadMode && IsUploadMode()) {
-            EnqueueBillUpload(billId);
-            if (withLines)
-                EnqueueEntriesUpload(billId);
-        }
+    // Head office learns of the change through the upload queue: its rows
+    // are part of the change, and a queue that cannot be written takes the
+    // change back.
+    if (IsUploadMode && IsUploadMode()) {
+        EnqueueBillUpload(billId);
+        if (withLines)
+            EnqueueEntriesUpload(billId);
+    }
+    TransactionGuard::afterCommit(db, [this, billDate] {
         if (StartBusinessDayRefresh && billDate.isValid())
             StartBusinessDayRefresh(kBusinessDayGroup, billDate.date());
     });
@@ -407,7 +410,7 @@ void TDM_Expense::EnqueueBillUpload(int billId)
 {
     if (!IsUploadMode || !IsUploadMode() || !EnqueueUpload)
         return;
-    EnqueueUpload(QStringLiteral("expense_bill"), GetBillGuid(billId), billId);
+    EnqueueUpload(connection(), QStringLiteral("expense_bill"), GetBillGuid(billId), billId);
 }
 
 void TDM_Expense::EnqueueEntriesUpload(int billId)
@@ -424,7 +427,7 @@ void TDM_Expense::EnqueueEntriesUpload(int billId)
             ids << q.value(0).toInt();
     }
     for (int id : ids)
-        EnqueueUpload(QStringLiteral("expense_billentry"), QString(), id);
+        EnqueueUpload(connection(), QStringLiteral("expense_billentry"), QString(), id);
 }
 
 // ---------------------------------------------------------------- totals and lists

@@ -89,9 +89,12 @@ public:
     // background; asked after every audit and void.
     std::function<void(int group, const QDate& date)> StartBusinessDayRefresh;
     // The upload switch, and the queueing of one record (registry name, GUID
-    // or empty, key id) for the server. Without them nothing is queued.
+    // or empty, key id) for the server, written on the connection inside the
+    // unit open there; it raises when the row cannot be written. Without
+    // them nothing is queued.
     std::function<bool()> IsUploadMode;
-    std::function<void(const QString& table, const QString& guid, int keyId)> EnqueueUpload;
+    std::function<void(const QSqlDatabase& db, const QString& table, const QString& guid, int keyId)>
+        EnqueueUpload;
 
     // "支出", "收入" and their codes "1", "2", appended in that order.
     static void ListBillTypeNames(QStringList& list);
@@ -128,9 +131,11 @@ public:
 
     // Marks a bill audited (voided) in one unit of work; true when exactly
     // one row changed: a bill already audited (voided), also on another
-    // workstation since it was shown, is left as it is.
-    // Once committed, queues the bill for the server in upload mode and asks
-    // for the business-day refresh of the bill date.
+    // workstation since it was shown, is left as it is. In upload mode the
+    // bill (an audit also its lines) is queued for the server in the same
+    // unit: when the queue cannot be written, nothing is audited (voided)
+    // and the queue's failure is raised. Once committed, asks for the
+    // business-day refresh of the bill date.
     // With the state the window loaded (TExpenseBill::Loaded), the audit
     // raises EChangedElsewhere, writing nothing, when the bill was deleted
     // ("单据已被其他工作站删除") or its head or lines changed ("单据已被其他

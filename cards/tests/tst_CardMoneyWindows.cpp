@@ -252,8 +252,8 @@ void tst_CardMoneyWindows::businessDayWindow()
            {card});
     QList<QDate> refreshed;
     QStringList queued;
-    TCardDayDeposits::UploadQueue() = [&](const QString& table, const QString& guid, int key, int action,
-                                          bool correspondence) {
+    TCardDayDeposits::UploadQueue() = [&](const QSqlDatabase&, const QString& table, const QString& guid,
+                                          int key, int action, bool correspondence) {
         queued << QStringLiteral("%1|%2|%3|%4|%5").arg(table, guid).arg(key).arg(action).arg(correspondence);
     };
 

@@ -89,6 +89,7 @@ private slots:
     void timeTypeWithoutMoneyPart();
     void cardTypeChangeNeedsAdministrator();
     void issueWithTopUpAndCommission();
+    void issueIsStoredWithItsOperationRecord();
     void frameIssuesAndEdits();
     void splitOfPackageTopUp();
     void packageAccountAdjustment();
@@ -276,6 +277,26 @@ void tst_MemberCardIssue::issueWithTopUpAndCommission()
              M("10"));
     QCOMPARE(value("select intCORID from Member_CardOperateGainDetails").toInt(),
              value("select intID from Card_OperateRecords where intCardID=?", {card}).toInt());
+}
+
+// The card reports and the commission read an issue from its operation
+// record: a record that cannot be written leaves no card behind.
+void tst_MemberCardIssue::issueIsStoredWithItsOperationRecord()
+{
+    const int member = newMember();
+    const int type = newType("金卡", 1);
+    TestSql::exec("create trigger records_refused before insert on Card_OperateRecords"
+                  " begin select raise(abort, '磁盘已满'); end");
+    TCardIssueInput in = newCardInput(member, type, 1);
+    QString message;
+    QCOMPARE(ErrorOf([&] { TMemberCardIssue::Save(in, 0, {}, message); }), QStringLiteral("磁盘已满"));
+    QCOMPARE(value("select count(*) from Member_CardInfo").toInt(), 0);
+    QCOMPARE(value("select count(*) from Member_Account where intMemberCardID is not null").toInt(), 0);
+
+    TestSql::exec("drop trigger records_refused");
+    in = newCardInput(member, type, 1);
+    const int card = TMemberCardIssue::Save(in, 0, {}, message);
+    QCOMPARE(value("select count(*) from Card_OperateRecords where intCardID=?", {card}).toInt(), 1);
 }
 
 void tst_MemberCardIssue::frameIssuesAndEdits()

@@ -256,15 +256,11 @@ void Tfm_CardSufficientWithdrawalDetails::Btn_ChangePayModeClick()
             Messenger().showMessage(QStringLiteral("验证失败"));
             return;
         }
-        const int payLineId = row.value(QStringLiteral("intPayDetailID")).toInt();
         TCardDayDeposits::ChangePayMode(row, newMode);
         if (m_afterChange)
             m_afterChange(TCardDayDeposits::ChangedDay(row));
         Messenger().showMessage(QStringLiteral("更改充值结算方式完成"));
         Btn_GetDataClick();
-        if (TCardDayDeposits::UploadQueue())
-            TCardDayDeposits::UploadQueue()(QStringLiteral("savemoneybill_paydetails"), QString(), payLineId,
-                                            1, false);
     } catch (const std::exception& e) {
         Messenger().showMessage(QString::fromUtf8(e.what()));
     }

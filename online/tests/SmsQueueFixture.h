@@ -4,6 +4,7 @@
 // stock modules, the SMS client against a local SMS service, a shop name,
 // the program clock held at one morning and the desk's counters set by the
 // test.
+#include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/RunDateTime.h"
 #include "core/dm_Common.h"
@@ -108,6 +109,32 @@ public:
     std::unique_ptr<TestHome> home;
     std::unique_ptr<ScriptedMessenger> boxes;
     QMap<int, int> counters;
+};
+
+// The reminder list of a second workstation: a queue of its own on a
+// connection of its own to the same file.
+class OtherDeskQueue
+{
+public:
+    OtherDeskQueue()
+    {
+        TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), QString::fromLatin1(kName), 5000);
+        TDM_SMSSendQueue* own = DM_SMSSendQueue;
+        queue = std::make_unique<TDM_SMSSendQueue>();
+        DM_SMSSendQueue = own;
+        queue->SetConnectionName(QString::fromLatin1(kName));
+    }
+    ~OtherDeskQueue()
+    {
+        queue.reset();
+        QSqlDatabase::database(QString::fromLatin1(kName), false).close();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(kName));
+    }
+    OtherDeskQueue(const OtherDeskQueue&) = delete;
+    OtherDeskQueue& operator=(const OtherDeskQueue&) = delete;
+
+    static constexpr const char* kName = "sms_desk_b";
+    std::unique_ptr<TDM_SMSSendQueue> queue;
 };
 
 } // namespace SmsQueueTest

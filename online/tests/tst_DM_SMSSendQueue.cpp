@@ -17,6 +17,7 @@ namespace tst_DM_SMSSendQueue_unit {
 namespace {
 
 using SmsQueueTest::kShopName;
+using SmsQueueTest::OtherDeskQueue;
 
 QStringList pendingRowsQueue(int category)
 {
@@ -37,31 +38,30 @@ QStringList listNumbers(const QStandardItemModel* list)
     return numbers;
 }
 
-// The reminder list of a second workstation: a queue of its own on a
-// connection of its own to the same file.
-class OtherDeskQueue
+// One customer with two different reminders due today in one category:
+// two notes (顾客提醒) or two time cards running low (会员卡次数提醒).
+// Answers the category and the two listed rows ("number|text").
+QPair<int, QStringList> twoRemindersOfOneCustomer(const QString& kind)
 {
-public:
-    OtherDeskQueue()
-    {
-        TDBHelper::OpenConnection(TDBHelper::BuildConnectionString(), QString::fromLatin1(kName), 5000);
-        TDM_SMSSendQueue* own = DM_SMSSendQueue;
-        queue = std::make_unique<TDM_SMSSendQueue>();
-        DM_SMSSendQueue = own;
-        queue->SetConnectionName(QString::fromLatin1(kName));
+    const QString mobile = QStringLiteral("13900000001");
+    const int member = SmsQueueTest::Fixture::newMember("0001", mobile);
+    if (kind == QLatin1String("notes")) {
+        for (const char* note : {"明天做护理", "取回烫发卡"})
+            TestSql::exec(
+                "insert into Member_Remind (intMemberID, intRemindType, dtmOneOffTime, intRemindDay,"
+                " vhrRemindContent, dtmCreateTime) values (?, 0, '2026-03-05 00:00:00', 0, ?,"
+                " '2026-03-01 00:00:00')",
+                {member, QString::fromUtf8(note)});
+        return {2, {mobile + "|明天做护理 " + kShopName, mobile + "|取回烫发卡 " + kShopName}};
     }
-    ~OtherDeskQueue()
-    {
-        queue.reset();
-        QSqlDatabase::database(QString::fromLatin1(kName), false).close();
-        QSqlDatabase::removeDatabase(QString::fromLatin1(kName));
-    }
-    OtherDeskQueue(const OtherDeskQueue&) = delete;
-    OtherDeskQueue& operator=(const OtherDeskQueue&) = delete;
-
-    static constexpr const char* kName = "sms_desk_b";
-    std::unique_ptr<TDM_SMSSendQueue> queue;
-};
+    DMSys->SetRemindMinTime(2);
+    for (const char* card : {"T001", "T002"})
+        TestSql::exec("insert into Member_CardInfo (vhrCardNO, intMemberID, intSaleType, intStatus, intTime)"
+                      " values (?, ?, 2, 0, 1)",
+                      {QString::fromLatin1(card), member});
+    const QString text = QStringLiteral("您好,您的会员卡%1剩余次数不足,请充值.") + kShopName;
+    return {4, {mobile + "|" + text.arg("T001"), mobile + "|" + text.arg("T002")}};
+}
 
 } // namespace
 
@@ -87,6 +87,10 @@ private slots:
     void twoDesksSendEachNumberOnce_data();
     void twoDesksSendEachNumberOnce();
     void failedSendReleasesItsClaim();
+    void twoRemindersOfOneCustomerBothGoOut_data();
+    void twoRemindersOfOneCustomerBothGoOut();
+    void twoDesksSendEachMessageOnce_data();
+    void twoDesksSendEachMessageOnce();
 
 private:
     std::unique_ptr<SmsQueueTest::Fixture> m_fix;
@@ -384,7 +388,11 @@ void tst_DM_SMSSendQueue::twoDesksSendEachNumberOnce()
     QCOMPARE(sent, numbers);
     QCOMPARE(TestSql::rows("select vhrSMSTel from SMS_SendQueue order by vhrSMSTel"), numbers);
     QCOMPARE(TestSql::value("select count(*) from SMS_SendClaim").toInt(), 0);
-    QVERIFY(m_fix->boxes->messages.isEmpty());
+    // Each number was on both lists and went out once: each desk names the
+    // rows it left out, every number once in all.
+    const QString told = m_fix->boxes->messages.join('\n');
+    for (const QString& number : numbers)
+        QCOMPARE(told.count(number), 1);
     // A row sent by the other desk is refused on its own, and says why.
     QString message;
     QVERIFY(!deskB.queue->SendRow(listB.get(), 0, false, message));
@@ -422,6 +430,101 @@ void tst_DM_SMSSendQueue::failedSendReleasesItsClaim()
     QVERIFY(deskB.queue->SendList(listB.get()));
     QCOMPARE(m_fix->sms->destSets, QStringList({"13900000001", "13900000001", "13900000002"}));
     QCOMPARE(TestSql::rows("select vhrSMSTel from SMS_SendQueue order by intID"), numbers);
+    QCOMPARE(TestSql::value("select count(*) from SMS_SendClaim").toInt(), 0);
+}
+
+void tst_DM_SMSSendQueue::twoRemindersOfOneCustomerBothGoOut_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("two notes") << "notes";
+    QTest::newRow("two time cards running low") << "time cards";
+}
+
+// Two different reminders of one customer are two messages: both go out,
+// both are recorded, and nothing is left due.
+void tst_DM_SMSSendQueue::twoRemindersOfOneCustomerBothGoOut()
+{
+    QFETCH(QString, kind);
+    const auto [category, rows] = twoRemindersOfOneCustomer(kind);
+    m_fix->counters[category] = 2;
+    QCOMPARE(pendingRowsQueue(category), rows);
+    QCOMPARE(DM_SMSSendQueue->GetPendingCount(category), 2);
+
+    std::unique_ptr<QStandardItemModel> list(TDM_SMSSendQueue::NewPendingList());
+    DM_SMSSendQueue->BuildPendingList(category, list.get());
+    QVERIFY(DM_SMSSendQueue->SendList(list.get()));
+    QCOMPARE(m_fix->sms->destSets, QStringList({"13900000001", "13900000001"}));
+    QCOMPARE(TestSql::rows("select vhrSMSTel || '|' || vhrContent from SMS_SendQueue order by intID"), rows);
+    QCOMPARE(m_fix->boxes->messages, QStringList());
+    QCOMPARE(DM_SMSSendQueue->GetPendingCount(category), 0);
+    QCOMPARE(pendingRowsQueue(category), QStringList());
+
+    // The same message again is left out, and said.
+    QVERIFY(DM_SMSSendQueue->SendList(list.get()));
+    QCOMPARE(m_fix->sms->destSets.size(), 2);
+    QCOMPARE(m_fix->boxes->messages,
+             QStringList{TDM_SMSSendQueue::LeftOutText(
+                 {QString(rows.at(0)).replace('|', "  "), QString(rows.at(1)).replace('|', "  ")})});
+    QCOMPARE(TestSql::value("select count(*) from SMS_SendClaim").toInt(), 0);
+}
+
+void tst_DM_SMSSendQueue::twoDesksSendEachMessageOnce_data()
+{
+    // How many rows desk A sends before desk B sends its whole list, and
+    // which rows each desk is told it left out.
+    QTest::addColumn<int>("firstRows");
+    QTest::addColumn<QList<int>>("leftOutByB");
+    QTest::addColumn<QList<int>>("leftOutByA");
+    QTest::newRow("A first, then B") << 2 << QList<int>{0, 1} << QList<int>{};
+    QTest::newRow("A one row, B, then A's rest") << 1 << QList<int>{0} << QList<int>{1};
+    QTest::newRow("B first, then A") << 0 << QList<int>{} << QList<int>{0, 1};
+}
+
+// Both workstations list the two notes of one customer and both send their
+// lists: each note goes out once, and each desk is told which of its rows
+// the other one sent.
+void tst_DM_SMSSendQueue::twoDesksSendEachMessageOnce()
+{
+    QFETCH(int, firstRows);
+    QFETCH(QList<int>, leftOutByB);
+    QFETCH(QList<int>, leftOutByA);
+    const auto [category, rows] = twoRemindersOfOneCustomer("notes");
+    OtherDeskQueue deskB;
+    std::unique_ptr<QStandardItemModel> listA(TDM_SMSSendQueue::NewPendingList());
+    std::unique_ptr<QStandardItemModel> listB(TDM_SMSSendQueue::NewPendingList());
+    DM_SMSSendQueue->BuildPendingList(category, listA.get());
+    deskB.queue->BuildPendingList(category, listB.get());
+    QCOMPARE(listA->rowCount(), 2);
+    QCOMPARE(listB->rowCount(), 2);
+
+    std::unique_ptr<QStandardItemModel> firstA(TDM_SMSSendQueue::NewPendingList());
+    std::unique_ptr<QStandardItemModel> restA(TDM_SMSSendQueue::NewPendingList());
+    for (int r = 0; r < listA->rowCount(); ++r)
+        MemoryTable::Append(r < firstRows ? firstA.get() : restA.get(),
+                            {{"intCategory", category},
+                             {"vhrSMSTel", MemoryTable::Value(listA.get(), r, "vhrSMSTel")},
+                             {"vhrContent", MemoryTable::Value(listA.get(), r, "vhrContent")}});
+    const auto told = [&rows](const QList<int>& left) {
+        QStringList named;
+        for (int r : left)
+            named << QString(rows.at(r)).replace('|', "  ");
+        return named.isEmpty() ? QStringList() : QStringList{TDM_SMSSendQueue::LeftOutText(named)};
+    };
+
+    QVERIFY(DM_SMSSendQueue->SendList(firstA.get()));
+    QCOMPARE(m_fix->boxes->messages, QStringList());
+    QVERIFY(deskB.queue->SendList(listB.get()));
+    QCOMPARE(m_fix->boxes->messages, told(leftOutByB));
+    m_fix->boxes->messages.clear();
+    QVERIFY(DM_SMSSendQueue->SendList(restA.get()));
+    QCOMPARE(m_fix->boxes->messages, told(leftOutByA));
+
+    QCOMPARE(m_fix->sms->contents.size(), 2);
+    QStringList sent = TestSql::rows("select vhrSMSTel || '|' || vhrContent from SMS_SendQueue");
+    sent.sort();
+    QStringList expected = rows;
+    expected.sort();
+    QCOMPARE(sent, expected);
     QCOMPARE(TestSql::value("select count(*) from SMS_SendClaim").toInt(), 0);
 }
 

@@ -61,6 +61,7 @@ private slots:
     void badRowsWriteNothing_data();
     void badRowsWriteNothing();
     void failureHalfWayKeepsWrittenRows();
+    void headShopRowIsStoredWithItsUploadEntry();
     void deleteNonRefKeepsEmployeeCorrespondences();
     void itemComparison();
     void employeeDownload();
@@ -318,6 +319,41 @@ void tst_ItemEmployeeSync::failureHalfWayKeepsWrittenRows()
         error = e.message();
     }
     QCOMPARE(error, QStringLiteral("从服务端下载数据失败：本店未注册"));
+}
+
+// A head shop's row is passed on to the server as the shop's own: it is
+// written together with its upload entry, or not at all.
+void tst_ItemEmployeeSync::headShopRowIsStoredWithItsUploadEntry()
+{
+    m_fx->Uploads->SetUploadEnabled(true);
+    TestSql::exec("create trigger items_refused before insert on sys_UploadRecordsQueue"
+                  " when new.vhrTable = 'productitem' begin select raise(abort, '磁盘已满'); end");
+    m_reply = ReplyXml(
+        RecordSetXml("ItemCategorySet", kCateFields, {{71, "11", "洗护", 4, "", "S1", ""}}) +
+        RecordSetXml("ItemSet", kItemFields, {{81, "1001", "发膜", 71, 1, 70.0, "B3", "", "", "T1", ""}}));
+    QString error;
+    try {
+        TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(headShopSync());
+    } catch (const EKorvaneError& e) {
+        error = e.message();
+    }
+    QVERIFY2(error.startsWith(QStringLiteral("从服务端下载数据失败：")) &&
+                 error.contains(Tdm_UploadRecords::QueueFailedText()) &&
+                 error.contains(QStringLiteral("磁盘已满")),
+             qPrintable(error));
+    const int category = TestSql::value("select intID from BaseData where vhrName = '洗护'").toInt();
+    QVERIFY(category > 0);
+    QCOMPARE(TestSql::rows("select vhrTable, intKeyID from sys_UploadRecordsQueue"),
+             QStringList{QStringLiteral("item_category|%1").arg(category)});
+    QCOMPARE(TestSql::value("select count(*) from ProductItem").toInt(), 0);
+
+    TestSql::exec("drop trigger items_refused");
+    TItemDataSync(DMSys->Connection(), &m_fx->Link, m_fx->Uploads).DownloadItems(headShopSync());
+    const int item = TestSql::value("select intID from ProductItem where vhrName = '发膜'").toInt();
+    QVERIFY(item > 0);
+    QCOMPARE(TestSql::rows("select vhrTable, intKeyID from sys_UploadRecordsQueue order by intID"),
+             QStringList({QStringLiteral("item_category|%1").arg(category),
+                          QStringLiteral("productitem|%1").arg(item)}));
 }
 
 void tst_ItemEmployeeSync::deleteNonRefKeepsEmployeeCorrespondences()

@@ -1,6 +1,7 @@
 // The reminder message list window: the categories labelled with what is
 // due, the grid of the selected one, the send commands with their
 // questions, the auto-show option and the one-open rule.
+#include "members/MemoryTable.h"
 #include "online/tests/SmsQueueFixture.h"
 #include "online/ui/Fram_SMSSendQueue.h"
 #include "online/ui/frmNeedSMSSendQueue.h"
@@ -67,6 +68,7 @@ private slots:
     void cancelledQuestionSendsNothing();
     void sendAllStopsAtTheFirstRefusal();
     void optionBoxAndOneOpenList();
+    void sendAllNamesWhatTheOtherDeskSent();
 
 private:
     void birthdaysDue();
@@ -210,6 +212,45 @@ void tst_SMSSendQueueWindow::optionBoxAndOneOpenList()
              QStringLiteral("0"));
     QVERIFY(!DM_SMSSendQueue->IsListOpen());
     QCOMPARE(DM_SMSSendQueue->TimesShown(), 1);
+}
+
+// Two notes of one customer are due; the other workstation sends the first
+// while this list is open. 全部发送 sends the second and names the first.
+void tst_SMSSendQueueWindow::sendAllNamesWhatTheOtherDeskSent()
+{
+    const int member = Fixture::newMember("0001", "13900000001");
+    for (const char* note : {"明天做护理", "取回烫发卡"})
+        TestSql::exec("insert into Member_Remind (intMemberID, intRemindType, dtmOneOffTime, intRemindDay,"
+                      " vhrRemindContent, dtmCreateTime) values (?, 0, '2026-03-05 00:00:00', 0, ?,"
+                      " '2026-03-01 00:00:00')",
+                      {member, QString::fromUtf8(note)});
+    m_fix->counters[2] = 2;
+    TfrmNeedSMSSendQueue w;
+    w.show();
+    TFram_SMSSendQueue* f = w.Frame();
+    QCOMPARE(f->SelectedCategory(), 2);
+    const QString first = QStringLiteral("明天做护理 ") + SmsQueueTest::kShopName;
+    const QString second = QStringLiteral("取回烫发卡 ") + SmsQueueTest::kShopName;
+    QCOMPARE(gridRowsSmsQueue(f->Grid()),
+             QStringList({"1|顾客提醒|13900000001|" + first, "2|顾客提醒|13900000001|" + second}));
+    shotSmsQueueWindow(&w, QStringLiteral("sms_two_notes_listed.png"));
+
+    {
+        SmsQueueTest::OtherDeskQueue deskB;
+        std::unique_ptr<QStandardItemModel> listB(TDM_SMSSendQueue::NewPendingList());
+        MemoryTable::Append(listB.get(),
+                            {{"intCategory", 2}, {"vhrSMSTel", "13900000001"}, {"vhrContent", first}});
+        QVERIFY(deskB.queue->SendList(listB.get()));
+    }
+    m_fix->boxes->scriptAnswers({IMessenger::Ok});
+    w.SendAllButton()->click();
+    QCOMPARE(m_fix->sms->contents, QStringList({first, second}));
+    QCOMPARE(TestSql::rows("select intCategory, vhrSMSTel, vhrContent from SMS_SendQueue order by intID"),
+             QStringList({"2|13900000001|" + first, "2|13900000001|" + second}));
+    QCOMPARE(m_fix->boxes->messages, QStringList{TDM_SMSSendQueue::LeftOutText({"13900000001  " + first})});
+    QCOMPARE(treeTextsSmsQueue(f->Tree()).at(1), QStringLiteral("顾客提醒"));
+    f->SelectCategory(2);
+    shotSmsQueueWindow(&w, QStringLiteral("sms_two_notes_sent.png"));
 }
 
 KORVANE_TEST_MAIN(tst_SMSSendQueueWindow)

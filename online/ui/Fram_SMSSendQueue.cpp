@@ -1,6 +1,7 @@
 #include "online/ui/Fram_SMSSendQueue.h"
 
 #include "core/Messenger.h"
+#include "members/MemoryTable.h"
 #include "online/DM_SMSSendQueue.h"
 
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -210,14 +212,31 @@ bool TFram_SMSSendQueue::SendList()
 
 bool TFram_SMSSendQueue::SendAllCategories()
 {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+    if (!DM_SMSSendQueue)
+        return false;
+    // The category on screen sends the rows the operator sees (one the
+    // other workstation sent meanwhile is left out and named); the others
+    // send what is due now. The rows left out are named once, at the end.
+    const int shownCategory = SelectedCategory();
+    std::unique_ptr<QStandardItemModel> shown(TDM_SMSSendQueue::NewPendingList());
+    for (int r = 0; r < m_list->rowCount(); ++r)
+        MemoryTable::Append(shown.get(), MemoryTable::Row(m_list, r));
+    QStringList leftOut;
+    bool sent = true;
+    for (int i = 0; i < m_tree->topLevelItemCount() && sent; ++i) {
+        QTreeWidgetItem* item = m_tree->topLevelItem(i);
         {
             const QSignalBlocker quiet(m_tree);
-            m_tree->setCurrentItem(m_tree->topLevelItem(i));
+            m_tree->setCurrentItem(item);
+        }
+        if (item->data(0, kCategoryRole).toInt() == shownCategory) {
+            sent = DM_SMSSendQueue->SendList(shown.get(), leftOut);
+            continue;
         }
         FillGrid();
-        if (!SendList())
-            return false;
+        sent = DM_SMSSendQueue->SendList(m_list, leftOut);
     }
-    return true;
+    if (!leftOut.isEmpty())
+        Messenger().showMessage(TDM_SMSSendQueue::LeftOutText(leftOut));
+    return sent;
 }

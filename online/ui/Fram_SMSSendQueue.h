@@ -33,7 +33,8 @@ public:
     bool SendCurrent(bool withDialog);
     // The selected category's list; false when a send stopped it.
     bool SendList();
-    // Every category in tree order, stopping at the first stopped run.
+    // Every category in tree order, stopping at the first stopped run; the
+    // rows left out in all of them are named in one message.
     bool SendAllCategories();
 
     int SelectedCategory() const;

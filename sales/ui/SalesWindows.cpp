@@ -74,9 +74,8 @@ TBillTrialOptions billTrialOptions(const TWindowRequest& request)
     o.auditorId = DMSys->CurrentUser().UserID.toInt();
     // In upload mode every row the sheet posts or deletes is queued.
     if (SalesUpload().On() && SalesUpload().QueueRecord)
-        o.upload = [](const QString& table, const QString& guid, const QString&, int action, int id) {
-            SalesUpload().QueueRecord(table, guid, action, id);
-        };
+        o.upload = [](const QSqlDatabase& db, const QString& table, const QString& guid, const QString&,
+                      int action, int id) { SalesUpload().QueueRecord(db, table, guid, action, id); };
     if (DM_Employee) {
         o.turnoverBaseMode = DM_Employee->GetTurnoverBaseMoneyMode();
         o.costBaseMode = DM_Employee->GetCostBaseMoneyMode();

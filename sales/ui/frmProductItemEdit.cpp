@@ -9,7 +9,6 @@
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "sales/ProductItemCatalogue.h"
-#include "sales/SalesUpload.h"
 #include "sales/ui/Fram_SvrItemOperate.h"
 
 #include <QCheckBox>
@@ -399,11 +398,6 @@ bool TfrmProductItemEdit::Save(bool close)
     const bool wasNew = m_state == NewState;
     m_state = SavedState;
     m_lastSaved = ItemId();
-    try {
-        SalesUpload().ItemChanged(m_lastSaved);
-    } catch (const std::exception& e) {
-        Messenger().showMessage(ErrorText(e));
-    }
     m_steps->LoadItem(ItemId());
     if (close) {
         accept();

@@ -9,7 +9,6 @@
 #include "core/ui/GridFunctions.h"
 #include "core/ui/MoneyDelegate.h"
 #include "core/ui/fQueryListFind.h"
-#include "sales/SalesUpload.h"
 #include "sales/ui/Fram_ProductTypeTree.h"
 #include "sales/ui/frmProductItemEdit.h"
 
@@ -428,7 +427,6 @@ void TfrmProductItemList::StopOrStart()
         if (Messenger().ask(question, IMessenger::Ok | IMessenger::Cancel) != IMessenger::Ok)
             return;
         m_catalogue.StopOrStart(id);
-        SalesUpload().ItemChanged(id);
         load();
     });
 }

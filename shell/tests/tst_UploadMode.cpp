@@ -2,6 +2,8 @@
 // server is in the queue (a changed item and its category, a top-up's changed
 // pay mode, an audited sale bill, the product stock), and each queued record
 // goes to the server as its document. With the switch off nothing is queued.
+// A change whose queue entry cannot be written is not stored either, and the
+// window says so.
 #include "cards/ui/fm_CardSufficientWithdrawalDetails.h"
 #include "cards/ui/fm_ChangeSufficientPayMode.h"
 #include "core/DMSys.h"
@@ -17,6 +19,7 @@
 #include "sales/ui/frmProductItemList.h"
 #include "shell/ui/AppStartUp.h"
 #include "shell/ui/dmSystemWin.h"
+#include "stock/ui/frmExpenseBill.h"
 
 #include "core/testsupport/TestRegistry.h"
 #include <QCheckBox>
@@ -80,6 +83,96 @@ Shop openShop()
     return s;
 }
 
+// The program started on a fresh folder, the operator signed in with the
+// write right on the windows the changes are made in, and the shop opened.
+struct ProgramDay
+{
+    ProgramDay()
+    {
+        if (startUp.Start() != TAppStartUp::Result::Started)
+            return;
+        started = true;
+        DMSys->SetCurrentUser({"5", "tester", "3", QString()});
+        for (int id : {104, 318, 402, 429, 601, 609})
+            TestSql::exec(
+                "INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse)"
+                " VALUES (?, 5, -1, -1, 0)",
+                {id});
+        shop = openShop();
+    }
+
+    TestHome home;
+    ScriptedMessenger msg;
+    TAppStartUp startUp;
+    bool started = false;
+    Shop shop;
+};
+
+// A shop's expense bill of today with one line, audited or not.
+int addExpenseBill(bool audited)
+{
+    const int bill =
+        insert("insert into Expense_Bill (vhrBillCode, dtmBillDate, intBillType, intIsDel,"
+               " dtmAuditTime, uGUID) values ('000001', ?, 1, 0, ?, '{E1}')",
+               {DMSys->GetNow().toString("yyyy-MM-dd 09:00:00"),
+                audited ? QVariant("2020-01-01 10:00:00") : QVariant(QMetaType(QMetaType::QString))});
+    insert("insert into Expense_BillEntry (intBillID, vhrItemName, decPayMoney, intProperty)"
+           " values (?, '房租', 50, 1)",
+           {bill});
+    return bill;
+}
+
+// One change made in its window, as the operator makes it.
+void makeChange(const QString& change, const Shop& shop, int expenseBill, ScriptedMessenger& msg)
+{
+    QString message;
+    msg.setDefaultAnswer(IMessenger::Yes);
+    if (change == QLatin1String("expense audit") || change == QLatin1String("expense void")) {
+        const auto prompt = TfrmExpenseBill::PasswordPrompt();
+        TfrmExpenseBill::PasswordPrompt() = [](QWidget*, const TfrmExpenseBill::TPasswordChecker&) {
+            return true;
+        };
+        TfrmExpenseBill w(expenseBill, 1, false);
+        w.show();
+        if (change == QLatin1String("expense audit"))
+            w.Audit();
+        else
+            w.Void();
+        TfrmExpenseBill::PasswordPrompt() = prompt;
+    } else if (change == QLatin1String("item stop")) {
+        TfrmProductItemList list(1, TfrmProductItemList::Browse);
+        list.show();
+        list.Grid()->selectRow(0);
+        msg.scriptAnswers({IMessenger::Ok});
+        list.StopOrStart();
+    } else if (change == QLatin1String("item price")) {
+        TfrmProductItemEdit edit("产品", TfrmProductItemEdit::EditState, shop.product, 1, 0);
+        edit.PriceBox()->setText("58");
+        edit.Save(true);
+    } else if (change == QLatin1String("top-up pay mode")) {
+        auto changeMode = whenModal<Tfm_ChangeSufficientPayMode>([](Tfm_ChangeSufficientPayMode* dialog) {
+            dialog->ComboBox_PayMode_New->setCurrentIndex(1);
+            dialog->Btn_OK->click();
+        });
+        auto dayList =
+            whenModal<Tfm_CardSufficientWithdrawalDetails>([](Tfm_CardSufficientWithdrawalDetails* w) {
+                w->Btn_GetData->click();
+                w->Btn_ChangePayMode->click();
+                w->accept();
+            });
+        QVERIFY2(dmSystemWin->OpenWindow(318, message), qPrintable(message));
+    } else if (change == QLatin1String("sale audit")) {
+        auto audit = whenModal<Tfm_BillTrialSheet>([&shop](Tfm_BillTrialSheet* w) {
+            w->SelectBill(shop.saleBill);
+            w->AuditBox()->click();
+            w->accept();
+        });
+        QVERIFY2(dmSystemWin->OpenWindow(609, message), qPrintable(message));
+    } else {
+        QFAIL(qPrintable("unknown change " + change));
+    }
+}
+
 } // namespace
 
 class tst_UploadMode : public QObject
@@ -88,6 +181,8 @@ class tst_UploadMode : public QObject
 private slots:
     void changesOfTheDayAreQueuedAndSent_data();
     void changesOfTheDayAreQueuedAndSent();
+    void changeIsStoredOnlyWithItsQueueEntry_data();
+    void changeIsStoredOnlyWithItsQueueEntry();
 };
 
 void tst_UploadMode::changesOfTheDayAreQueuedAndSent_data()
@@ -100,17 +195,10 @@ void tst_UploadMode::changesOfTheDayAreQueuedAndSent_data()
 void tst_UploadMode::changesOfTheDayAreQueuedAndSent()
 {
     QFETCH(bool, switchOn);
-    TestHome home;
-    ScriptedMessenger msg;
-    TAppStartUp startUp;
-    QCOMPARE(startUp.Start(), TAppStartUp::Result::Started);
-    DMSys->SetCurrentUser({"5", "tester", "3", QString()});
-    for (int id : {104, 318, 402, 429, 609})
-        TestSql::exec(
-            "INSERT INTO BasicData_UserPurview (intPurviewID, intUserID, bitRead, bitWrite, bitRefuse)"
-            " VALUES (?, 5, -1, -1, 0)",
-            {id});
-    const Shop shop = openShop();
+    ProgramDay day;
+    QVERIFY(day.started);
+    ScriptedMessenger& msg = day.msg;
+    const Shop& shop = day.shop;
     dm_UploadRecords->SetUploadEnabled(switchOn);
 
     // The product is stopped in the item list and its price changed in the
@@ -230,6 +318,58 @@ void tst_UploadMode::changesOfTheDayAreQueuedAndSent()
     }
     QVERIFY(server.requests[2].param("sRecordContent").contains("{A1}"));
     QVERIFY(server.requests[3].param("sRecordContent").contains("{S1}"));
+}
+
+void tst_UploadMode::changeIsStoredOnlyWithItsQueueEntry_data()
+{
+    // The change, and what it stores.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("店内收支 审核") << "expense audit"
+                                   << "select coalesce(dtmAuditTime, '-') from Expense_Bill";
+    QTest::newRow("店内收支 作废") << "expense void"
+                                   << "select coalesce(dtmBackOutTime, '-') from Expense_Bill";
+    QTest::newRow("项目 停用") << "item stop"
+                               << "select bitIsStop, coalesce(uGUID, '-') from ProductItem";
+    QTest::newRow("项目 修改") << "item price"
+                               << "select decOutPrice, coalesce(uGUID, '-') from ProductItem";
+    QTest::newRow("充值结算方式") << "top-up pay mode"
+                                  << "select intPayMode from Sale_BillPayDetails where intType = 2";
+    QTest::newRow("收银单 审核") << "sale audit"
+                                 << "select coalesce(intTrialer, 0) from Sale_Bill";
+}
+
+// With the switch on, a queue that refuses its entry takes the change back:
+// nothing is stored, the operator is told, and the same change goes through
+// once the queue takes entries again.
+void tst_UploadMode::changeIsStoredOnlyWithItsQueueEntry()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, stored);
+    ProgramDay day;
+    QVERIFY(day.started);
+    ScriptedMessenger& msg = day.msg;
+    const Shop& shop = day.shop;
+    const int expenseBill = addExpenseBill(change == QLatin1String("expense void"));
+    dm_UploadRecords->SetUploadEnabled(true);
+    const QStringList before = TestSql::rows(stored);
+
+    TestSql::exec("create trigger queue_refuses before insert on sys_UploadRecordsQueue"
+                  " begin select raise(abort, '磁盘已满'); end");
+    makeChange(change, shop, expenseBill, msg);
+    QCOMPARE(TestSql::rows(stored), before);
+    QCOMPARE(TestSql::value("select count(*) from sys_UploadRecordsQueue").toInt(), 0);
+    const QString told = msg.messages.join('\n');
+    QVERIFY2(told.contains(Tdm_UploadRecords::QueueFailedText()) && told.contains("磁盘已满"),
+             qPrintable(told));
+
+    TestSql::exec("drop trigger queue_refuses");
+    msg.clear();
+    makeChange(change, shop, expenseBill, msg);
+    QVERIFY(TestSql::rows(stored) != before);
+    QVERIFY(TestSql::value("select count(*) from sys_UploadRecordsQueue").toInt() > 0);
+    QVERIFY2(!msg.messages.join('\n').contains(Tdm_UploadRecords::QueueFailedText()),
+             qPrintable(msg.messages.join('\n')));
 }
 
 KORVANE_TEST_MAIN(tst_UploadMode)

@@ -571,29 +571,32 @@ void WireStockBackgroundWork()
 
 // Upload mode is the upload queue's switch: while it is on, the expense
 // bills, the items, the product stock, the bill audit sheet's changes and a
-// top-up's changed pay mode are queued for the server.
+// top-up's changed pay mode are queued for the server. Each entry is written
+// on the connection of the change it records, inside that change's unit.
 void WireUploadQueue()
 {
     const auto uploadMode = [] { return dm_UploadRecords && dm_UploadRecords->IsUploadEnabled(); };
     DM_Expense->IsUploadMode = uploadMode;
-    DM_Expense->EnqueueUpload = [](const QString& table, const QString& guid, int keyId) {
+    DM_Expense->EnqueueUpload = [](const QSqlDatabase& db, const QString& table, const QString& guid,
+                                   int keyId) {
         if (dm_UploadRecords)
-            dm_UploadRecords->EnqueueRecord(table, guid, false, 1, keyId);
+            dm_UploadRecords->EnqueueRecord(db, table, guid, false, 1, keyId);
     };
     DM_Material->IsUploadMode = uploadMode;
     SalesUpload().IsOn = uploadMode;
-    SalesUpload().QueueItem = [](int itemId) {
+    SalesUpload().QueueItem = [](const QSqlDatabase& db, int itemId) {
         if (dm_UploadRecords)
-            dm_UploadRecords->QueueProductItem(itemId);
+            dm_UploadRecords->QueueProductItem(db, itemId);
     };
-    SalesUpload().QueueRecord = [](const QString& table, const QString& guid, int action, int keyId) {
+    SalesUpload().QueueRecord = [](const QSqlDatabase& db, const QString& table, const QString& guid,
+                                   int action, int keyId) {
         if (dm_UploadRecords)
-            dm_UploadRecords->EnqueueRecord(table, guid, false, action, keyId);
+            dm_UploadRecords->EnqueueRecord(db, table, guid, false, action, keyId);
     };
-    TCardDayDeposits::UploadQueue() = [](const QString& table, const QString& guid, int keyId, int action,
-                                         bool updateCorrespondence) {
+    TCardDayDeposits::UploadQueue() = [](const QSqlDatabase& db, const QString& table, const QString& guid,
+                                         int keyId, int action, bool updateCorrespondence) {
         if (dm_UploadRecords)
-            dm_UploadRecords->EnqueueRecord(table, guid, updateCorrespondence, action, keyId);
+            dm_UploadRecords->EnqueueRecord(db, table, guid, updateCorrespondence, action, keyId);
     };
 }
 

@@ -40,11 +40,16 @@ void tst_DM_Expense::totals_data()
     QTest::addColumn<QString>("expense");
     QTest::addColumn<QString>("income");
     const QDate d = ExpenseFixture::day();
-    QTest::newRow("the day: only audited, live bills") << d << d << "50.00" << "20.00";
-    QTest::newRow("null type counts as expense") << d.addDays(-1) << d.addDays(-1) << "5.00" << "0.00";
-    QTest::newRow("whole days at both ends") << d.addDays(-1) << d.addDays(1) << "62.00" << "20.00";
-    QTest::newRow("no audited bills") << d.addDays(2) << d.addDays(9) << "0.00" << "0.00";
-    QTest::newRow("empty range") << d << d.addDays(-1) << "0.00" << "0.00";
+    QTest::newRow("the day: only audited, live bills") << d << d << "50.00"
+                                                       << "20.00";
+    QTest::newRow("null type counts as expense") << d.addDays(-1) << d.addDays(-1) << "5.00"
+                                                 << "0.00";
+    QTest::newRow("whole days at both ends") << d.addDays(-1) << d.addDays(1) << "62.00"
+                                             << "20.00";
+    QTest::newRow("no audited bills") << d.addDays(2) << d.addDays(9) << "0.00"
+                                      << "0.00";
+    QTest::newRow("empty range") << d << d.addDays(-1) << "0.00"
+                                 << "0.00";
 }
 
 void tst_DM_Expense::totals()
@@ -123,8 +128,9 @@ void tst_DM_Expense::stateChangesAndRefresh()
     QVERIFY(DM_Expense->IsBackedOut(open));
     QVERIFY(!DM_Expense->BackOutBill(open, "店长", now));
     QCOMPARE(m_f->refreshes, (QList<QPair<int, QDate>>{{3, d}, {3, d}}));
-    QCOMPARE(rows("select vhrAuditMan, vhrBackOutMan, dtmBackOutTime from Expense_Bill where intID = ?", {open}),
-             QStringList{"出纳|店长|2025-06-10 10:00:00"});
+    QCOMPARE(
+        rows("select vhrAuditMan, vhrBackOutMan, dtmBackOutTime from Expense_Bill where intID = ?", {open}),
+        QStringList{"出纳|店长|2025-06-10 10:00:00"});
 
     // Deleting an unaudited bill hides it; it cannot be audited afterwards.
     m_f->refreshes.clear();
@@ -143,9 +149,8 @@ void tst_DM_Expense::uploadQueuesOnlyInUploadMode()
     QStringList queued;
     bool mode = false;
     DM_Expense->IsUploadMode = [&mode] { return mode; };
-    DM_Expense->EnqueueUpload = [&queued](const QString& table, const QString& guid, int id) {
-        queued << QString("%1|%2|%3").arg(table, guid).arg(id);
-    };
+    DM_Expense->EnqueueUpload = [&queued](const QSqlDatabase&, const QString& table, const QString& guid,
+                                          int id) { queued << QString("%1|%2|%3").arg(table, guid).arg(id); };
     QVERIFY(DM_Expense->AuditBill(bill, "出纳", F::clock()));
     QVERIFY(queued.isEmpty());
     exec("update Expense_Bill set dtmAuditTime = null where intID = ?", {bill});
@@ -177,7 +182,8 @@ void tst_DM_Expense::numbersNeverGivenTwice()
     second.BillType = 1;
     const int id = DM_Expense->SaveBill(second, "7", "出纳", ExpenseFixture::clock());
     QCOMPARE(second.BillCode, QString("000002"));
-    QCOMPARE(value("select vhrBillCode from Expense_Bill where intID = ?", {id}).toString(), QString("000002"));
+    QCOMPARE(value("select vhrBillCode from Expense_Bill where intID = ?", {id}).toString(),
+             QString("000002"));
 
     // Deleting the newest bill does not give its number again.
     QVERIFY(DM_Expense->DeleteBill(id));
@@ -198,9 +204,10 @@ void tst_DM_Expense::saveWritesHeadAndLines()
     const int id = DM_Expense->SaveBill(bill, "7", "出纳", ExpenseFixture::clock());
     QVERIFY(id > 0);
     QVERIFY(bill.Guid.startsWith('{') && bill.Guid.endsWith('}'));
-    QCOMPARE(rows("select vhrBillCode, dtmBillDate, intBillType, vhrDoMan, intFillManID, vhrFillMan, intEditManID,"
-                  " intIsDel from Expense_Bill"),
-             QStringList{"000001|2025-06-09 08:30:00|2|小王|7|出纳|-|0"});
+    QCOMPARE(
+        rows("select vhrBillCode, dtmBillDate, intBillType, vhrDoMan, intFillManID, vhrFillMan, intEditManID,"
+             " intIsDel from Expense_Bill"),
+        QStringList{"000001|2025-06-09 08:30:00|2|小王|7|出纳|-|0"});
     QCOMPARE(rows("select vhrItemName, decPayMoney, intProperty from Expense_BillEntry order by intID"),
              (QStringList{"纸箱|12.5|1", "旧椅|30|1"}));
 
@@ -222,7 +229,8 @@ void tst_DM_Expense::saveWritesHeadAndLines()
     QVERIFY(DM_Expense->AuditBill(id, "出纳", ExpenseFixture::clock()));
     QVERIFY(DM_Expense->LoadBill(id, loaded));
     loaded.Remark = "改";
-    QVERIFY_THROWS_EXCEPTION(EKorvaneError, DM_Expense->SaveBill(loaded, "8", "店长", ExpenseFixture::clock()));
+    QVERIFY_THROWS_EXCEPTION(EKorvaneError,
+                             DM_Expense->SaveBill(loaded, "8", "店长", ExpenseFixture::clock()));
     QCOMPARE(value("select vhrRemark from Expense_Bill").toString(), QString("废品"));
 }
 
@@ -234,7 +242,8 @@ void tst_DM_Expense::failedLineRollsBackWholeBill()
     bill.BillDate = ExpenseFixture::clock();
     bill.BillType = 1;
     bill.Lines = {{0, "好", 1, QVariant()}, {0, "坏", 2, QVariant()}};
-    QVERIFY_THROWS_EXCEPTION(std::exception, DM_Expense->SaveBill(bill, "7", "出纳", ExpenseFixture::clock()));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             DM_Expense->SaveBill(bill, "7", "出纳", ExpenseFixture::clock()));
     QCOMPARE(bill.Id, 0);
     QCOMPARE(value("select count(*) from Expense_Bill").toInt(), 0);
     QCOMPARE(value("select count(*) from Expense_BillEntry").toInt(), 0);

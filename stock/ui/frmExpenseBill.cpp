@@ -837,6 +837,7 @@ void TfrmExpenseAuditBatch::AuditSelected()
     }
     pbProgress->setValue(0);
     QStringList failed;
+    QString cause;
     int done = 0;
     for (int r : rows) {
         const TExpensePendingBill& b = m_bills.at(r);
@@ -845,8 +846,10 @@ void TfrmExpenseAuditBatch::AuditSelected()
             if (DM_Expense->GetBillGuid(b.Id).isEmpty())
                 DM_Expense->SetBillGuid(b.Id, NewGuidString());
             ok = DM_Expense->AuditBill(b.Id, DMSys->CurrentUser().UserName, DMSys->GetNow());
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             ok = false;
+            if (cause.isEmpty())
+                cause = ErrorText(e);
         }
         if (!ok)
             failed << b.BillCode;
@@ -856,7 +859,8 @@ void TfrmExpenseAuditBatch::AuditSelected()
     if (!failed.isEmpty()) {
         // The bills that could not be audited are named; the list shows
         // what is left.
-        Messenger().showMessage(QStringLiteral("以下单据未能审核:") + failed.join(QStringLiteral("、")),
+        Messenger().showMessage(QStringLiteral("以下单据未能审核:") + failed.join(QStringLiteral("、")) +
+                                    (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause),
                                 IMessenger::Warning);
         fill();
         return;
