@@ -1,5 +1,6 @@
 #include "cards/MemberCardList.h"
 
+#include "cards/CardPoints.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
@@ -23,7 +24,9 @@ QString shown(const QString& field, const QVariant& v)
 {
     if (field == QLatin1String("intSaleType"))
         return CardSaleTypeName(v.toInt());
-    if (field == QLatin1String("Balance") || field == QLatin1String("JF"))
+    if (field == QLatin1String("JF"))
+        return CardPointsText(v);
+    if (field == QLatin1String("Balance"))
         return money(v);
     if (field == QLatin1String("decJFRate"))
         return v.isNull() || v.toString().isEmpty()

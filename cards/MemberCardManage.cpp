@@ -20,7 +20,11 @@
 namespace {
 
 const QString kReturned = QStringLiteral("退卡");
-const char* const kNumberTaken = "该卡号已经被使用，请重新输入未使用的卡号！";
+// The refusal of a new number another card holds, naming it.
+QString numberTakenText(const QString& number)
+{
+    return QStringLiteral("卡号【%1】已经被使用，请重新输入未使用的卡号！").arg(number);
+}
 
 QSqlDatabase dbMemberCardManage()
 {
@@ -216,8 +220,10 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     focus = NewNumberInput;
     if (newCardNo.isEmpty())
         return failMemberCardManage(message, "请输入卡号");
-    if (NewCardNoState(newCardNo) != 1)
-        return failMemberCardManage(message, kNumberTaken);
+    if (NewCardNoState(newCardNo) != 1) {
+        message = numberTakenText(newCardNo);
+        return false;
+    }
     focus = NewPasswordInput;
     if (newPassword.trimmed().isEmpty())
         return failMemberCardManage(message, "请输入密码");
@@ -238,7 +244,8 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     // it to a card since the check above.
     if (!TDM_Member::IsCardNoFree(cardId, newCardNo)) {
         focus = NewNumberInput;
-        return failMemberCardManage(message, kNumberTaken);
+        message = numberTakenText(newCardNo);
+        return false;
     }
     if (!updateCard(QStringLiteral("update Member_CardInfo set intStatus = 0, vhrStatusReason = '换卡',"
                                    " vhrCardNO = :no, vhrPassWord = :psw where intID = :id"),

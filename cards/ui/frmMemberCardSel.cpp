@@ -1,5 +1,6 @@
 #include "cards/ui/frmMemberCardSel.h"
 
+#include "cards/CardPoints.h"
 #include "cards/MemberCardManage.h"
 #include "members/DM_Member.h"
 #include "members/MemoryTable.h"
@@ -120,7 +121,7 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
         time->setData(value("Time").toInt(), Qt::DisplayRole);
         auto* balance = new QStandardItem(QString::number(value("Balance").toDouble(), 'f', 2));
         balance->setData(value("Balance").toDouble(), Qt::UserRole);
-        auto* jf = new QStandardItem(QString::number(value("JF").toDouble(), 'f', 2));
+        auto* jf = new QStandardItem(CardPointsText(value("JF")));
         items << time << balance << jf << new QStandardItem(value("StatusReason").toString());
         auto* id = new QStandardItem;
         id->setData(value("ID").toInt(), Qt::DisplayRole);

@@ -94,6 +94,8 @@ private slots:
     void birthdayStoredAndRead();
     void codeTakenOnAnotherDesk_data();
     void codeTakenOnAnotherDesk();
+    void proposedCodeSkipsStoredCodes_data();
+    void proposedCodeSkipsStoredCodes();
     void memberListCountsFollowTheList();
     void textsWholeAt1024();
 
@@ -162,13 +164,14 @@ void tst_MemberInfo::validation_data()
     QTest::newRow("untouched mask") << "12"
                                     << "王五"
                                     << "" << QString();
-    QTest::newRow("code of a live member") << "0001"
-                                           << "王五"
-                                           << "" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("code of a live member")
+        << "0001"
+        << "王五"
+        << "" << QStringLiteral("顾客编码【0001】已被使用,请重新输入新编码");
     QTest::newRow("code of a member with empty flag")
         << "0002"
         << "王五"
-        << "" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+        << "" << QStringLiteral("顾客编码【0002】已被使用,请重新输入新编码");
     QTest::newRow("code of a deleted member") << "0003"
                                               << "王五"
                                               << "" << QString();
@@ -752,11 +755,11 @@ void tst_MemberInfo::birthdayStoredAndRead()
 
 void tst_MemberInfo::codeTakenOnAnotherDesk_data()
 {
-    QTest::addColumn<QString>("deskA"); // "new": a new member; else the code desk A gives member 0001
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("deskA");   // "new": a new member; else the code desk A gives member 0001
+    QTest::addColumn<QString>("message"); // %1: the code
     QTest::newRow("new member, code made of the same numbering")
-        << "new" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
-    QTest::newRow("changed code") << "0005" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+        << "new" << QStringLiteral("顾客编码【%1】已被使用,请重新输入新编码");
+    QTest::newRow("changed code") << "0005" << QStringLiteral("顾客编码【%1】已被使用,请重新输入新编码");
     QTest::newRow("twin stored before keeps saving") << "0001" << QString();
 }
 
@@ -791,7 +794,7 @@ void tst_MemberInfo::codeTakenOnAnotherDesk()
         if (deskB)
             QCOMPARE(deskB->Wait(), QString());
     }
-    QCOMPARE(error, message);
+    QCOMPARE(error, message.isEmpty() ? message : message.arg(code));
     if (!message.isEmpty())
         stored = QStringList{QStringLiteral("丙|") + code};
     if (message.isEmpty()) {
@@ -807,6 +810,30 @@ void tst_MemberInfo::codeTakenOnAnotherDesk()
              QStringList{QStringLiteral("0001|-")});
     // The form keeps what was typed for another try.
     QCOMPARE(frame.Edit("DBEh_Code")->text(), code);
+}
+
+void tst_MemberInfo::proposedCodeSkipsStoredCodes_data()
+{
+    QTest::addColumn<QStringList>("stored"); // code|deleted
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("none stored") << QStringList{} << "000001";
+    QTest::newRow("live members") << QStringList{"000019|0", "000020|0"} << "000021";
+    QTest::newRow("a deleted member holds the next code") << QStringList{"000020|0", "000021|1"} << "000022";
+    QTest::newRow("every member deleted") << QStringList{"000005|1"} << "000006";
+    QTest::newRow("a short code beside padded ones") << QStringList{"9|0", "000021|0"} << "000022";
+}
+
+// A new member is offered a code no member holds, a deleted one's included.
+void tst_MemberInfo::proposedCodeSkipsStoredCodes()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, proposed);
+    for (const QString& row : stored)
+        newMember(row.section('|', 0, 0), QStringLiteral("甲"), row.section('|', 1).toInt());
+    TFram_MemberInfo frame;
+    frame.LoadMember(0);
+    frame.StartNewMember();
+    QCOMPARE(frame.Edit("DBEh_Code")->text(), proposed);
 }
 
 void tst_MemberInfo::memberListCountsFollowTheList()
