@@ -1,12 +1,14 @@
 // The customer record on its form: checks, short code, stamps, photos and
 // the soft delete; the lookup bar and the slimming file.
 #include "core/DMSys.h"
+#include "core/SqlPageModel.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
@@ -87,6 +89,7 @@ private slots:
     void memberListAndFind();
     void memberListDelete();
     void memberListOrderOnLongList();
+    void memberListReadsOnlyThePagesItShows();
     void memberChooser();
     void regenerateCodes();
 
@@ -670,6 +673,59 @@ void tst_MemberInfo::memberListOrderOnLongList()
     list.QuickFind();
     QCOMPARE(column(list, 0),
              QStringList({"0004", "0005", "0003", "0001", "0002", "0006", "0007", "0008", "0009"}));
+}
+
+void tst_MemberInfo::memberListReadsOnlyThePagesItShows()
+{
+    // Eight pages of members; the sixth has a long name.
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500)"
+                  " insert into Member_Info (vhrCode, vhrName, intIsDel) select printf('%04d', i),"
+                  " case when i = 6 then '欧阳长长长长长长长长名字' else 'N' || i end, 0 from n");
+    TfrmMemberList list(0);
+    QTableView* grid = list.Grid();
+    const auto* model = qobject_cast<const TSqlPageModel*>(grid->model());
+    QVERIFY(model);
+    QCOMPARE(list.RowCount(), 1500);
+    // Read and fitted before it is shown: the first page at most.
+    QVERIFY2(model->PageReads() <= 1, qPrintable(QString::number(model->PageReads())));
+
+    list.resize(1024, 700);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const int lastInView = grid->rowAt(grid->viewport()->height() - 1);
+    QVERIFY(lastInView > 5 && lastInView < 200);
+    QCOMPARE(model->PageReads(), 1);
+    // Every cell in view is whole.
+    const auto cellsWhole = [&] {
+        for (int r = 0; r <= lastInView; ++r) {
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString cell = model->index(r, c).data().toString();
+                if (grid->columnWidth(c) < grid->fontMetrics().horizontalAdvance(cell) + 6)
+                    return QStringLiteral("row %1: %2").arg(r).arg(cell);
+            }
+        }
+        return QString();
+    };
+    QVERIFY2(cellsWhole().isEmpty(), qPrintable(cellsWhole()));
+
+    // Columns narrowed, then fitted again by a double click on a title's
+    // border, on the frozen titles and on the others: no page read.
+    const int name = 1;
+    const int lastColumn = model->columnCount() - 1;
+    QVERIFY(GridFrozenView(grid) && !GridFrozenView(grid)->isColumnHidden(name));
+    for (const auto& [header, column] : {std::pair{GridFrozenView(grid)->horizontalHeader(), name},
+                                         std::pair{grid->horizontalHeader(), lastColumn}}) {
+        grid->setColumnWidth(column, 30);
+        QCoreApplication::processEvents();
+        const QPoint border(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                            header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+        QCoreApplication::processEvents();
+        QVERIFY2(grid->columnWidth(column) > 30, qPrintable(QString::number(column)));
+    }
+    QVERIFY2(cellsWhole().isEmpty(), qPrintable(cellsWhole()));
+    QCOMPARE(model->PageReads(), 1);
 }
 
 void tst_MemberInfo::memberChooser()
