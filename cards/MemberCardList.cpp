@@ -2,6 +2,7 @@
 
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/Money.h"
 #include "core/SharedCodes.h"
 #include "core/SqlPageModel.h"
 #include "core/vx_SQLTools.h"
@@ -23,7 +24,10 @@ QString shown(const QString& field, const QVariant& v)
 {
     if (field == QLatin1String("intSaleType"))
         return CardSaleTypeName(v.toInt());
-    if (field == QLatin1String("Balance") || field == QLatin1String("JF"))
+    // A card's money shows as money rounds, half away from zero.
+    if (field == QLatin1String("Balance"))
+        return v.isNull() || v.toString().isEmpty() ? QString() : Money::fromVariant(v).toGroupedString(2);
+    if (field == QLatin1String("JF"))
         return money(v);
     if (field == QLatin1String("decJFRate"))
         return v.isNull() || v.toString().isEmpty()
