@@ -609,7 +609,12 @@ void TBillMultiPayModel::refreshSums()
 Money TBillMultiPayModel::AfterPayCardSurplusMoney(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    return l.intPayMode == kStoredValue ? l.decCardSurplusMoney - l.PayMoney() : Money();
+    if (l.intPayMode != kStoredValue)
+        return Money();
+    // What the booking takes: the whole balance where the amount meets it
+    // at the cent.
+    return l.decCardSurplusMoney -
+           Tdm_DAO::AmountAtTheCent(l.PayMoney(), l.decCardSurplusMoney, availableStoredValue(l));
 }
 
 Money TBillMultiPayModel::AfterPayCardCreditSurplus(int i) const

@@ -641,6 +641,8 @@ void tst_SaleCardCharges::aBillOfTheShownBalance()
         m.SetCashMoney(line, M(qPrintable(cash)));
     }
     QVERIFY(pay.IsPayComplete());
+    // The line shows what the card keeps: nothing.
+    QCOMPARE(m.AfterPayCardSurplusMoney(0), Money());
     QCOMPARE(settle(pay), QString());
 
     QCOMPARE(dm_DAO->GetCardStoredValue(card), Money());
