@@ -255,6 +255,7 @@ void Tfm_AvailableCardAccountBalance::cellEdited(int row, int column)
     else if (column == ChangeMoneyColumn) {
         Money m;
         Money::parse(text, &m);
+        m = m.rounded2(); // typed money, in cents
         run([&] { m_data.SetChangeMoney(row, m); });
     }
     showAll();

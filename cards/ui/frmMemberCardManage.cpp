@@ -12,6 +12,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/Money.h"
 #include "core/WriteChecks.h"
 #include "devices/ui/fm_EnrollSearch.h"
 #include "members/DM_Member.h"
@@ -25,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -77,7 +77,9 @@ QString money(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QString();
-    return QStringLiteral("￥") + QLocale(QLocale::English).toString(v.toDouble(), 'f', 2);
+    // Rounded as money rounds (half away from zero), never as the binary
+    // number behind it happens to fall.
+    return QStringLiteral("￥") + Money::fromVariant(v).toGroupedString(2);
 }
 
 QString number(const QVariant& v)

@@ -2,6 +2,7 @@
 
 #include "cards/CardPoints.h"
 #include "cards/MemberCardManage.h"
+#include "core/Money.h"
 #include "members/DM_Member.h"
 #include "members/MemoryTable.h"
 
@@ -119,7 +120,7 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
               << new QStandardItem(TMemberCardManage::SaleTypeText(value("SaleType").toInt()));
         auto* time = new QStandardItem;
         time->setData(value("Time").toInt(), Qt::DisplayRole);
-        auto* balance = new QStandardItem(QString::number(value("Balance").toDouble(), 'f', 2));
+        auto* balance = new QStandardItem(Money::fromVariant(value("Balance")).toString(2));
         balance->setData(value("Balance").toDouble(), Qt::UserRole);
         auto* jf = new QStandardItem(CardPointsText(value("JF")));
         items << time << balance << jf << new QStandardItem(value("StatusReason").toString());

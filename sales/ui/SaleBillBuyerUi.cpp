@@ -26,7 +26,7 @@ QString groupedMoney(const QVariant& value)
 {
     if (value.isNull())
         return QString();
-    return QLocale(QLocale::Chinese, QLocale::China).toString(Money::fromVariant(value).toDouble(), 'f', 2);
+    return Money::fromVariant(value).toGroupedString(2);
 }
 
 } // namespace
