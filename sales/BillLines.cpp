@@ -126,8 +126,10 @@ QList<TSaleEntry> MergedLines(const QSqlDatabase& db, int billId)
         return {};
     return readLines(
         db,
-        QStringLiteral("select e.* from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
-                       " where b.intParentBillID = :bill order by e.intID"),
+        // Led by the bills merged in (an index each): a join lets the planner
+        // read every line where hardly any bill is merged.
+        QStringLiteral("select * from Sale_BillEntry where intBillID in"
+                       " (select intID from Sale_Bill where intParentBillID = :bill) order by intID"),
         billId);
 }
 

@@ -206,8 +206,9 @@ TLoadedState TDM_Sale::loadedState(int billId, bool withMerged)
         state
             .Lines(QStringLiteral("select * from Sale_Bill where intParentBillID = ? order by intID"),
                    {billId})
-            .Lines(QStringLiteral("select e.* from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
-                                  " where b.intParentBillID = ? order by e.intID"),
+            // Led by the bills merged in, as BillLines::MergedLines reads them.
+            .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID in"
+                                  " (select intID from Sale_Bill where intParentBillID = ?) order by intID"),
                    {billId});
     return state;
 }
