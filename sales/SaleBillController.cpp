@@ -814,6 +814,16 @@ bool TSaleBillController::ValidateBill()
         return false;
     }
     if (m_newMode) {
+        // The line still being typed is a part of the bill: it is posted
+        // first, so that the totals stored count it.
+        if (m_itemModel && m_itemModel->IsEditing()) {
+            try {
+                m_itemModel->Post();
+            } catch (const std::exception& e) {
+                showFailure(NoField, ErrorText(e));
+                return false;
+            }
+        }
         TotalsFromItemFrame();
     } else {
         TotalsFromEntries();
