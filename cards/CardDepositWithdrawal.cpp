@@ -17,7 +17,6 @@
 #include "members/MemberController.h"
 #include "members/MemoryTable.h"
 
-#include <QLocale>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <exception>
@@ -80,19 +79,29 @@ void requireBalanceAsLoaded(const TLoadedCard& loaded, Money amount)
 
 } // namespace
 
-bool TCardDepositWithdrawal::ParseAmount(const QString& text, Money& amount)
+namespace {
+
+bool parseNumber(const QString& text, Money& value)
 {
     QString t = text.trimmed();
     t.remove(QLatin1Char(','));
-    if (t.isEmpty())
+    return !t.isEmpty() && Money::parse(t, &value);
+}
+
+} // namespace
+
+bool TCardDepositWithdrawal::ParseAmount(const QString& text, Money& amount)
+{
+    Money typed;
+    if (!parseNumber(text, typed))
         return false;
-    return Money::parse(t, &amount);
+    amount = typed.rounded2();
+    return true;
 }
 
 QString TCardDepositWithdrawal::MoneyText(Money amount)
 {
-    return QStringLiteral("¥") +
-           QLocale(QLocale::English, QLocale::UnitedStates).toString(amount.rounded2().toDouble(), 'f', 2);
+    return QStringLiteral("¥") + amount.toGroupedString(2);
 }
 
 // ---------------------------------------------------------------- deposit
@@ -134,8 +143,9 @@ bool TCardDepositWithdrawal::Deposit(const QStandardItemModel* card, int row, co
         return false;
     }
 
+    // Points keep the ledger's four decimals.
     Money bonus;
-    if (!ParseAmount(in.bonusText, bonus))
+    if (!parseNumber(in.bonusText, bonus))
         bonus = Money();
     int times = 0;
     if (timeCard) {
@@ -256,13 +266,12 @@ bool TCardDepositWithdrawal::Withdraw(const QStandardItemModel* card, int row, c
         message = QStringLiteral("该卡类型不能取款");
         return false;
     }
-    // The amount is taken in cents: it is compared and booked as rounded.
+    // The amount is taken in cents: it is compared as rounded.
     Money amount;
-    if (!ParseAmount(amountText, amount) || !(amount.rounded2() > Money())) {
+    if (!ParseAmount(amountText, amount) || !(amount > Money())) {
         message = QStringLiteral("取款金额必须大于零");
         return false;
     }
-    amount = amount.rounded2();
     if (TDMSys::CompareMoney(c.withdrawable, amount) == 3) {
         message = QStringLiteral("可取金额不足");
         return false;
@@ -287,16 +296,22 @@ bool TCardDepositWithdrawal::Withdraw(const QStandardItemModel* card, int row, c
     bool reached = false;
     Refresh refresh{reached};
     TransactionGuard unit(dbCardDepositWithdrawal());
-    requireBalanceAsLoaded(TLoadedCard(card, row), amount);
+    const TLoadedCard loaded(card, row);
+    requireBalanceAsLoaded(loaded, amount);
     const QString code = DM_Member->NextWithdrawalBillCode();
     reached = true;
+    // The booking takes the whole balance where the amount meets it at the
+    // cent (the amount shown as withdrawable); the record states what is
+    // left as the card now shows it.
     int detail = 0;
     if (c.saleType == toInt(CardSaleType::Package))
         detail = dm_AccountMgr->WithdrawFromCardMoney(c.id, code, amount);
     else
-        detail = MemberController->AddWithdrawalDetail(c.id, code, message, amount);
+        detail = MemberController->AddWithdrawalDetail(c.id, code, message,
+                                                       dm_DAO->CardMoneyWithdrawal(c.id, amount));
     if (detail <= 0)
         return false;
+    const Money taken = c.balance - loaded.RequireStatus().balance;
 
     QString text;
     auto set = [&text](const char* name, const QString& value) {
@@ -311,8 +326,8 @@ bool TCardDepositWithdrawal::Withdraw(const QStandardItemModel* card, int row, c
     set("vhrCardType", c.cardTypeName);
     set("vhrMemberName", c.memberName);
     set("intSaleType", QString::number(c.saleType));
-    set("decFundSurplus", (c.withdrawable - amount).toString(2));
-    set("decAccountSurplus", (c.balance - amount).toString(2));
+    set("decFundSurplus", (c.withdrawable - taken).toString(2));
+    set("decAccountSurplus", (c.balance - taken).toString(2));
     set("intTimeSurplus", QString::number(c.time));
     recordId = DM_Member->SaveWithdrawalRecord(text);
     if (recordId <= 0) {

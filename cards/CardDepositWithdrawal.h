@@ -61,12 +61,16 @@ public:
     // job's).
     static void GetEmployeeTopUpGain(int cardTypeId, int employeeId, double& rate, Money& fixed);
 
-    // The withdrawal of the typed amount; recordId is the withdrawal record.
-    // The message is the one to show ("操作成功" when there is nothing else).
-    // Inside its unit the card is read again: a balance other than the one
-    // loaded raises EChangedElsewhere ("卡余额已变更：卡上余额100.00，本次取款
-    // 300.00，余额不足200.00", or "…，请核对后再取款" when the amount still
-    // fits), as does a status changed since (TLoadedCard).
+    // The withdrawal of the typed amount (in cents); recordId is the
+    // withdrawal record. The message is the one to show ("操作成功" when
+    // there is nothing else). Inside its unit the card is read again: a
+    // balance other than the one loaded raises EChangedElsewhere ("卡余额已变
+    // 更：卡上余额100.00，本次取款300.00，余额不足200.00", or "…，请核对后再取款"
+    // when the amount still fits), as does a status changed since
+    // (TLoadedCard). A money card keeps its type's minimum balance, as a
+    // package card does ("账户余额不足或取款后余额低于账户最低限额" is raised).
+    // An amount that meets the balance at the cent (the withdrawable amount
+    // shown) takes the whole balance, its part below the cent included.
     bool Withdraw(const QStandardItemModel* card, int row, const QString& cardNo, const QString& amountText,
                   int& recordId, QString& message);
 
@@ -89,10 +93,10 @@ public:
     // of its stored-value account.
     static void LoadCardRecord(int cardId, QStandardItemModel* table);
 
-    // A typed amount: digits with an optional thousands separator; false
-    // for an empty or malformed text.
+    // A typed amount: digits with an optional thousands separator, rounded
+    // to cents (half away from zero); false for an empty or malformed text.
     static bool ParseAmount(const QString& text, Money& amount);
-    // "¥1,234.50"
+    // "¥1,234.50", rounded half away from zero.
     static QString MoneyText(Money amount);
 
 private:

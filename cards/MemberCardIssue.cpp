@@ -36,13 +36,17 @@ QString operatorName()
 }
 
 const QString kMember = QStringLiteral("会员");
-const QString kCardNoTaken = QStringLiteral("卡号已被使用,请输入新卡号!");
 
 } // namespace
 
 bool TMemberCardIssue::IsCardNoFree(int cardId, const QString& cardNo)
 {
     return TDM_Member::IsCardNoFree(cardId, cardNo);
+}
+
+QString TMemberCardIssue::CardNoTakenText(const QString& cardNo)
+{
+    return QStringLiteral("卡号【%1】已被使用,请输入新卡号!").arg(cardNo.trimmed());
 }
 
 bool TMemberCardIssue::ApplyCardType(int cardTypeId, const QDateTime& now, TCardTypeTerms& terms)
@@ -89,7 +93,7 @@ void TMemberCardIssue::Validate(TCardIssueInput& in)
     if (in.cardId != 0)
         return;
     if (!IsCardNoFree(0, in.cardNo))
-        RaiseError(kCardNoTaken);
+        RaiseError(CardNoTakenText(in.cardNo));
     if (in.password != in.passwordConfirm)
         RaiseError(QStringLiteral("两次输入密码不一致"));
     if (in.hasPaid && !in.hasCredited)
@@ -213,7 +217,7 @@ int TMemberCardIssue::Save(TCardIssueInput& in, int loadedCardTypeId, const Admi
             // Read again here: another workstation may have issued the
             // number (typed, or made of the same second) since the check.
             if (!IsCardNoFree(0, in.cardNo))
-                RaiseError(kCardNoTaken);
+                RaiseError(CardNoTakenText(in.cardNo));
             const QString password =
                 in.password.trimmed().isEmpty() && DM_Member ? DM_Member->DefaultCardPassword() : in.password;
             TDAOQuery q(

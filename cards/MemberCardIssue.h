@@ -78,6 +78,9 @@ public:
     // False for a blank number; true when no card other than the given one
     // that is not returned ('退卡') has the number.
     static bool IsCardNoFree(int cardId, const QString& cardNo);
+    // The refusal of a number another card holds, naming it:
+    // "卡号【60000002】已被使用,请输入新卡号!".
+    static QString CardNoTakenText(const QString& cardNo);
     // The terms of a type in use; false when there is none.
     static bool ApplyCardType(int cardTypeId, const QDateTime& now, TCardTypeTerms& terms);
     // Times a time card gets for the paid amount: paid x times / money, whole
@@ -99,7 +102,7 @@ public:
     // card nor its deposit is stored. The number of a new card is read again
     // in that unit: issued to another card meanwhile (typed, or made of the
     // same second on another workstation), it is refused with
-    // "卡号已被使用,请输入新卡号!" and nothing is stored.
+    // CardNoTakenText and nothing is stored.
     static int Save(TCardIssueInput& input, int loadedCardTypeId, const AdminCheck& adminCheck,
                     QString& message);
 

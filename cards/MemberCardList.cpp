@@ -1,7 +1,9 @@
 #include "cards/MemberCardList.h"
 
+#include "cards/CardPoints.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/Money.h"
 #include "core/SharedCodes.h"
 #include "core/SqlPageModel.h"
 #include "core/vx_SQLTools.h"
@@ -12,19 +14,16 @@
 
 namespace {
 
-QString money(const QVariant& v)
-{
-    return v.isNull() || v.toString().isEmpty() ? QString()
-                                                : QLocale(QLocale::English).toString(v.toDouble(), 'f', 2);
-}
-
 // The text a cell shows for the raw value of its field.
 QString shown(const QString& field, const QVariant& v)
 {
     if (field == QLatin1String("intSaleType"))
         return CardSaleTypeName(v.toInt());
-    if (field == QLatin1String("Balance") || field == QLatin1String("JF"))
-        return money(v);
+    if (field == QLatin1String("JF"))
+        return CardPointsText(v);
+    // A card's money shows as money rounds, half away from zero.
+    if (field == QLatin1String("Balance"))
+        return v.isNull() || v.toString().isEmpty() ? QString() : Money::fromVariant(v).toGroupedString(2);
     if (field == QLatin1String("decJFRate"))
         return v.isNull() || v.toString().isEmpty()
                    ? QString()

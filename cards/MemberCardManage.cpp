@@ -20,7 +20,11 @@
 namespace {
 
 const QString kReturned = QStringLiteral("退卡");
-const char* const kNumberTaken = "该卡号已经被使用，请重新输入未使用的卡号！";
+// The refusal of a new number another card holds, naming it.
+QString numberTakenText(const QString& number)
+{
+    return QStringLiteral("卡号【%1】已经被使用，请重新输入未使用的卡号！").arg(number);
+}
 
 QSqlDatabase dbMemberCardManage()
 {
@@ -77,9 +81,11 @@ using TStatusCheck = std::function<QString(const TLoadedCard::TState& stored)>;
 // Sets the status of the card and logs the change, as one unit. The card's
 // status is read again inside the unit (another workstation may have lost,
 // activated or returned it since it was loaded), then what else the change
-// depends on.
+// depends on; `alsoWrite` writes what else belongs to the change in the
+// same unit.
 bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int newStatus, int type,
-                  const QString& reason, bool clearTimes, QString& message, const TStatusCheck& check = {})
+                  const QString& reason, bool clearTimes, QString& message, const TStatusCheck& check = {},
+                  const std::function<void(int cardId)>& alsoWrite = {})
 {
     const TLoadedCard loaded(card);
     const int cardId = loaded.Id();
@@ -97,6 +103,8 @@ bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int new
         return false;
     if (!writeLog(cardId, cardNo, QString(), type, reason))
         return false;
+    if (alsoWrite)
+        alsoWrite(cardId);
     unit.commit();
     return true;
 }
@@ -216,8 +224,10 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     focus = NewNumberInput;
     if (newCardNo.isEmpty())
         return failMemberCardManage(message, "请输入卡号");
-    if (NewCardNoState(newCardNo) != 1)
-        return failMemberCardManage(message, kNumberTaken);
+    if (NewCardNoState(newCardNo) != 1) {
+        message = numberTakenText(newCardNo);
+        return false;
+    }
     focus = NewPasswordInput;
     if (newPassword.trimmed().isEmpty())
         return failMemberCardManage(message, "请输入密码");
@@ -238,7 +248,8 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
     // it to a card since the check above.
     if (!TDM_Member::IsCardNoFree(cardId, newCardNo)) {
         focus = NewNumberInput;
-        return failMemberCardManage(message, kNumberTaken);
+        message = numberTakenText(newCardNo);
+        return false;
     }
     if (!updateCard(QStringLiteral("update Member_CardInfo set intStatus = 0, vhrStatusReason = '换卡',"
                                    " vhrCardNO = :no, vhrPassWord = :psw where intID = :id"),
@@ -282,16 +293,18 @@ bool TMemberCardManage::DoReturn(const QStandardItemModel* card, const QString& 
                             IMessenger::Yes | IMessenger::No, IMessenger::Information) != IMessenger::Yes)
             return false;
     } else if (saleType != 3) { // a package card's accounts are read inside the unit
+        // The balance counts as the card shows it, at the cent.
         const QVariant balance = Value(card, QStringLiteral("Balance"));
-        if (!balance.isNull()) {
-            const Money b = Money::fromDouble(balance.toDouble());
-            if (b < Money())
-                return failMemberCardManage(message, "会员卡有欠款,不能退卡");
-            if (b > Money())
-                return failMemberCardManage(message, "会员卡有余额,不能退卡");
-        }
+        const int shown = balance.isNull() ? 0 : Money::compare2(Money::fromVariant(balance), Money());
+        if (shown < 0)
+            return failMemberCardManage(message, "会员卡有欠款,不能退卡");
+        if (shown > 0)
+            return failMemberCardManage(message, "会员卡有余额,不能退卡");
     }
-    return changeStatus(card, cardNo, 1, LogReturn, kReturned, true, message, returnCheck(card));
+    // What is left below the cent goes with the return: the card keeps
+    // nothing on its accounts.
+    return changeStatus(card, cardNo, 1, LogReturn, kReturned, true, message, returnCheck(card),
+                        [](int cardId) { dm_DAO->ClearCardRests(cardId, kReturned); });
 }
 
 bool TMemberCardManage::DoChangePassword(const QStandardItemModel* card, const QString& newPassword,

@@ -67,11 +67,11 @@ public:
     // member, type, accounts and balances and becomes usable; the past sale
     // bills of the old number and the card's accounts (a package card's
     // through Card_AccountSet) take the new number. Refused with
-    // "会员卡已经退卡", "请输入卡号", "该卡号已经被使用，请重新输入未使用的卡号！",
+    // "会员卡已经退卡", "请输入卡号", "卡号【C002】已经被使用，请重新输入未使用的卡号！",
     // "请输入密码" or "两次密码输入不一致" (input names the box), or when the
     // card has no account. The new number is read again inside the unit: one
     // given to a card on another workstation since is refused with the same
-    // "该卡号已经被使用..." and nothing is written.
+    // message naming it, and nothing is written.
     static bool DoExchange(const QStandardItemModel* card, const QString& oldCardNo, const QString& newCardNo,
                            const QString& newPassword, const QString& confirmation, QString& message,
                            ExchangeInput* input = nullptr);

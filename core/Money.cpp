@@ -171,6 +171,20 @@ QString Money::toTrimmedString(int decimals) const
     return TrimmedNumberText(toString(decimals));
 }
 
+QString Money::toGroupedString(int decimals) const
+{
+    return GroupedNumberText(toString(decimals));
+}
+
+QString GroupedNumberText(QString text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype digitsStart = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype at = (point < 0 ? text.size() : point) - 3; at > digitsStart; at -= 3)
+        text.insert(at, QLatin1Char(','));
+    return text;
+}
+
 QString TrimmedNumberText(QString fixed)
 {
     if (fixed.contains(QLatin1Char('.'))) {

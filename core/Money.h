@@ -37,6 +37,8 @@ public:
     // The same without trailing zeros after the point, nor a bare point:
     // "12.3", "12", "-0.05", never "-0".
     QString toTrimmedString(int decimals = 2) const;
+    // The same grouped in thousands: "1,106.81".
+    QString toGroupedString(int decimals = 2) const;
 
     Money rounded2() const;   // half away from zero to cents
     Money truncated2() const; // toward zero to cents
@@ -77,3 +79,5 @@ Q_DECLARE_METATYPE(Money)
 // the point, nor a bare point; "-0" becomes "0". A text without a point
 // stays as it is.
 QString TrimmedNumberText(QString fixed);
+// A number text ("-1234567.5") grouped in thousands ("-1,234,567.5").
+QString GroupedNumberText(QString text);

@@ -434,7 +434,7 @@ public:
     // use the same type. A limit below 0 means no limit; 0 means the balance
     // alone must cover the amount.
 
-    // Compares at two decimals (ties to even): -1, 0 or 1.
+    // Compares at two decimals (rounded half away from zero): -1, 0 or 1.
     static int CompareMoney(double a, double b);
     static int CompareMoney(Money a, Money b);
 
@@ -481,6 +481,18 @@ public:
     // there is one, else the balance with the credit; no bound under a
     // negative minimum. An amount is compared with it by CompareMoney.
     static std::optional<Money> SaleDebitLimit(Money balance, Money credit, Money minimum);
+    // What a taking of money asked for in cents books from an account or a
+    // card holding `balance`, of which at most `limit` may be taken (none:
+    // no bound): where the bound meets the amount at the cent, the bound, so
+    // that nothing is taken past it; where the balance meets it, the whole
+    // balance, so that no part below the cent is left behind; else the
+    // amount asked.
+    static Money AmountAtTheCent(Money asked, Money balance, std::optional<Money> limit);
+    // The money a withdrawal of `asked` (rounded to cents) takes from a
+    // money card, read on the caller's unit: the card's balance (as the sale
+    // debit counts it) less its type's minimum balance must cover the amount
+    // at the cent, else "账户余额不足或取款后余额低于账户最低限额" is raised.
+    Money CardMoneyWithdrawal(int cardId, Money asked);
     // Settles the account's open matches with its deposits.
     void SettleOpenMatchesWhole(int accountId);
     void SettleOpenMatches(int accountId);
@@ -565,6 +577,10 @@ public:
     void DeleteUsedUpTimeItemAccounts(int cardId);
     Money GetCardPointsSurplus(int cardId);
     bool CanReturnCard(int cardId);
+    // The rests below what a card shows (money below half a cent, times
+    // below a hundredth) that its accounts still hold, booked off under the
+    // key as one unit: a card returned keeps nothing on its accounts.
+    void ClearCardRests(int cardId, const QString& key);
 
     // ---- balances as they stand (dm_DAO_CardAccounts.cpp) ----
     // Read on the ledger's connection, so that inside the unit that booked a
@@ -660,6 +676,8 @@ private:
     Money minimumBalance(const AccountRow& row);
     void settleOpenMatches(int accountId, bool whole);
     void cancelConsumption(int detailId, bool whole);
+    void clearMoneyCardRests(int cardId, const QString& key);
+    void readCardMoney(int cardId, Money* balance, Money* credit, Money* minimum);
 
     QString m_connectionName;
     std::unique_ptr<TransactionGuard> m_ownTransaction;

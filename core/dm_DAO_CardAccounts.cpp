@@ -7,9 +7,11 @@
 // (see core/dm_DAO_Lines.h for their numbers).
 #include "core/dm_DAO.h"
 
+#include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/SharedCodes.h"
 #include "core/dm_DAO_LedgerBook.h"
+#include "core/dm_DAO_LedgerRows.h"
 #include "core/dm_DAO_Lines.h"
 #include "core/dm_DAO_Unit.h"
 
@@ -640,7 +642,8 @@ Money Tdm_DAO::GetMemberCreditSurplus(int memberId)
 // A times card may always be returned; a money card when no money is left
 // on its accounts (opening balance included); a package card when none of
 // its stored-value accounts holds money and none of its time items holds
-// times. Anything else may not.
+// times. Money counts at the cent, as the card shows it; times from a
+// hundredth of a time. Anything else may not.
 bool Tdm_DAO::CanReturnCard(int cardId)
 {
     QSqlDatabase db = Connection();
@@ -662,7 +665,7 @@ bool Tdm_DAO::CanReturnCard(int cardId)
         a.open();
         const Money left = a.next() ? Money::fromRaw(a.value(0).toLongLong()) : Money();
         a.close();
-        return left.abs().raw() < kCent;
+        return CompareMoney(left, Money()) == 0;
     }
     if (saleType == toInt(CardSaleType::Package)) {
         TDAOQuery a(
@@ -674,7 +677,7 @@ bool Tdm_DAO::CanReturnCard(int cardId)
         while (a.next()) {
             const int category = a.value(0).toInt();
             if (category == toInt(CardAccountCategory::StoredValue) &&
-                Money::fromVariant(a.value(1)).abs().raw() >= kCent)
+                CompareMoney(Money::fromVariant(a.value(1)), Money()) != 0)
                 return false;
             if (category == toInt(CardAccountCategory::TimeItem) &&
                 Money::fromVariant(a.value(2)).abs().raw() >= kCent)
@@ -683,4 +686,72 @@ bool Tdm_DAO::CanReturnCard(int cardId)
         return true;
     }
     return false;
+}
+
+// The rests a returnable card's accounts may still hold below what the
+// card shows: money below half a cent, times below a hundredth of a time.
+// Each is booked off under the key, so that a returned card keeps nothing.
+// A money card's accounts take plain movements, as its withdrawals and
+// sale debits are; a package card's accounts are matched first-in.
+void Tdm_DAO::ClearCardRests(int cardId, const QString& key)
+{
+    QSqlDatabase db = Connection();
+    LedgerUnit unit(db);
+    TDAOQuery c(db, QStringLiteral("select intSaleType from Member_CardInfo where intID=:intID"));
+    c.bind(QStringLiteral("intID"), cardId);
+    c.open();
+    const int saleType = c.next() ? c.value(0).toInt() : 0;
+    c.close();
+    if (saleType == toInt(CardSaleType::Money)) {
+        clearMoneyCardRests(cardId, key);
+    } else if (saleType == toInt(CardSaleType::Package)) {
+        for (const CardAccount& a : cardAccounts(db, cardId)) {
+            Money money, times;
+            GetAccountSurplus(a.account, nullptr, &times, nullptr, nullptr);
+            if (times > Money() && times.raw() < kCent)
+                WithdrawAccount(a.account, key, false, times, Money());
+            GetAccountSurplus(a.account, &money, nullptr, nullptr, nullptr);
+            // A withdrawal of nothing in cents takes the whole rest that
+            // meets it at the cent.
+            if (money > Money() && CompareMoney(money, Money()) == 0)
+                WithdrawAccount(a.account, key, false, Money(), Money());
+            else if (money < Money() && CompareMoney(money, Money()) == 0)
+                DepositAccount(a.account, key, -money, Money(), Money());
+        }
+    }
+    unit.commit();
+}
+
+void Tdm_DAO::clearMoneyCardRests(int cardId, const QString& key)
+{
+    LedgerRows rows(*this);
+    std::vector<std::pair<int, Money>> rests;
+    {
+        TDAOStatement q(rows.cache(), rows.db(),
+                        QStringLiteral("select ma.intID, ") +
+                            TLedgerBook::AccountMoneyBalanceRaw(QStringLiteral("ma.intID")) +
+                            QStringLiteral(" from Member_Account ma where ma.intMemberCardID=?"
+                                           " and (ma.intType is null or ma.intType=1)"));
+        q.exec({cardId});
+        while (q.next()) {
+            const Money rest = Money::fromRaw(q.value(1).toLongLong());
+            if (!rest.isZero() && CompareMoney(rest, Money()) == 0)
+                rests.emplace_back(q.value(0).toInt(), rest);
+        }
+    }
+    for (const auto& [account, rest] : rests) {
+        TLedgerDetail d;
+        d.accountId = account;
+        d.dataType = toInt(rest > Money() ? AccountDetailType::Withdrawal : AccountDetailType::Deposit);
+        d.opType = key;
+        d.key = key;
+        d.property = rest > Money() ? -1 : 1;
+        d.accountMoney = rest.abs().toVariant();
+        d.fundMoney = (rest > Money() ? rest : Money()).toVariant();
+        d.opMan = DMSys ? DMSys->CurrentUser().UserName : QString();
+        d.time = LedgerRows::now();
+        rows.book().AddDetail(d);
+        RecalcAccount(account);
+        rows.announce(account);
+    }
 }

@@ -17,8 +17,11 @@
 //
 // Money that a consumption or a sale debit takes is what a person asked
 // for: it is rounded to cents (half away from zero) before the balance is
-// checked, and booked so. Deposits keep the four decimals they are given
-// (values moved from times carry them), and so do points.
+// checked, and booked so, except where the balance meets it at the cent:
+// then the whole balance is taken (AmountAtTheCent), so that a card paying
+// the balance it shows is left at exactly 0. Deposits keep the four
+// decimals they are given (values moved from times carry them), and so do
+// points.
 #include "core/dm_DAO.h"
 
 #include "core/Errors.h"
@@ -28,6 +31,7 @@
 
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,6 +39,7 @@ namespace {
 const QString kInsufficientMoney = QStringLiteral("账户余额不足或透支额度不足或消费后余额小于账户最低限额");
 const QString kInsufficientTimes = QStringLiteral("账户次数不足或透支额度不足");
 const QString kInsufficientWhole = QStringLiteral("账户余额不足或透支额度不足");
+const QString kInsufficientForWithdrawal = QStringLiteral("账户余额不足或取款后余额低于账户最低限额");
 const QString kConsumptionGone = QStringLiteral("消费明细不存在或已取消");
 const QString kDepositGone = QStringLiteral("账户明细不存在或已取消");
 const QString kDepositUsed = QStringLiteral("该存款已被用于扣款,不能取消");
@@ -53,32 +58,29 @@ qint64 wholeOf(Money m)
     return m.raw() / Money::Scale;
 }
 
-// Money rounded to cents with ties to even.
-std::int64_t centsHalfEven(std::int64_t raw)
-{
-    std::int64_t q = raw / 100;
-    const std::int64_t r = raw % 100;
-    if (r > 50 || (r == 50 && q % 2 != 0))
-        ++q;
-    else if (r < -50 || (r == -50 && q % 2 != 0))
-        --q;
-    return q;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- comparison
 
 int Tdm_DAO::CompareMoney(Money a, Money b)
 {
-    const std::int64_t x = centsHalfEven(a.raw());
-    const std::int64_t y = centsHalfEven(b.raw());
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return Money::compare2(a, b);
 }
 
 int Tdm_DAO::CompareMoney(double a, double b)
 {
     return CompareMoney(Money::fromDouble(a), Money::fromDouble(b));
+}
+
+Money Tdm_DAO::AmountAtTheCent(Money asked, Money balance, std::optional<Money> limit)
+{
+    // The bound meets the amount: no more than the bound.
+    if (limit && *limit < asked && CompareMoney(*limit, asked) == 0)
+        return *limit;
+    // The balance meets the amount: all of it, nothing left below the cent.
+    if (balance > Money() && CompareMoney(balance, asked) == 0 && (!limit || balance <= *limit))
+        return balance;
+    return asked;
 }
 
 // ---------------------------------------------------------------- balances
@@ -335,15 +337,17 @@ int Tdm_DAO::ConsumeAccount(int accountId, int dataType, Money moneyLimit, Money
     const Money minimum = account.found ? minimumBalance(account) : Money();
     // A minimum balance holds whatever the limit; without one the limit
     // extends the balance. A negative minimum switches the check off.
-    if (minimum > Money()) {
-        if (CompareMoney(balance - minimum, money) == -1)
-            RaiseError(kInsufficientMoney);
-    } else if (minimum.isZero() && !moneyLimit.isNegative()) {
-        if (CompareMoney(balance + moneyLimit, money) == -1)
-            RaiseError(kInsufficientMoney);
-    }
+    std::optional<Money> most;
+    if (minimum > Money())
+        most = balance - minimum;
+    else if (minimum.isZero() && !moneyLimit.isNegative())
+        most = balance + moneyLimit;
+    if (most && CompareMoney(*most, money) == -1)
+        RaiseError(kInsufficientMoney);
     if (!timesLimit.isNegative() && !(timesBalance + timesLimit >= times))
         RaiseError(kInsufficientTimes);
+    if (!timesUnit)
+        money = AmountAtTheCent(money, balance, most);
 
     LedgerNewDetail d;
     d.accountId = accountId;
@@ -517,6 +521,27 @@ std::optional<Money> Tdm_DAO::SaleDebitLimit(Money balance, Money credit, Money 
     return std::nullopt;
 }
 
+// A money card's balance (the movements of the accounts linked to it),
+// its credit and its type's minimum balance; all 0 without the card.
+void Tdm_DAO::readCardMoney(int cardId, Money* balance, Money* credit, Money* minimum)
+{
+    LedgerRows rows(*this);
+    TDAOStatement q(rows.cache(), rows.db(),
+                    QStringLiteral("select ") +
+                        TLedgerBook::CardMovementsBalanceRaw(QStringLiteral("c.intID")) +
+                        QStringLiteral(", c.decCredit, t.decAccountMinimumMoney from Member_CardInfo c"
+                                       " left join Member_CardType t on t.intID=c.intCardTypeID"
+                                       " where c.intID=?"));
+    q.exec({cardId});
+    const bool found = q.next();
+    if (balance)
+        *balance = found ? Money::fromRaw(q.value(0).toLongLong()) : Money();
+    if (credit)
+        *credit = found ? q.money(1) : Money();
+    if (minimum)
+        *minimum = found ? q.money(2) : Money();
+}
+
 int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key, const QString& opMan)
 {
     if (amount.isNegative())
@@ -532,36 +557,27 @@ int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key
         // The data type is part of the text: a value bound there is
         // compared with the conditions of the ledger's partial indexes, and
         // SQLite then prepares the statement again at every run.
+        // A debit that took the whole balance for the amount is the same
+        // debit: amounts are compared at the cent.
         static const QString sql =
-            QStringLiteral("select intID from Member_AccountDetail where intAccountID=? and intDataType=%1"
-                           " and vhrOPType=? and vhrOPKey=? and intProperty=-1"
-                           " and abs(decAccountMoney - ?) < 0.00005")
+            QStringLiteral("select decAccountMoney from Member_AccountDetail where intAccountID=?"
+                           " and intDataType=%1 and vhrOPType=? and vhrOPKey=? and intProperty=-1")
                 .arg(toInt(AccountDetailType::Consumption));
         TDAOStatement same(rows.cache(), rows.db(), sql);
-        same.exec({accountId, kSaleCharge, key, amount.toVariant()});
-        if (same.next()) {
-            unit.commit();
-            return 0;
+        same.exec({accountId, kSaleCharge, key});
+        while (same.next()) {
+            if (CompareMoney(same.money(0), amount) == 0) {
+                unit.commit();
+                return 0;
+            }
         }
     }
     Money balance, credit, minimum;
-    {
-        TDAOStatement q(rows.cache(), rows.db(),
-                        QStringLiteral("select ") +
-                            TLedgerBook::CardMovementsBalanceRaw(QStringLiteral("c.intID")) +
-                            QStringLiteral(", c.decCredit, t.decAccountMinimumMoney from Member_CardInfo c"
-                                           " left join Member_CardType t on t.intID=c.intCardTypeID"
-                                           " where c.intID=?"));
-        q.exec({cardId});
-        if (q.next()) {
-            balance = Money::fromRaw(q.value(0).toLongLong());
-            credit = q.money(1);
-            minimum = q.money(2);
-        }
-    }
-    if (const std::optional<Money> limit = SaleDebitLimit(balance, credit, minimum);
-        limit && CompareMoney(*limit, amount) == -1)
+    readCardMoney(cardId, &balance, &credit, &minimum);
+    const std::optional<Money> limit = SaleDebitLimit(balance, credit, minimum);
+    if (limit && CompareMoney(*limit, amount) == -1)
         RaiseError(minimum > Money() ? kInsufficientMoney : kInsufficientWhole);
+    amount = AmountAtTheCent(amount, balance, limit);
     TLedgerDetail charge;
     charge.accountId = accountId;
     charge.dataType = toInt(AccountDetailType::Consumption);
@@ -576,6 +592,19 @@ int Tdm_DAO::ChargeCardMoneyForSale(int cardId, Money amount, const QString& key
     rows.announce(accountId);
     unit.commit();
     return id;
+}
+
+Money Tdm_DAO::CardMoneyWithdrawal(int cardId, Money asked)
+{
+    asked = asked.rounded2();
+    Money balance, minimum;
+    readCardMoney(cardId, &balance, nullptr, &minimum);
+    // Money paid back never overdraws the card, nor goes below the minimum
+    // balance its type keeps.
+    const Money most = balance - std::max(minimum, Money());
+    if (!(asked > Money()) || CompareMoney(most, asked) == -1)
+        RaiseError(kInsufficientForWithdrawal);
+    return AmountAtTheCent(asked, balance, most);
 }
 
 // ---------------------------------------------------------------- settlement

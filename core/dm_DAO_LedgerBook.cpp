@@ -203,16 +203,18 @@ QString TLedgerBook::CardMoneyLeftRaw(const QString& card)
 
 QString TLedgerBook::CardBalance(const QString& card, const QString& saleType)
 {
-    return QStringLiteral("case when %1 = 3 then"
-                          " (select round(sum(x.decMoneySurplus), 2) from Card_AccountSet s"
-                          " inner join Member_Account x on x.intID = s.intAccountID"
-                          " where s.intCardID = %2 and s.intAccountCate in (1, 3))"
-                          " else"
-                          " (select round(sum(y.decAccountMoney * y.intProperty), 2) from Member_Account x"
-                          " inner join Member_AccountDetail y on y.intAccountID = x.intID"
-                          " where x.intMemberCardID = %2)"
-                          " end")
-        .arg(saleType, card);
+    return QStringLiteral(
+               "case when %1 = 3 then"
+               " (select sum(cast(round(coalesce(x.decMoneySurplus,0)*10000) as integer)) / 10000.0"
+               " from Card_AccountSet s"
+               " inner join Member_Account x on x.intID = s.intAccountID"
+               " where s.intCardID = %2 and s.intAccountCate in (1, 3))"
+               " else"
+               " (select %3 / 10000.0 from Member_Account x"
+               " inner join Member_AccountDetail y on y.intAccountID = x.intID"
+               " where x.intMemberCardID = %2)"
+               " end")
+        .arg(saleType, card, SignedSumRaw(QStringLiteral("y.decAccountMoney")));
 }
 
 QString TLedgerBook::CardMovementsBalanceRaw(const QString& card)

@@ -106,8 +106,9 @@ public:
     // The card balance of the member-card query, without opening money:
     // for a package card the stored balances of its stored-value and
     // time-item accounts, for any other card the movements of the accounts
-    // linked to it; rounded to cents; null without rows. saleType is the
-    // SQL expression of the card's intSaleType.
+    // linked to it; exact at the ledger's four decimals (rounded only where
+    // it is shown); null without rows. saleType is the SQL expression of
+    // the card's intSaleType.
     static QString CardBalance(const QString& card, const QString& saleType);
     // The movements of the accounts linked to a card, without opening money,
     // exact, in ten-thousandths; 0 without rows.

@@ -11,7 +11,9 @@
 // without paid money (gifts) have nothing to give back in fund mode and are
 // passed over. In every mode a withdrawal takes no more than the account
 // holds: more than the balance (less the minimum), the times balance or the
-// paid part still held is refused before anything is written.
+// paid part still held is refused before anything is written. Money asked
+// is taken in cents; where it meets at the cent what the account may give,
+// it takes all of that, its part below the cent included.
 #include "core/dm_DAO.h"
 
 #include "core/Errors.h"
@@ -57,6 +59,18 @@ public:
         else if (!(m_balance > Money()))
             RaiseError(kInsufficient);
         m_kind = m_timesUnit ? LedgerUnitKind::DecimalTimes : LedgerUnitKind::Money;
+    }
+
+    // Money asked that meets at the cent what may be taken takes all of it
+    // (the paid money held in fund mode, else the balance less the
+    // minimum): a withdrawal of the amount shown leaves nothing below the
+    // cent on the account.
+    void meetAtTheCent()
+    {
+        if (m_fundMode)
+            m_money = Tdm_DAO::AmountAtTheCent(m_money, m_fund, m_fund);
+        else if (!m_timesUnit)
+            m_money = Tdm_DAO::AmountAtTheCent(m_money, m_balance, m_balance - m_minimum);
     }
 
     // A withdrawal that would take nothing in the account's unit is refused
@@ -238,7 +252,7 @@ private:
     const int m_accountId;
     const bool m_fundMode;
     const Money m_times;
-    const Money m_money;
+    Money m_money;
     Money m_balance, m_timesBalance, m_fund, m_minimum;
     bool m_timesUnit = false;
     LedgerUnitKind m_kind = LedgerUnitKind::Money;
@@ -269,6 +283,7 @@ int Tdm_DAO::WithdrawAccount(int accountId, const QString& key, bool fundMode, M
     rows.readAccount(accountId, &account);
     Withdrawal withdrawal(rows, account, accountId, fundMode, times, money);
     withdrawal.readBalances(*this);
+    withdrawal.meetAtTheCent();
     withdrawal.checkAsked();
     withdrawal.plan();
     const int id = withdrawal.write(key);

@@ -701,8 +701,12 @@ void TDM_Member::SetCardSafeKey(int cardId, const QString& safeKey)
 
 void TDM_Member::NextMemberCode(QString& code)
 {
-    code = DMSys->GenerateCode("select max(coalesce(vhrCode, '0')) as maxcode from Member_Info"
-                               " where (intIsDel is null or intIsDel = 0)",
+    // Past every stored code, deleted members' included: a new member never
+    // takes the code a deleted one still has in the bills and reports. The
+    // codes are compared as numbers, so a short code stored beside padded
+    // ones cannot hide the largest.
+    code = DMSys->GenerateCode("select max(cast(vhrCode as integer)) as maxcode from Member_Info"
+                               " where trim(coalesce(vhrCode, '')) <> ''",
                                kMemberCodeRule);
 }
 

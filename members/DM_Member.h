@@ -169,8 +169,8 @@ public:
     // ---- codes ----
     // Stores the card's protection code (hashed; empty clears it).
     void SetCardSafeKey(int cardId, const QString& safeKey);
-    // The next code of the rule "顾客编码" after the largest code of the
-    // live members; "-1" when there is no rule.
+    // The next code of the rule "顾客编码" after the largest stored code,
+    // deleted members' included; "-1" when there is no rule.
     void NextMemberCode(QString& code);
     // The program clock as "yyMMddHHmmss"; while that number is taken, the
     // next second's.

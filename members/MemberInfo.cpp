@@ -36,7 +36,11 @@ const QString kWrittenColumns = QStringLiteral("vhrCode, vhrName, vhrShortCode, 
                                                "vhrCreateMan, dtmCreateTime, vhrEditMan, dtmEditTime,"
                                                " vhrSketchImage, vhrMainImage");
 
-const QString kCodeTaken = QStringLiteral("顾客编码已被使用,请重新输入新编码");
+// The refusal of a code another live member holds, naming it.
+QString codeTakenText(const QString& code)
+{
+    return QStringLiteral("顾客编码【%1】已被使用,请重新输入新编码").arg(code);
+}
 
 // Inside the unit: a code the member is given (a new member's, or a changed
 // one) is held by no other live member. Taken on another workstation since
@@ -54,7 +58,7 @@ void RequireCodeFree(const QSqlDatabase& db, int memberId, const QString& code)
     q.bindValue(QStringLiteral(":same"), code);
     RunMemberInfo(q);
     if (q.next())
-        RaiseError(kCodeTaken);
+        RaiseError(codeTakenText(code));
 }
 
 } // namespace
@@ -116,7 +120,7 @@ QString TMemberInfo::CheckRecord(const TMemberRecord& r, QString* field)
     if (!BirthdayText(r.Birthday).isEmpty() && !IsValidMonthDay(r.Birthday))
         return fail("Birthday", QStringLiteral("生日格式不正确"));
     if (MemberController && !MemberController->IsMemberCodeFree(r.ID, r.Code))
-        return fail("Code", kCodeTaken);
+        return fail("Code", codeTakenText(r.Code));
     return QString();
 }
 

@@ -48,7 +48,8 @@ public:
     // The member's row; an empty record with ID 0 when there is none.
     static TMemberRecord Load(int memberId);
     // The first rule the record breaks, in the order the form checks them
-    // (code, digits, name, birthday, code taken by another live member);
+    // (code, digits, name, birthday, code taken by another live member,
+    // named in the message);
     // field names the edit at fault. Empty when it passes.
     static QString CheckRecord(const TMemberRecord& record, QString* field = nullptr);
     // What a form loaded of the member: the columns Write rewrites, of a
@@ -61,7 +62,8 @@ public:
     // what was written (for a new member, its new row). A code given to the
     // member that another live member holds (taken on another workstation
     // since the form checked it) is refused inside the unit with
-    // "顾客编码已被使用,请重新输入新编码", nothing written. Returns the row's id.
+    // "顾客编码【000021】已被使用,请重新输入新编码", nothing written. Returns the
+    // row's id.
     static int Write(const TMemberRecord& record, TLoadedState* loaded = nullptr);
 
     // Cards of the member that are not returned.

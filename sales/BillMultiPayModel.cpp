@@ -334,8 +334,10 @@ void TBillMultiPayModel::loadMoneyCard(int i, int cardId, bool package)
     if (!m_ready || readOnly || !autoAmounts)
         return;
     const Money maximum = LineMaximum(i);
+    // The card pays in cents what it shows: a balance with a part below
+    // the cent pays the amount it shows, and the booking takes all of it.
     if (l.intPayMode == kStoredValue)
-        setAutoAmount(l, std::min(availableStoredValue(l), maximum));
+        setAutoAmount(l, std::min(availableStoredValue(l).rounded2(), maximum));
     else if (l.intPayMode == kPoints)
         setAutoAmount(l, std::min(PointsValue(l.decCentSurplus), maximum));
 }
@@ -520,7 +522,8 @@ void TBillMultiPayModel::SetCashMoney(int i, Money amount)
         l.decCashMoney = amount;
         l.decPayMoney = amount;
     } else {
-        if (mode == kStoredValue && amount > availableStoredValue(l))
+        // The card's balance counts at the cent, as it is shown.
+        if (mode == kStoredValue && Money::compare2(amount, availableStoredValue(l)) > 0)
             putBack(QStringLiteral("卡内余额不足或信用额的不足"));
         if (mode == kPoints && amount > PointsValue(l.decCentSurplus))
             putBack(QStringLiteral("卡内积分余额不足"));
@@ -629,7 +632,12 @@ void TBillMultiPayModel::refreshSums()
 Money TBillMultiPayModel::AfterPayCardSurplusMoney(int i) const
 {
     const TPayLine& l = m_lines.at(i);
-    return l.intPayMode == kStoredValue ? l.decCardSurplusMoney - l.PayMoney() : Money();
+    if (l.intPayMode != kStoredValue)
+        return Money();
+    // What the booking takes: the whole balance where the amount meets it
+    // at the cent.
+    return l.decCardSurplusMoney -
+           Tdm_DAO::AmountAtTheCent(l.PayMoney(), l.decCardSurplusMoney, availableStoredValue(l));
 }
 
 Money TBillMultiPayModel::AfterPayCardCreditSurplus(int i) const

@@ -179,21 +179,56 @@ void TDM_Sale::RequestBusinessDayRefresh(int billId, const QDate& date)
 
 // ---------------------------------------------------------------- opening
 
-TLoadedState TDM_Sale::loadedState(int billId)
+bool TDM_Sale::hasMergedBills(int billId) const
 {
-    // Its row and its own lines: what a save of the bill rewrites. Then the
-    // bills merged into it, their rows and their lines: the desk shows them
+    TDAOQuery q(connection(), QStringLiteral("select 1 from Sale_Bill where intParentBillID = :id limit 1"));
+    q.bind(QStringLiteral("id"), billId);
+    q.open();
+    return q.next();
+}
+
+TLoadedState TDM_Sale::loadedState(int billId, bool withMerged)
+{
+    // Its row and its own lines: what a save of the bill rewrites. The row
+    // is read with whether bills are merged into it, so that a bill merged
+    // in by another workstation tells. The bills merged into it, their rows
+    // and their lines, are read only when it has them: the desk shows them
     // with the bill, settles them with it and writes back the lines it
     // changed of them.
     TLoadedState state(QStringLiteral("单据"));
-    state.Record(QStringLiteral("select * from Sale_Bill where intID = ?"), {billId})
-        .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID"), {billId})
-        .Lines(QStringLiteral("select * from Sale_Bill where intParentBillID = ? and intParentBillID <> 0"
-                              " order by intID"),
-               {billId})
-        .Lines(QStringLiteral("select e.* from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
-                              " where b.intParentBillID = ? and b.intParentBillID <> 0 order by e.intID"),
-               {billId});
+    state
+        .Record(
+            QStringLiteral("select b.*, exists (select 1 from Sale_Bill c where c.intParentBillID = b.intID)"
+                           " from Sale_Bill b where b.intID = ?"),
+            {billId})
+        .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID"), {billId});
+    if (withMerged)
+        state
+            .Lines(QStringLiteral("select * from Sale_Bill where intParentBillID = ? order by intID"),
+                   {billId})
+            // Led by the bills merged in, as BillLines::MergedLines reads them.
+            .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID in"
+                                  " (select intID from Sale_Bill where intParentBillID = ?) order by intID"),
+                   {billId});
+    return state;
+}
+
+TLoadedState TDM_Sale::takeLoadedState(int billId) const
+{
+    // Outside a unit another workstation may merge a bill in or take the
+    // last one out while the state is read: it is read again until the
+    // merged bills are there or not as its parts expect.
+    bool withMerged = billId > 0 && hasMergedBills(billId);
+    TLoadedState state = loadedState(billId, withMerged);
+    state.Take(connection());
+    for (int again = 0; again < 3; ++again) {
+        const bool now = billId > 0 && hasMergedBills(billId);
+        if (now == withMerged)
+            break;
+        withMerged = now;
+        state = loadedState(billId, withMerged);
+        state.Take(connection());
+    }
     return state;
 }
 
@@ -206,8 +241,7 @@ bool TDM_Sale::OpenBill(int billId)
     try {
         // Taken before the bill is read: a change another workstation makes
         // in between refuses a later save instead of being written over.
-        TLoadedState loaded = loadedState(billId);
-        loaded.Take(connection());
+        TLoadedState loaded = takeLoadedState(billId);
         m_bill->Open(connection(), QStringLiteral("select * from Sale_Bill where intID = :id"),
                      {{"id", billId}});
         m_loaded = loaded;
@@ -248,8 +282,10 @@ bool TDM_Sale::OpenBillEntries(int billId)
     try {
         const QString sql = QStringLiteral("select * from Sale_BillEntry where intItemType = :kind"
                                            " and intBillID > 0 and intBillID = :id order by intID");
+        m_mergedLines.clear();
         m_serviceEntries->Open(connection(), sql, {{"kind", kServiceItem}, {"id", billId}});
         m_productEntries->Open(connection(), sql, {{"kind", kProductItem}, {"id", billId}});
+        m_mergedLines = BillLines::MergedLines(connection(), billId);
         return true;
     } catch (const std::exception& e) {
         Messenger().showMessage(ErrorText(e));
@@ -327,7 +363,7 @@ void TDM_Sale::adoptSavedBill(int billId)
 {
     // What this save stored is what the desk has loaded, once the unit
     // commits: its next save is not refused for its own writes.
-    TLoadedState saved = loadedState(billId);
+    TLoadedState saved = loadedState(billId, hasMergedBills(billId));
     saved.Retake(connection());
     QPointer<TDM_Sale> self(this);
     TransactionGuard::afterCommit(connection(), [self, saved, billId] {
@@ -445,6 +481,8 @@ bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durabilit
         } else if (m_window) {
             m_window->SaveItemEntries(billId);
         }
+        if (storedId > 0)
+            storeMergeTotals(billId);
         adoptSavedBill(billId);
         unit.commit();
 
@@ -468,6 +506,32 @@ bool TDM_Sale::SaveBill(bool fromCommand, TransactionGuard::Durability durabilit
         Messenger().showMessage(ErrorText(e), IMessenger::Information);
         return false;
     }
+}
+
+void TDM_Sale::storeMergeTotals(int billId)
+{
+    // A bill saved alone while merged into another is paid with that bill:
+    // its lines are that bill's too. A bill with merged bills may have
+    // changed their lines.
+    TDAOQuery q(
+        connection(),
+        QStringLiteral("select p.intID, exists (select 1 from Sale_Bill c where c.intParentBillID = b.intID)"
+                       " from Sale_Bill b left join Sale_Bill p on p.intID = b.intParentBillID"
+                       " where b.intID = :id"));
+    q.bind(QStringLiteral("id"), billId);
+    q.open();
+    if (!q.next())
+        return;
+    const int parent = q.value(0).toInt();
+    const bool hasMerged = q.value(1).toBool();
+    q.close();
+    if (parent > 0)
+        BillLines::StoreTotals(connection(), parent, RoundOff());
+    if (!hasMerged)
+        return;
+    for (const auto& child : unionChildren(billId))
+        BillLines::StoreTotals(connection(), child.first, RoundOff());
+    BillLines::StoreTotals(connection(), billId, RoundOff());
 }
 
 void TDM_Sale::SyncEntryEmployees(int billId, int entryId, const QString& codes)

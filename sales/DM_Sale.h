@@ -5,6 +5,7 @@
 #include "core/Money.h"
 #include "core/TransactionGuard.h"
 #include "core/WriteChecks.h"
+#include "sales/BillLines.h"
 #include "sales/SaleSettings.h"
 
 #include <QDate>
@@ -104,9 +105,16 @@ public:
     // fresh GUID) and, in the classic mode, one empty service and one empty
     // product entry.
     bool NewBill();
-    // Classic mode: opens the service and product entries of the bill
-    // (true in the new mode without doing anything).
+    // Classic mode: opens the service and product entries of the bill and
+    // reads the lines of the bills merged into it (true in the new mode
+    // without doing anything).
     bool OpenBillEntries(int billId);
+    // Classic mode: the lines the bill is paid for: its open service and
+    // product entries, then the stored lines of the bills merged into it as
+    // OpenBillEntries read them (this desk shows them, it does not change
+    // them).
+    QList<TSaleEntry> ClassicLines() const;
+    const QList<TSaleEntry>& ClassicMergedLines() const { return m_mergedLines; }
     // Opens the serving employees of a stored entry for the entry employees
     // dialog. The set stays bound to that entry and its bill: a save writes
     // its rows to them and to nothing else.
@@ -258,11 +266,8 @@ public:
     void ListCardTimeSurplus(int billId, int kind, QStringList& list) const;
     // Lines of the bill (and of the bills merged into it): false and 0 when
     // there are none.
-    // The sale and after-discount totals of the stored lines of the bills
-    // merged into the bill.
-    void GetMergedLinesTotals(int billId, Money& saleTotal, Money& discountTotal) const;
     bool GetBillDiscountSummary(bool withChildren, int billId, Money& discountTotal) const;
-    // Classic mode: the quantities of the open service and product entries.
+    // Classic mode: the quantities of ClassicLines (0 in the new mode).
     double GetEntriesTotal() const;
     // The typed password against the stored password of the usable card.
     bool CheckCardPassword(const QString& cardId, const QString& password) const;
@@ -314,6 +319,11 @@ public:
 #undef KORVANE_SALE_INT_ACCESSORS
 #undef KORVANE_SALE_REAL_ACCESSORS
 
+    // The round-off of a bill's after-discount total (219 and 240).
+    TBillRoundOff RoundOff() const
+    {
+        return {m_RoundMiddleMoney, m_AutoIntGreaterThanRound};
+    }
     // 202, read each time: "1" gives new bills an extra code.
     QString GetIsAutoCalcAddCode() const;
     void SetIsAutoCalcAddCode(const QString& value);
@@ -443,7 +453,14 @@ private:
     void installWorkdayBeginTime();
 
     // What is stored of the open bill as this desk loaded or last saved it.
-    static TLoadedState loadedState(int billId);
+    static TLoadedState loadedState(int billId, bool withMerged);
+    // Taken outside a unit, when the bill is opened.
+    TLoadedState takeLoadedState(int billId) const;
+    bool hasMergedBills(int billId) const;
+    // Inside the unit of a save of the stored bill, after its lines: the
+    // totals of the bill it is merged into, or of the bills merged into it
+    // and its own, follow their stored lines.
+    void storeMergeTotals(int billId);
     void adoptSavedBill(int billId);
     void refuseSave(int billId, const QString& message);
 
@@ -460,6 +477,8 @@ private:
     int m_entryEmployeesEntryId = 0;
     int m_entryEmployeesBillId = 0;
     std::unique_ptr<TDBTableEx> m_navigator;
+    // Classic mode: the stored lines of the bills merged into the open bill.
+    QList<TSaleEntry> m_mergedLines;
 
 #define KORVANE_SALE_SETTING_MEMBER(id, key, def) decltype(def) m_##key = def;
     KORVANE_SALE_FLAG_SETTINGS(KORVANE_SALE_SETTING_MEMBER)

@@ -174,31 +174,23 @@ bool TDM_Sale::GetBillDiscountSummary(bool withChildren, int billId, Money& disc
     return true;
 }
 
-void TDM_Sale::GetMergedLinesTotals(int billId, Money& saleTotal, Money& discountTotal) const
+QList<TSaleEntry> TDM_Sale::ClassicLines() const
 {
-    TDAOQuery q(connection(),
-                QStringLiteral("select coalesce(sum(e.decTotal), 0), coalesce(sum(e.decDiscountTotal), 0)"
-                               " from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
-                               " where b.intParentBillID = :id and b.intParentBillID <> 0"));
-    q.bind(QStringLiteral("id"), billId);
-    q.open();
-    saleTotal = Money();
-    discountTotal = Money();
-    if (q.next()) {
-        saleTotal = Money::fromVariant(q.value(0));
-        discountTotal = Money::fromVariant(q.value(1));
+    QList<TSaleEntry> lines;
+    if (newMode())
+        return lines;
+    for (const TBatchDataSet* entries : {m_serviceEntries, m_productEntries}) {
+        if (!entries->IsOpen())
+            continue;
+        for (int r = 0; r < entries->RowCount(); ++r)
+            lines << BillLines::EntryOf([&](const QString& field) { return entries->Value(r, field); });
     }
+    return lines + m_mergedLines;
 }
 
 double TDM_Sale::GetEntriesTotal() const
 {
-    if (newMode())
-        return 0;
-    double total = 0;
-    for (const TBatchDataSet* entries : {m_serviceEntries, m_productEntries})
-        for (int r = 0; r < entries->RowCount(); ++r)
-            total += entries->Value(r, QStringLiteral("decAmount")).toDouble();
-    return total;
+    return newMode() ? 0 : BillLines::Sum(ClassicLines()).Amount();
 }
 
 bool TDM_Sale::CheckCardPassword(const QString& cardId, const QString& password) const

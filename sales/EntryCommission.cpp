@@ -9,7 +9,7 @@ Money money(double value)
     return Money::fromDouble(value);
 }
 
-double d(Money m)
+double realOf(Money m)
 {
     return m.toDouble();
 }
@@ -37,10 +37,10 @@ struct TLineInputs
 TLineInputs inputsOf(const TEntryCommissionCall& call)
 {
     TLineInputs in;
-    in.t = d(call.entryTotal);
-    in.n = d(call.entryTotal - call.discountGiven);
-    in.p = d(call.paidMoney);
-    in.pf = d(call.paidFundMoney);
+    in.t = realOf(call.entryTotal);
+    in.n = realOf(call.entryTotal - call.discountGiven);
+    in.p = realOf(call.paidMoney);
+    in.pf = realOf(call.paidFundMoney);
     in.q = call.amount;
     in.r = call.totalRate;
     in.f = call.gainFactor;
@@ -68,7 +68,7 @@ void TEntryCommission::SavedLineOwn(const TSavedLine& line, QList<TSavedRow>& ro
 {
     // A cost above the line's money gives no commission rather than a
     // negative one.
-    const double base = std::max(0.0, d(line.net - line.cost));
+    const double base = std::max(0.0, realOf(line.net - line.cost));
     for (TSavedRow& row : rows) {
         const Tdm_DAO::TGainValue g = PickGain(row.gain, row.designated);
         double m = 0;
@@ -78,8 +78,8 @@ void TEntryCommission::SavedLineOwn(const TSavedLine& line, QList<TSavedRow>& ro
             m = base * g.rate * 0.01;
         } else {
             row.gainType = GainFixed;
-            row.gainValue = d(g.amount);
-            m = line.amount * d(g.amount);
+            row.gainValue = realOf(g.amount);
+            m = line.amount * realOf(g.amount);
         }
         if (line.gainFactor > 0)
             m *= line.gainFactor;
@@ -89,7 +89,7 @@ void TEntryCommission::SavedLineOwn(const TSavedLine& line, QList<TSavedRow>& ro
 
 void TEntryCommission::SavedLineShared(const TSavedLine& line, QList<TSavedRow>& rows)
 {
-    double pool = d(line.net - line.cost) * line.itemRate * 0.01;
+    double pool = realOf(line.net - line.cost) * line.itemRate * 0.01;
     double rateSum = 0;
     for (TSavedRow& row : rows) {
         const Tdm_DAO::TGainValue g = PickGain(row.gain, row.designated);
@@ -99,8 +99,8 @@ void TEntryCommission::SavedLineShared(const TSavedLine& line, QList<TSavedRow>&
             rateSum += g.rate;
         } else {
             row.gainType = GainFixed;
-            row.gainValue = d(g.amount);
-            pool -= d(g.amount) * line.amount;
+            row.gainValue = realOf(g.amount);
+            pool -= realOf(g.amount) * line.amount;
         }
     }
     // Fixed amounts larger than the pool leave nothing to share, not a debt.
@@ -140,14 +140,14 @@ void TEntryCommission::LineOwn(TEntryCommissionCall& call, const TLineOptions& o
         case 4:
             return in.pf;
         case 5:
-            return d(call.turnoverMoney.value(i));
+            return realOf(call.turnoverMoney.value(i));
         default:
             return in.n;
         }
     };
     const double costBase = options.costBaseMode == 2 ? in.t : in.n;
     auto ownCost = [&](int i) {
-        const double fixed = d(call.fixedCost.value(i)) * in.q;
+        const double fixed = realOf(call.fixedCost.value(i)) * in.q;
         if (fixed > 0)
             return fixed;
         const double rate = call.costPercent.value(i);
@@ -166,7 +166,7 @@ void TEntryCommission::LineOwn(TEntryCommissionCall& call, const TLineOptions& o
         const Money fixed = call.fixedCommission.value(i);
         const double rate = call.commissionPercent.value(i);
         if (fixed > Money()) {
-            call.commissionMoney[i] = money(d(fixed) * in.q);
+            call.commissionMoney[i] = money(realOf(fixed) * in.q);
             call.commissionBase[i] = money(gainBase(i));
         } else if (call.beforeCost.value(i) && rate > 0) {
             const double base = baseAfter(i, ownCost(i));
@@ -176,7 +176,7 @@ void TEntryCommission::LineOwn(TEntryCommissionCall& call, const TLineOptions& o
             continue;
         }
         done[i] = true;
-        firstPass += d(call.commissionMoney.at(i));
+        firstPass += realOf(call.commissionMoney.at(i));
     }
     for (int i = 0; i < count; ++i) {
         if (done.at(i))
@@ -226,21 +226,21 @@ void TEntryCommission::LineShared(TEntryCommissionCall& call, const TLineOptions
         const Money fixed = call.fixedCommission.value(i);
         const double rate = call.commissionPercent.value(i);
         if (fixed > Money()) {
-            call.commissionMoney[i] = money(d(fixed) * in.q);
+            call.commissionMoney[i] = money(realOf(fixed) * in.q);
             done[i] = true;
         } else if (call.beforeCost.value(i) && rate > 0) {
             call.commissionMoney[i] = money(lineBase * in.f * rate / 100);
             done[i] = true;
         }
         if (done.at(i))
-            firstPass += d(call.commissionMoney.at(i));
+            firstPass += realOf(call.commissionMoney.at(i));
         call.commissionBase[i] = money(lineBase * in.f);
     }
 
     double cost = options.beforeCostGainInCost ? firstPass : 0;
     const double costBase = in.n == 0 ? 0 : (options.costBaseMode == 2 ? in.t * poolBase / in.n : poolBase);
     for (int i = 0; i < count; ++i) {
-        const double fixedCost = d(call.fixedCost.value(i));
+        const double fixedCost = realOf(call.fixedCost.value(i));
         const double costRate = call.costPercent.value(i);
         if (fixedCost > 0)
             cost += fixedCost;

@@ -10,6 +10,7 @@
 #include "core/Messenger.h"
 #include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
+#include "sales/BillLines.h"
 #include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillBuyer.h"
@@ -53,6 +54,27 @@ struct TWaitingScope
     bool m_hidden = false;
 };
 
+// The classic desk's lines a time item of the bill's package card may pay:
+// the stored ones (a line typed since is paid in money until it is saved)
+// and those of the bills merged into the bill.
+std::optional<QStringList> classicPayLines()
+{
+    QStringList lines;
+    if (!DM_Sale)
+        return lines;
+    for (const TSaleEntry& e : DM_Sale->ClassicLines())
+        if (e.intID > 0 && e.intItemID > 0)
+            lines << TEntryPayLine::FromEntry(e).Text();
+    return lines;
+}
+
+// Whether a time item of the bill's card pays the item (as the new desk's
+// item frame asks it).
+bool isTimeCardItem(int itemId, double)
+{
+    return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
+}
+
 } // namespace
 
 TSaleBillController::TSaleBillController(bool newMode, QObject* parent)
@@ -62,6 +84,11 @@ TSaleBillController::TSaleBillController(bool newMode, QObject* parent)
     if (DMSys)
         m_pay->SetConnection(DMSys->Connection());
     m_settle = std::make_unique<TSaleBillSettle>(*this, *m_pay);
+    if (!newMode) {
+        // The classic desk offers stored lines only: their keys are their ids.
+        m_pay->Model().OnGetTimeCardPayItems = [] { return classicPayLines(); };
+        m_pay->Model().OnGetSaleEntryID = [](int entryKey) { return entryKey; };
+    }
     if (DM_Sale)
         DM_Sale->SetSaleBillWindow(this);
 }
@@ -106,9 +133,7 @@ void TSaleBillController::SetItemModel(TSvrItemEntryModel* model, TEntryOperatio
                 return true;
         return false;
     };
-    model->OnIsTimeCardItem = [](int itemId, double) {
-        return dm_AccountMgr && dm_AccountMgr->IsTimeCardPayItem(itemId);
-    };
+    model->OnIsTimeCardItem = isTimeCardItem;
     model->OnCalcEntryCommission = [](TEntryCommissionCall& call) {
         DM_Sale->CalcEntryCommissionCallback(call);
     };
@@ -172,11 +197,14 @@ void TSaleBillController::ResetPayment()
 {
     if (m_closing)
         return;
-    if (m_newMode)
-        m_settle->FeedPayment(m_itemModel ? m_itemModel->GetTimePayableCount() : 0,
-                              m_itemModel ? m_itemModel->GetTotalAmount() : 0);
-    else
-        m_settle->FeedPayment(0, DM_Sale ? DM_Sale->GetEntriesTotal() : 0);
+    // The lines of the bills merged into it are paid with it, in times as
+    // in money.
+    TBillLineSums lines;
+    if (m_newMode && m_itemModel)
+        lines = m_itemModel->Sums();
+    else if (!m_newMode && DM_Sale)
+        lines = BillLines::Sum(DM_Sale->ClassicLines(), isTimeCardItem);
+    m_settle->FeedPayment(lines.timeItemOnly, lines.Amount());
 }
 
 void TSaleBillController::SetBusy(bool busy)
@@ -473,12 +501,17 @@ void TSaleBillController::LoadBill(int billId)
 
 void TSaleBillController::ShowMergeStored(int billId)
 {
-    // What the desk loaded is the merged bill now: read again as stored,
-    // then the totals of the merged lines are kept.
+    // The links and the totals they change were stored in one unit: the
+    // bill is shown as it is stored now.
     LoadBill(billId);
-    TotalsFromItemFrame();
-    if (IsEditable() && HasUnsavedWork() && DM_Sale->SaveBill(true))
-        m_editState = ISaleBillWindow::Saved;
+}
+
+QString TSaleBillController::MergedIntoCode() const
+{
+    QString parentCode;
+    if (!hasRow() || m_billId <= 0 || DM_Sale->GetParentBill(m_billId, parentCode) <= 0)
+        return QString();
+    return parentCode;
 }
 
 void TSaleBillController::ShowLoadedBill()
@@ -505,12 +538,32 @@ void TSaleBillController::ShowLoadedBill()
     SetEditable(editable);
     if (!m_newMode)
         DM_Sale->OpenBillEntries(m_billId);
-    if (editable)
+    if (editable) {
+        showLinesTotals();
         ResetPayment();
-    else
+    } else
         m_pay->LoadBill(m_billId);
     m_buyer->ShowLoadedBillCard();
     emit BillShown();
+}
+
+void TSaleBillController::showLinesTotals()
+{
+    // A bill open for payment shows the totals of the lines it shows (its
+    // own and its merged bills'), whatever an older program stored: they
+    // are taken (and the bill is edited) only where they differ.
+    const TBillLineSums lines = m_newMode ? (m_itemModel ? m_itemModel->Sums() : TBillLineSums())
+                                          : BillLines::Sum(DM_Sale->ClassicLines());
+    const TBillFigures figures =
+        TBillFigures::Of(lines, MoneyValue(QStringLiteral("decPreferentialMoney")), DM_Sale->RoundOff());
+    if (MoneyValue(QStringLiteral("decSaleTotal")) == figures.saleTotal &&
+        MoneyValue(QStringLiteral("decDiscountTotal")) == figures.discountTotal &&
+        MoneyValue(QStringLiteral("decAccountReceivable")) == figures.receivable)
+        return;
+    if (m_newMode)
+        TotalsFromItemFrame();
+    else
+        TotalsFromEntries();
 }
 
 bool TSaleBillController::DeleteBill(QString& message)
@@ -590,36 +643,13 @@ void TSaleBillController::TotalsFromEntries()
 {
     if (m_newMode || !hasRow() || !m_editable)
         return;
-    Money sale;
-    Money discounted;
-    for (TBatchDataSet* entries : {DM_Sale->ServiceEntries(), DM_Sale->ProductEntries()}) {
-        if (!entries->IsOpen())
-            continue;
-        for (int row = 0; row < entries->RowCount(); ++row) {
-            const Money total = Money::fromVariant(entries->Value(row, QStringLiteral("decTotal")));
-            const QVariant discount = entries->Value(row, QStringLiteral("decDiscount"));
-            const QVariant lineDiscounted = entries->FieldIndex(QStringLiteral("decDiscountTotal")) >= 0
-                                                ? entries->Value(row, QStringLiteral("decDiscountTotal"))
-                                                : QVariant();
-            sale += total;
-            if (!lineDiscounted.isNull())
-                discounted += Money::fromVariant(lineDiscounted);
-            else
-                discounted += discount.isNull() ? total : total.mul(discount.toDouble());
-        }
-    }
     // The lines of the bills merged into it (at the other desk mode) are
     // settled with it: its totals count them as stored, as that desk does.
-    if (m_billId > 0) {
-        Money mergedSale;
-        Money mergedDiscounted;
-        DM_Sale->GetMergedLinesTotals(m_billId, mergedSale, mergedDiscounted);
-        sale += mergedSale;
-        discounted += mergedDiscounted;
-    }
-    if (MoneyValue(QStringLiteral("decSaleTotal")) != sale || Value(QStringLiteral("decSaleTotal")).isNull())
-        setBillValue(QStringLiteral("decSaleTotal"), sale);
-    SetDiscountTotal(discounted);
+    const TBillLineSums lines = BillLines::Sum(DM_Sale->ClassicLines());
+    if (MoneyValue(QStringLiteral("decSaleTotal")) != lines.saleTotal ||
+        Value(QStringLiteral("decSaleTotal")).isNull())
+        setBillValue(QStringLiteral("decSaleTotal"), lines.saleTotal);
+    SetDiscountTotal(lines.discountTotal);
 }
 
 void TSaleBillController::SetDiscountTotal(Money total)
@@ -636,14 +666,12 @@ void TSaleBillController::SetDiscountTotal(Money total)
 
 void TSaleBillController::ApplyRoundOff()
 {
-    const double threshold = DM_Sale->GetRoundMiddleMoney();
-    if (threshold == 0 || !hasRow())
+    const TBillRoundOff roundOff = DM_Sale->RoundOff();
+    if (roundOff.threshold == 0 || !hasRow())
         return;
-    Money rounded;
-    Money dropped;
-    TDMSys::RoundOffAmount(DM_Sale->GetAutoIntGreaterThanRound(), rounded,
-                           MoneyValue(QStringLiteral("decDiscountTotal")), Money::fromDouble(threshold),
-                           dropped);
+    const Money dropped =
+        TBillFigures::Preferential(MoneyValue(QStringLiteral("decDiscountTotal")),
+                                   MoneyValue(QStringLiteral("decPreferentialMoney")), roundOff);
     if (MoneyValue(QStringLiteral("decPreferentialMoney")) != dropped ||
         Value(QStringLiteral("decPreferentialMoney")).isNull())
         setBillValue(QStringLiteral("decPreferentialMoney"), dropped);
@@ -653,10 +681,8 @@ void TSaleBillController::CalcReceivable()
 {
     if (!hasRow())
         return;
-    const Money discounted = MoneyValue(QStringLiteral("decDiscountTotal"));
-    const Money receivable =
-        discounted > Money() ? (discounted - MoneyValue(QStringLiteral("decPreferentialMoney"))).rounded2()
-                             : Money();
+    const Money receivable = TBillFigures::Receivable(MoneyValue(QStringLiteral("decDiscountTotal")),
+                                                      MoneyValue(QStringLiteral("decPreferentialMoney")));
     const bool changed = MoneyValue(QStringLiteral("decAccountReceivable")) != receivable ||
                          Value(QStringLiteral("decAccountReceivable")).isNull();
     if (changed)
@@ -788,6 +814,16 @@ bool TSaleBillController::ValidateBill()
         return false;
     }
     if (m_newMode) {
+        // The line still being typed is a part of the bill: it is posted
+        // first, so that the totals stored count it.
+        if (m_itemModel && m_itemModel->IsEditing()) {
+            try {
+                m_itemModel->Post();
+            } catch (const std::exception& e) {
+                showFailure(NoField, ErrorText(e));
+                return false;
+            }
+        }
         TotalsFromItemFrame();
     } else {
         TotalsFromEntries();

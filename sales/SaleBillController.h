@@ -179,9 +179,12 @@ public:
     // Whether the bill holds unsaved work.
     bool HasUnsavedWork() const;
     // After the merge dialog stored the links of the bill shown (合单,
-    // 排除帐单): the bill is read again as stored and its totals follow the
-    // merged lines, saved when they moved; nothing is left to save.
+    // 排除帐单) with the totals they change: the bill is read again as
+    // stored; nothing is left to save.
     void ShowMergeStored(int billId);
+    // The code of the bill the shown bill is merged into (it is settled
+    // with that bill); empty when it is not merged.
+    QString MergedIntoCode() const;
     // "保存" with the settle question after a good save.
     SaveResult Save();
     // The save question, before the window closes and before another bill
@@ -255,6 +258,8 @@ private:
     // The bill's fields now, in the order of the bill's fields.
     QVariantList billFields() const;
     void showWaitingStoredBill();
+    // The loaded bill's totals follow its lines where they differ.
+    void showLinesTotals();
 
     bool m_newMode = false;
     // The fields of the new bill as it was started.

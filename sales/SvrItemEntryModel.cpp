@@ -7,6 +7,7 @@
 #include "core/Money.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
+#include "sales/BillLines.h"
 
 #include <QPointer>
 #include <QSet>
@@ -274,31 +275,8 @@ void TSvrItemEntryModel::loadEntries()
     q.bind(QStringLiteral("bill"), m_billId);
     q.bind(QStringLiteral("parent"), m_billId < 1 ? -1 : m_billId);
     q.open();
-    while (q.next()) {
-        TSaleEntry e;
-        e.intID = q.value(QStringLiteral("intID")).toInt();
-        e.intBillID = q.value(QStringLiteral("intBillID")).toInt();
-        e.intItemType = q.value(QStringLiteral("intItemType")).toInt();
-        e.intItemID = q.value(QStringLiteral("intItemID")).toInt();
-        e.vhrItemCode = q.value(QStringLiteral("vhrItemCode")).toString();
-        e.vhrItemName = q.value(QStringLiteral("vhrItemName")).toString();
-        e.vhrItemType = q.value(QStringLiteral("vhrItemType")).toString();
-        e.vhrSpec = q.value(QStringLiteral("vhrSpec")).toString();
-        e.vhrModel = q.value(QStringLiteral("vhrModel")).toString();
-        e.intUnit = q.value(QStringLiteral("intUnit")).toInt();
-        e.vhrUnitName = q.value(QStringLiteral("vhrUnitName")).toString();
-        e.decAmount = q.value(QStringLiteral("decAmount")).toDouble();
-        e.decPrice = Money::fromVariant(q.value(QStringLiteral("decPrice")));
-        e.decTotal = Money::fromVariant(q.value(QStringLiteral("decTotal")));
-        e.decDiscount = q.value(QStringLiteral("decDiscount")).toDouble();
-        e.decDiscountTotal = Money::fromVariant(q.value(QStringLiteral("decDiscountTotal")));
-        e.vhrEmployeeName = q.value(QStringLiteral("vhrEmployeeName")).toString();
-        e.intTempID = q.value(QStringLiteral("intTempID")).toInt();
-        e.decPayMoney = optMoneySvrItemEntryModel(q.value(QStringLiteral("decPayMoney")));
-        e.decPayFundMoney = optMoneySvrItemEntryModel(q.value(QStringLiteral("decPayFundMoney")));
-        e.vhrNote = q.value(QStringLiteral("vhrNote")).toString();
-        m_entries.append(e);
-    }
+    while (q.next())
+        m_entries.append(BillLines::EntryOf(q));
 }
 
 void TSvrItemEntryModel::loadEmployeeRows()
@@ -1260,36 +1238,32 @@ std::optional<Money> TSvrItemEntryModel::GainBaseMoney(const TSaleEntry& e) cons
 
 // ---------------------------------------------------------------- totals
 
+TBillLineSums TSvrItemEntryModel::Sums() const
+{
+    TBillLineSums sums;
+    for (const TEntryCorrRow& c : m_corr)
+        sums.Add(c.decMoney, c.decMoney - c.decDiscountMoney, c.decAmount, c.bitItemTimePayOnly);
+    return sums;
+}
+
 Money TSvrItemEntryModel::GetSaleTotal() const
 {
-    Money sum;
-    for (const TEntryCorrRow& c : m_corr)
-        sum += c.decMoney;
-    return sum;
+    return Sums().saleTotal;
 }
 
 Money TSvrItemEntryModel::GetAfterDiscountTotal() const
 {
-    Money discount;
-    for (const TEntryCorrRow& c : m_corr)
-        discount += c.decDiscountMoney;
-    return GetSaleTotal() - discount;
+    return Sums().discountTotal;
 }
 
 double TSvrItemEntryModel::GetTotalAmount() const
 {
-    Money sum;
-    for (const TEntryCorrRow& c : m_corr)
-        sum += Money::fromDouble(c.decAmount);
-    return sum.toDouble();
+    return Sums().Amount();
 }
 
 int TSvrItemEntryModel::GetTimePayableCount() const
 {
-    int n = 0;
-    for (const TEntryCorrRow& c : m_corr)
-        n += c.CanItemTimePay();
-    return n;
+    return Sums().timeItemOnly;
 }
 
 bool TSvrItemEntryModel::AnyDiscountChanged() const

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "core/PickList.h"
+#include "sales/BillLines.h"
 #include "sales/SaleEntryRecords.h"
 
 #include <QAbstractTableModel>
@@ -195,6 +196,8 @@ public:
     std::optional<Money> GainBaseMoney(const TSaleEntry& e) const;
 
     // ---- totals (all entries, whatever the view shows) ----
+    // The posted entries summed as every bill's lines are (BillLines).
+    TBillLineSums Sums() const;
     Money GetSaleTotal() const;
     Money GetAfterDiscountTotal() const;
     double GetTotalAmount() const;

@@ -128,3 +128,13 @@ void TTimeCardPayOperation::Complete()
             m_line.vhrAfterPayTimeCardSurplus = text;
     }
 }
+
+QList<TTimePayableEntry> TTimeCardPayOperation::PaidBy(const TPayLine& line,
+                                                       const QList<TTimePayableEntry>& entries)
+{
+    QList<TTimePayableEntry> paid;
+    for (const TTimePayableEntry& e : entries)
+        if (e.bitShouldPay && e.bitCurrCardCanPay && e.intPayDetailID == line.intID)
+            paid.append(e);
+    return paid;
+}

@@ -46,8 +46,12 @@ public:
     void SetRowPayed(int row, bool payed);
     // Ticks or unticks an entry's "确定结算".
     void SetEntryShouldPay(int entry, bool shouldPay);
-    // Fills the payment line from the ticked rows.
+    // Fills the payment line from the ticked rows; the entries it pays are
+    // marked paid by the line.
     void Complete();
+    // The entries a completion paid with the line: those marked paid by it
+    // that were to be paid (PaidBy of a completed operation's entries).
+    static QList<TTimePayableEntry> PaidBy(const TPayLine& line, const QList<TTimePayableEntry>& entries);
 
     bool CanSwipe() const { return m_line.intTimeCardID == 0; }
     bool CanComplete() const { return !m_rows.isEmpty(); }

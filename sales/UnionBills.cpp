@@ -6,6 +6,8 @@
 #include "core/Errors.h"
 #include "core/TransactionGuard.h"
 #include "core/WriteChecks.h"
+#include "sales/BillLines.h"
+#include "sales/DM_Sale.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,6 +76,12 @@ QList<int> unionBillIds(const QList<TUnionBills::TBill>& bills)
     for (const TUnionBills::TBill& b : bills)
         ids << b.id;
     return ids;
+}
+
+// The sale settings' round-off, for the totals the links change.
+TBillRoundOff unionRoundOff()
+{
+    return DM_Sale ? DM_Sale->RoundOff() : TBillRoundOff();
 }
 
 QList<int> storedChildren(const QSqlDatabase& db, int parentBillId)
@@ -185,8 +193,14 @@ bool TUnionBills::SaveLinks(int parentBillId, const QList<TBill>& mergedBefore,
         update.bind(QStringLiteral("parent"), QVariant(QMetaType::fromType<int>()));
         update.bind(QStringLiteral("bill"), bill.id);
         update.execute();
+        // Paid on its own again: its totals are its own lines'.
+        BillLines::StoreTotals(m_db, bill.id, unionRoundOff());
         ran = true;
     }
+    // The parent's totals count the lines of the bills merged into it now,
+    // in the unit of the links.
+    if (ran)
+        BillLines::StoreTotals(m_db, parentBillId, unionRoundOff());
     guard.commit();
     return ran;
 }

@@ -50,7 +50,9 @@ public:
     // Writes the changed links in one unit of work: the bills in mergedNow
     // that were not in mergedBefore join the parent, the bills of
     // mergedBefore no longer in mergedNow leave it. True when any link was
-    // written.
+    // written. In the same unit the parent's totals become those of its
+    // lines and of the lines of the bills merged into it now, and a bill
+    // that left keeps the totals of its own lines (BillLines::StoreTotals).
     // Inside the unit it reads again what the change is based on, since
     // another workstation may have changed it while the lists were shown:
     // the parent is an open parent (IsOpenParent) whose merged bills are

@@ -1,6 +1,7 @@
 // The deposit and withdrawal pages in the card management window, the bill
 // history windows and the business day's card money list (318) as the
 // operator uses them.
+#include "cards/AccountRecords.h"
 #include "cards/CardDayDeposits.h"
 #include "cards/CardReceipts.h"
 #include "cards/dm_AccountMgr.h"
@@ -94,6 +95,7 @@ private slots:
     void depositRefusesBadMoney_data();
     void depositRefusesBadMoney();
     void withdrawalPage();
+    void packageCardTakenAsShownThenReturned();
     void historyWindows();
     void businessDayWindow();
     void lateNightMoneyCountsInItsBusinessDay();
@@ -194,6 +196,48 @@ void tst_CardMoneyWindows::withdrawalPage()
     QCOMPARE(TestSql::value("select decMoney from Card_WithdrawalRecords").toDouble(), 30.0);
     // Print mode 0: no receipt.
     QVERIFY(m_printed.isEmpty());
+}
+
+// A package card holding 1106.805: the window shows ¥1,106.81 as
+// withdrawable; the operator takes that, and the card then returned keeps
+// nothing on its accounts.
+void tst_CardMoneyWindows::packageCardTakenAsShownThenReturned()
+{
+    const int card = newCard(3, 0);
+    TCardDepositLine stored{QString()};
+    stored.Set(TCardDepositLine::StoredValueItem, Money(), Money::fromRaw(11068050),
+               Money::fromRaw(11068050));
+    dm_AccountMgr->DepositToCardAccounts(card, "K0", {stored.Text()});
+
+    TfrmMemberCardManage withdrawal(TfrmMemberCardManage::PageWithdrawal, "C001");
+    auto* page = child<TFram_CardWithdrawal>(&withdrawal, "Fram_CardWithdrawal");
+    withdrawal.show();
+    QVERIFY(QTest::qWaitForWindowActive(&withdrawal));
+    child<QPushButton>(&withdrawal, "btnFindCardNO")->click();
+    QVERIFY2(withdrawal.CardLoaded(), qPrintable(m_rig->messenger.messages.join('|')));
+    const QString shown = child<QLineEdit>(&withdrawal, "DBE_FundSurplus2")->text();
+    QCOMPARE(shown, QStringLiteral("￥1,106.81"));
+    QCOMPARE(child<QLineEdit>(&withdrawal, "DBE_Balance")->text(), shown);
+    QTest::keyClicks(page->C_WithdrawalMoneyInput, shown.mid(1));
+    page->btnWithdrawalMoney->click();
+    QCOMPARE(m_rig->messenger.messages, QStringList{QStringLiteral("操作成功")});
+    m_rig->messenger.clear();
+    withdrawal.close();
+
+    TfrmMemberCardManage giveBack(TfrmMemberCardManage::PageReturn, "C001");
+    giveBack.show();
+    QVERIFY(QTest::qWaitForWindowActive(&giveBack));
+    child<QPushButton>(&giveBack, "btnFindCardNO")->click();
+    QVERIFY2(giveBack.CardLoaded(), qPrintable(m_rig->messenger.messages.join('|')));
+    QCOMPARE(child<QLineEdit>(&giveBack, "DBE_FundSurplus2")->text(), QStringLiteral("￥0.00"));
+    child<QPushButton>(&giveBack, "btnWithDrawalCard")->click();
+    QCOMPARE(m_rig->messenger.messages, QStringList{QStringLiteral("操作成功")});
+    QCOMPARE(TestSql::value("select vhrStatusReason from Member_CardInfo where intID = ?", {card}).toString(),
+             QStringLiteral("退卡"));
+    QCOMPARE(TestSql::rows("select a.decMoneySurplus, coalesce(a.decTimeSurplus, 0) from Card_AccountSet s"
+                           " join Member_Account a on a.intID = s.intAccountID where s.intCardID = ?",
+                           {card}),
+             QStringList{"0|0"});
 }
 
 void tst_CardMoneyWindows::historyWindows()

@@ -191,6 +191,35 @@ void shot(QWidget* w, const char* name)
     }
 }
 
+// The card dialog's desk: the operator's rights on members and cards, no
+// protection code asked, the photo store, and a money card type (its id).
+class CardDialogDesk
+{
+public:
+    CardDialogDesk(const QString& imageFolder, const QList<int>& purviews)
+    {
+        for (int purview : purviews)
+            TestSql::exec("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRefuse, bitWrite)"
+                          " values (?, 5, 0, 1)",
+                          {purview});
+        DM_Member->SetNeedCardPasswordProtection(false);
+        dm_ImageOperate = new Tdm_ImageOperate;
+        dm_ImageOperate->Start(imageFolder, QString());
+        type = insert("insert into Member_CardType (vhrCode, vhrName, intSaleType, intIsStop,"
+                      " decDiscount, decTimeMoney, decTimeRate, intLifeDays, decBaseValue)"
+                      " values ('01', '金卡', 1, 0, 1, 100, 10, 0, 0)");
+    }
+    ~CardDialogDesk()
+    {
+        delete dm_ImageOperate;
+        dm_ImageOperate = nullptr;
+    }
+    CardDialogDesk(const CardDialogDesk&) = delete;
+    CardDialogDesk& operator=(const CardDialogDesk&) = delete;
+
+    int type = 0;
+};
+
 } // namespace
 
 class tst_CardTwoDesks : public QObject
@@ -216,6 +245,8 @@ private slots:
     void timeItemMovedOnBothDesks();
     void numberGivenOnAnotherDesk_data();
     void numberGivenOnAnotherDesk();
+    void cardDialogNumberGivenOnAnotherDesk_data();
+    void cardDialogNumberGivenOnAnotherDesk();
 
 private:
     // Desk B: its own connection and ledger.
@@ -549,16 +580,8 @@ void tst_CardTwoDesks::cardIssueForAMemberDeletedElsewhere()
 
 void tst_CardTwoDesks::cardDialogLeavesTheDeletedMember()
 {
-    for (int purview : {301, 302, 306, 323})
-        TestSql::exec("insert into BasicData_UserPurview (intPurviewID, intUserID, bitRefuse, bitWrite)"
-                      " values (?, 5, 0, 1)",
-                      {purview});
-    DM_Member->SetNeedCardPasswordProtection(false);
-    dm_ImageOperate = new Tdm_ImageOperate;
-    dm_ImageOperate->Start(m_rig->pos.home->filePath("LocalImages"), QString());
-    const int type = insert("insert into Member_CardType (vhrCode, vhrName, intSaleType, intIsStop,"
-                            " decDiscount, decTimeMoney, decTimeRate, intLifeDays, decBaseValue)"
-                            " values ('01', '金卡', 1, 0, 1, 100, 10, 0, 0)");
+    const CardDialogDesk desk(m_rig->pos.home->filePath("LocalImages"), {301, 302, 306, 323});
+    const int type = desk.type;
     const int member =
         insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0001', '张三', 0)");
     const int other =
@@ -595,8 +618,6 @@ void tst_CardTwoDesks::cardDialogLeavesTheDeletedMember()
                                " join SaveMoneyBill b on b.intMemberCardID = c.intID"),
                  QStringList{QStringLiteral("%1|200").arg(other)});
     }
-    delete dm_ImageOperate;
-    dm_ImageOperate = nullptr;
 }
 
 // One desk alone: its own top-up is no change made elsewhere.
@@ -786,11 +807,11 @@ void tst_CardTwoDesks::timeItemMovedOnBothDesks()
 
 void tst_CardTwoDesks::numberGivenOnAnotherDesk_data()
 {
-    QTest::addColumn<QString>("deskA");  // issue, auto (a number made of the clock), exchange, activate
-    QTest::addColumn<bool>("withIndex"); // false: a salon whose update left the index out
-    QTest::addColumn<QString>("refusal");
-    const QString issued = QStringLiteral("卡号已被使用,请输入新卡号!");
-    const QString exchanged = QStringLiteral("not done: 该卡号已经被使用，请重新输入未使用的卡号！");
+    QTest::addColumn<QString>("deskA");   // issue, auto (a number made of the clock), exchange, activate
+    QTest::addColumn<bool>("withIndex");  // false: a salon whose update left the index out
+    QTest::addColumn<QString>("refusal"); // %1: the number
+    const QString issued = QStringLiteral("卡号【%1】已被使用,请输入新卡号!");
+    const QString exchanged = QStringLiteral("not done: 卡号【C002】已经被使用，请重新输入未使用的卡号！");
     const QString activated = QStringLiteral("not done: 卡号【C001】已被其他会员卡使用,不能激活");
     QTest::newRow("issue, typed number") << "issue" << true << issued;
     QTest::newRow("issue, index left out") << "issue" << false << issued;
@@ -847,7 +868,7 @@ void tst_CardTwoDesks::numberGivenOnAnotherDesk()
         }
         QCOMPARE(deskB.Wait(), QString());
     }
-    QCOMPARE(error, refusal);
+    QCOMPARE(error, refusal.contains("%1") ? refusal.arg(in.cardNo) : refusal);
     // Desk B's card stands alone on its number; nothing of desk A's work.
     QCOMPARE(TestSql::rows("select intMemberID, intStatus from Member_CardInfo where vhrCardNO = ?"
                            " and coalesce(vhrStatusReason, '') <> '退卡'",
@@ -855,6 +876,62 @@ void tst_CardTwoDesks::numberGivenOnAnotherDesk()
              QStringList{QStringLiteral("%1|0").arg(memberB)});
     TestSql::exec("delete from Member_CardInfo where intMemberID = ?", {memberB});
     QCOMPARE(stored(), before);
+}
+
+void tst_CardTwoDesks::cardDialogNumberGivenOnAnotherDesk_data()
+{
+    QTest::addColumn<bool>("duringTheSave"); // else before 确定
+    QTest::newRow("given before 确定") << false;
+    QTest::newRow("given while 确定 saves") << true;
+}
+
+// Desk A checked the number ("卡号可以使用!") and desk B issues a card under
+// it: desk A's 确定 is refused with a message naming the number, and the
+// note under the number says it is taken.
+void tst_CardTwoDesks::cardDialogNumberGivenOnAnotherDesk()
+{
+    QFETCH(bool, duringTheSave);
+    // Without the right on existing members (323) the member is taken as
+    // picked: desk A writes nothing before the card.
+    const CardDialogDesk desk(m_rig->pos.home->filePath("LocalImages"), {301, 302, 306});
+    const int type = desk.type;
+    const int member =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0001', '张三', 0)");
+    const int memberB =
+        insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values ('0002', '李红', 0)");
+    const QString number = QStringLiteral("60000002");
+    {
+        TfrmMemberCardInfo dialog(0, 0, 1, type);
+        dialog.Fram_MemberInfo1->LoadMember(member);
+        TFram_MemberCardInfo* card = dialog.Fram_MemberCardInfo1;
+        card->fram_MemberCardNO1->SetCardNO(number);
+        card->cxCE_FUNDMoney->setText("200");
+        emit card->cxCE_FUNDMoney->textEdited("200");
+        card->btnCheckCardNO->click();
+        QCOMPARE(card->lbl_CheckCardNo->text(), QStringLiteral("卡号可以使用!"));
+
+        const QList<std::pair<QString, QVariantList>> deskBIssues{
+            {"insert into Member_CardInfo (vhrCardNO, intMemberID, intStatus, vhrPassWord)"
+             " values (?, ?, 0, 'b')",
+             {number, memberB}}};
+        if (duringTheSave) {
+            DeskBHoldsTheLock deskB(deskBIssues);
+            dialog.Ok();
+            QCOMPARE(deskB.Wait(), QString());
+        } else {
+            for (const auto& [sql, values] : deskBIssues)
+                TestSql::execOn(QSqlDatabase::database(QLatin1String(kDeskB)), sql, values);
+            dialog.Ok();
+        }
+        QCOMPARE(dialog.Result(), 0);
+        QCOMPARE(m_rig->pos.messenger.messages,
+                 QStringList{QStringLiteral("卡号【60000002】已被使用,请输入新卡号!")});
+        QCOMPARE(card->lbl_CheckCardNo->text(), QStringLiteral("卡号已被使用,请输入新卡号!"));
+        QCOMPARE(TestSql::rows("select intMemberID from Member_CardInfo where vhrCardNO = ?", {number}),
+                 QStringList{QString::number(memberB)});
+        QCOMPARE(value("select count(*) from SaveMoneyBill").toInt(), 0);
+        shot(&dialog, duringTheSave ? "card_issue_number_taken_in_save" : "card_issue_number_taken");
+    }
 }
 
 KORVANE_TEST_MAIN(tst_CardTwoDesks)

@@ -131,7 +131,7 @@ void tst_MemberCardIssue::numberFree()
     QVERIFY(!TMemberCardIssue::IsCardNoFree(0, "  "));
     TCardIssueInput in = newCardInput(newMember(), newType("金卡", 1), 1);
     const QString error = ErrorOf([&] { TMemberCardIssue::Validate(in); });
-    QCOMPARE(error, free ? QString() : QStringLiteral("卡号已被使用,请输入新卡号!"));
+    QCOMPARE(error, free ? QString() : QStringLiteral("卡号【C001】已被使用,请输入新卡号!"));
 }
 
 void tst_MemberCardIssue::passwords()
@@ -313,7 +313,7 @@ void tst_MemberCardIssue::frameIssuesAndEdits()
     frame.fram_MemberCardNO1->SetCardNO("S001");
     QVERIFY(!frame.ShowCardNoCheck(true, true));
     QCOMPARE(frame.lbl_CheckCardNo->text(), QStringLiteral("卡号已被使用,请输入新卡号!"));
-    QCOMPARE(ErrorOf([&] { frame.Validate(); }), QStringLiteral("卡号已被使用,请输入新卡号!"));
+    QCOMPARE(ErrorOf([&] { frame.Validate(); }), QStringLiteral("卡号【S001】已被使用,请输入新卡号!"));
     frame.fram_MemberCardNO1->SetCardNO("C100");
     QVERIFY(frame.ShowCardNoCheck(true, true));
     QCOMPARE(frame.lbl_CheckCardNo->text(), QStringLiteral("卡号可以使用!"));

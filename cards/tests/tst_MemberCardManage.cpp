@@ -240,7 +240,7 @@ void tst_MemberCardManage::exchangeRefused_data()
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("input");
-    const QString used = QStringLiteral("该卡号已经被使用，请重新输入未使用的卡号！");
+    const QString used = QStringLiteral("卡号【%1】已经被使用，请重新输入未使用的卡号！");
     QTest::newRow("returned card") << "退卡"
                                    << "0100"
                                    << "1"
@@ -254,15 +254,15 @@ void tst_MemberCardManage::exchangeRefused_data()
     QTest::newRow("number of a usable card") << ""
                                              << "0099"
                                              << "1"
-                                             << "1" << used << 1;
+                                             << "1" << used.arg("0099") << 1;
     QTest::newRow("number of a lost card") << ""
                                            << "0098"
                                            << "1"
-                                           << "1" << used << 1;
+                                           << "1" << used.arg("0098") << 1;
     QTest::newRow("its own number") << ""
                                     << "0012"
                                     << "1"
-                                    << "1" << used << 1;
+                                    << "1" << used.arg("0012") << 1;
     QTest::newRow("blank password") << ""
                                     << "0100"
                                     << "  "

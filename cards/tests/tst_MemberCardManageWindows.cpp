@@ -3,6 +3,7 @@
 #include "cards/MemberCardManage.h"
 #include "cards/dm_AccountMgr.h"
 #include "cards/ui/fram_MemberCardNO.h"
+#include "cards/ui/frmCentEdit.h"
 #include "cards/ui/frmInputMemberCardSafe.h"
 #include "cards/ui/frmMemberCardManage.h"
 #include "cards/ui/frmMemberCardManageList.h"
@@ -94,6 +95,8 @@ private slots:
     void exchangePage();
     void forgottenPassword();
     void chooser();
+    void pointsShownAsEverywhere_data();
+    void pointsShownAsEverywhere();
     void operationLogWindow();
 
 private:
@@ -325,7 +328,7 @@ void tst_MemberCardManageWindows::exchangePage()
     child<QLineEdit>(&window, "C_NewPsw")->setText("2");
     child<QLineEdit>(&window, "C_NewPswRe")->setText("2");
     click(&window, "btnChangeCard");
-    QCOMPARE(m_msg->messages, QStringList{"该卡号已经被使用，请重新输入未使用的卡号！"});
+    QCOMPARE(m_msg->messages, QStringList{"卡号【0099】已经被使用，请重新输入未使用的卡号！"});
     QCOMPARE(label->text(), QStringLiteral("该卡号已经被使用，请重新输入未使用的卡号！"));
 
     m_msg->clear();
@@ -374,6 +377,54 @@ void tst_MemberCardManageWindows::forgottenPassword()
     click(&window, "btnEditPsw");
     QCOMPARE(m_msg->messages, QStringList{kOk});
     QVERIFY(DM_Member->VerifyCardPassword(card, "777777"));
+}
+
+void tst_MemberCardManageWindows::pointsShownAsEverywhere_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("points"); // as the ledger holds them
+    QTest::addColumn<QString>("shown");
+    for (const char* window : {"会员卡管理", "选择会员卡", "修改积分"}) {
+        QTest::addRow("%s, four decimals", window) << QString::fromUtf8(window) << "400.3195"
+                                                   << "400.32";
+        QTest::addRow("%s, a half cent, thousands", window) << QString::fromUtf8(window) << "12345.675"
+                                                            << "12,345.68";
+        QTest::addRow("%s, whole", window) << QString::fromUtf8(window) << "80"
+                                           << "80.00";
+    }
+}
+
+// The card windows show a card's points as the card list does: "#,##0.00",
+// the cent rounded half away from zero.
+void tst_MemberCardManageWindows::pointsShownAsEverywhere()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, points);
+    QFETCH(QString, shown);
+    const int member = newMember();
+    const int card = newCard("0012", member);
+    Money held;
+    QVERIFY(Money::parse(points, &held));
+    dm_DAO->AddCardPoints(card, QString(), held);
+    QString text;
+    if (window == QStringLiteral("会员卡管理")) {
+        TfrmMemberCardManage w(TfrmMemberCardManage::PageLoss, "0012");
+        w.show();
+        w.PasswordEdit()->setText("111111");
+        click(&w, "btnFindCardNO");
+        QVERIFY(w.CardLoaded());
+        text = child<QLineEdit>(&w, "DBE_JF")->text();
+    } else if (window == QStringLiteral("选择会员卡")) {
+        TfrmMemberCardSel w(member);
+        const QAbstractItemModel* m = w.Grid()->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("积分"))
+                text = m->index(0, c).data().toString();
+    } else {
+        TfrmCentEdit w(card, "0012", QStringLiteral("张三"), QStringLiteral("金卡"), held);
+        text = w.C_JF->text();
+    }
+    QCOMPARE(text, shown);
 }
 
 void tst_MemberCardManageWindows::chooser()

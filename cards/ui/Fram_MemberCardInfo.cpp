@@ -8,6 +8,7 @@
 #include "cards/ui/frm_MultiPersGain.h"
 #include "core/Conversion.h"
 #include "core/DMSys.h"
+#include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/PickList.h"
 #include "core/dm_DAO.h"
@@ -562,10 +563,10 @@ void TFram_MemberCardInfo::Validate()
     try {
         TMemberCardIssue::Validate(m_input);
     } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
-        if (text == QLatin1String("卡号已被使用,请输入新卡号!"))
+        const QString text = ErrorText(e);
+        if (text == TMemberCardIssue::CardNoTakenText(m_input.cardNo))
             ShowCardNoCheck(true, false);
-        if (text == QLatin1String("两次输入密码不一致"))
+        if (text == QStringLiteral("两次输入密码不一致"))
             DBEh_Password->setFocus();
         throw;
     }
@@ -579,7 +580,18 @@ int TFram_MemberCardInfo::Save(QString& message)
     collect();
     if (m_input.saleType == 2)
         m_input.credited = m_input.paid;
-    const int id = TMemberCardIssue::Save(m_input, m_loadedCardTypeId, AdminCheck, message);
+    const bool issuing = Issuing();
+    int id = 0;
+    try {
+        id = TMemberCardIssue::Save(m_input, m_loadedCardTypeId, AdminCheck, message);
+    } catch (...) {
+        // The save reads the number again: taken meanwhile (on another
+        // workstation), the note under it says so rather than what the
+        // check before found.
+        if (issuing && m_input.cardId == 0 && !IsCardNoFree(0, m_input.cardNo))
+            ShowCardNoCheck(true, false);
+        throw;
+    }
     m_loadedCardTypeId = m_input.cardTypeId;
     return id;
 }

@@ -1,5 +1,6 @@
 #include "cards/ui/fm_AvailableCardAccountBalance.h"
 
+#include "cards/CardPoints.h"
 #include "cards/PackageCardType.h"
 #include "core/Conversion.h"
 #include "core/Errors.h"
@@ -230,7 +231,7 @@ void Tfm_AvailableCardAccountBalance::showAll()
     edMoneySurplus->setText(m_data.moneySurplus().toString());
     edFundSurplus->setText(m_data.moneyFundSurplus().toString());
     edMoneyAfter->setText(m_data.moneyAfterChanged().toString());
-    edPoints->setText(m_data.pointsSurplus().toString());
+    edPoints->setText(CardPointsText(QVariant::fromValue(m_data.pointsSurplus())));
     edTotalMoney->setText(m_data.totalAccountMoney().toString());
     edTotalFund->setText(m_data.totalFundSurplus().toString());
     edChangeMoney->setText(m_data.fundMoneyFromMoney().toString());
@@ -254,6 +255,7 @@ void Tfm_AvailableCardAccountBalance::cellEdited(int row, int column)
     else if (column == ChangeMoneyColumn) {
         Money m;
         Money::parse(text, &m);
+        m = m.rounded2(); // typed money, in cents
         run([&] { m_data.SetChangeMoney(row, m); });
     }
     showAll();

@@ -45,10 +45,11 @@ QString timesTextAvailableCardSufficientSetting(double t)
     return t == 0 ? QString() : QString::number(t, 'g', 10);
 }
 
+// Typed money, in cents.
 Money moneyOfAvailableCardSufficientSetting(const QString& text)
 {
     Money m;
-    return Money::parse(text, &m) ? m : Money();
+    return Money::parse(text, &m) ? m.rounded2() : Money();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "cards/ui/frmCentEdit.h"
 
+#include "cards/CardPoints.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "members/MemberController.h"
@@ -24,7 +25,7 @@ TfrmCentEdit::TfrmCentEdit(int cardId, const QString& cardNo, const QString& mem
 {
     setWindowTitle(QStringLiteral("修改积分"));
     setObjectName(QStringLiteral("frmCentEdit"));
-    C_JF = new QLineEdit(QString::number(currentPoints.toDouble(), 'f', 2), this);
+    C_JF = new QLineEdit(CardPointsText(QVariant::fromValue(currentPoints)), this);
     C_JF->setObjectName(QStringLiteral("C_JF"));
     C_JF->setReadOnly(true);
     C_JF->setAlignment(Qt::AlignRight);

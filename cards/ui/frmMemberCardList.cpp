@@ -15,6 +15,7 @@
 #include "core/SqlPageModel.h"
 #include "core/ui/BandedHeaderView.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/GridFunctions.h"
 #include "core/ui/fQueryListFind.h"
 #include "members/DM_Member.h"
 #include "members/MemberController.h"
@@ -179,6 +180,7 @@ TfrmMemberCardList::TfrmMemberCardList(int mode, bool readOnly, QWidget* parent)
             [this] { guarded([this] { GoToCard(m_keptCardId); }); });
     Grid->verticalHeader()->setDefaultSectionSize(22);
     Grid->verticalHeader()->hide();
+    FitColumnsOnBorderDoubleClick(Grid);
     connect(Grid, &QTableView::doubleClicked, this, [this] { rowChosen(); });
     Footer = new TGridFooter(Grid, this);
     auto* gridBox = new QWidget(this);

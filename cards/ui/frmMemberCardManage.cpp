@@ -1,6 +1,7 @@
 #include "cards/ui/frmMemberCardManage.h"
 
 #include "cards/CardPasswords.h"
+#include "cards/CardPoints.h"
 #include "cards/MemberCardManage.h"
 #include "cards/ui/fm_AvailableCardAccountBalance.h"
 #include "cards/ui/fram_MemberCardNO.h"
@@ -11,6 +12,7 @@
 #include "core/DMSys.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/Money.h"
 #include "core/WriteChecks.h"
 #include "devices/ui/fm_EnrollSearch.h"
 #include "members/DM_Member.h"
@@ -24,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -76,7 +77,9 @@ QString money(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return QString();
-    return QStringLiteral("￥") + QLocale(QLocale::English).toString(v.toDouble(), 'f', 2);
+    // Rounded as money rounds (half away from zero), never as the binary
+    // number behind it happens to fall.
+    return QStringLiteral("￥") + Money::fromVariant(v).toGroupedString(2);
 }
 
 QString number(const QVariant& v)
@@ -475,7 +478,7 @@ void TfrmMemberCardManage::showCard()
         ->setText(value("Time").isNull() ? QString() : value("Time").toString());
     m_info.value(QStringLiteral("Balance"))->setText(money(value("Balance")));
     m_info.value(QStringLiteral("FundSurplus2"))->setText(money(value("FundSurplus2")));
-    m_info.value(QStringLiteral("JF"))->setText(number(value("JF")));
+    m_info.value(QStringLiteral("JF"))->setText(CardPointsText(value("JF")));
     if (!value("Status").isNull() || !value("StatusReason").isNull())
         m_info.value(QStringLiteral("Status"))
             ->setText((value("Status").toInt() == 1 ? QStringLiteral("禁用") : QStringLiteral("启用")) +
@@ -774,8 +777,8 @@ bool TfrmMemberCardManage::DoExchange(QString& message)
     switch (input) {
     case TMemberCardManage::NewNumberInput:
         C_NewCardNO->setFocus();
-        if (message == QString::fromUtf8(kUsedNumber))
-            ShowNewCardNoCheck(false);
+        // The note under the box says what the exchange found.
+        ShowNewCardNoCheck(false);
         break;
     case TMemberCardManage::NewPasswordInput:
         C_NewPsw->setFocus();

@@ -1,6 +1,8 @@
 #include "cards/ui/frmMemberCardSel.h"
 
+#include "cards/CardPoints.h"
 #include "cards/MemberCardManage.h"
+#include "core/Money.h"
 #include "members/DM_Member.h"
 #include "members/MemoryTable.h"
 
@@ -118,9 +120,9 @@ TfrmMemberCardSel::TfrmMemberCardSel(int memberId, QWidget* parent) : QDialog(pa
               << new QStandardItem(TMemberCardManage::SaleTypeText(value("SaleType").toInt()));
         auto* time = new QStandardItem;
         time->setData(value("Time").toInt(), Qt::DisplayRole);
-        auto* balance = new QStandardItem(QString::number(value("Balance").toDouble(), 'f', 2));
+        auto* balance = new QStandardItem(Money::fromVariant(value("Balance")).toString(2));
         balance->setData(value("Balance").toDouble(), Qt::UserRole);
-        auto* jf = new QStandardItem(QString::number(value("JF").toDouble(), 'f', 2));
+        auto* jf = new QStandardItem(CardPointsText(value("JF")));
         items << time << balance << jf << new QStandardItem(value("StatusReason").toString());
         auto* id = new QStandardItem;
         id->setData(value("ID").toInt(), Qt::DisplayRole);

@@ -1,9 +1,11 @@
 #include "core/DMSys.h"
 #include "core/DataSetFields.h"
 #include "core/Errors.h"
+#include "core/SqlPageModel.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/ui/ComboBoxPickList.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/GridFunctions.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -15,9 +17,62 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace tst_GridFunctions_unit {
+
+namespace {
+
+// A paged list of many rows in a window: a name column, whose rows 1 and
+// 1501 (the first row and the one in the middle) hold a long name, and a
+// code column.
+struct PagedGrid
+{
+    static constexpr int kRows = 3000;
+    static constexpr int kPageRows = 50;
+
+    QWidget window;
+    TSqlPageModel model;
+    QTableView* grid = new QTableView(&window);
+
+    PagedGrid()
+    {
+        TestSql::exec(QStringLiteral(
+            "create table Q as with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
+            " select i as intID, case when i in (1, 1501) then 'a long name of the row ' || i else 'N' || i"
+            " end as vhrName, printf('%05d', i) as vhrCode from n"));
+        model.SetColumns({{QStringLiteral("vhrName"), QStringLiteral("姓名"), {}},
+                          {QStringLiteral("vhrCode"), QStringLiteral("编号"), {}}});
+        model.SetKeyField(QStringLiteral("intID"));
+        model.SetPageSize(kPageRows, 4);
+        model.Open(DMSys->Connection(), QStringLiteral("select intID, vhrName, vhrCode from Q"));
+        grid->setModel(&model);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        window.resize(600, 400);
+    }
+
+    // The pages the rows in view lie on, as the grid stands (shown or not).
+    int pagesInView() const
+    {
+        const int top = grid->rowAt(0);
+        int bottom = grid->rowAt(grid->viewport()->height());
+        if (bottom < 0)
+            bottom = kRows - 1;
+        return bottom / kPageRows - top / kPageRows + 1;
+    }
+
+    // A double click on the right border of the column's title.
+    static void doubleClickBorder(QHeaderView* header, int column)
+    {
+        const QPoint border(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                            header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+    }
+};
+
+} // namespace
 
 class tst_GridFunctions : public QObject
 {
@@ -180,6 +235,75 @@ private slots:
         QCOMPARE(grid.columnWidth(2), 300);
         QVERIFY(AutoFitGridColumns(&grid, 2, 0)); // 0: up to the last column
         QCOMPARE(grid.columnWidth(2), 40);
+    }
+
+    // However a paged list's columns are fitted, shown or not, the list reads
+    // no page besides those of the rows in view, and the rows in view are
+    // measured.
+    void fitsReadOnlyTheRowsInView_data()
+    {
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("topRow"); // scrolled to the top of the view; -1 not scrolled
+
+        QTest::newRow("every column, hidden") << "columns" << false << -1;
+        QTest::newRow("every column, shown") << "columns" << true << -1;
+        QTest::newRow("every column, in the middle") << "columns" << true << 1500;
+        QTest::newRow("one column, hidden") << "column" << false << -1;
+        QTest::newRow("one column, in the middle") << "column" << true << 1500;
+        QTest::newRow("auto fit, hidden") << "auto" << false << -1;
+        QTest::newRow("auto fit, in the middle") << "auto" << true << 1500;
+        QTest::newRow("title border double click") << "border" << true << -1;
+        QTest::newRow("title border double click, in the middle") << "border" << true << 1500;
+        QTest::newRow("frozen title border double click") << "frozen" << true << -1;
+        QTest::newRow("frozen title border double click, in the middle") << "frozen" << true << 1500;
+    }
+
+    void fitsReadOnlyTheRowsInView()
+    {
+        QFETCH(QString, fit);
+        QFETCH(bool, shown);
+        QFETCH(int, topRow);
+
+        PagedGrid f;
+        QTableView* grid = f.grid;
+        if (fit == QLatin1String("border"))
+            FitColumnsOnBorderDoubleClick(grid);
+        if (fit == QLatin1String("frozen"))
+            SetGridFrozenCols(grid, 1);
+        if (shown) {
+            f.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        }
+        if (topRow >= 0) {
+            grid->scrollTo(f.model.index(topRow, 0), QAbstractItemView::PositionAtTop);
+            QCoreApplication::processEvents();
+            QCOMPARE(grid->rowAt(0), topRow);
+        }
+        for (int c = 0; c < 2; ++c)
+            grid->setColumnWidth(c, 30);
+        QCoreApplication::processEvents();
+        const int readBefore = f.model.PageReads();
+
+        if (fit == QLatin1String("columns"))
+            FitGridColumnsToContents(grid);
+        else if (fit == QLatin1String("column"))
+            FitGridColumnToContents(grid, 0);
+        else if (fit == QLatin1String("auto"))
+            AutoFitGridColumns(grid, 0, 0);
+        else if (fit == QLatin1String("border"))
+            PagedGrid::doubleClickBorder(grid->horizontalHeader(), 0);
+        else
+            PagedGrid::doubleClickBorder(GridFrozenView(grid)->horizontalHeader(), 0);
+        QCoreApplication::processEvents();
+
+        const int read = f.model.PageReads() - readBefore;
+        QVERIFY2(read <= f.pagesInView(),
+                 qPrintable(QStringLiteral("%1 pages read, %2 in view").arg(read).arg(f.pagesInView())));
+        const QString longName = f.model.index(qMax(topRow, 0), 0).data().toString();
+        QVERIFY(longName.startsWith(QLatin1String("a long name")));
+        QVERIFY2(grid->columnWidth(0) >= grid->fontMetrics().horizontalAdvance(longName),
+                 qPrintable(QString::number(grid->columnWidth(0))));
     }
 
     void autoFitLeavesEmptyGridsAlone()

@@ -640,9 +640,13 @@ void tst_dm_DAO_CardAccounts::canReturnCard_data()
     QTest::newRow("times card") << QVariant(2) << "0"
                                 << "0"
                                 << "0" << true;
-    QTest::newRow("package card, empty") << QVariant(3) << "0.005"
+    // Money counts as the card shows it, at the cent.
+    QTest::newRow("package card, empty") << QVariant(3) << "0.004"
                                          << "0.005"
                                          << "0" << true;
+    QTest::newRow("package card, half a cent left") << QVariant(3) << "0.005"
+                                                    << "0"
+                                                    << "0" << false;
     QTest::newRow("package card, money left") << QVariant(3) << "0.01"
                                               << "0"
                                               << "0" << false;

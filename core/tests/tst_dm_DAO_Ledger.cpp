@@ -819,9 +819,11 @@ void tst_dm_DAO_Ledger::compareMoney_data()
     QTest::newRow("greater") << 12.31 << 12.3 << 1;
     QTest::newRow("smaller") << 12.29 << 12.3 << -1;
     QTest::newRow("within half a cent") << 12.304 << 12.30 << 0;
-    QTest::newRow("tie to even below") << 1.005 << 1.00 << 0;
-    QTest::newRow("tie to even above") << 1.015 << 1.02 << 0;
-    QTest::newRow("negative tie") << -1.005 << -1.00 << 0;
+    // Half a cent rounds away from zero, as money is shown.
+    QTest::newRow("half a cent up") << 1.005 << 1.01 << 0;
+    QTest::newRow("half a cent, not down") << 1.005 << 1.00 << 1;
+    QTest::newRow("half a cent above an odd cent") << 1.015 << 1.02 << 0;
+    QTest::newRow("negative half a cent") << -1.005 << -1.01 << 0;
     QTest::newRow("negative smaller") << -1.02 << -1.01 << -1;
     QTest::newRow("float noise") << 0.1 + 0.2 << 0.3 << 0;
 }

@@ -115,11 +115,11 @@ void tst_dm_DAO_LedgerBook::cleanup()
 void tst_dm_DAO_LedgerBook::balances_data()
 {
     QTest::addColumn<QString>("card");
-    QTest::addColumn<QVariant>("cardBalance"); // rounded, without opening money
+    QTest::addColumn<QVariant>("cardBalance"); // exact, without opening money
     QTest::addColumn<qint64>("movementsRaw");  // exact, without opening money
     QTest::addColumn<qint64>("moneyLeftRaw");  // exact, with the stored-value accounts' opening money
     // 100 - 30.5 + 0.004; the undone 20 counts nothing.
-    QTest::newRow("money card") << "money" << QVariant(69.5) << qint64(695040) << qint64(1195040);
+    QTest::newRow("money card") << "money" << QVariant(69.504) << qint64(695040) << qint64(1195040);
     // Every linked account moves the card balance; only stored-value
     // accounts are money left.
     QTest::newRow("second account") << "credit" << QVariant(17.0) << qint64(170000) << qint64(100000);
@@ -148,7 +148,7 @@ void tst_dm_DAO_LedgerBook::balances()
     if (cardBalance.isNull())
         QCOMPARE(cells.at(0), QStringLiteral("-"));
     else
-        QCOMPARE(cells.at(0).toDouble(), cardBalance.toDouble());
+        QCOMPARE(Money::fromDouble(cells.at(0).toDouble()), Money::fromDouble(cardBalance.toDouble()));
     QCOMPARE(cells.at(1).toLongLong(), movementsRaw);
     QCOMPARE(cells.at(2).toLongLong(), moneyLeftRaw);
 }

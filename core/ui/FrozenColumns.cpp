@@ -1,6 +1,7 @@
 #include "core/ui/FrozenColumns.h"
 
 #include "core/ui/BandedHeaderView.h"
+#include "core/ui/GridFunctions.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -80,6 +81,7 @@ TGridFrozenColumns::TGridFrozenColumns(QTableView* grid, int count) : QObject(gr
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setItemDelegate(new TFrozenCellDelegate(grid, m_view));
     m_view->horizontalHeader()->setSectionsMovable(false);
+    FitColumnsOnBorderDoubleClick(m_view);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid->viewport()->stackUnder(m_view);
 

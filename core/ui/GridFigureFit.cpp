@@ -1,9 +1,8 @@
 #include "core/ui/GridFigureFit.h"
 
-#include "core/DataSetFields.h"
-#include "core/SqlPageModel.h"
 #include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/GridFunctions.h"
 #include "core/ui/MoneyDelegate.h"
 
 #include <QEvent>
@@ -176,13 +175,6 @@ bool TGridFigureFit::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool TGridFigureFit::lazyModel() const
-{
-    // A paged list counts all its rows but reads a page only when it is
-    // asked for one.
-    return qobject_cast<const TSqlPageModel*>(DataSetFields::dataSet(m_grid->model())) != nullptr;
-}
-
 TGridFigureFit::TShownColumns TGridFigureFit::shownColumns() const
 {
     TShownColumns columns;
@@ -226,7 +218,7 @@ void TGridFigureFit::measureRows()
     if (!columns.isEmpty() && rows > 0) {
         // The rows read since the last look, as many as one look measures;
         // those of a paged list only where they are in view.
-        if (!lazyModel() && (m_all || m_dirtyFirst >= 0)) {
+        if (!ReadsRowsWhenAsked(model) && (m_all || m_dirtyFirst >= 0)) {
             const int first = m_all ? 0 : qMax(0, m_dirtyFirst);
             const int perLook = qMax(1, kCellsPerLook / int(columns.size()));
             const int last = std::min({m_all ? rows - 1 : m_dirtyLast, rows - 1, first + perLook - 1});

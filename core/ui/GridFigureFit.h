@@ -76,7 +76,6 @@ private:
     void measureRow(int row, const TShownColumns& columns);
     // The columns shown, with their kinds.
     TShownColumns shownColumns() const;
-    bool lazyModel() const;
     int footerWidth(int column) const;
     bool headerSizes(int column) const;
 

@@ -30,15 +30,6 @@ std::optional<Money> moneyOf(const QVariant& value)
     return Money::fromVariant(value);
 }
 
-QString grouped(QString text)
-{
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const qsizetype digitsStart = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (qsizetype at = (point < 0 ? text.size() : point) - 3; at > digitsStart; at -= 3)
-        text.insert(at, QLatin1Char(','));
-    return text;
-}
-
 } // namespace
 
 QString MoneyCellText(const QVariant& value, bool thousands)
@@ -47,7 +38,7 @@ QString MoneyCellText(const QVariant& value, bool thousands)
     if (!m)
         return value.isNull() ? QString() : value.toString();
     const QString text = *m == m->rounded2() ? m->toString(2) : TrimmedNumberText(m->toString(4));
-    return thousands ? grouped(text) : text;
+    return thousands ? GroupedNumberText(text) : text;
 }
 
 TMoneyDelegate::TMoneyDelegate(bool thousands, QObject* parent)

@@ -114,7 +114,8 @@ TfQueryList::TfQueryList(QWidget* parent) : QDialog(parent)
         m_rowSelected = false;
     });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, m_grid,
-            &QTableView::resizeColumnToContents);
+            [this](int column) { FitGridColumnToContents(m_grid, column); });
+    FitColumnsOnBorderDoubleClick(m_grid);
     connect(m_grid, &QTableView::clicked, this, [this] { m_rowSelected = true; });
     connect(m_grid, &QTableView::doubleClicked, this, [this] {
         if (m_rowSelected)

@@ -436,10 +436,12 @@ void tst_DM_Member::memberCodeAndCardTypes()
     DM_Member->NextMemberCode(code);
     QCOMPARE(code, QStringLiteral("000001"));
     newMember("000041");
-    newMember("000099", 1); // deleted members keep their codes out of the count
     newMember("000050", QVariant());
     DM_Member->NextMemberCode(code);
     QCOMPARE(code, QStringLiteral("000051"));
+    newMember("000099", 1); // a deleted member keeps its code: the next one is past it
+    DM_Member->NextMemberCode(code);
+    QCOMPARE(code, QStringLiteral("000100"));
 
     TestSql::exec(
         "insert into Member_CardType (intID, vhrCode, vhrName, intShowNO, intIsStop, intIsWithdrawal)"

@@ -1,12 +1,14 @@
 // The customer record on its form: checks, short code, stamps, photos and
 // the soft delete; the lookup bar and the slimming file.
 #include "core/DMSys.h"
+#include "core/SqlPageModel.h"
 #include "core/testsupport/ErrorOf.h"
 #include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/FrozenColumns.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
 #include "members/DM_Member.h"
@@ -87,6 +89,7 @@ private slots:
     void memberListAndFind();
     void memberListDelete();
     void memberListOrderOnLongList();
+    void memberListReadsOnlyThePagesItShows();
     void memberChooser();
     void regenerateCodes();
 
@@ -94,6 +97,8 @@ private slots:
     void birthdayStoredAndRead();
     void codeTakenOnAnotherDesk_data();
     void codeTakenOnAnotherDesk();
+    void proposedCodeSkipsStoredCodes_data();
+    void proposedCodeSkipsStoredCodes();
     void memberListCountsFollowTheList();
     void textsWholeAt1024();
 
@@ -162,13 +167,14 @@ void tst_MemberInfo::validation_data()
     QTest::newRow("untouched mask") << "12"
                                     << "王五"
                                     << "" << QString();
-    QTest::newRow("code of a live member") << "0001"
-                                           << "王五"
-                                           << "" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+    QTest::newRow("code of a live member")
+        << "0001"
+        << "王五"
+        << "" << QStringLiteral("顾客编码【0001】已被使用,请重新输入新编码");
     QTest::newRow("code of a member with empty flag")
         << "0002"
         << "王五"
-        << "" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+        << "" << QStringLiteral("顾客编码【0002】已被使用,请重新输入新编码");
     QTest::newRow("code of a deleted member") << "0003"
                                               << "王五"
                                               << "" << QString();
@@ -669,6 +675,59 @@ void tst_MemberInfo::memberListOrderOnLongList()
              QStringList({"0004", "0005", "0003", "0001", "0002", "0006", "0007", "0008", "0009"}));
 }
 
+void tst_MemberInfo::memberListReadsOnlyThePagesItShows()
+{
+    // Eight pages of members; the sixth has a long name.
+    TestSql::exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1500)"
+                  " insert into Member_Info (vhrCode, vhrName, intIsDel) select printf('%04d', i),"
+                  " case when i = 6 then '欧阳长长长长长长长长名字' else 'N' || i end, 0 from n");
+    TfrmMemberList list(0);
+    QTableView* grid = list.Grid();
+    const auto* model = qobject_cast<const TSqlPageModel*>(grid->model());
+    QVERIFY(model);
+    QCOMPARE(list.RowCount(), 1500);
+    // Read and fitted before it is shown: the first page at most.
+    QVERIFY2(model->PageReads() <= 1, qPrintable(QString::number(model->PageReads())));
+
+    list.resize(1024, 700);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const int lastInView = grid->rowAt(grid->viewport()->height() - 1);
+    QVERIFY(lastInView > 5 && lastInView < 200);
+    QCOMPARE(model->PageReads(), 1);
+    // Every cell in view is whole.
+    const auto cellsWhole = [&] {
+        for (int r = 0; r <= lastInView; ++r) {
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString cell = model->index(r, c).data().toString();
+                if (grid->columnWidth(c) < grid->fontMetrics().horizontalAdvance(cell) + 6)
+                    return QStringLiteral("row %1: %2").arg(r).arg(cell);
+            }
+        }
+        return QString();
+    };
+    QVERIFY2(cellsWhole().isEmpty(), qPrintable(cellsWhole()));
+
+    // Columns narrowed, then fitted again by a double click on a title's
+    // border, on the frozen titles and on the others: no page read.
+    const int name = 1;
+    const int lastColumn = model->columnCount() - 1;
+    QVERIFY(GridFrozenView(grid) && !GridFrozenView(grid)->isColumnHidden(name));
+    for (const auto& [header, column] : {std::pair{GridFrozenView(grid)->horizontalHeader(), name},
+                                         std::pair{grid->horizontalHeader(), lastColumn}}) {
+        grid->setColumnWidth(column, 30);
+        QCoreApplication::processEvents();
+        const QPoint border(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                            header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+        QCoreApplication::processEvents();
+        QVERIFY2(grid->columnWidth(column) > 30, qPrintable(QString::number(column)));
+    }
+    QVERIFY2(cellsWhole().isEmpty(), qPrintable(cellsWhole()));
+    QCOMPARE(model->PageReads(), 1);
+}
+
 void tst_MemberInfo::memberChooser()
 {
     newMember("0001", QStringLiteral("张三"));
@@ -752,11 +811,11 @@ void tst_MemberInfo::birthdayStoredAndRead()
 
 void tst_MemberInfo::codeTakenOnAnotherDesk_data()
 {
-    QTest::addColumn<QString>("deskA"); // "new": a new member; else the code desk A gives member 0001
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("deskA");   // "new": a new member; else the code desk A gives member 0001
+    QTest::addColumn<QString>("message"); // %1: the code
     QTest::newRow("new member, code made of the same numbering")
-        << "new" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
-    QTest::newRow("changed code") << "0005" << QStringLiteral("顾客编码已被使用,请重新输入新编码");
+        << "new" << QStringLiteral("顾客编码【%1】已被使用,请重新输入新编码");
+    QTest::newRow("changed code") << "0005" << QStringLiteral("顾客编码【%1】已被使用,请重新输入新编码");
     QTest::newRow("twin stored before keeps saving") << "0001" << QString();
 }
 
@@ -791,7 +850,7 @@ void tst_MemberInfo::codeTakenOnAnotherDesk()
         if (deskB)
             QCOMPARE(deskB->Wait(), QString());
     }
-    QCOMPARE(error, message);
+    QCOMPARE(error, message.isEmpty() ? message : message.arg(code));
     if (!message.isEmpty())
         stored = QStringList{QStringLiteral("丙|") + code};
     if (message.isEmpty()) {
@@ -807,6 +866,30 @@ void tst_MemberInfo::codeTakenOnAnotherDesk()
              QStringList{QStringLiteral("0001|-")});
     // The form keeps what was typed for another try.
     QCOMPARE(frame.Edit("DBEh_Code")->text(), code);
+}
+
+void tst_MemberInfo::proposedCodeSkipsStoredCodes_data()
+{
+    QTest::addColumn<QStringList>("stored"); // code|deleted
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("none stored") << QStringList{} << "000001";
+    QTest::newRow("live members") << QStringList{"000019|0", "000020|0"} << "000021";
+    QTest::newRow("a deleted member holds the next code") << QStringList{"000020|0", "000021|1"} << "000022";
+    QTest::newRow("every member deleted") << QStringList{"000005|1"} << "000006";
+    QTest::newRow("a short code beside padded ones") << QStringList{"9|0", "000021|0"} << "000022";
+}
+
+// A new member is offered a code no member holds, a deleted one's included.
+void tst_MemberInfo::proposedCodeSkipsStoredCodes()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, proposed);
+    for (const QString& row : stored)
+        newMember(row.section('|', 0, 0), QStringLiteral("甲"), row.section('|', 1).toInt());
+    TFram_MemberInfo frame;
+    frame.LoadMember(0);
+    frame.StartNewMember();
+    QCOMPARE(frame.Edit("DBEh_Code")->text(), proposed);
 }
 
 void tst_MemberInfo::memberListCountsFollowTheList()

@@ -4,6 +4,7 @@
 #include "core/Messenger.h"
 #include "core/SqlPageModel.h"
 #include "core/ui/FrozenColumns.h"
+#include "core/ui/GridFunctions.h"
 #include "core/ui/MoneyDelegate.h"
 #include "core/ui/fQueryListFind.h"
 #include "core/vx_StrTools.h"
@@ -133,7 +134,7 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
     connect(m_grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this] { GoToMember(m_keptMemberId); });
     m_grid->verticalHeader()->setDefaultSectionSize(22);
-    m_grid->horizontalHeader()->setResizeContentsPrecision(0);
+    FitColumnsOnBorderDoubleClick(m_grid);
     SetGridFrozenCols(m_grid, 5);
     layout->addWidget(m_grid, 1);
     m_status = new QLabel(this);
@@ -151,9 +152,12 @@ TfrmMemberList::TfrmMemberList(int listMode, QWidget* parent) : QDialog(parent),
         m_lookup->SetFieldText(last);
     else
         m_lookup->SetFieldIndex(0);
-    ShowStatistics();
+    // The list counts its members as it reads them; the chooser shows the
+    // counts over an empty list until a search.
     if (m_listMode == 0)
         LoadList();
+    else
+        ShowStatistics();
 }
 
 QAction* TfrmMemberList::Action(const QString& text) const
@@ -205,11 +209,20 @@ void TfrmMemberList::FitColumns()
     for (int c = 0; c < m_model->columnCount() && c < columns.size(); ++c) {
         // Only the rows in view are measured: the list reads its rows a
         // page at a time.
-        int width = qMin(static_cast<const QAbstractItemView*>(m_grid)->sizeHintForColumn(c), mostForText);
+        int width = qMin(GridCellsWidth(m_grid, c), mostForText);
         if (columns.at(c).first.startsWith(QLatin1String("dtm")))
             width = qMax(width, widestTime);
         header->resizeSection(c, qMax(width, header->sectionSizeHint(c)));
     }
+}
+
+void TfrmMemberList::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A list read before the window was shown was fitted to the rows of a
+    // grid not laid out yet: fitted again to the rows it now shows.
+    if (m_model->IsOpen())
+        FitColumns();
 }
 
 void TfrmMemberList::ShowStatistics()

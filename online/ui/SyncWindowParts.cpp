@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/ui/GridFunctions.h"
 #include "core/ui/fm_DisposeWaitDlg.h"
 #include "online/DataSyncTools.h"
 #include "online/dm_RemoteSvr.h"
@@ -134,7 +135,7 @@ void ShowCompareColumns(QTableView* grid, QSqlQueryModel* model, const QStringLi
             model->setHeaderData(c, Qt::Horizontal, titles.at(c));
         grid->setColumnHidden(c, c >= titles.size());
     }
-    grid->resizeColumnsToContents();
+    FitGridColumnsToContents(grid);
     for (int c = 0; c < titles.size() && c < model->columnCount(); ++c)
         grid->setColumnWidth(
             c, qMax(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(titles.at(c)) + 24));

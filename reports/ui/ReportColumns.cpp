@@ -3,6 +3,7 @@
 #include "core/DataSetFields.h"
 #include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/GridFunctions.h"
 #include "reports/ReportQuery.h"
 
 #include <QDateTime>
@@ -138,7 +139,7 @@ void ApplyReportColumns(QTableView* grid, const TReportColumns& columns)
         grid->setColumnHidden(c, false);
         header->moveSection(header->visualIndex(c), visual++);
     }
-    grid->resizeColumnsToContents();
+    FitGridColumnsToContents(grid);
 }
 
 void SetReportPickList(QTableView* grid, const QString& field, const QStringList& names,

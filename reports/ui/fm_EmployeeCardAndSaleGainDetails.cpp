@@ -8,6 +8,7 @@
 #include "core/dm_DAO.h"
 #include "core/ui/GridColumnKind.h"
 #include "core/ui/GridFooter.h"
+#include "core/ui/GridFunctions.h"
 #include "core/ui/frm_DateRangePanel.h"
 #include "reports/ui/ReportParts.h"
 #include "reports/ui/WaitedRead.h"
@@ -310,7 +311,7 @@ void Tfm_EmployeeCardAndSaleGainDetails::showRows()
     m_footer->Clear();
     m_footer->SetText(BaseMoneyCol, gainDetailsMoney(m_totals.Base.toVariant()));
     m_footer->SetText(GainMoneyCol, gainDetailsMoney(m_totals.Gain.toVariant()));
-    m_grid->resizeColumnsToContents();
+    FitGridColumnsToContents(m_grid);
 }
 
 void Tfm_EmployeeCardAndSaleGainDetails::PrintDetails()

@@ -367,7 +367,7 @@ void TfrmReportBase::OpenReportQuery(const QString& templateSql, TReportSqlMode 
     m_rowsWithTotals = false;
     if (DataSetFields::dataSet(m_grid->model()) != m_query)
         m_grid->setModel(m_query);
-    m_grid->resizeColumnsToContents();
+    FitGridColumnsToContents(m_grid);
     m_footer->Clear();
     SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
@@ -388,7 +388,7 @@ void TfrmReportBase::ShowRowsWithTotals(QAbstractItemModel* table, const TReport
     m_openSql.clear();
     m_totals = totals;
     m_rowsWithTotals = true;
-    m_grid->resizeColumnsToContents();
+    FitGridColumnsToContents(m_grid);
     SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 
@@ -396,7 +396,7 @@ void TfrmReportBase::ShowRowsRead(QStandardItemModel* table)
 {
     ShowMemoryResult(table);
     m_rowsRead = table;
-    m_grid->resizeColumnsToContents();
+    FitGridColumnsToContents(m_grid);
     SetMakeTime(DMSys ? DMSys->GetNow() : QDateTime::currentDateTime());
 }
 

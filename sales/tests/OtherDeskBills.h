@@ -82,13 +82,14 @@ public:
                      {billId});
     }
     // The first line's quantity set to 3; the bill's totals follow its
-    // lines, as the other desk's save writes them.
+    // lines, as the other desk's save writes them, and so do those of a
+    // bill it is merged into (kParentTotals).
     QString ChangeLine(int billId)
     {
         return Write({"update Sale_BillEntry set decAmount = 3, decTotal = 3 * decPrice,"
                       " decDiscountTotal = 3 * decPrice where intID = (select min(intID) from Sale_BillEntry"
                       " where intBillID = ?)",
-                      kTotals},
+                      kTotals, kParentTotals},
                      {billId});
     }
     QString AddLine(int billId, int itemId)
@@ -97,14 +98,14 @@ public:
             {"insert into Sale_BillEntry (intBillID, intItemID, intItemType, decAmount, decPrice,"
              " decTotal, decDiscount, decDiscountTotal, vhrItemCode, vhrItemName) select ?, intID, 1, 1,"
              " decOutPrice, decOutPrice, 1, decOutPrice, vhrCode, vhrName from ProductItem where intID = ?",
-             kTotals},
+             kTotals, kParentTotals},
             {billId, itemId});
     }
     QString RemoveLine(int billId)
     {
         return Write({"delete from Sale_BillEntry where intID = (select min(intID) from Sale_BillEntry"
                       " where intBillID = ?)",
-                      kTotals},
+                      kTotals, kParentTotals},
                      {billId});
     }
     QString ChangeRemark(int billId)
@@ -147,7 +148,40 @@ public:
         return QStringLiteral("unknown action ") + action;
     }
 
+    // The bill taken out of the bill it is merged into, whose totals then
+    // leave out its lines, as the other desk's 排除帐单 writes them.
+    QString TakeOut(int billId)
+    {
+        return Write(
+            {"update Sale_Bill set decSaleTotal = decSaleTotal - (select coalesce(sum(decTotal), 0)"
+             " from Sale_BillEntry where intBillID = ?), decDiscountTotal = decDiscountTotal -"
+             " (select coalesce(sum(decDiscountTotal), 0) from Sale_BillEntry where intBillID = ?),"
+             " decAccountReceivable = decAccountReceivable - (select coalesce(sum(decDiscountTotal), 0)"
+             " from Sale_BillEntry where intBillID = ?)"
+             " where intID = (select intParentBillID from Sale_Bill where intID = ?)",
+             "update Sale_Bill set intParentBillID = null where intID = ?"},
+            {billId, billId, billId, billId});
+    }
+    // The bill merged into the parent, whose totals then count its lines,
+    // as the other desk's 合单 writes them.
+    QString MergeInto(int billId, int parentId)
+    {
+        return Write({"update Sale_Bill set intParentBillID = ? where intID = ?", kParentTotals},
+                     {parentId, billId});
+    }
+
 private:
+    // Every bill with merged bills: the totals of its lines and theirs.
+    static constexpr const char* kParentTotals =
+        "update Sale_Bill set decSaleTotal = (select coalesce(sum(e.decTotal), 0) from Sale_BillEntry e"
+        " where e.intBillID = Sale_Bill.intID or e.intBillID in (select c.intID from Sale_Bill c"
+        " where c.intParentBillID = Sale_Bill.intID)), decDiscountTotal = (select"
+        " coalesce(sum(e.decDiscountTotal), 0) from Sale_BillEntry e where e.intBillID = Sale_Bill.intID"
+        " or e.intBillID in (select c.intID from Sale_Bill c where c.intParentBillID = Sale_Bill.intID)),"
+        " decAccountReceivable = (select coalesce(sum(e.decDiscountTotal), 0) from Sale_BillEntry e"
+        " where e.intBillID = Sale_Bill.intID or e.intBillID in (select c.intID from Sale_Bill c"
+        " where c.intParentBillID = Sale_Bill.intID))"
+        " where exists (select 1 from Sale_Bill c where c.intParentBillID = Sale_Bill.intID)";
     static constexpr const char* kName = "desk_b";
     static constexpr const char* kTotals =
         "update Sale_Bill set decSaleTotal = (select coalesce(sum(e.decTotal), 0) from Sale_BillEntry e"

@@ -196,13 +196,15 @@ void tst_DM_Sale_Queries::navigation()
 
 void tst_DM_Sale_Queries::entriesTotal()
 {
+    // Bill 11 is merged into bill 10: its line is paid with it; bill 12's
+    // is not.
     exec("insert into Sale_BillEntry (intBillID, intItemType, decAmount) values (10, 1, 2), (10, 1, 1.5),"
-         " (10, 2, 3), (11, 1, 100)");
+         " (10, 2, 3), (11, 1, 4), (12, 1, 100)");
     QVERIFY(DM_Sale->OpenBillEntries(10));
-    QCOMPARE(DM_Sale->GetEntriesTotal(), 6.5);
+    QCOMPARE(DM_Sale->GetEntriesTotal(), 10.5);
     const int row = DM_Sale->ProductEntries()->Append();
     DM_Sale->ProductEntries()->SetValue(row, "decAmount", 1);
-    QCOMPARE(DM_Sale->GetEntriesTotal(), 7.5);
+    QCOMPARE(DM_Sale->GetEntriesTotal(), 11.5);
     m_f->window.newMode = true;
     QCOMPARE(DM_Sale->GetEntriesTotal(), 0.0);
 }

@@ -358,10 +358,12 @@ void tst_SaleBillCommandsWindow::deletedBillLeavesTheDeskAtOnce()
     QFETCH(bool, earlierBill);
     QFETCH(QStringList, totalsAfter);
     const int earlier = earlierBill ? SaleTest::bill("000009") : 0;
-    if (earlierBill)
+    if (earlierBill) {
         exec("update Sale_Bill set decSaleTotal = 50, decDiscountTotal = 50, decPreferentialMoney = 0,"
              " decAccountReceivable = 50, intIsAccount = 0, intBackOut = 0 where intID = ?",
              {earlier});
+        SaleTest::entry(earlier, m_perm, 1, 1, 50, 1);
+    }
     SaleBillCommandHooks().SelectItem = [this](int, int& itemId, QWidget*) {
         itemId = m_perm;
         return true;

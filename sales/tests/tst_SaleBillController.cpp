@@ -36,6 +36,8 @@ private slots:
     void roundOff_data();
     void roundOff();
     void newModeSaveWritesBillAndEntries();
+    void lineBeingTypedIsSavedWithTheTotals_data();
+    void lineBeingTypedIsSavedWithTheTotals();
     void failedSaveAsksNothingMore();
     void browsedBillOnlyRestartsTheListRefresh();
     void saveQuestion_data();
@@ -300,6 +302,37 @@ void tst_SaleBillController::newModeSaveWritesBillAndEntries()
         SaleFixture::rows(
             QString("select vhrItemName from Sale_BillEntry where intBillID = %1").arg(m_bill->BillId())),
         QStringList("剪发"));
+}
+
+void tst_SaleBillController::lineBeingTypedIsSavedWithTheTotals_data()
+{
+    QTest::addColumn<bool>("amountTyped"); // else the item just picked
+    QTest::newRow("item picked, 保存") << false;
+    QTest::newRow("times typed, 保存") << true;
+}
+
+// 保存 while the cashier is still on the line (the new desk posts a line when
+// its row is left): the line is saved, and the bill's totals stored and shown
+// count it.
+void tst_SaleBillController::lineBeingTypedIsSavedWithTheTotals()
+{
+    QFETCH(bool, amountTyped);
+    open(true);
+    QVERIFY(m_bill->NewBill());
+    m_items->AddItem(m_cut);
+    if (amountTyped) {
+        m_items->Post();
+        m_items->SetAmount(0, 2);
+    }
+    QVERIFY(m_items->IsEditing());
+    m_fx->messenger.scriptAnswers({IMessenger::No});
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const QString total = amountTyped ? "200" : "100";
+    QCOMPARE(SaleFixture::rows("select decTotal from Sale_BillEntry"), QStringList(total));
+    QCOMPARE(SaleFixture::rows("select decSaleTotal || '|' || decDiscountTotal || '|' || decAccountReceivable"
+                               " from Sale_Bill"),
+             QStringList(total + "|" + total + "|" + total));
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable").toString(0), total);
 }
 
 void tst_SaleBillController::failedSaveAsksNothingMore()

@@ -6,6 +6,8 @@
 // work stands, and the desk shows the bill as it is now stored. A step of a
 // delete that fails rolls the whole delete back, and its message comes only
 // after the unit, while the other desk can write.
+#include "cards/AccountRecords.h"
+#include "core/BatchDataSet.h"
 #include "core/DBHelper.h"
 #include "core/DMSys.h"
 #include "core/TransactionGuard.h"
@@ -20,6 +22,7 @@
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/TimeCardPayOperation.h"
 #include "sales/UnionBills.h"
 #include "sales/tests/HeadlessDesk.h"
 #include "sales/tests/OtherDeskBills.h"
@@ -43,6 +46,14 @@ using TestSql::rows;
 namespace {
 
 const QString kCardPassword = QStringLiteral("123456");
+
+// A card's account of the package item.
+int itemAccountOf(int card, int item)
+{
+    return scalar("select intAccountID from Card_AccountSet where intCardID = ? and intItemID = ?",
+                  {card, item})
+        .toInt();
+}
 
 // Everything a settle or a save of a bill writes, on every desk: the
 // ledger's rows, the pay lines, the sale-out stock bills, the bills with
@@ -94,6 +105,10 @@ private slots:
     void mergedBillsChangedOnTheOtherDesk();
     void parentWritesOnlyTheMergedLinesItChanged();
     void mergedBillsProductsLeaveTheStock();
+    void mergedBillSavedAloneThenParentSettles_data();
+    void mergedBillSavedAloneThenParentSettles();
+    void classicDeskPaysEveryMergedLine_data();
+    void classicDeskPaysEveryMergedLine();
 
 private:
     // A new-mode bill window's controller, item lines and payment, as the
@@ -116,6 +131,13 @@ private:
         int other = 0;
     };
     TMerged mergedBills(int card = 0);
+    // The desk of the mode in place of the one open: the new mode's
+    // (HeadlessDesk) or a classic bill's controller.
+    void openDesk(bool classic);
+    // Pays the bill shown in cash for its receivable and settles it.
+    bool settleInCash();
+
+    std::unique_ptr<TSaleBillController> m_classic;
 
     std::unique_ptr<SaleTest::SaleStockRig> m_fixture;
     PaymentRig* m_rig = nullptr;
@@ -158,6 +180,7 @@ void tst_SaleBillOtherDesk::init()
 
 void tst_SaleBillOtherDesk::cleanup()
 {
+    m_classic.reset();
     m_settle = nullptr;
     m_pay = nullptr;
     m_bill = nullptr;
@@ -589,12 +612,13 @@ void tst_SaleBillOtherDesk::ownCardBookingIsNoChangeElsewhere()
     QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));
     QCOMPARE(m_prompts, 1);
     QCOMPARE(m_messenger->messages.filter("卡余额已变更"), QStringList());
-    QCOMPARE(Money::fromVariant(scalar("select sum(d.intProperty * d.decAccountMoney) from Member_AccountDetail d"
-                                       " join Member_Account a on a.intID = d.intAccountID"
-                                       " where a.intMemberCardID = ? and a.intType = 1",
-                                       {card}))
-                 .toString(2),
-             (Money::fromInt(450) + Money::fromDouble(amount)).toString(2));
+    QCOMPARE(
+        Money::fromVariant(scalar("select sum(d.intProperty * d.decAccountMoney) from Member_AccountDetail d"
+                                  " join Member_Account a on a.intID = d.intAccountID"
+                                  " where a.intMemberCardID = ? and a.intType = 1",
+                                  {card}))
+            .toString(2),
+        (Money::fromInt(450) + Money::fromDouble(amount)).toString(2));
 }
 
 // ---------------------------------------------------------------- the delete
@@ -738,10 +762,9 @@ void tst_SaleBillOtherDesk::mergedBillsChangedOnTheOtherDesk()
         if (action == "change the merged line")
             error = deskB.ChangeLine(m.merged);
         else if (action == "take out and settle")
-            error = deskB.Write({"update Sale_Bill set intParentBillID = null where intID = ?"}, {m.merged});
+            error = deskB.TakeOut(m.merged);
         else
-            error = deskB.Write({"update Sale_Bill set intParentBillID = ? where intID = ?"},
-                                {m.parent, m.other});
+            error = deskB.MergeInto(m.other, m.parent);
         QCOMPARE(error, QString());
         if (action == "take out and settle")
             QCOMPARE(deskB.SettleInCash(m.merged), QString());
@@ -791,6 +814,9 @@ void tst_SaleBillOtherDesk::mergedBillsChangedOnTheOtherDesk()
         expected << "P01x1";
     expected.sort();
     QCOMPARE(lines, expected);
+    // With the totals of those lines, as stored.
+    QCOMPARE(m_bill->MoneyValue("decSaleTotal"), m_items->GetSaleTotal());
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), m_items->GetAfterDiscountTotal());
     QVERIFY(!m_bill->HasUnsavedWork());
     m_items->AddItem(m_cut);
     m_items->Post();
@@ -852,16 +878,240 @@ void tst_SaleBillOtherDesk::mergedBillsProductsLeaveTheStock()
         return scalar("select decTotalAmount from ProductItem where intID = ?", {m_shampoo}).toDouble();
     };
     QCOMPARE(stock(), 7.0);
-    QCOMPARE(rows("select s.intID, coalesce(sum(e.decAmount), 0) from Sale_Bill s left join Material_Bill m"
-                  " on m.uSaleBillGUID = s.uGUID and m.intBillType = 2"
-                  " left join Material_BillEntry e on e.intBillID = m.intID group by s.intID order by s.intID"),
-             QStringList({QStringLiteral("%1|1").arg(merged), QStringLiteral("%1|2").arg(parent)}));
+    QCOMPARE(
+        rows("select s.intID, coalesce(sum(e.decAmount), 0) from Sale_Bill s left join Material_Bill m"
+             " on m.uSaleBillGUID = s.uGUID and m.intBillType = 2"
+             " left join Material_BillEntry e on e.intBillID = m.intID group by s.intID order by s.intID"),
+        QStringList({QStringLiteral("%1|1").arg(merged), QStringLiteral("%1|2").arg(parent)}));
     // The program reverses the payments of a bill backed out.
     TSaleBillCommands::ReversePayments() = &TSaleBillSettle::ReverseBillPayments;
     const auto restore = qScopeGuard([] { TSaleBillCommands::ReversePayments() = nullptr; });
     QString message;
     QVERIFY2(TSaleBillCommands::BackOutBill(parent, message), qPrintable(message));
     QCOMPARE(stock(), 10.0);
+}
+
+void tst_SaleBillOtherDesk::openDesk(bool classic)
+{
+    m_classic.reset();
+    m_desk.reset();
+    m_items = nullptr;
+    if (!classic) {
+        open();
+        return;
+    }
+    m_classic = std::make_unique<TSaleBillController>(false);
+    m_bill = m_classic.get();
+    m_pay = &m_bill->Payment();
+    m_settle = &m_bill->Settlement();
+    m_bill->SetCashier(&m_cashier);
+}
+
+bool tst_SaleBillOtherDesk::settleInCash()
+{
+    m_pay->Model().SetPayMode(0, 1);
+    m_pay->Model().SetCashMoney(0, m_bill->MoneyValue("decAccountReceivable"));
+    m_messenger->clear();
+    const bool settled = m_settle->Settle();
+    if (!settled)
+        qWarning("%s", qPrintable(m_messenger->messages.join('\n')));
+    return settled;
+}
+
+// The lines a bill is paid for and its stored totals: its own lines and
+// those of the bills merged into it, sale total and after discount.
+QString linesAndTotals(int billId)
+{
+    return rows("select printf('%.2f|%.2f', coalesce(sum(e.decTotal), 0), coalesce(sum(e.decDiscountTotal), "
+                "0))"
+                " from Sale_BillEntry e where e.intBillID = ? or e.intBillID in"
+                " (select intID from Sale_Bill where intParentBillID = ?)",
+                {billId, billId})
+               .join(QString()) +
+           " / " +
+           rows("select printf('%.2f|%.2f|%.2f', decSaleTotal, decDiscountTotal, decAccountReceivable)"
+                " from Sale_Bill where intID = ?",
+                {billId})
+               .join(QString());
+}
+
+void tst_SaleBillOtherDesk::mergedBillSavedAloneThenParentSettles_data()
+{
+    // Where the merged bill's 烫发 went from 200 to 150: on its own at a
+    // desk of either mode, or by an older program that left the parent's
+    // totals as they were. The parent is then settled at a desk of the mode.
+    QTest::addColumn<QString>("editedAt");
+    QTest::addColumn<bool>("classicSettle");
+    for (const char* editedAt : {"classic", "new", "older program"})
+        for (const bool classic : {true, false})
+            QTest::addRow("%s, parent settled at the %s desk", editedAt, classic ? "classic" : "new")
+                << QString(editedAt) << classic;
+}
+
+// A bill merged into another, opened on its own and its price lowered: the
+// bill says it is merged, the parent's stored totals follow (its save
+// writes them in its unit), and the parent loads with the totals of its
+// lines and settles at the first press for them.
+void tst_SaleBillOtherDesk::mergedBillSavedAloneThenParentSettles()
+{
+    QFETCH(QString, editedAt);
+    QFETCH(bool, classicSettle);
+    open();
+    newBill(m_perm);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int merged = m_bill->BillId();
+    newBill(m_cut);
+    QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+    const int parent = m_bill->BillId();
+    const QString parentCode = m_bill->Value("vhrBillCode").toString();
+    TUnionBills(DMSys->Connection()).SaveLinks(parent, {}, {TUnionBills::TBill{merged, {}, {}, {}}});
+    m_bill->ShowMergeStored(parent);
+    QCOMPARE(linesAndTotals(parent), QString("250.00|250.00 / 250.00|250.00|250.00"));
+
+    if (editedAt == "older program") {
+        exec("update Sale_BillEntry set decPrice = 150, decTotal = 150, decDiscountTotal = 150"
+             " where intBillID = ?",
+             {merged});
+        exec("update Sale_Bill set decSaleTotal = 150, decDiscountTotal = 150, decAccountReceivable = 150"
+             " where intID = ?",
+             {merged});
+    } else {
+        openDesk(editedAt == "classic");
+        m_bill->LoadBill(merged);
+        QCOMPARE(m_bill->MergedIntoCode(), parentCode);
+        if (editedAt == "classic") {
+            TBatchDataSet* services = DM_Sale->ServiceEntries();
+            QCOMPARE(services->RowCount(), 1);
+            for (const char* field : {"decPrice", "decTotal", "decDiscountTotal"})
+                services->SetValue(0, field, 150);
+            m_bill->TotalsFromEntries();
+        } else {
+            m_items->SetPrice(0, M("150"));
+            m_items->Post();
+        }
+        m_messenger->clear();
+        QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
+        QCOMPARE(
+            m_messenger->messages,
+            QStringList("保存成功.单据号:" +
+                        scalar("select vhrBillCode from Sale_Bill where intID = ?", {merged}).toString()));
+        QCOMPARE(m_bill->MergedIntoCode(), parentCode);
+        QCOMPARE(linesAndTotals(parent), QString("200.00|200.00 / 200.00|200.00|200.00"));
+    }
+
+    openDesk(classicSettle);
+    m_bill->LoadBill(parent);
+    QCOMPARE(m_bill->MoneyValue("decSaleTotal"), M("200"));
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("200"));
+    QCOMPARE(m_bill->MergedIntoCode(), QString());
+    QVERIFY(settleInCash());
+    QCOMPARE(linesAndTotals(parent), QString("200.00|200.00 / 200.00|200.00|200.00"));
+    QCOMPARE(rows("select intPayMode, decPayMoney from Sale_BillPayDetails where intBillID = ?", {parent}),
+             QStringList("1|200"));
+    QCOMPARE(scalar("select count(*) from Sale_Bill where intIsAccount = 1").toInt(), 2);
+}
+
+void tst_SaleBillOtherDesk::classicDeskPaysEveryMergedLine_data()
+{
+    QTest::addColumn<int>("saleType"); // the card's: 1 money, 2 times (次卡), 3 package (套餐卡)
+    QTest::newRow("储值卡") << 1;
+    QTest::newRow("次卡") << 2;
+    QTest::newRow("套餐卡") << 3;
+}
+
+// A member's bill with a cut and a bill with another cut merged into it,
+// settled at the classic desk with the member's card: both cuts are paid,
+// each once, in money, in times of the card or in times of its package
+// item.
+void tst_SaleBillOtherDesk::classicDeskPaysEveryMergedLine()
+{
+    QFETCH(int, saleType);
+    const int card = PaymentRig::NewCard(saleType, "C001", 0, 0, saleType == 2 ? 10 : 0);
+    exec("update Member_CardInfo set vhrPassWord = ? where intID = ?",
+         {TDM_Member::CardSecretStoredForm(kCardPassword), card});
+    if (saleType == 1)
+        dm_DAO->DepositToCardMoney(card, "K1", M("500"), M("500"));
+    if (saleType == 3) {
+        TCardDepositLine stored;
+        TCardDepositLine cuts;
+        stored.Set(TCardDepositLine::StoredValueItem, Money(), M("200"), M("200"));
+        cuts.Set(m_cut, M("5"), M("250"), M("250"));
+        dm_AccountMgr->DepositToCardAccounts(card, "K1", {stored.Text(), cuts.Text()});
+    }
+    const auto bill = [&](const char* code, int parent) {
+        const int id = AccountTest::insert(
+            "insert into Sale_Bill (vhrBillCode, dtmCreateTime, dtmFillDate, intBuyerType, intBuyerID,"
+            " vhrBuyerName, vhrBuyerCardCode, intCardID, intCardTypeID, intIsAccount, intBackOut,"
+            " decGainMoneyRote, intParentBillID, decSaleTotal, decDiscountTotal, decAccountReceivable)"
+            " select ?, '2025-03-05 09:00:00', '2025-03-05 00:00:00', 3, intMemberID, '张三', vhrCardNO,"
+            " intID, intCardTypeID, 0, 0, 1, ?, ?, ?, ? from Member_CardInfo where intID = ?",
+            {code, parent ? QVariant(parent) : QVariant(), parent ? 50 : 100, parent ? 50 : 100,
+             parent ? 50 : 100, card});
+        SaleTest::entry(id, m_cut, 1, 1, 50, 1);
+        exec("update Sale_BillEntry set vhrItemCode = 'S01' where intBillID = ?", {id});
+        return id;
+    };
+    const int parent = bill("000301", 0);
+    const int merged = bill("000302", parent);
+    const auto timesOnCard = [&] {
+        if (saleType == 2)
+            return scalar("select intTime from Member_CardInfo where intID = ?", {card}).toDouble();
+        Money times;
+        dm_DAO->GetAccountSurplus(itemAccountOf(card, m_cut), nullptr, &times, nullptr, nullptr);
+        return times.toDouble();
+    };
+    const auto moneyOnCard = [&] {
+        return Money::fromVariant(
+            scalar("select sum(d.intProperty * d.decAccountMoney) from Member_AccountDetail d"
+                   " join Member_Account a on a.intID = d.intAccountID"
+                   " where a.intMemberCardID = ? and coalesce(a.intType, 1) = 1"
+                   " and a.intID not in (select intAccountID from Card_AccountSet"
+                   " where intCardID = ? and intItemID > 0)",
+                   {card, card}));
+    };
+    const Money moneyBefore = moneyOnCard();
+    const double timesBefore = saleType == 1 ? 0 : timesOnCard();
+
+    openDesk(true);
+    m_bill->LoadBill(parent);
+    QCOMPARE(m_bill->GetCardID(), card);
+    QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("100"));
+    TBillMultiPayModel& pay = m_pay->Model();
+    if (saleType == 3) {
+        // 计次结算 as its dialog completes it: every payable line ticked.
+        pay.LoadTimePayableEntries();
+        QList<TTimePayableEntry> entries = pay.TimePayableEntries();
+        TPayLine line = pay.Line(0);
+        TCardPayHandlers handlers;
+        handlers.GetCardTimeItems = pay.OnGetCardTimeItems;
+        handlers.GetCardSummary = pay.OnGetCardSummary;
+        TTimeCardPayOperation counted(line, entries, handlers);
+        counted.Open(card);
+        counted.Complete();
+        m_pay->ApplyCountedSettlement(0, TTimeCardPayOperation::PaidBy(line, entries));
+    }
+    QVERIFY(m_pay->IsPayComplete());
+    m_messenger->clear();
+    QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));
+
+    QCOMPARE(rows("select intID, intIsAccount from Sale_Bill order by intID"),
+             QStringList({QString("%1|1").arg(parent), QString("%1|1").arg(merged)}));
+    switch (saleType) {
+    case 1:
+        QCOMPARE(moneyBefore - moneyOnCard(), M("100"));
+        break;
+    case 2:
+        QCOMPARE(timesBefore - timesOnCard(), 2.0);
+        break;
+    default:
+        QCOMPARE(timesBefore - timesOnCard(), 2.0);
+        QCOMPARE(moneyOnCard(), moneyBefore);
+        // Each cut is paid by the package item once.
+        QCOMPARE(rows("select e.intBillID, count(*) from Sale_PayItemTimeDetails t join Sale_BillEntry e"
+                      " on e.intID = t.intSaleEntryID group by e.intBillID order by e.intBillID"),
+                 QStringList({QString("%1|1").arg(parent), QString("%1|1").arg(merged)}));
+        break;
+    }
 }
 
 KORVANE_TEST_MAIN(tst_SaleBillOtherDesk)

@@ -228,6 +228,8 @@ private slots:
     void twoDesksOnOneCard();
     void backingOutGivesEveryAccountBack_data();
     void backingOutGivesEveryAccountBack();
+    void aBillOfTheShownBalance_data();
+    void aBillOfTheShownBalance();
 
 private:
     std::unique_ptr<PaymentRig> m_rig;
@@ -565,6 +567,91 @@ void tst_SaleCardCharges::backingOutGivesEveryAccountBack()
     QCOMPARE(settle(saved, "B100", true), QString());
     QCOMPARE(balances(), before);
     QCOMPARE(countOf("Sale_BillPayDetails"), 0);
+}
+
+void tst_SaleCardCharges::aBillOfTheShownBalance_data()
+{
+    QTest::addColumn<int>("kind"); // 1 money card, 3 package card
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("bill");
+    QTest::addColumn<QString>("cash"); // empty: the card alone
+    QTest::addColumn<bool>("typed");   // the card's amount typed, not filled in
+    // A package card issued for 1200 with one time of an item of 100 for 3.
+    QTest::newRow("package card alone") << 3 << "1166.6667"
+                                        << "1166.67"
+                                        << "" << false;
+    QTest::newRow("package card alone, typed") << 3 << "1166.6667"
+                                               << "1166.67"
+                                               << "" << true;
+    QTest::newRow("package card beside cash") << 3 << "1166.6667"
+                                              << "1200"
+                                              << "33.33" << false;
+    QTest::newRow("money card alone") << 1 << "100.005"
+                                      << "100.01"
+                                      << "" << false;
+    QTest::newRow("money card alone, typed") << 1 << "100.005"
+                                             << "100.01"
+                                             << "" << true;
+    QTest::newRow("money card beside cash") << 1 << "100.005"
+                                            << "150"
+                                            << "49.99" << false;
+    QTest::newRow("money card below half a cent") << 1 << "100.004"
+                                                  << "100"
+                                                  << "" << true;
+}
+
+// A card whose balance has a part below the cent pays a bill of the balance
+// it shows: the bill settles at the first try, the card is left at exactly
+// 0 and the customer pays no more than the bill.
+void tst_SaleCardCharges::aBillOfTheShownBalance()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, stored);
+    QFETCH(QString, bill);
+    QFETCH(QString, cash);
+    QFETCH(bool, typed);
+    const Money balance = M(qPrintable(stored));
+    const Money shown = balance.rounded2();
+    int card = PaymentRig::NewCard(kind, "0001");
+    if (kind == 3) {
+        TCardDepositLine line;
+        line.Set(TCardDepositLine::StoredValueItem, Money(), balance, balance);
+        dm_AccountMgr->DepositToCardAccounts(card, "K0", {line.Text()});
+    } else {
+        dm_DAO->DepositToCardMoney(card, "K0", balance, balance);
+    }
+    QCOMPARE(dm_DAO->GetCardStoredValue(card), balance);
+
+    TSaleBillTestOwner owner;
+    owner.billCode = "B100";
+    owner.SetCard(card);
+    TBillMultiPay pay;
+    TBillMultiPayModel& m = pay.Model();
+    PaymentRig::Wire(m, owner);
+    newBill(pay, qPrintable(bill), kind, card);
+    pay.SelectPayMode(StoredValue);
+    QCOMPARE(m.Line(0).PayMoney(), shown);
+    if (typed) {
+        m.SetCashMoney(0, shown);
+        QCOMPARE(m.Line(0).PayMoney(), shown);
+    }
+    if (!cash.isEmpty()) {
+        const int line = m.AppendLine();
+        m.SetPayMode(line, Cash);
+        m.SetCashMoney(line, M(qPrintable(cash)));
+    }
+    QVERIFY(pay.IsPayComplete());
+    // The line shows what the card keeps: nothing.
+    QCOMPARE(m.AfterPayCardSurplusMoney(0), Money());
+    QCOMPARE(settle(pay), QString());
+
+    QCOMPARE(dm_DAO->GetCardStoredValue(card), Money());
+    // What the customer pays beside the card, and what the lines settle,
+    // are the bill to the cent.
+    QCOMPARE(moneyAt("select coalesce(sum(decPayMoney), 0) from Sale_BillPayDetails where intPayMode = ?",
+                     {int(Cash)}),
+             cash.isEmpty() ? Money() : M(qPrintable(cash)));
+    QCOMPARE(moneyAt("select sum(decPayMoney) from Sale_BillPayDetails"), M(qPrintable(bill)));
 }
 
 KORVANE_TEST_MAIN(tst_SaleCardCharges)

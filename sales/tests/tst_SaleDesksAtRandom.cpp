@@ -732,7 +732,11 @@ private:
     void press()
     {
         TBillMultiPay& pay = m_bill->Payment();
-        if (m_bill->Value("intBuyerType").toInt() != 3)
+        // Nothing to pay for shows a bill whose lines went on the other
+        // desk between its row and its lines being read: its settle is
+        // refused.
+        if (m_bill->Value("intBuyerType").toInt() != 3 &&
+            !m_bill->MoneyValue("decAccountReceivable").isZero())
             pay.Model().SetCashMoney(0, m_bill->MoneyValue("decAccountReceivable"));
         if (m_bill->Settlement().Settle())
             ++log.counts[QStringLiteral("settle")];
@@ -1008,6 +1012,19 @@ void tst_SaleDesksAtRandom::twoProgramsAtRandom()
              " where c.intParentBillID = b.intID)), 0) as lines from Sale_Bill b where b.intIsAccount = 1"
              " and not exists (select 1 from Sale_Bill p where p.intID = b.intParentBillID))"
              " where abs(paid - decAccountReceivable) > 0.004 or abs(lines - decAccountReceivable) > 0.004"),
+        QStringList());
+    // Every bill with bills merged into it, settled or not, stores the
+    // totals of its lines and of theirs.
+    QCOMPARE(
+        rows("select intID, decSaleTotal, sale, decDiscountTotal, discounted from (select b.intID,"
+             " b.decSaleTotal, b.decDiscountTotal, (select coalesce(sum(e.decTotal), 0) from Sale_BillEntry e"
+             " where e.intBillID = b.intID or e.intBillID in (select c.intID from Sale_Bill c"
+             " where c.intParentBillID = b.intID)) as sale, (select coalesce(sum(e.decDiscountTotal), 0)"
+             " from Sale_BillEntry e where e.intBillID = b.intID or e.intBillID in (select c.intID"
+             " from Sale_Bill c where c.intParentBillID = b.intID)) as discounted from Sale_Bill b"
+             " where exists (select 1 from Sale_Bill c where c.intParentBillID = b.intID))"
+             " where abs(coalesce(decSaleTotal, 0) - sale) > 0.004"
+             " or abs(coalesce(decDiscountTotal, 0) - discounted) > 0.004"),
         QStringList());
     QCOMPARE(
         rows("select p.intID from Sale_BillPayDetails p join Sale_Bill b on b.intID = p.intBillID"

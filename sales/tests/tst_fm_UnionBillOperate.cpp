@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -54,6 +55,47 @@ QStringList childrenOf(int parent)
             .arg(parent));
 }
 
+// The modules the front desk's commands use, while a test runs.
+struct TDeskCommands
+{
+    TDeskCommands()
+    {
+        dm_DAO = new Tdm_DAO;
+        dm_DAO->BindConnection(DMSys->Connection());
+        DM_BaseData = new TDM_BaseData;
+        RegisterSaleBillCommands();
+    }
+    ~TDeskCommands()
+    {
+        TfrmSaleBill::CommandHandlers().clear();
+        delete DM_BaseData;
+        DM_BaseData = nullptr;
+        delete dm_DAO;
+        dm_DAO = nullptr;
+    }
+    TDeskCommands(const TDeskCommands&) = delete;
+    TDeskCommands& operator=(const TDeskCommands&) = delete;
+};
+
+// An open walk-in bill of the desk with one line of the item at the price
+// and the totals given; merged into the parent when given.
+int deskBill(const QString& code, const QString& addCode, int item, double price, double total,
+             int parent = 0)
+{
+    const int id =
+        insert("insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmCreateTime, dtmFillDate,"
+               " intBuyerType, intBuyerSex, vhrBuyerName, intIsAccount, intBackOut, decGainMoneyRote,"
+               " decSaleTotal, decDiscountTotal, decAccountReceivable, intParentBillID)"
+               " values (?, ?, '2025-03-05 09:40:00', '2025-03-05 00:00:00', 1, 1, '散客女', 0, 0, 1,"
+               " ?, ?, ?, ?)",
+               {code, addCode, total, total, total, parent ? QVariant(parent) : QVariant()});
+    SaleTest::entry(id, item, 1, 1, price, 1);
+    AccountTest::exec("update Sale_BillEntry set vhrItemCode = (select vhrCode from ProductItem"
+                      " where intID = ?) where intBillID = ?",
+                      {item, id});
+    return id;
+}
+
 using TAction = std::function<void(Tfm_UnionBillOperate*)>;
 
 // Moves bills between the lists: "+code" adds, "-code" excludes.
@@ -88,6 +130,10 @@ private slots:
     void deskShowsTheBillAsStoredAfterARefusal();
     void mergedBillLeavesWithoutAQuestion_data();
     void mergedBillLeavesWithoutAQuestion();
+    void linksAndTotalsInOneUnit_data();
+    void linksAndTotalsInOneUnit();
+    void deskShowsWhatIsMerged_data();
+    void deskShowsWhatIsMerged();
     void emptyBill_data();
     void emptyBill();
     void readOnlyListsOnly();
@@ -376,17 +422,7 @@ void tst_fm_UnionBillOperate::deskShowsTheBillAsStoredAfterARefusal()
     QFETCH(QString, otherDesk);
     QFETCH(QString, message);
     QFETCH(bool, stillShown);
-    dm_DAO = new Tdm_DAO;
-    dm_DAO->BindConnection(DMSys->Connection());
-    DM_BaseData = new TDM_BaseData;
-    RegisterSaleBillCommands();
-    const auto cleanup = qScopeGuard([] {
-        TfrmSaleBill::CommandHandlers().clear();
-        delete DM_BaseData;
-        DM_BaseData = nullptr;
-        delete dm_DAO;
-        dm_DAO = nullptr;
-    });
+    const TDeskCommands commands;
     const int cut = SaleTest::item("S01", "剪发", 0, 100);
     const QString bill =
         "insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmCreateTime, dtmFillDate,"
@@ -440,17 +476,7 @@ void tst_fm_UnionBillOperate::mergedBillLeavesWithoutAQuestion_data()
 void tst_fm_UnionBillOperate::mergedBillLeavesWithoutAQuestion()
 {
     QFETCH(bool, edited);
-    dm_DAO = new Tdm_DAO;
-    dm_DAO->BindConnection(DMSys->Connection());
-    DM_BaseData = new TDM_BaseData;
-    RegisterSaleBillCommands();
-    const auto cleanup = qScopeGuard([] {
-        TfrmSaleBill::CommandHandlers().clear();
-        delete DM_BaseData;
-        DM_BaseData = nullptr;
-        delete dm_DAO;
-        dm_DAO = nullptr;
-    });
+    const TDeskCommands commands;
     const int cut = SaleTest::item("S01", "剪发", 0, 100);
     const QString bill =
         "insert into Sale_Bill (vhrBillCode, vhrAddCode, dtmCreateTime, dtmFillDate,"
@@ -492,6 +518,121 @@ void tst_fm_UnionBillOperate::mergedBillLeavesWithoutAQuestion()
     window->ItemFrame()->Model()->Post();
     QCOMPARE(window->Bill()->Save(), TSaleBillController::BillSaved);
     QCOMPARE(m_fx->messenger.messages.join('\n'), QString("保存成功.单据号:000201"));
+}
+
+void tst_fm_UnionBillOperate::linksAndTotalsInOneUnit_data()
+{
+    QTest::addColumn<QString>("move"); // "+000202" 合单, "-000202" 排除帐单
+    QTest::addColumn<bool>("fails");   // the write of the parent's totals fails
+    for (const char* move : {"+000202", "-000202"})
+        for (const bool fails : {false, true})
+            QTest::addRow("%s%s", move[0] == '+' ? "合单" : "排除帐单",
+                          fails ? ", its totals not written" : "")
+                << QString(move) << fails;
+}
+
+// 合单 and 排除帐单 on the front desk (508): the links and the parent's
+// totals are stored together, so the parent's totals are always the lines
+// of its own and of the bills merged into it; when a step of it fails
+// neither is stored.
+void tst_fm_UnionBillOperate::linksAndTotalsInOneUnit()
+{
+    QFETCH(QString, move);
+    QFETCH(bool, fails);
+    const TDeskCommands commands;
+    const int cut = SaleTest::item("S01", "剪发", 0, 100);
+    const bool merging = move.startsWith('+');
+    const int parent = deskBill("000201", "11", cut, 100, merging ? 100 : 180);
+    deskBill("000202", "12", cut, 80, 80, merging ? 0 : parent);
+    if (fails)
+        AccountTest::exec(QStringLiteral("create trigger no_totals before update of decSaleTotal on Sale_Bill"
+                                         " when new.intID = %1 begin select raise(abort, '磁盘已满'); end")
+                              .arg(parent));
+    const QStringList linksBefore = childrenOf(parent);
+    // The parent's stored totals, and the lines of its own and of the bills
+    // merged into it as the links are stored.
+    const auto totals = [parent] {
+        return SaleFixture::rows(
+            QStringLiteral("select printf('%.2f|%.2f', decSaleTotal, decAccountReceivable) from Sale_Bill"
+                           " where intID = %1")
+                .arg(parent));
+    };
+    const auto lines = [parent] {
+        return SaleFixture::rows(
+            QStringLiteral(
+                "select printf('%.2f|%.2f', sum(decTotal), sum(decDiscountTotal)) from Sale_BillEntry"
+                " where intBillID = %1 or intBillID in (select intID from Sale_Bill"
+                " where intParentBillID = %1)")
+                .arg(parent));
+    };
+    QCOMPARE(totals(), lines());
+    const QStringList totalsBefore = totals();
+
+    auto window = SaleTest::ShowFrontDesk(true);
+    window->LoadBill(parent);
+    m_fx->messenger.clear();
+    m_fx->messenger.scriptAnswers({IMessenger::Yes});
+    auto timer = whenModal<Tfm_UnionBillOperate>([&](Tfm_UnionBillOperate* d) {
+        makeMoves(d, {move});
+        d->SaveButton()->click();
+        if (d->isVisible())
+            d->CancelButton()->click();
+    });
+    window->Command("btnUnionBillClick")->trigger();
+    if (fails) {
+        QCOMPARE(childrenOf(parent), linksBefore);
+        QCOMPARE(totals(), totalsBefore);
+    } else {
+        QCOMPARE(childrenOf(parent), merging ? QStringList("000202") : QStringList());
+        QCOMPARE(totals(), QStringList(merging ? "180.00|180.00" : "100.00|100.00"));
+    }
+    QCOMPARE(totals(), lines());
+    // The desk shows the parent as stored, with nothing left to save.
+    QCOMPARE(window->Bill()->BillId(), parent);
+    QCOMPARE(window->Bill()->MoneyValue("decAccountReceivable").toString(2),
+             totals().join(QString()).section('|', 1));
+    QVERIFY(!window->Bill()->HasUnsavedWork());
+}
+
+void tst_fm_UnionBillOperate::deskShowsWhatIsMerged_data()
+{
+    QTest::addColumn<bool>("newMode");
+    QTest::newRow("前台收银") << false;
+    QTest::newRow("前台收银(新方式)") << true;
+}
+
+// A bill merged into another says so on either desk, naming that bill; the
+// bill it is merged into shows the merged bill's lines beside its own (the
+// classic desk on a page of their own) and totals of both.
+void tst_fm_UnionBillOperate::deskShowsWhatIsMerged()
+{
+    QFETCH(bool, newMode);
+    const int cut = SaleTest::item("S01", "剪发", 0, 100);
+    const int parent = deskBill("000201", "11", cut, 100, 180);
+    const int child = deskBill("000202", "12", cut, 80, 80, parent);
+
+    auto window = SaleTest::ShowFrontDesk(newMode);
+    window->LoadBill(child);
+    QVERIFY(window->MergedStamp()->isVisible());
+    QCOMPARE(window->MergedStamp()->text(), QString("已合单到【000201】"));
+
+    window->LoadBill(parent);
+    QVERIFY(!window->MergedStamp()->isVisible());
+    QCOMPARE(qobject_cast<QLineEdit*>(window->Field("decAccountReceivable"))->text(), QString("180.00"));
+    QVERIFY(!window->Bill()->HasUnsavedWork());
+    if (newMode)
+        return;
+    QTabWidget* tabs = window->EntryTabs();
+    QVERIFY(tabs->isTabVisible(2));
+    QCOMPARE(tabs->tabText(2), QString("〖合单项目〗"));
+    QAbstractItemModel* merged = window->MergedLinesGrid()->model();
+    QCOMPARE(merged->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < merged->columnCount(); ++c)
+        shown << merged->index(0, c).data().toString();
+    QCOMPARE(shown, QStringList({"000202", "S01", "剪发", "1", "80.00", "80.00", "80.00"}));
+    window->LoadBill(child);
+    QVERIFY(!tabs->isTabVisible(2));
 }
 
 void tst_fm_UnionBillOperate::emptyBill_data()

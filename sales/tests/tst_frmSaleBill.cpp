@@ -2,6 +2,8 @@
 // its keys, a settled bill on screen and the card owner it borrows.
 #include "core/dm_DAO.h"
 #include "devices/dm_CardDevice.h"
+#include "members/DM_Member.h"
+#include "sales/SaleBillBuyer.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/tests/FrontDeskWindow.h"
 #include "sales/tests/SaleFixture.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -44,6 +47,7 @@ private slots:
     void leavingAsksOnlyForATouchedBill_data();
     void leavingAsksOnlyForATouchedBill();
     void cardOwnerIsPutBack();
+    void cardPointsShownAsInTheCardWindows();
 
 private:
     // A shown and active window with its first bill.
@@ -261,6 +265,30 @@ void tst_frmSaleBill::cardOwnerIsPutBack()
     device.OnCardChanged(nullptr);
     QCOMPARE(calls, QStringList("before"));
     dm_CardDevice = nullptr;
+}
+
+// The member panel shows the card's points as the card windows do:
+// "#,##0.00", the cent rounded half away from zero.
+void tst_frmSaleBill::cardPointsShownAsInTheCardWindows()
+{
+    TestSql::exec(
+        "insert into Member_Info (intID, vhrCode, vhrName, intIsDel) values (7, '0007', '张三', 0)");
+    TestSql::exec("insert into Member_CardType (intID, vhrCode, vhrName, intSaleType, intIsStop)"
+                  " values (3, '01', '金卡', 1, 0)");
+    TestSql::exec("insert into Member_CardInfo (intID, vhrCardNO, intMemberID, intCardTypeID, intSaleType,"
+                  " intStatus, decDiscount) values (5, 'C001', 7, 3, 1, 0, 1)");
+    TestSql::exec("insert into Member_Account (intMemberCardID, vhrMemberCardNO) values (5, 'C001')");
+    dm_DAO->AddCardPoints(5, QString(), Money::fromRaw(123456750)); // 12,345.675
+    DM_Member = new TDM_Member;
+    const auto freeMembers = qScopeGuard([] {
+        delete DM_Member;
+        DM_Member = nullptr;
+    });
+    const std::unique_ptr<TfrmSaleBill> window = showWindow(false);
+    QVERIFY(window->Buyer()->LoadCardByNumber(QStringLiteral("C001")));
+    auto* points = window->findChild<QLineEdit*>(QStringLiteral("Member_积分"));
+    QVERIFY(points);
+    QCOMPARE(points->text(), QStringLiteral("12,345.68"));
 }
 
 KORVANE_TEST_MAIN(tst_frmSaleBill)

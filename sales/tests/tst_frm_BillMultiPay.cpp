@@ -1,9 +1,12 @@
 // The payment screen and its dialog for several lines, offscreen.
+#include "cards/AccountRecords.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/WhenModal.h"
+#include "sales/SaleEntryRecords.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/ui/PaymentDialogs.h"
 #include "sales/ui/fm_BillMultiPayInput.h"
+#include "sales/ui/fm_TimeCardPayOperate.h"
 #include "sales/ui/frm_BillMultiPay.h"
 
 #include "core/testsupport/TestRegistry.h"
@@ -80,6 +83,7 @@ private slots:
     void escapeKeepsOnlyTheFirstLine();
     void addingBeforeTheLineIsComplete();
     void savedBillShowsItsTotal();
+    void countedSettlementPaysTheTickedLines();
 
 private:
     // A frame on a bill of `money`, cash picked.
@@ -304,6 +308,57 @@ void tst_frm_BillMultiPay::savedBillShowsItsTotal()
     QVERIFY(!f->findChild<QComboBox*>()->isVisibleTo(f));
     QVERIFY(!showsCaption(f, "当前未结算金额"));
     screenshot(f, "frame-saved-bill");
+}
+
+// 计次设置 with a package card of 5 cuts: the dialog pays the bill's two
+// cuts from the card's item, and the line then pays them, in times and in
+// their money.
+void tst_frm_BillMultiPay::countedSettlementPaysTheTickedLines()
+{
+    const int cut = insert("insert into ProductItem (vhrCode, vhrName, intDataType, decOutPrice)"
+                           " values ('S01', '剪发', 0, 50)");
+    const int card = PaymentRig::NewCard(3, "0003");
+    TCardDepositLine cuts;
+    cuts.Set(cut, M("5"), M("250"), M("250"));
+    dm_AccountMgr->DepositToCardAccounts(card, "K0", {cuts.Text()});
+    dm_AccountMgr->LoadTimeCardPayItems(card);
+    m_owner->SetCard(card);
+    TBillMultiPayModel& m = m_frame->Model();
+    m.OnGetTimeCardPayItems = [cut] {
+        QStringList lines;
+        for (int entry : {701, 702}) {
+            TSaleEntry e;
+            e.intID = entry;
+            e.intItemID = cut;
+            e.vhrItemName = QStringLiteral("剪发");
+            e.decAmount = 1;
+            e.decDiscountTotal = M("50");
+            lines << TEntryPayLine::FromEntry(e).Text();
+        }
+        return std::optional<QStringList>(lines);
+    };
+    PaymentDialogs().SettleTimeItems = [](int packageCardId, TPayLine& line,
+                                          QList<TTimePayableEntry>& entries, const TBillMultiPayModel& events,
+                                          QWidget* parent) {
+        TCardPayHandlers handlers;
+        handlers.GetCardTimeItems = events.OnGetCardTimeItems;
+        handlers.GetCardSummary = events.OnGetCardSummary;
+        return Tfm_TimeCardPayOperate::Execute(packageCardId, line, entries, handlers, parent);
+    };
+    m_frame->LoadBill(0);
+    m_frame->BindPackageCard(card);
+    m_frame->SetBillTotals(0, M("100"), M("100"), 2);
+    m.SetPayMode(0, Counted);
+    bool shown = false;
+    auto timer = whenModal<Tfm_TimeCardPayOperate>([&](Tfm_TimeCardPayOperate* d) {
+        shown = true;
+        d->CompletePayment();
+    });
+    m_frame->SetTimeItems();
+    QVERIFY(shown);
+    QCOMPARE(m.PaidEntries().size(), 2);
+    QCOMPARE(m.Line(0).PayMoney(), M("100"));
+    QVERIFY(m_frame->Payment().IsPayComplete());
 }
 
 KORVANE_TEST_MAIN(tst_frm_BillMultiPay)

@@ -128,6 +128,7 @@ TFram_SaleBillList::TFram_SaleBillList(QWidget* parent) : QWidget(parent), m_lis
     m_grid->verticalHeader()->hide();
     m_grid->setItemDelegate(new TBillListDelegate(m_grid));
     m_grid->setModel(m_list->Model());
+    FitColumnsOnBorderDoubleClick(m_grid);
     m_footer = new TGridFooter(m_grid, this);
 
     m_message = new QLabel(QStringLiteral("正在提取数..."), m_grid);

@@ -1,6 +1,7 @@
 // The buyer and member card parts of the front-desk window: the card-number
 // field and its buttons, the member display, the customer chooser and the
 // customer display.
+#include "cards/CardPoints.h"
 #include "core/Money.h"
 #include "core/SharedCodes.h"
 #include "core/dm_DAO.h"
@@ -25,7 +26,7 @@ QString groupedMoney(const QVariant& value)
 {
     if (value.isNull())
         return QString();
-    return QLocale(QLocale::Chinese, QLocale::China).toString(Money::fromVariant(value).toDouble(), 'f', 2);
+    return Money::fromVariant(value).toGroupedString(2);
 }
 
 } // namespace
@@ -100,7 +101,7 @@ void TfrmSaleBill::showCard()
     set(QStringLiteral("信用额度"), groupedMoney(value("decCredit")));
     set(QStringLiteral("享受折扣"),
         value("decDiscount").isNull() ? QString() : value("decDiscount").toString());
-    set(QStringLiteral("积分"), value("JF").isNull() ? QString() : QString::number(value("JF").toDouble()));
+    set(QStringLiteral("积分"), CardPointsText(value("JF")));
     set(QStringLiteral("积分比"),
         value("decJFRate").isNull()
             ? QString()

@@ -18,6 +18,7 @@
 #include "sales/SaleBillCommands.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/UnionBills.h"
 #include "sales/ui/BillPrinter.h"
 #include "sales/ui/ClassicEntryGrid.h"
 #include "sales/ui/Fram_SaleBillList.h"
@@ -45,6 +46,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
@@ -57,6 +59,7 @@
 namespace {
 
 constexpr int kListRefreshMs = 5000;
+constexpr int kMergedTab = 2;          // classic mode: the lines of the merged bills
 constexpr int kSettleVirtualKey = 106; // the keypad "*"
 
 const QColor kInfoColour(255, 255, 225);
@@ -184,12 +187,18 @@ TfrmSaleBill::TfrmSaleBill(bool newMode, QWidget* parent) : QDialog(parent), m_n
     m_settledStamp->setObjectName(QStringLiteral("Panel_Settled"));
     m_voidStamp = stamp(QStringLiteral("作废"));
     m_voidStamp->setObjectName(QStringLiteral("Panel_BackOut"));
+    // A bill merged into another is settled with that bill.
+    m_mergedStamp = stamp(QString());
+    m_mergedStamp->setObjectName(QStringLiteral("Panel_Merged"));
+    m_mergedStamp->setStyleSheet(
+        m_mergedStamp->styleSheet().replace(QStringLiteral("20pt"), QStringLiteral("14pt")));
     auto* bandLayout = new QHBoxLayout(band);
     bandLayout->setContentsMargins(14, 4, 14, 4);
     bandLayout->addWidget(m_title);
     bandLayout->addSpacing(30);
     bandLayout->addWidget(m_billCode);
     bandLayout->addStretch(1);
+    bandLayout->addWidget(m_mergedStamp);
     bandLayout->addWidget(m_settledStamp);
     bandLayout->addWidget(m_voidStamp);
     layout->addWidget(band);
@@ -637,6 +646,24 @@ QWidget* TfrmSaleBill::buildEntryArea()
         (service ? m_serviceGrid : m_productGrid) = grid;
         (service ? m_serviceEntries : m_productEntries) = entries;
     }
+    // The lines of the bills merged into the bill: settled with it, changed
+    // only on their own bill.
+    auto* mergedPage = new QWidget(m_entryTabs);
+    auto* mergedLayout = new QVBoxLayout(mergedPage);
+    mergedLayout->setContentsMargins(0, 0, 0, 0);
+    m_mergedLines = new QStandardItemModel(0, 7, mergedPage);
+    m_mergedLines->setHorizontalHeaderLabels(
+        {QStringLiteral("单据号"), QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("数量"),
+         QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("折后金额")});
+    m_mergedGrid = new QTableView(mergedPage);
+    m_mergedGrid->setObjectName(QStringLiteral("DBGrid_MergedLines"));
+    m_mergedGrid->setModel(m_mergedLines);
+    m_mergedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_mergedGrid->verticalHeader()->setDefaultSectionSize(22);
+    m_mergedGrid->horizontalHeader()->setStretchLastSection(true);
+    mergedLayout->addWidget(m_mergedGrid);
+    m_entryTabs->addTab(mergedPage, QStringLiteral("〖合单项目〗"));
+    m_entryTabs->setTabVisible(kMergedTab, false);
     m_entryArea->addWidget(m_entryTabs);
     m_itemFrame = new Tfrm_SvrItemInput(m_entryArea);
     m_entryArea->addWidget(m_itemFrame);
@@ -958,11 +985,38 @@ void TfrmSaleBill::showBillValues()
 
 void TfrmSaleBill::showStamps()
 {
+    const QString parentCode = m_bill->MergedIntoCode();
+    m_mergedStamp->setText(QStringLiteral("已合单到【%1】").arg(parentCode));
+    m_mergedStamp->setVisible(!parentCode.isEmpty());
+    if (!m_newMode)
+        showMergedLines();
     m_settledStamp->setVisible(m_bill->HasBill() && m_bill->IsSettled());
     m_voidStamp->setVisible(m_bill->HasBill() && m_bill->IsBackedOut());
     // A void bill is never settled.
     if (QAction* settle = m_commands.value(QStringLiteral("mnuAccountClick")))
         settle->setEnabled(!(m_bill->HasBill() && m_bill->IsBackedOut()));
+}
+
+void TfrmSaleBill::showMergedLines()
+{
+    m_mergedLines->removeRows(0, m_mergedLines->rowCount());
+    QHash<int, QString> codes;
+    const QList<TSaleEntry>& lines = DM_Sale->ClassicMergedLines();
+    if (!lines.isEmpty() && m_bill->BillId() > 0)
+        for (const TUnionBills::TBill& bill : TUnionBills(DMSys->Connection()).MergedBills(m_bill->BillId()))
+            codes.insert(bill.id, bill.code);
+    for (const TSaleEntry& e : lines) {
+        QList<QStandardItem*> row;
+        for (const QString& text :
+             {codes.value(e.intBillID), e.vhrItemCode, e.vhrItemName,
+              TrimmedNumberText(QString::number(e.decAmount, 'f', 2)), e.decPrice.toString(2),
+              e.decTotal.toString(2), e.decDiscountTotal.toString(2)})
+            row << new QStandardItem(text);
+        for (int c = 3; c < row.size(); ++c)
+            row.at(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_mergedLines->appendRow(row);
+    }
+    m_entryTabs->setTabVisible(kMergedTab, !lines.isEmpty());
 }
 
 void TfrmSaleBill::lockControls(bool editable)

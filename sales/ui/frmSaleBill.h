@@ -14,6 +14,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QStandardItemModel;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -61,6 +62,10 @@ public:
     QWidget* Field(const QString& column) const { return m_fields.value(column); }
     QLabel* SettledStamp() const { return m_settledStamp; }
     QLabel* VoidStamp() const { return m_voidStamp; }
+    // "已合单到【code】" while the bill shown is merged into another.
+    QLabel* MergedStamp() const { return m_mergedStamp; }
+    // Classic mode: the lines of the bills merged into the bill shown.
+    QTableView* MergedLinesGrid() const { return m_mergedGrid; }
     QTabWidget* EntryTabs() const { return m_entryTabs; }
     // Classic mode: the entry grid of a kind (0 services, 1 products).
     TClassicEntryGrid* EntryGrid(int kind) const { return kind == 1 ? m_productEntries : m_serviceEntries; }
@@ -104,6 +109,7 @@ private:
     void applySettings();
     void showBillValues();
     void showStamps();
+    void showMergedLines();
     void lockControls(bool editable);
     void focusField(TSaleBillController::Field field, int column);
     void setFirstFocus();
@@ -132,6 +138,9 @@ private:
     QLabel* m_billCode = nullptr;
     QLabel* m_settledStamp = nullptr;
     QLabel* m_voidStamp = nullptr;
+    QLabel* m_mergedStamp = nullptr;
+    QStandardItemModel* m_mergedLines = nullptr;
+    QTableView* m_mergedGrid = nullptr;
     QComboBox* m_buyerType = nullptr;
     QLineEdit* m_cardNo = nullptr;
     QToolButton* m_swipe = nullptr;

@@ -1,9 +1,12 @@
 #include "sales/ui/frm_BillMultiPay.h"
 
+#include "sales/TimeCardPayOperation.h"
+
 #include "core/Conversion.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
 #include "core/SharedCodes.h"
+#include "sales/TimeCardPayOperation.h"
 #include "sales/ui/PaymentDialogs.h"
 #include "sales/ui/fm_BillMultiPayInput.h"
 
@@ -65,7 +68,8 @@ Tfrm_BillMultiPay::Tfrm_BillMultiPay(QWidget* parent)
     RefreshView();
 }
 
-Tfrm_BillMultiPay::Tfrm_BillMultiPay(TBillMultiPay& payment, QWidget* parent) : QWidget(parent), m_pay(payment)
+Tfrm_BillMultiPay::Tfrm_BillMultiPay(TBillMultiPay& payment, QWidget* parent)
+    : QWidget(parent), m_pay(payment)
 {
     build();
     m_pay.OnChanged = [this] { RefreshView(); };
@@ -612,10 +616,8 @@ void Tfrm_BillMultiPay::SetTimeItems()
     TPayLine line = m.Line(0);
     if (!dialogs.SettleTimeItems(m.Totals().intCurrAvailableCardID, line, entries, m, this))
         return;
-    QList<TTimePayableEntry> paid;
-    for (const TTimePayableEntry& e : entries)
-        if (e.bitShouldPay && e.bitCurrCardCanPay && !e.bitPayed())
-            paid.append(e);
+    // The entries the dialog marked paid by the line.
+    const QList<TTimePayableEntry> paid = TTimeCardPayOperation::PaidBy(line, entries);
     try {
         if (line.intTimeCardID > 0 && line.intTimeCardID != m.Line(0).intTimeCardID)
             m.SetTimeCard(0, line.intTimeCardID);

@@ -11,6 +11,7 @@
 #include "core/testsupport/TestRegistry.h"
 #include "core/testsupport/TestSql.h"
 #include "core/testsupport/WhenModal.h"
+#include "core/ui/MoneyDelegate.h"
 #include "staff/ui/frmCheckWork.h"
 
 #include <QAction>
@@ -70,6 +71,8 @@ private slots:
     void registrationEditedOnTwoDesks_data();
     void registrationEditedOnTwoDesks();
     void listFormatsAndMenus();
+    void fixedShapeColumnsShowWhole_data();
+    void fixedShapeColumnsShowWhole();
 
 private:
     TestHome* m_home = nullptr;
@@ -418,6 +421,39 @@ void tst_ManualAttendanceWindows::listFormatsAndMenus()
     });
     list.mnuStatuses->trigger();
     QCOMPARE(opened, (QStringList{"班次设置", "考勤评定:1,250.00"}));
+}
+
+void tst_ManualAttendanceWindows::fixedShapeColumnsShowWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("规定时间") << "vhrTimes"
+                              << "09:00:00～18:00:00";
+    QTest::newRow("登记时间") << "dtmFactTime"
+                              << "2024年06月01日 08:05:09";
+}
+
+// The registration list's columns of a fixed shape are as wide as their
+// text: nothing is cut ("09:00:00～…").
+void tst_ManualAttendanceWindows::fixedShapeColumnsShowWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    exec("insert into CheckWorkLog (intID, vhrEmployeeCode, vhrEmployeeName, intWorkClassID, vhrWorkClass,"
+         " dtmBeginTime, dtmEndTime, intEmployeeID, intStatusID, intInOut, intProperty, decCWMoney,"
+         " dtmFactTime, intAuditing, intCheckType) values (1, '005', '王小丽', 1, '早班', '09:00:00',"
+         " '18:00:00', 5, 1, 1, -1, 20, '2024-06-01 08:05:09', 0, 1)");
+    TfrmCheckWorkList list(TfrmCheckWorkList::Logs, DMSys->Connection());
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const int column = list.model->record().indexOf(field);
+    QVERIFY(column >= 0);
+    const QModelIndex cell = list.model->index(0, column);
+    const QStyleOptionViewItem option = GridCellOption(list.grid, cell);
+    QCOMPARE(option.text, shown);
+    const int needed = list.grid->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+    const int has = list.grid->columnWidth(column) - (list.grid->showGrid() ? 1 : 0);
+    QVERIFY2(needed <= has, qPrintable(QStringLiteral("needs %1 px, has %2").arg(needed).arg(has)));
 }
 
 KORVANE_TEST_MAIN(tst_ManualAttendanceWindows)

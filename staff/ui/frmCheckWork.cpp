@@ -411,6 +411,8 @@ struct TCheckWorkColumn
     const char* field;
     const char* title;
     int format = 0; // 1 an amount, 2 a registration time
+    // The widest text of a column of fixed shape: the column takes its width.
+    const char* shape = nullptr;
 };
 
 // Amounts as "#,##0.00" on the right, registration times as
@@ -476,10 +478,18 @@ QList<TCheckWorkColumn> checkWorkColumns(TfrmCheckWorkList::Kind kind)
     case TfrmCheckWorkList::Logs:
         break;
     }
-    return {{"vhrWorkClass", "班次"},        {"vhrTimes", "规定时间"},       {"vhrEmployeeCode", "员工编码"},
-            {"vhrEmployeeName", "员工姓名"}, {"vhrStatus", "考勤评定"},      {"vhrProperty", "考勤奖惩"},
-            {"decCWMoney", "考勤金额", 1},   {"vhrInOut", "考勤类型"},       {"vhrEditReason", "评定说明"},
-            {"vhrEditMan", "评定人"},        {"dtmFactTime", "登记时间", 2}, {"vhrAuditing", "审核"}};
+    return {{"vhrWorkClass", "班次"},
+            {"vhrTimes", "规定时间", 0, "00:00:00～00:00:00"},
+            {"vhrEmployeeCode", "员工编码"},
+            {"vhrEmployeeName", "员工姓名"},
+            {"vhrStatus", "考勤评定"},
+            {"vhrProperty", "考勤奖惩"},
+            {"decCWMoney", "考勤金额", 1},
+            {"vhrInOut", "考勤类型"},
+            {"vhrEditReason", "评定说明"},
+            {"vhrEditMan", "评定人"},
+            {"dtmFactTime", "登记时间", 2, "0000年00月00日 00:00:00"},
+            {"vhrAuditing", "审核"}};
 }
 
 } // namespace
@@ -588,10 +598,9 @@ void TfrmCheckWorkList::Reload()
                 grid->setColumnHidden(c, false);
                 if (col.format > 0)
                     grid->setItemDelegateForColumn(c, m_formats.value(col.format - 1));
-                if (col.format == 2) // the whole time shows
+                if (col.shape) // the whole text shows
                     grid->setColumnWidth(
-                        c, grid->fontMetrics().horizontalAdvance(QStringLiteral("0000年00月00日 00:00:00")) +
-                               12);
+                        c, grid->fontMetrics().horizontalAdvance(QString::fromUtf8(col.shape)) + 12);
                 model->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(col.title));
                 model->setHeaderData(c, Qt::Horizontal, QStringLiteral("[%1]").arg(QLatin1String(col.field)),
                                      Qt::ToolTipRole);

@@ -14,9 +14,9 @@
 #include "core/testsupport/TestRegistry.h"
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QToolBar>
 #include <QtTest>
 #include <memory>
@@ -32,15 +32,15 @@ enum Window
     Count
 };
 
-std::unique_ptr<TStockBillWindow> makeWindow(int window)
+std::unique_ptr<TStockBillWindow> makeWindow(int window, bool readOnly = false)
 {
     switch (window) {
     case Expense:
-        return std::make_unique<TfrmExpenseBill>(0, 1, false);
+        return std::make_unique<TfrmExpenseBill>(0, 1, readOnly);
     case Purchase:
-        return std::make_unique<TfrmMaterialBill>(0, TDM_Material::BuyIn, false);
+        return std::make_unique<TfrmMaterialBill>(0, TDM_Material::BuyIn, readOnly);
     default:
-        return std::make_unique<TfrmTakeStock>(0, false);
+        return std::make_unique<TfrmTakeStock>(0, readOnly);
     }
 }
 
@@ -79,6 +79,39 @@ void typeIntoFirstCell(TStockBillWindow* w, const QString& text)
     QTest::keyClicks(editor, text);
 }
 
+// The bill date box of the window.
+QDateTimeEdit* billDateOf(TStockBillWindow* w)
+{
+    if (auto* e = dynamic_cast<TfrmExpenseBill*>(w))
+        return e->dtBillDate;
+    if (auto* m = dynamic_cast<TfrmMaterialBill*>(w))
+        return m->dtBillDate;
+    return dynamic_cast<TfrmTakeStock*>(w)->dtBillDate;
+}
+
+// The data modules the three windows use, for one test.
+struct BillModules
+{
+    BillModules()
+    {
+        DM_BaseData = new TDM_BaseData;
+        DM_Material_TakeStock = new TDM_Material_TakeStock;
+        DM_Material_TakeStock->LoadSettings();
+        DM_Expense = new TDM_Expense;
+    }
+    ~BillModules()
+    {
+        delete DM_Expense;
+        DM_Expense = nullptr;
+        delete DM_Material_TakeStock;
+        DM_Material_TakeStock = nullptr;
+        delete DM_BaseData;
+        DM_BaseData = nullptr;
+    }
+    BillModules(const BillModules&) = delete;
+    BillModules& operator=(const BillModules&) = delete;
+};
+
 // The texts of the actions, "|" for a separator.
 QString texts(const QList<QAction*>& actions, bool buttons)
 {
@@ -109,6 +142,10 @@ private slots:
     void commandsInMenusAndToolBar();
     void leavingAsksAboutTheBill_data();
     void leavingAsksAboutTheBill();
+    void movingFromTheNewBill_data();
+    void movingFromTheNewBill();
+    void dateBeforeANewBill_data();
+    void dateBeforeANewBill();
 
 private:
     std::unique_ptr<StockFixture> m_f;
@@ -229,18 +266,7 @@ void tst_StockBillWindow::leavingAsksAboutTheBill()
     QFETCH(bool, leaves);
 
     ScriptedMessenger msg;
-    DM_BaseData = new TDM_BaseData;
-    DM_Material_TakeStock = new TDM_Material_TakeStock;
-    DM_Material_TakeStock->LoadSettings();
-    DM_Expense = new TDM_Expense;
-    const auto freeModules = qScopeGuard([] {
-        delete DM_Expense;
-        DM_Expense = nullptr;
-        delete DM_Material_TakeStock;
-        DM_Material_TakeStock = nullptr;
-        delete DM_BaseData;
-        DM_BaseData = nullptr;
-    });
+    const BillModules modules;
     StockFixture::addProduct(QStringLiteral("P01"), QStringLiteral("洗发水"));
     const QString table = billTable(window);
     if (saveFails)
@@ -274,6 +300,103 @@ void tst_StockBillWindow::leavingAsksAboutTheBill()
         QCOMPARE(msg.messages.size(), 1);
     if (!leaves)
         QVERIFY(w->State() == TStockBillWindow::NewBill);
+}
+
+void tst_StockBillWindow::movingFromTheNewBill_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("move"); // the command's button text
+    QTest::addColumn<bool>("typed");
+
+    const struct
+    {
+        const char* name;
+        int window;
+        QStringList moves; // those a new bill offers
+    } windows[] = {{"income and expense", Expense, {"最前", "上条", "下条", "最后"}},
+                   {"stock bill", Purchase, {"最前", "上条", "下条", "最后"}},
+                   {"stock count", Count, {"最前", "上条"}}};
+    for (const auto& w : windows) {
+        for (const QString& move : w.moves)
+            QTest::addRow("%s: untouched new bill, %s", w.name, qPrintable(move))
+                << w.window << move << false;
+        QTest::addRow("%s: typed, 最前", w.name) << w.window << QStringLiteral("最前") << true;
+    }
+}
+
+// Moving from a new bill nothing was typed into goes to the stored bill
+// without the save question, as 退出 leaves it; a typed one is asked about.
+void tst_StockBillWindow::movingFromTheNewBill()
+{
+    QFETCH(int, window);
+    QFETCH(QString, move);
+    QFETCH(bool, typed);
+
+    ScriptedMessenger msg;
+    msg.setDefaultAnswer(IMessenger::No);
+    const BillModules modules;
+    StockFixture::addProduct(QStringLiteral("P01"), QStringLiteral("洗发水"));
+    const std::unique_ptr<TStockBillWindow> w = makeWindow(window);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QApplication::setActiveWindow(w.get());
+    const QString line = window == Expense ? QStringLiteral("abc") : QStringLiteral("P01");
+    // One stored bill to move to.
+    if (window != Expense)
+        w->New();
+    typeIntoFirstCell(w.get(), line);
+    QVERIFY(w->Save());
+    QCOMPARE(TestSql::value(QStringLiteral("select count(*) from %1").arg(billTable(window))).toInt(), 1);
+    w->New();
+    QCOMPARE(w->State(), int(TStockBillWindow::NewBill));
+    if (typed)
+        typeIntoFirstCell(w.get(), line);
+    msg.clear();
+
+    QAction* command = nullptr;
+    for (QAction* a : w->toolBar->actions())
+        if (a->iconText() == move)
+            command = a;
+    QVERIFY2(command && command->isEnabled(), qPrintable(move));
+    command->trigger();
+
+    QCOMPARE(msg.questions.filter(QStringLiteral("是否保存当前单据")).size(), typed ? 1 : 0);
+    QCOMPARE(w->State(), int(TStockBillWindow::Browsing));
+    QVERIFY(w->HasBill());
+    QCOMPARE(TestSql::value(QStringLiteral("select count(*) from %1").arg(billTable(window))).toInt(), 1);
+}
+
+void tst_StockBillWindow::dateBeforeANewBill_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("stock count") << int(Count) << false;
+    QTest::newRow("stock count, read-only") << int(Count) << true;
+    QTest::newRow("stock bill, read-only") << int(Purchase) << true;
+    QTest::newRow("income and expense, read-only") << int(Expense) << true;
+}
+
+// Before 新增 (or, for a read-only right, with no bill to show) the bill
+// date is empty, never a made-up day; 新增 gives the new bill today's date.
+void tst_StockBillWindow::dateBeforeANewBill()
+{
+    QFETCH(int, window);
+    QFETCH(bool, readOnly);
+
+    ScriptedMessenger msg;
+    const BillModules modules;
+    const std::unique_ptr<TStockBillWindow> w = makeWindow(window, readOnly);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(!w->HasBill());
+    QDateTimeEdit* date = billDateOf(w.get());
+    QCOMPARE(date->text().trimmed(), QString());
+    if (readOnly)
+        return;
+    w->New();
+    QCOMPARE(w->State(), int(TStockBillWindow::NewBill));
+    QCOMPARE(date->date(), StockFixture::day());
+    QVERIFY(!date->text().trimmed().isEmpty());
 }
 
 KORVANE_TEST_MAIN(tst_StockBillWindow)

@@ -2,6 +2,7 @@
 // offscreen: opening through the dispatcher, failed saves, the refusals,
 // the void approval and a read-only right.
 #include "stock/tests/ExpenseFixture.h"
+#include "stock/tests/GridTyping.h"
 
 #include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
@@ -533,23 +534,9 @@ void tst_frmExpenseBill::gridEditorsStayWithTheirGrid()
     w.grdLines->setCurrentCell(0, 0);
     QTest::keyClick(w.grdLines, Qt::Key_F2);
     m_msg->setDefaultAnswer(IMessenger::No);
-    for (const QString& key : keys) {
-        QWidget* at = QApplication::focusWidget();
-        QVERIFY(at);
-        if (key == "Tab")
-            QTest::keyClick(at, Qt::Key_Tab);
-        else if (key == "Enter")
-            QTest::keyClick(at, Qt::Key_Return);
-        else if (key == "Save")
-            QVERIFY(w.Save());
-        else {
-            if (at == w.grdLines)
-                QTest::keyClick(w.grdLines, Qt::Key_F2);
-            QTest::keyClicks(QApplication::focusWidget(), key);
-        }
-        // What each key queued runs before the next key, as in the program.
-        QCoreApplication::processEvents();
-    }
+    TypeIntoGrid(w.grdLines, keys, [&w] { return w.Save(); });
+    if (QTest::currentTestFailed())
+        return;
     const auto cell = [&w](int c) {
         return w.grdLines->item(0, c) ? w.grdLines->item(0, c)->text() : QString();
     };

@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 namespace tst_frmMaterialBill_unit {
@@ -265,8 +266,7 @@ void tst_frmMaterialBill::navigationWraps()
     TfrmMaterialBill w(0, 1, false);
     w.show();
     QCOMPARE(w.State(), int(TfrmMaterialBill::NewBill));
-    m_msg->scriptAnswers({IMessenger::No}); // leave the new bill unsaved
-    w.Prior();
+    w.Prior(); // the untouched new bill is let go unasked
     QCOMPARE(w.BillId(), b);
     w.Prior();
     QCOMPARE(w.BillId(), a);
@@ -275,7 +275,7 @@ void tst_frmMaterialBill::navigationWraps()
     w.Next();
     QCOMPARE(w.BillId(), a);
     QCOMPARE(w.Entries()->rowCount(), 1);
-    QCOMPARE(m_msg->questions, QStringList{"是否保存当前单据？"});
+    QCOMPARE(m_msg->questions, QStringList{});
     QCOMPARE(value("select count(*) from Material_Bill").toInt(), 3);
 }
 
@@ -395,11 +395,13 @@ void tst_frmMaterialBill::intellisenseKeys_data()
     QTest::addColumn<bool>("switchOn");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("picks");
 
-    QTest::newRow("lower-case letter") << true << "a" << true;
-    QTest::newRow("upper-case letter") << true << "A" << false;
-    QTest::newRow("digit") << true << "7" << false;
-    QTest::newRow("switched off") << false << "a" << false;
+    QTest::newRow("lower-case letter") << true << "a" << true << true;
+    QTest::newRow("lower-case letter, the list closed without a pick") << true << "a" << true << false;
+    QTest::newRow("upper-case letter") << true << "A" << false << false;
+    QTest::newRow("digit") << true << "7" << false << false;
+    QTest::newRow("switched off") << false << "a" << false << false;
 }
 
 void tst_frmMaterialBill::intellisenseKeys()
@@ -407,13 +409,21 @@ void tst_frmMaterialBill::intellisenseKeys()
     QFETCH(bool, switchOn);
     QFETCH(QString, key);
     QFETCH(bool, opens);
+    QFETCH(bool, picks);
 
+    // The quick lookup hands the cell editor back to the grid: Qt warns of
+    // nothing.
+    QTest::failOnWarning(QRegularExpression("commitData|closeEditor|editor"));
     const int p = addMaterialBillProduct("P01", 0);
     DM_Material->SetMaterialBillIntellisense(switchOn);
     QStringList asked;
-    TfrmMaterialBill::ProductPicker() = [&](const QString& k, QWidget*) {
+    TfrmMaterialBill::ProductPicker() = [&](const QString& k, QWidget* parent) {
         asked << k;
-        return p;
+        // A list window of its own takes the focus, as the product list does.
+        QDialog list(parent);
+        QTimer::singleShot(0, &list, &QDialog::accept);
+        list.exec();
+        return picks ? p : 0;
     };
     TfrmMaterialBill w(0, 1, false);
     w.show();
@@ -426,8 +436,13 @@ void tst_frmMaterialBill::intellisenseKeys()
     QVERIFY(editor && editor != w.grdEntries);
     QTest::keyClicks(editor, key);
     QCOMPARE(asked, opens ? QStringList{key} : QStringList());
-    QCOMPARE(w.Entries()->Value(0, "intMaterialID").toInt(), opens ? p : 0);
-    QCOMPARE(w.Entries()->rowCount(), opens ? 2 : 1);
+    QCOMPARE(w.Entries()->Value(0, "intMaterialID").toInt(), picks ? p : 0);
+    QCOMPARE(w.Entries()->rowCount(), picks ? 2 : 1);
+    if (!picks) { // the key is in the cell being typed
+        auto* typing = qobject_cast<QLineEdit*>(w.grdEntries->indexWidget(cell));
+        QVERIFY(typing);
+        QCOMPARE(typing->text(), key);
+    }
 }
 
 void tst_frmMaterialBill::failedSaveUnderQuestionKeepsBill()
@@ -551,7 +566,6 @@ void tst_frmMaterialBill::previewAndPrintTheStoredBill()
     // A new bill has nothing stored to print.
     QCOMPARE(w.State(), int(TfrmMaterialBill::NewBill));
     QVERIFY(!w.actPreview->isEnabled());
-    m_msg->scriptAnswers({IMessenger::No});
     w.Last();
     QCOMPARE(w.BillId(), bill);
     QVERIFY(w.actPreview->isEnabled() && w.actPrint->isEnabled());
@@ -574,7 +588,7 @@ void tst_frmMaterialBill::previewAndPrintTheStoredBill()
         QVERIFY2(o.text.contains("金额合计:22.50"), qPrintable(o.text));
     }
     QVERIFY(!DM_Material->IsPrintBillOpen());
-    QCOMPARE(m_msg->count(), 1); // only the save question of the new bill
+    QCOMPARE(m_msg->count(), 0); // the untouched new bill was let go unasked
 
     // A changed bill is offered for saving first; Cancel prints nothing.
     w.edtRemark->setPlainText("改过");

@@ -1,6 +1,7 @@
 // The stock count window, offscreen: opening through the dispatcher, entering
 // and saving a count, the audit with setting 413, the refusals, voiding,
 // moving between bills and a read-only right.
+#include "stock/tests/GridTyping.h"
 #include "stock/tests/StockFixture.h"
 
 #include "core/DM_BaseData.h"
@@ -88,6 +89,8 @@ private slots:
     void zeroLinesGoOnlyWhenAuditConfirmed();
     void refusals();
     void repeatedProductRefused();
+    void typedCodesKeepEditorsWithTheGrid_data();
+    void typedCodesKeepEditorsWithTheGrid();
     void movingAndAskingToSave();
     void readOnlyRightWritesNothing();
     void findListsVoidedBills();
@@ -295,6 +298,42 @@ void tst_frmTakeStock::repeatedProductRefused()
     // An unknown code removes the line it was typed in.
     w.TypeCode(0, "nothing");
     QCOMPARE(gridRowsOfTakeStock(w.grdEntries), QStringList{"|||"});
+}
+
+void tst_frmTakeStock::typedCodesKeepEditorsWithTheGrid_data()
+{
+    QTest::addColumn<QStringList>("keys"); // typed text, "Tab", "Enter", "Save"
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("code, Enter") << QStringList{"P01", "Enter"} << QStringList{"P01|10||", "|||"};
+    QTest::newRow("code, Tab") << QStringList{"P01", "Tab"} << QStringList{"P01|10||", "|||"};
+    QTest::newRow("two codes, Enter after each")
+        << QStringList{"P01", "Enter", "P02", "Enter"} << QStringList{"P01|10||", "P02|5||", "|||"};
+    QTest::newRow("unknown code, Enter") << QStringList{"nothing", "Enter"} << QStringList{"|||"};
+    QTest::newRow("code, 保存") << QStringList{"P01", "Save"} << QStringList{"P01|10||", "|||"};
+}
+
+// A product code typed into its cell and Enter (or Tab, or 保存): the line
+// is filled and the cell editors go back to the grid that opened them, so
+// Qt warns of nothing.
+void tst_frmTakeStock::typedCodesKeepEditorsWithTheGrid()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, lines);
+    QTest::failOnWarning(QRegularExpression("commitData|closeEditor|editor"));
+    m_msg->setDefaultAnswer(IMessenger::No);
+    TfrmTakeStock w(0, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    w.New();
+    w.grdEntries->setFocus();
+    w.grdEntries->setCurrentCell(0, TfrmTakeStock::ColCode);
+    // F2 is the product list here: the cell editors are opened directly.
+    TypeIntoGrid(w.grdEntries, keys, [&w] { return w.Save(); });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(gridRowsOfTakeStock(w.grdEntries), lines);
+    w.close();
 }
 
 void tst_frmTakeStock::movingAndAskingToSave()

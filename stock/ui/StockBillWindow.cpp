@@ -8,8 +8,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QToolBar>
@@ -39,7 +41,14 @@ TStockBillWindow::TStockBillWindow(int openId, bool readOnly, IMessenger::Icon e
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
-TStockBillWindow::~TStockBillWindow() = default;
+TStockBillWindow::~TStockBillWindow()
+{
+    // A cell left open goes back to its grid before the window hides: the
+    // hiding takes the focus from it, and its delegate would hand its text
+    // to the lines and then to a grid whose line may be gone.
+    for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
+        dropTypedCell(grid);
+}
 
 QAction* TStockBillWindow::command(const QString& menuText, const QString& button,
                                    const std::function<void()>& slot)
@@ -161,6 +170,34 @@ void TStockBillWindow::commitTypedCell(QAbstractItemView* grid)
                               Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
+void TStockBillWindow::allowNoBillDate(QDateTimeEdit* box)
+{
+    box->setMinimumDate(QDate(1900, 1, 1));
+    box->setSpecialValueText(QStringLiteral(" "));
+    box->setDateTime(box->minimumDateTime());
+}
+
+void TStockBillWindow::showBillDate(QDateTimeEdit* box, const QDateTime& date)
+{
+    if (date.isValid())
+        box->setDateTime(date);
+    else
+        box->setDateTime(box->minimumDateTime());
+}
+
+QString TStockBillWindow::dropTypedCell(QAbstractItemView* grid)
+{
+    QWidget* editor = grid ? grid->indexWidget(grid->currentIndex()) : nullptr;
+    if (!editor)
+        return QString();
+    const auto* line = qobject_cast<QLineEdit*>(editor);
+    const QString text = line ? line->text() : QString();
+    QMetaObject::invokeMethod(
+        grid, "closeEditor", Q_ARG(QWidget*, editor),
+        Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+    return text;
+}
+
 bool TStockBillWindow::confirmed(const QString& question)
 {
     return Messenger().ask(question, IMessenger::Yes | IMessenger::No) == IMessenger::Yes;
@@ -238,6 +275,10 @@ bool TStockBillWindow::AskSaveChanges()
     for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
         commitTypedCell(grid);
     if (m_readOnlyRight || (m_state != NewBill && m_state != Changed))
+        return true;
+    // A new bill nothing was typed into is let go without the question, by
+    // every command that leaves it, as by 退出.
+    if (m_state == NewBill && !m_newBillEdited)
         return true;
     const IMessenger::Button answer =
         Messenger().ask(saveQuestion(), IMessenger::Yes | IMessenger::No | IMessenger::Cancel);

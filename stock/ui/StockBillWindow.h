@@ -9,6 +9,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QDateTimeEdit;
 class QHBoxLayout;
 class QLabel;
 class QMenuBar;
@@ -55,7 +56,8 @@ public:
     // The condition builder and the list of the bills found.
     void Find();
     // Before a command that leaves the bill: false when the user cancels
-    // (or the save that was asked for failed, which keeps the edits).
+    // (or the save that was asked for failed, which keeps the edits). A new
+    // bill nothing was typed into is left without the question.
     bool AskSaveChanges();
     // 退出, the close button and Esc: the window goes only after the
     // pending-change question lets it. A new bill nothing was typed into
@@ -125,6 +127,14 @@ protected:
                                   QLabel*& voided);
     // A cell being typed counts as typed.
     static void commitTypedCell(QAbstractItemView* grid);
+    // The editor of the grid's current cell closed through the grid, its
+    // text not handed to the cell; answers that text (empty without one).
+    static QString dropTypedCell(QAbstractItemView* grid);
+    // The bill date box shows an empty text while the window holds no bill
+    // (before 新增, or when there is no bill to show).
+    static void allowNoBillDate(QDateTimeEdit* box);
+    // The bill's date in its box; an invalid date (no bill) leaves it empty.
+    static void showBillDate(QDateTimeEdit* box, const QDateTime& date);
     // Yes to a question with Yes and No.
     static bool confirmed(const QString& question);
     // Where only the bills of the business day may be voided, says so for a

@@ -137,6 +137,7 @@ void TfrmExpenseBill::buildUi()
     dtBillDate = new QDateEdit(body);
     dtBillDate->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
     dtBillDate->setCalendarPopup(true);
+    allowNoBillDate(dtBillDate);
     cbDoManCode = new QComboBox(body);
     cbDoManCode->setEditable(true);
     cbDoManCode->setMaxVisibleItems(20);
@@ -343,7 +344,7 @@ void TfrmExpenseBill::showBill()
     lblBillCode->setText(m_bill.BillCode);
     const int typeAt = cbType->findData(m_bill.BillType.isNull() ? 1 : m_bill.BillType.toInt());
     cbType->setCurrentIndex(m_hasBill ? typeAt : -1);
-    dtBillDate->setDate(m_bill.BillDate.isValid() ? m_bill.BillDate.date() : dtBillDate->minimumDate());
+    showBillDate(dtBillDate, m_bill.BillDate.isValid() ? m_bill.BillDate.date().startOfDay() : QDateTime());
     cbDoManCode->setCurrentIndex(m_bill.DoManId.isNull() ? -1
                                                          : cbDoManCode->findData(m_bill.DoManId.toInt()));
     if (cbDoManCode->currentIndex() < 0)

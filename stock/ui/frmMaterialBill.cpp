@@ -199,6 +199,7 @@ void TfrmMaterialBill::buildUi()
     dtBillDate = new QDateTimeEdit(body);
     dtBillDate->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
     dtBillDate->setCalendarPopup(true);
+    allowNoBillDate(dtBillDate);
     const bool dateReadOnly = DM_Material && DM_Material->GetMaterialBillDateIsReadOnly();
     dtBillDate->setReadOnly(dateReadOnly);
     if (dateReadOnly)
@@ -428,15 +429,23 @@ bool TfrmMaterialBill::eventFilter(QObject* watched, QEvent* event)
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (text.size() != 1 || TDMSys::ClassifyText(text) != 2)
         return QDialog::eventFilter(watched, event);
+    const QPersistentModelIndex cell = grdEntries->currentIndex();
+    // The list takes the focus: the cell's editor goes back to the grid
+    // first, unsaved, or it would hand its half-typed code to the line (an
+    // unknown code removes the line) while it is still open.
+    const QString typed = dropTypedCell(grdEntries);
     int id = 0;
     run([&] { id = ProductPicker()(text, this); });
-    if (id <= 0)
-        return QDialog::eventFilter(watched, event);
-    const int row = grdEntries->currentIndex().row();
-    grdEntries->closePersistentEditor(grdEntries->currentIndex());
-    w->clearFocus();
+    if (id <= 0) {
+        // Nothing picked: the key goes into the cell as typed.
+        grdEntries->setCurrentIndex(cell);
+        grdEntries->edit(cell);
+        if (auto* line = qobject_cast<QLineEdit*>(grdEntries->indexWidget(cell)))
+            line->setText(typed + text);
+        return true;
+    }
     run([&] {
-        m_entries->FillEntryFromProduct(row, id);
+        m_entries->FillEntryFromProduct(cell.row(), id);
         const int next = m_entries->AddEntry(m_head.Id);
         grdEntries->setCurrentIndex(m_entries->index(next, TMaterialBillEntryModel::ColCode));
     });
@@ -511,8 +520,7 @@ void TfrmMaterialBill::showHead()
     lblBillCode->setText(m_head.BillCode);
     lblAudited->setVisible(m_hasBill && m_head.IsAudit != 0);
     lblVoided->setVisible(m_hasBill && m_head.BackOut != 0);
-    dtBillDate->setDateTime(m_head.BillDate.isValid() ? m_head.BillDate
-                                                      : QDateTime(QDate(2000, 1, 1), QTime()));
+    showBillDate(dtBillDate, m_head.BillDate);
     if (!m_ownerListLoaded) {
         // Only the bill's own owner until the list is wanted.
         TMaterialBillPick owner;

@@ -92,6 +92,7 @@ void TfrmTakeStock::buildUi()
     dtBillDate = new QDateEdit(body);
     dtBillDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtBillDate->setCalendarPopup(true);
+    allowNoBillDate(dtBillDate);
     cbChecker = new QComboBox(body);
     cbOperator = new QComboBox(body);
     for (QComboBox* box : {cbChecker, cbOperator}) {
@@ -252,7 +253,7 @@ void TfrmTakeStock::showBill()
 {
     m_filling = true;
     lblBillCode->setText(m_bill.BillCode);
-    dtBillDate->setDate(m_bill.BillDate.isValid() ? m_bill.BillDate : QDate(2000, 1, 1));
+    showBillDate(dtBillDate, m_bill.BillDate.startOfDay());
     for (const auto& [box, id] :
          {std::make_pair(cbChecker, m_bill.CheckerId), std::make_pair(cbOperator, m_bill.OperatorId)}) {
         const int at = id.isNull() ? 0 : box->findData(id.toInt());
@@ -355,20 +356,36 @@ void TfrmTakeStock::TypeCode(int row, const QString& text)
     run([&] {
         const int id = DM_BaseData ? DM_BaseData->FindProductId(text.trimmed()) : 0;
         if (id <= 0) {
-            removeEntry(row);
+            m_bill.Entries.removeAt(row);
         } else if (!fillEntry(row, id)) {
             showEntry(row);
             return;
         }
-        m_filling = true;
         ensureTrailingEntry();
-        grdEntries->setRowCount(int(m_bill.Entries.size()));
-        showEntry(int(m_bill.Entries.size()) - 1);
-        m_filling = false;
-        grdEntries->setCurrentCell(int(m_bill.Entries.size()) - 1, ColCode);
         updateSums();
         markChanged();
+        // The text comes from the cell's editor (Enter, Tab, a click
+        // elsewhere), whose delegate closes it once the text is handed over
+        // and must find it still in the grid: the rows follow after that.
+        if (grdEntries->indexWidget(grdEntries->currentIndex()))
+            QMetaObject::invokeMethod(
+                this, [this, row] { showEntriesFrom(row); }, Qt::QueuedConnection);
+        else
+            showEntriesFrom(row);
     });
+}
+
+void TfrmTakeStock::showEntriesFrom(int row)
+{
+    // An editor the grid opened meanwhile (Tab moves on to the next cell)
+    // holds nothing typed yet and would stand on a line that moved.
+    dropTypedCell(grdEntries);
+    m_filling = true;
+    grdEntries->setRowCount(int(m_bill.Entries.size()));
+    for (int r = std::max(0, row); r < m_bill.Entries.size(); ++r)
+        showEntry(r);
+    m_filling = false;
+    grdEntries->setCurrentCell(int(m_bill.Entries.size()) - 1, ColCode);
 }
 
 void TfrmTakeStock::TypeTrueAmount(int row, const QString& text)

@@ -108,6 +108,9 @@ private:
     void collectHead();
     void ensureTrailingEntry();
     void removeEntry(int row);
+    // The grid shows the lines from the row on as they are now, the current
+    // cell on the code of the last (empty) line.
+    void showEntriesFrom(int row);
     // Puts the product into the row; refused ("不能操作  ...") when another
     // row holds it.
     bool fillEntry(int row, int productId);
