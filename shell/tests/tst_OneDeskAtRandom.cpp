@@ -871,36 +871,9 @@ void OneDesk::settleBill(bool byCard)
 
 void OneDesk::completePayment()
 {
-    TBillMultiPay& payment = m_bill->Payment();
-    TBillMultiPayModel& pay = payment.Model();
-    if (pay.LineCount() > 0 && pay.Line(0).intPayMode == int(PayMode::CountedSettlement)) {
-        // 计次结算 as its dialog completes it: the card's items pay every
-        // line they can.
-        if (pay.TimePayableEntries().isEmpty())
-            pay.LoadTimePayableEntries();
-        QList<TTimePayableEntry> entries = pay.TimePayableEntries();
-        TPayLine line = pay.Line(0);
-        TCardPayHandlers handlers;
-        handlers.GetCardTimeItems = pay.OnGetCardTimeItems;
-        handlers.GetCardSummary = pay.OnGetCardSummary;
-        TTimeCardPayOperation counted(line, entries, handlers);
-        counted.Open(pay.Totals().intCurrAvailableCardID);
-        if (counted.CanComplete()) {
-            counted.Complete();
-            QList<TTimePayableEntry> paid;
-            for (const TTimePayableEntry& e : std::as_const(entries))
-                if (e.bitShouldPay && e.bitCurrCardCanPay && !e.bitPayed())
-                    paid.append(e);
-            if (line.intTimeCardID > 0 && line.intTimeCardID != pay.Line(0).intTimeCardID)
-                pay.SetTimeCard(0, line.intTimeCardID);
-            payment.ApplyCountedSettlement(0, paid);
-        }
-    }
-    if (!payment.IsPayComplete() && pick(2) == 0) {
-        const int rest = pay.AppendLine();
-        pay.SetPayMode(rest, int(PayMode::Cash));
-        pay.SetCashMoney(rest, pay.NonPayMoney());
-    }
+    SaleTest::CountItemsAsTheDialogDoes(m_bill->Payment());
+    if (pick(2) == 0)
+        SaleTest::PayTheRestInCash(m_bill->Payment());
 }
 
 // The classic desk opens a bill with bills merged into it, bought with a
