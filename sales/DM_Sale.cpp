@@ -55,10 +55,12 @@ TDM_Sale::TDM_Sale(QObject* parent) : QObject(parent)
     m_productEntries = new TBatchDataSet(QStringLiteral("Sale_BillEntry"), this);
     m_entryEmployees = new TBatchDataSet(QStringLiteral("Sale_EntryEmployee"), this);
     wireDataSets();
+    TOwnWrite::Register(this);
 }
 
 TDM_Sale::~TDM_Sale()
 {
+    TOwnWrite::Unregister(this);
     if (DMSys && DM_Sale == this)
         DMSys->WorkdayBeginTimeSource = nullptr;
     if (DM_Sale == this)
@@ -179,6 +181,17 @@ void TDM_Sale::RequestBusinessDayRefresh(int billId, const QDate& date)
 
 // ---------------------------------------------------------------- opening
 
+namespace {
+
+// A bill's own lines, and the lines of the bills merged into it.
+const QString kBillLinesSql =
+    QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID");
+const QString kMergedLinesSql =
+    QStringLiteral("select e.* from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
+                   " where b.intParentBillID = ? and b.intParentBillID <> 0 order by e.intID");
+
+} // namespace
+
 TLoadedState TDM_Sale::loadedState(int billId)
 {
     // Its row and its own lines: what a save of the bill rewrites. Then the
@@ -187,13 +200,18 @@ TLoadedState TDM_Sale::loadedState(int billId)
     // changed of them.
     TLoadedState state(QStringLiteral("单据"));
     state.Record(QStringLiteral("select * from Sale_Bill where intID = ?"), {billId})
-        .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID"), {billId})
+        .Lines(kBillLinesSql, {billId})
         .Lines(QStringLiteral("select * from Sale_Bill where intParentBillID = ? and intParentBillID <> 0"
                               " order by intID"),
                {billId})
-        .Lines(QStringLiteral("select e.* from Sale_BillEntry e join Sale_Bill b on b.intID = e.intBillID"
-                              " where b.intParentBillID = ? and b.intParentBillID <> 0 order by e.intID"),
-               {billId});
+        .Lines(kMergedLinesSql, {billId});
+    return state;
+}
+
+TLoadedState TDM_Sale::linesState(int billId)
+{
+    TLoadedState state(QStringLiteral("单据"));
+    state.Lines(kBillLinesSql, {billId}).Lines(kMergedLinesSql, {billId});
     return state;
 }
 
