@@ -17,6 +17,7 @@
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/ClassicEntryGrid.h"
+#include "sales/ui/Fram_SaleBillList.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_BillMultiPayInput.h"
@@ -731,10 +732,11 @@ void tst_FrontDeskDay::billFollowsThisProgramsChange_data()
     QTest::newRow("重新生成收银单据号 from the desk's menu") << "renumbering";
 }
 
-// A saved bill of the member's card stays open on the classic desk while
-// the same program gives the card a new number at the card window, or
-// gives every bill a new code from the desk's own menu. The desk shows the
-// bill as stored, and the cashier's next line is saved at the first 保存.
+// A saved bill of the member's card stays open on the classic desk, a line
+// typed and not saved yet, while the same program gives the card a new
+// number at the card window, or gives every bill a new code from the
+// desk's own menu. The desk shows the bill as stored and keeps the typed
+// line, and 保存 stores it at the first press.
 void tst_FrontDeskDay::billFollowsThisProgramsChange()
 {
     QFETCH(QString, change);
@@ -747,6 +749,7 @@ void tst_FrontDeskDay::billFollowsThisProgramsChange()
     w.Command("mnuSaveClick")->trigger();
     const int bill = billId(w);
     QVERIFY(bill > 0);
+    STEP(addLine(w, kProduct, "xfs", m_shampoo));
 
     if (change == "exchange") {
         std::unique_ptr<QStandardItemModel> card(TDM_Member::NewCardTable(nullptr));
@@ -762,9 +765,18 @@ void tst_FrontDeskDay::billFollowsThisProgramsChange()
     }
     const QString code = scalar("select vhrBillCode from Sale_Bill where intID = ?", {bill}).toString();
     QCOMPARE(billCode(w), code);
+    if (change == "renumbering") {
+        // The bill list shows the new codes as well.
+        QStringList listed;
+        const QAbstractItemModel* list = w.BillList()->Grid()->model();
+        for (int r = 0; r < list->rowCount(); ++r)
+            for (int c = 0; c < list->columnCount(); ++c)
+                listed << list->index(r, c).data().toString();
+        QVERIFY2(listed.contains(code) && !listed.contains("000778"), qPrintable(listed.join(',')));
+    }
     QCOMPARE(w.findChild<QLineEdit*>("vhrBuyerCardCode")->text(), change == "exchange" ? "A009" : "A001");
 
-    STEP(addLine(w, kProduct, "xfs", m_shampoo));
+    QCOMPARE(DM_Sale->ProductEntries()->Value(0, "intItemID").toInt(), m_shampoo);
     m_messenger->clear();
     w.Command("mnuSaveClick")->trigger();
     QCOMPARE(m_messenger->messages.join('\n'), "保存成功.单据号:" + code);

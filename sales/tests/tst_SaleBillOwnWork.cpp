@@ -250,9 +250,10 @@ void tst_SaleBillOwnWork::deskFollowsItsOwnProgram_data()
                 << QString(change) << kind << QString(then);
 }
 
-// The desk saved a bill of the card; the card window (or the desk's menu)
-// of the same program changes the card or the bill codes; the cashier adds a
-// line and saves, deletes or settles.
+// The desk saved a bill of the card and the cashier typed a line; the card
+// window (or the desk's menu) of the same program changes the card or the
+// bill codes; the cashier types another line and saves, deletes or
+// settles. Both typed lines are kept.
 void tst_SaleBillOwnWork::deskFollowsItsOwnProgram()
 {
     QFETCH(QString, change);
@@ -262,17 +263,19 @@ void tst_SaleBillOwnWork::deskFollowsItsOwnProgram()
     const int card = newCard(kind);
     const int billId = savedBill(card);
     QVERIFY(billId > 0);
+    addLine();
 
     const QString refused = changeInThisProgram(change, card);
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
     // The desk shows at once what the other window stored.
     QCOMPARE(shownOtherwise(billId, card), QString());
+    QCOMPARE(m_items->EntryCount(), 2);
     m_messenger->clear();
 
     addLine();
     if (then == "save") {
         QCOMPARE(m_bill->Save(), TSaleBillController::BillSaved);
-        QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 2);
+        QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 3);
         QCOMPARE(shownOtherwise(billId, card), QString());
     } else if (then == "delete") {
         QString message;
@@ -282,7 +285,7 @@ void tst_SaleBillOwnWork::deskFollowsItsOwnProgram()
         QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));
         QCOMPARE(m_prompts, 1);
         QCOMPARE(scalar("select intIsAccount from Sale_Bill where intID = ?", {billId}).toInt(), 1);
-        QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 2);
+        QCOMPARE(scalar("select count(*) from Sale_BillEntry where intBillID = ?", {billId}).toInt(), 3);
         // Stored with the card's number and the bill's code as they are now.
         QCOMPARE(scalar("select count(*) from Sale_Bill b join Member_CardInfo c on c.vhrCardNO ="
                         " b.vhrBuyerCardCode where b.intID = ? and c.intID = ?",
