@@ -3,6 +3,7 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/OwnWrites.h"
 #include "core/TransactionGuard.h"
 #include "core/WriteChecks.h"
 #include "core/dm_DAO.h"
@@ -103,6 +104,8 @@ int TCentConvertGiftExchange::CommitExchange()
     TransactionGuard unit(db);
     if (!ValidateExchange())
         return 0;
+    // A bill of this program's desk that holds the card follows the points.
+    TOwnWrite own(db, {{QStringLiteral("Member_CardInfo"), m_cardId}}, QStringLiteral("积分兑换"));
     // The points left are those of the card as stored now: another
     // workstation may have added or taken points since the card was loaded.
     const Money stored = dm_DAO->GetCardPointsSurplus(m_cardId);
@@ -133,6 +136,7 @@ int TCentConvertGiftExchange::CommitExchange()
     row.execute();
     const int id = int(row.lastInsertId());
     MemberController->DecreaseGiftStock(m_giftId, m_amount);
+    own.Written();
     unit.commit();
     m_balance = m_centSurplus;
     return id;

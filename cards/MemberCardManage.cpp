@@ -6,6 +6,7 @@
 #include "core/DMSys.h"
 #include "core/DbTime.h"
 #include "core/Messenger.h"
+#include "core/OwnWrites.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/WriteChecks.h"
@@ -94,6 +95,8 @@ bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int new
     message = check ? check(stored) : QString();
     if (!message.isEmpty())
         return false;
+    // A bill of this program's desk that holds the card follows the change.
+    TOwnWrite own(dbMemberCardManage(), {{QStringLiteral("Member_CardInfo"), cardId}}, reason);
     const QString sql = clearTimes
                             ? QStringLiteral("update Member_CardInfo set intTime = 0, intStatus = :status,"
                                              " vhrStatusReason = :reason where intID = :id")
@@ -105,6 +108,7 @@ bool changeStatus(const QStandardItemModel* card, const QString& cardNo, int new
         return false;
     if (alsoWrite)
         alsoWrite(cardId);
+    own.Written();
     unit.commit();
     return true;
 }
@@ -251,6 +255,11 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
         message = numberTakenText(newCardNo);
         return false;
     }
+    // The desk of this program that holds the card, or a bill of it, takes
+    // the new number.
+    TOwnWrite own(dbMemberCardManage(),
+                  {{QStringLiteral("Member_CardInfo"), cardId}, {QStringLiteral("Sale_Bill"), 0}},
+                  QStringLiteral("换卡"));
     if (!updateCard(QStringLiteral("update Member_CardInfo set intStatus = 0, vhrStatusReason = '换卡',"
                                    " vhrCardNO = :no, vhrPassWord = :psw where intID = :id"),
                     cardId,
@@ -277,6 +286,7 @@ bool TMemberCardManage::DoExchange(const QStandardItemModel* card, const QString
         return failMemberCardManage(message, "没有找到会员卡账户");
     if (!writeLog(cardId, oldCardNo, newCardNo, LogExchange, QStringLiteral("换卡")))
         return false;
+    own.Written();
     unit.commit();
     return true;
 }

@@ -187,6 +187,8 @@ void TBatchDataSet::SetValue(int row, const QString& field, const QVariant& valu
     if (old.isNull() == stored.isNull() && old == stored)
         return;
     const bool firstEdit = r.state == RowState::Unchanged;
+    if (r.state != RowState::Appended && !r.changed.at(c))
+        r.before.insert(c, old);
     r.values[c] = stored;
     r.changed[c] = true;
     if (r.state == RowState::Appended) {
@@ -347,10 +349,69 @@ void TBatchDataSet::AcceptChanges(const QList<qint64>& keys)
         r.state = RowState::Unchanged;
         r.touched = false;
         r.changed.fill(false);
+        r.before.clear();
         rows.append(r);
     }
     replaceRows(std::move(rows));
     endResetModel();
+}
+
+namespace {
+
+// Whether two values of a field are the same: a number by its value
+// whether read as an integer or a real, anything else by its text.
+bool sameFieldValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    bool aNumber = false;
+    bool bNumber = false;
+    const double x = a.toDouble(&aNumber);
+    const double y = b.toDouble(&bNumber);
+    if (aNumber && bNumber && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+QStringList TBatchDataSet::StoredConflicts(int row, const QVariantMap& stored) const
+{
+    checkRow(row);
+    const Row& r = m_rows.at(row);
+    QStringList fields;
+    if (r.state == RowState::Appended)
+        return fields;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        const auto it = stored.constFind(m_fields.at(c));
+        if (!r.changed.at(c) || it == stored.constEnd())
+            continue;
+        if (!sameFieldValue(it.value(), r.before.value(c)) && !sameFieldValue(it.value(), r.values.at(c)))
+            fields.append(m_fields.at(c));
+    }
+    return fields;
+}
+
+void TBatchDataSet::TakeStored(int row, const QVariantMap& stored)
+{
+    checkRow(row);
+    Row& r = m_rows[row];
+    if (r.state == RowState::Appended)
+        return;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        const auto it = stored.constFind(m_fields.at(c));
+        if (it == stored.constEnd() || c == m_keyColumn)
+            continue;
+        if (r.changed.at(c)) {
+            // The edit now stands on what is stored.
+            r.before.insert(c, it.value());
+            continue;
+        }
+        if (sameFieldValue(r.values.at(c), it.value()))
+            continue;
+        r.values[c] = it.value();
+        emit dataChanged(index(row, c), index(row, c));
+    }
 }
 
 // The rows as stored now; nothing left to delete.

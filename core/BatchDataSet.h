@@ -3,6 +3,7 @@
 #include "core/Money.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -80,6 +81,16 @@ public:
     // answered and count as unchanged; untouched appended rows are dropped.
     void AcceptChanges(const QList<qint64>& keys);
 
+    // Another writer of this program changed the stored record of a row
+    // while the set holds it; stored holds the record's values by field
+    // name as stored now. StoredConflicts answers the fields edited here
+    // whose stored value moved too, to another value than the edit's (none
+    // for a row not stored yet). TakeStored puts the stored values into the
+    // fields not edited here (shown at once, not written by the next
+    // WriteChanges); an edited field keeps its edit.
+    QStringList StoredConflicts(int row, const QVariantMap& stored) const;
+    void TakeStored(int row, const QVariantMap& stored);
+
     // Fills the defaults of an appended row.
     std::function<void(int row)> OnNewRecord;
 
@@ -111,6 +122,8 @@ private:
     {
         QList<QVariant> values;
         QList<bool> changed;
+        // The value an edited field of a stored row had before its edit.
+        QHash<int, QVariant> before;
         RowState state = RowState::Unchanged;
         bool touched = false; // an appended row that was given a value
     };

@@ -186,12 +186,14 @@ void TLoadedState::Take(const QSqlDatabase& db)
 {
     m_data->read = readNow(db);
     m_data->taken = true;
+    m_data->forgetOwn();
 }
 
 void TLoadedState::Clear()
 {
     m_data->taken = false;
     m_data->read = Read();
+    m_data->forgetOwn();
 }
 
 bool TLoadedState::IsTaken() const
@@ -204,12 +206,19 @@ bool TLoadedState::Existed() const
     return m_data->taken && m_data->read.exists;
 }
 
-void TLoadedState::Check(const QSqlDatabase& db) const
+void TLoadedState::Check(const QSqlDatabase& db, OwnWrite own) const
 {
     if (!m_data->taken)
         return;
     WriteCheck::RequireUnit(db);
     const Read now = readNow(db);
+    if (now.exists == m_data->read.exists && now.digest == m_data->read.digest)
+        return;
+    if (m_data->ownNoted && now.exists == m_data->own.exists && now.digest == m_data->own.digest) {
+        if (own == OwnWriteFits)
+            return;
+        throw EChangedElsewhere(OwnChangeText(m_data->what, m_data->ownChanges));
+    }
     if (m_data->read.exists && !now.exists)
         throw EChangedElsewhere(WriteCheck::DeletedText(m_data->what));
     if (now.digest != m_data->read.digest)
@@ -222,6 +231,7 @@ void TLoadedState::Retake(const QSqlDatabase& db)
     if (!TransactionGuard::isOpen(db)) {
         m_data->read = now;
         m_data->taken = true;
+        m_data->forgetOwn();
         return;
     }
     std::weak_ptr<Data> data = m_data;
@@ -229,8 +239,43 @@ void TLoadedState::Retake(const QSqlDatabase& db)
         if (auto d = data.lock()) {
             d->read = now;
             d->taken = true;
+            d->forgetOwn();
         }
     });
+}
+
+void TLoadedState::NoteOwnWrite(const QSqlDatabase& db, const QString& what)
+{
+    if (!m_data->taken)
+        return;
+    const Read now = readNow(db);
+    std::weak_ptr<Data> data = m_data;
+    TransactionGuard::afterCommit(db, [data, now, what] {
+        auto d = data.lock();
+        if (!d || !d->taken)
+            return;
+        d->own = now;
+        d->ownNoted = true;
+        if (!what.isEmpty() && !d->ownChanges.contains(what))
+            d->ownChanges.append(what);
+    });
+}
+
+bool TLoadedState::ReadsAsKnown(const QSqlDatabase& db) const
+{
+    if (!m_data->taken)
+        return false;
+    const Read now = readNow(db);
+    const auto same = [&now](const Read& read) {
+        return now.exists == read.exists && now.digest == read.digest;
+    };
+    return same(m_data->read) || (m_data->ownNoted && same(m_data->own));
+}
+
+QString TLoadedState::OwnChangeText(const QString& what, const QStringList& changes)
+{
+    return what + QStringLiteral("已被本机的") + changes.join(QStringLiteral("、")) +
+           QStringLiteral("修改，请重新打开");
 }
 
 bool TLoadedState::IsCurrent(const QSqlDatabase& db) const

@@ -84,10 +84,31 @@ public:
     // Whether the record was there when the state was taken.
     bool Existed() const;
 
+    // How a save takes a change this program itself made of the record
+    // in another of its windows (NoteOwnWrite): as one its edit conflicts
+    // with (refused, naming what this program changed) or as one it fits.
+    enum OwnWrite
+    {
+        OwnWriteConflicts,
+        OwnWriteFits
+    };
     // Inside the unit: raises EChangedElsewhere (DeletedText or
     // ModifiedText of the name) unless the record is there and reads as
-    // it was taken. Does nothing when no state was taken.
-    void Check(const QSqlDatabase& db) const;
+    // it was taken. A record that reads as this program's own noted change
+    // left it passes when the edit fits it, and is refused with
+    // OwnChangeText when it conflicts. Does nothing when no state was taken.
+    void Check(const QSqlDatabase& db, OwnWrite own = OwnWriteConflicts) const;
+    // Inside the unit of a write of this program (TOwnWrite), after its
+    // writes: what is stored now is what this program's change left, named
+    // what ("换卡"); kept once the unit commits. Take, Retake and Clear
+    // forget it.
+    void NoteOwnWrite(const QSqlDatabase& db, const QString& what);
+    // Whether the record reads as it was taken, or as this program's last
+    // noted change left it.
+    bool ReadsAsKnown(const QSqlDatabase& db) const;
+    // "单据已被本机的换卡修改，请重新打开": a save refused because its edit
+    // conflicts with what this program changed in another window.
+    static QString OwnChangeText(const QString& what, const QStringList& changes);
     // Inside the unit, after the save's own writes: their result becomes
     // the loaded state when the unit commits.
     void Retake(const QSqlDatabase& db);
@@ -112,6 +133,16 @@ private:
         QList<Part> parts;
         bool taken = false;
         Read read;
+        // What this program's own changes since left (NoteOwnWrite).
+        bool ownNoted = false;
+        Read own;
+        QStringList ownChanges;
+        void forgetOwn()
+        {
+            ownNoted = false;
+            own = Read();
+            ownChanges.clear();
+        }
     };
     Read readNow(const QSqlDatabase& db) const;
 

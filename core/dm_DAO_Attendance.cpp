@@ -10,8 +10,10 @@
 
 #include "core/DbTime.h"
 #include "core/Errors.h"
+#include "core/OwnWrites.h"
 #include "core/RunDateTime.h"
 #include "core/SharedCodes.h"
+#include "core/TransactionGuard.h"
 #include "core/dm_Common.h"
 #include "core/vx_DateTimeTools.h"
 
@@ -445,6 +447,12 @@ QDate Tdm_DAO::PunchAttendance(int employeeId, int shiftId, int minutesBefore, i
     if (p.kind == PunchOutside)
         RaiseError(QStringLiteral("未在考勤时间段内"));
 
+    // The punches read and the punch written are one unit. A day review of
+    // the employee open in this program takes the punch as its own
+    // program's.
+    TransactionGuard unit(db);
+    TOwnWrite own(db, {{QStringLiteral("Attendance_EmployeeRecords"), employeeId}},
+                  QStringLiteral("考勤机打卡"));
     // The employee's punches of the shift on the attendance date.
     int inId = 0;
     int outId = 0;
@@ -500,6 +508,8 @@ QDate Tdm_DAO::PunchAttendance(int employeeId, int shiftId, int minutesBefore, i
     write.bind(QStringLiteral("time"), punch);
     write.bind(QStringLiteral("result"), result);
     write.execute();
+    own.Written();
+    unit.commit();
     *recorded = true;
     return p.date;
 }

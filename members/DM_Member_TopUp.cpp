@@ -7,6 +7,7 @@
 #include "core/DbTime.h"
 #include "core/Errors.h"
 #include "core/Messenger.h"
+#include "core/OwnWrites.h"
 #include "core/SharedCodes.h"
 #include "core/TransactionGuard.h"
 #include "core/dm_DAO.h"
@@ -309,6 +310,9 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     }
     if (!bankSale)
         VoidTopUpBankSaleOnRollback(own);
+    // A bill of this program's desk that holds the card follows the top-up.
+    TOwnWrite ownWrite(dbMemberTopUp(), {{QStringLiteral("Member_CardInfo"), bill.CardId}},
+                       QStringLiteral("充值"));
     bill.Code = NextTopUpBillCode();
     if (sale.Made && bill.Code != sale.BillCode) {
         message = QStringLiteral("充值单号%1已被其他收银台使用,请重新充值").arg(sale.BillCode);
@@ -370,6 +374,7 @@ bool TDM_Member::TopUpCard(const QStandardItemModel* cardTable, int row, int tim
     const QDateTime day = bill.BillDate.startOfDay();
     TransactionGuard::afterCommit(dbMemberTopUp(),
                                   [this, day] { StartBusinessDayRefresh(kCardMoneyGroup, day); });
+    ownWrite.Written();
     unit->commit();
     billId = newBill;
     return true;

@@ -55,10 +55,12 @@ TDM_Sale::TDM_Sale(QObject* parent) : QObject(parent)
     m_productEntries = new TBatchDataSet(QStringLiteral("Sale_BillEntry"), this);
     m_entryEmployees = new TBatchDataSet(QStringLiteral("Sale_EntryEmployee"), this);
     wireDataSets();
+    TOwnWrite::Register(this);
 }
 
 TDM_Sale::~TDM_Sale()
 {
+    TOwnWrite::Unregister(this);
     if (DMSys && DM_Sale == this)
         DMSys->WorkdayBeginTimeSource = nullptr;
     if (DM_Sale == this)
@@ -210,6 +212,17 @@ TLoadedState TDM_Sale::loadedState(int billId, bool withMerged)
             .Lines(QStringLiteral("select * from Sale_BillEntry where intBillID in"
                                   " (select intID from Sale_Bill where intParentBillID = ?) order by intID"),
                    {billId});
+    return state;
+}
+
+TLoadedState TDM_Sale::linesState(int billId, bool withMerged)
+{
+    TLoadedState state(QStringLiteral("单据"));
+    state.Lines(QStringLiteral("select * from Sale_BillEntry where intBillID = ? order by intID"), {billId});
+    if (withMerged)
+        state.Lines(QStringLiteral("select * from Sale_BillEntry where intBillID in"
+                                   " (select intID from Sale_Bill where intParentBillID = ?) order by intID"),
+                    {billId});
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ConstSql.h"
 #include "core/DAOQuery.h"
 #include "core/Money.h"
+#include "core/OwnWrites.h"
 #include "core/TransactionGuard.h"
 #include "core/WriteChecks.h"
 #include "sales/BillLines.h"
@@ -36,7 +37,7 @@ class TDBTableEx;
 // back calculation of item turnover, the upload hook) is asked only once
 // that unit has committed. Created once by the start-up sequence and reached
 // through the global DM_Sale.
-class TDM_Sale : public QObject
+class TDM_Sale : public QObject, private IOwnWriteHolder
 {
     Q_OBJECT
 public:
@@ -461,6 +462,19 @@ private:
     // totals of the bill it is merged into, or of the bills merged into it
     // and its own, follow their stored lines.
     void storeMergeTotals(int billId);
+    // Its lines and, with withMerged, the lines of the bills merged into it.
+    static TLoadedState linesState(int billId, bool withMerged);
+
+    // ---- another window of this program writes on the open bill
+    // (DM_Sale_OwnWrites.cpp): its code given again, its card's number
+    // exchanged. The bill's own row follows the write where this desk has
+    // not edited the same field; otherwise the next save is refused,
+    // naming what this program changed. ----
+    bool HoldsOneOf(const QSqlDatabase& db, const QList<TOwnRecord>& records) const override;
+    bool ReadsAsHeld(const QSqlDatabase& db) override;
+    void FollowOwnWrite(const QSqlDatabase& db, const QString& what) override;
+    // The lines as they read right before that write.
+    TLoadedState m_linesBeforeOwnWrite;
     void adoptSavedBill(int billId);
     void refuseSave(int billId, const QString& message);
 

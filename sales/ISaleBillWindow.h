@@ -59,6 +59,10 @@ public:
         (void)message;
         return false;
     }
+    // Another window of this program changed the stored bill (its code, its
+    // card's number) and the module took the change into the bill shown:
+    // the window shows the bill's fields again.
+    virtual void StoredBillFollowed() {}
 };
 
 // What only the cashier answers while a bill is settled. The front-desk

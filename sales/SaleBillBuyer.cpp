@@ -140,6 +140,25 @@ void TSaleBillBuyer::RefreshCard()
     m_bill->Settlement().FollowCardBalances(m_card);
 }
 
+void TSaleBillBuyer::FollowCard(const QVariantMap& row)
+{
+    const int cardId = row.value(QStringLiteral("intID")).toInt();
+    if (m_card.isEmpty() || cardId <= 0 || m_card.value(QStringLiteral("intID")).toInt() != cardId)
+        return;
+    const QString number = m_card.value(QStringLiteral("vhrCardNO")).toString();
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (m_card.contains(it.key()))
+            m_card.insert(it.key(), it.value());
+    const QString renumbered = m_card.value(QStringLiteral("vhrCardNO")).toString();
+    TBatchDataSet* bill = billRow();
+    if (renumbered != number && bill &&
+        bill->Value(0, QStringLiteral("vhrBuyerCardCode")).toString() == number) {
+        bill->SetValue(0, QStringLiteral("vhrBuyerCardCode"), renumbered);
+        emit m_bill->ValuesChanged();
+    }
+    emit CardShown();
+}
+
 namespace {
 
 // The columns of a card row that pay: money, credit and its account, points.

@@ -95,6 +95,10 @@ public:
     // booking) and shows it; the bill is not touched, its payment shows the
     // new balances.
     void RefreshCard();
+    // Another window of this program changed the card on the bill (its
+    // number, status or balances): the buyer shows the card as that change
+    // left it, and a bill that holds the card's old number takes the new one.
+    void FollowCard(const QVariantMap& row);
     // Shows the balances, points and times of a row of the card just read
     // (a row of the member module's card query); the bill and its payment
     // are not touched. True when they differ from what was shown; nothing

@@ -4,6 +4,7 @@
 #include "core/DAOQuery.h"
 #include "core/DMSys.h"
 #include "core/Errors.h"
+#include "core/OwnWrites.h"
 #include "core/TransactionGuard.h"
 #include "core/WriteChecks.h"
 #include "sales/BillMultiPay.h"
@@ -250,6 +251,9 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
         if (BillCodesReferenced())
             RaiseError(QStringLiteral("会员卡账户、积分、库房单据或银联记录引用了收银单据号，"
                                       "不能重新生成收银单据号."));
+        // The bill this program's desk shows takes its new code.
+        TOwnWrite own(dbSaleBillCommands(), {{QStringLiteral("Sale_Bill"), 0}},
+                      QStringLiteral("重新生成收银单据号"));
         {
             TDAOQuery up(dbSaleBillCommands(),
                          QStringLiteral("update BasicData_SystemProfile set vhrCategory = 'USERSET',"
@@ -285,6 +289,7 @@ bool TSaleBillCommands::RenumberBillCodes(QString& message, const std::function<
             u.bind(QStringLiteral("code"), code).bind(QStringLiteral("id"), id);
             u.execute();
         }
+        own.Written();
         unit.commit();
         return true;
     } catch (const std::exception& e) {

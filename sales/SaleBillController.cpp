@@ -225,6 +225,12 @@ bool TSaleBillController::ShowStoredBill(int billId, const QString& message)
     return true;
 }
 
+void TSaleBillController::StoredBillFollowed()
+{
+    notifyValues();
+    emit StartListRefresh();
+}
+
 void TSaleBillController::showWaitingStoredBill()
 {
     const int billId = std::exchange(m_storedToShow, 0);

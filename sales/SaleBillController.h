@@ -95,6 +95,9 @@ public:
     // shows no bill and BillDeleted names it), then the message. While a
     // command runs (busy) both wait until it ends.
     bool ShowStoredBill(int billId, const QString& message) override;
+    // Another window of this program changed the stored bill shown (its
+    // code, its card's number): the window and the bill list show it.
+    void StoredBillFollowed() override;
 
     // ---- state ----
     int BillId() const { return m_billId; }

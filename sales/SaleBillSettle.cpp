@@ -27,6 +27,7 @@
 
 #include <QLocale>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -107,6 +108,58 @@ TSaleBillSettle::TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay) 
     // another workstation had moved the card.
     if (dm_DAO)
         connect(dm_DAO, &Tdm_DAO::AccountChanged, this, &TSaleBillSettle::followOwnBooking);
+    TOwnWrite::Register(this);
+}
+
+TSaleBillSettle::~TSaleBillSettle()
+{
+    TOwnWrite::Unregister(this);
+}
+
+QVariantMap TSaleBillSettle::heldCard() const
+{
+    const int cardId = m_bill.GetCardID();
+    if (cardId <= 0)
+        return QVariantMap();
+    if (m_cards.cardId == cardId && !m_cards.CardRow().isEmpty())
+        return m_cards.CardRow();
+    const QVariantMap& swiped = m_bill.Buyer().Card();
+    return swiped.value(QStringLiteral("intID")).toInt() == cardId ? swiped : QVariantMap();
+}
+
+bool TSaleBillSettle::HoldsOneOf(const QSqlDatabase& db, const QList<TOwnRecord>& records) const
+{
+    const int cardId = m_bill.GetCardID();
+    if (m_running || cardId <= 0 || !DMSys || db.connectionName() != DMSys->Connection().connectionName() ||
+        heldCard().isEmpty())
+        return false;
+    return TOwnRecord{QStringLiteral("Member_CardInfo"), cardId}.MeetsAny(records);
+}
+
+bool TSaleBillSettle::ReadsAsHeld(const QSqlDatabase&)
+{
+    const QVariantMap held = heldCard();
+    const QVariantMap now = TSaleCardPayments::ReadCard(m_bill.GetCardID());
+    if (now.isEmpty() || TSaleBillBuyer::CardFiguresDiffer(held, now))
+        return false;
+    // The number, and the status where the bill's row of the card has it.
+    for (const QString& column : {QStringLiteral("vhrCardNO"), QStringLiteral("intStatus")})
+        if (held.contains(column) && held.value(column).toString() != now.value(column).toString())
+            return false;
+    return true;
+}
+
+void TSaleBillSettle::FollowOwnWrite(const QSqlDatabase& db, const QString&)
+{
+    const int cardId = m_bill.GetCardID();
+    const QVariantMap now = TSaleCardPayments::ReadCard(cardId);
+    QPointer<TSaleBillSettle> self(this);
+    TransactionGuard::afterCommit(db, [self, cardId, now] {
+        if (!self || self->m_bill.GetCardID() != cardId || now.isEmpty())
+            return;
+        self->m_bill.Buyer().FollowCard(now);
+        self->FollowCardBalances(now);
+    });
 }
 
 void TSaleBillSettle::followOwnBooking(int accountId)

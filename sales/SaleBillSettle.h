@@ -2,6 +2,7 @@
 
 #include "cards/SaleCardPayments.h"
 #include "core/Money.h"
+#include "core/OwnWrites.h"
 #include "sales/ISaleBillWindow.h"
 
 #include <QObject>
@@ -23,12 +24,13 @@ class TSaleBillController;
 // devices is announced with signals (never inside the unit of work), and
 // the two answers only the cashier can give are asked through its hooks.
 // Runs without widgets.
-class TSaleBillSettle : public QObject
+class TSaleBillSettle : public QObject, private IOwnWriteHolder
 {
     Q_OBJECT
 public:
     // Puts the bill's card providers on the payment's events.
     TSaleBillSettle(TSaleBillController& bill, TBillMultiPay& pay);
+    ~TSaleBillSettle() override;
 
     // Undoes the card bookings of a stored bill's payments and deletes its
     // payment lines, inside the caller's transaction (back-out and delete).
@@ -103,6 +105,16 @@ signals:
 
 private:
     void followOwnBooking(int accountId);
+    // Another window of this program writes on the bill's card (a top-up of
+    // any kind, 挂失 or 激活, 换卡, a points exchange): the bill and its
+    // payment take the card as that write left it, so that the settle does
+    // not take it for another workstation's change.
+    bool HoldsOneOf(const QSqlDatabase& db, const QList<TOwnRecord>& records) const override;
+    bool ReadsAsHeld(const QSqlDatabase& db) override;
+    void FollowOwnWrite(const QSqlDatabase& db, const QString& what) override;
+    // The bill's card as the bill and its payment show it (empty when they
+    // show none).
+    QVariantMap heldCard() const;
     struct TCard
     {
         bool found = false;

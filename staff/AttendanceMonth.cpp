@@ -410,9 +410,11 @@ void TDayReviewStore::Store(const QSqlDatabase& db, TDayReview& review)
     }
 
     TransactionGuard unit(db);
-    // A punch from the reader or a review on another workstation since this
-    // one was gathered would be overwritten.
-    review.loaded.Check(db);
+    // A punch or a review on another workstation since this one was
+    // gathered would be overwritten. A punch from this workstation's reader
+    // meanwhile stands with a verdict edited, and refuses new times.
+    review.loaded.Check(db,
+                        review.timesChanged ? TLoadedState::OwnWriteConflicts : TLoadedState::OwnWriteFits);
     if (review.timesChanged) {
         TDAOQuery del(db, QStringLiteral("delete from Attendance_EmployeeRecords where intEmployeeID=:employee"
                                          " and intClassCategoryID=:shift and intType in (1, 2)"

@@ -192,8 +192,10 @@ public:
     // (a time outside the shift's punching window of the day raises
     // "未在考勤时间段内" and nothing changes), then the day's punches are
     // replaced and the verdict row updated, added or deleted. When another
-    // workstation (or the punch reader) changed the day's punches or
-    // verdict since the review was gathered, nothing is stored
-    // (EChangedElsewhere naming the day).
+    // workstation changed the day's punches or verdict since the review was
+    // gathered, nothing is stored (EChangedElsewhere naming the day). A
+    // punch from this workstation's reader meanwhile (noted in the loaded
+    // state while the review was open) lets a verdict be stored, and refuses
+    // new times, naming the punch.
     static void Store(const QSqlDatabase& db, TDayReview& review);
 };

@@ -4,6 +4,8 @@
 // After every step the tables tell what each bill stored: its employees and
 // their commission, the card, the points and the stock; bills settled
 // earlier stay as they were.
+#include "cards/CardDepositWithdrawal.h"
+#include "cards/MemberCardManage.h"
 #include "cards/testsupport/CardReaderTestRig.h"
 #include "core/BatchDataSet.h"
 #include "core/testsupport/ScriptedMessenger.h"
@@ -15,6 +17,7 @@
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
 #include "sales/ui/ClassicEntryGrid.h"
+#include "sales/ui/Fram_SaleBillList.h"
 #include "sales/ui/SaleBillCommands.h"
 #include "sales/ui/SalesWindows.h"
 #include "sales/ui/fm_BillMultiPayInput.h"
@@ -118,6 +121,8 @@ private slots:
     void classicLineTakesTheCardsDiscount();
     void savedLineDeletedOnOneDesk_data();
     void savedLineDeletedOnOneDesk();
+    void billFollowsThisProgramsChange_data();
+    void billFollowsThisProgramsChange();
 
 private:
     // The cashier's window in front again (a dialog or the card reader's
@@ -718,6 +723,68 @@ void tst_FrontDeskDay::aNewModeDayWithTheItemInputWindow()
         QCOMPARE(employeeRows(), expected);
         QCOMPARE(cardBalance(m_card), balances.at(i));
     }
+}
+
+void tst_FrontDeskDay::billFollowsThisProgramsChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("换卡 at the card window") << "exchange";
+    QTest::newRow("重新生成收银单据号 from the desk's menu") << "renumbering";
+}
+
+// A saved bill of the member's card stays open on the classic desk, a line
+// typed and not saved yet, while the same program gives the card a new
+// number at the card window, or gives every bill a new code from the
+// desk's own menu. The desk shows the bill as stored and keeps the typed
+// line, and 保存 stores it at the first press.
+void tst_FrontDeskDay::billFollowsThisProgramsChange()
+{
+    QFETCH(QString, change);
+    SaleTest::bill("000777");
+    auto window = SaleTest::ShowFrontDesk(false, QSize(1016, 730));
+    QVERIFY(window);
+    TfrmSaleBill& w = *window;
+    STEP(swipe(w, m_card));
+    STEP(addLine(w, kService, "jf", m_cut));
+    w.Command("mnuSaveClick")->trigger();
+    const int bill = billId(w);
+    QVERIFY(bill > 0);
+    STEP(addLine(w, kProduct, "xfs", m_shampoo));
+
+    if (change == "exchange") {
+        std::unique_ptr<QStandardItemModel> card(TDM_Member::NewCardTable(nullptr));
+        TCardDepositWithdrawal::LoadCardRecord(m_card, card.get());
+        QString message;
+        QVERIFY2(TMemberCardManage::DoExchange(card.get(), "A001", "A009", "1", "1", message),
+                 qPrintable(message));
+    } else {
+        // Only the administrator gives the codes again.
+        DMSys->SetCurrentUser(
+            {QStringLiteral("1"), QStringLiteral("管理员"), QStringLiteral("1"), QString()});
+        w.Command("mnuInitAotoSaleCodeClick")->trigger();
+    }
+    const QString code = scalar("select vhrBillCode from Sale_Bill where intID = ?", {bill}).toString();
+    QCOMPARE(billCode(w), code);
+    if (change == "renumbering") {
+        // The bill list shows the new codes as well.
+        QStringList listed;
+        const QAbstractItemModel* list = w.BillList()->Grid()->model();
+        for (int r = 0; r < list->rowCount(); ++r)
+            for (int c = 0; c < list->columnCount(); ++c)
+                listed << list->index(r, c).data().toString();
+        QVERIFY2(listed.contains(code) && !listed.contains("000778"), qPrintable(listed.join(',')));
+    }
+    QCOMPARE(w.findChild<QLineEdit*>("vhrBuyerCardCode")->text(), change == "exchange" ? "A009" : "A001");
+
+    QCOMPARE(DM_Sale->ProductEntries()->Value(0, "intItemID").toInt(), m_shampoo);
+    m_messenger->clear();
+    w.Command("mnuSaveClick")->trigger();
+    QCOMPARE(m_messenger->messages.join('\n'), "保存成功.单据号:" + code);
+    QCOMPARE(
+        scalar("select count(*) from Sale_BillEntry where intBillID = ? and intItemID > 0", {bill}).toInt(),
+        2);
+    QCOMPARE(scalar("select vhrBuyerCardCode from Sale_Bill where intID = ?", {bill}).toString(),
+             change == "exchange" ? "A009" : "A001");
 }
 
 KORVANE_TEST_MAIN(tst_FrontDeskDay)

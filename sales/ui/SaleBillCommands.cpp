@@ -20,6 +20,7 @@
 #include "sales/SaleBillCommands.h"
 #include "sales/SvrItemEntryModel.h"
 #include "sales/ui/ClassicEntryGrid.h"
+#include "sales/ui/Fram_SaleBillList.h"
 #include "sales/ui/fm_ConsumeItemInput.h"
 #include "sales/ui/fm_UnionBillOperate.h"
 #include "sales/ui/frmProductItemList.h"
@@ -243,7 +244,7 @@ void unionBills(Window& w)
 
 // ---------------------------------------------------------------- renumbering
 
-void renumberBillCodes(Window&)
+void renumberBillCodes(Window& w)
 {
     if (DMSys->CurrentUser().UserID.trimmed() != QLatin1String("1"))
         return;
@@ -252,8 +253,14 @@ void renumberBillCodes(Window&)
     const bool ok = TSaleBillCommands::RenumberBillCodes(
         message, [] { DMSys->ShowWaitingText(QStringLiteral("开始重新生成收银单据号，请稍等... ...")); });
     DMSys->HideWaiting();
-    if (!ok)
+    if (!ok) {
         box(message);
+        return;
+    }
+    // The bill shown took its new code with the renumbering; the list shows
+    // the new codes too.
+    if (w.BillList())
+        w.BillList()->Refresh();
 }
 
 // ---------------------------------------------------------------- entries

@@ -4,6 +4,7 @@
 #include "core/DMSys.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
+#include "core/testsupport/OtherProgram.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestHome.h"
 #include "core/testsupport/TestRegistry.h"
@@ -64,6 +65,8 @@ private slots:
 
     void sheetAndTotals();
     void reviewFromCell();
+    void reviewWhileAPunchLands_data();
+    void reviewWhileAPunchLands();
 
 private:
     std::unique_ptr<Tfm_EmployeeMonthAttentanceSheet> sheet(bool canWrite);
@@ -247,6 +250,56 @@ void tst_AttendanceMonthWindows::reviewFromCell()
     w->ReviewCell(row, column);
     QCOMPARE(value("select count(*) from Attendance_EmployeeRecords where dtmDate like '2024-06-03%'").toInt(), 0);
     QCOMPARE(w->grid->item(row, column)->text(), QString("△")); // the verdict stays
+}
+
+void tst_AttendanceMonthWindows::reviewWhileAPunchLands_data()
+{
+    QTest::addColumn<bool>("here");       // the punch from this workstation's reader, else another program's
+    QTest::addColumn<bool>("moveIn");     // the review moves the clock-in, else types a deduction only
+    QTest::addColumn<QString>("refusal"); // empty: stored
+    QTest::newRow("this reader, a deduction typed") << true << false << QString();
+    QTest::newRow("this reader, the clock-in moved")
+        << true << true << "员工【王小丽】2024-06-04早班的考勤已被本机的考勤机打卡修改，请重新打开";
+    QTest::newRow("another program, a deduction typed")
+        << false << false << "员工【王小丽】2024-06-04早班的考勤已被其他工作站修改，请重新打开";
+}
+
+// The day review of Tuesday the 4th (clocked in, not out) is open when the
+// employee clocks out. A clock-out from this workstation's reader is this
+// program's own: a deduction typed in the review is stored with it, and
+// only new times, which would wipe it, are refused, naming the punch.
+// Another program's clock-out refuses the review, naming the other
+// workstation. Either way the clock-out stays.
+void tst_AttendanceMonthWindows::reviewWhileAPunchLands()
+{
+    QFETCH(bool, here);
+    QFETCH(bool, moveIn);
+    QFETCH(QString, refusal);
+    auto w = sheet(true);
+    const int row = w->EmployeeRow(5);
+    const int column = w->DayColumn(m_shift, QDate(2024, 6, 4));
+    auto review = whenModal<Tfm_EmployeeDayClassTrial>([&](Tfm_EmployeeDayClassTrial* d) {
+        if (here) {
+            sheetPunch(m_shift, "2024-06-04 18:05");
+        } else {
+            OtherProgram other;
+            other.exec("insert into Attendance_EmployeeRecords (dtmDate, intClassCategoryID, intEmployeeID,"
+                       " intType, dtmTime, vhrRefTime, intRangeMinute, intResult) values"
+                       " ('2024-06-04 00:00:00', ?, 5, 2, '2024-06-04 18:05:00', '18:00', 30, 1)",
+                       {m_shift});
+        }
+        if (moveIn)
+            d->tmIn->setTime(QTime(8, 45));
+        d->edDeduction->setValue(12);
+        d->btnSave->click();
+    });
+    w->ReviewCell(row, column);
+    QCOMPARE(m_messenger->messages, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(value("select count(*) from Attendance_EmployeeClassNature where intEmployeeID=5").toInt(),
+             refusal.isEmpty() ? 1 : 0);
+    QCOMPARE(rows("select intType || ' ' || dtmTime from Attendance_EmployeeRecords"
+                  " where intEmployeeID=5 and dtmDate like '2024-06-04%' order by intType"),
+             (QStringList{"1 2024-06-04 08:50:00", "2 2024-06-04 18:05:00"}));
 }
 
 KORVANE_TEST_MAIN(tst_AttendanceMonthWindows)

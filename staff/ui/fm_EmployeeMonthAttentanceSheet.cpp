@@ -1,6 +1,7 @@
 #include "staff/ui/fm_EmployeeMonthAttentanceSheet.h"
 
 #include "core/Messenger.h"
+#include "core/OwnWrites.h"
 #include "core/PickList.h"
 #include "core/dm_Common.h"
 #include "core/dm_DAO.h"
@@ -366,8 +367,14 @@ void Tfm_EmployeeMonthAttentanceSheet::ReviewCell(int row, int column)
         TDayReview review =
             TDayReviewStore::Gather(m_month, e.id, e.name, col.shift, col.date, m_before, m_after);
         review.canWrite = m_canWrite;
-        if (!Tfm_EmployeeDayClassTrial::ShowDayReview(review, this))
-            return;
+        {
+            // A punch from this workstation's reader while the review is
+            // open is this program's own.
+            const TOwnWriteHeldState held(review.loaded, m_month.Connection(),
+                                          {{QStringLiteral("Attendance_EmployeeRecords"), e.id}});
+            if (!Tfm_EmployeeDayClassTrial::ShowDayReview(review, this))
+                return;
+        }
         if (!review.timesChanged && !review.verdictChanged)
             return;
         try {
