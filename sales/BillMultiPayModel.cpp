@@ -202,21 +202,40 @@ int TBillMultiPayModel::AppendLine()
     return int(m_lines.size()) - 1;
 }
 
+void TBillMultiPayModel::releasePaidEntries(int lineId)
+{
+    bool changed = false;
+    for (TTimePayableEntry& e : m_payable)
+        if (e.intPayDetailID == lineId) {
+            e.intPayDetailID = 0;
+            changed = true;
+        }
+    const auto paidBefore = m_paid.size();
+    m_paid.removeIf([&](const TPaidEntry& p) { return p.intPayDetailID == lineId; });
+    if ((changed || m_paid.size() != paidBefore) && OnTimeItemPaymentsChanged)
+        OnTimeItemPaymentsChanged();
+}
+
+void TBillMultiPayModel::releaseTimes(TPayLine& l)
+{
+    if (l.intPayMode == kCounted) {
+        releasePaidEntries(l.intID);
+        l.decPayMoney.reset();
+        l.decCashMoney.reset();
+    }
+    l.intPayTime.reset();
+    l.intInputPayTime = 0;
+    l.decPayTime.reset();
+    l.intTimeCardID = 0;
+    l.vhrAfterPayTimeCardSurplus.clear();
+    l.bitPayComplete = false;
+}
+
 void TBillMultiPayModel::DeleteLine(int i)
 {
     const TPayLine l = m_lines.at(i);
-    if (l.intPayMode == kCounted && l.intTimeCardID) {
-        bool changed = false;
-        for (TTimePayableEntry& e : m_payable)
-            if (e.intPayDetailID == l.intID) {
-                e.intPayDetailID = 0;
-                changed = true;
-            }
-        const auto paidBefore = m_paid.size();
-        m_paid.removeIf([&](const TPaidEntry& p) { return p.intPayDetailID == l.intID; });
-        if ((changed || m_paid.size() != paidBefore) && OnTimeItemPaymentsChanged)
-            OnTimeItemPaymentsChanged();
-    }
+    if (l.intPayMode == kCounted && l.intTimeCardID)
+        releasePaidEntries(l.intID);
     m_refs.removeIf([&](const TPayLineRef& r) { return r.intID == l.intID; });
     m_lines.removeAt(i);
     refreshSums();
@@ -247,6 +266,10 @@ void TBillMultiPayModel::SetPayMode(int i, int mode)
     if (mode == kOldTimeCard && m_totals.intShouldPayTime_Old <= 0)
         RaiseError(QStringLiteral("无未结算的次数"));
 
+    // A line that leaves the old time card or the counted settlement pays
+    // none of their times, nor the money of the entries it paid, any more.
+    if (l.intPayMode != mode && (l.intPayMode == kOldTimeCard || l.intPayMode == kCounted))
+        releaseTimes(l);
     l.intPayMode = mode;
     if (mode == kCredit)
         l.intShouldCheckAuthor = 1;

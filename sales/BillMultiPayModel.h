@@ -258,6 +258,11 @@ public:
 
 private:
     TPayLine& line(int i);
+    // The entries a counted-settlement line paid are unpaid again.
+    void releasePaidEntries(int lineId);
+    // What a line paid in times (and, in a counted settlement, the money of
+    // its entries) is let go of.
+    void releaseTimes(TPayLine& l);
     void loadMoneyCard(int i, int cardId, bool package);
     // The balances of a card summary on the line and on the bound card's
     // totals.

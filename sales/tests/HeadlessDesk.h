@@ -7,13 +7,16 @@
 // as a process of its own; and such processes started together.
 #include "cards/dm_AccountMgr.h"
 #include "core/DMSys.h"
+#include "core/SharedCodes.h"
 #include "core/dm_DAO.h"
 #include "core/tests/AccountTestTools.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "members/DM_Member.h"
+#include "sales/BillMultiPay.h"
 #include "sales/DM_Sale.h"
 #include "sales/SaleBillController.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/TimeCardPayOperation.h"
 #include "sales/tests/PaymentRig.h"
 #include "stock/DM_Material.h"
 
@@ -57,6 +60,43 @@ public:
     std::unique_ptr<TSvrItemEntryModel> items;
     std::unique_ptr<TSaleBillController> bill;
 };
+
+// 计次结算 as its dialog completes it on a payment whose first line is a
+// counted settlement: the bound package card's items pay every line they
+// can. False when there was nothing to pay that way.
+inline bool CountItemsAsTheDialogDoes(TBillMultiPay& payment)
+{
+    TBillMultiPayModel& pay = payment.Model();
+    if (pay.LineCount() == 0 || pay.Line(0).intPayMode != int(PayMode::CountedSettlement))
+        return false;
+    if (pay.TimePayableEntries().isEmpty())
+        pay.LoadTimePayableEntries();
+    QList<TTimePayableEntry> entries = pay.TimePayableEntries();
+    TPayLine line = pay.Line(0);
+    TCardPayHandlers handlers;
+    handlers.GetCardTimeItems = pay.OnGetCardTimeItems;
+    handlers.GetCardSummary = pay.OnGetCardSummary;
+    TTimeCardPayOperation counted(line, entries, handlers);
+    counted.Open(pay.Totals().intCurrAvailableCardID);
+    if (!counted.CanComplete())
+        return false;
+    counted.Complete();
+    if (line.intTimeCardID > 0 && line.intTimeCardID != pay.Line(0).intTimeCardID)
+        pay.SetTimeCard(0, line.intTimeCardID);
+    payment.ApplyCountedSettlement(0, TTimeCardPayOperation::PaidBy(line, entries));
+    return true;
+}
+
+// What the lines leave unpaid, paid in cash on a line of its own.
+inline void PayTheRestInCash(TBillMultiPay& payment)
+{
+    TBillMultiPayModel& pay = payment.Model();
+    if (payment.IsPayComplete() || !(pay.NonPayMoney() > Money()))
+        return;
+    const int rest = pay.AppendLine();
+    pay.SetPayMode(rest, int(PayMode::Cash));
+    pay.SetCashMoney(rest, pay.NonPayMoney());
+}
 
 // The stock module posts and backs out the stock bills of a sale.
 inline void WireStock()

@@ -99,6 +99,8 @@ private slots:
     void offeredModes();
     void completeness();
     void timePayableEntriesAndDeletedCountedLine();
+    void lineLeavingTimesPaysInMoney_data();
+    void lineLeavingTimesPaysInMoney();
 
 private:
     TestHome* m_home = nullptr;
@@ -704,6 +706,79 @@ void tst_BillMultiPayModel::timePayableEntriesAndDeletedCountedLine()
     m.OnGetTimeCardPayItems = nullptr;
     m.LoadTimePayableEntries();
     QVERIFY(m.TimePayableEntries().isEmpty());
+}
+
+void tst_BillMultiPayModel::lineLeavingTimesPaysInMoney_data()
+{
+    // The mode the line paid in first: an old time card's times, or a
+    // counted settlement of the bill's cut by a package card's item.
+    QTest::addColumn<int>("firstMode");
+    QTest::newRow("次卡 line, then cash") << int(OldTimeCard);
+    QTest::newRow("计次 line, then cash") << int(Counted);
+}
+
+// A bill of one cut for 50: the line first pays it in times, then the
+// cashier picks cash for that line (the dialog of several lines). Nothing of
+// the times stays on the line and no entry is left paid by an item: a
+// package card's bill is then paid with the 50 in cash; an old time card's
+// bill owes its time still (it owes no money), so it is not complete, never
+// settled for nothing.
+void tst_BillMultiPayModel::lineLeavingTimesPaysInMoney()
+{
+    QFETCH(int, firstMode);
+    TSaleEntry cut;
+    cut.intID = 41;
+    cut.intItemID = 7;
+    cut.vhrItemName = QStringLiteral("剪发");
+    cut.decAmount = 1;
+    cut.decDiscountTotal = M("50");
+    TBillMultiPayModel m;
+    m.OnGetTimeCardPayItems = [&]() {
+        return std::optional<QStringList>(QStringList{TEntryPayLine::FromEntry(cut).Text()});
+    };
+    m.OnGetCardSummary = [](int) { return cardSummary("0", "0", "0", 5); };
+    // An old time card's bill owes times, not money.
+    if (firstMode == OldTimeCard)
+        m.Reset(Money(), 1, M("50"), 1);
+    else
+        m.Reset(M("50"), 1, M("50"));
+    if (firstMode == OldTimeCard) {
+        m.BindTimeCard(9);
+        m.SetPayMode(0, OldTimeCard);
+        QCOMPARE(m.Line(0).intPayTime.value_or(0), 1);
+    } else {
+        m.BindAvailableCard(5);
+        m.LoadTimePayableEntries();
+        m.SetPayMode(0, Counted);
+        m.SetTimeCard(0, 5);
+        TPaidEntry paid;
+        paid.intPayDetailID = m.Line(0).intID;
+        paid.intItemDetailID = 41;
+        paid.decPayMoney = M("50");
+        paid.decPayTime = 1;
+        m.SetCountedSettlement(0, {paid});
+        QVERIFY(m.TimePayableEntries().at(0).bitPayed());
+    }
+    QVERIFY(m.IsPayComplete());
+
+    m.SetPayMode(0, Cash);
+    QCOMPARE(m.Line(0).PayMoney(), Money());
+    m.SetCashMoney(0, M("50"));
+    const TPayLine& line = m.Line(0);
+    QCOMPARE(line.intPayTime.value_or(0), 0);
+    QCOMPARE(line.decPayTime.value_or(0), 0.0);
+    QCOMPARE(line.intTimeCardID, 0);
+    QVERIFY(m.PaidEntries().isEmpty());
+    if (firstMode == OldTimeCard) {
+        QCOMPARE(m.NonPayTimeOld(), 1);
+        QVERIFY(!m.IsPayComplete());
+        return;
+    }
+    QVERIFY(!m.TimePayableEntries().at(0).bitPayed());
+    QCOMPARE(line.PayMoney(), M("50"));
+    QCOMPARE(line.CashBackMoney(), Money());
+    QCOMPARE(m.NonPayMoney(), Money());
+    QVERIFY(m.IsPayComplete());
 }
 
 KORVANE_TEST_MAIN(tst_BillMultiPayModel)

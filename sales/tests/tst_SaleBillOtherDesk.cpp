@@ -1076,20 +1076,9 @@ void tst_SaleBillOtherDesk::classicDeskPaysEveryMergedLine()
     m_bill->LoadBill(parent);
     QCOMPARE(m_bill->GetCardID(), card);
     QCOMPARE(m_bill->MoneyValue("decAccountReceivable"), M("100"));
-    TBillMultiPayModel& pay = m_pay->Model();
-    if (saleType == 3) {
-        // 计次结算 as its dialog completes it: every payable line ticked.
-        pay.LoadTimePayableEntries();
-        QList<TTimePayableEntry> entries = pay.TimePayableEntries();
-        TPayLine line = pay.Line(0);
-        TCardPayHandlers handlers;
-        handlers.GetCardTimeItems = pay.OnGetCardTimeItems;
-        handlers.GetCardSummary = pay.OnGetCardSummary;
-        TTimeCardPayOperation counted(line, entries, handlers);
-        counted.Open(card);
-        counted.Complete();
-        m_pay->ApplyCountedSettlement(0, TTimeCardPayOperation::PaidBy(line, entries));
-    }
+    // 计次结算 as its dialog completes it: every payable line ticked.
+    if (saleType == 3)
+        QVERIFY(SaleTest::CountItemsAsTheDialogDoes(*m_pay));
     QVERIFY(m_pay->IsPayComplete());
     m_messenger->clear();
     QVERIFY2(m_settle->Settle(), qPrintable(m_messenger->messages.join('\n')));

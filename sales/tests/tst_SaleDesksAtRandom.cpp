@@ -10,11 +10,15 @@
 // withdraws from them and returns them; the stock room saves, edits,
 // audits and deletes stock and expense bills. A desk may be refused (the
 // other desk deleted, settled, merged or changed the bill or card since),
-// never anything else. Afterwards no pay line, ledger row or stock bill
-// names a bill that is gone; every settled bill is paid once, for its
-// receivable, from what its pay lines say (a merged bill through its
-// parent, never also on its own); no unsettled bill has a payment; no money
-// lies on a returned card; every audited bill is stored as it was audited.
+// never anything else. Members pay from money cards, an old time card (次卡)
+// and a package card (套餐卡, its cuts through 计次结算, the rest in cash).
+// Afterwards no pay line, ledger row or stock bill names a bill that is
+// gone; every settled bill is paid once, for its receivable, from what its
+// pay lines say (a merged bill through its parent, never also on its own),
+// in times where a card paid in times; every bill with merged bills stores
+// its lines' totals; no unsettled bill has a payment; no money or times lie
+// on a returned card; every audited bill is stored as it was audited.
+#include "cards/AccountRecords.h"
 #include "cards/CardDepositWithdrawal.h"
 #include "cards/MemberCardManage.h"
 #include "cards/dm_AccountMgr.h"
@@ -38,6 +42,7 @@
 #include "sales/tests/HeadlessDesk.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
+#include "sales/tests/SettledBillChecks.h"
 #include "stock/DM_Expense.h"
 #include "stock/DM_Material.h"
 #include "stock/MaterialBillEntries.h"
@@ -738,6 +743,9 @@ private:
         if (m_bill->Value("intBuyerType").toInt() != 3 &&
             !m_bill->MoneyValue("decAccountReceivable").isZero())
             pay.Model().SetCashMoney(0, m_bill->MoneyValue("decAccountReceivable"));
+        // A package card pays the cuts it holds, the rest is paid in cash.
+        else if (SaleTest::CountItemsAsTheDialogDoes(pay))
+            SaleTest::PayTheRestInCash(pay);
         if (m_bill->Settlement().Settle())
             ++log.counts[QStringLiteral("settle")];
     }
@@ -921,6 +929,18 @@ void tst_SaleDesksAtRandom::twoProgramsAtRandom()
                                    Money::fromDouble(kDeposit));
         cards << card;
     }
+    // An old time card and a package card of cuts with money beside them,
+    // paid from by both desks too.
+    const int timeCard = PaymentRig::NewCard(2, "B001", 0, 0, 100000);
+    const int packageCard = PaymentRig::NewCard(3, "B002");
+    TCardDepositLine cuts;
+    cuts.Set(items.first(), Money::fromInt(100000), Money::fromInt(5000000), Money::fromInt(5000000));
+    dm_AccountMgr->DepositToCardAccounts(packageCard, QStringLiteral("KB002"), {cuts.Text()});
+    dm_DAO->DepositToCardMoney(packageCard, QStringLiteral("KB002M"), Money::fromDouble(kDeposit),
+                               Money::fromDouble(kDeposit));
+    for (int card : {timeCard, packageCard})
+        exec("update Member_CardInfo set vhrPassWord = ? where intID = ?",
+             {TDM_Member::CardSecretStoredForm(kCardPassword), card});
     // The cards room's cards: two of each kind.
     QList<int> roomCards;
     for (int saleType : {1, 2, 3})
@@ -945,7 +965,7 @@ void tst_SaleDesksAtRandom::twoProgramsAtRandom()
     for (int d = 0; d < 2; ++d)
         desks.append({{"KORVANE_DESKS_SECONDS", QString::number(seconds)},
                       {"KORVANE_DESK_ITEMS", joined(items)},
-                      {"KORVANE_DESK_CARDS", joined(cards)},
+                      {"KORVANE_DESK_CARDS", joined(cards + QList<int>{timeCard, packageCard})},
                       {"KORVANE_DESK_ROOM_CARDS", joined(roomCards)},
                       {"KORVANE_DESK_STOCK_ITEM", QString::number(stockItem)},
                       {"KORVANE_DESK_USER", QString::number(10 + d)},
@@ -966,6 +986,10 @@ void tst_SaleDesksAtRandom::twoProgramsAtRandom()
     qInfo("bills left: %d, settled: %d, of them settled with the bill they are merged into: %d", bills,
           settled, settledMerged);
     QVERIFY(settled > 0);
+    qInfo("pay lines by mode: %s",
+          qPrintable(rows("select intPayMode || '=' || count(*) from Sale_BillPayDetails where intType = 1"
+                          " group by intPayMode")
+                         .join(QLatin1Char(' '))));
 
     // Nothing names a bill that is gone. (Pay lines of type 1 are a sale
     // bill's; those of a top-up name its top-up bill.)
@@ -1002,30 +1026,14 @@ void tst_SaleDesksAtRandom::twoProgramsAtRandom()
              QStringList());
     // Each other settled bill paid once, for its receivable, which is what
     // its lines and those of the bills merged into it come to (a bill
-    // taken out of the merge is not); a card line has its own charge of
-    // the same amount under the bill's code.
-    QCOMPARE(
-        rows("select intID, decAccountReceivable, paid, lines from (select b.intID, b.decAccountReceivable,"
-             " coalesce((select sum(p.decPayMoney) from Sale_BillPayDetails p where p.intBillID = b.intID"
-             " and p.intType = 1), 0) as paid, coalesce((select sum(e.decDiscountTotal) from Sale_BillEntry e"
-             " where e.intBillID = b.intID or e.intBillID in (select c.intID from Sale_Bill c"
-             " where c.intParentBillID = b.intID)), 0) as lines from Sale_Bill b where b.intIsAccount = 1"
-             " and not exists (select 1 from Sale_Bill p where p.intID = b.intParentBillID))"
-             " where abs(paid - decAccountReceivable) > 0.004 or abs(lines - decAccountReceivable) > 0.004"),
-        QStringList());
-    // Every bill with bills merged into it, settled or not, stores the
-    // totals of its lines and of theirs.
-    QCOMPARE(
-        rows("select intID, decSaleTotal, sale, decDiscountTotal, discounted from (select b.intID,"
-             " b.decSaleTotal, b.decDiscountTotal, (select coalesce(sum(e.decTotal), 0) from Sale_BillEntry e"
-             " where e.intBillID = b.intID or e.intBillID in (select c.intID from Sale_Bill c"
-             " where c.intParentBillID = b.intID)) as sale, (select coalesce(sum(e.decDiscountTotal), 0)"
-             " from Sale_BillEntry e where e.intBillID = b.intID or e.intBillID in (select c.intID"
-             " from Sale_Bill c where c.intParentBillID = b.intID)) as discounted from Sale_Bill b"
-             " where exists (select 1 from Sale_Bill c where c.intParentBillID = b.intID))"
-             " where abs(coalesce(decSaleTotal, 0) - sale) > 0.004"
-             " or abs(coalesce(decDiscountTotal, 0) - discounted) > 0.004"),
-        QStringList());
+    // taken out of the merge is not), in times where a card paid in times;
+    // a card line has its own charge of the same amount under the bill's
+    // code. Every bill with bills merged into it, settled or not, stores
+    // the totals of its lines and of theirs.
+    QCOMPARE(SaleTest::BillsNotPaidForTheirLines(), QStringList());
+    QCOMPARE(SaleTest::BillsNotPaidTheirTimes(), QStringList());
+    QCOMPARE(SaleTest::LinesNotPaidByTheirItemOnce(), QStringList());
+    QCOMPARE(SaleTest::ParentsOffTheirLines(), QStringList());
     QCOMPARE(
         rows("select p.intID from Sale_BillPayDetails p join Sale_Bill b on b.intID = p.intBillID"
              " left join Member_AccountDetail d on d.intID = p.intCardDetailID"
@@ -1066,26 +1074,13 @@ void tst_SaleDesksAtRandom::twoProgramsAtRandom()
 void tst_SaleDesksAtRandom::checkCardsRoom(const QList<int>& roomCards)
 {
     int returned = 0;
+    QCOMPARE(SaleTest::ReturnedCardsHolding(roomCards, &returned), QStringList());
+    // A returned package card could be returned again: its accounts agree.
     for (int card : roomCards) {
         std::unique_ptr<QStandardItemModel> table(TDM_Member::NewCardTable(nullptr));
         QVERIFY(TMemberCardManage::LoadCard(card, table.get()));
-        const auto field = [&](const char* name) {
-            return TMemberCardManage::Value(table.get(), QLatin1String(name));
-        };
-        if (field("StatusReason").toString() != QStringLiteral("退卡"))
-            continue;
-        ++returned;
-        QCOMPARE(QStringLiteral("%1|%2|%3")
-                     .arg(card)
-                     .arg(Money::fromVariant(field("Balance")).toString(2))
-                     .arg(field("Time").toInt()),
-                 QStringLiteral("%1|0.00|0").arg(card));
-        QCOMPARE(rows("select round(coalesce(sum(d.intProperty * d.decAccountMoney), 0), 2) from"
-                      " Member_AccountDetail d join Member_Account a on a.intID = d.intAccountID"
-                      " where a.intMemberCardID = ?",
-                      {card}),
-                 QStringList{"0"});
-        if (field("SaleType").toInt() == 3)
+        if (TMemberCardManage::Value(table.get(), "StatusReason").toString() == QStringLiteral("退卡") &&
+            TMemberCardManage::Value(table.get(), "SaleType").toInt() == 3)
             QVERIFY2(dm_AccountMgr->CanReturnCard(card), qPrintable(QString::number(card)));
     }
     qInfo("cards returned at the end: %d of %d", returned, int(roomCards.size()));

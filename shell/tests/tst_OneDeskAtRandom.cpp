@@ -13,18 +13,26 @@
 // changed, deleted or settled "by another workstation", nor raise
 // EChangedElsewhere. Every other message must be a normal refusal of the
 // desk (an empty bill, too little on the card, a settled bill left as it is)
-// or a note of success. The run lasts KORVANE_DESK_SECONDS (20 by default)
+// or a note of success. Bills are paid in cash and from money, time and
+// package cards, merged parents at the classic desk too. Afterwards every
+// settled bill is paid for its lines once, in money and in times; every
+// bill with merged bills stores the totals of its lines; no returned card
+// holds money or times; every reminder went out once. The run lasts KORVANE_DESK_SECONDS (20 by default)
 // and its order follows KORVANE_RANDOM_SEED (the time by default); both the
 // seed and the last steps are printed when it fails. Runs longer than four
 // minutes raise QTest's function timeout themselves.
+#include "cards/AccountRecords.h"
 #include "cards/CardDepositWithdrawal.h"
+#include "cards/CentConvertGift.h"
 #include "cards/MemberCardManage.h"
 #include "cards/dm_AccountMgr.h"
 #include "core/BatchDataSet.h"
 #include "core/DMSys.h"
 #include "core/DM_BaseData.h"
 #include "core/Errors.h"
+#include "core/SharedCodes.h"
 #include "core/WriteChecks.h"
+#include "core/dm_Common.h"
 #include "core/dm_DAO.h"
 #include "core/testsupport/ScriptedMessenger.h"
 #include "core/testsupport/TestSql.h"
@@ -33,6 +41,11 @@
 #include "members/MemberController.h"
 #include "members/dmImageOperate.h"
 #include "members/ui/fram_MemberInfo.h"
+#include "online/DM_SMSSendQueue.h"
+#include "online/SoapClient.h"
+#include "online/dm_CSSMS.h"
+#include "online/tests/FakeSmsService.h"
+#include "online/ui/Fram_SMSSendQueue.h"
 #include "sales/BillMultiPay.h"
 #include "sales/BillMultiPayModel.h"
 #include "sales/ClassicEntries.h"
@@ -41,10 +54,12 @@
 #include "sales/SaleBillController.h"
 #include "sales/SaleBillSettle.h"
 #include "sales/SvrItemEntryModel.h"
+#include "sales/TimeCardPayOperation.h"
 #include "sales/UnionBills.h"
 #include "sales/tests/HeadlessDesk.h"
 #include "sales/tests/PaymentRig.h"
 #include "sales/tests/SaleTestData.h"
+#include "sales/tests/SettledBillChecks.h"
 #include "staff/DM_Employee.h"
 #include "staff/WagePeriods.h"
 #include "staff/WageSheet.h"
@@ -108,6 +123,8 @@ bool normalMessage(const QString& text)
         "请输入.*",
         "单据.*不能作废.*",
         "作废失败,当前单据已经被.*合单了",
+        // a void cannot give times back to a card lost or returned since
+        "会员卡【[^】]*】已(挂失|退卡),不能退回\\d+次",
         "没有当前消费项目",
         "不能操作  差异数量不能为0",
         "只能作废.*",
@@ -125,6 +142,14 @@ bool normalMessage(const QString& text)
         "该卡类型不允许取款.*",
         "次卡.*",
         "会员卡为次卡,不能取款",
+        "会员卡已经退卡",
+        "会员卡状态正常",
+        "会员卡有余额,不能退卡",
+        "该会员卡有余额或剩余次数, 不能退卡",
+        "积分余额不足",
+        " 库存量不足",
+        // the renumbering once payments, points or stock name bill codes
+        "会员卡账户、积分、库房单据或银联记录引用了收银单据号，不能重新生成收银单据号\\.",
         // the stock room
         "保存成功",
         "审核成功!?",
@@ -139,16 +164,21 @@ bool normalMessage(const QString& text)
 }
 
 // A card of the sale type (1 money, 2 times, 3 package) whose type allows
-// withdrawals, for a member of its own, with its password and the opening
-// amount booked on it.
-int newCard(int saleType, const QString& number, int opening)
+// withdrawals and gives points, for the member (a new one with a mobile
+// number of his own when 0), with its password and the opening amount
+// booked on it.
+int newCard(int saleType, const QString& number, int opening, int member = 0)
 {
     using AccountTest::insert;
-    const int member = insert("insert into Member_Info (vhrCode, vhrName, intIsDel) values (?, ?, 0)",
-                              {QStringLiteral("M") + number, QStringLiteral("会员") + number});
-    const int type = insert("insert into Member_CardType (vhrCode, vhrName, intSaleType, intIsWithdrawal)"
-                            " values (?, '金卡', ?, 1)",
-                            {number, saleType});
+    if (member == 0)
+        member = insert("insert into Member_Info (vhrCode, vhrName, intIsDel, vhrMobilePhone,"
+                        " dtmCreateTime) values (?, ?, 0, ?, '2025-01-01 00:00:00')",
+                        {QStringLiteral("M") + number, QStringLiteral("会员") + number,
+                         QStringLiteral("1390000") + number.mid(1)});
+    const int type =
+        insert("insert into Member_CardType (vhrCode, vhrName, intSaleType, intIsWithdrawal, decJFRate)"
+               " values (?, '金卡', ?, 1, 10)",
+               {number, saleType});
     const int card =
         insert("insert into Member_CardInfo (vhrCardNO, intMemberID, intCardTypeID, intSaleType,"
                " intStatus, decTimeMoney, decTimeRate, intTime, decCredit, vhrPassWord)"
@@ -201,6 +231,9 @@ public:
     void Setup();
     void TearDown();
     void Step();
+    // What must hold of the stored bills, cards and reminders after the
+    // run: the rows that break it, by rule.
+    QStringList AfterRun();
 
 private:
     int pick(int n) { return int(m_random.bounded(n)); }
@@ -232,12 +265,32 @@ private:
     void backOutBill();
     void deleteBill();
     void unionBills();
+    void settleMergedParent();
+    void renumberBills();
+    // The pay lines as the cashier completes them: a package card's items
+    // through the 计次 dialog, and now and then the rest in cash.
+    void completePayment();
     void entriesChanged();
     int lineCount() const;
+    // A usable card of any kind, for a bill.
+    int deskCard();
 
     // ---- the card management window ----
     void cardStep();
     bool loadCard();
+    QVariant cardValue(const char* field) const
+    {
+        return TMemberCardManage::Value(m_cardTable.get(), QLatin1String(field));
+    }
+    // An operation of the window on the loaded card: false with the message
+    // when it refused.
+    bool cardOperation(int op, int saleType, const QString& number, QString& message);
+    bool returnCard(const QString& number, QString& message);
+    bool exchangePoints(QString& message);
+
+    // ---- the reminder list ----
+    void setupReminders();
+    void reminderStep();
 
     // ---- the stock room ----
     void stockStep();
@@ -267,7 +320,6 @@ private:
     QList<int> m_services;
     int m_product = 0;
     QStringList m_employeeCodes;
-    QList<int> m_moneyCards;
 
     // The card window: the card loaded, the deposit page's desk.
     QList<int> m_cards;
@@ -282,10 +334,17 @@ private:
     std::unique_ptr<TfrmTakeStock> m_takeStock;
     std::unique_ptr<TfrmExpenseBill> m_expenseBill;
 
+    int m_exchanges = 0;
+    int m_gift = 0;
+
     // The wage sheet and the member form.
     TWageSheet m_sheet;
     std::unique_ptr<TFram_MemberInfo> m_memberForm;
     int m_member = 0;
+
+    // The reminder list on a local SMS service.
+    std::unique_ptr<FakeSms::FakeSmsService> m_sms;
+    std::unique_ptr<TFram_SMSSendQueue> m_reminders;
 };
 
 void OneDesk::Setup()
@@ -324,18 +383,35 @@ void OneDesk::Setup()
     exec("insert into AccountMonth (intAccountYear, intAccountPeriod, dtmBeginDate, intIsPost, intIsThis)"
          " values (2025, 3, '2025-03-01', 0, 1)");
 
-    // Cards of each kind, with money to pay and to take back.
+    // Cards of each kind, with money to pay and to take back; the two money
+    // cards are one member's.
     int n = 0;
     for (int saleType : {1, 1, 2, 3}) {
+        const int owner =
+            saleType == 1 && !m_cards.isEmpty()
+                ? scalar("select intMemberID from Member_CardInfo where intID = ?", {m_cards.first()}).toInt()
+                : 0;
         const int card = newCard(saleType, QStringLiteral("C%1").arg(++n, 3, 10, QLatin1Char('0')),
-                                 saleType == 2 ? 0 : 100000);
+                                 saleType == 2 ? 0 : 100000, owner);
         m_cards << card;
         m_passwords.insert(card, kFirstPassword);
-        if (saleType == 1)
-            m_moneyCards << card;
     }
     m_cardTable.reset(TDM_Member::NewCardTable(nullptr));
     m_member = scalar("select intMemberID from Member_CardInfo where intID = ?", {m_cards.first()}).toInt();
+    // The time card's first times are bought at the card window; the
+    // package card holds cuts besides its stored value.
+    m_cardId = m_cards.at(2);
+    QString bought;
+    TCardDepositWithdrawal::TDepositResult result;
+    QVERIFY(loadCard() && m_depositPage.Deposit(m_cardTable.get(), 0, {"C003", "1000", "1000", QString(), 1},
+                                                result, bought));
+    m_cardId = 0;
+    m_cardLoaded = false;
+    TCardDepositLine cuts;
+    cuts.Set(m_services.first(), Money::fromInt(100000), Money::fromInt(5000000), Money::fromInt(5000000));
+    dm_AccountMgr->DepositToCardAccounts(m_cards.at(3), QStringLiteral("KC004"), {cuts.Text()});
+    m_gift = AccountTest::insert("insert into Gift (vhrName, intStatus, decCentPrice, decTotalAmount)"
+                                 " values ('毛巾', 1, 50, 100000)");
 
     openFrontDesk(true);
     m_materialBill = std::make_unique<TfrmMaterialBill>(0, TDM_Material::BuyIn, false);
@@ -347,11 +423,58 @@ void OneDesk::Setup()
     openWageSheet();
     m_memberForm = std::make_unique<TFram_MemberInfo>();
     m_memberForm->LoadMember(m_member);
+    setupReminders();
     m_messenger->clear();
+}
+
+// The reminder list and what it sends through: the shop's SMS client on a
+// local SMS service, the reminders due today (two notes of one member, the
+// cards running low as the desk spends them), and the list's counters as the
+// work desk counts them.
+void OneDesk::setupReminders()
+{
+    TSoapClient::ClearCookies();
+    m_sms = std::make_unique<FakeSms::FakeSmsService>();
+    const QString config = TDMSys::GetConfigFileName();
+    TDMSys::WriteIniString(config, QStringLiteral("Online"), QStringLiteral("OnlineSiteUrl"),
+                           m_sms->server.url(QString()));
+    TDMSys::WriteIniString(config, QStringLiteral("Online"), QStringLiteral("SoapNamespace"),
+                           m_sms->server.nameSpace());
+    DMSys->SetShopIdentity(FakeSms::kShop);
+    dm_Common = new Tdm_Common;
+    dm_Common->SaveOnlineProtectPassword(m_sms->password);
+    dm_CSSMS = new Tdm_CSSMS;
+    DMSys->SetSmsService(dm_CSSMS);
+    exec("insert into UseCompany (vhrName) values ('丽人坊')");
+    DMSys->RefreshShopInfo();
+    for (const char* text : {"明天做护理", "取回烫发卡"})
+        exec("insert into Member_Remind (intMemberID, intRemindType, dtmOneOffTime, intRemindDay,"
+             " vhrRemindContent, dtmCreateTime) values (?, 0, '2025-03-05 00:00:00', 0, ?,"
+             " '2025-03-01 00:00:00')",
+             {m_member, QString::fromUtf8(text)});
+    DMSys->SetRemindMinBalance(99000);
+    DMSys->SetRemindMinTime(95);
+    new TDM_SMSSendQueue;
+    DM_SMSSendQueue->ReminderCount = [](int category) {
+        std::unique_ptr<QStandardItemModel> due(TDM_SMSSendQueue::NewPendingList());
+        DM_SMSSendQueue->BuildPendingList(category, due.get());
+        return int(due->rowCount()) + DM_SMSSendQueue->GetSentTodayCount(category);
+    };
+    DM_SMSSendQueue->Initialize();
+    m_reminders = std::make_unique<TFram_SMSSendQueue>();
+    m_reminders->Prepare();
 }
 
 void OneDesk::TearDown()
 {
+    m_reminders.reset();
+    delete DM_SMSSendQueue;
+    if (DMSys)
+        DMSys->SetSmsService(nullptr);
+    delete dm_CSSMS;
+    dm_CSSMS = nullptr;
+    delete dm_Common;
+    dm_Common = nullptr;
     m_memberForm.reset();
     m_expenseBill.reset();
     m_takeStock.reset();
@@ -376,6 +499,48 @@ void OneDesk::TearDown()
     DM_Model_Member = nullptr;
     m_messenger = nullptr;
     m_rig.reset();
+}
+
+QStringList OneDesk::AfterRun()
+{
+    QStringList broken;
+    const auto rule = [&](const QString& name, const QStringList& rows) {
+        for (const QString& row : rows)
+            broken << name + QStringLiteral(": ") + row;
+    };
+    rule(QStringLiteral("settled bill not paid for its lines"), SaleTest::BillsNotPaidForTheirLines());
+    rule(QStringLiteral("settled bill not paid its times"), SaleTest::BillsNotPaidTheirTimes());
+    rule(QStringLiteral("line not paid by its item once"), SaleTest::LinesNotPaidByTheirItemOnce());
+    rule(QStringLiteral("merged parent off its lines"), SaleTest::ParentsOffTheirLines());
+    int returned = 0;
+    rule(QStringLiteral("returned card holding"), SaleTest::ReturnedCardsHolding(m_cards, &returned));
+    counts[QStringLiteral("cards returned at the end")] = returned;
+    // Everything due went out once: a last 全部发送 leaves nothing due, and
+    // every message the service took is recorded once.
+    m_messenger->clear();
+    m_reminders->Refresh();
+    m_reminders->SendAllCategories();
+    rule(QStringLiteral("reminder list said"), m_messenger->messages);
+    for (int category = TDM_SMSSendQueue::FirstCategory; category <= TDM_SMSSendQueue::LastCategory;
+         ++category) {
+        std::unique_ptr<QStandardItemModel> due(TDM_SMSSendQueue::NewPendingList());
+        DM_SMSSendQueue->BuildPendingList(category, due.get());
+        for (int row = 0; row < due->rowCount(); ++row)
+            broken << QStringLiteral("reminder still due: %1 %2")
+                          .arg(due->index(row, 2).data().toString(), due->index(row, 3).data().toString());
+    }
+    rule(QStringLiteral("reminder recorded twice"),
+         TestSql::rows("select intCategory, vhrSMSTel, vhrContent, count(*) from SMS_SendQueue"
+                       " group by intCategory, vhrSMSTel, vhrContent, substr(dtmSendTime, 1, 10)"
+                       " having count(*) > 1"));
+    rule(QStringLiteral("claim left"), TestSql::rows("select intID from SMS_SendClaim"));
+    const int recorded = scalar("select count(*) from SMS_SendQueue").toInt();
+    if (recorded != m_sms->contents.size())
+        broken << QStringLiteral("the service took %1 messages, %2 recorded")
+                      .arg(m_sms->contents.size())
+                      .arg(recorded);
+    counts[QStringLiteral("reminders sent")] = recorded;
+    return broken;
 }
 
 void OneDesk::note(const QString& step)
@@ -406,6 +571,8 @@ void OneDesk::Step()
         saleStep();
     else if (area < 65)
         cardStep();
+    else if (area < 67)
+        reminderStep();
     else if (area < 85)
         stockStep();
     else if (area < 93)
@@ -464,7 +631,7 @@ void OneDesk::saleStep()
         count(QStringLiteral("sale: reopen"));
         return;
     }
-    const int op = pick(100);
+    const int op = pick(105);
     if (op < 12)
         newBill();
     else if (op < 28)
@@ -487,8 +654,18 @@ void OneDesk::saleStep()
         backOutBill();
     else if (op < 91)
         deleteBill();
-    else
+    else if (op < 98)
         unionBills();
+    else if (op < 102)
+        settleMergedParent();
+    else
+        renumberBills();
+}
+
+int OneDesk::deskCard()
+{
+    const int card = pickRow("select intID from Member_CardInfo where intStatus = 0 order by intID").toInt();
+    return card > 0 ? card : any(m_cards);
 }
 
 int OneDesk::lineCount() const
@@ -517,7 +694,7 @@ void OneDesk::newBill()
             return;
         count(QStringLiteral("sale: new bill (%1)").arg(mode));
         if (card)
-            takeCard(*m_bill, any(m_moneyCards));
+            takeCard(*m_bill, deskCard());
     });
 }
 
@@ -668,15 +845,73 @@ void OneDesk::settleBill(bool byCard)
     note(QStringLiteral("settle bill %1 %2").arg(m_bill->BillId()).arg(byCard ? "from the card" : "in cash"));
     guarded([&] {
         if (byCard && m_bill->GetCardID() <= 0)
-            takeCard(*m_bill, any(m_moneyCards));
+            takeCard(*m_bill, deskCard());
         m_bill->ResetPayment();
         TBillMultiPayModel& pay = m_bill->Payment().Model();
         if (!byCard) {
             pay.SetPayMode(0, 1);
             pay.SetCashMoney(0, m_bill->MoneyValue("decAccountReceivable"));
+        } else {
+            completePayment();
         }
+        const int billId = m_bill->BillId();
+        const bool parent =
+            billId > 0 &&
+            scalar("select count(*) from Sale_Bill where intParentBillID = ?", {billId}).toInt() > 0;
+        const int kind =
+            scalar("select intSaleType from Member_CardInfo where intID = ?", {m_bill->GetCardID()}).toInt();
         if (m_bill->Settlement().Settle())
-            count(byCard ? QStringLiteral("sale: settle by card") : QStringLiteral("sale: settle in cash"));
+            count(byCard ? QStringLiteral("sale: settle by card, kind %1%2, %3")
+                               .arg(kind)
+                               .arg(parent ? QStringLiteral(", merged parent") : QString(),
+                                    m_newMode ? QStringLiteral("new") : QStringLiteral("classic"))
+                         : QStringLiteral("sale: settle in cash"));
+    });
+}
+
+void OneDesk::completePayment()
+{
+    SaleTest::CountItemsAsTheDialogDoes(m_bill->Payment());
+    if (pick(2) == 0)
+        SaleTest::PayTheRestInCash(m_bill->Payment());
+}
+
+// The classic desk opens a bill with bills merged into it, bought with a
+// card, and settles it from the card.
+void OneDesk::settleMergedParent()
+{
+    if (m_newMode)
+        return;
+    const int parent = pickRow("select b.intID from Sale_Bill b where coalesce(b.intIsAccount, 0) = 0"
+                               " and coalesce(b.intBackOut, 0) = 0 and b.intCardID > 0 and exists"
+                               " (select 1 from Sale_Bill c where c.intParentBillID = b.intID)"
+                               " order by b.intID")
+                           .toInt();
+    if (parent <= 0)
+        return;
+    note(QStringLiteral("classic: open merged bill %1").arg(parent));
+    m_messenger->scriptAnswers({IMessenger::Yes});
+    bool opened = false;
+    guarded([&] {
+        if (m_bill->AskSaveCurrent()) {
+            m_bill->LoadBill(parent);
+            opened = m_bill->HasBill();
+        }
+    });
+    if (opened)
+        settleBill(true);
+}
+
+// 重新生成收银单据号 from the desk's menu while the desk shows its bill.
+void OneDesk::renumberBills()
+{
+    note(QStringLiteral("renumber the bill codes"));
+    guarded([&] {
+        QString message;
+        if (TSaleBillCommands::RenumberBillCodes(message, {}))
+            count(QStringLiteral("sale: renumber"));
+        else
+            m_messenger->showMessage(message);
     });
 }
 
@@ -803,33 +1038,17 @@ void OneDesk::cardStep()
         scalar("select intSaleType from Member_CardInfo where intID = ?", {m_cardId}).toInt();
     const QString number =
         scalar("select vhrCardNO from Member_CardInfo where intID = ?", {m_cardId}).toString();
-    const int op = pick(3);
-    const QString amount = QString::number(10 * (1 + pick(20)));
-    const QString what = op == 0   ? QStringLiteral("top-up ") + amount
-                         : op == 1 ? QStringLiteral("withdrawal ") + amount
-                                   : QStringLiteral("password");
-    note(QStringLiteral("card %1 (kind %2): %3").arg(number).arg(saleType).arg(what));
+    static const QStringList kinds{"top-up",   "top-up", "top-up",    "withdrawal", "withdrawal",
+                                   "password", "换卡",   "挂失/激活", "退卡",       "points exchange"};
+    const int op = pick(int(kinds.size()));
+    note(QStringLiteral("card %1 (kind %2): %3").arg(number).arg(saleType).arg(kinds.at(op)));
     guarded([&] {
         if (!loadCard())
             return;
         QString message;
         bool done = false;
         try {
-            if (op == 0) {
-                TCardDepositWithdrawal::TDepositResult result;
-                const QString paid = saleType == 3 && pick(2) == 0 ? QString() : amount;
-                done = m_depositPage.Deposit(m_cardTable.get(), 0, {number, paid, amount, QString(), 1},
-                                             result, message);
-            } else if (op == 1) {
-                TCardDepositWithdrawal desk;
-                int recordId = 0;
-                done = desk.Withdraw(m_cardTable.get(), 0, number, amount, recordId, message);
-            } else {
-                const QString password = QString::number(100000 + pick(900000));
-                done = TMemberCardManage::DoChangePassword(m_cardTable.get(), password, password, message);
-                if (done)
-                    m_passwords.insert(m_cardId, password);
-            }
+            done = cardOperation(op, saleType, number, message);
         } catch (const EChangedElsewhere&) {
             // The window shows the card as stored now.
             m_cardLoaded = false;
@@ -839,11 +1058,118 @@ void OneDesk::cardStep()
         if (!message.isEmpty())
             m_messenger->showMessage(message);
         if (done) {
-            count(QStringLiteral("card: ") + what.section(QLatin1Char(' '), 0, 0) +
-                  QStringLiteral(" (kind %1)").arg(saleType));
+            count(QStringLiteral("card: %1 (kind %2)").arg(kinds.at(op)).arg(saleType));
             m_cardLoaded = false;
         }
     });
+    m_messenger->setDefaultAnswer(IMessenger::No);
+}
+
+bool OneDesk::cardOperation(int op, int saleType, const QString& number, QString& message)
+{
+    const QString amount = QString::number(10 * (1 + pick(20)));
+    switch (op) {
+    case 0:
+    case 1:
+    case 2: {
+        TCardDepositWithdrawal::TDepositResult result;
+        const QString paid = saleType == 3 && pick(2) == 0 ? QString() : amount;
+        // Points given with the money now and then (never on a time card).
+        const QString bonus = saleType != 2 && pick(3) == 0 ? QStringLiteral("100") : QString();
+        return m_depositPage.Deposit(m_cardTable.get(), 0, {number, paid, amount, bonus, 1}, result, message);
+    }
+    case 3:
+    case 4: {
+        TCardDepositWithdrawal desk;
+        int recordId = 0;
+        return desk.Withdraw(m_cardTable.get(), 0, number, amount, recordId, message);
+    }
+    case 5: {
+        const QString password = QString::number(100000 + pick(900000));
+        const bool done = TMemberCardManage::DoChangePassword(m_cardTable.get(), password, password, message);
+        if (done)
+            m_passwords.insert(m_cardId, password);
+        return done;
+    }
+    case 6: {
+        const QString newNumber = QStringLiteral("X%1").arg(++m_exchanges, 3, 10, QLatin1Char('0'));
+        const QString password = QString::number(100000 + pick(900000));
+        const bool done =
+            TMemberCardManage::DoExchange(m_cardTable.get(), number, newNumber, password, password, message);
+        if (done)
+            m_passwords.insert(m_cardId, password);
+        return done;
+    }
+    case 7:
+        return cardValue("Status").toInt() == 0
+                   ? TMemberCardManage::DoLoss(m_cardTable.get(), number, message)
+                   : TMemberCardManage::DoActivate(m_cardTable.get(), number, message);
+    case 8:
+        return returnCard(number, message);
+    default:
+        return exchangePoints(message);
+    }
+}
+
+// 退卡 as the cashier does it: what may be taken is withdrawn first and the
+// card shown again; the card is returned when it holds nothing, its times
+// cleared when asked.
+bool OneDesk::returnCard(const QString& number, QString& message)
+{
+    const Money withdrawable = Money::fromVariant(cardValue("FundSurplus2"));
+    if (cardValue("Status").toInt() == 0 && withdrawable > Money()) {
+        TCardDepositWithdrawal desk;
+        int recordId = 0;
+        if (!desk.Withdraw(m_cardTable.get(), 0, number, withdrawable.toString(2), recordId, message))
+            return false;
+        count(QStringLiteral("card: withdrawal before 退卡"));
+        m_cardLoaded = false;
+        if (!loadCard())
+            return false;
+    }
+    m_messenger->setDefaultAnswer(IMessenger::Yes);
+    return TMemberCardManage::DoReturn(m_cardTable.get(), number, message);
+}
+
+// 积分兑换: the points page takes the loaded card, the gift and a quantity,
+// and books the exchange.
+bool OneDesk::exchangePoints(QString& message)
+{
+    TCentConvertGiftExchange exchange;
+    exchange.LoadCard(m_cardId, cardValue("CardNO").toString(), cardValue("MemberName").toString(),
+                      cardValue("CardTypeName").toString(), Money::fromVariant(cardValue("JF")));
+    const QStringList warnings = exchange.SetGift(m_gift);
+    for (const QString& warning : warnings)
+        m_messenger->showMessage(warning);
+    exchange.SetAmount(Money::fromInt(1 + pick(3)));
+    try {
+        return exchange.CommitExchange() > 0;
+    } catch (const EChangedElsewhere&) {
+        throw;
+    } catch (const std::exception& e) {
+        message = ErrorText(e);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- the reminder list
+
+// 刷新 or 全部发送 (answered 确定) of the reminder list, which stays open.
+void OneDesk::reminderStep()
+{
+    if (pick(3) == 0) {
+        note(QStringLiteral("reminders: refresh"));
+        guarded([&] { m_reminders->Refresh(); });
+        return;
+    }
+    const int before = int(m_sms->contents.size());
+    note(QStringLiteral("reminders: 全部发送 of %1").arg(m_reminders->Total()));
+    guarded([&] {
+        m_reminders->SendAllCategories();
+        m_reminders->Refresh();
+    });
+    if (m_sms->contents.size() > before)
+        count(QStringLiteral("reminders: sent"));
 }
 
 // ---------------------------------------------------------------- the stock room
@@ -1113,16 +1439,22 @@ void tst_OneDeskAtRandom::oneProgramAtRandom()
         desk.Step();
         ++steps;
     }
+    const QStringList broken = desk.AfterRun();
     desk.TearDown();
+    for (const QString& rule : broken)
+        qWarning("%s", qPrintable(rule));
     QStringList did{QStringLiteral("steps=%1").arg(steps)};
     for (auto it = desk.counts.cbegin(); it != desk.counts.cend(); ++it)
         did << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
     qInfo("%s", qPrintable(did.join(QStringLiteral("; "))));
-    QVERIFY2(desk.faults.isEmpty(),
-             qPrintable(QStringLiteral("seed %1, step %2: %3\nlast steps:\n%4")
+    // A fault during the run and what the stored data shows afterwards,
+    // together.
+    QVERIFY2(desk.faults.isEmpty() && broken.isEmpty(),
+             qPrintable(QStringLiteral("seed %1, step %2: %3\nlast steps:\n%4\nafter the run:\n%5")
                             .arg(seed)
                             .arg(steps)
-                            .arg(desk.faults.join(QLatin1Char('\n')), desk.trail.join(QLatin1Char('\n')))));
+                            .arg(desk.faults.join(QLatin1Char('\n')), desk.trail.join(QLatin1Char('\n')),
+                                 broken.join(QLatin1Char('\n')))));
 }
 
 KORVANE_TEST_MAIN(tst_OneDeskAtRandom)
